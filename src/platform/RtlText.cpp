@@ -1,0 +1,380 @@
+#include "platform/RtlText.h"
+
+#include "platform/ConvertError.h"
+
+#include <QLocale>
+
+using namespace Qt::StringLiterals;
+
+namespace rtl {
+
+QString Trim(const QString &s)
+{
+    qsizetype first = 0;
+    qsizetype last = s.size();
+    while (first < last && s.at(first).unicode() <= 0x20)
+        ++first;
+    while (last > first && s.at(last - 1).unicode() <= 0x20)
+        --last;
+    return (first == 0 && last == s.size()) ? s : s.mid(first, last - first);
+}
+
+QString TrimLeft(const QString &s)
+{
+    qsizetype first = 0;
+    while (first < s.size() && s.at(first).unicode() <= 0x20)
+        ++first;
+    return first == 0 ? s : s.mid(first);
+}
+
+QString TrimRight(const QString &s)
+{
+    qsizetype last = s.size();
+    while (last > 0 && s.at(last - 1).unicode() <= 0x20)
+        --last;
+    return last == s.size() ? s : s.left(last);
+}
+
+QString Copy(const QString &s, qsizetype index, qsizetype count)
+{
+    if (index < 1)
+        index = 1;
+    if (count < 1 || index > s.size())
+        return QString();
+    return s.mid(index - 1, count);
+}
+
+QString CopyFrom(const QString &s, qsizetype index)
+{
+    if (index < 1)
+        index = 1;
+    if (index > s.size())
+        return QString();
+    return s.mid(index - 1);
+}
+
+qsizetype Pos(const QString &needle, const QString &s, qsizetype offset)
+{
+    if (needle.isEmpty() || offset < 1 || offset > s.size())
+        return 0;
+    return s.indexOf(needle, offset - 1, Qt::CaseSensitive) + 1;
+}
+
+qsizetype PosText(const QString &needle, const QString &s, qsizetype offset)
+{
+    if (needle.isEmpty() || offset < 1 || offset > s.size())
+        return 0;
+    return UpperCase(s).indexOf(UpperCase(needle), offset - 1, Qt::CaseSensitive) + 1;
+}
+
+bool Contains(const QString &s, const QString &needle)
+{
+    return !needle.isEmpty() && s.contains(needle, Qt::CaseSensitive);
+}
+
+bool ContainsText(const QString &s, const QString &needle)
+{
+    return PosText(needle, s) > 0;
+}
+
+QChar CharAt(const QString &s, qsizetype index)
+{
+    if (index < 1 || index > s.size())
+        return QChar(u' ');
+    return s.at(index - 1);
+}
+
+void Insert(const QString &source, QString &s, qsizetype index)
+{
+    if (index < 1)
+        index = 1;
+    if (index > s.size())
+        s.append(source);
+    else
+        s.insert(index - 1, source);
+}
+
+void Delete(QString &s, qsizetype index, qsizetype count)
+{
+    if (index < 1 || index > s.size() || count < 1)
+        return;
+    s.remove(index - 1, count);
+}
+
+namespace {
+
+// Case mapping of a single code unit: only a mapping that stays one unit long.
+QChar upperUnit(QChar c)
+{
+    if (c.unicode() < 0x80)
+        return (c >= u'a' && c <= u'z') ? QChar(c.unicode() - 32) : c;
+    if (c.isSurrogate())
+        return c;
+    const QChar u = c.toUpper();
+    return u;
+}
+
+QChar lowerUnit(QChar c)
+{
+    if (c.unicode() < 0x80)
+        return (c >= u'A' && c <= u'Z') ? QChar(c.unicode() + 32) : c;
+    if (c.isSurrogate())
+        return c;
+    return c.toLower();
+}
+
+} // namespace
+
+QString UpperCase(const QString &s)
+{
+    QString result = s;
+    for (QChar &c : result)
+        c = upperUnit(c);
+    return result;
+}
+
+QString LowerCase(const QString &s)
+{
+    QString result = s;
+    for (QChar &c : result)
+        c = lowerUnit(c);
+    return result;
+}
+
+bool SameText(const QString &a, const QString &b)
+{
+    return CompareText(a, b) == 0;
+}
+
+int CompareStr(const QString &a, const QString &b)
+{
+    const int c = QString::compare(a, b, Qt::CaseSensitive);
+    return c < 0 ? -1 : (c > 0 ? 1 : 0);
+}
+
+int CompareText(const QString &a, const QString &b)
+{
+    return CompareStr(UpperCase(a), UpperCase(b));
+}
+
+QString StringReplace(const QString &s, const QString &from, const QString &to, int flags)
+{
+    if (from.isEmpty() || s.isEmpty())
+        return s;
+    const bool all = flags & ReplaceAll;
+    const bool ignoreCase = flags & IgnoreCase;
+    const QString haystack = ignoreCase ? UpperCase(s) : s;
+    const QString needle = ignoreCase ? UpperCase(from) : from;
+    QString result;
+    qsizetype start = 0;
+    while (true) {
+        const qsizetype at = haystack.indexOf(needle, start, Qt::CaseSensitive);
+        if (at < 0)
+            break;
+        result.append(QStringView(s).mid(start, at - start));
+        result.append(to);
+        start = at + from.size();
+        if (!all)
+            break;
+    }
+    result.append(QStringView(s).mid(start));
+    return result;
+}
+
+bool TryStrToInt(const QString &s, int &value)
+{
+    qsizetype i = 0;
+    const qsizetype n = s.size();
+    while (i < n && s.at(i).unicode() <= 0x20)
+        ++i;
+    bool negative = false;
+    if (i < n && (s.at(i) == u'+' || s.at(i) == u'-')) {
+        negative = s.at(i) == u'-';
+        ++i;
+    }
+    int base = 10;
+    if (i < n && s.at(i) == u'$') {
+        base = 16;
+        ++i;
+    } else if (i + 1 < n && s.at(i) == u'0' && (s.at(i + 1) == u'x' || s.at(i + 1) == u'X')) {
+        base = 16;
+        i += 2;
+    }
+    if (i >= n)
+        return false;
+    qint64 result = 0;
+    for (; i < n; ++i) {
+        int digit = -1;
+        const char16_t u = s.at(i).unicode();
+        if (u >= u'0' && u <= u'9')
+            digit = u - u'0';
+        else if (base == 16 && u >= u'a' && u <= u'f')
+            digit = u - u'a' + 10;
+        else if (base == 16 && u >= u'A' && u <= u'F')
+            digit = u - u'A' + 10;
+        if (digit < 0)
+            return false;
+        result = result * base + digit;
+        if (result > qint64(INT_MAX) + 1)
+            return false;
+    }
+    if (negative)
+        result = -result;
+    if (result > INT_MAX || result < INT_MIN)
+        return false;
+    value = int(result);
+    return true;
+}
+
+int StrToInt(const QString &s)
+{
+    int value = 0;
+    if (!TryStrToInt(s, value))
+        throw EConvertError(u"'%1' is not a valid integer value"_s.arg(s));
+    return value;
+}
+
+int StrToIntDef(const QString &s, int defaultValue)
+{
+    int value = 0;
+    return TryStrToInt(s, value) ? value : defaultValue;
+}
+
+qint64 StrToInt64Def(const QString &s, qint64 defaultValue)
+{
+    bool ok = false;
+    const qint64 v = Trim(s).toLongLong(&ok);
+    return ok ? v : defaultValue;
+}
+
+QString IntToStr(qint64 value)
+{
+    return QString::number(value);
+}
+
+QString ListText(const QStringList &lines)
+{
+    QString text;
+    qsizetype size = 0;
+    for (const QString &l : lines)
+        size += l.size() + 2;
+    text.reserve(size);
+    for (const QString &l : lines) {
+        text.append(l);
+        text.append(u"\r\n");
+    }
+    return text;
+}
+
+QStringList SplitListText(const QString &text)
+{
+    QStringList lines;
+    qsizetype start = 0;
+    const qsizetype n = text.size();
+    qsizetype i = 0;
+    while (i < n) {
+        const QChar c = text.at(i);
+        if (c == u'\r' || c == u'\n') {
+            lines.append(text.mid(start, i - start));
+            if (c == u'\r' && i + 1 < n && text.at(i + 1) == u'\n')
+                ++i;
+            start = i + 1;
+        }
+        ++i;
+    }
+    if (start < n)
+        lines.append(text.mid(start));
+    return lines;
+}
+
+QString FormatDateTime(const QString &pattern, const QDateTime &value)
+{
+    const QLocale locale = QLocale::system();
+    const QDate date = value.date();
+    const QTime time = value.time();
+    QString out;
+    bool afterHour = false;
+    qsizetype i = 0;
+    const qsizetype n = pattern.size();
+    auto runOf = [&](QChar letter) {
+        qsizetype j = i;
+        while (j < n && pattern.at(j).toLower() == letter)
+            ++j;
+        return j - i;
+    };
+    auto two = [](int v) { return QString::number(v).rightJustified(2, u'0'); };
+    while (i < n) {
+        const QChar c = pattern.at(i);
+        const QChar lc = c.toLower();
+        if (c == u'"' || c == u'\'') {
+            const qsizetype close = pattern.indexOf(c, i + 1);
+            const qsizetype end = close < 0 ? n : close;
+            out.append(QStringView(pattern).mid(i + 1, end - i - 1));
+            i = close < 0 ? n : close + 1;
+            continue;
+        }
+        if (lc == u'y') {
+            const qsizetype len = runOf(u'y');
+            out.append(len <= 2 ? two(date.year() % 100)
+                                : QString::number(date.year()).rightJustified(4, u'0'));
+            i += len;
+            afterHour = false;
+        } else if (lc == u'm') {
+            const qsizetype len = runOf(u'm');
+            if (afterHour && len <= 2) {
+                out.append(len == 1 ? QString::number(time.minute()) : two(time.minute()));
+            } else if (len == 1) {
+                out.append(QString::number(date.month()));
+            } else if (len == 2) {
+                out.append(two(date.month()));
+            } else if (len == 3) {
+                out.append(locale.monthName(date.month(), QLocale::ShortFormat));
+            } else {
+                out.append(locale.monthName(date.month(), QLocale::LongFormat));
+            }
+            i += len;
+            afterHour = false;
+        } else if (lc == u'd') {
+            const qsizetype len = runOf(u'd');
+            if (len == 1)
+                out.append(QString::number(date.day()));
+            else if (len == 2)
+                out.append(two(date.day()));
+            else if (len == 3)
+                out.append(locale.dayName(date.dayOfWeek(), QLocale::ShortFormat));
+            else if (len == 4)
+                out.append(locale.dayName(date.dayOfWeek(), QLocale::LongFormat));
+            else
+                out.append(locale.toString(date, QLocale::ShortFormat));
+            i += len;
+            afterHour = false;
+        } else if (lc == u'h') {
+            const qsizetype len = runOf(u'h');
+            out.append(len == 1 ? QString::number(time.hour()) : two(time.hour()));
+            i += len;
+            afterHour = true;
+        } else if (lc == u'n') {
+            const qsizetype len = runOf(u'n');
+            out.append(len == 1 ? QString::number(time.minute()) : two(time.minute()));
+            i += len;
+            afterHour = false;
+        } else if (lc == u's') {
+            const qsizetype len = runOf(u's');
+            out.append(len == 1 ? QString::number(time.second()) : two(time.second()));
+            i += len;
+            afterHour = false;
+        } else if (lc == u'z') {
+            const qsizetype len = runOf(u'z');
+            out.append(len == 1 ? QString::number(time.msec())
+                                : QString::number(time.msec()).rightJustified(3, u'0'));
+            i += len;
+            afterHour = false;
+        } else {
+            out.append(c);
+            ++i;
+        }
+    }
+    return out;
+}
+
+} // namespace rtl

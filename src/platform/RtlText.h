@@ -1,0 +1,82 @@
+#pragma once
+
+// The text semantics of the runtime library the record model was written
+// against. Qt differs in small ways that matter to byte-exact MARC text
+// (QString::contains("") is true, trimmed() keeps U+001E/U+001F and removes
+// U+00A0, toUpper() turns "ß" into "SS"), so record code uses these instead.
+//
+// Positions inside texts are 1-based; 0 means "not found".
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+namespace rtl {
+
+// Removes exactly the characters <= U+0020 at the ends.
+QString Trim(const QString &s);
+QString TrimLeft(const QString &s);
+QString TrimRight(const QString &s);
+
+// 1-based substring; returns what exists and never pads. An index below 1
+// counts as 1; a count below 1 gives "".
+QString Copy(const QString &s, qsizetype index, qsizetype count);
+// Everything from the 1-based index to the end.
+QString CopyFrom(const QString &s, qsizetype index);
+
+// 1-based position of needle in s at or after offset, 0 when not found.
+// An empty needle is never found.
+qsizetype Pos(const QString &needle, const QString &s, qsizetype offset = 1);
+// Like Pos, without regard to case (code unit by code unit).
+qsizetype PosText(const QString &needle, const QString &s, qsizetype offset = 1);
+// True when needle is non-empty and occurs in s.
+bool Contains(const QString &s, const QString &needle);
+// Case-insensitive Contains.
+bool ContainsText(const QString &s, const QString &needle);
+
+// The character at a 1-based position; a blank when the position is outside s.
+QChar CharAt(const QString &s, qsizetype index);
+
+// Inserts source into s before the 1-based index; past the end appends,
+// below 1 prepends.
+void Insert(const QString &source, QString &s, qsizetype index);
+// Deletes count characters from the 1-based index; out of range deletes nothing.
+void Delete(QString &s, qsizetype index, qsizetype count);
+
+// Upper and lower case one code unit at a time: every letter that has a
+// one-unit case partner changes, nothing grows ("ß" stays "ß").
+QString UpperCase(const QString &s);
+QString LowerCase(const QString &s);
+bool SameText(const QString &a, const QString &b);
+// Ordinal comparisons: < 0, 0 or > 0.
+int CompareStr(const QString &a, const QString &b);
+int CompareText(const QString &a, const QString &b);
+
+enum ReplaceFlag { ReplaceFirst = 0, ReplaceAll = 1, IgnoreCase = 2 };
+// Replaces occurrences of from by to; an empty from changes nothing.
+QString StringReplace(const QString &s, const QString &from, const QString &to,
+                      int flags = ReplaceAll);
+
+// Integer conversions. StrToInt throws EConvertError on a text that is not a
+// number ("'abc' is not a valid integer value"); leading blanks, a sign and
+// "$" or "0x" hexadecimal are accepted as the original's runtime did.
+int StrToInt(const QString &s);
+int StrToIntDef(const QString &s, int defaultValue);
+bool TryStrToInt(const QString &s, int &value);
+qint64 StrToInt64Def(const QString &s, qint64 defaultValue);
+QString IntToStr(qint64 value);
+
+// A string list's text: every line followed by CR LF.
+QString ListText(const QStringList &lines);
+// Splits a text at CR, LF or CR LF; a final line end adds no empty line.
+QStringList SplitListText(const QString &text);
+
+// Formats a date-time with the original's pattern letters (case-insensitive):
+// y/yy two-digit year, yyyy four digits; m/mm month, or minutes right after an
+// h/hh specifier (literal separators between them do not count); mmm/mmmm
+// month names; d/dd day, ddd/dddd day names; h/hh hour; n/nn minutes; s/ss
+// seconds; z/zzz milliseconds; "/" and ":" are written as they are; text in
+// single or double quotes is literal. Names come from the system locale.
+QString FormatDateTime(const QString &pattern, const QDateTime &value);
+
+} // namespace rtl

@@ -1,0 +1,156 @@
+#include "platform/ConvertError.h"
+#include "platform/RtlText.h"
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+using namespace rtl;
+
+TEST(RtlText, TrimRemovesExactlyControlsAndBlank)
+{
+    EXPECT_EQ(Trim(u"\x1e\x1f \t abc \r\n\x1d"_s), u"abc"_s);
+    // No-break space is not <= U+0020: it stays (Qt's trimmed() would drop it).
+    EXPECT_EQ(Trim(u"\u00a0abc\u00a0"_s), u"\u00a0abc\u00a0"_s);
+    EXPECT_EQ(TrimLeft(u"  a "_s), u"a "_s);
+    EXPECT_EQ(TrimRight(u"  a \x1e"_s), u"  a"_s);
+    EXPECT_EQ(Trim(u"   "_s), QString());
+}
+
+TEST(RtlText, CopyNeverPadsAndClampsIndex)
+{
+    struct Case
+    {
+        QString s;
+        qsizetype index, count;
+        QString expected;
+    } cases[] = {
+        {u"abcdef"_s, 2, 3, u"bcd"_s}, {u"abcdef"_s, 5, 10, u"ef"_s}, {u"abc"_s, 4, 1, QString()},
+        {u"abc"_s, 0, 2, u"ab"_s},     {u"abc"_s, -5, 1, u"a"_s},     {u"abc"_s, 1, 0, QString()},
+        {u"abc"_s, 1, -1, QString()},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.s.toStdString() + " " + std::to_string(c.index));
+        EXPECT_EQ(Copy(c.s, c.index, c.count), c.expected);
+    }
+    EXPECT_EQ(CopyFrom(u"abcdef"_s, 3), u"cdef"_s);
+    EXPECT_EQ(CopyFrom(u"abc"_s, 9), QString());
+}
+
+TEST(RtlText, PosAndEmptyNeedles)
+{
+    EXPECT_EQ(Pos(u"c"_s, u"abcabc"_s), 3);
+    EXPECT_EQ(Pos(u"c"_s, u"abcabc"_s, 4), 6);
+    EXPECT_EQ(Pos(u"x"_s, u"abc"_s), 0);
+    EXPECT_EQ(Pos(QString(), u"abc"_s), 0);
+    EXPECT_EQ(Pos(u"a"_s, u"abc"_s, 9), 0);
+    EXPECT_EQ(PosText(u"B"_s, u"abc"_s), 2);
+    EXPECT_FALSE(Contains(u"abc"_s, QString()));
+    EXPECT_TRUE(Contains(u"abc"_s, u"bc"_s));
+    EXPECT_TRUE(ContainsText(u"abc"_s, u"BC"_s));
+    EXPECT_EQ(StringReplace(u"abc"_s, QString(), u"x"_s), u"abc"_s);
+}
+
+TEST(RtlText, CharAtPastEndIsBlank)
+{
+    EXPECT_EQ(CharAt(u"ab"_s, 2), u'b');
+    EXPECT_EQ(CharAt(u"ab"_s, 3), u' ');
+    EXPECT_EQ(CharAt(u"ab"_s, 0), u' ');
+    EXPECT_EQ(CharAt(QString(), 1), u' ');
+}
+
+TEST(RtlText, InsertAndDelete)
+{
+    QString s = u"abc"_s;
+    Insert(u"X"_s, s, 2);
+    EXPECT_EQ(s, u"aXbc"_s);
+    Insert(u"Y"_s, s, 99);
+    EXPECT_EQ(s, u"aXbcY"_s);
+    Insert(u"Z"_s, s, 0);
+    EXPECT_EQ(s, u"ZaXbcY"_s);
+    Delete(s, 2, 2);
+    EXPECT_EQ(s, u"ZbcY"_s);
+    Delete(s, 9, 2);
+    EXPECT_EQ(s, u"ZbcY"_s);
+    Delete(s, 3, 99);
+    EXPECT_EQ(s, u"Zb"_s);
+}
+
+TEST(RtlText, CaseMapsOneCodeUnitAtATime)
+{
+    EXPECT_EQ(UpperCase(u"straße éàç"_s), u"STRAßE ÉÀÇ"_s);
+    EXPECT_EQ(UpperCase(u"ﬁ"_s), u"ﬁ"_s); // no growth to "FI"
+    EXPECT_EQ(LowerCase(u"ÉCOLE"_s), u"école"_s);
+    EXPECT_TRUE(SameText(u"Été"_s, u"éTÉ"_s));
+    EXPECT_LT(CompareStr(u"009"_s, u"010"_s), 0);
+    EXPECT_EQ(StringReplace(u"aAbA"_s, u"a"_s, u"x"_s, ReplaceAll | IgnoreCase), u"xxbx"_s);
+    EXPECT_EQ(StringReplace(u"aAbA"_s, u"A"_s, u"x"_s, ReplaceFirst), u"axbA"_s);
+}
+
+TEST(RtlText, IntegerConversions)
+{
+    struct Case
+    {
+        QString text;
+        bool ok;
+        int value;
+    } cases[] = {
+        {u"42"_s, true, 42},
+        {u"  -7"_s, true, -7},
+        {u"+3"_s, true, 3},
+        {u"$FF"_s, true, 255},
+        {u"0x10"_s, true, 16},
+        {u"12a"_s, false, 0},
+        {QString(), false, 0},
+        {u"4 "_s, false, 0},
+        {u"2147483647"_s, true, INT_MAX},
+        {u"2147483648"_s, false, 0},
+        {u"-2147483648"_s, true, INT_MIN},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        int v = 0;
+        EXPECT_EQ(TryStrToInt(c.text, v), c.ok);
+        if (c.ok) {
+            EXPECT_EQ(v, c.value);
+        }
+        EXPECT_EQ(StrToIntDef(c.text, -99), c.ok ? c.value : -99);
+    }
+    try {
+        StrToInt(u"abc"_s);
+        FAIL() << "no conversion error";
+    } catch (const EConvertError &e) {
+        EXPECT_EQ(e.message(), u"'abc' is not a valid integer value"_s);
+    }
+}
+
+TEST(RtlText, ListTextEndsEveryLineWithCrLf)
+{
+    EXPECT_EQ(ListText({u"a"_s, u"b"_s}), u"a\r\nb\r\n"_s);
+    EXPECT_EQ(ListText({}), QString());
+    EXPECT_EQ(SplitListText(u"a\r\nb\nc\rd"_s), (QStringList{u"a"_s, u"b"_s, u"c"_s, u"d"_s}));
+    EXPECT_EQ(SplitListText(u"a\r\n"_s), QStringList{u"a"_s});
+    EXPECT_EQ(SplitListText(u"a\r\n\r\nb"_s), (QStringList{u"a"_s, QString(), u"b"_s}));
+    EXPECT_EQ(SplitListText(QString()), QStringList());
+}
+
+TEST(RtlText, DatePatternsUseTheOriginalLetters)
+{
+    const QDateTime t(QDate(2026, 3, 7), QTime(9, 5, 4, 12));
+    struct Case
+    {
+        QString pattern, expected;
+    } cases[] = {
+        {u"yymmddhhmmss"_s, u"260307090504"_s},
+        {u"yyyy_mm_dd_hh_mm"_s, u"2026_03_07_09_05"_s},
+        {u"hh:mm:ss"_s, u"09:05:04"_s},
+        {u"dd/mm/yyyy"_s, u"07/03/2026"_s},
+        {u"DD/MM/YYYY HH:NN"_s, u"07/03/2026 09:05"_s},
+        {u"yyyymmdd"_s, u"20260307"_s},
+        {u"h:n:s.zzz"_s, u"9:5:4.012"_s},
+        {u"'at' hh"_s, u"at 09"_s},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.pattern.toStdString());
+        EXPECT_EQ(FormatDateTime(c.pattern, t), c.expected);
+    }
+}

@@ -1,0 +1,83 @@
+#include "TestSupport.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+
+#include <stdexcept>
+
+namespace testsupport {
+
+QString dataPath(const QString &name)
+{
+    return QStringLiteral(HALVIK_TEST_DATA) + QLatin1Char('/') + name;
+}
+
+QByteArray readData(const QString &name)
+{
+    return readFile(dataPath(name));
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw std::runtime_error("cannot write " + path.toStdString());
+    f.write(bytes);
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        throw std::runtime_error("cannot read " + path.toStdString());
+    return f.readAll();
+}
+
+ProgramResult runProgram(const QString &program, const QStringList &arguments,
+                         const QByteArray &input, int timeoutMs)
+{
+    ProgramResult result;
+    QProcess p;
+    p.start(program, arguments);
+    if (!p.waitForStarted(timeoutMs))
+        return result;
+    result.started = true;
+    if (!input.isEmpty())
+        p.write(input);
+    p.closeWriteChannel();
+    if (!p.waitForFinished(timeoutMs)) {
+        p.kill();
+        p.waitForFinished();
+    }
+    result.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    result.out = p.readAllStandardOutput();
+    result.err = p.readAllStandardError();
+    return result;
+}
+
+bool haveProgram(const QString &program)
+{
+    return !QStandardPaths::findExecutable(program).isEmpty();
+}
+
+RecordingMessageSink::RecordingMessageSink()
+{
+    m_previous = SetMessageSink([this](const QString &text) {
+        std::lock_guard lock(m_mutex);
+        m_messages.append(text);
+    });
+}
+
+RecordingMessageSink::~RecordingMessageSink()
+{
+    SetMessageSink(std::move(m_previous));
+}
+
+QStringList RecordingMessageSink::messages() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_messages;
+}
+
+} // namespace testsupport

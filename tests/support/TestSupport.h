@@ -1,0 +1,66 @@
+#pragma once
+
+// Helpers shared by the test programs: fixtures, a recording message sink, a
+// fixed clock and a runner for the outside programs used as oracles.
+
+#include "platform/Clock.h"
+#include "platform/MessageSink.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+#include <mutex>
+
+namespace testsupport {
+
+// Absolute path of a file under tests/data.
+QString dataPath(const QString &name);
+QByteArray readData(const QString &name);
+// Writes bytes to a file (relative names land in the test's working folder).
+void writeFile(const QString &path, const QByteArray &bytes);
+QByteArray readFile(const QString &path);
+
+struct ProgramResult
+{
+    int exitCode = -1;
+    QByteArray out;
+    QByteArray err;
+    bool started = false;
+};
+
+// Runs a program with an argument list (no shell), feeding input on stdin.
+ProgramResult runProgram(const QString &program, const QStringList &arguments,
+                         const QByteArray &input = {}, int timeoutMs = 60000);
+// True when the program is on the PATH.
+bool haveProgram(const QString &program);
+
+// Records every message sent to the sink while it lives.
+class RecordingMessageSink
+{
+public:
+    RecordingMessageSink();
+    ~RecordingMessageSink();
+    RecordingMessageSink(const RecordingMessageSink &) = delete;
+    RecordingMessageSink &operator=(const RecordingMessageSink &) = delete;
+
+    QStringList messages() const;
+
+private:
+    mutable std::mutex m_mutex;
+    QStringList m_messages;
+    MessageSinkFunction m_previous;
+};
+
+// Sets the clock to a fixed moment while it lives.
+class FixedClock
+{
+public:
+    explicit FixedClock(const QDateTime &moment) { Clock::setFixed(moment); }
+    ~FixedClock() { Clock::clearFixed(); }
+    FixedClock(const FixedClock &) = delete;
+    FixedClock &operator=(const FixedClock &) = delete;
+};
+
+} // namespace testsupport
