@@ -17,6 +17,7 @@
 
 #include "platform/Clock.h"
 #include "platform/OwnedStringList.h"
+#include "platform/RtlText.h"
 
 #include <QByteArray>
 #include <QChar>
@@ -102,7 +103,7 @@ struct TItem
     QString TagLabel;
     QString Localisation;
     QString LocationNumber;
-    QString LoanPeriod;
+    QString LoanPeriod = QStringLiteral("28");
     QString ItemBarcode;
     QString Units;
     QString CallNumber;
@@ -293,10 +294,19 @@ public:
     void MarcToHtm(QStringList &Source, QString &sOut, bool withFixedFields, bool LeaderInside);
 
     // Appends "aMarcZone I1I2 " + MarcTagged(trimmed aValue, Tag) to TextMARC.
-    // aField, aMarcPos008 and aMarcTag991 are not used.
+    // aField, aMarcPos008 and aMarcTag991 are not used. Defined here so that
+    // only its callers need MarcTagged at link time.
     void AddField(const QString &aMarcZone, const QString &aMarcI1, const QString &aMarcI2,
                   const QString &aField, const QString &aMarcPos008, const QString &aMarcTag991,
-                  const QString &aValue);
+                  const QString &aValue)
+    {
+        Q_UNUSED(aField);
+        Q_UNUSED(aMarcPos008);
+        Q_UNUSED(aMarcTag991);
+        // MarcTagged may add a 007 line first; the new line follows it.
+        const QString tagged = MarcTagged(fTextMARC, rtl::Trim(aValue), Tag);
+        fTextMARC.append(aMarcZone + QChar(u' ') + aMarcI1 + aMarcI2 + QChar(u' ') + tagged);
+    }
     // Appends "Zone I1I2 value" to s unless value (double blanks collapsed)
     // has three characters or fewer or s already holds that very line.
     void AddFields(QStringList &s, const QString &Zone, const QString &I1, const QString &I2,
