@@ -1,0 +1,224 @@
+#include "record/nubUtils.h"
+
+#include "record/nubUtils_internal.h"
+
+#include "platform/RtlText.h"
+
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+using namespace nubutils_internal;
+
+QString StripSubfieldCodes(const QString &text, QChar mark)
+{
+    // Scanned from the end so that a deletion depends only on what follows
+    // the mark after its own clean-up. The processed tail is kept reversed.
+    QString tail;
+    tail.reserve(text.size());
+    for (qsizetype i = text.size() - 1; i >= 0; --i) {
+        const QChar c = text.at(i);
+        if (c != mark) {
+            tail.append(c);
+            continue;
+        }
+        const qsizetype after = tail.size(); // characters behind the mark
+        if (after >= 2 && tail.at(after - 2) == u' ')
+            tail.chop(2); // mark, code, blank
+        else if (after <= 1)
+            tail.chop(after); // mark at the end, or mark and code at the end
+        // otherwise the mark alone goes
+    }
+    std::reverse(tail.begin(), tail.end());
+    return rtl::Trim(tail);
+}
+
+QString GetSubfield(const QString &line, const QString &code, qsizetype occurrence)
+{
+    if (line.isEmpty())
+        return QString();
+    if (code.isEmpty()) {
+        if (!rtl::Contains(line, u"$"_s))
+            return rtl::Trim(rtl::CopyFrom(line, 4));
+        return rtl::Trim(rtl::CopyFrom(StripSubfieldCodes(line), 7));
+    }
+    const QString needle = QString(ConstNub::SubfieldMark) + code;
+    qsizetype p = rtl::Pos(needle, line);
+    if (p == 0)
+        return QString();
+    QString kept = rtl::Trim(rtl::CopyFrom(line, p + needle.size()));
+    for (qsizetype n = 2; n <= occurrence; ++n) {
+        p = rtl::Pos(needle, kept);
+        if (p == 0)
+            break; // past the last occurrence: keep the last one found
+        kept = rtl::Trim(rtl::CopyFrom(kept, p + needle.size()));
+    }
+    p = rtl::Pos(u"$"_s, kept);
+    if (p > 0)
+        kept = rtl::Copy(kept, 1, p - 1);
+    kept = rtl::Trim(kept);
+    if (!kept.isEmpty() && (kept.endsWith(u',') || kept.endsWith(u':')))
+        kept.chop(1);
+    return kept;
+}
+
+ZoneValue GetZoneValue(const QStringList &lines, const QString &tag, const QString &code,
+                       const QString &conditionValue, const QString &conditionCode)
+{
+    ZoneValue result;
+    const bool conditional = !conditionCode.isEmpty() && !conditionValue.isEmpty();
+    forEachLineOfTag(lines, tag, [&](qsizetype i, const QString &line) {
+        result.index = i;
+        QString v;
+        if (!code.isEmpty())
+            v = GetSubfield(line, code, 1);
+        else if (rtl::Contains(line, u"$"_s))
+            v = StripSubfieldCodes(rtl::CopyFrom(line, 7));
+        else
+            v = rtl::CopyFrom(line, 4);
+        v = rtl::Trim(v);
+        if (v.isEmpty())
+            return false;
+        if (conditional && !GetSubfield(line, conditionCode, 1).startsWith(conditionValue))
+            return false;
+        result.value = v;
+        return true;
+    });
+    return result;
+}
+
+LabelInList FindLabelInList(const QString &tag, const QString &ind1, const QString &ind2,
+                            bool normalize, const QStringList &lines, const QString &text)
+{
+    LabelInList result;
+    const bool controlField = rtl::CompareStr(tag, u"008"_s) <= 0;
+    const bool filtered = !(ind1.isEmpty() && ind2.isEmpty());
+    const QString wanted = normalize ? NormalizeForComparison(text) : text;
+    auto indicatorMatches = [](const QString &filter, QChar indicator) {
+        const QString f = rtl::Trim(filter);
+        return f == u"#"_s || f == rtl::Trim(QString(indicator));
+    };
+    forEachLineOfTag(lines, tag, [&](qsizetype i, const QString &line) {
+        result.index = i;
+        // Control fields: the first line, whatever the filters and text.
+        result.found = controlField ||
+                       ((!filtered || (indicatorMatches(ind1, rtl::CharAt(line, 5)) &&
+                                       indicatorMatches(ind2, rtl::CharAt(line, 6)))) &&
+                        (text.isEmpty() ||
+                         rtl::Contains(normalize ? NormalizeForComparison(line) : line, wanted)));
+        return result.found;
+    });
+    return result;
+}
+
+QString TextFromSubfieldA(const QString &line)
+{
+    qsizetype p = rtl::Pos(u"$a"_s, line);
+    if (p == 0)
+        p = rtl::Pos(u"$t"_s, line);
+    return p == 0 ? QString() : rtl::CopyFrom(line, p);
+}
+
+QString GetLanguage008(const QStringList &lines)
+{
+    for (const QString &line : lines)
+        if (tagOf(line) == u"008"_s)
+            return rtl::Copy(line, 40, 3);
+    return QString();
+}
+
+QString TextAfterTag(const QString &text)
+{
+    const qsizetype p = rtl::Pos(u">"_s, text);
+    return p == 0 ? text : rtl::Trim(rtl::CopyFrom(text, p + 1));
+}
+
+// ---------------------------------------------------------------------------
+// Record text edits
+
+void CleanMarcText(QStringList &lines)
+{
+    for (qsizetype i = lines.size() - 1; i >= 0; --i) {
+        const QString &line = lines.at(i);
+        if (rtl::Trim(line).isEmpty()) {
+            lines.removeAt(i);
+            continue;
+        }
+        if (!rtl::Contains(line, u"$"_s))
+            continue;
+        const QString head = rtl::Copy(line, 1, 7);
+        QString body = rtl::Trim(rtl::CopyFrom(line, 8));
+        if (body.size() == 2 && rtl::Contains(body, u"$"_s)) {
+            lines.removeAt(i); // a bare subfield code
+            continue;
+        }
+        if (body.isEmpty())
+            continue;
+        // A code written without its blank gets one.
+        for (qsizetype j = 2; j <= body.size(); ++j)
+            if (body.at(j - 1) == u'$' && rtl::CharAt(body, j + 2) != u' ')
+                rtl::Insert(u" "_s, body, j + 2);
+        body = rtl::StringReplace(body, u"   "_s, u" "_s);
+        while (rtl::Contains(body, u"  "_s))
+            body = rtl::StringReplace(body, u"  "_s, u" "_s);
+        body = rtl::StringReplace(body, u" ,"_s, u","_s);
+        if (body.endsWith(u',') || body.endsWith(u':') || body.endsWith(u';'))
+            body = rtl::Trim(body.chopped(1));
+        lines[i] = head + body;
+    }
+    lines = rtl::SplitListText(rtl::Trim(rtl::ListText(lines)));
+}
+
+QString InsertGMD(const QString &line, const QString &designation)
+{
+    const QString found = GetSubfield(line, u"a"_s, 1);
+    QString a = found;
+    QString mark;
+    if (!a.isEmpty() &&
+        (a.endsWith(u'/') || a.endsWith(u':') || a.endsWith(u';') || a.endsWith(u'='))) {
+        mark = a.right(1);
+        a = rtl::Trim(a.chopped(1));
+    }
+    QString replacement = a + u" $h "_s + designation + u" "_s;
+    if (!mark.isEmpty())
+        replacement += u" "_s + mark + u" "_s;
+    return rtl::StringReplace(line, found, replacement, rtl::ReplaceFirst);
+}
+
+QString InvertName(const QString &name)
+{
+    const qsizetype p = rtl::Pos(u","_s, name);
+    if (p == 0)
+        return name;
+    return rtl::Trim(rtl::CopyFrom(name, p + 1)) + u" "_s + rtl::Trim(rtl::Copy(name, 1, p - 1));
+}
+
+void Add245Responsibility(QStringList &lines)
+{
+    const LabelInList title = FindLabelInList(u"245"_s, {}, {}, false, lines);
+    if (!title.found)
+        return;
+    QString t = lines.at(title.index);
+    const qsizetype p = rtl::Pos(u" $c "_s, t);
+    if (p > 0)
+        t = rtl::Trim(rtl::Copy(t, 1, p - 1));
+    if (t.endsWith(u'/'))
+        t = rtl::Trim(t.chopped(1));
+
+    QString names;
+    auto add = [&names](const QString &name) {
+        if (name.isEmpty())
+            return; // a heading without $a would leave a dangling " ; "
+        names = names.isEmpty() ? name : names + u" ; "_s + name;
+    };
+    for (const QString &line : lines) {
+        const QString tag = tagOf(line);
+        if (tag.startsWith(u'1'))
+            names = InvertName(GetSubfield(line, u"a"_s, 1));
+        else if (tag.startsWith(u"70"_s) && !rtl::Contains(line, u"$t"_s))
+            add(InvertName(GetSubfield(line, u"a"_s, 1)));
+        else if (tag.startsWith(u"71"_s))
+            add(GetSubfield(line, u"a"_s, 1));
+    }
+    if (!names.isEmpty())
+        lines[title.index] = t + u" / $c "_s + names;
+}

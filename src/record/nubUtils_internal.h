@@ -1,0 +1,54 @@
+#pragma once
+
+// Small helpers shared by the nubUtils sources; not part of the module's
+// interface.
+
+#include "platform/RtlText.h"
+
+#include <QChar>
+#include <QString>
+#include <QStringList>
+
+namespace nubutils_internal {
+
+inline bool isDigit(QChar c)
+{
+    return c >= u'0' && c <= u'9';
+}
+
+// The tag of a field line (its first three characters).
+inline QString tagOf(const QString &line)
+{
+    return rtl::Copy(line, 1, 3);
+}
+
+// Calls visit(index, line) for each line of `tag` in tag-sorted lines until
+// visit returns true; a line of a greater tag ends the walk.
+template <class Visit>
+void forEachLineOfTag(const QStringList &lines, const QString &tag, Visit visit)
+{
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const int order = rtl::CompareStr(tagOf(lines.at(i)), tag);
+        if (order > 0)
+            return;
+        if (order == 0 && visit(i, lines.at(i)))
+            return;
+    }
+}
+
+// Text left-padded with "0" to `width` characters (never cut).
+inline QString zeroPad(const QString &text, qsizetype width)
+{
+    return text.size() >= width ? text : QString(width - text.size(), u'0') + text;
+}
+
+// Every run of blanks made one blank.
+inline QString collapseBlanks(QString text)
+{
+    using namespace Qt::StringLiterals;
+    while (rtl::Contains(text, u"  "_s))
+        text = rtl::StringReplace(text, u"  "_s, u" "_s);
+    return text;
+}
+
+} // namespace nubutils_internal

@@ -1,0 +1,141 @@
+#include "record/nubUtils.h"
+
+#include "record/nubUtils_internal.h"
+
+#include "platform/RtlText.h"
+
+using namespace Qt::StringLiterals;
+using namespace nubutils_internal;
+
+namespace {
+
+// The ISBN-10 check character of the sum of the weighted first nine
+// characters, each taken as its code minus that of "0".
+QChar isbn10CheckCharacter(const QString &digits)
+{
+    int sum = 0;
+    for (int i = 1; i <= 9; ++i)
+        sum += i * (rtl::CharAt(digits, i).unicode() - u'0');
+    const int remainder = sum % 11;
+    return remainder == 10 ? QChar(u'X') : QChar(char16_t(u'0' + remainder));
+}
+
+QString digitsOf(const QString &text)
+{
+    QString digits;
+    for (const QChar c : text)
+        if (isDigit(c))
+            digits.append(c);
+    return digits;
+}
+
+// Length of the leading part of `rest` whose first 1, 2, ... characters
+// compare ordinally at or below the thresholds, in turn; past them all,
+// `longest`.
+qsizetype rangeLength(const QString &rest, std::initializer_list<QString> thresholds,
+                      qsizetype longest)
+{
+    for (const QString &threshold : thresholds)
+        if (rtl::CompareStr(rtl::Copy(rest, 1, threshold.size()), threshold) <= 0)
+            return threshold.size();
+    return longest;
+}
+
+qsizetype groupLength(const QString &prefix, const QString &rest)
+{
+    // The 979 prefix has registration groups of its own: 979-10, 979-11 and
+    // 979-12 (two digits) and 979-8 (one digit).
+    if (prefix == u"979"_s) {
+        if (rest.startsWith(u'1'))
+            return 2;
+        if (rest.startsWith(u'8'))
+            return 1;
+    }
+    return rangeLength(rest, {u"7"_s, u"94"_s, u"993"_s, u"9989"_s}, 5);
+}
+
+} // namespace
+
+bool CheckISBN10(const QString &isbn)
+{
+    if (isbn.isEmpty())
+        return false;
+    return isbn.back() == isbn10CheckCharacter(isbn);
+}
+
+ISBNCheck ValidateISBN(const QString &isbn)
+{
+    const QString s = rtl::StringReplace(isbn, u"-"_s, QString());
+    ISBNCheck result;
+    if (s.size() == 13) {
+        int sum = 0;
+        for (int i = 0; i < 12; ++i)
+            sum += rtl::StrToInt(QString(s.at(i))) * (i % 2 == 0 ? 1 : 3);
+        result.checkDigit = (10 - sum % 10) % 10;
+        result.valid = s.at(12) == QChar(char16_t(u'0' + result.checkDigit));
+    } else if (s.size() == 10) {
+        result.valid = CheckISBN10(s);
+    }
+    return result;
+}
+
+QChar Mod10CheckValue(const QString &digits)
+{
+    int sum = 0;
+    int weight = 1;
+    for (qsizetype i = digits.size() - 1; i >= 0; --i) {
+        if (!isDigit(digits.at(i)))
+            continue;
+        sum += (digits.at(i).unicode() - u'0') * weight;
+        weight = 3 - weight;
+    }
+    return QChar(char16_t(u'0' + sum % 10));
+}
+
+QString HyphenateISBN(const QString &text)
+{
+    QString isbn = text;
+    QString qualifier;
+    const qsizetype blank = rtl::Pos(u" "_s, text);
+    if (blank > 0) {
+        isbn = rtl::Copy(text, 1, blank - 1);
+        qualifier = rtl::Trim(rtl::CopyFrom(text, blank + 1));
+    }
+    const qsizetype length = isbn.size();
+
+    QString prefix;
+    QChar check13;
+    QString rest = isbn;
+    if (isbn.startsWith(u"978"_s) || isbn.startsWith(u"979"_s)) {
+        prefix = isbn.left(3);
+        check13 = isbn.back();
+        rest = rtl::CopyFrom(isbn, 4);
+    }
+    const bool d90 = rest.startsWith(u"90"_s);
+
+    const qsizetype group = groupLength(prefix, rest);
+    QString out = rtl::Copy(rest, 1, group) + u"-"_s;
+    rest = rtl::CopyFrom(rest, group + 1);
+
+    const qsizetype publisher =
+        d90 ? rangeLength(rest, {u"19"_s, u"599"_s, u"6999"_s, u"79999"_s, u"899999"_s}, 7)
+            : rangeLength(rest, {u"19"_s, u"699"_s, u"8499"_s, u"89999"_s, u"949999"_s}, 7);
+    out += rtl::Copy(rest, 1, publisher) + u"-"_s;
+    rest = rtl::CopyFrom(rest, publisher + 1);
+
+    out += rtl::Copy(rest, 1, rest.size() - 1);
+    if (!out.endsWith(u'-'))
+        out += u'-';
+    out += isbn10CheckCharacter(digitsOf(out));
+
+    if (length == 13) {
+        out.chop(1);
+        if (!prefix.isEmpty())
+            out = prefix + u"-"_s + out + check13;
+        else
+            out += Mod10CheckValue(digitsOf(out));
+    }
+    if (!qualifier.isEmpty())
+        out += u" "_s + qualifier;
+    return out;
+}

@@ -1,0 +1,386 @@
+#include "record/nubUtils.h"
+
+#include "record/nubUtils_internal.h"
+
+#include "platform/Clock.h"
+#include "platform/RtlText.h"
+
+#include <algorithm>
+#include <utility>
+
+using namespace Qt::StringLiterals;
+using namespace nubutils_internal;
+
+namespace {
+
+// Applies the replacements in order, each to the result of the one before.
+QString replaceEach(QString text, std::initializer_list<std::pair<QString, QString>> steps)
+{
+    for (const auto &[from, to] : steps)
+        text = rtl::StringReplace(text, from, to);
+    return text;
+}
+
+qsizetype leadingDigits(const QString &text)
+{
+    qsizetype n = 0;
+    while (n < text.size() && isDigit(text.at(n)))
+        ++n;
+    return n;
+}
+
+// Zero-fill of the leading number of a text that begins with a digit.
+// Heading form: the number with the character after it padded to 8, then a
+// blank and the rest. Index form: the number padded to 8, the character after
+// it dropped, then a blank and the rest.
+enum class LeadingFill { Heading, Index };
+
+QString fillLeadingNumber(const QString &text, LeadingFill form)
+{
+    const qsizetype run = leadingDigits(text);
+    if (run == text.size())
+        return zeroPad(text, 8);
+    const QString rest = rtl::CopyFrom(text, run + 2);
+    if (form == LeadingFill::Heading)
+        return zeroPad(rtl::Copy(text, 1, run + 1), 8) + u" "_s + rest;
+    return zeroPad(rtl::Copy(text, 1, run), 8) + u" "_s + rest;
+}
+
+// Characters that are not filed, by the second indicator for titles and the
+// first for uniform titles of added entries; a blank counts 0. Any other
+// non-digit raises EConvertError to the caller.
+int nonfilingCount(const QString &tag, const QString &line)
+{
+    QChar indicator;
+    if (tag == u"245"_s || tag == u"240"_s || tag == u"830"_s)
+        indicator = rtl::CharAt(line, 6);
+    else if (tag == u"740"_s || tag == u"730"_s)
+        indicator = rtl::CharAt(line, 5);
+    else
+        return 0;
+    return indicator == u' ' ? 0 : rtl::StrToInt(QString(indicator));
+}
+
+// The text after the first nonsort mark ("|", else U+009C, else U+0098),
+// trimmed; the text unchanged without one.
+QString afterNonsortMark(const QString &text)
+{
+    for (const QChar mark : {QChar(u'|'), QChar(0x9C), QChar(0x98)}) {
+        const qsizetype p = text.indexOf(mark);
+        if (p >= 0)
+            return rtl::Trim(text.mid(p + 1));
+    }
+    return text;
+}
+
+// The nonfiling articles of a language, chosen by the first letter of its
+// code, upper case, in the order they are tried.
+const QStringList &articlesFor(QChar language)
+{
+    static const QStringList none;
+    static const QStringList french = {u"LE "_s,  u"LA "_s,  u"LES "_s, u"UN "_s,
+                                       u"UNE "_s, u"DES "_s, u"L'"_s};
+    static const QStringList german = {u"DER "_s, u"DIE "_s, u"DAS "_s, u"EIN "_s, u"EINE "_s};
+    static const QStringList english = {u"THE "_s, u"AN "_s, u"A "_s};
+    static const QStringList italian = {u"LE "_s, u"I "_s, u"GLI "_s, u"LA "_s, u"IL "_s, u"L'"_s};
+    static const QStringList spanish = {u"EL "_s,  u"LA "_s,   u"LO "_s,   u"LAS "_s, u"UN "_s,
+                                        u"UNA "_s, u"UNAS "_s, u"UNOS "_s, u"LOS "_s};
+    static const QStringList portuguese = {u"O "_s,  u"OS "_s, u"A "_s,
+                                           u"AS "_s, u"UM "_s, u"UMA "_s};
+    switch (language.unicode()) {
+    case u'e':
+        return english;
+    case u'f':
+        return french;
+    case u'g':
+        return german;
+    case u'i':
+        return italian;
+    case u'p':
+        return portuguese;
+    case u's':
+        return spanish;
+    default:
+        return none;
+    }
+}
+
+} // namespace
+
+QString FoldAccents(const QString &text)
+{
+    QString t = replaceEach(text, {{u"°"_s, u"O"_s},
+                                   {u"ä"_s, u"ae"_s},
+                                   {u"Ä"_s, u"AE"_s},
+                                   {u"Ö"_s, u"OE"_s},
+                                   {u"ö"_s, u"oe"_s},
+                                   {u"ü"_s, u"ue"_s},
+                                   {u"Ü"_s, u"UE"_s}});
+    for (QChar &c : t) {
+        const char16_t u = c.unicode();
+        if (u < 0xC0 || u > 0xFD)
+            continue;
+        // Latin-1 letters with accents, U+00C0 to U+00FD; 0 = unchanged.
+        static constexpr char16_t folded[0xFE - 0xC0] = {
+            u'A', u'A', u'A', u'A', u'A', u'A', 0,    u'C', // C0-C7 (C6 Æ)
+            u'E', u'E', u'E', u'E', u'I', u'I', u'I', u'I', // C8-CF
+            0,    u'N', u'O', u'O', u'O', u'O', u'O', 0,    // D0-D7 (Ð, ×)
+            0,    u'U', u'U', u'U', u'U', u'Y', 0,    0,    // D8-DF (Ø, Þ, ß)
+            u'A', u'A', u'A', u'A', u'A', u'A', 0,    u'C', // E0-E7 (æ)
+            u'E', u'E', u'E', u'E', u'I', u'I', u'I', u'I', // E8-EF
+            0,    u'N', u'O', u'O', u'O', u'O', u'O', 0,    // F0-F7 (ð, ÷)
+            0,    u'U', u'U', u'U', u'U', u'Y',             // F8-FD (ø)
+        };
+        if (folded[u - 0xC0] != 0)
+            c = QChar(folded[u - 0xC0]);
+    }
+    return rtl::UpperCase(t);
+}
+
+QString NormalizeForComparison(const QString &text, const QString &characters)
+{
+    if (text.isEmpty())
+        return QString();
+    QString t = rtl::Contains(text, u"$"_s) ? StripSubfieldCodes(text) : text;
+    if (!characters.isEmpty()) {
+        for (const QChar c : characters)
+            t.replace(c, u' ');
+    } else {
+        for (const QChar c : u",'-:][$"_s)
+            t.replace(c, u' ');
+        t = rtl::StringReplace(t, u"  "_s, u" "_s);
+        for (const QChar c : u"\";"_s)
+            t.remove(c);
+        for (const QChar c : u".()"_s)
+            t.replace(c, u' ');
+        for (const QChar c : u"?=|/><¿»«\u02B9¡"_s)
+            t.remove(c);
+        t.replace(u'_', u' ');
+        t.remove(u'!');
+    }
+    t = rtl::Trim(collapseBlanks(t));
+    const qsizetype bar = rtl::Pos(u"|"_s, t);
+    if (bar > 0) {
+        const qsizetype dot = rtl::Pos(u"."_s, t);
+        if (dot > 0 && dot < bar)
+            t.replace(dot - 1, bar - dot + 1, u" "_s);
+    }
+    if (!t.isEmpty())
+        t = rtl::Trim(FoldAccents(t));
+    return t;
+}
+
+QString PadNumbers(const QString &text)
+{
+    QString result;
+    result.reserve(text.size() + 8);
+    qsizetype i = 0;
+    while (i < text.size()) {
+        if (!isDigit(text.at(i))) {
+            result.append(text.at(i++));
+            continue;
+        }
+        const qsizetype start = i;
+        while (i < text.size() && isDigit(text.at(i)))
+            ++i;
+        result.append(zeroPad(text.mid(start, i - start), 7));
+    }
+    return result;
+}
+
+QString SortableNumbers(const QString &text)
+{
+    if (std::none_of(text.begin(), text.end(), isDigit))
+        return text;
+    // Each number becomes a part of its own, the text around it parts
+    // marked with "_". The character after a number is dropped, and the last
+    // character of the text is never taken as the start of a number: a
+    // trailing number is not padded ("VOL 3" stays "VOL 3").
+    QStringList parts;
+    QString t = text;
+    qsizetype i = 1;
+    do {
+        if (isDigit(t.at(i - 1))) {
+            qsizetype end = i;
+            while (end < t.size() && isDigit(t.at(end)))
+                ++end; // end = 1-based position of the run's last digit
+            parts.append(rtl::Copy(t, 1, i - 1));
+            parts.append(rtl::Copy(t, i, end - i + 1));
+            t = u"_"_s + rtl::CopyFrom(t, end + 2);
+            i = 1;
+        } else {
+            ++i;
+        }
+    } while (i != t.size());
+    if (!t.isEmpty())
+        parts.append(u"_"_s + t);
+
+    parts = rtl::SplitListText(rtl::Trim(parts.join(u"\r\n"_s)));
+    QString joined;
+    for (const QString &part : std::as_const(parts))
+        joined += (!part.isEmpty() && isDigit(part.at(0))) ? zeroPad(part, 8) : part;
+    if (joined.endsWith(u'_'))
+        joined.chop(1);
+    if (joined.startsWith(u'_'))
+        joined.remove(0, 1);
+    return rtl::Trim(joined);
+}
+
+NonfilingArticle GetNonfilingArticle(const QString &title, const QString &language)
+{
+    NonfilingArticle result{title, u"0"_s};
+    if (title.isEmpty())
+        return result;
+    const QChar selector = language.isEmpty() ? QChar(u'f') : language.at(0);
+    QString upper = rtl::UpperCase(title);
+    rtl::Delete(upper, rtl::Pos(u"\""_s, upper), 1);
+    rtl::Delete(upper, rtl::Pos(u"["_s, upper), 1);
+    for (const QString &article : articlesFor(selector)) {
+        if (upper.startsWith(article)) {
+            result.title = rtl::CopyFrom(title, article.size() + 1);
+            result.count = rtl::IntToStr(article.size());
+            return result;
+        }
+    }
+    return result;
+}
+
+SortTitle GetSortTitle(const QString &recordText)
+{
+    SortTitle result;
+    const QStringList lines = rtl::SplitListText(recordText);
+    const auto it = std::find_if(lines.begin(), lines.end(),
+                                 [](const QString &l) { return tagOf(l) == u"245"_s; });
+    if (it == lines.end())
+        return result;
+    // Repair the indicators of our own copy so that they always read.
+    QString line = *it;
+    if (line.size() < 6)
+        line = line.leftJustified(6, u' ');
+    if (line.at(4) != u' ' && !isDigit(line.at(4)))
+        line[4] = u' ';
+    if (!isDigit(line.at(5)))
+        line[5] = u'0';
+    result.nonfilingCount = line.at(5).unicode() - u'0';
+
+    const qsizetype p = rtl::Pos(u"$a"_s, line);
+    if (p == 0)
+        return result;
+    QString t = rtl::Trim(rtl::CopyFrom(line, p + 2));
+    t.remove(u'|');
+    const qsizetype slash = rtl::Pos(u"/"_s, t);
+    if (slash > 0)
+        t = rtl::Copy(t, 1, slash - 1);
+    t = rtl::Trim(t);
+    if (result.nonfilingCount > 0)
+        t = rtl::CopyFrom(t, result.nonfilingCount + 1);
+    if (!t.isEmpty() && isDigit(t.at(0)))
+        t = fillLeadingNumber(t, LeadingFill::Index);
+    result.sortTitle = t;
+    return result;
+}
+
+HeadingSortKey BuildHeadingSortKey(const QString &tag, const QString &line, const QString &codes)
+{
+    HeadingSortKey result;
+    const int n = nonfilingCount(tag, line);
+    QString raw;
+    for (const QChar code : codes) {
+        if (raw.isEmpty())
+            raw = GetSubfield(line, code, 1);
+        else if (rtl::Contains(line, QString(ConstNub::SubfieldMark) + code))
+            raw += u" "_s + GetSubfield(line, code, 1);
+    }
+    if (codes.isEmpty())
+        raw = GetSubfield(line, QString(), 1);
+    result.rawText = rtl::Trim(raw);
+
+    QString k = result.rawText;
+    if (!k.isEmpty()) {
+        if (n > 0)
+            k = rtl::Trim(rtl::CopyFrom(k, n + 1));
+        k = FoldAccents(afterNonsortMark(k));
+    }
+    const QString trimmed = rtl::Trim(k);
+    if (!trimmed.isEmpty() && isDigit(trimmed.at(0)))
+        k = rtl::Trim(fillLeadingNumber(trimmed, LeadingFill::Heading));
+    result.key = NormalizeForComparison(k).replace(u' ', u'_');
+    return result;
+}
+
+QString BuildIndexSortKey(const QString &tag, const QString &line, const QString &codes)
+{
+    const int n = nonfilingCount(tag, line);
+    QString raw;
+    for (const QChar code : codes)
+        raw += u" "_s + GetSubfield(line, code, 1);
+    if (codes.isEmpty())
+        raw = GetSubfield(line, QString(), 1);
+    raw = rtl::Trim(raw);
+    if (!raw.isEmpty()) {
+        // From position n: the blank after the article stays (trimmed off).
+        if (n > 0)
+            raw = rtl::Trim(rtl::CopyFrom(raw, n));
+        raw = rtl::Copy(afterNonsortMark(raw), 1, 60);
+    }
+    QString k = NormalizeForComparison(raw);
+    if (!k.isEmpty() && isDigit(k.at(0)))
+        k = fillLeadingNumber(k, LeadingFill::Index);
+    return rtl::Trim(SortableNumbers(rtl::Trim(k))).replace(u' ', u'_');
+}
+
+QString CleanTitle(const QString &text)
+{
+    QString t = text;
+    const qsizetype slash = rtl::Pos(u"/"_s, t);
+    if (slash > 0)
+        t = rtl::Copy(t, 1, slash - 1);
+    t = rtl::Trim(t);
+    bool cut = false;
+    for (const QString &mark : {u":"_s, u"="_s}) {
+        const qsizetype p = rtl::Pos(mark, t);
+        if (p > 0) {
+            t = rtl::Trim(rtl::Copy(t, 1, p - 1));
+            cut = true;
+            break;
+        }
+    }
+    if (cut || rtl::Contains(t, u";"_s))
+        t = rtl::StringReplace(t, u" ;"_s, QString(), rtl::ReplaceFirst);
+    t.remove(u'"');
+    t = rtl::StringReplace(t, u": "_s, QString());
+    for (const QChar c : u",();!"_s)
+        t.remove(c);
+    // Blanks left where punctuation went collapse to one, never to none.
+    return rtl::Trim(collapseBlanks(t));
+}
+
+QString FirstNumber(const QString &text)
+{
+    const auto first = std::find_if(text.begin(), text.end(), isDigit);
+    const auto last = std::find_if_not(first, text.end(), isDigit);
+    return QString(first, last - first);
+}
+
+bool IsNumber(const QString &text)
+{
+    return std::all_of(text.begin(), text.end(), isDigit);
+}
+
+Years ExtractYears(const QString &text)
+{
+    Years result;
+    const int thisYear = Clock::now().date().year();
+    for (int year = 1600; year <= thisYear; ++year) {
+        const QString y = QString::number(year);
+        if (!rtl::Contains(text, y))
+            continue;
+        if (result.year1.isEmpty()) {
+            result.year1 = y;
+        } else {
+            result.year2 = y;
+            break;
+        }
+    }
+    return result;
+}
