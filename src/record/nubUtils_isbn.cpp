@@ -106,7 +106,9 @@ QString HyphenateISBN(const QString &text)
     QString prefix;
     QChar check13;
     QString rest = isbn;
-    if (isbn.startsWith(u"978"_s) || isbn.startsWith(u"979"_s)) {
+    // Only a 13-digit ISBN has a prefix: 978 and 979 are also ISBN-10
+    // registration groups (Nigeria, Indonesia).
+    if (length == 13 && (isbn.startsWith(u"978"_s) || isbn.startsWith(u"979"_s))) {
         prefix = isbn.left(3);
         check13 = isbn.back();
         rest = rtl::CopyFrom(isbn, 4);

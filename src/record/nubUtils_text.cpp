@@ -34,6 +34,21 @@ bool isAsciiAlphanumeric(char16_t u)
     return (u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z') || (u >= u'0' && u <= u'9');
 }
 
+// UTF-8 of a text; a lone surrogate, which has no UTF-8 form, is written as
+// U+FFFD (Qt itself would write "?").
+QByteArray utf8WithoutLoneSurrogates(const QString &text)
+{
+    QString clean = text;
+    for (qsizetype i = 0; i < clean.size(); ++i) {
+        const QChar c = clean.at(i);
+        if (c.isHighSurrogate() && i + 1 < clean.size() && clean.at(i + 1).isLowSurrogate())
+            ++i;
+        else if (c.isSurrogate())
+            clean[i] = QChar::ReplacementCharacter;
+    }
+    return clean.toUtf8();
+}
+
 } // namespace
 
 void XMLEncodeLines(QStringList &lines)
@@ -58,49 +73,38 @@ void XMLEncodeLines(QStringList &lines)
 
 QByteArray URLEncodeUTF8(const QString &text)
 {
-    const QByteArray utf8 = text.toUtf8();
     QByteArray out;
+    const QByteArray utf8 = utf8WithoutLoneSurrogates(text);
     out.reserve(utf8.size() * 3);
     for (const char ch : utf8) {
         const uchar b = uchar(ch);
         if (isAsciiAlphanumeric(b) || isListed(b, "!'()*-._~")) {
             out.append(char(b));
-            continue;
+        } else {
+            out.append('%');
+            out.append(hexUpper[b >> 4]);
+            out.append(hexUpper[b & 0xF]);
         }
-        out.append('%');
-        out.append(hexUpper[b >> 4]);
-        out.append(hexUpper[b & 0xF]);
     }
     return out;
 }
 
 QString URLEncodeForm(const QString &text)
 {
+    // Byte by byte over UTF-8: ASCII as the form rules say, every byte of a
+    // longer sequence escaped, so a code point outside the BMP is one 4-byte
+    // sequence rather than two encoded surrogates.
     QString out;
-    out.reserve(text.size() * 3);
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const char16_t u = text.at(i).unicode();
-        if (u < 128) {
-            if (isAsciiAlphanumeric(u) || isListed(u, "!()*-.\\_~"))
-                out.append(QChar(u));
-            else if (u == u' ')
-                out.append(u'+');
-            else
-                appendEscaped(out, uchar(u));
-            continue;
-        }
-        // Everything else as the %xx of its UTF-8 bytes: a surrogate pair is
-        // one code point of four bytes; a lone surrogate, which has no UTF-8
-        // form, is written as U+FFFD.
-        char32_t codePoint = u;
-        if (QChar::isHighSurrogate(u) && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
-            codePoint = QChar::surrogateToUcs4(u, text.at(i + 1).unicode());
-            ++i;
-        } else if (QChar::isSurrogate(u)) {
-            codePoint = 0xFFFD;
-        }
-        for (const char byte : QString::fromUcs4(&codePoint, 1).toUtf8())
-            appendEscaped(out, uchar(byte));
+    const QByteArray utf8 = utf8WithoutLoneSurrogates(text);
+    out.reserve(utf8.size() * 3);
+    for (const char ch : utf8) {
+        const uchar b = uchar(ch);
+        if (isAsciiAlphanumeric(b) || isListed(b, "!()*-.\\_~"))
+            out.append(QChar(char16_t(b)));
+        else if (b == ' ')
+            out.append(u'+');
+        else
+            appendEscaped(out, b);
     }
     return out;
 }

@@ -81,6 +81,9 @@ TEST(HyphenateISBN, Groups)
             {u"9791150012340"_s, u"979-11-500-1234-0"_s},
             {u"9791200123453"_s, u"979-12-00-12345-3"_s},
             {u"9798200123452"_s, u"979-8-200-12345-2"_s},
+            // Ten digits beginning 979 or 978: a registration group, not a prefix.
+            {u"9794281239"_s, u"979-428-123-9"_s},
+            {u"9781234563"_s, u"978-12-3456-3"_s},
         },
         HyphenateISBN);
 }

@@ -83,6 +83,7 @@ TEST(URLEncodeUTF8, Examples)
     EXPECT_EQ(URLEncodeUTF8(u"é a"_s), QByteArrayLiteral("%C3%A9%20a"));
     EXPECT_EQ(URLEncodeUTF8(u"A-z_0.9~!'()*"_s), QByteArrayLiteral("A-z_0.9~!'()*"));
     EXPECT_EQ(URLEncodeUTF8(u"\U0001F600"_s), QByteArrayLiteral("%F0%9F%98%80"));
+    EXPECT_EQ(URLEncodeUTF8(QString(QChar(0xDC00)) + u"x"_s), QByteArrayLiteral("%EF%BF%BDx"));
 }
 
 TEST(URLEncodeUTF8, AgreesWithPythonQuote)
