@@ -23,8 +23,9 @@
 // Value of subfield `code` of one field line; occurrence 1 is the first
 // (0 counts as 1). An occurrence past the last gives the last one found.
 // A final "," or ":" of the value is dropped (after trimming, so "Title :"
-// gives "Title "). With an empty code: the whole field text without the
-// subfield codes, from the indicators on.
+// gives "Title "). With an empty code: the field text after the tag and
+// indicators without its subfield codes (a line without "$": everything after
+// the tag).
 QString GetSubfield(const QString &line, const QString &code, qsizetype occurrence = 1);
 
 // The text with every subfield code (mark, code, blank) removed, trimmed. A
