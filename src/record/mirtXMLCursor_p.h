@@ -1,0 +1,125 @@
+#pragma once
+
+// Private parts of the XML cursor and the XSLT processor, shared by their
+// source files only. libxml2 and libxslt types stay here.
+
+#include "record/mirtXMLCursor.h"
+
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+#include <libxml/xmlerror.h>
+
+#include <QByteArray>
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace mirtxml {
+
+struct XmlDocDeleter
+{
+    void operator()(xmlDoc *doc) const { xmlFreeDoc(doc); }
+};
+using XmlDocPtr = std::unique_ptr<xmlDoc, XmlDocDeleter>;
+
+struct XmlParserCtxtDeleter
+{
+    void operator()(xmlParserCtxt *ctxt) const { xmlFreeParserCtxt(ctxt); }
+};
+using XmlParserCtxtPtr = std::unique_ptr<xmlParserCtxt, XmlParserCtxtDeleter>;
+
+struct XmlBufferDeleter
+{
+    void operator()(xmlBuffer *buffer) const { xmlBufferFree(buffer); }
+};
+using XmlBufferPtr = std::unique_ptr<xmlBuffer, XmlBufferDeleter>;
+
+struct XmlCharDeleter
+{
+    void operator()(xmlChar *text) const { xmlFree(text); }
+};
+// Text that libxml2 allocated for the caller.
+using XmlCharPtr = std::unique_ptr<xmlChar, XmlCharDeleter>;
+
+inline const xmlChar *xmlText(const QByteArray &utf8)
+{
+    return reinterpret_cast<const xmlChar *>(utf8.constData());
+}
+
+inline QString fromXml(const xmlChar *text)
+{
+    return text ? QString::fromUtf8(reinterpret_cast<const char *>(text)) : QString();
+}
+
+// Collects the errors that libxml2 reports on this thread while it lives (the
+// handler is per thread), instead of letting them go to stderr.
+class ErrorCollector
+{
+public:
+    ErrorCollector();
+    ~ErrorCollector();
+    ErrorCollector(const ErrorCollector &) = delete;
+    ErrorCollector &operator=(const ErrorCollector &) = delete;
+
+    bool hasError() const { return m_hasError; }
+    // The first error (not warning) reported.
+    const xmlError &first() const { return m_first; }
+    QString firstMessage() const;
+    // Every message reported, one a line.
+    QString allMessages() const;
+
+private:
+    static void onStructuredError(void *self, xmlError *error);
+    void record(const xmlError *error);
+
+    xmlStructuredErrorFunc m_previousHandler;
+    void *m_previousContext;
+    bool m_hasError = false;
+    xmlError m_first{};
+    QByteArray m_firstMessage;
+    QByteArray m_firstFile;
+    QStringList m_messages;
+};
+
+// Outside XML is parsed without network, entity substitution or DTD loading,
+// and loses its whitespace-only text nodes (outside xml:space="preserve").
+// Style sheets keep their white space (the XSLT engine strips it by its own
+// rules) and their entities, but get no network either.
+enum class XmlSource { Outside, StyleSheet };
+
+// Parses bytes; throws EXMLCursorError with the load error text when they are
+// not well formed. forceUtf8 ignores the encoding the declaration names.
+// declaration, when given, tells whether the text began with an XML declaration.
+XmlDocPtr parseXmlBytes(const QByteArray &bytes, const QString &url, XmlSource source,
+                        bool forceUtf8, bool *declaration = nullptr);
+// Reads and parses a file; a file that cannot be read throws in the same form.
+XmlDocPtr parseXmlFile(const QString &fileName, XmlSource source, bool *declaration = nullptr);
+// The load error text: code, line, column, URL, the line's source and the reason.
+QString loadErrorText(const xmlError &error, const QByteArray &source);
+
+} // namespace mirtxml
+
+struct XMLDocumentData
+{
+    explicit XMLDocumentData(mirtxml::XmlDocPtr document)
+        : doc(std::move(document))
+    {}
+    ~XMLDocumentData();
+    XMLDocumentData(const XMLDocumentData &) = delete;
+    XMLDocumentData &operator=(const XMLDocumentData &) = delete;
+
+    // Replaces the document; the old one lives on for cursors still on its nodes.
+    void replace(mirtxml::XmlDocPtr document);
+    // Unlinks a node from its parent and keeps it until the document goes.
+    void detach(xmlNode *node);
+
+    mirtxml::XmlDocPtr doc;
+    std::vector<xmlNode *> detached;
+    std::vector<mirtxml::XmlDocPtr> retired;
+    // The loaded text began with an XML declaration (written back by XML()).
+    bool declaration = false;
+    // Bumped by every change of the tree; lists of children cache against it.
+    std::uint64_t generation = 0;
+};

@@ -1,0 +1,440 @@
+#include "record/mirtXMLCursor.h"
+
+#include "support/TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+std::unique_ptr<TXMLCursor> loaded(const QString &xml)
+{
+    auto cursor = std::make_unique<TXMLCursor>();
+    cursor->LoadXML(xml);
+    return cursor;
+}
+
+QString errorOf(const std::function<void()> &action)
+{
+    try {
+        action();
+    } catch (const EXMLCursorError &e) {
+        return e.message();
+    }
+    return u"(no error)"_s;
+}
+
+QStringList walkValues(IXMLCursor &cursor, const QString &xpath)
+{
+    QStringList values;
+    for (cursor.First(); !cursor.Eof(); cursor.Next())
+        values.append(cursor.GetValue(xpath));
+    return values;
+}
+
+} // namespace
+
+TEST(XMLCursor, OaiRecordsInADefaultNamespaceAreFound)
+{
+    TXMLCursor cursor;
+    cursor.Load(testsupport::dataPath(u"xml/oai_listrecords_default_ns.xml"_s));
+    EXPECT_EQ(cursor.NodeName(), u"OAI-PMH"_s);
+    EXPECT_EQ(cursor.Position(), 0);
+    auto records = cursor.Select(u"ListRecords/record/metadata/record"_s);
+    ASSERT_EQ(records->Count(), 3);
+    EXPECT_EQ(walkValues(*records, u"controlfield[@tag='001']"_s),
+              (QStringList{u"rec-1"_s, u"rec-2"_s, u"rec-3"_s}));
+    records->First();
+    EXPECT_EQ(records->GetValue(u"leader"_s), u"00000nam a2200000 i 4500"_s);
+    // Element text is trimmed; attribute values are kept as they are.
+    EXPECT_EQ(records->GetValue(u"datafield/subfield[@code='a']"_s), u"Les misérables /"_s);
+    EXPECT_EQ(records->GetValue(u"datafield/@ind2"_s), u" "_s);
+    EXPECT_EQ(records->GetValue(u"datafield/@tag"_s), u"245"_s);
+    // The walk ends on the last node.
+    records->Last();
+    records->Next();
+    EXPECT_TRUE(records->Eof());
+    EXPECT_EQ(records->GetValue(u"controlfield"_s), u"rec-3"_s);
+}
+
+TEST(XMLCursor, SruRecordsAreFoundWhateverTheirPrefix)
+{
+    TXMLCursor cursor;
+    cursor.Load(testsupport::dataPath(u"xml/sru_searchretrieve_prefixed.xml"_s));
+    auto records = cursor.Select(u"./records/record/recordData/record"_s);
+    ASSERT_EQ(records->Count(), 2);
+    EXPECT_EQ(walkValues(*records, u"controlfield/@tag"_s), (QStringList{u"001"_s, u"001"_s}));
+    EXPECT_EQ(walkValues(*records, u"controlfield"_s), (QStringList{u"sru-1"_s, u"sru-2"_s}));
+    // A prefixed step matches the qualified name only.
+    EXPECT_EQ(walkValues(*records, u"marc:controlfield"_s), (QStringList{QString(), u"sru-2"_s}));
+    EXPECT_EQ(cursor.GetValue(u"zs:numberOfRecords"_s), u"2"_s);
+    EXPECT_EQ(cursor.Select(u"zs:*"_s)->Count(), 3);
+}
+
+TEST(XMLCursor, PathsAgreeWithXmllintOnTheSameDocumentWithoutNamespaces)
+{
+    if (!testsupport::haveProgram(u"xmllint"_s))
+        GTEST_SKIP() << "xmllint not installed";
+    const QString body =
+        u"<catalog%1><book id=\"1\" lang=\"fr\"><title>Un</title><price>10</price></book>"
+        u"<book id=\"2\"><title>Deux</title><price>25</price><note>text<b>bold</b></note></book>"
+        u"<div><book id=\"3\"><title>Trois</title><price>5</price></book></div>"
+        u"<and>x</and><or/><mod/></catalog>"_s;
+    testsupport::writeFile(u"plain.xml"_s, body.arg(QString()).toUtf8());
+    auto cursor = loaded(body.arg(u" xmlns=\"urn:example:catalog\""_s));
+    const QStringList paths = {
+        u"book"_s,
+        u"book/title"_s,
+        u"//book"_s,
+        u".//title"_s,
+        u"book[@id='2']/price"_s,
+        u"book[price > 9 and @lang]"_s,
+        u"book[price div 5 = 2 or price mod 2 = 1]"_s,
+        u"book[title = 'Deux']/note/b"_s,
+        u"book[last()]"_s,
+        u"book[position() = 1]/@id"_s,
+        u"child::book/attribute::id"_s,
+        u"descendant::*"_s,
+        u"descendant::book[not(@lang)]"_s,
+        u"book/title/.."_s,
+        u"book/note/text()"_s,
+        u"book/note/node()"_s,
+        u"//and | //or | //mod"_s,
+        u"*[local-name() = 'div']/book"_s,
+        u"book[count(title) = 1][2]"_s,
+        u"//book[contains(title, 'e')]"_s,
+        u"book/@*"_s,
+        u"ancestor-or-self::catalog"_s,
+    };
+    for (const QString &path : paths) {
+        SCOPED_TRACE(path.toStdString());
+        const auto r = testsupport::runProgram(
+            u"xmllint"_s,
+            {u"--xpath"_s, u"count(%1)"_s.arg(path.startsWith(u'/') ? path : u"/catalog/"_s + path),
+             u"plain.xml"_s});
+        ASSERT_EQ(r.exitCode, 0) << r.err.constData();
+        EXPECT_EQ(cursor->Select(path)->Count(), r.out.trimmed().toInt());
+    }
+}
+
+TEST(XMLCursor, MoveToOutOfRangeIsAnError)
+{
+    auto cursor = loaded(u"<a><b/><b/><b/></a>"_s);
+    auto list = cursor->Select(u"b"_s);
+    ASSERT_EQ(list->Count(), 3);
+    EXPECT_EQ(errorOf([&] { list->MoveTo(3); }), u"TXMLCursor.MoveTo - Index out of range: 3/3"_s);
+    EXPECT_TRUE(list->Eof());
+    EXPECT_EQ(list->Position(), -1);
+    EXPECT_EQ(errorOf([&] { list->MoveTo(-1); }),
+              u"TXMLCursor.MoveTo - Index out of range: -1/3"_s);
+    list->MoveTo(2);
+    EXPECT_FALSE(list->Eof());
+    EXPECT_EQ(list->Position(), 2);
+
+    // An empty list or no list at all: at the end, no error.
+    auto empty = cursor->Select(u"missing"_s);
+    EXPECT_EQ(empty->Count(), 0);
+    empty->MoveTo(0);
+    EXPECT_TRUE(empty->Eof());
+    TXMLCursor fresh;
+    fresh.MoveTo(5);
+    fresh.Last();
+    EXPECT_TRUE(fresh.Eof());
+    EXPECT_EQ(fresh.Count(), 0);
+    EXPECT_FALSE(fresh.XMLDOMDocument());
+    EXPECT_EQ(fresh.XML(), QString());
+}
+
+TEST(XMLCursor, MalformedXmlGivesTheLoadErrorText)
+{
+    const QString message = errorOf([] { loaded(u"<a>"_s); });
+    static const QRegularExpression form(
+        u"^Error (\\d+) on line (\\d+), char (\\d+) in \"\"\r\n<a>\r\n(.+)$"_s,
+        QRegularExpression::DotMatchesEverythingOption);
+    const auto match = form.match(message);
+    ASSERT_TRUE(match.hasMatch()) << message.toStdString();
+    EXPECT_GT(match.captured(1).toInt(), 0);
+    EXPECT_EQ(match.captured(2), u"1"_s);
+
+    // The line of the error is quoted from the source, and a file names itself.
+    testsupport::writeFile(u"broken.xml"_s, "<?xml version=\"1.0\"?>\n<a>\n  <b></c>\n</a>\n");
+    TXMLCursor cursor;
+    const QString fileMessage = errorOf([&] { cursor.Load(u"broken.xml"_s); });
+    EXPECT_TRUE(fileMessage.startsWith(u"Error "_s)) << fileMessage.toStdString();
+    EXPECT_TRUE(fileMessage.contains(u" on line 3, char "_s)) << fileMessage.toStdString();
+    EXPECT_TRUE(fileMessage.contains(u" in \"broken.xml\"\r\n  <b></c>\r\n"_s))
+        << fileMessage.toStdString();
+
+    EXPECT_TRUE(errorOf([&] { cursor.Load(u"missing.xml"_s); }).startsWith(u"Error "_s));
+}
+
+TEST(XMLCursor, LoadXMLReadsTheTextAsUtf8WhateverTheDeclarationSays)
+{
+    auto cursor =
+        loaded(u"<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><a>é Ω \u0098Le\u009C</a>"_s);
+    EXPECT_EQ(cursor->GetValue(u"."_s), u"é Ω \u0098Le\u009C"_s);
+    EXPECT_EQ(cursor->XML(), u"<?xml version=\"1.0\"?>\r\n<a>é Ω \u0098Le\u009C</a>\r\n"_s);
+
+    // A file keeps its declared encoding.
+    testsupport::writeFile(u"latin1.xml"_s,
+                           "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><a>\xE9t\xE9</a>");
+    TXMLCursor file;
+    file.Load(u"latin1.xml"_s);
+    EXPECT_EQ(file.GetValue(u"."_s), u"été"_s);
+}
+
+TEST(XMLCursor, OutsideXmlNeitherExpandsExternalEntitiesNorLoadsDtds)
+{
+    testsupport::writeFile(u"secret.txt"_s, "SECRET");
+    testsupport::writeFile(u"evil.dtd"_s, "<!ENTITY leak SYSTEM \"secret.txt\">");
+    const QString dir = QDir::currentPath();
+    auto internal = loaded(
+        u"<!DOCTYPE a [<!ENTITY x SYSTEM \"file://%1/secret.txt\">]><a>[&x;]</a>"_s.arg(dir));
+    EXPECT_FALSE(internal->GetValue(u"."_s).contains(u"SECRET"_s));
+    EXPECT_FALSE(internal->XML().contains(u"SECRET"_s));
+
+    testsupport::writeFile(u"external.xml"_s, "<!DOCTYPE a SYSTEM \"evil.dtd\"><a>x</a>");
+    TXMLCursor external;
+    external.Load(u"external.xml"_s);
+    EXPECT_EQ(external.GetValue(u"."_s), u"x"_s);
+    EXPECT_FALSE(external.XML().contains(u"SECRET"_s));
+}
+
+TEST(XMLCursor, BlankTextIsDroppedUnlessPreserved)
+{
+    auto cursor = loaded(u"<a>\n  <b> one </b>\n  <c xml:space=\"preserve\">  <d/>  </c>\n</a>"_s);
+    EXPECT_EQ(cursor->Select(u"*"_s)->Count(), 2);
+    EXPECT_EQ(cursor->GetValue(u"b"_s), u"one"_s);
+    EXPECT_EQ(cursor->Select(u"c/node()"_s)->Count(), 3);
+    EXPECT_EQ(cursor->GetValue(u"c"_s), u"    "_s);
+    EXPECT_EQ(cursor->XML(), u"<a><b> one </b><c xml:space=\"preserve\">  <d/>  </c></a>\r\n"_s);
+}
+
+TEST(XMLCursor, BuildingADocument)
+{
+    TXMLCursor cursor;
+    auto collection = cursor.AppendChild(u"collection"_s, QString());
+    ASSERT_TRUE(collection);
+    EXPECT_EQ(cursor.NodeName(), u"collection"_s);
+    EXPECT_EQ(collection->NodeName(), u"collection"_s);
+    EXPECT_EQ(collection->XMLDOMDocument(), cursor.XMLDOMDocument());
+    auto record = collection->AppendChild(u"record"_s, QString());
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->NodeName(), u"record"_s);
+    auto leader = record->AppendChild(u"leader"_s, u"00000nam"_s);
+    auto field = leader->InsertAfter(u"controlfield"_s, u"A & B <C> \"d\""_s);
+    field->SetAttribute(u"tag"_s, u"001"_s);
+    EXPECT_EQ(field->Position(), 1);
+    auto first = leader->InsertBefore(u"comment"_s, QString());
+    EXPECT_EQ(first->Position(), 0);
+    EXPECT_EQ(first->Count(), 3);
+    EXPECT_EQ(collection->XML(),
+              u"<collection><record><comment/><leader>00000nam</leader>"
+              u"<controlfield tag=\"001\">A &amp; B &lt;C&gt; \"d\"</controlfield>"
+              u"</record></collection>\r\n"_s);
+    EXPECT_EQ(record->GetValue(u"controlfield"_s), u"A & B <C> \"d\""_s);
+    EXPECT_EQ(field->XML(),
+              u"<controlfield tag=\"001\">A &amp; B &lt;C&gt; \"d\"</controlfield>"_s);
+    EXPECT_EQ(field->ContainerXML(), record->XML());
+
+    // Text round-trips through the XML text.
+    TXMLCursor copy;
+    copy.LoadXML(cursor.XML());
+    EXPECT_EQ(copy.GetValue(u"record/controlfield[@tag='001']"_s), u"A & B <C> \"d\""_s);
+
+    // No current node: nothing to append to.
+    auto nothing = cursor.Select(u"missing"_s);
+    EXPECT_EQ(nothing->AppendChild(u"x"_s, QString()), nullptr);
+    EXPECT_EQ(nothing->InsertBefore(u"x"_s, QString()), nullptr);
+    // Only one element at the top.
+    EXPECT_TRUE(errorOf([&] {
+                    cursor.InsertAfter(u"second"_s, QString());
+                }).startsWith(u"TXMLCursor.InsertAfter - "_s));
+}
+
+TEST(XMLCursor, ElementNamesAreValidated)
+{
+    auto cursor = loaded(u"<a/>"_s);
+    EXPECT_EQ(errorOf([&] { cursor->AppendChild(u"a/b"_s, QString()); }),
+              u"TXMLCursor.AppendChild - Invalid element name: \"a/b\""_s);
+    EXPECT_TRUE(errorOf([&] {
+                    cursor->SetValue(u"a/b"_s, u"x"_s);
+                }).startsWith(u"TXMLCursor.SetValue - Invalid element name"_s));
+    EXPECT_TRUE(errorOf([&] {
+                    cursor->SetAttribute(u"a b"_s, u"x"_s);
+                }).startsWith(u"TXMLCursor.SetAttribute - Invalid attribute name"_s));
+    EXPECT_TRUE(errorOf([&] {
+                    cursor->Select(u"a[["_s);
+                }).startsWith(u"TXMLCursor.Select - Invalid XPath expression \"a[[\""_s));
+    EXPECT_EQ(cursor->XML(), u"<a/>\r\n"_s);
+}
+
+TEST(XMLCursor, NewElementsTakeTheNamespaceInForce)
+{
+    auto cursor =
+        loaded(u"<collection xmlns=\"http://www.loc.gov/MARC21/slim\" xmlns:m=\"urn:m\"/>"_s);
+    cursor->AppendChild(u"record"_s, QString())->AppendChild(u"m:leader"_s, u"x"_s);
+    EXPECT_EQ(cursor->Select(u"*[namespace-uri() = 'http://www.loc.gov/MARC21/slim']"_s)->Count(),
+              1);
+    EXPECT_EQ(cursor->Select(u"record/*[namespace-uri() = 'urn:m']"_s)->Count(), 1);
+    auto record = cursor->Select(u"record"_s);
+    // The XML text of an element below the top declares what it uses.
+    EXPECT_EQ(record->XML(), u"<record xmlns=\"http://www.loc.gov/MARC21/slim\" "
+                             u"xmlns:m=\"urn:m\"><m:leader>x</m:leader></record>"_s);
+}
+
+TEST(XMLCursor, SetValueAndSetCDataValue)
+{
+    auto cursor = loaded(u"<record><leader>old</leader><note/></record>"_s);
+    cursor->SetValue(u"@code"_s, u"a"_s);
+    cursor->SetValue(u"leader"_s, u"new & <x>"_s);
+    cursor->SetValue(u"extra"_s, u"x"_s);
+    cursor->SetCDataValue(u"note"_s, u"<b>bold</b>"_s);
+    cursor->SetCDataValue(u"leader"_s, u"first child"_s);
+    cursor->SetCDataValue(u"script"_s, u"a]]b"_s);
+    EXPECT_EQ(cursor->Values(u"@code"_s), u"a"_s);
+    EXPECT_EQ(cursor->GetValue(u"note"_s), u"<b>bold</b>"_s);
+    EXPECT_EQ(cursor->GetValue(u"script"_s), u"a]]b"_s);
+    EXPECT_EQ(cursor->XML(), u"<record code=\"a\"><leader>first child</leader>"
+                             u"<note><![CDATA[<b>bold</b>]]></note><extra>x</extra>"
+                             u"<script><![CDATA[a]]b]]></script></record>\r\n"_s);
+}
+
+TEST(XMLCursor, SelectStarListsTextNodesToo)
+{
+    auto cursor = loaded(u"<p>one<b>two</b>three<!--c--></p>"_s);
+    auto children = cursor->Select(u"*"_s);
+    ASSERT_EQ(children->Count(), 4);
+    QStringList names;
+    for (children->First(); !children->Eof(); children->Next())
+        names.append(children->NodeName());
+    EXPECT_EQ(names, (QStringList{u"#text"_s, u"b"_s, u"#text"_s, u"#comment"_s}));
+    children->First();
+    EXPECT_EQ(children->GetValue(u"."_s), u"one"_s);
+    // A new cursor without a current node selects nothing.
+    TXMLCursor fresh;
+    EXPECT_EQ(fresh.Select(u"*"_s)->Count(), 0);
+}
+
+TEST(XMLCursor, DeleteMovesToTheNextNodeOrTheNewLast)
+{
+    auto cursor = loaded(u"<a><b>1</b><b>2</b></a>"_s);
+    auto children = cursor->Select(u"*"_s);
+    children->Last();
+    children->Delete();
+    EXPECT_EQ(children->Count(), 1);
+    EXPECT_EQ(children->Position(), 0);
+    EXPECT_EQ(children->GetValue(u"."_s), u"1"_s);
+    children->Delete();
+    EXPECT_EQ(children->Count(), 0);
+    EXPECT_TRUE(children->Eof());
+    EXPECT_EQ(cursor->XML(), u"<a/>\r\n"_s);
+
+    // Walking a selection and deleting every other node.
+    auto many = loaded(u"<a><b>1</b><b>2</b><b>3</b><b>4</b></a>"_s);
+    auto list = many->Select(u"b"_s);
+    for (list->First(); !list->Eof(); list->Next())
+        list->Delete();
+    EXPECT_EQ(many->XML(), u"<a><b>2</b><b>4</b></a>\r\n"_s);
+}
+
+TEST(XMLCursor, RemovedNodesStayReadableFromOtherCursors)
+{
+    auto cursor = loaded(u"<a><b id=\"1\">one<c>deep</c></b><b id=\"2\">two</b></a>"_s);
+    auto holder = cursor->Select(u"b[1]"_s);
+    auto deep = cursor->Select(u"b[1]/c"_s);
+    auto text = cursor->Select(u"b[2]/text()"_s);
+    auto deleter = cursor->Select(u"b"_s);
+    deleter->Delete();
+    EXPECT_EQ(deleter->GetValue(u"@id"_s), u"2"_s);
+    EXPECT_EQ(holder->NodeName(), u"b"_s);
+    EXPECT_EQ(holder->GetValue(u"c"_s), u"deep"_s);
+    EXPECT_EQ(holder->GetValue(u"."_s), u"onedeep"_s);
+    EXPECT_EQ(deep->GetValue(u"."_s), u"deep"_s);
+    EXPECT_TRUE(static_cast<TXMLCursor &>(*holder).ElementContainer().isNull());
+    EXPECT_FALSE(static_cast<TXMLCursor &>(*deep).ElementContainer().isNull());
+
+    // Text replaced by SetValue and an element replaced by another cursor's nodes.
+    deleter->SetValue(u"."_s, u"changed"_s);
+    EXPECT_EQ(text->NodeName(), u"#text"_s);
+    EXPECT_EQ(text->GetValue(u"."_s), u"two"_s);
+    auto replacement = loaded(u"<x><y>new</y><z/></x>"_s);
+    auto parts = replacement->Select(u"*"_s);
+    auto second = cursor->Select(u"b"_s);
+    second->ReplaceWithXMLCursor(parts.get());
+    EXPECT_EQ(second->Count(), 2);
+    EXPECT_EQ(second->NodeName(), u"y"_s);
+    EXPECT_EQ(deleter->GetValue(u"@id"_s), u"2"_s);
+    EXPECT_EQ(deleter->GetValue(u"."_s), u"changed"_s);
+    EXPECT_EQ(cursor->XML(), u"<a><y>new</y><z/></a>\r\n"_s);
+    // Deleting a node that is gone already changes nothing.
+    holder->Delete();
+    EXPECT_EQ(cursor->XML(), u"<a><y>new</y><z/></a>\r\n"_s);
+}
+
+TEST(XMLCursor, AppendXMLCursor)
+{
+    auto source = loaded(u"<x><y>1</y><z>2</z></x>"_s);
+    auto two = source->Select(u"*"_s);
+    TXMLCursor empty;
+    EXPECT_EQ(errorOf([&] { empty.AppendXMLCursor(two.get()); }),
+              u"TXMLCursor.AppendXMLCursor - Cannot add XMLCursor to current since it has "
+              u"more than one element."_s);
+    auto one = source->Select(u"y"_s);
+    empty.AppendXMLCursor(one.get());
+    EXPECT_TRUE(empty.Eof());
+    ASSERT_TRUE(empty.Document());
+    EXPECT_EQ(empty.Document()->XML(), u"<y>1</y>\r\n"_s);
+
+    auto target = loaded(u"<t/>"_s);
+    target->AppendXMLCursor(two.get());
+    target->AppendXMLCursor(nullptr);
+    EXPECT_EQ(target->XML(), u"<t><y>1</y><z>2</z></t>\r\n"_s);
+    // The copies are the target's own.
+    two->First();
+    two->SetValue(u"."_s, u"changed"_s);
+    EXPECT_EQ(target->GetValue(u"y"_s), u"1"_s);
+}
+
+TEST(XMLCursor, DocumentSaveAndReplaceWithoutDocument)
+{
+    auto cursor =
+        loaded(u"<?xml version=\"1.0\" encoding=\"UTF-8\"?><collection><r>é</r></collection>"_s);
+    auto document = cursor->Document();
+    ASSERT_TRUE(document);
+    EXPECT_EQ(document->NodeName(), u"collection"_s);
+    EXPECT_EQ(document->Count(), 1);
+
+    const QString path = QDir::currentPath() + u"/new/folder/out.xml"_s;
+    cursor->Save(path);
+    TXMLCursor reread;
+    reread.Load(path);
+    EXPECT_EQ(reread.XML(), cursor->XML());
+    EXPECT_EQ(reread.GetValue(u"r"_s), u"é"_s);
+
+    TXMLCursor fresh;
+    EXPECT_EQ(errorOf([&] { fresh.ReplaceWithXMLCursor(cursor.get()); }),
+              u"TXMLCursor.ReplaceWithXMLCursor - FXMLDOMDocument = nil"_s);
+    fresh.Save(u"never.xml"_s);
+    EXPECT_FALSE(QFile::exists(u"never.xml"_s));
+    EXPECT_EQ(fresh.Document(), nullptr);
+}
+
+TEST(XMLCursor, LoadingAgainKeepsOldNodesReadable)
+{
+    TXMLCursor cursor;
+    cursor.LoadXML(u"<a><b>first</b></a>"_s);
+    auto old = cursor.Select(u"b"_s);
+    auto sharing = cursor.Document();
+    cursor.LoadXML(u"<c><d>second</d></c>"_s);
+    EXPECT_EQ(old->GetValue(u"."_s), u"first"_s);
+    EXPECT_EQ(cursor.NodeName(), u"c"_s);
+    // Cursors sharing the document see the new one.
+    EXPECT_EQ(sharing->XMLDOMDocument(), cursor.XMLDOMDocument());
+    EXPECT_EQ(sharing->Document()->GetValue(u"d"_s), u"second"_s);
+}
