@@ -1,0 +1,1480 @@
+#include "platform/ClientDataSet.h"
+
+#include "platform/ConvertError.h"
+#include "platform/RtlText.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+#include <QRegularExpression>
+#include <QSaveFile>
+
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+
+#include <algorithm>
+#include <climits>
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// --- Types ----------------------------------------------------------------
+
+bool isText(TFieldType type)
+{
+    return type == TFieldType::String || type == TFieldType::WideString ||
+           type == TFieldType::Memo || type == TFieldType::WideMemo;
+}
+
+bool isSizedText(TFieldType type)
+{
+    return type == TFieldType::String || type == TFieldType::WideString;
+}
+
+// Each type with its name in messages and its datapacket form.
+struct TypeInfo
+{
+    TFieldType type;
+    QStringView name;
+    QStringView fieldType;
+    QStringView subType;
+};
+constexpr TypeInfo kTypes[] = {
+    {TFieldType::String, u"String", u"string", u""},
+    {TFieldType::WideString, u"WideString", u"string.uni", u""},
+    {TFieldType::Memo, u"Memo", u"bin.hex", u"Text"},
+    {TFieldType::WideMemo, u"WideMemo", u"bin.hex", u"WideText"},
+    {TFieldType::SmallInt, u"SmallInt", u"i2", u""},
+    {TFieldType::Integer, u"Integer", u"i4", u""},
+    {TFieldType::LargeInt, u"LargeInt", u"i8", u""},
+    {TFieldType::AutoInc, u"AutoInc", u"i4", u"Autoinc"},
+    {TFieldType::Boolean, u"Boolean", u"boolean", u""},
+    {TFieldType::Float, u"Float", u"r8", u""},
+    {TFieldType::BCD, u"BCD", u"fixed", u""},
+    {TFieldType::Date, u"Date", u"date", u""},
+    {TFieldType::Time, u"Time", u"time", u""},
+    {TFieldType::DateTime, u"DateTime", u"dateTime", u""},
+};
+
+const TypeInfo &typeInfo(TFieldType type)
+{
+    return *std::find_if(std::begin(kTypes), std::end(kTypes),
+                         [type](const TypeInfo &t) { return t.type == type; });
+}
+
+// The type a datapacket declaration names: its subtype when one is listed
+// for it (an "i4" "Autoinc"), else the plain type; nullptr for none.
+const TypeInfo *typeOfDeclaration(const QString &fieldType, const QString &subType)
+{
+    const TypeInfo *plain = nullptr;
+    for (const TypeInfo &t : kTypes) {
+        if (t.fieldType != fieldType)
+            continue;
+        if (!t.subType.isEmpty() && t.subType == subType)
+            return &t;
+        if (t.subType.isEmpty())
+            plain = &t;
+    }
+    return plain;
+}
+
+QString typeName(TFieldType type)
+{
+    return typeInfo(type).name.toString();
+}
+
+// Dates and times are wall-clock values: kept in UTC so that no daylight
+// saving gap can move them.
+QDateTime wallClock(const QDate &date, const QTime &time)
+{
+    return QDateTime(date, time, Qt::UTC);
+}
+
+// The day the original's date-time values count from; a time alone is read
+// as a time of that day.
+const QDate kZeroDay(1899, 12, 30);
+
+// --- Values from and to text ------------------------------------------------
+
+[[noreturn]] void notValid(const QString &text, const QString &what)
+{
+    throw EConvertError(u"'%1' is not a valid %2"_s.arg(text, what));
+}
+
+QDate parseDate(const QString &text)
+{
+    for (const QString &format : {u"yyyyMMdd"_s, u"yyyy-MM-dd"_s}) {
+        const QDate d = QDate::fromString(text, format);
+        if (d.isValid())
+            return d;
+    }
+    return QDate();
+}
+
+QTime parseTime(const QString &text)
+{
+    for (const QString &format : {u"hh:mm:sszzz"_s, u"hh:mm:ss"_s, u"hh:mm:ss.zzz"_s, u"hh:mm"_s}) {
+        const QTime t = QTime::fromString(text, format);
+        if (t.isValid())
+            return t;
+    }
+    return QTime();
+}
+
+QDateTime parseDateTime(const QString &text)
+{
+    // The datapacket writes yyyymmddThh:mm:sszzz; the readable form has a blank.
+    qsizetype cut = text.indexOf(QLatin1Char('T'));
+    if (cut < 0)
+        cut = text.indexOf(QLatin1Char(' '));
+    if (cut < 0) {
+        const QDate d = parseDate(text);
+        return d.isValid() ? wallClock(d, QTime(0, 0)) : QDateTime();
+    }
+    const QDate d = parseDate(text.left(cut));
+    const QTime t = parseTime(text.mid(cut + 1));
+    return d.isValid() && t.isValid() ? wallClock(d, t) : QDateTime();
+}
+
+// A text as a value of the type, or null for an empty text. Throws
+// EConvertError when the type cannot take it.
+QVariant fromText(const TFieldDef &def, const QString &text)
+{
+    if (text.isEmpty())
+        return QVariant();
+    switch (def.type) {
+    case TFieldType::String:
+    case TFieldType::WideString:
+    case TFieldType::Memo:
+    case TFieldType::WideMemo:
+        return text;
+    case TFieldType::SmallInt:
+    case TFieldType::Integer:
+    case TFieldType::AutoInc: {
+        const int value = rtl::StrToInt(text);
+        if (def.type == TFieldType::SmallInt && (value < -32768 || value > 32767))
+            notValid(text, u"integer value"_s);
+        return value;
+    }
+    case TFieldType::LargeInt: {
+        bool ok = false;
+        const qlonglong value = rtl::Trim(text).toLongLong(&ok);
+        if (!ok)
+            notValid(text, u"integer value"_s);
+        return value;
+    }
+    case TFieldType::Float: {
+        bool ok = false;
+        const double value = QLocale::c().toDouble(rtl::Trim(text), &ok);
+        if (!ok)
+            notValid(text, u"floating point value"_s);
+        return value;
+    }
+    case TFieldType::BCD: {
+        static const QRegularExpression decimal(u"^[+-]?(\\d+(\\.\\d*)?|\\.\\d+)$"_s);
+        const QString trimmed = rtl::Trim(text);
+        if (!decimal.match(trimmed).hasMatch())
+            notValid(text, u"decimal value"_s);
+        return trimmed;
+    }
+    case TFieldType::Boolean:
+        if (rtl::SameText(text, u"true"_s))
+            return true;
+        if (rtl::SameText(text, u"false"_s))
+            return false;
+        notValid(text, u"boolean value"_s);
+    case TFieldType::Date: {
+        const QDate d = parseDate(text);
+        if (!d.isValid())
+            notValid(text, u"date"_s);
+        return d;
+    }
+    case TFieldType::Time: {
+        const QTime t = parseTime(text);
+        if (!t.isValid())
+            notValid(text, u"time"_s);
+        return t;
+    }
+    case TFieldType::DateTime: {
+        const QDateTime dt = parseDateTime(text);
+        if (!dt.isValid())
+            notValid(text, u"date and time"_s);
+        return dt;
+    }
+    }
+    return QVariant();
+}
+
+// The value as AsString gives it.
+QString toText(const TFieldDef &def, const QVariant &value)
+{
+    if (value.isNull())
+        return QString();
+    switch (def.type) {
+    case TFieldType::Boolean:
+        return value.toBool() ? u"True"_s : u"False"_s;
+    case TFieldType::Float:
+        return QString::number(value.toDouble(), 'g', QLocale::FloatingPointShortest);
+    case TFieldType::Date:
+        return value.toDate().toString(u"yyyy-MM-dd"_s);
+    case TFieldType::Time:
+        return value.toTime().toString(u"hh:mm:ss"_s);
+    case TFieldType::DateTime:
+        return value.toDateTime().toString(u"yyyy-MM-dd hh:mm:ss"_s);
+    default:
+        return value.toString();
+    }
+}
+
+// The value as the datapacket writes it.
+QString packetText(const TFieldDef &def, const QVariant &value)
+{
+    switch (def.type) {
+    case TFieldType::Boolean:
+        return value.toBool() ? u"TRUE"_s : u"FALSE"_s;
+    case TFieldType::Date:
+        return value.toDate().toString(u"yyyyMMdd"_s);
+    case TFieldType::Time:
+        return value.toTime().toString(u"hh:mm:sszzz"_s);
+    case TFieldType::DateTime:
+        return value.toDateTime().toString(u"yyyyMMdd'T'hh:mm:sszzz"_s);
+    default:
+        return toText(def, value);
+    }
+}
+
+// Any value as a value of the type (null stays null). Throws EConvertError.
+QVariant normalize(const TFieldDef &def, const QVariant &value)
+{
+    if (!value.isValid() || value.isNull())
+        return QVariant();
+    const int source = value.typeId();
+    if (source == QMetaType::QString)
+        return fromText(def, value.toString());
+    const auto fail = [&]() -> QVariant { notValid(value.toString(), typeName(def.type)); };
+    const bool isNumber = source == QMetaType::Int || source == QMetaType::UInt ||
+                          source == QMetaType::LongLong || source == QMetaType::ULongLong ||
+                          source == QMetaType::Double || source == QMetaType::Float;
+    switch (def.type) {
+    case TFieldType::String:
+    case TFieldType::WideString:
+    case TFieldType::Memo:
+    case TFieldType::WideMemo:
+        if (source == QMetaType::Bool)
+            return value.toBool() ? u"True"_s : u"False"_s;
+        if (source == QMetaType::QDateTime)
+            return toText(TFieldDef{QString(), TFieldType::DateTime}, value);
+        if (source == QMetaType::QDate)
+            return toText(TFieldDef{QString(), TFieldType::Date}, value);
+        if (source == QMetaType::Double || source == QMetaType::Float)
+            return toText(TFieldDef{QString(), TFieldType::Float}, value);
+        return fromText(def, value.toString());
+    case TFieldType::SmallInt:
+    case TFieldType::Integer:
+    case TFieldType::AutoInc:
+    case TFieldType::LargeInt: {
+        if (!isNumber && source != QMetaType::Bool)
+            return fail();
+        const qlonglong n = (source == QMetaType::Double || source == QMetaType::Float)
+                                ? qRound64(value.toDouble())
+                                : value.toLongLong();
+        if (def.type == TFieldType::LargeInt)
+            return n;
+        const qlonglong low = def.type == TFieldType::SmallInt ? -32768 : INT_MIN;
+        const qlonglong high = def.type == TFieldType::SmallInt ? 32767 : INT_MAX;
+        if (n < low || n > high)
+            notValid(QString::number(n), u"integer value"_s);
+        return int(n);
+    }
+    case TFieldType::Float:
+        if (!isNumber)
+            return fail();
+        return value.toDouble();
+    case TFieldType::BCD:
+        if (source == QMetaType::Double || source == QMetaType::Float)
+            return QString::number(value.toDouble(), 'f', def.size);
+        if (!isNumber)
+            return fail();
+        return QString::number(value.toLongLong());
+    case TFieldType::Boolean:
+        if (source == QMetaType::Bool || isNumber)
+            return value.toBool();
+        return fail();
+    case TFieldType::Date:
+        if (source == QMetaType::QDate || source == QMetaType::QDateTime)
+            return value.toDate();
+        return fail();
+    case TFieldType::Time:
+        if (source == QMetaType::QTime || source == QMetaType::QDateTime)
+            return value.toTime();
+        return fail();
+    case TFieldType::DateTime:
+        if (source == QMetaType::QDateTime) {
+            const QDateTime dt = value.toDateTime();
+            return wallClock(dt.date(), dt.time());
+        }
+        if (source == QMetaType::QDate)
+            return wallClock(value.toDate(), QTime(0, 0));
+        return fail();
+    }
+    return QVariant();
+}
+
+// A text value cut to the field's width, as a fixed-size field holds it.
+QVariant fitToWidth(const TFieldDef &def, QVariant value)
+{
+    if (!isSizedText(def.type) || def.size <= 0 || value.isNull())
+        return value;
+    QString text = value.toString();
+    if (text.size() <= def.size)
+        return value;
+    text.truncate(def.size);
+    if (text.back().isHighSurrogate())
+        text.chop(1);
+    return text;
+}
+
+int compareValues(const TFieldDef &def, const QVariant &a, const QVariant &b, bool caseInsensitive)
+{
+    if (a.isNull() || b.isNull())
+        return int(!a.isNull()) - int(!b.isNull());
+    const auto order = [](const auto &x, const auto &y) { return x < y ? -1 : (y < x ? 1 : 0); };
+    switch (def.type) {
+    case TFieldType::String:
+    case TFieldType::WideString:
+    case TFieldType::Memo:
+    case TFieldType::WideMemo:
+        return caseInsensitive ? rtl::CompareText(a.toString(), b.toString())
+                               : rtl::CompareStr(a.toString(), b.toString());
+    case TFieldType::SmallInt:
+    case TFieldType::Integer:
+    case TFieldType::AutoInc:
+    case TFieldType::LargeInt:
+        return order(a.toLongLong(), b.toLongLong());
+    case TFieldType::Float:
+    case TFieldType::BCD:
+        return order(a.toDouble(), b.toDouble());
+    case TFieldType::Boolean:
+        return order(a.toBool(), b.toBool());
+    case TFieldType::Date:
+        return order(a.toDate(), b.toDate());
+    case TFieldType::Time:
+        return order(a.toTime(), b.toTime());
+    case TFieldType::DateTime:
+        return order(a.toDateTime(), b.toDateTime());
+    }
+    return 0;
+}
+
+// --- Names ------------------------------------------------------------------
+
+// Field names become attribute names of the ROW elements.
+void checkFieldNames(const QList<TFieldDef> &defs, const QString &where)
+{
+    QStringList seen;
+    for (const TFieldDef &def : defs) {
+        const QByteArray utf8 = def.name.toUtf8();
+        if (def.name.isEmpty() ||
+            xmlValidateName(reinterpret_cast<const xmlChar *>(utf8.constData()), 0) != 0 ||
+            def.name == u"RowState"_s)
+            throw EDatabaseError(u"%1: \"%2\" cannot be a field name"_s.arg(where, def.name));
+        const QString upper = rtl::UpperCase(def.name);
+        if (seen.contains(upper))
+            throw EDatabaseError(u"%1: two fields are named \"%2\""_s.arg(where, def.name));
+        seen.append(upper);
+    }
+}
+
+// --- Datapacket reading ---------------------------------------------------------
+
+struct XmlDocDeleter
+{
+    void operator()(xmlDoc *doc) const { xmlFreeDoc(doc); }
+};
+struct XmlParserCtxtDeleter
+{
+    void operator()(xmlParserCtxt *ctxt) const { xmlFreeParserCtxt(ctxt); }
+};
+struct XmlCharDeleter
+{
+    void operator()(xmlChar *text) const { xmlFree(text); }
+};
+using XmlText = std::unique_ptr<xmlChar, XmlCharDeleter>;
+
+QString fromXml(const xmlChar *text)
+{
+    return text ? QString::fromUtf8(reinterpret_cast<const char *>(text)) : QString();
+}
+
+bool isNamed(const xmlNode *node, const char *name)
+{
+    return node->type == XML_ELEMENT_NODE &&
+           xmlStrEqual(node->name, reinterpret_cast<const xmlChar *>(name));
+}
+
+const xmlNode *childNamed(const xmlNode *parent, const char *name)
+{
+    for (const xmlNode *n = parent ? parent->children : nullptr; n; n = n->next)
+        if (isNamed(n, name))
+            return n;
+    return nullptr;
+}
+
+// The attribute's value, or a null text when the element does not have it.
+QString property(const xmlNode *node, const char *name)
+{
+    XmlText value(xmlGetNoNsProp(node, reinterpret_cast<const xmlChar *>(name)));
+    return value ? fromXml(value.get()) : QString();
+}
+
+QString attributeValue(const xmlAttr *attribute)
+{
+    XmlText value(xmlNodeGetContent(reinterpret_cast<const xmlNode *>(attribute)));
+    QString text = fromXml(value.get());
+    if (text.isNull())
+        text = u""_s;
+    return text;
+}
+
+TFieldDef readFieldDef(const xmlNode *field, const QString &source)
+{
+    TFieldDef def;
+    def.name = property(field, "attrname");
+    const QString fieldType = property(field, "fieldtype");
+    const QString subType = property(field, "SUBTYPE");
+    const auto number = [&](const char *attribute) {
+        const QString text = property(field, attribute);
+        if (text.isNull())
+            return 0;
+        bool ok = false;
+        const int n = text.toInt(&ok);
+        if (!ok || n < 0)
+            throw EDatabaseError(u"%1: field \"%2\" has the %3 \"%4\", which is not a number"_s.arg(
+                source, def.name, QString::fromLatin1(attribute), text));
+        return n;
+    };
+    if (def.name.isEmpty())
+        throw EDatabaseError(u"%1: a field has no name"_s.arg(source));
+    const TypeInfo *info = typeOfDeclaration(fieldType, subType);
+    if (!info) {
+        QString kind = fieldType;
+        if (!subType.isEmpty())
+            kind += u" "_s + subType;
+        throw EDatabaseError(
+            u"%1: field \"%2\" has the type \"%3\", which this program does not read"_s.arg(
+                source, def.name, kind));
+    }
+    def.type = info->type;
+    if (def.type == TFieldType::String)
+        def.size = number("WIDTH");
+    else if (def.type == TFieldType::WideString)
+        def.size = number("WIDTH") / 2;
+    else if (def.type == TFieldType::BCD) {
+        def.size = number("DECIMALS");
+        def.precision = number("WIDTH");
+    }
+    return def;
+}
+
+struct ParsedPacket
+{
+    QList<TFieldDef> fields;
+    QList<QList<QVariant>> rows;
+};
+
+// Row states of a datapacket that kept its change log.
+constexpr int kRowDeleted = 2;
+constexpr int kRowModified = 8;
+
+ParsedPacket parsePacket(const QByteArray &bytes, const QString &source, const char *encoding)
+{
+    qsizetype first = bytes.startsWith("\xEF\xBB\xBF") ? 3 : 0;
+    while (first < bytes.size() && QChar::isSpace(uchar(bytes.at(first))))
+        ++first;
+    if (first >= bytes.size() || bytes.at(first) != '<')
+        throw EDatabaseError(
+            u"%1 is not an XML datapacket (binary datapackets are not read)"_s.arg(source));
+    if (bytes.size() > INT_MAX)
+        throw EDatabaseError(u"%1 is too large"_s.arg(source));
+
+    std::unique_ptr<xmlParserCtxt, XmlParserCtxtDeleter> ctxt(xmlNewParserCtxt());
+    if (!ctxt)
+        throw EDatabaseError(u"%1: out of memory"_s.arg(source));
+    // No network, no entity substitution, no DTD loading.
+    int options = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
+    if (encoding)
+        options |= XML_PARSE_IGNORE_ENC; // text already decoded: its declaration is stale
+    std::unique_ptr<xmlDoc, XmlDocDeleter> doc(xmlCtxtReadMemory(
+        ctxt.get(), bytes.constData(), int(bytes.size()), nullptr, encoding, options));
+    if (!doc) {
+        const xmlError *error = xmlCtxtGetLastError(ctxt.get());
+        const QString reason =
+            error && error->message
+                ? rtl::Trim(fromXml(reinterpret_cast<const xmlChar *>(error->message)))
+                : u"unreadable"_s;
+        throw EDatabaseError(u"%1 is not well-formed XML (line %2: %3)"_s.arg(
+            source, QString::number(error ? error->line : 0), reason));
+    }
+    if (doc->intSubset || doc->extSubset)
+        throw EDatabaseError(u"%1 declares a document type; a datapacket has none"_s.arg(source));
+    const xmlNode *root = xmlDocGetRootElement(doc.get());
+    if (!root || !isNamed(root, "DATAPACKET"))
+        throw EDatabaseError(u"%1 is not a datapacket (its root element is <%2>)"_s.arg(
+            source, root ? fromXml(root->name) : QString()));
+    const xmlNode *fieldList = childNamed(childNamed(root, "METADATA"), "FIELDS");
+    if (!fieldList)
+        throw EDatabaseError(u"%1 is not a datapacket (it has no field list)"_s.arg(source));
+
+    ParsedPacket packet;
+    for (const xmlNode *n = fieldList->children; n; n = n->next)
+        if (isNamed(n, "FIELD"))
+            packet.fields.append(readFieldDef(n, source));
+    checkFieldNames(packet.fields, source);
+    QHash<QString, int> column;
+    for (int i = 0; i < packet.fields.size(); ++i)
+        column.insert(packet.fields.at(i).name, i);
+
+    int rowNumber = 0;
+    for (const xmlNode *n = childNamed(root, "ROWDATA") ? childNamed(root, "ROWDATA")->children
+                                                        : nullptr;
+         n; n = n->next) {
+        if (!isNamed(n, "ROW"))
+            continue;
+        ++rowNumber;
+        QList<QVariant> values(packet.fields.size());
+        QList<bool> present(packet.fields.size(), false);
+        int rowState = 0;
+        for (const xmlAttr *a = n->properties; a; a = a->next) {
+            const QString name = fromXml(a->name);
+            const QString text = attributeValue(a);
+            if (name == u"RowState"_s) {
+                rowState = text.toInt();
+                continue;
+            }
+            const int c = column.value(name, -1);
+            if (c < 0)
+                throw EDatabaseError(u"%1: row %2 has the value \"%3\", which is not a field"_s.arg(
+                    source, QString::number(rowNumber), name));
+            try {
+                values[c] = fromText(packet.fields.at(c), text);
+            } catch (const EConvertError &e) {
+                throw EDatabaseError(u"%1: row %2, field \"%3\": %4"_s.arg(
+                    source, QString::number(rowNumber), name, e.message()));
+            }
+            present[c] = true;
+        }
+        // A packet saved with its change log: deleted rows are left out, and
+        // a modified row carries the changed values of the row before it.
+        if (rowState & kRowDeleted)
+            continue;
+        if ((rowState & kRowModified) && !packet.rows.isEmpty()) {
+            QList<QVariant> &original = packet.rows.last();
+            for (int c = 0; c < values.size(); ++c)
+                if (present.at(c))
+                    original[c] = values.at(c);
+            continue;
+        }
+        packet.rows.append(values);
+    }
+    return packet;
+}
+
+// --- Datapacket writing ---------------------------------------------------------
+
+// Appends the text escaped for an attribute value. False when the text holds a
+// character that XML 1.0 cannot carry; *bad receives it.
+bool appendEscaped(QString &out, const QString &text, char16_t *bad)
+{
+    // CR, LF and TAB as references: XML turns them into blanks otherwise.
+    static const struct
+    {
+        char16_t c;
+        QStringView reference;
+    } kReferences[] = {{u'&', u"&amp;"},  {u'<', u"&lt;"},   {u'>', u"&gt;"}, {u'"', u"&quot;"},
+                       {u'\r', u"&#13;"}, {u'\n', u"&#10;"}, {u'\t', u"&#9;"}};
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text.at(i).unicode();
+        const auto *ref = std::find_if(std::begin(kReferences), std::end(kReferences),
+                                       [c](const auto &r) { return r.c == c; });
+        if (ref != std::end(kReferences)) {
+            out += ref->reference;
+            continue;
+        }
+        bool valid = c >= 0x20 && c != 0xFFFE && c != 0xFFFF;
+        if (QChar::isHighSurrogate(c)) {
+            valid = i + 1 < text.size() && text.at(i + 1).isLowSurrogate();
+            if (valid) {
+                out += text.at(i);
+                ++i;
+            }
+        } else if (QChar::isLowSurrogate(c)) {
+            valid = false;
+        }
+        if (!valid) {
+            *bad = c;
+            return false;
+        }
+        out += text.at(i);
+    }
+    return true;
+}
+
+void appendAttribute(QString &out, const QString &name, const QString &value)
+{
+    char16_t bad = 0;
+    out += QLatin1Char(' ');
+    out += name;
+    out += u"=\""_s;
+    appendEscaped(out, value, &bad); // names and type attributes are plain
+    out += QLatin1Char('"');
+}
+
+void appendFieldDef(QString &out, const TFieldDef &def)
+{
+    const TypeInfo &info = typeInfo(def.type);
+    out += u"<FIELD"_s;
+    appendAttribute(out, u"attrname"_s, def.name);
+    appendAttribute(out, u"fieldtype"_s, info.fieldType.toString());
+    int width = 0;
+    if (def.type == TFieldType::String)
+        width = def.size;
+    else if (def.type == TFieldType::WideString)
+        width = def.size * 2;
+    else if (def.type == TFieldType::BCD) {
+        appendAttribute(out, u"DECIMALS"_s, QString::number(def.size));
+        width = def.precision;
+    }
+    if (width > 0)
+        appendAttribute(out, u"WIDTH"_s, QString::number(width));
+    if (!info.subType.isEmpty())
+        appendAttribute(out, u"SUBTYPE"_s, info.subType.toString());
+    out += u"/>"_s;
+}
+
+QString charCode(char16_t c)
+{
+    return u"U+%1"_s.arg(uint(c), 4, 16, QLatin1Char('0')).toUpper();
+}
+
+} // namespace
+
+// --- TField -------------------------------------------------------------------
+
+QString TField::FieldName() const
+{
+    return m_dataSet->m_fields.at(m_index).name;
+}
+
+TFieldType TField::DataType() const
+{
+    return m_dataSet->m_fields.at(m_index).type;
+}
+
+int TField::Size() const
+{
+    return m_dataSet->m_fields.at(m_index).size;
+}
+
+QVariant TField::Value() const
+{
+    const QList<QVariant> *values = m_dataSet->readValues();
+    return values ? values->at(m_index) : QVariant();
+}
+
+bool TField::IsNull() const
+{
+    return Value().isNull();
+}
+
+QString TField::AsString() const
+{
+    return toText(m_dataSet->m_fields.at(m_index), Value());
+}
+
+int TField::AsInteger() const
+{
+    const qint64 n = AsLargeInt();
+    if (n < INT_MIN || n > INT_MAX)
+        notValid(QString::number(n), u"integer value"_s);
+    return int(n);
+}
+
+qint64 TField::AsLargeInt() const
+{
+    const TFieldDef &def = m_dataSet->m_fields.at(m_index);
+    const QVariant value = Value();
+    if (isText(def.type))
+        return normalize(TFieldDef{QString(), TFieldType::LargeInt}, value.toString()).toLongLong();
+    if (def.type == TFieldType::Float || def.type == TFieldType::BCD)
+        return qRound64(value.toDouble());
+    if (def.type == TFieldType::SmallInt || def.type == TFieldType::Integer ||
+        def.type == TFieldType::AutoInc || def.type == TFieldType::LargeInt ||
+        def.type == TFieldType::Boolean || value.isNull())
+        return value.toLongLong();
+    notValid(AsString(), u"integer value"_s);
+}
+
+double TField::AsFloat() const
+{
+    const TFieldDef &def = m_dataSet->m_fields.at(m_index);
+    const QVariant value = Value();
+    if (value.isNull())
+        return 0;
+    if (isText(def.type) || def.type == TFieldType::BCD)
+        return fromText(TFieldDef{QString(), TFieldType::Float}, value.toString()).toDouble();
+    if (def.type == TFieldType::Date || def.type == TFieldType::Time ||
+        def.type == TFieldType::DateTime || def.type == TFieldType::Boolean)
+        notValid(AsString(), u"floating point value"_s);
+    return value.toDouble();
+}
+
+bool TField::AsBoolean() const
+{
+    const TFieldDef &def = m_dataSet->m_fields.at(m_index);
+    const QVariant value = Value();
+    if (isText(def.type)) {
+        const QString text = value.toString();
+        return !text.isEmpty() && QStringView(u"TtYy").contains(text.at(0));
+    }
+    return value.toBool();
+}
+
+QDateTime TField::AsDateTime() const
+{
+    const TFieldDef &def = m_dataSet->m_fields.at(m_index);
+    const QVariant value = Value();
+    if (value.isNull())
+        return QDateTime();
+    switch (def.type) {
+    case TFieldType::Date:
+        return wallClock(value.toDate(), QTime(0, 0));
+    case TFieldType::Time:
+        return wallClock(kZeroDay, value.toTime());
+    case TFieldType::DateTime:
+        return value.toDateTime();
+    default:
+        if (isText(def.type))
+            return fromText(TFieldDef{QString(), TFieldType::DateTime}, value.toString())
+                .toDateTime();
+        notValid(AsString(), u"date and time"_s);
+    }
+}
+
+void TField::SetValue(const QVariant &value) const
+{
+    m_dataSet->requireEditing();
+    if (m_readOnly)
+        throw EDatabaseError(u"Field \"%1\" cannot be changed here"_s.arg(FieldName()));
+    const TFieldDef &def = m_dataSet->m_fields.at(m_index);
+    m_dataSet->writeValue(m_index) = fitToWidth(def, normalize(def, value));
+}
+
+void TField::SetAsString(const QString &value) const
+{
+    SetValue(value);
+}
+
+void TField::SetAsInteger(qint64 value) const
+{
+    SetValue(qlonglong(value));
+}
+
+void TField::SetAsFloat(double value) const
+{
+    SetValue(value);
+}
+
+void TField::SetAsBoolean(bool value) const
+{
+    SetValue(value);
+}
+
+void TField::SetAsDateTime(const QDateTime &value) const
+{
+    SetValue(value);
+}
+
+void TField::Clear() const
+{
+    SetValue(QVariant());
+}
+
+// --- TClientDataSet: structure ------------------------------------------------
+
+void TClientDataSet::DeclareFields(const QList<TFieldDef> &defs)
+{
+    checkFieldNames(defs, u"Table"_s);
+    m_declared = defs;
+    if (!Active())
+        setStructure(m_declared);
+}
+
+void TClientDataSet::CreateDataSet()
+{
+    if (m_declared.isEmpty())
+        throw EDatabaseError(u"The table has no fields to create"_s);
+    TClientDataSet next(*this);
+    next.m_state = TDataSetState::Browse;
+    next.m_modified = false;
+    next.m_buffer.clear();
+    next.setStructure(m_declared);
+    next.m_rows.clear();
+    next.m_changed = true;
+    next.rebuildView(0);
+    next.m_pos = -1;
+    next.m_bof = next.m_eof = true;
+    *this = std::move(next);
+}
+
+void TClientDataSet::setStructure(const QList<TFieldDef> &fields)
+{
+    m_fields = fields;
+    m_fieldByUpperName.clear();
+    for (int i = 0; i < m_fields.size(); ++i)
+        m_fieldByUpperName.insert(rtl::UpperCase(m_fields.at(i).name), i);
+}
+
+TField TClientDataSet::Fields(int index)
+{
+    if (index < 0 || index >= FieldCount())
+        throw EDatabaseError(u"Field index %1 out of range"_s.arg(index));
+    return TField(this, index, false);
+}
+
+TField TClientDataSet::FindField(const QString &name)
+{
+    const int index = m_fieldByUpperName.value(rtl::UpperCase(name), -1);
+    return index < 0 ? TField() : TField(this, index, false);
+}
+
+TField TClientDataSet::FindField(const QString &name) const
+{
+    const int index = m_fieldByUpperName.value(rtl::UpperCase(name), -1);
+    // A read-only handle: the table is not changed through it.
+    return index < 0 ? TField() : TField(const_cast<TClientDataSet *>(this), index, true);
+}
+
+TField TClientDataSet::FieldByName(const QString &name)
+{
+    const TField field = FindField(name);
+    if (!field)
+        throw EDatabaseError(u"Field \"%1\" not found"_s.arg(name));
+    return field;
+}
+
+TField TClientDataSet::FieldByName(const QString &name) const
+{
+    const TField field = FindField(name);
+    if (!field)
+        throw EDatabaseError(u"Field \"%1\" not found"_s.arg(name));
+    return field;
+}
+
+// --- Files ----------------------------------------------------------------------
+
+void TClientDataSet::Open()
+{
+    if (Active())
+        return;
+    if (m_fileName.isEmpty())
+        throw EDatabaseError(u"The table has no file to open"_s);
+    LoadFromFile(m_fileName);
+}
+
+void TClientDataSet::Close()
+{
+    if (!Active())
+        return;
+    if (m_state != TDataSetState::Browse)
+        Cancel();
+    if (!m_fileName.isEmpty() && m_changed)
+        SaveToFile(m_fileName);
+    m_rows.clear();
+    m_view.clear();
+    m_pos = -1;
+    m_bof = m_eof = true;
+    m_state = TDataSetState::Inactive;
+    m_changed = false;
+    setStructure(m_declared);
+}
+
+void TClientDataSet::LoadFromFile(const QString &fileName)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        throw EDatabaseError(u"Cannot open file \"%1\": %2"_s.arg(fileName, file.errorString()));
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw EDatabaseError(u"Cannot read file \"%1\": %2"_s.arg(fileName, file.errorString()));
+    const ParsedPacket packet = parsePacket(bytes, fileName, nullptr);
+    takePacket(packet.fields, packet.rows, fileName);
+}
+
+void TClientDataSet::SetXMLData(const QString &xml)
+{
+    const ParsedPacket packet = parsePacket(xml.toUtf8(), u"XML data"_s, "UTF-8");
+    takePacket(packet.fields, packet.rows, u"XML data"_s);
+}
+
+void TClientDataSet::takePacket(const QList<TFieldDef> &fields, const QList<QList<QVariant>> &rows,
+                                const QString &source)
+{
+    // The declared fields come first, each where the file has it.
+    QList<TFieldDef> structure;
+    QList<int> fromColumn;
+    QList<bool> used(fields.size(), false);
+    for (const TFieldDef &want : m_declared) {
+        int found = -1;
+        for (int c = 0; c < fields.size() && found < 0; ++c)
+            if (rtl::SameText(fields.at(c).name, want.name))
+                found = c;
+        if (found < 0)
+            throw EDatabaseError(u"%1: field \"%2\" not found"_s.arg(source, want.name));
+        const TFieldDef &have = fields.at(found);
+        if (have.type != want.type)
+            throw EDatabaseError(
+                u"%1: type mismatch for field \"%2\", expecting: %3 actual: %4"_s.arg(
+                    source, want.name, typeName(want.type), typeName(have.type)));
+        if (have.size != want.size || have.precision != want.precision)
+            throw EDatabaseError(
+                u"%1: size mismatch for field \"%2\", expecting: %3 actual: %4"_s.arg(
+                    source, want.name, QString::number(want.size), QString::number(have.size)));
+        structure.append(want);
+        fromColumn.append(found);
+        used[found] = true;
+    }
+    for (int c = 0; c < fields.size(); ++c)
+        if (!used.at(c)) {
+            structure.append(fields.at(c));
+            fromColumn.append(c);
+        }
+
+    TClientDataSet next(*this);
+    next.setStructure(structure);
+    next.m_rows.clear();
+    next.m_rows.reserve(rows.size());
+    for (const QList<QVariant> &values : rows) {
+        Row row{next.m_nextId++, QList<QVariant>(structure.size())};
+        for (int i = 0; i < structure.size(); ++i)
+            row.values[i] = values.at(fromColumn.at(i));
+        next.m_rows.append(std::move(row));
+    }
+    next.m_state = TDataSetState::Browse;
+    next.m_buffer.clear();
+    next.m_modified = false;
+    next.m_changed = false;
+    next.rebuildView(0);
+    *this = std::move(next);
+    First();
+}
+
+QByteArray TClientDataSet::dataPacket() const
+{
+    QString out;
+    out += u"<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>"
+           u"<DATAPACKET Version=\"2.0\"><METADATA><FIELDS>"_s;
+    for (const TFieldDef &def : m_fields)
+        appendFieldDef(out, def);
+    out += u"</FIELDS><PARAMS/></METADATA><ROWDATA>"_s;
+    for (qsizetype r = 0; r < m_rows.size(); ++r) {
+        out += u"<ROW"_s;
+        const QList<QVariant> &values = m_rows.at(r).values;
+        for (int f = 0; f < m_fields.size(); ++f) {
+            const QVariant &value = values.at(f);
+            if (value.isNull())
+                continue;
+            const TFieldDef &def = m_fields.at(f);
+            const QString text = packetText(def, value);
+            if (text.isEmpty())
+                continue;
+            out += QLatin1Char(' ');
+            out += def.name;
+            out += u"=\""_s;
+            char16_t bad = 0;
+            if (!appendEscaped(out, text, &bad))
+                throw EDatabaseError(
+                    u"field \"%1\" of row %2 holds the character %3, which XML cannot hold"_s.arg(
+                        def.name, QString::number(r + 1), charCode(bad)));
+            out += QLatin1Char('"');
+        }
+        out += u"/>"_s;
+    }
+    out += u"</ROWDATA></DATAPACKET>"_s;
+    return out.toUtf8();
+}
+
+void TClientDataSet::SaveToFile(const QString &fileName)
+{
+    requireActive();
+    checkBrowseMode();
+    QByteArray bytes;
+    try {
+        bytes = dataPacket();
+    } catch (const EDatabaseError &e) {
+        throw EDatabaseError(u"Cannot save \"%1\": %2"_s.arg(fileName, e.message()));
+    }
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        throw EDatabaseError(u"Cannot write \"%1\": %2"_s.arg(fileName, file.errorString()));
+    if (m_fileName.isEmpty() ||
+        QFileInfo(fileName).absoluteFilePath() == QFileInfo(m_fileName).absoluteFilePath())
+        m_changed = false;
+}
+
+QString TClientDataSet::XMLData() const
+{
+    requireActive();
+    return QString::fromUtf8(dataPacket());
+}
+
+// --- View and navigation -----------------------------------------------------------
+
+void TClientDataSet::requireActive() const
+{
+    if (!Active())
+        throw EDatabaseError(u"Cannot perform this operation on a closed table"_s);
+}
+
+void TClientDataSet::checkBrowseMode()
+{
+    if (m_state == TDataSetState::Edit || m_state == TDataSetState::Insert) {
+        if (m_modified)
+            Post();
+        else
+            Cancel();
+    }
+}
+
+QList<TClientDataSet::SortKey> TClientDataSet::sortKeys(const QString &fields,
+                                                        bool caseInsensitive) const
+{
+    QList<SortKey> keys;
+    for (const QString &part : fields.split(QLatin1Char(';'))) {
+        const QString name = rtl::Trim(part);
+        if (name.isEmpty())
+            continue;
+        const int index = m_fieldByUpperName.value(rtl::UpperCase(name), -1);
+        if (index < 0)
+            throw EDatabaseError(u"Field \"%1\" not found"_s.arg(name));
+        keys.append(SortKey{index, caseInsensitive});
+    }
+    return keys;
+}
+
+QList<TClientDataSet::SortKey> TClientDataSet::activeSortKeys() const
+{
+    if (!m_indexFieldNames.isEmpty())
+        return sortKeys(m_indexFieldNames, false);
+    if (m_indexName.isEmpty())
+        return {};
+    for (const TIndexDef &index : m_indexes)
+        if (rtl::SameText(index.name, m_indexName))
+            return sortKeys(index.fields, index.options & ixCaseInsensitive);
+    throw EDatabaseError(u"Index \"%1\" not found"_s.arg(m_indexName));
+}
+
+int TClientDataSet::compareRows(const QList<QVariant> &a, const QList<QVariant> &b,
+                                const QList<SortKey> &keys) const
+{
+    for (const SortKey &key : keys) {
+        const int c = compareValues(m_fields.at(key.field), a.at(key.field), b.at(key.field),
+                                    key.caseInsensitive);
+        if (c != 0)
+            return c;
+    }
+    return 0;
+}
+
+void TClientDataSet::rebuildView(quint64 keepId)
+{
+    const QList<SortKey> keys = activeSortKeys();
+    QList<qsizetype> view;
+    view.reserve(m_rows.size());
+    if (m_filter) {
+        struct Reset
+        {
+            const QList<QVariant> *&row;
+            ~Reset() { row = nullptr; }
+        } reset{m_filterRow};
+        for (qsizetype i = 0; i < m_rows.size(); ++i) {
+            m_filterRow = &m_rows.at(i).values;
+            if (m_filter(*this))
+                view.append(i);
+        }
+    } else {
+        for (qsizetype i = 0; i < m_rows.size(); ++i)
+            view.append(i);
+    }
+    if (!keys.isEmpty())
+        std::stable_sort(view.begin(), view.end(), [&](qsizetype a, qsizetype b) {
+            return compareRows(m_rows.at(a).values, m_rows.at(b).values, keys) < 0;
+        });
+    m_view = std::move(view);
+    qsizetype pos = -1;
+    if (keepId != 0)
+        for (qsizetype p = 0; p < m_view.size() && pos < 0; ++p)
+            if (m_rows.at(m_view.at(p)).id == keepId)
+                pos = p;
+    if (pos < 0)
+        pos = std::min(m_pos, m_view.size() - 1);
+    m_pos = m_view.isEmpty() ? -1 : std::max<qsizetype>(pos, 0);
+    if (m_view.isEmpty())
+        m_bof = m_eof = true;
+}
+
+quint64 TClientDataSet::currentId() const
+{
+    return m_pos >= 0 && m_pos < m_view.size() ? m_rows.at(m_view.at(m_pos)).id : 0;
+}
+
+qsizetype TClientDataSet::storageIndexOf(quint64 id) const
+{
+    for (qsizetype i = 0; i < m_rows.size(); ++i)
+        if (m_rows.at(i).id == id)
+            return i;
+    return -1;
+}
+
+void TClientDataSet::First()
+{
+    requireActive();
+    checkBrowseMode();
+    m_pos = m_view.isEmpty() ? -1 : 0;
+    m_bof = true;
+    m_eof = m_view.isEmpty();
+}
+
+void TClientDataSet::Last()
+{
+    requireActive();
+    checkBrowseMode();
+    m_pos = m_view.size() - 1;
+    m_eof = true;
+    m_bof = m_view.isEmpty();
+}
+
+void TClientDataSet::Next()
+{
+    requireActive();
+    checkBrowseMode();
+    if (m_view.isEmpty()) {
+        m_bof = m_eof = true;
+        return;
+    }
+    m_bof = false;
+    if (m_pos + 1 < m_view.size()) {
+        ++m_pos;
+        m_eof = false;
+    } else {
+        m_eof = true;
+    }
+}
+
+void TClientDataSet::Prior()
+{
+    requireActive();
+    checkBrowseMode();
+    if (m_view.isEmpty()) {
+        m_bof = m_eof = true;
+        return;
+    }
+    m_eof = false;
+    if (m_pos > 0) {
+        --m_pos;
+        m_bof = false;
+    } else {
+        m_bof = true;
+    }
+}
+
+void TClientDataSet::SetRecNo(int recNo)
+{
+    requireActive();
+    checkBrowseMode();
+    if (m_view.isEmpty())
+        return;
+    m_pos = std::clamp<qsizetype>(recNo, 1, m_view.size()) - 1;
+    m_bof = m_eof = false;
+}
+
+int TClientDataSet::RecordCount() const
+{
+    return Active() ? int(m_view.size()) : 0;
+}
+
+bool TClientDataSet::matches(const QList<QVariant> &values, const QList<int> &fields,
+                             const QVariantList &keys, TLocateOptions options) const
+{
+    const bool ignoreCase = options & loCaseInsensitive;
+    for (int i = 0; i < fields.size(); ++i) {
+        const TFieldDef &def = m_fields.at(fields.at(i));
+        const QVariant &value = values.at(fields.at(i));
+        const QVariant &key = keys.at(i);
+        if (isText(def.type)) {
+            QString have = value.toString();
+            QString want = key.isNull() ? QString() : key.toString();
+            if (ignoreCase) {
+                have = rtl::UpperCase(have);
+                want = rtl::UpperCase(want);
+            }
+            if ((options & loPartialKey) ? !have.startsWith(want) : have != want)
+                return false;
+            continue;
+        }
+        if (key.isNull() || value.isNull()) {
+            if (key.isNull() != value.isNull())
+                return false;
+            continue;
+        }
+        QVariant wanted;
+        try {
+            wanted = normalize(def, key);
+        } catch (const EConvertError &) {
+            return false;
+        }
+        if (compareValues(def, value, wanted, false) != 0)
+            return false;
+    }
+    return true;
+}
+
+bool TClientDataSet::Locate(const QString &keyFields, const QVariantList &keyValues,
+                            TLocateOptions options)
+{
+    requireActive();
+    checkBrowseMode();
+    QList<int> fields;
+    for (const SortKey &key : sortKeys(keyFields, false))
+        fields.append(key.field);
+    if (fields.isEmpty() || fields.size() != keyValues.size())
+        throw EDatabaseError(u"Locate on \"%1\" needs one value per field"_s.arg(keyFields));
+    for (qsizetype p = 0; p < m_view.size(); ++p)
+        if (matches(m_rows.at(m_view.at(p)).values, fields, keyValues, options)) {
+            m_pos = p;
+            m_bof = m_eof = false;
+            return true;
+        }
+    return false;
+}
+
+bool TClientDataSet::Locate(const QString &keyFields, const QVariant &keyValue,
+                            TLocateOptions options)
+{
+    return Locate(keyFields, QVariantList{keyValue}, options);
+}
+
+// --- Editing -----------------------------------------------------------------------
+
+const QList<QVariant> *TClientDataSet::readValues() const
+{
+    if (m_filterRow)
+        return m_filterRow;
+    requireActive();
+    if (m_state == TDataSetState::Edit || m_state == TDataSetState::Insert)
+        return &m_buffer;
+    return m_pos >= 0 ? &m_rows.at(m_view.at(m_pos)).values : nullptr;
+}
+
+void TClientDataSet::requireEditing() const
+{
+    requireActive();
+    if (m_state != TDataSetState::Edit && m_state != TDataSetState::Insert)
+        throw EDatabaseError(u"The table is not in edit or insert mode"_s);
+}
+
+QVariant &TClientDataSet::writeValue(int field)
+{
+    m_modified = true;
+    return m_buffer[field];
+}
+
+void TClientDataSet::startNewRow(bool atEnd)
+{
+    requireActive();
+    checkBrowseMode();
+    m_buffer = QList<QVariant>(m_fields.size());
+    m_editId = 0;
+    m_insertBeforeId = atEnd ? 0 : currentId();
+    m_modified = false;
+    m_state = TDataSetState::Insert;
+}
+
+void TClientDataSet::Append()
+{
+    startNewRow(true);
+}
+
+void TClientDataSet::Insert()
+{
+    startNewRow(false);
+}
+
+void TClientDataSet::Edit()
+{
+    requireActive();
+    if (m_state == TDataSetState::Edit || m_state == TDataSetState::Insert)
+        return;
+    if (m_view.isEmpty()) {
+        Insert();
+        return;
+    }
+    m_buffer = m_rows.at(m_view.at(m_pos)).values;
+    m_editId = currentId();
+    m_modified = false;
+    m_state = TDataSetState::Edit;
+}
+
+void TClientDataSet::checkUniqueIndexes(const QList<QVariant> &values, quint64 ownId) const
+{
+    for (const TIndexDef &index : m_indexes) {
+        if (!(index.options & ixUnique))
+            continue;
+        const QList<SortKey> keys = sortKeys(index.fields, index.options & ixCaseInsensitive);
+        for (const Row &row : m_rows)
+            if (row.id != ownId && compareRows(values, row.values, keys) == 0)
+                throw EDatabaseError(
+                    u"Key violation: another row has the same %1"_s.arg(index.fields));
+    }
+}
+
+void TClientDataSet::Post()
+{
+    requireActive();
+    if (m_state != TDataSetState::Edit && m_state != TDataSetState::Insert)
+        return;
+    QList<QVariant> values = m_buffer;
+    for (int f = 0; f < m_fields.size(); ++f) {
+        const TFieldDef &def = m_fields.at(f);
+        if (m_trimTrailingBlanks && isSizedText(def.type) && !values.at(f).isNull()) {
+            QString text = values.at(f).toString();
+            while (text.endsWith(QLatin1Char(' ')))
+                text.chop(1);
+            values[f] = text.isEmpty() ? QVariant() : QVariant(text);
+        }
+        if (def.type == TFieldType::AutoInc && values.at(f).isNull()) {
+            int highest = 0;
+            for (const Row &row : m_rows)
+                highest = std::max(highest, row.values.at(f).toInt());
+            values[f] = highest + 1;
+        }
+    }
+    checkUniqueIndexes(values, m_editId);
+    quint64 keepId = m_editId;
+    if (m_state == TDataSetState::Insert) {
+        keepId = m_nextId++;
+        const qsizetype before = m_insertBeforeId ? storageIndexOf(m_insertBeforeId) : -1;
+        m_rows.insert(before < 0 ? m_rows.size() : before, Row{keepId, values});
+    } else {
+        m_rows[storageIndexOf(m_editId)].values = values;
+    }
+    m_state = TDataSetState::Browse;
+    m_buffer.clear();
+    m_modified = false;
+    m_changed = true;
+    rebuildView(keepId);
+    m_bof = m_eof = m_view.isEmpty();
+}
+
+void TClientDataSet::Cancel()
+{
+    if (m_state != TDataSetState::Edit && m_state != TDataSetState::Insert)
+        return;
+    m_state = TDataSetState::Browse;
+    m_buffer.clear();
+    m_modified = false;
+}
+
+void TClientDataSet::Delete()
+{
+    requireActive();
+    if (m_state == TDataSetState::Insert) {
+        Cancel();
+        return;
+    }
+    Cancel();
+    if (m_view.isEmpty())
+        throw EDatabaseError(u"Cannot delete from an empty table"_s);
+    const bool wasLast = m_pos == m_view.size() - 1;
+    m_rows.removeAt(m_view.at(m_pos));
+    m_changed = true;
+    rebuildView(0);
+    m_bof = m_view.isEmpty();
+    m_eof = m_view.isEmpty() || wasLast;
+}
+
+void TClientDataSet::EmptyDataSet()
+{
+    requireActive();
+    Cancel();
+    m_rows.clear();
+    m_changed = true;
+    rebuildView(0);
+}
+
+// --- Indexes and filter ---------------------------------------------------------------
+
+void TClientDataSet::AddIndex(const QString &name, const QString &fields, TIndexOptions options)
+{
+    for (const TIndexDef &index : m_indexes)
+        if (rtl::SameText(index.name, name))
+            throw EDatabaseError(u"Index \"%1\" already exists"_s.arg(name));
+    if (!m_fields.isEmpty())
+        sortKeys(fields, false); // every field must exist
+    m_indexes.append(TIndexDef{name, fields, options});
+}
+
+void TClientDataSet::DeleteIndex(const QString &name)
+{
+    m_indexes.removeIf([&](const TIndexDef &index) { return rtl::SameText(index.name, name); });
+    if (rtl::SameText(m_indexName, name))
+        SetIndexName(QString());
+}
+
+void TClientDataSet::ClearIndexDefs()
+{
+    m_indexes.clear();
+    if (!m_indexName.isEmpty())
+        SetIndexName(QString());
+}
+
+void TClientDataSet::SetIndexName(const QString &name)
+{
+    setOrder(name, QString());
+}
+
+void TClientDataSet::SetIndexFieldNames(const QString &fields)
+{
+    setOrder(QString(), fields);
+}
+
+void TClientDataSet::setOrder(const QString &indexName, const QString &indexFieldNames)
+{
+    if (Active())
+        checkBrowseMode();
+    const QString oldName = m_indexName;
+    const QString oldFields = m_indexFieldNames;
+    m_indexName = indexName;
+    m_indexFieldNames = indexFieldNames;
+    if (!Active())
+        return;
+    try {
+        rebuildView(currentId());
+    } catch (...) {
+        m_indexName = oldName;
+        m_indexFieldNames = oldFields;
+        throw;
+    }
+}
+
+void TClientDataSet::SetFilter(TFilterFunction filter)
+{
+    if (Active())
+        checkBrowseMode();
+    m_filter = std::move(filter);
+    if (!Active())
+        return;
+    rebuildView(0);
+    First();
+}
