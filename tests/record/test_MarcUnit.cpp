@@ -88,6 +88,14 @@ std::vector<QByteArray> writeLargeFile(const QString &name, int repeats)
     return records;
 }
 
+// Returns once the scan has handed out its first entries (or has ended), so
+// that what follows happens while it runs.
+void waitUntilUnderWay(const TMarc_List &list)
+{
+    while (list.GetCount() == 0 && list.percent.load() != MarcIndexDone)
+        std::this_thread::yield();
+}
+
 // Every entry indexed so far is one of the file's records, in file order.
 void expectIndexedPrefix(const TMarc_List &list, const std::vector<QByteArray> &records)
 {
@@ -290,9 +298,7 @@ TEST(MarcUnitThreads, StopDuringIndexingEndsAtOnceAndKeepsWhatWasFound)
     const std::vector<QByteArray> records = writeLargeFile(u"big.mrc"_s, 20000);
     TMarc_List list;
     list.LoadFromFile(u"big.mrc"_s);
-    // Stop once the scan is under way.
-    while (list.GetCount() == 0 && list.percent.load() != MarcIndexDone)
-        std::this_thread::yield();
+    waitUntilUnderWay(list);
     list.LoadFromFileStop();
     EXPECT_EQ(list.percent.load(), MarcIndexDone);
     // The scan winds down on its own; the end mark is never taken back.
@@ -309,6 +315,7 @@ TEST(MarcUnitThreads, LoadFromFileTwiceInARowIndexesOnlyTheSecondFile)
 
     TMarc_List list;
     list.LoadFromFile(u"big.mrc"_s);
+    waitUntilUnderWay(list);
     list.LoadFromFile(u"small.mrc"_s);
     ASSERT_TRUE(waitForEnd(list, std::chrono::seconds(10)));
     EXPECT_EQ(list.GetCount(), 3);
@@ -326,6 +333,8 @@ TEST(MarcUnitThreads, DestroyingTheListWhileIndexingIsSafe)
     for (int i = 0; i < 3; ++i) {
         auto list = std::make_unique<TMarc_List>();
         list->LoadFromFile(u"big.mrc"_s);
+        if (i > 0)
+            waitUntilUnderWay(*list);
         list.reset();
     }
 }
