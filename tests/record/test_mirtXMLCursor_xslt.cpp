@@ -1,0 +1,208 @@
+#include "record/mirtXMLCursor.h"
+
+#include "support/TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QStringDecoder>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QString xsltPath(const QString &name)
+{
+    return testsupport::dataPath(u"xml/xslt/"_s + name);
+}
+
+QString errorOf(const std::function<void()> &action)
+{
+    try {
+        action();
+    } catch (const EXMLCursorError &e) {
+        return e.message();
+    }
+    return u"(no error)"_s;
+}
+
+QString withoutMetaLine(QString text)
+{
+    static const QRegularExpression metaLine(u"^<meta http-equiv=\"Content-Type\"[^\n]*\n"_s,
+                                             QRegularExpression::MultilineOption |
+                                                 QRegularExpression::CaseInsensitiveOption);
+    return text.remove(metaLine);
+}
+
+} // namespace
+
+TEST(XSLProc, OutputEqualsXsltprocForEveryOutputMethod)
+{
+    if (!testsupport::haveProgram(u"xsltproc"_s))
+        GTEST_SKIP() << "xsltproc not installed";
+    struct Case
+    {
+        const char16_t *styleSheet;
+        const char *encoding;
+    };
+    const Case cases[] = {
+        {u"html.xsl", "UTF-8"}, {u"html_latin1.xsl", "ISO-8859-1"},
+        {u"xml.xsl", "UTF-8"},  {u"xml_latin1.xsl", "ISO-8859-1"},
+        {u"text.xsl", "UTF-8"}, {u"main_imports.xsl", "UTF-8"},
+    };
+    TXMLCursor cursor;
+    cursor.Load(xsltPath(u"record.xml"_s));
+    for (const Case &c : cases) {
+        const QString styleSheet = QString::fromUtf16(c.styleSheet);
+        SCOPED_TRACE(styleSheet.toStdString());
+        const auto r = testsupport::runProgram(
+            u"xsltproc"_s, {u"--nonet"_s, xsltPath(styleSheet), xsltPath(u"record.xml"_s)});
+        ASSERT_EQ(r.exitCode, 0) << r.err.constData();
+        QStringDecoder decode(c.encoding);
+        const QString expected = withoutMetaLine(decode(r.out));
+        ASSERT_FALSE(decode.hasError());
+
+        TXSLProc proc;
+        proc.Load(xsltPath(styleSheet));
+        const QString output = proc.Process(cursor);
+        EXPECT_EQ(output.toStdString(), expected.toStdString());
+        EXPECT_FALSE(output.contains(u"Content-Type"_s, Qt::CaseInsensitive));
+        // The same compiled style sheet serves again.
+        EXPECT_EQ(proc.Process(cursor), output);
+    }
+}
+
+TEST(XSLProc, TransformsADocumentBuiltThroughTheCursor)
+{
+    TXMLCursor cursor;
+    cursor.LoadXML(
+        u"<?xml version=\"1.0\"?><collection xmlns=\"http://www.loc.gov/MARC21/slim\"/>"_s);
+    auto record = cursor.AppendChild(u"record"_s, QString());
+    record->AppendChild(u"controlfield"_s, u"built-1"_s)->SetAttribute(u"tag"_s, u"001"_s);
+    auto field = record->AppendChild(u"datafield"_s, QString());
+    field->SetAttribute(u"tag"_s, u"245"_s);
+    field->AppendChild(u"subfield"_s, u"Titre & co"_s)->SetAttribute(u"code"_s, u"a"_s);
+    TXSLProc proc;
+    proc.Load(xsltPath(u"text.xsl"_s));
+    EXPECT_EQ(proc.Process(cursor), u"built-1\tTitre & co\n"_s);
+}
+
+TEST(XSLProc, TheNodeSetFunctionOfTheOtherEngineIsKnown)
+{
+    TXMLCursor cursor;
+    cursor.Load(xsltPath(u"record.xml"_s));
+    TXSLProc proc;
+    proc.Load(xsltPath(u"msxsl_node_set.xsl"_s));
+    EXPECT_EQ(proc.Process(cursor), u"rec-2 rec-1 "_s);
+}
+
+TEST(XSLProc, StyleSheetsCannotWriteFiles)
+{
+    TXMLCursor cursor;
+    cursor.LoadXML(u"<a/>"_s);
+    for (const QString &name : {u"exsl_document.xsl"_s, u"exsl_document_folder.xsl"_s}) {
+        SCOPED_TRACE(name.toStdString());
+        TXSLProc proc;
+        proc.Load(xsltPath(name));
+        const QString message = errorOf([&] { proc.Process(cursor); });
+        EXPECT_TRUE(
+            message.startsWith(u"TXSLProc.Process - XSL processing - %1\r\n"_s.arg(xsltPath(name))))
+            << message.toStdString();
+    }
+    EXPECT_FALSE(QFile::exists(u"written.txt"_s));
+    EXPECT_FALSE(QDir(u"made"_s).exists());
+}
+
+TEST(XSLProc, NestedImportsInSubfoldersLoadAndAreWatched)
+{
+    // Copies, so that the test may change a file's time.
+    QDir().mkpath(u"sheets/sub/deeper"_s);
+    for (const QString &name :
+         {u"main_imports.xsl"_s, u"sub/common.xsl"_s, u"sub/deeper/leaf.xsl"_s}) {
+        testsupport::writeFile(u"sheets/"_s + name, testsupport::readData(u"xml/xslt/"_s + name));
+    }
+    const QString main = QDir::currentPath() + u"/sheets/main_imports.xsl"_s;
+    TXSLProc proc;
+    proc.Load(main);
+    QStringList files;
+    for (const auto &[file, time] : proc.Files())
+        files.append(QDir(QDir::currentPath()).relativeFilePath(file));
+    EXPECT_EQ(files, (QStringList{u"sheets/main_imports.xsl"_s, u"sheets/sub/common.xsl"_s,
+                                  u"sheets/sub/deeper/leaf.xsl"_s}));
+    EXPECT_TRUE(proc.IsUpToDate());
+
+    TXMLCursor cursor;
+    cursor.Load(xsltPath(u"record.xml"_s));
+    EXPECT_EQ(proc.Process(cursor), u"[rec-1][rec-2]"_s);
+
+    if (!testsupport::haveProgram(u"touch"_s))
+        GTEST_SKIP() << "touch not installed";
+    const auto r = testsupport::runProgram(
+        u"touch"_s, {u"-d"_s, u"2001-02-03 04:05:06"_s, u"sheets/sub/deeper/leaf.xsl"_s});
+    ASSERT_EQ(r.exitCode, 0) << r.err.constData();
+    EXPECT_FALSE(proc.IsUpToDate());
+}
+
+TEST(XSLProc, LoadErrors)
+{
+    const QString empty = xsltPath(u"empty.xsl"_s);
+    EXPECT_EQ(errorOf([&] { TXSLProc().Load(empty); }),
+              u"TXSLProc.Load - %1\r\nXSL document is empty."_s.arg(empty));
+
+    const QString noHref = xsltPath(u"import_without_href.xsl"_s);
+    EXPECT_EQ(errorOf([&] { TXSLProc().Load(noHref); }),
+              u"TXSLProc.Load - %1\r\nTXSLProc.Load.ProcessImports - XSL processing - \r\n"
+              u"href attribute missing on xsl:import/xsl:include"_s.arg(noHref));
+
+    // A style sheet that does not parse tells why, not that it is empty.
+    const QString malformed = xsltPath(u"malformed.xsl"_s);
+    const QString message = errorOf([&] { TXSLProc().Load(malformed); });
+    EXPECT_TRUE(message.startsWith(u"TXSLProc.Load - %1\r\nError "_s.arg(malformed)))
+        << message.toStdString();
+    EXPECT_TRUE(message.contains(u" on line 5, char "_s)) << message.toStdString();
+    EXPECT_FALSE(message.contains(u"empty"_s));
+
+    // An import that cannot be read names the file as resolved.
+    testsupport::writeFile(u"missing_import.xsl"_s,
+                           "<xsl:stylesheet version=\"1.0\" "
+                           "xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\">"
+                           "<xsl:include href=\"nowhere/gone.xsl\"/></xsl:stylesheet>");
+    const QString missing = errorOf([] { TXSLProc().Load(u"missing_import.xsl"_s); });
+    EXPECT_TRUE(missing.startsWith(
+        u"TXSLProc.Load - missing_import.xsl\r\nTXSLProc.Load.ProcessImports - XSL processing - %1\r\n"_s
+            .arg(QDir::currentPath() + u"/nowhere/gone.xsl"_s)))
+        << missing.toStdString();
+
+    // A style sheet that does not compile.
+    testsupport::writeFile(u"bad_xpath.xsl"_s,
+                           "<xsl:stylesheet version=\"1.0\" "
+                           "xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\">"
+                           "<xsl:template match=\"/\"><xsl:value-of select=\"a[[\"/>"
+                           "</xsl:template></xsl:stylesheet>");
+    const QString compile = errorOf([] { TXSLProc().Load(u"bad_xpath.xsl"_s); });
+    EXPECT_TRUE(compile.startsWith(u"TXSLProc.Load - bad_xpath.xsl\r\n"_s))
+        << compile.toStdString();
+    EXPECT_GT(compile.size(), u"TXSLProc.Load - bad_xpath.xsl\r\n"_s.size());
+
+    // Nothing loaded: processing is an error, not an empty text.
+    TXMLCursor cursor;
+    cursor.LoadXML(u"<a/>"_s);
+    EXPECT_TRUE(errorOf([&] {
+                    TXSLProc().Process(cursor);
+                }).startsWith(u"TXSLProc.Process - XSL processing - "_s));
+}
+
+TEST(XSLProc, StyleSheetsAreNotFetchedFromTheNetwork)
+{
+    testsupport::writeFile(u"remote_import.xsl"_s,
+                           "<xsl:stylesheet version=\"1.0\" "
+                           "xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\">"
+                           "<xsl:import href=\"http://127.0.0.1:9/remote.xsl\"/></xsl:stylesheet>");
+    const QString message = errorOf([] { TXSLProc().Load(u"remote_import.xsl"_s); });
+    EXPECT_TRUE(message.startsWith(u"TXSLProc.Load - remote_import.xsl\r\n"
+                                   u"TXSLProc.Load.ProcessImports - XSL processing - "
+                                   u"http://127.0.0.1:9/remote.xsl\r\n"_s))
+        << message.toStdString();
+}
