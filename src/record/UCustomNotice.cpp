@@ -380,7 +380,7 @@ QString TCustomNotice::ExtractValueFromZone(const QString &s, const QString &Tag
 
 QString TCustomNotice::ExtractValueFromNotice(const QString &Zone, const QString &Tag,
                                               const QString &ConditionTag,
-                                              const QString &ConditionValue, int &position)
+                                              const QString &ConditionValue, int &position) const
 {
     position = 0;
     const bool withCondition = !ConditionTag.isEmpty() && !ConditionValue.isEmpty();
@@ -405,7 +405,7 @@ QString TCustomNotice::ExtractValueFromNotice(const QString &Zone, const QString
     return QString();
 }
 
-QString TCustomNotice::LocateEdition()
+QString TCustomNotice::LocateEdition() const
 {
     int position = 0;
     const QString publisher = ExtractValueFromNotice(u"264"_s, u"b"_s, {}, {}, position);

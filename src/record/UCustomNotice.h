@@ -324,7 +324,7 @@ public:
     // that begins with value, -1 when none does.
     bool ZoneExists(const QString &value, const QString &s, int &LineNumber) const;
     QString LocateEditionPlace() const;
-    QString LocateEdition();
+    QString LocateEdition() const;
     // Also stores the result in ReviewIndex.
     QString ExtractReviewName();
     // Value of subfield Tag of the first line of tag Zone that has one (and
@@ -332,7 +332,7 @@ public:
     // line's index.
     QString ExtractValueFromNotice(const QString &Zone, const QString &Tag,
                                    const QString &ConditionTag, const QString &ConditionValue,
-                                   int &position);
+                                   int &position) const;
     // Value of the subfield code(s) Tag in one field line; position 0 or 1 is
     // the first occurrence.
     QString ExtractValueFromZone(const QString &s, const QString &Tag, quint8 position) const;
