@@ -350,7 +350,9 @@ public:
     QString ISO2709Decode(QObject *Sender, QString &Leader, const QByteArray &s);
     void MarcToXML(const QString &res, const QString &Leader, IXMLCursor &document,
                    bool MarcHeader);
-    QString XMLToMarc(const QString &res);
+    // Reads the program's own XML record form ("code", "I1", "I2" attributes);
+    // named apart from the MARCXML reader of the record import.
+    QString XMLToMarcOwnForm(const QString &res);
     QString SaveMarcToXMLFile(const QString &Marc, const QString &LDR, const QString &XSLFileName,
                               const QString &XMLFileName);
 

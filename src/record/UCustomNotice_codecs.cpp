@@ -1,0 +1,609 @@
+// The record object's codecs: MARC text to and from ISO 2709, MARC text to
+// MARCXML, and the program's own small XML record form to MARC text.
+
+#include "record/UCustomNotice_codecs.h"
+#include "record/UCustomNotice.h"
+
+#include "platform/RtlText.h"
+
+#include <QStringEncoder>
+
+#include <array>
+#include <cstring>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr char FieldEnd = '\x1E';
+constexpr char RecordEnd = '\x1D';
+constexpr char SubfieldStart = '\x1F';
+
+// The largest field and record that the 4- and 5-digit numbers of the
+// directory and the leader can describe.
+constexpr qsizetype MaxFieldLength = 9999;
+constexpr qsizetype MaxRecordLength = 99999;
+
+constexpr qsizetype LeaderLength = 24;
+constexpr qsizetype EntryLength = 12;
+
+// ---------------------------------------------------------------- writing
+
+// Order in which the writer turns "$" + code into a subfield start.
+constexpr std::string_view WriterCodeOrder =
+    "abcdefghijklmnopqrstuvwxyz0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+
+int writerCodeIndex(char c)
+{
+    if (c >= 'a' && c <= 'z')
+        return c - 'a';
+    if (c >= '0' && c <= '9')
+        return 26 + (c - '0');
+    if (c >= 'A' && c <= 'Z')
+        return 36 + (c - 'A');
+    return -1;
+}
+
+// The encoder is stateless: a lone surrogate at the end of one field must not
+// leak into the next.
+void appendUtf8(QStringEncoder &encoder, QByteArray &out, QStringView text)
+{
+    const qsizetype old = out.size();
+    out.resize(old + encoder.requiredSpace(text.size()));
+    char *end = encoder.appendToBuffer(out.data() + old, text);
+    out.resize(end - out.constData());
+}
+
+// Writes value as a zero-padded decimal number of width digits at p.
+void putNumber(char *p, qsizetype value, int width)
+{
+    for (int i = width - 1; i >= 0; --i) {
+        p[i] = char('0' + value % 10);
+        value /= 10;
+    }
+}
+
+// The subfield text is rewritten in place by passes that each replace every
+// occurrence of one pattern, left to right and without overlap, by a shorter
+// one. Each pass reads data[from..) and writes the result over it.
+class ShrinkingPass
+{
+public:
+    ShrinkingPass(QByteArray &data, qsizetype from)
+        : m_data(data)
+        , m_begin(data.data() + from)
+        , m_read(m_begin)
+        , m_write(m_begin)
+        , m_end(data.data() + data.size())
+    {}
+
+    // Moves the input up to the next occurrence of c to the output; false
+    // when there is none.
+    bool copyTo(char c)
+    {
+        const void *hit = std::memchr(m_read, c, size_t(m_end - m_read));
+        const char *stop = hit ? static_cast<const char *>(hit) : m_end;
+        std::memmove(m_write, m_read, size_t(stop - m_read));
+        m_write += stop - m_read;
+        m_read = stop;
+        return hit != nullptr;
+    }
+    // The input byte at offset i from the read position, '\0' past the end.
+    char ahead(qsizetype i) const { return m_read + i < m_end ? m_read[i] : '\0'; }
+    // The output byte i places back, '\0' before the start.
+    char behind(qsizetype i) const { return m_write - i >= m_begin ? m_write[-i] : '\0'; }
+    void unwrite(qsizetype n) { m_write -= n; }
+    void write(char a, char b)
+    {
+        *m_write++ = a;
+        *m_write++ = b;
+    }
+    void skip(qsizetype n) { m_read += n; }
+    void copy(qsizetype n)
+    {
+        std::memmove(m_write, m_read, size_t(n));
+        m_write += n;
+        m_read += n;
+    }
+    void finish() { m_data.resize(m_write - m_data.constData()); }
+
+private:
+    QByteArray &m_data;
+    char *m_begin;
+    const char *m_read;
+    char *m_write;
+    const char *m_end;
+};
+
+// Every " $" + code + " " (withBlankBefore) or every "$" + code + " " becomes
+// 0x1F + code.
+void replaceMark(QByteArray &data, qsizetype from, char code, bool withBlankBefore)
+{
+    ShrinkingPass pass(data, from);
+    while (pass.copyTo('$')) {
+        if (pass.ahead(1) == code && pass.ahead(2) == ' ' &&
+            (!withBlankBefore || pass.behind(1) == ' ')) {
+            if (withBlankBefore)
+                pass.unwrite(1);
+            pass.write(SubfieldStart, code);
+            pass.skip(3);
+        } else {
+            pass.copy(1);
+        }
+    }
+    pass.finish();
+}
+
+// Every "/ " + 0x1F loses its blank.
+void joinSlashToMark(QByteArray &data, qsizetype from)
+{
+    ShrinkingPass pass(data, from);
+    while (pass.copyTo(SubfieldStart)) {
+        if (pass.behind(1) == ' ' && pass.behind(2) == '/')
+            pass.unwrite(1);
+        pass.copy(1);
+    }
+    pass.finish();
+}
+
+// Every " $c" becomes 0x1F + "c", whatever follows it.
+void markResponsibility(QByteArray &data, qsizetype from)
+{
+    ShrinkingPass pass(data, from);
+    while (pass.copyTo('$')) {
+        if (pass.ahead(1) == 'c' && pass.behind(1) == ' ') {
+            pass.unwrite(1);
+            pass.write(SubfieldStart, 'c');
+            pass.skip(2);
+        } else {
+            pass.copy(1);
+        }
+    }
+    pass.finish();
+}
+
+// Removes the bytes <= 0x20 at both ends of data[from..).
+void trimFrom(QByteArray &data, qsizetype from)
+{
+    qsizetype first = from;
+    qsizetype last = data.size();
+    while (first < last && uchar(data.at(first)) <= 0x20)
+        ++first;
+    while (last > first && uchar(data.at(last - 1)) <= 0x20)
+        --last;
+    if (first > from)
+        std::memmove(data.data() + from, data.constData() + first, size_t(last - first));
+    data.resize(from + (last - first));
+}
+
+// Turns the "$" + code marks of the subfield text data[from..) into subfield
+// starts (0x1F + code), in the order and with the patterns the MARC text form
+// has always been written with.
+void markSubfields(QByteArray &data, qsizetype from)
+{
+    trimFrom(data, from);
+    // Only the codes that occur as "$" + code + " " can match below; removing
+    // a mark never creates a new one.
+    std::array<bool, WriterCodeOrder.size()> present{};
+    const char *p = data.constData();
+    for (qsizetype i = from; i + 2 < data.size(); ++i) {
+        const void *hit = std::memchr(p + i, '$', size_t(data.size() - i));
+        if (!hit)
+            break;
+        i = static_cast<const char *>(hit) - p;
+        if (i + 2 < data.size() && p[i + 2] == ' ') {
+            const int index = writerCodeIndex(p[i + 1]);
+            if (index >= 0)
+                present[size_t(index)] = true;
+        }
+    }
+    for (size_t index = 0; index < WriterCodeOrder.size(); ++index) {
+        if (present[index]) {
+            replaceMark(data, from, WriterCodeOrder[index], true);
+            replaceMark(data, from, WriterCodeOrder[index], false);
+        }
+    }
+    joinSlashToMark(data, from);
+    markResponsibility(data, from);
+}
+
+// How a record is named in an error message: its control number, else the
+// start of its title.
+QString recordLabel(const QStringList &lines)
+{
+    for (const QString &line : lines) {
+        if (line.startsWith(u"001"))
+            return u"001 \"%1\""_s.arg(rtl::Trim(rtl::CopyFrom(line, 5)));
+    }
+    for (const QString &line : lines) {
+        if (line.startsWith(u"245"))
+            return u"245 \"%1\""_s.arg(rtl::Copy(rtl::Trim(rtl::CopyFrom(line, 5)), 1, 60));
+    }
+    return u"without 001"_s;
+}
+
+[[noreturn]] void refuseRecord(const QStringList &lines, const QString &reason)
+{
+    throw ERecordCodecError(
+        u"The record %1 cannot be written as ISO 2709: %2. It was not written."_s.arg(
+            recordLabel(lines), reason));
+}
+
+// A tag is three printable ASCII characters, followed by a blank or by the end
+// of the line.
+bool hasValidTag(const QString &line)
+{
+    if (line.size() < 3 || (line.size() > 3 && line.at(3) != u' '))
+        return false;
+    for (qsizetype i = 0; i < 3; ++i) {
+        const char16_t c = line.at(i).unicode();
+        if (c <= 0x20 || c >= 0x7F)
+            return false;
+    }
+    return true;
+}
+
+bool isEmptyLine(const QString &line)
+{
+    for (QChar c : line) {
+        if (c.unicode() > 0x20)
+            return false;
+    }
+    return true;
+}
+
+bool hasDoubleBlank(QStringView text)
+{
+    // No early exit: the loop runs over short lines and vectorises.
+    bool found = false;
+    for (qsizetype i = 1; i < text.size(); ++i)
+        found |= (text[i] == u' ') & (text[i - 1] == u' ');
+    return found;
+}
+
+// The first pass of the writer: double blanks of the data fields collapse, up
+// to the first 999 line. Lines that have none are left alone (the list is not
+// detached for nothing).
+void collapseDoubleBlanks(QStringList &s)
+{
+    for (qsizetype index = 0; index < s.size(); ++index) {
+        const QString &line = std::as_const(s)[index];
+        const QStringView tag = QStringView(line).left(3);
+        if (tag == u"999")
+            break;
+        if (line.size() <= 8 || tag.compare(u"009") <= 0 ||
+            !hasDoubleBlank(QStringView(line).mid(7)))
+            continue;
+        QString collapsed = line.left(7);
+        collapsed.reserve(line.size());
+        for (qsizetype i = 7; i < line.size(); ++i) {
+            if (line.at(i) == u' ' && collapsed.size() > 7 && collapsed.back() == u' ')
+                continue;
+            collapsed.append(line.at(i));
+        }
+        s[index] = collapsed;
+    }
+}
+
+// The 24 leader bytes, made well-formed: the record's own structure (two
+// indicators, one-character codes, a 4/5/0 directory map) is what the writer
+// produces, so the leader says so.
+void writeLeader(char *out, const QString &leader)
+{
+    const QString source = leader.isEmpty() ? u"xxxxxnam a22yyyyy a 4500"_s : leader;
+    for (qsizetype i = 0; i < LeaderLength; ++i) {
+        const char16_t c = i < source.size() ? source.at(i).unicode() : u' ';
+        out[i] = (c >= 0x20 && c < 0x7F) ? char(c) : ' ';
+    }
+    out[9] = 'a'; // field data is UTF-8
+    out[10] = '2';
+    out[11] = '2';
+    std::memcpy(out + 20, "4500", 4);
+}
+
+// ---------------------------------------------------------------- reading
+
+// Order in which the reader puts a blank after "$" + code.
+int readerCodeOrder(char c)
+{
+    if (c >= 'a' && c <= 'z')
+        return c - 'a';
+    if (c >= 'A' && c <= 'Z')
+        return 26 + (c - 'A');
+    if (c >= '0' && c <= '9')
+        return 52 + (c - '0');
+    return -1;
+}
+
+// Writes the MARC text of field data, one byte at a time, into a buffer that
+// the caller sized. A subfield start becomes " $"; a blank follows every
+// " $" + code; the UTF-8 replacement character becomes "|".
+//
+// The blank after a code is given as if each code were handled in turn
+// (a-z, A-Z, 0-9) over the whole text: a blank inserted after one code lets
+// the next mark count as " $" + code only for a code handled later.
+class MarcTextWriter
+{
+public:
+    explicit MarcTextWriter(char *out)
+        : m_out(out)
+    {}
+
+    char *position() const { return m_out; }
+
+    void raw(const char *p, qsizetype n)
+    {
+        std::memcpy(m_out, p, size_t(n));
+        m_out += n;
+        m_blank = NoBlank;
+        m_afterMark = false;
+    }
+
+    void put(char c)
+    {
+        *m_out++ = c;
+        if (m_afterMark) {
+            m_afterMark = false;
+            const int order = readerCodeOrder(c);
+            if (order >= 0 && (m_markBlank == OriginalBlank || m_markBlank < order)) {
+                *m_out++ = ' ';
+                m_blank = order;
+                return;
+            }
+            m_blank = NoBlank;
+            return;
+        }
+        if (c == '$' && m_blank != NoBlank) {
+            m_afterMark = true;
+            m_markBlank = m_blank;
+            m_blank = NoBlank;
+            return;
+        }
+        m_blank = (c == ' ') ? OriginalBlank : NoBlank;
+    }
+
+    void field(const char *p, qsizetype n)
+    {
+        qsizetype i = 0;
+        while (i < n) {
+            if (!m_afterMark) {
+                // Bytes that need no care are copied in one go.
+                qsizetype run = i;
+                while (run < n && !isSpecial(p[run]))
+                    ++run;
+                if (run > i) {
+                    std::memcpy(m_out, p + i, size_t(run - i));
+                    m_out += run - i;
+                    m_blank = p[run - 1] == ' ' ? OriginalBlank : NoBlank;
+                    i = run;
+                    if (i == n)
+                        break;
+                }
+            }
+            const char c = p[i];
+            if (c == SubfieldStart) {
+                put(' ');
+                put('$');
+            } else if (c == '\xEF' && i + 2 < n && p[i + 1] == '\xBF' && p[i + 2] == '\xBD') {
+                put('|');
+                i += 2;
+            } else {
+                put(c);
+            }
+            ++i;
+        }
+    }
+
+private:
+    static bool isSpecial(char c) { return c == SubfieldStart || c == '$' || c == '\xEF'; }
+
+    static constexpr int NoBlank = -2;
+    static constexpr int OriginalBlank = -1;
+    char *m_out;
+    int m_blank = NoBlank; // the last byte: no blank, an original one, or one put after a code
+    bool m_afterMark = false;
+    int m_markBlank = NoBlank;
+};
+
+struct Span
+{
+    qsizetype from;
+    qsizetype to;
+    qsizetype size() const { return to - from; }
+};
+
+// Appends the pieces of text[from, to) separated by 0x1E; a final empty piece
+// is kept only when keepLastEmpty (a line break follows it).
+void splitAtFieldEnds(const char *text, qsizetype from, qsizetype to, bool keepLastEmpty,
+                      std::vector<Span> &lines)
+{
+    qsizetype start = from;
+    while (true) {
+        const void *hit = std::memchr(text + start, FieldEnd, size_t(to - start));
+        if (!hit)
+            break;
+        const qsizetype at = static_cast<const char *>(hit) - text;
+        lines.push_back({start, at});
+        start = at + 1;
+    }
+    if (start < to || keepLastEmpty)
+        lines.push_back({start, to});
+}
+
+QString latin1WithMarks(const char *p, qsizetype n)
+{
+    QByteArray bytes(p, n);
+    if (bytes.contains(SubfieldStart))
+        bytes.replace(SubfieldStart, " $");
+    return QString::fromLatin1(bytes);
+}
+
+} // namespace
+
+QByteArray TCustomNotice::ISO2709(QObject * /*Sender*/, QStringList &s, bool /*aUTF8Encode*/)
+{
+    if (!s.isEmpty() && s.first().startsWith(u"<XML"))
+        s = rtl::SplitListText(XMLToMarcOwnForm(rtl::ListText(s)));
+
+    collapseDoubleBlanks(s);
+
+    qsizetype textSize = 0;
+    for (const QString &line : s)
+        textSize += line.size();
+
+    QStringEncoder encoder(QStringEncoder::Utf8, QStringConverter::Flag::Stateless);
+    // Work buffers kept from record to record: only the result is allocated.
+    thread_local QByteArray directory;
+    thread_local QByteArray data;
+    directory.resize(0);
+    directory.reserve(s.size() * EntryLength);
+    data.resize(0);
+    data.reserve(textSize * 3 + s.size() * 4);
+
+    for (qsizetype index = 0; index < s.size(); ++index) {
+        const QString &line = s.at(index);
+        if (isEmptyLine(line))
+            continue;
+        if (!hasValidTag(line))
+            refuseRecord(s,
+                         u"line %1 does not begin with a tag of 3 characters and a blank (\"%2\")"_s
+                             .arg(index + 1)
+                             .arg(rtl::Copy(line, 1, 40)));
+        const qsizetype fieldStart = data.size();
+        const bool dataField = line.contains(u'$');
+        if (dataField) {
+            appendUtf8(encoder, data, QStringView(line).mid(4, 2));
+            if (line.size() < 6)
+                data.append(6 - qMax<qsizetype>(line.size(), 4), ' ');
+        }
+        const qsizetype textStart = data.size();
+        if (line.size() > (dataField ? 7 : 4))
+            appendUtf8(encoder, data, QStringView(line).mid(dataField ? 7 : 4));
+
+        const QStringView tag = QStringView(line).left(3);
+        if (tag == u"008" && data.size() - textStart != 40) {
+            const char first = data.size() > textStart ? data.at(textStart) : '\0';
+            if (!(first == ' ' || (first >= '0' && first <= '9')))
+                data.insert(textStart, 6, ' ');
+            if (data.size() - textStart < 40)
+                data.append(40 - (data.size() - textStart), ' ');
+            data.resize(textStart + 40);
+        }
+        if (std::memchr(data.constData() + textStart, '$', size_t(data.size() - textStart)))
+            markSubfields(data, textStart);
+        data.append(FieldEnd);
+
+        const qsizetype length = data.size() - fieldStart;
+        if (length > MaxFieldLength)
+            refuseRecord(s, u"field %1 (line %2) is %3 bytes long, more than the %4 bytes a field "
+                            "may hold"_s.arg(tag)
+                                .arg(index + 1)
+                                .arg(length)
+                                .arg(MaxFieldLength));
+        const qsizetype entry = directory.size();
+        directory.resize(entry + EntryLength);
+        char *p = directory.data() + entry;
+        for (qsizetype i = 0; i < 3; ++i)
+            p[i] = char(tag.at(i).unicode());
+        putNumber(p + 3, length, 4);
+        putNumber(p + 7, fieldStart, 5);
+    }
+
+    const qsizetype base = LeaderLength + directory.size() + 1;
+    const qsizetype total = base + data.size() + 1;
+    if (total > MaxRecordLength)
+        refuseRecord(
+            s, u"it is %1 bytes long, more than the %2 bytes a record may hold"_s.arg(total).arg(
+                   MaxRecordLength));
+
+    QByteArray record(total, Qt::Uninitialized);
+    char *p = record.data();
+    writeLeader(p, fLeader);
+    putNumber(p, total, 5);
+    putNumber(p + 12, base, 5);
+    std::memcpy(p + LeaderLength, directory.constData(), size_t(directory.size()));
+    p[base - 1] = FieldEnd;
+    std::memcpy(p + base, data.constData(), size_t(data.size()));
+    p[total - 1] = RecordEnd;
+    return record;
+}
+
+QString TCustomNotice::ISO2709Decode(QObject * /*Sender*/, QString &Leader, const QByteArray &s)
+{
+    // Blanks, line ends or a record end before the record do not shift the
+    // leader.
+    qsizetype start = 0;
+    while (start < s.size() && uchar(s.at(start)) <= 0x20)
+        ++start;
+    if (start == s.size())
+        throw ERecordCodecError(u"The text holds no ISO 2709 record: it is empty."_s);
+
+    // A record pasted into a memo or read with its line ends: every line end
+    // (CR LF, CR or LF) inside it is a blank, so that it neither splits a field
+    // nor shifts the tags of the fields after it.
+    QByteArray flat;
+    const char *text = s.constData() + start;
+    qsizetype size = s.size() - start;
+    if (std::memchr(text, '\r', size_t(size)) || std::memchr(text, '\n', size_t(size))) {
+        flat.reserve(size);
+        for (qsizetype i = 0; i < size; ++i) {
+            const char c = text[i];
+            if (c == '\r' && i + 1 < size && text[i + 1] == '\n')
+                ++i;
+            flat.append((c == '\r' || c == '\n') ? ' ' : c);
+        }
+        text = flat.constData();
+        size = flat.size();
+    }
+
+    // Lines: the leader (the first 24 bytes) and the pieces between field
+    // ends.
+    std::vector<Span> lines;
+    lines.reserve(64);
+    if (size <= LeaderLength) {
+        splitAtFieldEnds(text, 0, size, false, lines);
+    } else {
+        splitAtFieldEnds(text, 0, LeaderLength, true, lines);
+        splitAtFieldEnds(text, LeaderLength, size, false, lines);
+    }
+    size_t first = 0;
+    while (first < lines.size() && !(lines[first].size() > 0 && text[lines[first].from] >= '0' &&
+                                     text[lines[first].from] <= '9'))
+        ++first;
+    if (first == lines.size())
+        throw ERecordCodecError(
+            u"The text holds no ISO 2709 record: no line begins with a digit."_s);
+
+    const Span leader = lines[first];
+    Leader = latin1WithMarks(text + leader.from, leader.size());
+    const Span directory = first + 1 < lines.size() ? lines[first + 1] : Span{0, 0};
+
+    QByteArray out;
+    out.resize(2 * size + 16);
+    MarcTextWriter writer(out.data());
+    qsizetype entry = directory.from;
+    for (size_t i = first + 2; i < lines.size(); ++i) {
+        const Span line = lines[i];
+        if (i > first + 2)
+            writer.raw("\r\n", 2);
+        if (entry < directory.to) {
+            writer.raw(text + entry, qMin<qsizetype>(3, directory.to - entry));
+            writer.put(' ');
+            // The writer gives a field of 10,000 bytes or more (its field end
+            // included) a 5-digit length, hence a 13-byte entry.
+            entry += (line.size() + 1 > MaxFieldLength) ? EntryLength + 1 : EntryLength;
+        }
+        writer.field(text + line.from, line.size());
+    }
+
+    qsizetype from = 0;
+    qsizetype to = writer.position() - out.constData();
+    while (from < to && uchar(out.at(from)) <= 0x20)
+        ++from;
+    while (to > from && uchar(out.at(to - 1)) <= 0x20)
+        --to;
+    return QString::fromLatin1(out.constData() + from, to - from);
+}

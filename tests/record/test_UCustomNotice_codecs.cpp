@@ -1,0 +1,491 @@
+// ISO 2709 writing and reading of the record object, checked by hand-built
+// records and against yaz-marcdump and MARC::Record.
+
+#include "record/UCustomNotice.h"
+#include "record/UCustomNotice_codecs.h"
+
+#include "support/TestSupport.h"
+#include "test_UCustomNotice_codecs_records.h"
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+using testsupport::haveProgram;
+using testsupport::runProgram;
+
+namespace {
+
+const QStringList ExampleLines{u"001 475"_s, u"245 10 $a Titre : $b suite / $c Auteur"_s};
+
+const QByteArray ExampleRecord = QByteArrayLiteral("00083nam a2200049 a 4500"
+                                                   "001000400000"
+                                                   "245002900004"
+                                                   "\x1E"
+                                                   "475\x1E"
+                                                   "10\x1F"
+                                                   "aTitre :\x1F"
+                                                   "bsuite /\x1F"
+                                                   "cAuteur\x1E\x1D");
+
+QByteArray encode(const QStringList &lines, const QString &leader = {})
+{
+    TCustomNotice notice;
+    notice.SetLeader(leader);
+    QStringList s = lines;
+    return notice.ISO2709(nullptr, s, true);
+}
+
+struct Decoded
+{
+    QString leader;
+    QStringList lines;
+};
+
+// The decoded text is one character per byte; the record's data is UTF-8.
+Decoded decode(const QByteArray &record)
+{
+    TCustomNotice notice;
+    Decoded d;
+    const QString text = notice.ISO2709Decode(nullptr, d.leader, record);
+    d.lines = QString::fromUtf8(text.toLatin1()).split(u"\r\n"_s);
+    return d;
+}
+
+// Directory entries of a record written by us: (tag, length, offset).
+struct Entry
+{
+    QByteArray tag;
+    int length;
+    int offset;
+};
+
+std::vector<Entry> directoryOf(const QByteArray &record)
+{
+    std::vector<Entry> entries;
+    const int base = record.mid(12, 5).toInt();
+    for (int p = 24; p + 12 <= base - 1; p += 12)
+        entries.push_back(
+            {record.mid(p, 3), record.mid(p + 3, 4).toInt(), record.mid(p + 7, 5).toInt()});
+    return entries;
+}
+
+// The field data of a directory entry, without its field end.
+QByteArray fieldOf(const QByteArray &record, const Entry &e)
+{
+    const int base = record.mid(12, 5).toInt();
+    return record.mid(base + e.offset, e.length - 1);
+}
+
+} // namespace
+
+TEST(Iso2709, ExampleRecordIsWrittenByteForByte)
+{
+    EXPECT_EQ(encode(ExampleLines), ExampleRecord);
+}
+
+TEST(Iso2709, ExampleRecordEqualsYazMarcdump)
+{
+    if (!haveProgram(u"yaz-marcdump"_s))
+        GTEST_SKIP() << "yaz-marcdump not installed";
+    testsupport::writeFile(u"example.line"_s,
+                           "00000nam a2200000 a 4500\n" + ExampleLines.join(u'\n').toUtf8() + "\n");
+    const auto yaz =
+        runProgram(u"yaz-marcdump"_s, {u"-i"_s, u"line"_s, u"-o"_s, u"marc"_s, u"example.line"_s});
+    ASSERT_EQ(yaz.exitCode, 0) << yaz.err.constData();
+    EXPECT_EQ(encode(ExampleLines), yaz.out);
+}
+
+TEST(Iso2709, LengthsAndOffsetsCountUtf8Bytes)
+{
+    const QByteArray record = encode({u"001 1"_s, u"245 10 $a Été à Łódź"_s, u"500    $a 東京"_s},
+                                     u"00000cam a2200000 i 4500"_s);
+    const auto entries = directoryOf(record);
+    ASSERT_EQ(entries.size(), 3u);
+    // "10", 0x1F "a", 16 bytes of text, the field end
+    EXPECT_EQ(entries[1].length, 2 + 2 + 16 + 1);
+    EXPECT_EQ(entries[2].offset, entries[1].offset + entries[1].length);
+    EXPECT_EQ(QString::fromUtf8(fieldOf(record, entries[2])), u"  \x1F"
+                                                              "a東京"_s);
+    EXPECT_EQ(record.left(5).toInt(), record.size());
+    EXPECT_EQ(record.at(9), 'a');
+}
+
+TEST(Iso2709, FixedLengthDataField008)
+{
+    struct Case
+    {
+        QString line;
+        QByteArray field;
+    } cases[] = {
+        // without its date-entered part: six blanks go in front
+        {u"008 s2020    fr a          000 0 fre"_s, "      s2020    fr a          000 0 fre  "},
+        // 42 characters are cut to 40
+        {u"008 240101s2020    fr a          000 0 fre dXY"_s,
+         "240101s2020    fr a          000 0 fre d"},
+        // 008/39 blank: kept as it is
+        {u"008 240101s2020    fr a          000 0 fre  "_s,
+         "240101s2020    fr a          000 0 fre  "},
+        // a short text that begins with a digit is padded only
+        {u"008 2401"_s, "2401                                    "},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.line.toStdString());
+        const QByteArray record = encode({c.line});
+        const auto entries = directoryOf(record);
+        ASSERT_EQ(entries.size(), 1u);
+        EXPECT_EQ(fieldOf(record, entries[0]), c.field);
+    }
+}
+
+TEST(Iso2709, DoubleBlanksCollapseInDataFieldsUpTo999)
+{
+    QStringList lines{u"001 a  b"_s, u"500    $a One  two   three"_s, u"999    $a x  y"_s,
+                      u"999    $a z  w"_s};
+    TCustomNotice notice;
+    const QByteArray record = notice.ISO2709(nullptr, lines, true);
+    EXPECT_EQ(lines, (QStringList{u"001 a  b"_s, u"500    $a One two three"_s, u"999    $a x  y"_s,
+                                  u"999    $a z  w"_s}));
+    const auto entries = directoryOf(record);
+    ASSERT_EQ(entries.size(), 4u);
+    EXPECT_EQ(fieldOf(record, entries[0]), "a  b");
+    EXPECT_EQ(fieldOf(record, entries[1]), "  \x1F"
+                                           "aOne two three");
+}
+
+TEST(Iso2709, EmptyLinesAreNoFields)
+{
+    EXPECT_EQ(
+        encode({u""_s, u"001 475"_s, u"   "_s, u"245 10 $a Titre : $b suite / $c Auteur"_s, u""_s}),
+        ExampleRecord);
+}
+
+TEST(Iso2709, SubfieldMarks)
+{
+    struct Case
+    {
+        QString line;
+        QByteArray field;
+    } cases[] = {
+        {u"245 10 $a Titre / $c Auteur"_s, "10\x1F"
+                                           "aTitre /\x1F"
+                                           "cAuteur"},
+        // a "$" that is no mark stays in the data
+        {u"500    $a Price $5 each"_s, "  \x1F"
+                                       "aPrice\x1F"
+                                       "5each"},
+        {u"500    $a Costs 5$ only"_s, "  \x1F"
+                                       "aCosts 5$ only"},
+        // a " $c" without a blank after it is still the statement of responsibility
+        {u"245 00 $a Titre / $cAuteur"_s, "00\x1F"
+                                          "aTitre /\x1F"
+                                          "cAuteur"},
+        {u"650  0 $a Cats $x Behavior $z France $0 (DE-101)123"_s, " 0\x1F"
+                                                                   "aCats\x1F"
+                                                                   "xBehavior\x1F"
+                                                                   "zFrance\x1F"
+                                                                   "0(DE-101)123"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.line.toStdString());
+        const QByteArray record = encode({c.line});
+        EXPECT_EQ(fieldOf(record, directoryOf(record).at(0)), c.field);
+    }
+}
+
+TEST(Iso2709, LeaderIsMadeWellFormed)
+{
+    struct Case
+    {
+        QString leader;
+        QByteArray written;
+    } cases[] = {
+        {u""_s, "00042nam a2200037 a 4500"},
+        {u"01234cam  2201234 i 4500"_s, "00042cam a2200037 i 4500"},
+        // a short leader is filled with blanks, the structure positions are set
+        {u"00000nam"_s, "00042nam a2200037   4500"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.leader.toStdString());
+        EXPECT_EQ(encode({u"001 475"_s}, c.leader).left(24), c.written);
+    }
+}
+
+TEST(Iso2709, RecordsThatCannotBeWrittenAreRefusedWithTheirName)
+{
+    const QString longText = QString(9990, u'x');
+    struct Case
+    {
+        QStringList lines;
+        QStringList inMessage;
+    } cases[] = {
+        {{u"001 rec-7"_s, u"24 10 $a Titre"_s}, {u"001 \"rec-7\""_s, u"line 2"_s}},
+        {{u"001 rec-8"_s, u"2450 $a Titre"_s}, {u"001 \"rec-8\""_s, u"line 2"_s}},
+        // indicators, 0x1F "a", 9,990 + 7 bytes of text, the field end: 10,002 bytes
+        {{u"001 rec-9"_s, u"500    $a "_s + longText + u" éèà"_s},
+         {u"001 \"rec-9\""_s, u"field 500"_s, u"line 2"_s, u"10002"_s}},
+        {{u"245 10 $a Sans numéro"_s, u"500    $a "_s + longText + u"éèàù"_s},
+         {u"245 \"10 $a Sans numéro\""_s, u"field 500"_s}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.lines.first().toStdString());
+        try {
+            encode(c.lines);
+            ADD_FAILURE() << "no error";
+        } catch (const ERecordCodecError &e) {
+            for (const QString &part : c.inMessage)
+                EXPECT_TRUE(e.message().contains(part)) << e.message().toStdString();
+        }
+    }
+    // A record over 99,999 bytes, made of fields that are each valid.
+    QStringList big{u"001 rec-10"_s};
+    for (int i = 0; i < 11; ++i)
+        big << u"500    $a "_s + longText;
+    try {
+        encode(big);
+        ADD_FAILURE() << "no error";
+    } catch (const ERecordCodecError &e) {
+        EXPECT_TRUE(e.message().contains(u"001 \"rec-10\""_s)) << e.message().toStdString();
+        EXPECT_TRUE(e.message().contains(u"99999"_s)) << e.message().toStdString();
+    }
+    // The largest field that fits is written.
+    const QByteArray record = encode({u"500    $a "_s + QString(9999 - 5, u'y')});
+    EXPECT_EQ(directoryOf(record).at(0).length, 9999);
+}
+
+TEST(Iso2709Decode, ExampleRecordGivesBackItsLinesAndLeader)
+{
+    const Decoded d = decode(ExampleRecord);
+    EXPECT_EQ(d.leader, u"00083nam a2200049 a 4500"_s);
+    EXPECT_EQ(d.lines, ExampleLines);
+}
+
+TEST(Iso2709Decode, WhatStandsBeforeTheRecordDoesNotShiftTheLeader)
+{
+    for (const QByteArray &prefix :
+         {QByteArray("\r\n"), QByteArray("  \t\n"), QByteArray("\x1D\r\n"), QByteArray()}) {
+        SCOPED_TRACE(prefix.toHex().toStdString());
+        const Decoded d = decode(prefix + ExampleRecord + "\r\n");
+        EXPECT_EQ(d.leader, u"00083nam a2200049 a 4500"_s);
+        EXPECT_EQ(d.lines, ExampleLines);
+    }
+}
+
+TEST(Iso2709Decode, LineEndsInsideAFieldAreBlanks)
+{
+    QByteArray record = ExampleRecord;
+    record.replace("Titre :", "Ti\r\ntre\n:");
+    record.append(QByteArray("\x1E"
+                             "last"));
+    const Decoded d = decode(record);
+    ASSERT_GE(d.lines.size(), 2);
+    EXPECT_EQ(d.lines[0], u"001 475"_s);
+    EXPECT_EQ(d.lines[1], u"245 10 $a Ti tre : $b suite / $c Auteur"_s);
+}
+
+TEST(Iso2709Decode, MarksGetTheirBlankInTheOrderOfTheCodes)
+{
+    struct Case
+    {
+        QByteArray field;
+        QString line;
+    } cases[] = {
+        {"10\x1F"
+         "a$bz",
+         u"245 10 $a $b z"_s},
+        {"10\x1F"
+         "b$az",
+         u"245 10 $b $az"_s},
+        {"10\x1F"
+         "1x\x1F"
+         "Ay",
+         u"245 10 $1 x $A y"_s},
+        {"10\x1F"
+         "a\xEF\xBF\xBDz",
+         u"245 10 $a |z"_s},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.field.toStdString());
+        const QByteArray body = c.field + "\x1E";
+        QByteArray record = "00000nam a2200000 a 4500245" +
+                            QByteArray::number(body.size()).rightJustified(4, '0') + "00000\x1E" +
+                            body + "\x1D";
+        EXPECT_EQ(decode(record).lines, QStringList{c.line});
+    }
+}
+
+TEST(Iso2709Decode, LongFieldTakesAThirteenByteEntry)
+{
+    // A field of 10,000 bytes with its field end has a 5-digit length.
+    const QByteArray longData = "  \x1F"
+                                "a" +
+                                QByteArray(9996, 'x');
+    QByteArray record = "00000nam a2200000 a 4500"
+                        "0010004000005201000000004"
+                        "650001510004\x1E"
+                        "475\x1E" +
+                        longData +
+                        "\x1E"
+                        " 0\x1F"
+                        "aCats\x1F"
+                        "xHis\x1E\x1D";
+    const Decoded d = decode(record);
+    ASSERT_EQ(d.lines.size(), 3);
+    EXPECT_EQ(d.lines[0], u"001 475"_s);
+    EXPECT_TRUE(d.lines[1].startsWith(u"520    $a xxx"_s));
+    EXPECT_EQ(d.lines[2], u"650  0 $a Cats $x His"_s);
+}
+
+TEST(Iso2709Decode, TextWithoutARecordIsAnError)
+{
+    for (const QByteArray &text : {QByteArray(), QByteArray(" \r\n "),
+                                   QByteArray("abc\x1E"
+                                              "def\x1D")}) {
+        SCOPED_TRACE(text.toStdString());
+        TCustomNotice notice;
+        QString leader;
+        EXPECT_THROW(notice.ISO2709Decode(nullptr, leader, text), ERecordCodecError);
+    }
+}
+
+// ------------------------------------------------------------ oracles
+
+namespace {
+
+QByteArray encodeGenerated(int count, std::vector<generated::Record> &records)
+{
+    QByteArray file;
+    TCustomNotice notice;
+    for (int i = 0; i < count; ++i) {
+        records.push_back(generated::makeRecord(i));
+        notice.SetLeader(records.back().leader);
+        QStringList lines = records.back().lines;
+        file += notice.ISO2709(nullptr, lines, true);
+    }
+    return file;
+}
+
+// yaz-marcdump's line form: records separated by an empty line, the bare
+// leader first.
+std::vector<Decoded> parseYazLines(const QByteArray &out)
+{
+    std::vector<Decoded> records;
+    Decoded current;
+    bool inRecord = false;
+    for (const QString &line : QString::fromUtf8(out).split(u'\n')) {
+        if (line.isEmpty()) {
+            if (inRecord)
+                records.push_back(current);
+            current = {};
+            inRecord = false;
+        } else if (!inRecord) {
+            current.leader = line;
+            inRecord = true;
+        } else {
+            current.lines << line;
+        }
+    }
+    if (inRecord)
+        records.push_back(current);
+    return records;
+}
+
+std::vector<QByteArray> splitRecords(const QByteArray &file)
+{
+    std::vector<QByteArray> records;
+    qsizetype start = 0;
+    for (qsizetype end; (end = file.indexOf('\x1D', start)) >= 0; start = end + 1)
+        records.push_back(file.mid(start, end + 1 - start));
+    return records;
+}
+
+constexpr int GeneratedCount = 40;
+
+} // namespace
+
+TEST(Iso2709Oracle, YazReadsEveryGeneratedRecordWithoutComplaint)
+{
+    if (!haveProgram(u"yaz-marcdump"_s))
+        GTEST_SKIP() << "yaz-marcdump not installed";
+    std::vector<generated::Record> records;
+    testsupport::writeFile(u"generated.mrc"_s, encodeGenerated(GeneratedCount, records));
+
+    const auto dump = runProgram(u"yaz-marcdump"_s, {u"-p"_s, u"generated.mrc"_s});
+    ASSERT_EQ(dump.exitCode, 0) << dump.err.constData();
+    const QByteArray all = dump.out + dump.err;
+    EXPECT_FALSE(all.contains("Bad value")) << all.constData();
+    EXPECT_FALSE(all.contains("Skipping")) << all.constData();
+    EXPECT_EQ(all.count("<!-- Record "), GeneratedCount);
+
+    const auto line = runProgram(u"yaz-marcdump"_s, {u"-o"_s, u"line"_s, u"generated.mrc"_s});
+    ASSERT_EQ(line.exitCode, 0) << line.err.constData();
+    const auto yaz = parseYazLines(line.out);
+    ASSERT_EQ(yaz.size(), records.size());
+    for (size_t i = 0; i < records.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(yaz[i].lines, records[i].lines);
+    }
+}
+
+TEST(Iso2709Oracle, MarcRecordReadsTheGeneratedFileWithoutWarnings)
+{
+    if (!haveProgram(u"perl"_s) ||
+        runProgram(u"perl"_s, {u"-MMARC::Batch"_s, u"-e1"_s}).exitCode != 0)
+        GTEST_SKIP() << "perl MARC::Record not installed";
+    std::vector<generated::Record> records;
+    testsupport::writeFile(u"generated.mrc"_s, encodeGenerated(GeneratedCount, records));
+    const auto perl = runProgram(
+        u"perl"_s, {u"-e"_s,
+                    u"use MARC::Batch; binmode STDOUT, ':utf8';"
+                    u"my $b = MARC::Batch->new('USMARC', $ARGV[0]); $b->strict_off();"
+                    u"while (my $r = $b->next) {"
+                    u"  print 'WARNING ', $_, \"\\n\" for $r->warnings;"
+                    u"  print join(\"\\t\", $r->field('001')->data, scalar($r->fields),"
+                    u"    $r->subfield('245', 'a'), $r->subfield('700', 'a')), \"\\n\"; }"
+                    u"print 'WARNING ', $_, \"\\n\" for $b->warnings;"_s,
+                    u"generated.mrc"_s});
+    ASSERT_EQ(perl.exitCode, 0) << perl.err.constData();
+    EXPECT_FALSE(perl.out.contains("WARNING")) << perl.out.constData();
+    EXPECT_TRUE(perl.err.isEmpty()) << perl.err.constData();
+    const QStringList rows = QString::fromUtf8(perl.out).split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(rows.size(), GeneratedCount);
+    for (int i = 0; i < GeneratedCount; ++i) {
+        SCOPED_TRACE(i);
+        const QStringList &lines = records[size_t(i)].lines;
+        const QStringList cols = rows[i].split(u'\t');
+        ASSERT_EQ(cols.size(), 4);
+        EXPECT_EQ(u"001 "_s + cols[0], lines.first());
+        EXPECT_EQ(cols[1].toInt(), lines.size());
+        EXPECT_EQ(lines.filter(u"245 10 $a "_s + cols[2] + u" $b "_s).size(), 1)
+            << cols[2].toStdString();
+        EXPECT_EQ(u"700 1  $a "_s + cols[3], lines.last());
+    }
+}
+
+TEST(Iso2709Oracle, DecodingYazWrittenRecordsEqualsYazLineOutput)
+{
+    if (!haveProgram(u"yaz-marcdump"_s))
+        GTEST_SKIP() << "yaz-marcdump not installed";
+    QByteArray lineFile;
+    for (int i = 0; i < GeneratedCount; ++i) {
+        const generated::Record r = generated::makeRecord(i);
+        lineFile += r.leader.toUtf8() + '\n' + r.lines.join(u'\n').toUtf8() + "\n\n";
+    }
+    testsupport::writeFile(u"generated.line"_s, lineFile);
+    const auto marc = runProgram(u"yaz-marcdump"_s,
+                                 {u"-i"_s, u"line"_s, u"-o"_s, u"marc"_s, u"generated.line"_s});
+    ASSERT_EQ(marc.exitCode, 0) << marc.err.constData();
+    testsupport::writeFile(u"yaz.mrc"_s, marc.out);
+    const auto line = runProgram(u"yaz-marcdump"_s, {u"-o"_s, u"line"_s, u"yaz.mrc"_s});
+    ASSERT_EQ(line.exitCode, 0) << line.err.constData();
+
+    const auto expected = parseYazLines(line.out);
+    const auto raw = splitRecords(marc.out);
+    ASSERT_EQ(raw.size(), expected.size());
+    ASSERT_EQ(int(raw.size()), GeneratedCount);
+    for (size_t i = 0; i < raw.size(); ++i) {
+        SCOPED_TRACE(i);
+        const Decoded d = decode(raw[i]);
+        EXPECT_EQ(d.leader, expected[i].leader);
+        EXPECT_EQ(d.lines, expected[i].lines);
+    }
+}

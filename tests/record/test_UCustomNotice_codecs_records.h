@@ -1,0 +1,118 @@
+#pragma once
+
+// Generated bibliographic records in MARC text form, for the codec tests and
+// the ISO 2709 benchmark: plain ASCII, accented and non-Latin data, fields of
+// about 1,000 bytes, and records of 30 fields. The text is in the form the
+// codecs give back (single blanks, no blanks at the ends of values, an 008 of
+// 40 characters ending in a blank), and it has no 009 line.
+
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <cstdint>
+
+namespace generated {
+
+struct Record
+{
+    QString leader;
+    QStringList lines;
+};
+
+enum class Kind { Ascii, Accented, LongField, ManyFields };
+
+inline Kind kindOf(int number)
+{
+    static constexpr std::array<Kind, 4> kinds{Kind::Ascii, Kind::Accented, Kind::LongField,
+                                               Kind::ManyFields};
+    return kinds[size_t(number % 4)];
+}
+
+// A small deterministic generator, so that every run sees the same records.
+class Words
+{
+public:
+    explicit Words(int seed, bool accented)
+        : m_state(uint32_t(seed) * 2654435761u + 12345u)
+        , m_accented(accented)
+    {}
+
+    QString word()
+    {
+        static const std::array<const char16_t *, 16> ascii{
+            u"library", u"catalogue", u"history", u"river",  u"north",  u"garden",
+            u"music",   u"science",   u"letters", u"voyage", u"winter", u"harbour",
+            u"stone",   u"light",     u"archive", u"theory"};
+        static const std::array<const char16_t *, 16> accented{
+            u"été",   u"Müller",   u"Ærøskøbing", u"façade", u"Łódź",   u"naïveté",
+            u"São",   u"Dvořák",   u"東京",       u"Ελλάδα", u"Москва", u"smörgåsbord",
+            u"crème", u"Ångström", u"İstanbul",   u"Ñandú"};
+        const uint32_t r = next();
+        if (m_accented && (r & 1u))
+            return QString::fromUtf16(accented[(r >> 1) % accented.size()]);
+        return QString::fromUtf16(ascii[(r >> 1) % ascii.size()]);
+    }
+
+    QString words(int count)
+    {
+        QString text;
+        for (int i = 0; i < count; ++i) {
+            if (i > 0)
+                text += u' ';
+            text += word();
+        }
+        return text;
+    }
+
+    int number(int below) { return int(next() % uint32_t(below)); }
+
+private:
+    uint32_t next()
+    {
+        m_state ^= m_state << 13;
+        m_state ^= m_state >> 17;
+        m_state ^= m_state << 5;
+        return m_state;
+    }
+
+    uint32_t m_state;
+    bool m_accented;
+};
+
+// Record number `number` (from 0) of the generated set.
+inline Record makeRecord(int number)
+{
+    const Kind kind = kindOf(number);
+    Words w(number + 1, kind != Kind::Ascii);
+    Record record;
+    record.leader = QStringLiteral("00000nam a2200000 i 4500");
+    QStringList &l = record.lines;
+    l << QStringLiteral("001 hlv%1").arg(number, 8, 10, QLatin1Char('0'));
+    l << QStringLiteral("003 HLV");
+    l << QStringLiteral("005 20240101120000.0");
+    // 008/39 blank: the line ends in a blank.
+    l << QStringLiteral("008 240101s%1    xx            000 0 fre  ").arg(1900 + w.number(120));
+    l << QStringLiteral("020    $a %1").arg(9780000000000LL + number);
+    l << QStringLiteral("100 1  $a %1, %2, $d 19%3-")
+             .arg(w.word(), w.word())
+             .arg(w.number(90) + 10);
+    l << QStringLiteral("245 10 $a %1 : $b %2 / $c %3").arg(w.words(3), w.words(4), w.words(2));
+    l << QStringLiteral("260    $a %1 : $b %2, $c %3.")
+             .arg(w.word(), w.words(2))
+             .arg(1950 + w.number(70));
+    l << QStringLiteral("300    $a %1 p. : $b ill. ; $c 24 cm").arg(50 + w.number(400));
+    if (kind == Kind::LongField) {
+        QString text = w.words(8);
+        while (text.toUtf8().size() < 1000)
+            text += u' ' + w.words(8);
+        l << QStringLiteral("520    $a %1").arg(text);
+    }
+    const int subjects = kind == Kind::ManyFields ? 30 - l.size() - 1 : 2;
+    for (int i = 0; i < subjects; ++i)
+        l << QStringLiteral("650  0 $a %1 $x %2").arg(w.words(2), w.word());
+    l << QStringLiteral("700 1  $a %1, %2").arg(w.word(), w.word());
+    return record;
+}
+
+} // namespace generated
