@@ -9,8 +9,10 @@
 // yaz-marcdump -o line / -o marc / -o marcxml on the file, and the ratio
 // (our time / yaz time; at most 1.0 means at least as fast).
 
-#include "platform/RtlText.h"
 #include "record/UCustomNotice.h"
+#include "record/mirtXMLCursor.h"
+
+#include "platform/RtlText.h"
 
 #include "../tests/record/test_UCustomNotice_codecs_records.h"
 
@@ -189,8 +191,23 @@ int main(int argc, char **argv)
         }
     });
 
-    const double xmlSeconds = 1;
-    const qsizetype xmlBytes = 0;
+    // MARC text to MARCXML: one namespaced collection per thousand records,
+    // each saved to a file, as an export does.
+    const QString xmlPath = tmp.filePath(u"chunk.xml"_s);
+    qsizetype xmlBytes = 0;
+    const double xmlSeconds = bestOf([&] {
+        xmlBytes = 0;
+        for (size_t first = 0; first < texts.size(); first += 1000) {
+            TXMLCursor document;
+            XMLCursorPtr collection = document.AppendChild(u"collection"_s, {});
+            collection->SetAttribute(u"xmlns"_s, u"http://www.loc.gov/MARC21/slim"_s);
+            for (size_t i = first; i < texts.size() && i < first + 1000; ++i)
+                notice.MarcToXML(rtl::ListText(texts[i].lines), texts[i].leader, *collection,
+                                 false);
+            document.Save(xmlPath);
+            xmlBytes += QFile(xmlPath).size();
+        }
+    });
 
     std::printf("input: %s, %lld bytes, %lld records; best of %d runs each\n", qPrintable(path),
                 static_cast<long long>(fileSize), static_cast<long long>(records), Runs);

@@ -4,8 +4,11 @@
 #include "record/UCustomNotice_codecs.h"
 #include "record/UCustomNotice.h"
 
+#include "record/mirtXMLCursor.h"
+
 #include "platform/RtlText.h"
 
+#include <QSaveFile>
 #include <QStringEncoder>
 
 #include <array>
@@ -441,6 +444,55 @@ QString latin1WithMarks(const char *p, qsizetype n)
     return QString::fromLatin1(bytes);
 }
 
+// ---------------------------------------------------------------- XML
+
+bool isXmlChar(char16_t c)
+{
+    return c >= 0x20 ? (c != 0xFFFE && c != 0xFFFF) : (c == 0x09 || c == 0x0A || c == 0x0D);
+}
+
+// text without the characters that XML 1.0 cannot carry (control characters
+// other than TAB, LF and CR, U+FFFE, U+FFFF, unpaired surrogates); dropped
+// counts them.
+QString xmlText(const QString &text, int &dropped)
+{
+    const qsizetype n = text.size();
+    const char16_t *p = reinterpret_cast<const char16_t *>(text.constData());
+    auto allowedAt = [&](qsizetype i) {
+        const char16_t c = p[i];
+        if (QChar::isHighSurrogate(c))
+            return i + 1 < n && QChar::isLowSurrogate(p[i + 1]);
+        if (QChar::isLowSurrogate(c))
+            return i > 0 && QChar::isHighSurrogate(p[i - 1]);
+        return isXmlChar(c);
+    };
+    qsizetype i = 0;
+    while (i < n && allowedAt(i))
+        ++i;
+    if (i == n)
+        return text;
+    QString clean = text.left(i);
+    for (; i < n; ++i) {
+        if (allowedAt(i))
+            clean.append(QChar(p[i]));
+        else
+            ++dropped;
+    }
+    return clean;
+}
+
+// A subfield's value in the MARC text form: after its code and the blank
+// that follows the code, up to the blank that stands before the next mark.
+QString subfieldValue(QStringView piece, bool beforeAnotherMark)
+{
+    QStringView value = piece.mid(1);
+    if (value.startsWith(u' '))
+        value = value.mid(1);
+    if (beforeAnotherMark && value.endsWith(u' '))
+        value.chop(1);
+    return value.toString();
+}
+
 } // namespace
 
 QByteArray TCustomNotice::ISO2709(QObject * /*Sender*/, QStringList &s, bool /*aUTF8Encode*/)
@@ -606,4 +658,122 @@ QString TCustomNotice::ISO2709Decode(QObject * /*Sender*/, QString &Leader, cons
     while (to > from && uchar(out.at(to - 1)) <= 0x20)
         --to;
     return QString::fromLatin1(out.constData() + from, to - from);
+}
+
+void TCustomNotice::MarcToXML(const QString &res, const QString &Leader, IXMLCursor &document,
+                              bool MarcHeader)
+{
+    const QString prefix = MarcHeader ? u"marc:"_s : QString();
+    const QString controlName = prefix + u"controlfield"_s;
+    const QString dataName = prefix + u"datafield"_s;
+    const QString subfieldName = prefix + u"subfield"_s;
+    XMLCursorPtr record = document.AppendChild(prefix + u"record"_s, QString());
+    if (!record)
+        return;
+    const QStringList lines = rtl::SplitListText(res);
+    // Characters XML cannot carry are dropped; the record's errors say where.
+    QStringList fieldsWithDrops;
+    int dropped = 0;
+    auto clean = [&](const QString &text, const QString &tag) {
+        const int before = dropped;
+        QString result = xmlText(text, dropped);
+        if (dropped != before && !fieldsWithDrops.contains(tag))
+            fieldsWithDrops << tag;
+        return result;
+    };
+    if (!Leader.isEmpty())
+        record->AppendChild(prefix + u"leader"_s, clean(Leader, u"leader"_s));
+    for (const QString &rawLine : lines) {
+        const QString line = rtl::Trim(rawLine);
+        if (line.isEmpty())
+            continue;
+        const QString tag = clean(line.left(3), line.left(3));
+        if (!line.contains(u'$')) {
+            // Control-field data as it stands: an 008 keeps its final blanks.
+            const QString data = rtl::CopyFrom(rtl::TrimLeft(rawLine), 5);
+            XMLCursorPtr field = record->AppendChild(controlName, clean(data, tag));
+            field->SetAttribute(u"tag"_s, tag);
+            continue;
+        }
+        XMLCursorPtr field = record->AppendChild(dataName, QString());
+        field->SetAttribute(u"tag"_s, tag);
+        field->SetAttribute(u"ind1"_s, clean(rtl::CharAt(line, 5), tag));
+        field->SetAttribute(u"ind2"_s, clean(rtl::CharAt(line, 6), tag));
+        const QString subfields = rtl::Trim(rtl::CopyFrom(line, 7));
+        const QList<QStringView> pieces = QStringView(subfields).split(u'$');
+        for (qsizetype i = 0; i < pieces.size(); ++i) {
+            const QStringView piece = pieces.at(i);
+            if (piece.isEmpty())
+                continue;
+            XMLCursorPtr sub = field->AppendChild(
+                subfieldName, clean(subfieldValue(piece, i + 1 < pieces.size()), tag));
+            sub->SetAttribute(u"code"_s, clean(piece.left(1).toString(), tag));
+        }
+    }
+    if (dropped > 0) {
+        const QString id = BibID.isEmpty() ? recordLabel(lines) : u"001 \"%1\""_s.arg(BibID);
+        NubError << u"MARCXML of the record %1: %2 character(s) that XML cannot hold were left "
+                    "out of %3"_s.arg(id)
+                        .arg(dropped)
+                        .arg(fieldsWithDrops.join(u", "_s));
+    }
+}
+
+QString TCustomNotice::XMLToMarcOwnForm(const QString &res)
+{
+    TXMLCursor document;
+    document.LoadXML(res);
+    QString result;
+    XMLCursorPtr records = document.Select(u"record"_s);
+    for (records->First(); !records->Eof(); records->Next()) {
+        // Each record starts afresh: a document of several gives the last.
+        result.clear();
+        XMLCursorPtr controls = records->Select(u"controlfield"_s);
+        for (controls->First(); !controls->Eof(); controls->Next())
+            result += controls->GetValue(u"@code"_s) + u' ' + controls->GetValue(u"."_s)
+                      + u"\r\n"_s;
+        XMLCursorPtr fields = records->Select(u"datafield"_s);
+        for (fields->First(); !fields->Eof(); fields->Next()) {
+            QString i1 = fields->GetValue(u"@I1"_s);
+            QString i2 = fields->GetValue(u"@I2"_s);
+            result += fields->GetValue(u"@code"_s) + u' ' + (i1.isEmpty() ? u" "_s : i1)
+                      + (i2.isEmpty() ? u" "_s : i2) + u' ';
+            XMLCursorPtr subfields = fields->Select(u"subfield"_s);
+            for (subfields->First(); !subfields->Eof(); subfields->Next())
+                result += u'$' + subfields->GetValue(u"@code"_s) + u' '
+                          + subfields->GetValue(u"."_s) + u' ';
+            result += u"\r\n"_s;
+        }
+    }
+    return result;
+}
+
+QString TCustomNotice::SaveMarcToXMLFile(const QString &Marc, const QString &LDR,
+                                         const QString &XSLFileName, const QString &XMLFileName)
+{
+    TXMLCursor document;
+    document.LoadXML(u"<?xml version=\"1.0\"?><collection/>"_s);
+    MarcToXML(Marc, LDR, document, false);
+
+    // The document with its version and encoding declared.
+    QString xml = document.XML();
+    if (xml.startsWith(u"<?xml"))
+        xml = rtl::TrimLeft(xml.mid(xml.indexOf(u"?>") + 2));
+    xml.prepend(u"<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n"_s);
+
+    QString result = xml;
+    if (!XSLFileName.isEmpty()) {
+        TXSLProc processor;
+        processor.Load(XSLFileName);
+        result = processor.Process(document);
+    }
+    if (!XMLFileName.isEmpty()) {
+        QSaveFile file(XMLFileName);
+        const QByteArray bytes = xml.toUtf8();
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()
+            || !file.commit())
+            throw ERecordCodecError(
+                u"The file \"%1\" cannot be written: %2"_s.arg(XMLFileName, file.errorString()));
+    }
+    return result;
 }

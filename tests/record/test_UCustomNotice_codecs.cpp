@@ -3,6 +3,9 @@
 
 #include "record/UCustomNotice.h"
 #include "record/UCustomNotice_codecs.h"
+#include "record/mirtXMLCursor.h"
+
+#include "platform/RtlText.h"
 
 #include "support/TestSupport.h"
 #include "test_UCustomNotice_codecs_records.h"
@@ -488,4 +491,191 @@ TEST(Iso2709Oracle, DecodingYazWrittenRecordsEqualsYazLineOutput)
         EXPECT_EQ(d.leader, expected[i].leader);
         EXPECT_EQ(d.lines, expected[i].lines);
     }
+}
+
+// ------------------------------------------------------------ XML forms
+
+namespace {
+
+const QString MarcXmlNamespace = u"http://www.loc.gov/MARC21/slim"_s;
+
+// MARCXML of the records inside a collection that declares the namespace,
+// with or without the "marc:" prefix.
+QByteArray marcXmlCollection(TCustomNotice &notice, const std::vector<generated::Record> &records,
+                             bool prefixed)
+{
+    TXMLCursor document;
+    XMLCursorPtr collection =
+        document.AppendChild(prefixed ? u"marc:collection"_s : u"collection"_s, QString());
+    collection->SetAttribute(prefixed ? u"xmlns:marc"_s : u"xmlns"_s, MarcXmlNamespace);
+    for (const generated::Record &r : records)
+        notice.MarcToXML(rtl::ListText(r.lines), r.leader, *collection, prefixed);
+    return collection->XML().toUtf8();
+}
+
+QString recordXml(const QStringList &lines, const QString &leader, bool prefixed = false)
+{
+    TCustomNotice notice;
+    TXMLCursor document;
+    XMLCursorPtr collection = document.AppendChild(u"collection"_s, QString());
+    notice.MarcToXML(rtl::ListText(lines), leader, *collection, prefixed);
+    return collection->XML();
+}
+
+} // namespace
+
+TEST(MarcToXML, ExampleRecordElement)
+{
+    EXPECT_EQ(recordXml({u"001 475"_s, u"245 10 $a Titre : $b suite"_s},
+                        u"00083nam a2200049 a 4500"_s)
+                  .trimmed(),
+              u"<collection><record><leader>00083nam a2200049 a 4500</leader>"
+              "<controlfield tag=\"001\">475</controlfield>"
+              "<datafield tag=\"245\" ind1=\"1\" ind2=\"0\">"
+              "<subfield code=\"a\">Titre :</subfield><subfield code=\"b\">suite</subfield>"
+              "</datafield></record></collection>"_s);
+}
+
+TEST(MarcToXML, FieldsAsTheyStand)
+{
+    struct Case
+    {
+        QStringList lines;
+        QString leader;
+        bool prefixed;
+        QString inXml;
+    } cases[] = {
+        // 008/39 blank: the control field keeps its 40 characters
+        {{u"008 240101s2020    fr            000 0 fre  "_s},
+         {},
+         false,
+         u"<controlfield tag=\"008\">240101s2020    fr            000 0 fre  </controlfield>"_s},
+        // empty lines are no fields; no leader element without a leader
+        {{u""_s, u"001 1"_s, u"   "_s},
+         {},
+         false,
+         u"<collection><record><controlfield tag=\"001\">1</controlfield></record></collection>"_s},
+        // blank and missing indicators
+        {{u"650  0 $a Chats"_s, u"500 $a Note"_s},
+         {},
+         false,
+         u"<datafield tag=\"650\" ind1=\" \" ind2=\"0\"><subfield code=\"a\">Chats</subfield>"_s},
+        {{u"245 10 $a A & B <C>"_s},
+         {},
+         false,
+         u"<subfield code=\"a\">A &amp; B &lt;C&gt;</subfield>"_s},
+        {{u"001 475"_s, u"245 10 $a Titre"_s},
+         u"00000nam a2200000 a 4500"_s,
+         true,
+         u"<marc:record><marc:leader>00000nam a2200000 a 4500</marc:leader>"
+         "<marc:controlfield tag=\"001\">475</marc:controlfield>"
+         "<marc:datafield tag=\"245\" ind1=\"1\" ind2=\"0\"><marc:subfield code=\"a\">Titre"
+         "</marc:subfield></marc:datafield></marc:record>"_s},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.lines.join(u'|').toStdString());
+        const QString xml = recordXml(c.lines, c.leader, c.prefixed);
+        EXPECT_TRUE(xml.contains(c.inXml)) << xml.toStdString();
+    }
+}
+
+TEST(MarcToXML, CharactersXmlCannotHoldAreLeftOutAndNoted)
+{
+    TCustomNotice notice;
+    notice.BibID = u"475"_s;
+    TXMLCursor document;
+    XMLCursorPtr collection = document.AppendChild(u"collection"_s, QString());
+    notice.MarcToXML(u"001 475\r\n245 10 $a Ti\x01tre\x1B : $b ok\r\n500    $a \uFFFFx"_s, QString(),
+                     *collection, false);
+    const QString xml = collection->XML();
+    EXPECT_TRUE(xml.contains(u"<subfield code=\"a\">Titre :</subfield>"_s)) << xml.toStdString();
+    EXPECT_TRUE(xml.contains(u"<subfield code=\"a\">x</subfield>"_s)) << xml.toStdString();
+    ASSERT_EQ(notice.NubError.size(), 1);
+    EXPECT_TRUE(notice.NubError[0].contains(u"475"_s));
+    EXPECT_TRUE(notice.NubError[0].contains(u"245, 500"_s)) << notice.NubError[0].toStdString();
+    EXPECT_TRUE(notice.NubError[0].contains(u" 3 "_s)) << notice.NubError[0].toStdString();
+}
+
+TEST(MarcToXMLOracle, NamespacedCollectionIsValidAndYazReadsTheLinesBack)
+{
+    if (!haveProgram(u"xmllint"_s) || !haveProgram(u"yaz-marcdump"_s))
+        GTEST_SKIP() << "xmllint or yaz-marcdump not installed";
+    std::vector<generated::Record> records;
+    for (int i = 0; i < GeneratedCount; ++i)
+        records.push_back(generated::makeRecord(i));
+    for (bool prefixed : {false, true}) {
+        SCOPED_TRACE(prefixed ? "marc: prefix" : "default namespace");
+        TCustomNotice notice;
+        testsupport::writeFile(u"generated.xml"_s, marcXmlCollection(notice, records, prefixed));
+        const auto lint = runProgram(u"xmllint"_s, {u"--noout"_s, u"generated.xml"_s});
+        EXPECT_EQ(lint.exitCode, 0) << lint.err.constData();
+        EXPECT_TRUE(lint.err.isEmpty()) << lint.err.constData();
+
+        const auto yaz = runProgram(u"yaz-marcdump"_s,
+                                    {u"-i"_s, u"marcxml"_s, u"-o"_s, u"line"_s, u"generated.xml"_s});
+        ASSERT_EQ(yaz.exitCode, 0) << yaz.err.constData();
+        const auto back = parseYazLines(yaz.out);
+        ASSERT_EQ(back.size(), records.size());
+        for (size_t i = 0; i < records.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(back[i].leader, records[i].leader);
+            EXPECT_EQ(back[i].lines, records[i].lines);
+        }
+    }
+}
+
+TEST(XMLToMarcOwnForm, LastRecordControlFieldsFirst)
+{
+    TCustomNotice notice;
+    const QString text = QString::fromUtf8(testsupport::readData(u"codecs/own_form_two_records.xml"_s));
+    EXPECT_EQ(notice.XMLToMarcOwnForm(text).toStdString(),
+              "001 second\r\n"
+              // the cursor reads element text without its outer blanks
+              "008 240101s2020    fr            000 0 fre\r\n"
+              "245 14 $a The second title : $b a novel \r\n"
+              "650  0 $a Été \r\n");
+}
+
+TEST(XMLToMarcOwnForm, MalformedDocumentRaisesTheParseError)
+{
+    TCustomNotice notice;
+    EXPECT_THROW(notice.XMLToMarcOwnForm(u"<XML><record></XML>"_s), EXMLCursorError);
+}
+
+TEST(Iso2709, OwnXmlFormIsWrittenAsItsLastRecord)
+{
+    TCustomNotice notice;
+    QStringList s = rtl::SplitListText(
+        QString::fromUtf8(testsupport::readData(u"codecs/own_form_two_records.xml"_s)));
+    const Decoded d = decode(notice.ISO2709(nullptr, s, true));
+    // The 008 is padded back to its 40 characters.
+    EXPECT_EQ(d.lines, (QStringList{u"001 second"_s,
+                                    u"008 240101s2020    fr            000 0 fre  "_s,
+                                    u"245 14 $a The second title : $b a novel"_s,
+                                    u"650  0 $a Été"_s}));
+}
+
+TEST(SaveMarcToXMLFile, DocumentFileAndStyleSheet)
+{
+    TCustomNotice notice;
+    const QString marc = u"001 475\r\n245 10 $a Titre : $b suite\r\n650  0 $a Été"_s;
+    const QString leader = u"00000nam a2200000 a 4500"_s;
+
+    const QString xml = notice.SaveMarcToXMLFile(marc, leader, QString(), u"record.xml"_s);
+    EXPECT_TRUE(xml.startsWith(u"<?xml version=\"1.0\" encoding=\"utf-8\"?>"_s)) << xml.toStdString();
+    EXPECT_TRUE(xml.contains(u"<collection><record><leader>00000nam a2200000 a 4500</leader>"_s))
+        << xml.toStdString();
+    EXPECT_EQ(testsupport::readFile(u"record.xml"_s), xml.toUtf8());
+
+    if (haveProgram(u"xmllint"_s)) {
+        const auto lint = runProgram(u"xmllint"_s, {u"--noout"_s, u"record.xml"_s});
+        EXPECT_EQ(lint.exitCode, 0) << lint.err.constData();
+    }
+
+    const QString transformed = notice.SaveMarcToXMLFile(
+        marc, leader, testsupport::dataPath(u"codecs/title_and_tags.xsl"_s), QString());
+    EXPECT_EQ(transformed, u"Titre :|001|245|650"_s);
+
+    EXPECT_THROW(notice.SaveMarcToXMLFile(marc, leader, QString(), u"no/such/folder/r.xml"_s),
+                 ERecordCodecError);
 }
