@@ -35,19 +35,18 @@ constexpr qsizetype EntryLength = 12;
 
 // ---------------------------------------------------------------- writing
 
-// Order in which the writer turns "$" + code into a subfield start.
+// The subfield codes, in the order in which the writer turns "$" + code into
+// a subfield start, and in which the reader puts a blank after " $" + code.
 constexpr std::string_view WriterCodeOrder =
     "abcdefghijklmnopqrstuvwxyz0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+constexpr std::string_view ReaderCodeOrder =
+    "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
 
-int writerCodeIndex(char c)
+// The place of c in a code order, -1 when c is no subfield code.
+int codeIndex(std::string_view order, char c)
 {
-    if (c >= 'a' && c <= 'z')
-        return c - 'a';
-    if (c >= '0' && c <= '9')
-        return 26 + (c - '0');
-    if (c >= 'A' && c <= 'Z')
-        return 36 + (c - 'A');
-    return -1;
+    const size_t at = order.find(c);
+    return at == std::string_view::npos ? -1 : int(at);
 }
 
 // The encoder is stateless: a lone surrogate at the end of one field must not
@@ -198,7 +197,7 @@ void markSubfields(QByteArray &data, qsizetype from)
             break;
         i = static_cast<const char *>(hit) - p;
         if (i + 2 < data.size() && p[i + 2] == ' ') {
-            const int index = writerCodeIndex(p[i + 1]);
+            const int index = codeIndex(WriterCodeOrder, p[i + 1]);
             if (index >= 0)
                 present[size_t(index)] = true;
         }
@@ -309,18 +308,6 @@ void writeLeader(char *out, const QString &leader)
 
 // ---------------------------------------------------------------- reading
 
-// Order in which the reader puts a blank after "$" + code.
-int readerCodeOrder(char c)
-{
-    if (c >= 'a' && c <= 'z')
-        return c - 'a';
-    if (c >= 'A' && c <= 'Z')
-        return 26 + (c - 'A');
-    if (c >= '0' && c <= '9')
-        return 52 + (c - '0');
-    return -1;
-}
-
 // Writes the MARC text of field data, one byte at a time, into a buffer that
 // the caller sized. A subfield start becomes " $"; a blank follows every
 // " $" + code; the UTF-8 replacement character becomes "|".
@@ -350,7 +337,7 @@ public:
         *m_out++ = c;
         if (m_afterMark) {
             m_afterMark = false;
-            const int order = readerCodeOrder(c);
+            const int order = codeIndex(ReaderCodeOrder, c);
             if (order >= 0 && (m_markBlank == OriginalBlank || m_markBlank < order)) {
                 *m_out++ = ' ';
                 m_blank = order;
@@ -730,18 +717,18 @@ QString TCustomNotice::XMLToMarcOwnForm(const QString &res)
         result.clear();
         XMLCursorPtr controls = records->Select(u"controlfield"_s);
         for (controls->First(); !controls->Eof(); controls->Next())
-            result += controls->GetValue(u"@code"_s) + u' ' + controls->GetValue(u"."_s)
-                      + u"\r\n"_s;
+            result +=
+                controls->GetValue(u"@code"_s) + u' ' + controls->GetValue(u"."_s) + u"\r\n"_s;
         XMLCursorPtr fields = records->Select(u"datafield"_s);
         for (fields->First(); !fields->Eof(); fields->Next()) {
             QString i1 = fields->GetValue(u"@I1"_s);
             QString i2 = fields->GetValue(u"@I2"_s);
-            result += fields->GetValue(u"@code"_s) + u' ' + (i1.isEmpty() ? u" "_s : i1)
-                      + (i2.isEmpty() ? u" "_s : i2) + u' ';
+            result += fields->GetValue(u"@code"_s) + u' ' + (i1.isEmpty() ? u" "_s : i1) +
+                      (i2.isEmpty() ? u" "_s : i2) + u' ';
             XMLCursorPtr subfields = fields->Select(u"subfield"_s);
             for (subfields->First(); !subfields->Eof(); subfields->Next())
-                result += u'$' + subfields->GetValue(u"@code"_s) + u' '
-                          + subfields->GetValue(u"."_s) + u' ';
+                result += u'$' + subfields->GetValue(u"@code"_s) + u' ' +
+                          subfields->GetValue(u"."_s) + u' ';
             result += u"\r\n"_s;
         }
     }
@@ -770,8 +757,7 @@ QString TCustomNotice::SaveMarcToXMLFile(const QString &Marc, const QString &LDR
     if (!XMLFileName.isEmpty()) {
         QSaveFile file(XMLFileName);
         const QByteArray bytes = xml.toUtf8();
-        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()
-            || !file.commit())
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
             throw ERecordCodecError(
                 u"The file \"%1\" cannot be written: %2"_s.arg(XMLFileName, file.errorString()));
     }

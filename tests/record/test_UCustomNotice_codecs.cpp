@@ -113,14 +113,14 @@ TEST(Iso2709, LengthsAndOffsetsCountUtf8Bytes)
     EXPECT_EQ(record.at(9), 'a');
 }
 
-TEST(Iso2709, FixedLengthDataField008)
+TEST(Iso2709, FieldsAsWritten)
 {
     struct Case
     {
         QString line;
         QByteArray field;
     } cases[] = {
-        // without its date-entered part: six blanks go in front
+        // 008 without its date-entered part: six blanks go in front
         {u"008 s2020    fr a          000 0 fre"_s, "      s2020    fr a          000 0 fre  "},
         // 42 characters are cut to 40
         {u"008 240101s2020    fr a          000 0 fre dXY"_s,
@@ -130,6 +130,24 @@ TEST(Iso2709, FixedLengthDataField008)
          "240101s2020    fr a          000 0 fre  "},
         // a short text that begins with a digit is padded only
         {u"008 2401"_s, "2401                                    "},
+        {u"245 10 $a Titre / $c Auteur"_s, "10\x1F"
+                                           "aTitre /\x1F"
+                                           "cAuteur"},
+        // a "$" that is no mark stays in the data
+        {u"500    $a Price $5 each"_s, "  \x1F"
+                                       "aPrice\x1F"
+                                       "5each"},
+        {u"500    $a Costs 5$ only"_s, "  \x1F"
+                                       "aCosts 5$ only"},
+        // a " $c" without a blank after it is still the statement of responsibility
+        {u"245 00 $a Titre / $cAuteur"_s, "00\x1F"
+                                          "aTitre /\x1F"
+                                          "cAuteur"},
+        {u"650  0 $a Cats $x Behavior $z France $0 (DE-101)123"_s, " 0\x1F"
+                                                                   "aCats\x1F"
+                                                                   "xBehavior\x1F"
+                                                                   "zFrance\x1F"
+                                                                   "0(DE-101)123"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.line.toStdString());
@@ -160,39 +178,6 @@ TEST(Iso2709, EmptyLinesAreNoFields)
     EXPECT_EQ(
         encode({u""_s, u"001 475"_s, u"   "_s, u"245 10 $a Titre : $b suite / $c Auteur"_s, u""_s}),
         ExampleRecord);
-}
-
-TEST(Iso2709, SubfieldMarks)
-{
-    struct Case
-    {
-        QString line;
-        QByteArray field;
-    } cases[] = {
-        {u"245 10 $a Titre / $c Auteur"_s, "10\x1F"
-                                           "aTitre /\x1F"
-                                           "cAuteur"},
-        // a "$" that is no mark stays in the data
-        {u"500    $a Price $5 each"_s, "  \x1F"
-                                       "aPrice\x1F"
-                                       "5each"},
-        {u"500    $a Costs 5$ only"_s, "  \x1F"
-                                       "aCosts 5$ only"},
-        // a " $c" without a blank after it is still the statement of responsibility
-        {u"245 00 $a Titre / $cAuteur"_s, "00\x1F"
-                                          "aTitre /\x1F"
-                                          "cAuteur"},
-        {u"650  0 $a Cats $x Behavior $z France $0 (DE-101)123"_s, " 0\x1F"
-                                                                   "aCats\x1F"
-                                                                   "xBehavior\x1F"
-                                                                   "zFrance\x1F"
-                                                                   "0(DE-101)123"},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.line.toStdString());
-        const QByteArray record = encode({c.line});
-        EXPECT_EQ(fieldOf(record, directoryOf(record).at(0)), c.field);
-    }
 }
 
 TEST(Iso2709, LeaderIsMadeWellFormed)
@@ -526,14 +511,14 @@ QString recordXml(const QStringList &lines, const QString &leader, bool prefixed
 
 TEST(MarcToXML, ExampleRecordElement)
 {
-    EXPECT_EQ(recordXml({u"001 475"_s, u"245 10 $a Titre : $b suite"_s},
-                        u"00083nam a2200049 a 4500"_s)
-                  .trimmed(),
-              u"<collection><record><leader>00083nam a2200049 a 4500</leader>"
-              "<controlfield tag=\"001\">475</controlfield>"
-              "<datafield tag=\"245\" ind1=\"1\" ind2=\"0\">"
-              "<subfield code=\"a\">Titre :</subfield><subfield code=\"b\">suite</subfield>"
-              "</datafield></record></collection>"_s);
+    EXPECT_EQ(
+        recordXml({u"001 475"_s, u"245 10 $a Titre : $b suite"_s}, u"00083nam a2200049 a 4500"_s)
+            .trimmed(),
+        u"<collection><record><leader>00083nam a2200049 a 4500</leader>"
+        "<controlfield tag=\"001\">475</controlfield>"
+        "<datafield tag=\"245\" ind1=\"1\" ind2=\"0\">"
+        "<subfield code=\"a\">Titre :</subfield><subfield code=\"b\">suite</subfield>"
+        "</datafield></record></collection>"_s);
 }
 
 TEST(MarcToXML, FieldsAsTheyStand)
@@ -585,8 +570,8 @@ TEST(MarcToXML, CharactersXmlCannotHoldAreLeftOutAndNoted)
     notice.BibID = u"475"_s;
     TXMLCursor document;
     XMLCursorPtr collection = document.AppendChild(u"collection"_s, QString());
-    notice.MarcToXML(u"001 475\r\n245 10 $a Ti\x01tre\x1B : $b ok\r\n500    $a \uFFFFx"_s, QString(),
-                     *collection, false);
+    notice.MarcToXML(u"001 475\r\n245 10 $a Ti\x01tre\x1B : $b ok\r\n500    $a \uFFFFx"_s,
+                     QString(), *collection, false);
     const QString xml = collection->XML();
     EXPECT_TRUE(xml.contains(u"<subfield code=\"a\">Titre :</subfield>"_s)) << xml.toStdString();
     EXPECT_TRUE(xml.contains(u"<subfield code=\"a\">x</subfield>"_s)) << xml.toStdString();
@@ -611,8 +596,8 @@ TEST(MarcToXMLOracle, NamespacedCollectionIsValidAndYazReadsTheLinesBack)
         EXPECT_EQ(lint.exitCode, 0) << lint.err.constData();
         EXPECT_TRUE(lint.err.isEmpty()) << lint.err.constData();
 
-        const auto yaz = runProgram(u"yaz-marcdump"_s,
-                                    {u"-i"_s, u"marcxml"_s, u"-o"_s, u"line"_s, u"generated.xml"_s});
+        const auto yaz = runProgram(
+            u"yaz-marcdump"_s, {u"-i"_s, u"marcxml"_s, u"-o"_s, u"line"_s, u"generated.xml"_s});
         ASSERT_EQ(yaz.exitCode, 0) << yaz.err.constData();
         const auto back = parseYazLines(yaz.out);
         ASSERT_EQ(back.size(), records.size());
@@ -627,7 +612,8 @@ TEST(MarcToXMLOracle, NamespacedCollectionIsValidAndYazReadsTheLinesBack)
 TEST(XMLToMarcOwnForm, LastRecordControlFieldsFirst)
 {
     TCustomNotice notice;
-    const QString text = QString::fromUtf8(testsupport::readData(u"codecs/own_form_two_records.xml"_s));
+    const QString text =
+        QString::fromUtf8(testsupport::readData(u"codecs/own_form_two_records.xml"_s));
     EXPECT_EQ(notice.XMLToMarcOwnForm(text).toStdString(),
               "001 second\r\n"
               // the cursor reads element text without its outer blanks
@@ -649,10 +635,9 @@ TEST(Iso2709, OwnXmlFormIsWrittenAsItsLastRecord)
         QString::fromUtf8(testsupport::readData(u"codecs/own_form_two_records.xml"_s)));
     const Decoded d = decode(notice.ISO2709(nullptr, s, true));
     // The 008 is padded back to its 40 characters.
-    EXPECT_EQ(d.lines, (QStringList{u"001 second"_s,
-                                    u"008 240101s2020    fr            000 0 fre  "_s,
-                                    u"245 14 $a The second title : $b a novel"_s,
-                                    u"650  0 $a Été"_s}));
+    EXPECT_EQ(d.lines,
+              (QStringList{u"001 second"_s, u"008 240101s2020    fr            000 0 fre  "_s,
+                           u"245 14 $a The second title : $b a novel"_s, u"650  0 $a Été"_s}));
 }
 
 TEST(SaveMarcToXMLFile, DocumentFileAndStyleSheet)
@@ -662,7 +647,8 @@ TEST(SaveMarcToXMLFile, DocumentFileAndStyleSheet)
     const QString leader = u"00000nam a2200000 a 4500"_s;
 
     const QString xml = notice.SaveMarcToXMLFile(marc, leader, QString(), u"record.xml"_s);
-    EXPECT_TRUE(xml.startsWith(u"<?xml version=\"1.0\" encoding=\"utf-8\"?>"_s)) << xml.toStdString();
+    EXPECT_TRUE(xml.startsWith(u"<?xml version=\"1.0\" encoding=\"utf-8\"?>"_s))
+        << xml.toStdString();
     EXPECT_TRUE(xml.contains(u"<collection><record><leader>00000nam a2200000 a 4500</leader>"_s))
         << xml.toStdString();
     EXPECT_EQ(testsupport::readFile(u"record.xml"_s), xml.toUtf8());
