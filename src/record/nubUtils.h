@@ -236,3 +236,44 @@ QString ExpandDateMacro(const QString &text);
 
 // ---------------------------------------------------------------------------
 // Character-set conversions
+
+// ISO 5426 bytes to UTF-8. Each position takes the longest table sequence
+// that starts there (one to three bytes); a byte with no entry is read as
+// ANSI, except 0x88 and 0x89, the non-sort marks, which give U+0098 and
+// U+009C. Diacritics written before a character that has no combined entry
+// follow it as combining marks, the one nearest it first (so that NFC can
+// compose them). The result is not normalised.
+QByteArray ISO5426ToUTF8(const QByteArray &bytes);
+
+// The table lookup at one position: b1 and b2 are -1 past the end of the
+// input. Every sequence length is tried and the longest match wins; extra is
+// the number of bytes after b0 that it used (0, 1 or 2).
+bool LookupISO5426(int b0, int b1, int b2, QString &text, int &extra);
+
+// The 516 entries of the ISO 5426 table in their order: 68 single bytes, then
+// the diacritic combinations.
+struct ISO5426Entry
+{
+    QByteArray sequence;
+    QString text;
+};
+QList<ISO5426Entry> ISO5426Table();
+
+// ANSEL diacritic pairs (a diacritic byte and a letter) to their Latin-1
+// characters; other bytes are kept. The bytes are then read as ANSI.
+QString AnselToAnsi(const QByteArray &bytes);
+// ANSI bytes to ANSEL: each accented letter of the pair table becomes its
+// pair; other bytes are kept.
+QByteArray AnsiToAnsel(const QByteArray &bytes);
+// The pair table lookups (48 pairs); a first byte, or a character, below 0x80
+// is never found.
+bool Latin1FromAnselPair(unsigned char b0, unsigned char b1, char &latin1);
+bool AnselPairFromLatin1(unsigned char latin1, QByteArray &pair);
+
+// False for a subfield text (it begins with "$") holding 3 or more
+// characters outside the Latin script blocks; general punctuation and
+// combining marks do not count. Any other text is Latin.
+bool IsLatinText(const QString &text);
+
+// The text without its U+034F COMBINING GRAPHEME JOINERs.
+QString RemoveGraphemeJoiners(const QString &text);
