@@ -662,23 +662,33 @@ QString charCode(char16_t c)
 
 // --- TField -------------------------------------------------------------------
 
+const TFieldDef &TField::def() const
+{
+    // A handle from FindField that found nothing, or one kept across a load
+    // that changed the fields.
+    if (!m_dataSet || m_index < 0 || m_index >= m_dataSet->m_fields.size())
+        throw EDatabaseError(u"The field handle does not name a field of the table"_s);
+    return m_dataSet->m_fields.at(m_index);
+}
+
 QString TField::FieldName() const
 {
-    return m_dataSet->m_fields.at(m_index).name;
+    return def().name;
 }
 
 TFieldType TField::DataType() const
 {
-    return m_dataSet->m_fields.at(m_index).type;
+    return def().type;
 }
 
 int TField::Size() const
 {
-    return m_dataSet->m_fields.at(m_index).size;
+    return def().size;
 }
 
 QVariant TField::Value() const
 {
+    def();
     const QList<QVariant> *values = m_dataSet->readValues();
     return values ? values->at(m_index) : QVariant();
 }
@@ -690,7 +700,7 @@ bool TField::IsNull() const
 
 QString TField::AsString() const
 {
-    return toText(m_dataSet->m_fields.at(m_index), Value());
+    return toText(def(), Value());
 }
 
 int TField::AsInteger() const
@@ -703,7 +713,7 @@ int TField::AsInteger() const
 
 qint64 TField::AsLargeInt() const
 {
-    const TFieldDef &def = m_dataSet->m_fields.at(m_index);
+    const TFieldDef &def = this->def();
     const QVariant value = Value();
     if (isText(def.type))
         return normalize(TFieldDef{QString(), TFieldType::LargeInt}, value.toString()).toLongLong();
@@ -718,7 +728,7 @@ qint64 TField::AsLargeInt() const
 
 double TField::AsFloat() const
 {
-    const TFieldDef &def = m_dataSet->m_fields.at(m_index);
+    const TFieldDef &def = this->def();
     const QVariant value = Value();
     if (value.isNull())
         return 0;
@@ -732,7 +742,7 @@ double TField::AsFloat() const
 
 bool TField::AsBoolean() const
 {
-    const TFieldDef &def = m_dataSet->m_fields.at(m_index);
+    const TFieldDef &def = this->def();
     const QVariant value = Value();
     if (isText(def.type)) {
         const QString text = value.toString();
@@ -743,7 +753,7 @@ bool TField::AsBoolean() const
 
 QDateTime TField::AsDateTime() const
 {
-    const TFieldDef &def = m_dataSet->m_fields.at(m_index);
+    const TFieldDef &def = this->def();
     const QVariant value = Value();
     if (value.isNull())
         return QDateTime();
@@ -767,7 +777,7 @@ void TField::SetValue(const QVariant &value) const
     m_dataSet->requireEditing();
     if (m_readOnly)
         throw EDatabaseError(u"Field \"%1\" cannot be changed here"_s.arg(FieldName()));
-    const TFieldDef &def = m_dataSet->m_fields.at(m_index);
+    const TFieldDef &def = this->def();
     m_dataSet->writeValue(m_index) = fitToWidth(def, normalize(def, value));
 }
 
@@ -836,31 +846,31 @@ void TClientDataSet::setStructure(const QList<TFieldDef> &fields)
         m_fieldByUpperName.insert(rtl::UpperCase(m_fields.at(i).name), i);
 }
 
-TField TClientDataSet::Fields(int index)
+TField TClientDataSet::Fields(int index) const
 {
     if (index < 0 || index >= FieldCount())
         throw EDatabaseError(u"Field index %1 out of range"_s.arg(index));
-    return TField(this, index, false);
+    // A read-only handle: the table is not changed through it.
+    return TField(const_cast<TClientDataSet *>(this), index, true);
 }
 
-TField TClientDataSet::FindField(const QString &name)
+TField TClientDataSet::Fields(int index)
 {
-    const int index = m_fieldByUpperName.value(rtl::UpperCase(name), -1);
-    return index < 0 ? TField() : TField(this, index, false);
+    TField field = std::as_const(*this).Fields(index);
+    field.m_readOnly = false;
+    return field;
 }
 
 TField TClientDataSet::FindField(const QString &name) const
 {
     const int index = m_fieldByUpperName.value(rtl::UpperCase(name), -1);
-    // A read-only handle: the table is not changed through it.
-    return index < 0 ? TField() : TField(const_cast<TClientDataSet *>(this), index, true);
+    return index < 0 ? TField() : Fields(index);
 }
 
-TField TClientDataSet::FieldByName(const QString &name)
+TField TClientDataSet::FindField(const QString &name)
 {
-    const TField field = FindField(name);
-    if (!field)
-        throw EDatabaseError(u"Field \"%1\" not found"_s.arg(name));
+    TField field = std::as_const(*this).FindField(name);
+    field.m_readOnly = false;
     return field;
 }
 
@@ -869,6 +879,13 @@ TField TClientDataSet::FieldByName(const QString &name) const
     const TField field = FindField(name);
     if (!field)
         throw EDatabaseError(u"Field \"%1\" not found"_s.arg(name));
+    return field;
+}
+
+TField TClientDataSet::FieldByName(const QString &name)
+{
+    TField field = std::as_const(*this).FieldByName(name);
+    field.m_readOnly = false;
     return field;
 }
 

@@ -78,9 +78,11 @@ struct TFieldDef
 
 class TClientDataSet;
 
-// A handle on one column of a table. Reads give the value of the current row
-// (or of the row being edited); writes need the table in edit or insert state.
-// A null value reads as "", 0, false or an invalid date.
+// A handle on one column of a table, to use while the table keeps its fields
+// (like the original's fields, it does not outlive a load or a close). Reads
+// give the value of the current row (or of the row being edited); writes need
+// the table in edit or insert state. A null value reads as "", 0, false or an
+// invalid date.
 class TField
 {
 public:
@@ -96,12 +98,15 @@ public:
     bool IsNull() const;
     QVariant Value() const;
     QString AsString() const;
-    // Throw EConvertError when the value is not a number (a text field).
+    // A text field's value is read as a number: EConvertError when it is not
+    // one (an empty text reads 0).
     int AsInteger() const;
     qint64 AsLargeInt() const;
     double AsFloat() const;
-    // A text reads as true when it begins with T or Y, false with F or N.
+    // A text reads as true when it begins with T or Y (either case).
     bool AsBoolean() const;
+    // Dates and times carry no zone: the wall-clock value, as a QDateTime in
+    // UTC (a time alone on 30 December 1899, the original's day zero).
     QDateTime AsDateTime() const;
 
     // An empty text makes the value null; a text that the field's type cannot
@@ -121,6 +126,7 @@ private:
         , m_index(index)
         , m_readOnly(readOnly)
     {}
+    const TFieldDef &def() const;
 
     TClientDataSet *m_dataSet = nullptr;
     int m_index = -1;
@@ -164,6 +170,7 @@ public:
     const QList<TFieldDef> &FieldDefs() const { return m_fields; }
     int FieldCount() const { return int(m_fields.size()); }
     TField Fields(int index);
+    TField Fields(int index) const; // a handle that only reads
     // Field names are compared without regard to case. FieldByName throws
     // EDatabaseError when there is no such field; FindField gives an empty handle.
     TField FieldByName(const QString &name);

@@ -146,7 +146,9 @@ TEST(ClientDataSet, FieldNamesInAnyCaseResolveToOneColumn)
         EXPECT_EQ(t.FieldByName(name).FieldName(), u"Z3950User"_s);
     }
     EXPECT_EQ(t.FieldByName(u"labelsTOchange"_s).FieldName(), u"LabelstoChange"_s);
-    EXPECT_FALSE(t.FindField(u"Z3950"_s));
+    const TField none = t.FindField(u"Z3950"_s);
+    EXPECT_FALSE(none);
+    EXPECT_NE(errorOf([&] { none.AsString(); }), QString());
     EXPECT_EQ(errorOf([&] { t.FieldByName(u"NoSuchColumn"_s); }),
               u"Field \"NoSuchColumn\" not found"_s);
 
@@ -158,6 +160,18 @@ TEST(ClientDataSet, FieldNamesInAnyCaseResolveToOneColumn)
     t.SetFilter(
         [](const TClientDataSet &d) { return d.FieldByName(u"format"_s).AsString() == u"1"_s; });
     EXPECT_EQ(column(t, u"HOSTNAME"_s), QStringList{u"ΕΘΝΙΚΗ"_s});
+
+    // A handle kept across a load that changed the fields reads nothing.
+    const TField varia = t.FieldByName(u"VARIA_3"_s);
+    t.SetFilter({});
+    // (The order by HOSTNAME stays with the table, so a table without it
+    // cannot be loaded until the order is dropped.)
+    EXPECT_EQ(errorOf([&] { t.LoadFromFile(testsupport::dataPath(kTyped)); }),
+              u"Field \"HOSTNAME\" not found"_s);
+    EXPECT_EQ(t.FieldCount(), 46);
+    t.SetIndexFieldNames(QString());
+    t.LoadFromFile(testsupport::dataPath(kTyped));
+    EXPECT_NE(errorOf([&] { varia.AsString(); }), QString());
 
     // Two columns whose names differ only in case are one name twice.
     TClientDataSet bad;
