@@ -155,6 +155,9 @@ TEST(ClientDataSet, FieldNamesInAnyCaseResolveToOneColumn)
     // Locate, indexes and filters take the names in any case too.
     EXPECT_TRUE(t.Locate(u"hostname"_s, u"dnb"_s));
     EXPECT_EQ(t.RecNo(), 3);
+    EXPECT_FALSE(t.Locate(u"HostName"_s, u"εθνικη"_s));
+    EXPECT_TRUE(t.Locate(u"HostName"_s, u"εθνικη"_s, TClientDataSet::loCaseInsensitive));
+    EXPECT_EQ(t.RecNo(), 2);
     t.SetIndexFieldNames(u"HOSTNAME"_s);
     EXPECT_EQ(column(t, u"hostName"_s), (QStringList{u"BNF"_s, u"dnb"_s, u"ΕΘΝΙΚΗ"_s}));
     t.SetFilter(
@@ -690,6 +693,7 @@ TEST(ClientDataSet, OpenAndCloseUseTheBoundFile)
     fresh.FieldByName(u"id"_s).SetAsInteger(0);
     fresh.Post();
     fresh.SaveToFile(u"twin.xml"_s);
+    expectWellFormed(u"twin.xml"_s);
     EXPECT_TRUE(fresh.Changed());
     fresh.SaveToFile(u"export.cds"_s);
     EXPECT_FALSE(fresh.Changed());
@@ -700,6 +704,7 @@ TEST(ClientDataSet, RefusesToWriteWhatXmlCannotHoldAndKeepsTheOldFile)
     REQUIRE_XMLLINT();
     TClientDataSet t = mappingTable();
     t.SaveToFile(u"map.cds"_s);
+    expectWellFormed(u"map.cds"_s);
     const QByteArray before = testsupport::readFile(u"map.cds"_s);
 
     // A surrogate pair and C1 marks are fine; C0 controls and lone surrogates are not.
