@@ -1,0 +1,46 @@
+#pragma once
+
+// Reads values of a parsed JSON document by path: member names joined by "."
+// and array elements as "[n]" (n from 0), as in "metadata.title[0]._text",
+// "metadata.partOf[0].document.$ref" or "[0].metadata.title". A read always
+// yields text: a string gives its characters, a number, boolean, object or
+// array its compact JSON text, null and a path that leads nowhere (or is not
+// well formed) the empty text. Member order is kept as in the document.
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class JsonPathReader
+{
+public:
+    JsonPathReader();
+    ~JsonPathReader();
+    JsonPathReader(const JsonPathReader &) = delete;
+    JsonPathReader &operator=(const JsonPathReader &) = delete;
+
+    // Parses the text; false (and an empty document) when it is not JSON.
+    bool parse(const QString &text);
+    bool parse(const QByteArray &utf8);
+    bool isParsed() const;
+    // Where parsing stopped, for messages and logs.
+    QString parseError() const;
+
+    QString text(const QString &path) const;
+    // The number of elements of the array at path, -1 when there is none.
+    int arraySize(const QString &path) const;
+
+    // A value made fit for one field line: line breaks and tabs become
+    // blanks, other control characters go, so that no value from outside
+    // can add a line of its own.
+    static QString OneLine(const QString &value);
+
+    // Called with every path read and the text it gave (a trace of what a
+    // conversion looks at); empty by default.
+    std::function<void(const QString &path, const QString &value)> onRead;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
