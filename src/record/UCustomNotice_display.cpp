@@ -1,0 +1,917 @@
+// Descriptive fields and record displays of the record object: MARC text to
+// descriptive fields and back, the 008 built from them, the ISBD text, the
+// HTML view and the host-item entry of an article.
+
+#include "record/UCustomNotice.h"
+
+#include "platform/Clock.h"
+#include "platform/MessageSink.h"
+#include "platform/RtlText.h"
+#include "record/UCustomNotice_text.h"
+#include "record/nubUtils.h"
+
+#include <exception>
+#include <memory>
+
+using namespace Qt::StringLiterals;
+using noticetext::isDigit;
+using noticetext::tagOf;
+using rtl::CharAt;
+using rtl::Contains;
+using rtl::Copy;
+using rtl::CopyFrom;
+using rtl::Pos;
+using rtl::StringReplace;
+using rtl::Trim;
+
+namespace {
+
+QString strip(const QString &text)
+{
+    return StripSubfieldCodes(text);
+}
+
+QString replaceFirst(const QString &text, const QString &from, const QString &to)
+{
+    return StringReplace(text, from, to, rtl::ReplaceFirst);
+}
+
+// Text before the first occurrence of mark (all of it when mark is absent).
+QString before(const QString &text, const QString &mark)
+{
+    const qsizetype at = Pos(mark, text);
+    return at > 0 ? Copy(text, 1, at - 1) : text;
+}
+
+bool isControlTag(const QString &tag)
+{
+    return rtl::CompareStr(tag, u"008"_s) <= 0;
+}
+
+// Control field data is positional: it is taken from character 5 as it
+// stands (an 008 that begins with blanks keeps them) and 008 is padded to its
+// 40 characters.
+QString controlData(const QString &line)
+{
+    const QString data = CopyFrom(line, 5);
+    if (tagOf(line) == u"008"_s)
+        return data.leftJustified(40, u' ');
+    return rtl::TrimRight(data);
+}
+
+// The leader of an "LDR" or "LDR: " line.
+QString leaderOfLine(const QString &line)
+{
+    return Trim(replaceFirst(CopyFrom(line, 4), u":"_s, QString()));
+}
+
+// Writes value into the fixed-length text d from the 0-based position pos;
+// what would fall beyond the end is dropped.
+void place(QString &d, qsizetype pos, const QString &value)
+{
+    for (qsizetype i = 0; i < value.size() && pos + i < d.size(); ++i)
+        d[pos + i] = value.at(i);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// MARC text to descriptive fields
+
+namespace {
+
+struct ParseState
+{
+    TSerie *carried = nullptr;
+    std::unique_ptr<TSerie> unlisted; // a 490 whose name is listed already
+    int editionRank = 0;
+};
+
+// The part number and part title of a title or statement ("$n ... $p ...").
+QString splitParts(TCustomNotice &n, QString text)
+{
+    if (!Contains(text, u"$n"_s))
+        return Trim(text);
+    const qsizetype pn = Pos(u"$n"_s, text);
+    n.LevelTitle = CopyFrom(text, pn);
+    text = Trim(Copy(text, 1, pn - 1));
+    const qsizetype pp = Pos(u"$p"_s, n.LevelTitle);
+    if (pp > 0) {
+        QString number = Trim(Copy(n.LevelTitle, 3, pp - 1 - 3));
+        if (number.endsWith(u','))
+            number.chop(1);
+        n.LevelNumber = Trim(number);
+        QString part = Trim(CopyFrom(n.LevelTitle, pp + 2));
+        if (part.endsWith(u'/'))
+            part.chop(1);
+        n.LevelTitle = Trim(part);
+    }
+    if (text.endsWith(u':'))
+        text.chop(1);
+    return Trim(text);
+}
+
+void parseTitle(TCustomNotice &n, QChar i2, QString d)
+{
+    d = replaceFirst(d, u"<<"_s, QString());
+    d = replaceFirst(d, u">>"_s, QString());
+    const qsizetype pa = Pos(u"$a"_s, d);
+    if (pa > 0)
+        d = CopyFrom(d, pa);
+    if (Contains(d, u"$c"_s)) {
+        const qsizetype pc = Pos(u"$c"_s, d);
+        QString statement = splitParts(n, Trim(CopyFrom(d, pc + 2)));
+        if (Contains(statement, u"$"_s))
+            statement = strip(statement);
+        n.Responsability = statement;
+        d = Trim(Copy(d, 1, pc - 1));
+    }
+    n.TitleTri = isDigit(i2) ? quint8(i2.unicode() - u'0') : 1;
+    d = splitParts(n, Trim(d));
+    if (d.endsWith(u'/'))
+        d.chop(1);
+    n.title = Trim(strip(d));
+}
+
+void parseSeries(TCustomNotice &n, ParseState &st, const QString &tag, QChar i2, QString d)
+{
+    const auto newSerie = [&n, &d]() {
+        auto serie = std::make_unique<TSerie>();
+        const QString name = Trim(strip(d));
+        serie->Name490 = name;
+        TSerie *raw = serie.get();
+        n.Series.add(name, std::move(serie));
+        return raw;
+    };
+    if (tag == u"490"_s) {
+        st.unlisted = std::make_unique<TSerie>();
+        st.carried = st.unlisted.get();
+    } else {
+        if (n.Series.isEmpty())
+            st.carried = newSerie();
+        st.carried = st.carried ? n.Series.object(n.Series.count() - 1) : newSerie();
+        st.carried->Tri = QString(i2);
+    }
+
+    d = replaceFirst(d, u" ; "_s, QString());
+    const qsizetype pv = Pos(u"$v"_s, d);
+    if (pv > 0) {
+        const QString number = Trim(CopyFrom(d, pv + 2));
+        if (tag == u"490"_s)
+            st.carried->NumberString = number;
+        else if (!number.isEmpty())
+            st.carried->NumberInt = number;
+        d = Trim(Copy(d, 1, pv - 1));
+    }
+
+    if (tag == u"490"_s) {
+        st.carried->Name490 = Trim(strip(d));
+        bool listed = false;
+        for (const auto &e : n.Series)
+            listed = listed || (e.object && e.object->Name490 == st.carried->Name490);
+        if (!listed && st.unlisted) {
+            const QString name = st.carried->Name490;
+            n.Series.add(name, std::move(st.unlisted));
+        }
+    } else {
+        st.carried->Name830 = strip(d);
+    }
+    n.SerieCount = n.Series.count();
+}
+
+void parseAuthor(TCustomNotice &n, const QString &tag, QString d)
+{
+    n.MainAuthorExists = tag.startsWith(u'1');
+    d = n.DeleteSubfieldSTR(u"0"_s, d);
+    auto author = std::make_unique<TAuthor>();
+    const QString kind = Copy(tag, 2, 2);
+    if (kind == u"00"_s)
+        author->Types = u"Personne"_s;
+    else if (kind == u"10"_s)
+        author->Types = u"Collectivité"_s;
+    else if (kind == u"11"_s)
+        author->Types = u"Congrès"_s;
+    else
+        author->Types = u"Authority"_s;
+
+    const auto startAtA = [&d] {
+        const qsizetype pa = Pos(u"$a"_s, d);
+        if (pa > 1)
+            d = CopyFrom(d, pa);
+    };
+    startAtA();
+    const qsizetype pe = Pos(u"$e"_s, d);
+    if (pe > 0) {
+        author->Fonction = Trim(CopyFrom(d, pe + 2));
+        d = Trim(Copy(d, 1, pe - 1));
+    }
+    for (const QString &code : {u"4"_s, u"3"_s, u"0"_s, u"2"_s})
+        if (Contains(d, u"$"_s + code))
+            d = n.DeleteSubfieldSTR(code, d);
+    startAtA();
+
+    author->Marc = d;
+    author->Name = strip(d);
+    author->theZone = tag;
+    const QString name = author->Name;
+    n.Authors.add(name, std::move(author));
+    n.AuthorCount = n.Authors.count();
+}
+
+void parseSubject(TCustomNotice &n, const QString &tag, const QString &d)
+{
+    QString name = StringReplace(d, u"$2 ovra"_s, QString());
+    for (const QString &code : {u"$2"_s, u"$x"_s, u"$v"_s, u"$z"_s})
+        name = StringReplace(name, code, u"-"_s);
+    n.AddMat(strip(Trim(name)), tag, QString(), QString(), QString(), QString(), u"M"_s, QString(),
+             n.Lang, d, -1);
+}
+
+QString isbnOf(const QString &line)
+{
+    QString v = FoldAccents(GetSubfield(line, u"a"_s, 1));
+    v = replaceFirst(v, u"ISBN"_s, QString());
+    v = StringReplace(StringReplace(v, u"."_s, QString()), u"-"_s, QString());
+    v = Trim(strip(v));
+    if (Contains(v, u" "_s))
+        v = Trim(before(v, u" "_s));
+    return v;
+}
+
+// Publication statement: a 264 with second indicator "1" (publication) is
+// preferred, then 260, then the first other 264 (a copyright date alone must
+// not replace place and publisher); among equals the last one wins.
+void takeEdition(TCustomNotice &n, ParseState &st, const QString &tag, QChar i2, const QString &d)
+{
+    int rank = 2;
+    if (tag == u"264"_s)
+        rank = i2 == u'1' ? 3 : 1;
+    if (rank > st.editionRank || (rank == st.editionRank && rank != 1)) {
+        n.Edition = Trim(strip(d));
+        st.editionRank = rank;
+    }
+}
+
+} // namespace
+
+void TCustomNotice::LoadNoticeFromMarc(QStringList aSt)
+{
+    if (DisplayFormat == TFormat::HTML)
+        return;
+    const QString keptLeader = fLeader;
+    const QString text = rtl::ListText(aSt);
+    Clear();
+    fTextMARC = rtl::SplitListText(text);
+
+    if (!fTextMARC.isEmpty() && fTextMARC.first().startsWith(u"LDR"_s)) {
+        fLeader = leaderOfLine(fTextMARC.first());
+        fTextMARC.removeFirst();
+    } else {
+        SetLeader(keptLeader);
+    }
+    if (!fLeader.isEmpty()) {
+        BibLevel = CharAt(fLeader, 8);
+        TypeOfRecord = CharAt(fLeader, 7);
+    }
+    if (!fTextMARC.isEmpty() && tagOf(fTextMARC.first()) == u"001"_s)
+        BibID = Trim(CopyFrom(fTextMARC.first(), 4));
+
+    ParseState st;
+    for (const QString &line : std::as_const(fTextMARC)) {
+        if (line.isEmpty())
+            continue;
+        const QString tag = tagOf(line);
+        const bool control = isControlTag(tag);
+        const QChar i1 = control ? u' ' : CharAt(line, 5);
+        const QChar i2 = control ? u' ' : CharAt(line, 6);
+        const QString d = control ? controlData(line) : Trim(CopyFrom(line, 8));
+
+        if (tag == u"008"_s) {
+            Year = Copy(d, 8, 4);
+            Year2 = Copy(d, 12, 4);
+            Country = Trim(Copy(d, 16, 3));
+            Lang = Trim(Copy(d, 36, 3));
+            Tag008 = d;
+            SerialType = CharAt(d, 22);
+        } else if (tag == u"001"_s) {
+            qsizetype k = 0;
+            while (k < d.size() && !(d.at(k) >= u'1' && d.at(k) <= u'9'))
+                ++k;
+            BibID = k < d.size() ? d.mid(k) : d;
+        } else if (tag == u"035"_s) {
+            OvraNumber = Trim(strip(Copy(d, 1, 20)));
+        } else if (tag == u"020"_s) {
+            const QString isbn = isbnOf(line);
+            if (!isbn.isEmpty())
+                ISBN.append(isbn);
+        } else if (tag == u"022"_s) {
+            QString issn = FoldAccents(GetSubfield(line, u"a"_s, 1));
+            issn = Trim(strip(Trim(replaceFirst(issn, u"ISSN"_s, QString()))));
+            if (!issn.isEmpty())
+                ISSN.append(issn);
+        } else if (tag == u"041"_s) {
+            // The original language: the $h value up to the next subfield.
+            if (Contains(d, u"$h"_s))
+                LangO = GetSubfield(line, u"h"_s, 1);
+        } else if (tag == u"949"_s) {
+            try {
+                LoadItem(d);
+            } catch (const std::exception &) {
+                // A bad item field does not stop the record.
+            }
+        } else if (tag == u"980"_s) {
+            if (i1 == u'2')
+                CDU = Trim(strip(d));
+        } else if (tag == u"245"_s) {
+            parseTitle(*this, i2, d);
+        } else if (tag == u"246"_s) {
+            Title246.append(Trim(strip(d)));
+        } else if (tag == u"250"_s) {
+            EdNew = Trim(strip(d));
+        } else if (tag == u"260"_s || tag == u"264"_s) {
+            takeEdition(*this, st, tag, i2, d);
+        } else if (tag == u"300"_s) {
+            QString c = replaceFirst(d, u" 4'"_s, u" 4°"_s);
+            c = replaceFirst(c, u" 8'"_s, u" 8°"_s);
+            Collation = Trim(strip(c));
+        } else if (tag == u"362"_s) {
+            Periodicity = Trim(strip(d));
+        } else if (tag == u"490"_s || tag == u"830"_s) {
+            parseSeries(*this, st, tag, i2, d);
+        } else if (tag == u"500"_s || (tag.startsWith(u"52"_s) && tag != u"520"_s)) {
+            const QString note = strip(d);
+            if (!Notes.contains(note))
+                Notes.append(note);
+        } else if (tag == u"520"_s) {
+            Summary = strip(StringReplace(d, u"?"_s, u" "_s));
+        } else if (tag == u"502"_s) {
+            Thesis = strip(d);
+        } else if (tag == u"504"_s) {
+            Bibliography = strip(d);
+        } else if (tag == u"505"_s) {
+            Content.append(strip(d));
+        } else if (tag == u"580"_s) {
+            InReview = strip(d);
+        } else if (tag == u"773"_s) {
+            ReviewIndex = Trim(replaceFirst(d, u"$t"_s, QString()));
+        } else if (tag.startsWith(u"70"_s) || tag.startsWith(u"71"_s) || tag.startsWith(u'1') ||
+                   tag == u"800"_s || tag.startsWith(u"81"_s)) {
+            parseAuthor(*this, tag, d);
+        } else if (tag.startsWith(u'6')) {
+            parseSubject(*this, tag, d);
+        } else {
+            OtherZones.append(line);
+        }
+    }
+
+    if (title.isEmpty())
+        title = u"---"_s;
+    QString notes;
+    for (const QString &note : std::as_const(Notes)) {
+        if (note.isEmpty())
+            continue;
+        notes = notes.isEmpty() ? note : notes + u". - "_s + note;
+    }
+    Notes = notes.isEmpty() ? QStringList() : QStringList{notes};
+    if (BibLevel == u'm' || BibLevel == u'i')
+        DocType = TDocType::LIV;
+    else if (BibLevel == u's' && SerialType == u'm')
+        DocType = TDocType::COL;
+    else if (BibLevel == u's' && SerialType == u'p')
+        DocType = TDocType::PER;
+    else if (BibLevel == u'a')
+        DocType = TDocType::ART;
+}
+
+// ---------------------------------------------------------------------------
+// Descriptive fields to MARC text
+
+void TCustomNotice::LoadMarcFromNotice()
+{
+    QStringList s;
+    const QString blank = u" "_s;
+
+    for (const QString &isbn : std::as_const(ISBN))
+        s.append(u"020    $a "_s + Trim(StringReplace(isbn, u"-"_s, QString())));
+    for (const QString &issn : std::as_const(ISSN))
+        AddFields(s, u"022"_s, blank, blank,
+                  u"$a "_s + Trim(replaceFirst(FoldAccents(issn), u"ISSN"_s, QString())));
+    if (!LangO.isEmpty())
+        AddFields(s, u"041"_s, blank, u"1"_s, u"$a "_s + Lang + u" $h "_s + LangO);
+    if (!OvraNumber.isEmpty())
+        AddFields(s, u"035"_s, blank, blank, u"$a "_s + OvraNumber);
+
+    bool mainEntry = false;
+    for (int j = 0; j < Authors.count(); ++j) {
+        const TAuthor *a = Authors.object(j);
+        if (!a)
+            continue;
+        QString value = a->Marc.isEmpty() ? a->Name : a->Marc;
+        if (Contains(value, u"$a"_s))
+            value = CopyFrom(value, 4);
+        QString tag = a->theZone;
+        if (!a->Fonction.isEmpty()) {
+            value += u" $4 "_s + a->Fonction;
+            const bool main = (a->Fonction == u"aut"_s || a->Fonction == u"cre"_s) && j == 0;
+            if (!tag.isEmpty())
+                tag[0] = main ? u'1' : u'7';
+            mainEntry = mainEntry || main;
+        }
+        if (!mainEntry)
+            mainEntry = tag.startsWith(u'1');
+        QString i1;
+        if (tag.startsWith(u"71"_s) || tag.startsWith(u"11"_s))
+            i1 = u"2"_s;
+        else
+            i1 = Contains(value, u","_s) ? u"1"_s : u"0"_s;
+        AddFields(s, tag, i1, blank, u"$a "_s + value);
+    }
+
+    QString statement = title;
+    if (Contains(statement, u"="_s))
+        Add246(statement);
+    if (!LevelTitle.isEmpty())
+        statement += u". $n "_s + LevelNumber + u", $p "_s + LevelTitle;
+    if (!Responsability.isEmpty()) {
+        if (!statement.isEmpty())
+            statement += u" / $c "_s;
+        statement += Responsability;
+    }
+    QString nonfiling = GetNonfilingArticle(statement, Lang).count;
+    if (nonfiling.isEmpty())
+        nonfiling = u"0"_s;
+    TitleTri = quint8(rtl::StrToIntDef(nonfiling, 0));
+    AddFields(s, u"245"_s, mainEntry ? u"1"_s : u"0"_s, nonfiling.left(1),
+              MarcTagged(s, statement, 245));
+
+    AddFields(s, u"250"_s, blank, blank, MarcTagged(s, EdNew, 250));
+    AddFields(s, u"264"_s, blank, blank,
+              MarcTagged(s, replaceFirst(Edition, u"© "_s, QString()), 264));
+    AddFields(s, u"300"_s, blank, blank,
+              MarcTagged(s, replaceFirst(Collation, u"+"_s, u"+ $e"_s), 300));
+    AddFields(s, u"362"_s, u"0"_s, blank, MarcTagged(s, Periodicity, 362));
+
+    for (auto &entry : Series) {
+        TSerie *serie = entry.object.get();
+        if (!serie)
+            continue;
+        QString text = serie->Name490;
+        if (!serie->NumberString.isEmpty())
+            text += u" ; "_s + serie->NumberString;
+        if (Contains(text, u";"_s) && Display830) {
+            AddFields(s, u"490"_s, u"1"_s, blank, MarcTagged(s, text, 490));
+        } else {
+            AddFields(s, u"490"_s, u"0"_s, blank, MarcTagged(s, text, 490));
+            serie->Name830.clear();
+        }
+        if (!serie->Name830.isEmpty() && Display830) {
+            serie->Tri = GetNonfilingArticle(serie->Name830, Lang).count;
+            QString t = serie->Name830;
+            if (!serie->UnderSerie.isEmpty())
+                t += u". $p "_s + serie->UnderSerie;
+            if (!serie->NumberInt.isEmpty())
+                t += u" ; "_s + serie->NumberInt;
+            if (!serie->Tri.isEmpty())
+                AddFields(s, u"830"_s, blank, serie->Tri.left(1), MarcTagged(s, t, 830));
+        }
+    }
+
+    Notes = Notes.join(u". - "_s).split(u". - "_s);
+    for (QString &note : Notes) {
+        const QString folded = FoldAccents(note);
+        if (Contains(folded, u"BIBLIOGR."_s) || folded.endsWith(u"BIBLIOGR"_s)) {
+            Bibliography = note;
+            note.clear();
+        }
+    }
+    for (const QString &note : std::as_const(Notes)) {
+        if (Trim(note).isEmpty())
+            continue;
+        const bool biographical = note.startsWith(u"Biogr."_s) || note.startsWith(u"Filmogr"_s) ||
+                                  note.startsWith(u"Chronol."_s);
+        AddFields(s, biographical ? u"504"_s : u"500"_s, blank, blank, u"$a "_s + note);
+    }
+    AddFields(s, u"502"_s, blank, blank, u"$a "_s + Thesis);
+    AddFields(s, u"504"_s, blank, blank, u"$a "_s + Bibliography);
+    for (const QString &c : std::as_const(Content))
+        AddFields(s, u"505"_s, u"0"_s, blank, u"$a "_s + c);
+    if (!Trim(Summary).isEmpty())
+        AddFields(s, u"520"_s, u"8"_s, blank,
+                  u"$a "_s + Summary + u" $9 "_s + LocationCode + u"/"_s +
+                      rtl::FormatDateTime(u"mm.yyyy"_s, Clock::now()));
+    if (!ReviewIndex.isEmpty())
+        AddFields(s, u"773"_s, u"1"_s, blank, u"$t "_s + ReviewIndex);
+    if (!InReview.isEmpty()) {
+        if (FoldAccents(InReview).startsWith(u"IN : "_s))
+            InReview = CopyFrom(InReview, 5);
+        if (Contains(InReview, u". - Bibliogr"_s)) {
+            InReview = Trim(before(InReview, u". - Bibliogr"_s));
+            AddFields(s, u"504"_s, blank, blank, u"$a Bibliogr."_s);
+        }
+        AddFields(s, u"580"_s, blank, blank, u"$a In : "_s + Trim(InReview));
+    }
+    for (const auto &entry : Mats) {
+        const TMat *mat = entry.object.get();
+        if (!mat)
+            continue;
+        const QString value =
+            Contains(mat->MarcDisplay, u"$a"_s) ? mat->MarcDisplay : u"$a "_s + mat->MarcDisplay;
+        AddFields(s, mat->theZone, blank, u"7"_s, value);
+    }
+    s.append(OtherZones);
+
+    for (QString &line : s)
+        line = StringReplace(line, u".. -"_s, u". -"_s);
+    fTextMARC = s;
+}
+
+// ---------------------------------------------------------------------------
+// 008
+
+QString TCustomNotice::SetTag008FromNotice()
+{
+    QString d(40, u' ');
+    place(d, 15, u"xx"_s);
+    d[39] = u'd';
+    place(d, 0, rtl::FormatDateTime(u"yymmdd"_s, DateNew));
+    if (!Trim(Content008).isEmpty())
+        place(d, 24, Content008);
+    if (!Trim(Illustration).isEmpty())
+        place(d, 18, Illustration);
+    d[6] = (DateType.isNull() || DateType == u' ') ? u's' : DateType;
+
+    const Years years = ExtractYears(Edition);
+    if (years.year1.size() == 4)
+        Year = years.year1;
+    if (NormalizeForComparison(Year) == u"S D"_s)
+        Year = u"    "_s;
+    if (years.year2.size() == 4)
+        Year2 = years.year2;
+    if (Year.size() == 4)
+        place(d, 7, Year);
+    if (Year == u"    "_s)
+        d[6] = u'q';
+    if (!Trim(Year2).isEmpty()) {
+        place(d, 11, Year2);
+        d[6] = u'm';
+    }
+    const QString lang = Trim(Lang);
+    place(d, 35, lang.size() <= 3 ? lang : u"mul"_s);
+    if (!Country.isEmpty())
+        place(d, 15, Country);
+
+    // The leader is written by position: a short one is padded first.
+    if (fLeader.size() < 24)
+        fLeader = fLeader.leftJustified(24, u' ');
+    if (BibLevel != u' ' && !BibLevel.isNull())
+        fLeader[7] = BibLevel;
+    if (TypeOfRecord != u' ' && !TypeOfRecord.isNull())
+        fLeader[6] = TypeOfRecord;
+    d[24] = Contains(rtl::ListText(fTextMARC), u"502    $a"_s) ? u'm' : u' ';
+    Tag008 = d;
+    return d;
+}
+
+// ---------------------------------------------------------------------------
+// ISBD display
+
+void TCustomNotice::LoadTextISBD(TDisplayMode aDisplay)
+{
+    Q_UNUSED(aDisplay); // the detail level is the record's DisplayMode
+    const bool full = DisplayMode == TDisplayMode::Full;
+    const bool low = DisplayMode == TDisplayMode::Low;
+    QStringList &d = fTextISBD;
+    d = QStringList{QString()};
+
+    const auto add = [&d](qsizetype index, const QString &text) {
+        if (index >= d.size())
+            return;
+        const QString t = JoinLines(Trim(text), u";"_s);
+        if (t.isEmpty())
+            return;
+        d[index] = d.at(index).isEmpty() ? t : d.at(index) + u". - "_s + t;
+    };
+
+    qsizetype L = 0;
+    for (const auto &entry : Authors) {
+        if (entry.object && entry.object->theZone.startsWith(u'1')) {
+            add(0, entry.object->Name);
+            d.append(QString());
+            L = 1;
+            break;
+        }
+    }
+
+    QString statement = title;
+    if (!LevelTitle.isEmpty())
+        statement += u". "_s + LevelNumber + u". "_s + LevelTitle;
+    if (!Responsability.isEmpty())
+        statement += u" / "_s + Responsability;
+    add(L, statement);
+    if (full)
+        add(L, EdNew);
+    add(L, Edition);
+    add(L, InReview);
+    add(L, ReviewIndex);
+    if (!low) {
+        add(L, Collation);
+        for (const auto &entry : Series) {
+            const TSerie *serie = entry.object.get();
+            if (!serie)
+                continue;
+            QString t = u"("_s + AppendWithPeriod(serie->Name490, serie->UnderSerie);
+            if (!serie->NumberString.isEmpty())
+                t += u" ; "_s + serie->NumberString;
+            add(L, t + u")"_s);
+        }
+    }
+
+    if (full) {
+        d.append(QString());
+        d.append(QString());
+        QString notes = StringReplace(Notes.join(u". - "_s), u". - . -"_s, QString());
+        notes = Trim(notes);
+        Notes = notes.isEmpty() ? QStringList() : QStringList{notes};
+        add(L + 2, notes);
+        add(L + 2, Bibliography);
+        if (!ISBN.isEmpty()) {
+            // Every ISBN of the record is shown, each hyphenated.
+            for (const QString &isbn : std::as_const(ISBN)) {
+                QString v = Trim(before(before(isbn, u"("_s), u":"_s));
+                if (!Contains(v, u"-"_s))
+                    v = HyphenateISBN(v);
+                add(L + 2, u"ISBN "_s + v);
+            }
+        } else {
+            for (const QString &issn : std::as_const(ISSN))
+                add(L + 2, u"ISSN "_s + issn);
+        }
+        qsizetype subjects = L + 2;
+        if (!d.at(L + 2).isEmpty()) {
+            d.append(QString());
+            d.append(QString());
+            subjects = L + 4;
+        }
+        add(subjects, Mats.lines().join(u" ; "_s));
+    }
+
+    // Subfield marks that are left in the values go ("$a " -> " ").
+    for (QString &line : d) {
+        qsizetype p;
+        while ((p = line.indexOf(u'$')) >= 0 && p + 2 < line.size() && line.at(p + 2) == u' ')
+            line.remove(p, 2);
+        if (p >= 0)
+            break;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// HTML view
+
+namespace {
+
+const QString kFont = u"<font face=\"Arial Unicode MS\" size=\"2\">"_s;
+const QString kPlainOpen = u"<td valign=\"top\" dir=\"ltr\">"_s + kFont;
+const QString kHeadingOpen =
+    u"<td valign=\"top\"><font face=\"Arial Unicode MS\" size=\"2\" color=\"#800000\"><b>"_s;
+const QString kHostOpen =
+    u"<td valign=\"top\"><font face=\"Arial Unicode MS\" size=\"2\" color=\"#008000\"><b>"_s;
+
+enum class LineClass { Plain, Heading, Host };
+
+LineClass classOf(const QString &line)
+{
+    const QString tag = tagOf(line);
+    static const QStringList headings{u"700"_s, u"710"_s, u"711"_s, u"780"_s,
+                                      u"785"_s, u"787"_s, u"830"_s};
+    if (tag.startsWith(u'1') || (tag.startsWith(u'4') && !tag.startsWith(u"49"_s)) ||
+        headings.contains(tag) ||
+        (tag == u"880"_s && (CharAt(line, 11) == u'1' || CharAt(line, 11) == u'7')))
+        return LineClass::Heading;
+    if (tag == u"773"_s)
+        return LineClass::Host;
+    return LineClass::Plain;
+}
+
+QString esc(const QString &text)
+{
+    return text.toHtmlEscaped();
+}
+
+bool isWebAddress(const QString &address)
+{
+    const QString a = rtl::LowerCase(address);
+    return a.startsWith(u"http://"_s) || a.startsWith(u"https://"_s);
+}
+
+// The subfield text of a line as HTML: subfield marks coloured, record text
+// escaped, and the web address [linkFrom, linkFrom + linkLength) (0-based in
+// text) made a link.
+QString subfieldHtml(const QString &text, const QString &markOpen, qsizetype linkFrom,
+                     qsizetype linkLength)
+{
+    QString out;
+    qsizetype i = 0;
+    while (i < text.size()) {
+        if (linkLength > 0 && i == linkFrom) {
+            const QString address = esc(text.mid(linkFrom, linkLength));
+            out += u"<a href=\""_s + address + u"\" target=\"_blank\">"_s + address + u"</a>"_s;
+            i += linkLength;
+            continue;
+        }
+        if (text.at(i) == u'$' && i + 1 < text.size()) {
+            out += markOpen + esc(text.mid(i, 2)) + u"</font>"_s;
+            i += 2;
+            continue;
+        }
+        out += esc(QString(text.at(i)));
+        ++i;
+    }
+    return out;
+}
+
+} // namespace
+
+void TCustomNotice::MarcToHtm(QStringList &Source, QString &sOut, bool withFixedFields,
+                              bool LeaderInside)
+{
+    for (QString &line : Source) {
+        line = StringReplace(line, u"\u00C2\u0098"_s, u"{"_s);
+        line = StringReplace(line, u"\u00C2\u009C"_s, u"}"_s);
+    }
+    try {
+        if (withFixedFields) {
+            for (qsizetype i = 0; i < Source.size(); ++i) {
+                if (Source.at(i).startsWith(u"LDR"_s)) {
+                    fLeader = leaderOfLine(Source.at(i));
+                    Source.removeAt(i);
+                    break;
+                }
+            }
+            fTextMARC = Source;
+            if (LeaderInside && !fLeader.isEmpty())
+                Source.prepend(u"LDR "_s + fLeader);
+            qsizetype at = 0;
+            while (at < fTextMARC.size() && tagOf(fTextMARC.at(at)) != u"008"_s)
+                ++at;
+            if (at < fTextMARC.size()) {
+                const QString f = controlData(fTextMARC.at(at));
+                const QString cellOpen = u"<td valign=\"top\" bgcolor=\"#66CCCC\">"_s + kFont;
+                const auto cell = [&](const QString &label, const QString &value) {
+                    return cellOpen + label + u"<b>"_s + esc(value) + u"</b></font></td>"_s;
+                };
+                sOut += u"<table border=\"1\" cellspacing=\"0\" bordercolordark=\"white\" "
+                        u"bordercolorlight=\"navy\">"_s;
+                sOut += cell(u"Date1: "_s, Copy(f, 8, 4)) + cell(u"Date2: "_s, Copy(f, 12, 4)) +
+                        cell(u"Date tp/PubStat: "_s, Copy(f, 7, 1)) + cellOpen +
+                        u"&nbsp;</font></td>"_s;
+                sOut += u"<tr>"_s + cell(u"Pl Pub: "_s, Copy(f, 16, 3)) +
+                        cell(u"Lang: "_s, Copy(f, 36, 3)) + cell(u"Type: "_s, Copy(fLeader, 7, 1)) +
+                        cell(u"Bib Level: "_s, Copy(fLeader, 8, 1));
+                sOut += u"<tr>"_s + cell(u"Enc Lvl: "_s, Copy(fLeader, 18, 1)) +
+                        cell(u"Festschr.: "_s, Copy(f, 31, 1)) +
+                        cell(u"Conf pub: "_s, Copy(f, 30, 1)) +
+                        cell(u"Contents: "_s, Copy(f, 25, 4)) + u"<tr>"_s;
+                if (!LeaderInside)
+                    sOut += u"<td valign=\"top\" bgcolor=\"#CCCCCC\" colspan=\"4\">"_s + kFont +
+                            u"LDR <b>"_s + esc(fLeader) + u"</b></font></td><tr>"_s;
+                sOut += u"</table><br/>"_s;
+            }
+        }
+
+        sOut += u"<table border=\"1\" cellspacing=\"0\" bordercolordark=\"white\" "
+                u"bordercolorlight=\"silver\">"_s;
+        for (const QString &line : std::as_const(Source)) {
+            if (Trim(line).isEmpty())
+                continue;
+            const QString tag = tagOf(line);
+            const LineClass cls = classOf(line);
+            const QString open = cls == LineClass::Heading ? kHeadingOpen
+                                 : cls == LineClass::Host  ? kHostOpen
+                                                           : kPlainOpen;
+            const QString close =
+                cls == LineClass::Plain ? u"</font></td>"_s : u"</b></font></td>"_s;
+            const QString markOpen = Contains(line, u"VIRTUAITEM"_s) ? u"<font color=\"red\">"_s
+                                                                     : u"<font color=\"blue\">"_s;
+            sOut += open + esc(tag) + close;
+
+            if (rtl::CompareStr(tag, u"008"_s) > 0 && !tag.startsWith(u'L')) {
+                for (qsizetype k : {5, 6}) {
+                    const QChar c = CharAt(line, k);
+                    sOut += open + (c == u' ' ? u"&nbsp;"_s : esc(QString(c))) + close;
+                }
+                const QString text = CopyFrom(line, 8);
+                qsizetype linkFrom = -1;
+                qsizetype linkLength = 0;
+                QString address;
+                if (tag == u"856"_s)
+                    address = GetSubfield(line, u"u"_s, 1);
+                else if (tag == u"024"_s && Contains(FoldAccents(line), u"HTTP"_s))
+                    address = GetSubfield(line, u"a"_s, 1);
+                if (!address.isEmpty() && isWebAddress(address)) {
+                    linkFrom = text.indexOf(address);
+                    if (linkFrom >= 0)
+                        linkLength = address.size();
+                }
+                const QString html = subfieldHtml(text, markOpen, linkFrom, linkLength);
+                if (line.contains(QChar(0x200F)))
+                    sOut +=
+                        u"<TD valign=\"top\" dir=\"rtl\">"_s + kFont + html + u"</font></TD><tr>"_s;
+                else
+                    sOut += open + html + close + u"<tr>"_s;
+            } else {
+                const QString empty = kPlainOpen + u"&nbsp;</font></td>"_s;
+                QString text;
+                if (tag == u"LDR"_s)
+                    text = leaderOfLine(line);
+                else if (tag == u"008"_s)
+                    text = controlData(line);
+                else
+                    text = Trim(CopyFrom(line, 4));
+                text = esc(text);
+                if (tag == u"LDR"_s || tag == u"008"_s)
+                    text = StringReplace(text, u" "_s, u"&nbsp;"_s);
+                sOut += empty + empty + kPlainOpen + text + u"</font></td><tr>"_s;
+            }
+        }
+        sOut += u"</table><br><br>"_s;
+    } catch (const std::exception &e) {
+        ShowMessage(u"HTML Parsing error "_s + QString::fromUtf8(e.what()) + u"\r\n"_s + sOut);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Host item entry
+
+void TCustomNotice::Build_773_g()
+{
+    QString host = ReviewIndex.isEmpty() ? InReview : ReviewIndex;
+    if (host.startsWith(u"In: "_s))
+        host = Trim(CopyFrom(host, 5));
+    else if (host.startsWith(u"In : "_s))
+        host = Trim(CopyFrom(host, 6));
+    if (InReview.isEmpty() && !ReviewIndex.isEmpty())
+        InReview = ReviewIndex;
+
+    qsizetype yearPos = 0;
+    const int thisYear = Clock::now().date().year();
+    for (int y = 1700; y <= thisYear; ++y) {
+        const qsizetype at = Pos(QString::number(y), InReview);
+        if (at > 0) {
+            Year = QString::number(y);
+            yearPos = at;
+            break;
+        }
+    }
+
+    const QString foldedHost = FoldAccents(host);
+    bool listed = false;
+    for (const QString &r : std::as_const(Reviews)) {
+        const QString fr = FoldAccents(r);
+        if (!fr.isEmpty() && foldedHost.startsWith(fr)) {
+            host = r;
+            listed = true;
+            break;
+        }
+    }
+    if (!listed) {
+        host = Trim(before(host, u","_s));
+        const QString fh = FoldAccents(host);
+        for (const QString &r : std::as_const(Reviews)) {
+            if (!fh.isEmpty() && FoldAccents(r).startsWith(fh)) {
+                host = r;
+                break;
+            }
+        }
+    }
+
+    // Pages follow "P." (or "S." in German) in the host text.
+    const QString folded = noticetext::foldKeepingPositions(InReview);
+    qsizetype mark = Pos(u"P."_s, folded);
+    if (mark == 0)
+        mark = Pos(u"S."_s, folded);
+    QString pages;
+    if (mark > 0)
+        pages = FirstNumber(CopyFrom(InReview, mark + 2));
+    const qsizetype afterYear = yearPos > 0 ? yearPos + 4 : 1;
+    QString number;
+    if (!pages.isEmpty() && mark >= afterYear)
+        number = FirstNumber(Copy(InReview, afterYear, mark - afterYear));
+    else if (pages.isEmpty())
+        number = FirstNumber(Trim(CopyFrom(InReview, afterYear + 1)));
+    if (number.isEmpty())
+        number = InReviewNumber;
+
+    if (Contains(host, u"/"_s) && !CDU.isEmpty())
+        host = Trim(before(host, u"/"_s));
+    if (!Year.isEmpty()) {
+        host += u" $g "_s + Year;
+        if (!number.isEmpty())
+            host += u"/"_s + number;
+        if (!pages.isEmpty())
+            host += u"/"_s + pages;
+    }
+    if (Contains(host, u"$g"_s) && Contains(host, u". - "_s))
+        host = before(host, u". - "_s) + u" "_s + CopyFrom(host, Pos(u"$g"_s, host));
+    ReviewIndex = Trim(host);
+}
