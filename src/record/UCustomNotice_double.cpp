@@ -18,6 +18,8 @@
 #include "platform/RtlText.h"
 
 #include <algorithm>
+#include <initializer_list>
+#include <numeric>
 
 using namespace Qt::StringLiterals;
 
@@ -228,15 +230,15 @@ public:
         case Kind::Collection: {
             int t = checkTitle(true);
             if (!titleRejected)
-                t += checkSubSerieN() + checkSubSerieP() + checkAuthor() + checkEditionPlace() +
-                     checkCollectivity();
+                t += sum({checkSubSerieN(), checkSubSerieP(), checkAuthor(), checkEditionPlace(),
+                          checkCollectivity()});
             return total(u"Serie ALL"_s, t, QString(own.SerialType));
         }
         case Kind::Article: {
             int t = check773();
             t += checkTitle(true);
             if (!titleRejected)
-                t += checkSubTitle() + checkAuthor() + checkYear() + checkCollectivity();
+                t += sum({checkSubTitle(), checkAuthor(), checkYear(), checkCollectivity()});
             return total(u"Article ALL"_s, t, QString(own.SerialType));
         }
         case Kind::Other:
@@ -245,8 +247,8 @@ public:
         int t = checkISBN(false);
         t += checkTitle(true);
         if (!titleRejected)
-            t += checkSubTitle() + checkAuthor() + checkYear() + checkEditionPlace() +
-                 checkCollectivity() + checkEdNew();
+            t += sum({checkSubTitle(), checkAuthor(), checkYear(), checkEditionPlace(),
+                      checkCollectivity(), checkEdNew()});
         return total(u"Standard ALL"_s, t, QString(own.SerialType));
     }
 
@@ -259,6 +261,13 @@ private:
     const int recNo;
     QStringList &log;
     bool titleRejected = false;
+
+    // The checks log in the order written: a braced list runs its elements
+    // left to right, where the operands of "+" may run in any order.
+    static int sum(std::initializer_list<int> points)
+    {
+        return std::accumulate(points.begin(), points.end(), 0);
+    }
 
     void write(const QString &action, const QString &percent, const QString &ownValue,
                const QString &candValue, const QString &lastField)
@@ -294,8 +303,8 @@ private:
         int t = checkISBN(false);
         t += checkTitle(false);
         if (!titleRejected)
-            t += checkAuthor() + checkYear() + checkEdNew() + checkPages() + checkEditionPlace() +
-                 checkCollectivity();
+            t += sum({checkAuthor(), checkYear(), checkEdNew(), checkPages(), checkEditionPlace(),
+                      checkCollectivity()});
         return total(u" ALL"_s, std::min(t, 100), QString(own.TypeOfRecord));
     }
 
@@ -322,11 +331,16 @@ private:
                 return 0;
             t = 20;
         }
-        for (int step = 0; step < 3; ++step) {
-            t += step == 0 ? checkTitle(false) : step == 1 ? checkEditionPlace() : checkYear();
-            if (t == 0)
-                return 0;
-        }
+        // Each step may end the scoring, so they run one by one.
+        t += checkTitle(false);
+        if (t == 0)
+            return 0;
+        t += checkEditionPlace();
+        if (t == 0)
+            return 0;
+        t += checkYear();
+        if (t == 0)
+            return 0;
         return total(u"Periodic ALL"_s, std::min(t, 70), QString(own.SerialType));
     }
 
