@@ -507,10 +507,9 @@ QByteArray TCustomNotice::ISO2709(QObject * /*Sender*/, QStringList &s, bool /*a
         if (isEmptyLine(line))
             continue;
         if (!hasValidTag(line))
-            refuseRecord(s,
-                         u"line %1 does not begin with a tag of 3 characters and a blank (\"%2\")"_s
-                             .arg(index + 1)
-                             .arg(rtl::Copy(line, 1, 40)));
+            refuseRecord(
+                s, u"line %1 does not begin with a tag of 3 characters and a blank (\"%2\")"_s.arg(
+                       QString::number(index + 1), rtl::Copy(line, 1, 40)));
         const qsizetype fieldStart = data.size();
         const bool dataField = line.contains(u'$');
         if (dataField) {
@@ -538,10 +537,9 @@ QByteArray TCustomNotice::ISO2709(QObject * /*Sender*/, QStringList &s, bool /*a
         const qsizetype length = data.size() - fieldStart;
         if (length > MaxFieldLength)
             refuseRecord(s, u"field %1 (line %2) is %3 bytes long, more than the %4 bytes a field "
-                            "may hold"_s.arg(tag)
-                                .arg(index + 1)
-                                .arg(length)
-                                .arg(MaxFieldLength));
+                            "may hold"_s.arg(tag.toString(), QString::number(index + 1),
+                                             QString::number(length),
+                                             QString::number(MaxFieldLength)));
         const qsizetype entry = directory.size();
         directory.resize(entry + EntryLength);
         char *p = directory.data() + entry;
@@ -554,9 +552,8 @@ QByteArray TCustomNotice::ISO2709(QObject * /*Sender*/, QStringList &s, bool /*a
     const qsizetype base = LeaderLength + directory.size() + 1;
     const qsizetype total = base + data.size() + 1;
     if (total > MaxRecordLength)
-        refuseRecord(
-            s, u"it is %1 bytes long, more than the %2 bytes a record may hold"_s.arg(total).arg(
-                   MaxRecordLength));
+        refuseRecord(s, u"it is %1 bytes long, more than the %2 bytes a record may hold"_s.arg(
+                            QString::number(total), QString::number(MaxRecordLength)));
 
     QByteArray record(total, Qt::Uninitialized);
     char *p = record.data();
@@ -700,9 +697,7 @@ void TCustomNotice::MarcToXML(const QString &res, const QString &Leader, IXMLCur
     if (dropped > 0) {
         const QString id = BibID.isEmpty() ? recordLabel(lines) : u"001 \"%1\""_s.arg(BibID);
         NubError << u"MARCXML of the record %1: %2 character(s) that XML cannot hold were left "
-                    "out of %3"_s.arg(id)
-                        .arg(dropped)
-                        .arg(fieldsWithDrops.join(u", "_s));
+                    "out of %3"_s.arg(id, QString::number(dropped), fieldsWithDrops.join(u", "_s));
     }
 }
 

@@ -211,6 +211,9 @@ TEST(Iso2709, RecordsThatCannotBeWrittenAreRefusedWithTheirName)
         // indicators, 0x1F "a", 9,990 + 7 bytes of text, the field end: 10,002 bytes
         {{u"001 rec-9"_s, u"500    $a "_s + longText + u" éèà"_s},
          {u"001 \"rec-9\""_s, u"field 500"_s, u"line 2"_s, u"10002"_s}},
+        // the record's own text is not taken for a place holder of the message
+        {{u"001 rec-%1-%2"_s, u"500    $a "_s + longText + u" éèà"_s},
+         {u"001 \"rec-%1-%2\""_s, u"field 500"_s, u"line 2"_s}},
         {{u"245 10 $a Sans numéro"_s, u"500    $a "_s + longText + u"éèàù"_s},
          {u"245 \"10 $a Sans numéro\""_s, u"field 500"_s}},
     };
@@ -567,7 +570,7 @@ TEST(MarcToXML, FieldsAsTheyStand)
 TEST(MarcToXML, CharactersXmlCannotHoldAreLeftOutAndNoted)
 {
     TCustomNotice notice;
-    notice.BibID = u"475"_s;
+    notice.BibID = u"4%2x"_s;
     TXMLCursor document;
     XMLCursorPtr collection = document.AppendChild(u"collection"_s, QString());
     notice.MarcToXML(u"001 475\r\n245 10 $a Ti\x01tre\x1B : $b ok\r\n500    $a \uFFFFx"_s,
@@ -576,7 +579,7 @@ TEST(MarcToXML, CharactersXmlCannotHoldAreLeftOutAndNoted)
     EXPECT_TRUE(xml.contains(u"<subfield code=\"a\">Titre :</subfield>"_s)) << xml.toStdString();
     EXPECT_TRUE(xml.contains(u"<subfield code=\"a\">x</subfield>"_s)) << xml.toStdString();
     ASSERT_EQ(notice.NubError.size(), 1);
-    EXPECT_TRUE(notice.NubError[0].contains(u"475"_s));
+    EXPECT_TRUE(notice.NubError[0].contains(u"001 \"4%2x\""_s)) << notice.NubError[0].toStdString();
     EXPECT_TRUE(notice.NubError[0].contains(u"245, 500"_s)) << notice.NubError[0].toStdString();
     EXPECT_TRUE(notice.NubError[0].contains(u" 3 "_s)) << notice.NubError[0].toStdString();
 }
