@@ -708,7 +708,7 @@ QByteArray ISO5426ToUTF8(const QByteArray &bytes)
             marks.append(next);
             ++j;
         }
-        if (j < n && at(j) >= 0x20) {
+        if (j < n && next.at(0).category() != QChar::Other_Control) {
             out += next;
             for (auto m = marks.crbegin(); m != marks.crend(); ++m)
                 out += *m;

@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+#include <vector>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -205,4 +208,41 @@ TEST(XSLProc, StyleSheetsAreNotFetchedFromTheNetwork)
                                    u"TXSLProc.Load.ProcessImports - XSL processing - "
                                    u"http://127.0.0.1:9/remote.xsl\r\n"_s))
         << message.toStdString();
+}
+
+TEST(XSLProc, CursorsAndProcessorsWorkOnSeveralThreadsAtOnce)
+{
+    // Search workers read answers and transform records on their own threads.
+    const QByteArray record = testsupport::readData(u"xml/xslt/record.xml"_s);
+    std::vector<QString> outputs(6);
+    std::vector<QString> errors(6);
+    std::vector<std::thread> workers;
+    for (std::size_t t = 0; t < outputs.size(); ++t) {
+        workers.emplace_back([&, t] {
+            try {
+                TXSLProc proc;
+                proc.Load(xsltPath(u"text.xsl"_s));
+                for (int round = 0; round < 20; ++round) {
+                    TXMLCursor cursor;
+                    cursor.LoadXML(QString::fromUtf8(record));
+                    auto ids = cursor.Select(u"record/controlfield[@tag='001']"_s);
+                    if (ids->Count() != 2)
+                        throw EXMLCursorError(u"wrong count"_s);
+                    // A malformed text on the way must not disturb the others.
+                    const QString bad = errorOf([] { TXMLCursor().LoadXML(u"<a><b></a>"_s); });
+                    if (!bad.startsWith(u"Error "_s))
+                        throw EXMLCursorError(bad);
+                    outputs[t] = proc.Process(cursor);
+                }
+            } catch (const EXMLCursorError &e) {
+                errors[t] = e.message();
+            }
+        });
+    }
+    for (std::thread &w : workers)
+        w.join();
+    for (std::size_t t = 0; t < outputs.size(); ++t) {
+        EXPECT_EQ(errors[t], QString());
+        EXPECT_EQ(outputs[t], u"rec-1\tLes misérables :\nrec-2\tZoë\n"_s);
+    }
 }

@@ -220,9 +220,11 @@ TEST(ISO5426, EdgeCases)
         {"C0C371", u"q\u0302\u0309"_s},
         {"C4E9", u"Ø\u0303"_s},
         {"D0C265", u"é\u0327"_s},
-        // At the end, or before a control character, the mark stays put.
+        // At the end, or before a control character or a non-sort mark, the
+        // mark stays put.
         {"616263C2", u"abc\u0301"_s},
         {"C21E", u"\u0301\u001E"_s},
+        {"C2884C", u"\u0301\u0098L"_s},
         {"48656C6C6F2C20776F726C642031323321", u"Hello, world 123!"_s},
         // The non-sort marks, and ANSI for a byte of no sequence.
         {"884C652089", u"\u0098Le \u009C"_s},
