@@ -101,9 +101,12 @@ void ErrorCollector::record(const xmlError *error)
     const QString message = QString::fromUtf8(error->message).trimmed();
     if (!message.isEmpty())
         m_messages.append(message);
-    if (m_hasError || error->level < XML_ERR_ERROR)
+    // The first fatal error is the one that stopped the parser; a namespace
+    // error before it only counts when nothing worse follows.
+    if (error->level < XML_ERR_ERROR || m_hasFatal || (m_hasError && error->level != XML_ERR_FATAL))
         return;
     m_hasError = true;
+    m_hasFatal = error->level == XML_ERR_FATAL;
     m_first = *error;
     m_firstMessage = QByteArray(error->message ? error->message : "").trimmed();
     m_firstFile = QByteArray(error->file ? error->file : "");

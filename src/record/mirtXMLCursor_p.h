@@ -64,7 +64,7 @@ public:
     ErrorCollector &operator=(const ErrorCollector &) = delete;
 
     bool hasError() const { return m_hasError; }
-    // The first error (not warning) reported.
+    // The first fatal error reported, else the first error (not warning).
     const xmlError &first() const { return m_first; }
     QString firstMessage() const;
     // Every message reported, one a line.
@@ -77,6 +77,7 @@ private:
     xmlStructuredErrorFunc m_previousHandler;
     void *m_previousContext;
     bool m_hasError = false;
+    bool m_hasFatal = false;
     xmlError m_first{};
     QByteArray m_firstMessage;
     QByteArray m_firstFile;

@@ -171,6 +171,10 @@ TEST(XMLCursor, MalformedXmlGivesTheLoadErrorText)
         << fileMessage.toStdString();
 
     EXPECT_TRUE(errorOf([&] { cursor.Load(u"missing.xml"_s); }).startsWith(u"Error "_s));
+
+    // The error that stopped the parser is reported, not an earlier namespace slip.
+    const QString fatal = errorOf([] { loaded(u"<m:a><b></a>"_s); });
+    EXPECT_TRUE(fatal.contains(u"mismatch"_s)) << fatal.toStdString();
 }
 
 TEST(XMLCursor, LoadXMLReadsTheTextAsUtf8WhateverTheDeclarationSays)
@@ -290,7 +294,8 @@ TEST(XMLCursor, NewElementsTakeTheNamespaceInForce)
 
 TEST(XMLCursor, SetValueAndSetCDataValue)
 {
-    auto cursor = loaded(u"<record><leader>old</leader><note/></record>"_s);
+    auto cursor = loaded(u"<record><leader>old</leader><note kind=\"old\"/></record>"_s);
+    cursor->SetValue(u"note/@kind"_s, u"new & <x>"_s);
     cursor->SetValue(u"@code"_s, u"a"_s);
     cursor->SetValue(u"leader"_s, u"new & <x>"_s);
     cursor->SetValue(u"extra"_s, u"x"_s);
@@ -299,10 +304,12 @@ TEST(XMLCursor, SetValueAndSetCDataValue)
     cursor->SetCDataValue(u"script"_s, u"a]]b"_s);
     EXPECT_EQ(cursor->Values(u"@code"_s), u"a"_s);
     EXPECT_EQ(cursor->GetValue(u"note"_s), u"<b>bold</b>"_s);
+    EXPECT_EQ(cursor->GetValue(u"note/@kind"_s), u"new & <x>"_s);
     EXPECT_EQ(cursor->GetValue(u"script"_s), u"a]]b"_s);
-    EXPECT_EQ(cursor->XML(), u"<record code=\"a\"><leader>first child</leader>"
-                             u"<note><![CDATA[<b>bold</b>]]></note><extra>x</extra>"
-                             u"<script><![CDATA[a]]b]]></script></record>\r\n"_s);
+    EXPECT_EQ(cursor->XML(),
+              u"<record code=\"a\"><leader>first child</leader>"
+              u"<note kind=\"new &amp; &lt;x&gt;\"><![CDATA[<b>bold</b>]]></note><extra>x</extra>"
+              u"<script><![CDATA[a]]b]]></script></record>\r\n"_s);
 }
 
 TEST(XMLCursor, SelectStarListsTextNodesToo)
