@@ -303,7 +303,7 @@ void writeLeader(char *out, const QString &leader)
     out[9] = 'a'; // field data is UTF-8
     out[10] = '2';
     out[11] = '2';
-    std::memcpy(out + 20, "4500", 4);
+    std::memcpy(out + 20, "450", 3); // leader/23 is left as it is (blank in UNIMARC)
 }
 
 // ---------------------------------------------------------------- reading

@@ -190,7 +190,9 @@ TEST(Iso2709, LeaderIsMadeWellFormed)
         {u""_s, "00042nam a2200037 a 4500"},
         {u"01234cam  2201234 i 4500"_s, "00042cam a2200037 i 4500"},
         // a short leader is filled with blanks, the structure positions are set
-        {u"00000nam"_s, "00042nam a2200037   4500"},
+        {u"00000nam"_s, "00042nam a2200037   450 "},
+        // UNIMARC: leader/23 undefined
+        {u"00000nam  2200000   450 "_s, "00042nam a2200037   450 "},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.leader.toStdString());
