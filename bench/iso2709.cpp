@@ -30,10 +30,13 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+// One record as the encoders take it: its lines for ISO 2709, its text for
+// MARCXML.
 struct MarcText
 {
     QString leader;
     QStringList lines;
+    QString text;
 };
 
 // The file's bytes, mapped into memory rather than copied (as a streaming
@@ -178,6 +181,7 @@ int main(int argc, char **argv)
         MarcText t;
         const QString text = notice.ISO2709Decode(nullptr, t.leader, record);
         t.lines = rtl::SplitListText(QString::fromUtf8(text.toLatin1()));
+        t.text = rtl::ListText(t.lines);
         texts.push_back(std::move(t));
     });
 
@@ -202,8 +206,7 @@ int main(int argc, char **argv)
             XMLCursorPtr collection = document.AppendChild(u"collection"_s, {});
             collection->SetAttribute(u"xmlns"_s, u"http://www.loc.gov/MARC21/slim"_s);
             for (size_t i = first; i < texts.size() && i < first + 1000; ++i)
-                notice.MarcToXML(rtl::ListText(texts[i].lines), texts[i].leader, *collection,
-                                 false);
+                notice.MarcToXML(texts[i].text, texts[i].leader, *collection, false);
             document.Save(xmlPath);
             xmlBytes += QFile(xmlPath).size();
         }

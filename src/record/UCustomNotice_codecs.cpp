@@ -441,10 +441,10 @@ bool isXmlChar(char16_t c)
 // text without the characters that XML 1.0 cannot carry (control characters
 // other than TAB, LF and CR, U+FFFE, U+FFFF, unpaired surrogates); dropped
 // counts them.
-QString xmlText(const QString &text, int &dropped)
+QString xmlText(QStringView text, int &dropped)
 {
     const qsizetype n = text.size();
-    const char16_t *p = reinterpret_cast<const char16_t *>(text.constData());
+    const char16_t *p = text.utf16();
     auto allowedAt = [&](qsizetype i) {
         const char16_t c = p[i];
         if (QChar::isHighSurrogate(c))
@@ -457,8 +457,8 @@ QString xmlText(const QString &text, int &dropped)
     while (i < n && allowedAt(i))
         ++i;
     if (i == n)
-        return text;
-    QString clean = text.left(i);
+        return text.toString();
+    QString clean = text.left(i).toString();
     for (; i < n; ++i) {
         if (allowedAt(i))
             clean.append(QChar(p[i]));
@@ -468,16 +468,47 @@ QString xmlText(const QString &text, int &dropped)
     return clean;
 }
 
+// text without the characters <= U+0020 at its ends (the trimming of the
+// MARC text form), as a view.
+QStringView trimmedView(QStringView text)
+{
+    qsizetype first = 0;
+    qsizetype last = text.size();
+    while (first < last && text[first].unicode() <= 0x20)
+        ++first;
+    while (last > first && text[last - 1].unicode() <= 0x20)
+        --last;
+    return text.mid(first, last - first);
+}
+
+// Calls f with each line of text as a view: lines end at CR, LF or CR LF, and
+// a final line end adds no empty line.
+template <class F>
+void forEachLine(QStringView text, F f)
+{
+    qsizetype start = 0;
+    const qsizetype n = text.size();
+    while (start < n) {
+        qsizetype end = start;
+        while (end < n && text[end] != u'\r' && text[end] != u'\n')
+            ++end;
+        f(text.mid(start, end - start));
+        if (end < n && text[end] == u'\r' && end + 1 < n && text[end + 1] == u'\n')
+            ++end;
+        start = end + 1;
+    }
+}
+
 // A subfield's value in the MARC text form: after its code and the blank
 // that follows the code, up to the blank that stands before the next mark.
-QString subfieldValue(QStringView piece, bool beforeAnotherMark)
+QStringView subfieldValue(QStringView piece, bool beforeAnotherMark)
 {
     QStringView value = piece.mid(1);
     if (value.startsWith(u' '))
         value = value.mid(1);
     if (beforeAnotherMark && value.endsWith(u' '))
         value.chop(1);
-    return value.toString();
+    return value;
 }
 
 } // namespace
@@ -654,48 +685,57 @@ void TCustomNotice::MarcToXML(const QString &res, const QString &Leader, IXMLCur
     XMLCursorPtr record = document.AppendChild(prefix + u"record"_s, QString());
     if (!record)
         return;
-    const QStringList lines = rtl::SplitListText(res);
     // Characters XML cannot carry are dropped; the record's errors say where.
     QStringList fieldsWithDrops;
     int dropped = 0;
-    auto clean = [&](const QString &text, const QString &tag) {
+    auto clean = [&](QStringView text, QStringView tag) {
         const int before = dropped;
         QString result = xmlText(text, dropped);
         if (dropped != before && !fieldsWithDrops.contains(tag))
-            fieldsWithDrops << tag;
+            fieldsWithDrops << tag.toString();
         return result;
     };
     if (!Leader.isEmpty())
-        record->AppendChild(prefix + u"leader"_s, clean(Leader, u"leader"_s));
-    for (const QString &rawLine : lines) {
-        const QString line = rtl::Trim(rawLine);
+        record->AppendChild(prefix + u"leader"_s, clean(Leader, u"leader"));
+    forEachLine(res, [&](QStringView rawLine) {
+        const QStringView line = trimmedView(rawLine);
         if (line.isEmpty())
-            continue;
-        const QString tag = clean(line.left(3), line.left(3));
+            return;
+        const QStringView tagView = line.left(3);
+        const QString tag = clean(tagView, tagView);
         if (!line.contains(u'$')) {
             // Control-field data as it stands: an 008 keeps its final blanks.
-            const QString data = rtl::CopyFrom(rtl::TrimLeft(rawLine), 5);
-            XMLCursorPtr field = record->AppendChild(controlName, clean(data, tag));
+            const QStringView fromTag = rawLine.mid(line.data() - rawLine.data());
+            const QStringView data = fromTag.mid(qMin<qsizetype>(4, fromTag.size()));
+            XMLCursorPtr field = record->AppendChild(controlName, clean(data, tagView));
             field->SetAttribute(u"tag"_s, tag);
-            continue;
+            return;
         }
         XMLCursorPtr field = record->AppendChild(dataName, QString());
         field->SetAttribute(u"tag"_s, tag);
-        field->SetAttribute(u"ind1"_s, clean(rtl::CharAt(line, 5), tag));
-        field->SetAttribute(u"ind2"_s, clean(rtl::CharAt(line, 6), tag));
-        const QString subfields = rtl::Trim(rtl::CopyFrom(line, 7));
-        const QList<QStringView> pieces = QStringView(subfields).split(u'$');
-        for (qsizetype i = 0; i < pieces.size(); ++i) {
-            const QStringView piece = pieces.at(i);
-            if (piece.isEmpty())
-                continue;
-            XMLCursorPtr sub = field->AppendChild(
-                subfieldName, clean(subfieldValue(piece, i + 1 < pieces.size()), tag));
-            sub->SetAttribute(u"code"_s, clean(piece.left(1).toString(), tag));
+        const QChar ind1 = line.size() > 4 ? line[4] : QChar(u' ');
+        const QChar ind2 = line.size() > 5 ? line[5] : QChar(u' ');
+        field->SetAttribute(u"ind1"_s, clean(QStringView(&ind1, 1), tagView));
+        field->SetAttribute(u"ind2"_s, clean(QStringView(&ind2, 1), tagView));
+        const QStringView subfields = trimmedView(line.mid(qMin<qsizetype>(6, line.size())));
+        qsizetype start = 0;
+        while (start <= subfields.size()) {
+            qsizetype end = subfields.indexOf(u'$', start);
+            const bool last = end < 0;
+            if (last)
+                end = subfields.size();
+            const QStringView piece = subfields.mid(start, end - start);
+            if (!piece.isEmpty()) {
+                XMLCursorPtr sub =
+                    field->AppendChild(subfieldName, clean(subfieldValue(piece, !last), tagView));
+                sub->SetAttribute(u"code"_s, clean(piece.left(1), tagView));
+            }
+            start = end + 1;
         }
-    }
+    });
     if (dropped > 0) {
-        const QString id = BibID.isEmpty() ? recordLabel(lines) : u"001 \"%1\""_s.arg(BibID);
+        const QString id =
+            BibID.isEmpty() ? recordLabel(rtl::SplitListText(res)) : u"001 \"%1\""_s.arg(BibID);
         NubError << u"MARCXML of the record %1: %2 character(s) that XML cannot hold were left "
                     "out of %3"_s.arg(id, QString::number(dropped), fieldsWithDrops.join(u", "_s));
     }
