@@ -493,6 +493,7 @@ TEST(Build_773_g, HostItemWithYearNumberAndPages)
          u"Revue du Monde $g 1990/2"_s,
          u"1990"_s},
         {u"Bulletin sans date"_s, QString(), {}, u"Bulletin sans date"_s, QString()},
+        {u"Revue / Société, 2003, 7"_s, QString(), {}, u"Revue / Société $g 2003/7"_s, u"2003"_s},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.inReview.toStdString());
@@ -501,6 +502,15 @@ TEST(Build_773_g, HostItemWithYearNumberAndPages)
         n.ReviewIndex = c.reviewIndex;
         n.Reviews = c.reviews;
         n.Build_773_g();
+        if (c.inReview.contains(u'/')) {
+            // with a classification the host title stops at its "/"
+            EXPECT_EQ(n.ReviewIndex, c.expected);
+            TCustomNotice m;
+            m.CDU = u"05"_s;
+            m.InReview = c.inReview;
+            m.Build_773_g();
+            EXPECT_EQ(m.ReviewIndex, u"Revue $g 2003/7"_s);
+        }
         EXPECT_EQ(n.ReviewIndex, c.expected);
         EXPECT_EQ(n.Year, c.year);
     }

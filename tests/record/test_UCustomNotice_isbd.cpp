@@ -81,6 +81,9 @@ INSTANTIATE_TEST_SUITE_P(
         TaggedCase{830, u"Collection. Série ; 3"_s, u"$a Collection. $p Série $v 3"_s},
         TaggedCase{830, u"Collection ; n° 7"_s, u"$a Collection $v 7"_s},
         TaggedCase{830, u"Travaux et mém. ; 5"_s, u"$a Travaux et mém. $v 5"_s},
+        // folding keeps every position ("ß" stays one character)
+        TaggedCase{830, u"Straßen-Reihe ; Bd. 3"_s, u"$a Straßen-Reihe $v 3"_s},
+        TaggedCase{830, u"Ärzte ; Bd. 3"_s, u"$a Ärzte $v 3"_s},
         // other fields
         TaggedCase{500, u"Texte, 1998"_s, u"$a Texte, $c 1998"_s},
         TaggedCase{500, u"Rapport,1998"_s, u"$a Rapport,1998"_s},
