@@ -1,0 +1,284 @@
+// JSON records of the document service made into MARC text: golden files for
+// the fixture records, what the conversion reads checked against jq, the
+// error file, and related records when the service cannot be reached.
+
+#include "record/UCustomNotice.h"
+#include "record/uVikNotice_json.h"
+
+#include "support/HttpsTestServer.h"
+#include "support/TestSupport.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+using namespace testsupport;
+
+namespace {
+
+QStringList fixtureLines(const QString &name)
+{
+    return rtl::SplitListText(QString::fromUtf8(readData(u"json/"_s + name)));
+}
+
+// A service whose titles come from a table; other identifiers fail.
+TDocumentService tableService(QStringList *asked = nullptr)
+{
+    TDocumentService service;
+    service.URL = u"https://documents.invalid/api/documents/"_s;
+    service.Fetch = [asked](const QString &url) {
+        if (asked)
+            *asked << url;
+        http::Response r;
+        const QString pid = url.section(u'/', -1);
+        const QString title = pid == u"7501"_s   ? u"Atlas du Léman : cartes"_s
+                              : pid == u"7400"_s ? u"Le Léman"_s
+                                                 : QString();
+        if (title.isEmpty()) {
+            r.error = u"404"_s;
+            return r;
+        }
+        r.ok = true;
+        r.body = (uR"({"metadata": {"title": [{"_text": ")"_s + title + uR"("}]}})"_s).toUtf8();
+        return r;
+    };
+    return service;
+}
+
+QStringList lines(const QString &text)
+{
+    return rtl::SplitListText(text);
+}
+
+// Prints the first line that differs.
+::testing::AssertionResult sameLines(const QStringList &expected, const QStringList &actual)
+{
+    for (qsizetype i = 0; i < qMax(expected.size(), actual.size()); ++i) {
+        const QString e = expected.value(i, u"<none>"_s);
+        const QString a = actual.value(i, u"<none>"_s);
+        if (e != a)
+            return ::testing::AssertionFailure()
+                   << "line " << i + 1 << "\n  expected: " << e.toStdString()
+                   << "\n  actual:   " << a.toStdString();
+    }
+    return ::testing::AssertionSuccess();
+}
+
+const char *const goldenRecords[] = {
+    "article_with_host",      "cre_organisation", "series_490_no_830", "identifiers", "items",
+    "electronic_and_related",
+};
+
+TEST(JSONToMarc, GoldenFiles)
+{
+    for (const char *record : goldenRecords) {
+        const QString name = QString::fromUtf8(record);
+        SCOPED_TRACE(record);
+        TCustomNotice N;
+        const QStringList json = fixtureLines(name + u".json"_s);
+        const QString result = jsonrecord::JSONToMarc(N, json, tableService());
+        const QStringList golden =
+            lines(QString::fromUtf8(readData(u"json/"_s + name + u".marc"_s)));
+        EXPECT_TRUE(sameLines(golden, lines(result))) << "whole text:\n" << result.toStdString();
+
+        // The returned text has no 008; the record's text has exactly one.
+        for (const QString &line : lines(result))
+            EXPECT_FALSE(line.startsWith(u"008"_s)) << line.toStdString();
+        EXPECT_EQ(N.TextMARC().filter(QRegularExpression(u"^008 "_s)).size(), 1);
+        EXPECT_EQ(N.TextMARC().size(), lines(result).size() + 1);
+        EXPECT_EQ(N.TextJSON, json);
+    }
+}
+
+TEST(JSONToMarc, RecordProperties)
+{
+    TCustomNotice N;
+    jsonrecord::JSONToMarc(N, fixtureLines(u"identifiers.json"_s), tableService());
+    EXPECT_EQ(N.BibID, u"j9k0"_s);
+    EXPECT_EQ(N.DocType, TDocType::LIV);
+    EXPECT_EQ(N.Lang, u"ita"_s);
+    EXPECT_EQ(N.OvraNumber, u"ovra-55"_s);
+    // A ten-character ISBN ending in X is kept like the others.
+    EXPECT_EQ(N.ISBN, (QStringList{u"9788877131234 $q broché"_s, u"887713123X"_s}));
+    EXPECT_EQ(N.Year, u"1975"_s);
+    EXPECT_EQ(N.Collation, u"[n.pag.]"_s);
+    EXPECT_EQ(N.Leader().mid(6, 2), u"am"_s);
+
+    TCustomNotice A;
+    jsonrecord::JSONToMarc(A, fixtureLines(u"article_with_host.json"_s), tableService());
+    EXPECT_EQ(A.DocType, TDocType::ART);
+    EXPECT_EQ(A.BibID, u"a1b2c3"_s);
+    // The year is the host entry's own, not that of its second numbering.
+    EXPECT_EQ(A.Year, u"2019"_s);
+    EXPECT_EQ(A.InReview, u"@1987@ $g 2019/4/112-130"_s);
+    EXPECT_EQ(A.InReviewNumber, u"4"_s);
+    EXPECT_EQ(A.InReviewPagination, u"112-130"_s);
+    EXPECT_EQ(A.DocumentType, u's');
+    EXPECT_EQ(A.Collation, QString()); // an article without extent
+    EXPECT_EQ(A.Responsability, u"Anne Rochat ; avec la collab. de Luc Berthod"_s);
+    EXPECT_EQ(A.Notes, QStringList{u"Cité dans la Bibliographie valaisanne 2020"_s});
+    EXPECT_EQ(A.Leader().mid(7, 1), u"a"_s);
+
+    TCustomNotice V;
+    jsonrecord::JSONToMarc(V, fixtureLines(u"items.json"_s), tableService());
+    EXPECT_EQ(V.DocType, TDocType::VID);
+    EXPECT_EQ(V.Leader().mid(6, 1), u"j"_s);
+}
+
+// Each host entry takes the year of its own first numbering.
+TEST(JSONToMarc, HostEntriesTakeTheirOwnYear)
+{
+    TCustomNotice N;
+    const QStringList json = {
+        uR"({"id": "h1", "pid": "5", "metadata": {"type": [{"main_type": "docmaintype_article"}],)"_s,
+        uR"( "partOf": [{"document": {"pid": "A"}, "numbering": [{"year": "2019", "pages": "3-9"}]},)"_s,
+        uR"(  {"document": {"pid": "B"}, "numbering": [{"year": "2021"}, {"year": "1999"}]},)"_s,
+        uR"(  {"document": {"pid": "C"}}]}})"_s,
+    };
+    const QStringList got = lines(jsonrecord::JSONToMarc(N, json, tableService()));
+    EXPECT_TRUE(got.contains(u"773 1  $t @A@ $g 2019/3-9"_s));
+    EXPECT_TRUE(got.contains(u"773 1  $t @B@ $g 2021"_s));
+    // Neither year, issue nor pages: the host's identifier alone.
+    EXPECT_TRUE(got.contains(u"773 1  $t @C@"_s));
+}
+
+TEST(JSONToMarc, EmptyIdentifierListStillReadsTheRecord)
+{
+    TCustomNotice N;
+    const QStringList json = {
+        uR"({"id": "x1", "pid": "77", "metadata": {"identifiedBy": [],)"_s,
+        uR"( "type": [{"main_type": "docmaintype_image"}], "language": [{"value": "eng"}],)"_s,
+        uR"( "title": [{"_text": "Posters"}]}})"_s,
+    };
+    const QString result = jsonrecord::JSONToMarc(N, json, tableService());
+    EXPECT_EQ(N.DocType, TDocType::IMA);
+    EXPECT_EQ(N.Lang, u"eng"_s);
+    EXPECT_EQ(N.BibID, u"x1"_s);
+    EXPECT_EQ(N.Leader().mid(6, 1), u"k"_s);
+    EXPECT_TRUE(lines(result).contains(u"001 x1"_s));
+}
+
+TEST(JSONToMarc, ValuesNeverAddLines)
+{
+    TCustomNotice N;
+    const QString result =
+        jsonrecord::JSONToMarc(N, fixtureLines(u"electronic_and_related.json"_s), tableService());
+    for (const QString &line : N.TextMARC())
+        EXPECT_FALSE(line.startsWith(u"650    $a Injection"_s)) << line.toStdString();
+    EXPECT_EQ(N.title, u"Atlas du Léman  650    $a Injection"_s);
+}
+
+// Every path the conversion reads gives what jq -r gives on the same file.
+TEST(JSONToMarc, ReadsEqualJq)
+{
+    if (!haveProgram(u"jq"_s))
+        GTEST_SKIP() << "jq is not installed";
+    for (const char *record : goldenRecords) {
+        const QString name = QString::fromUtf8(record);
+        SCOPED_TRACE(record);
+        QJsonArray reads;
+        TCustomNotice N;
+        jsonrecord::JSONToMarc(
+            N, fixtureLines(name + u".json"_s), tableService(),
+            [&](const QString &path, const QString &value) {
+                reads.append(QJsonObject{{u"path"_s, path}, {u"value"_s, value}});
+            });
+        ASSERT_GT(reads.size(), 50);
+        const QString readsFile = name + u".reads.json"_s;
+        writeFile(readsFile, QJsonDocument(reads).toJson());
+        const ProgramResult r =
+            runProgram(u"sh"_s, {dataPath(u"json/check_paths_with_jq.sh"_s),
+                                 dataPath(u"json/"_s + name + u".json"_s), readsFile});
+        EXPECT_EQ(r.exitCode, 0) << r.out.toStdString() << r.err.toStdString();
+    }
+}
+
+TEST(JSONToMarc, UnparsableJsonIsSavedAndReported)
+{
+    RecordingMessageSink sink;
+    const QStringList json = fixtureLines(u"not_json.json"_s);
+    QStringList files;
+    for (int i = 0; i < 2; ++i) {
+        TCustomNotice N;
+        N.title = u"left over"_s;
+        const QString result = jsonrecord::JSONToMarc(N, json, tableService());
+        EXPECT_EQ(result, QString());
+        EXPECT_EQ(N.title, QString());
+        ASSERT_EQ(N.TextMARC().size(), 1);
+        EXPECT_TRUE(N.TextMARC().at(0).startsWith(u"008 "_s));
+        EXPECT_EQ(N.TextJSON, json);
+    }
+    const QStringList messages = sink.messages();
+    ASSERT_EQ(messages.size(), 2);
+    for (const QString &m : messages) {
+        ASSERT_TRUE(m.startsWith(u"Parsing error. File save under error"_s)) << m.toStdString();
+        const QString file = m.mid(QStringLiteral("Parsing error. File save under ").size());
+        EXPECT_TRUE(file.endsWith(u".json"_s));
+        EXPECT_EQ(readFile(file), readData(u"json/not_json.json"_s) + "\r\n");
+        files << file;
+    }
+    // Two conversions never share one error file.
+    EXPECT_NE(files.at(0), files.at(1));
+}
+
+TEST(JSONToMarc, UnreachableServiceKeepsTheRecord)
+{
+    SilentListener silent;
+    ASSERT_TRUE(silent.isListening());
+    TDocumentService service;
+    service.URL = u"https://127.0.0.1:%1/api/documents/"_s.arg(silent.port());
+    service.Http.timeoutMs = 700;
+    TCustomNotice N;
+    QElapsedTimer clock;
+    clock.start();
+    const QString result =
+        jsonrecord::JSONToMarc(N, fixtureLines(u"electronic_and_related.json"_s), service);
+    // Four related records, each given up at the time-out.
+    EXPECT_LT(clock.elapsed(), 4 * 700 + 8000);
+    const QStringList got = lines(result);
+    for (const QString &line : {u"770 1  $t 7501"_s, u"770 1  $t 75/02"_s, u"772 1  $t 7400"_s,
+                                u"780 10 $t 7300"_s, u"001 p3q4"_s})
+        EXPECT_TRUE(got.contains(line)) << line.toStdString();
+    EXPECT_TRUE(got.contains(u"856 4  $3 Texte intégral $u https://example.invalid/atlas.pdf"_s));
+}
+
+TEST(JSONToMarc, TitlesOfRelatedRecordsOverHttps)
+{
+    HttpsTestServer server;
+    QString why;
+    if (!server.start(&why))
+        GTEST_SKIP() << why.toStdString();
+    server.addFile(u"api/documents/7501"_s,
+                   QByteArrayLiteral(R"({"metadata": {"title": [{"_text": "Atlas : cartes"}]}})"));
+    server.addFile(u"api/documents/75%2F02"_s,
+                   QByteArrayLiteral(R"({"metadata": {"title": [{"_text": "Cahier 2"}]}})"));
+    TDocumentService service;
+    service.URL = server.baseUrl() + u"api/documents/"_s;
+    service.Http.caFile = server.caFile();
+    service.Http.timeoutMs = 5000;
+    TCustomNotice N;
+    const QStringList got =
+        lines(jsonrecord::JSONToMarc(N, fixtureLines(u"electronic_and_related.json"_s), service));
+    EXPECT_TRUE(got.contains(u"770 1  $t Atlas : cartes"_s));
+    EXPECT_TRUE(got.contains(u"770 1  $t Cahier 2"_s));
+    // The server answers an unknown record with text that is not JSON.
+    EXPECT_TRUE(got.contains(u"772 1  $t 7400"_s));
+    server.stop();
+    TCustomNotice M;
+    QElapsedTimer clock;
+    clock.start();
+    const QStringList kept =
+        lines(jsonrecord::JSONToMarc(M, fixtureLines(u"electronic_and_related.json"_s), service));
+    EXPECT_LT(clock.elapsed(), 4 * 5000);
+    EXPECT_TRUE(kept.contains(u"770 1  $t 7501"_s));
+    EXPECT_TRUE(kept.contains(u"001 p3q4"_s));
+}
+
+} // namespace
