@@ -181,7 +181,9 @@ QString InsertGMD(const QString &line, const QString &designation)
     QString replacement = a + u" $h "_s + designation + u" "_s;
     if (!mark.isEmpty())
         replacement += u" "_s + mark + u" "_s;
-    return rtl::StringReplace(line, found, replacement, rtl::ReplaceFirst);
+    // Replaced where the value stands: the same text may also occur in the
+    // tag or the indicators ("245 04 $a 4").
+    return replaceFirstFrom(line, found, replacement, rtl::Pos(u"$a"_s, line) + 2);
 }
 
 QString InvertName(const QString &name)

@@ -42,6 +42,19 @@ inline QString zeroPad(const QString &text, qsizetype width)
     return text.size() >= width ? text : QString(width - text.size(), u'0') + text;
 }
 
+// `s` with the first occurrence of `from` at or after the 1-based position
+// `offset` replaced by `to`; unchanged when there is none.
+inline QString replaceFirstFrom(const QString &s, const QString &from, const QString &to,
+                                qsizetype offset)
+{
+    const qsizetype at = rtl::Pos(from, s, offset);
+    if (at == 0)
+        return s;
+    QString result = s;
+    result.replace(at - 1, from.size(), to);
+    return result;
+}
+
 // Every run of blanks made one blank.
 inline QString collapseBlanks(QString text)
 {

@@ -54,6 +54,7 @@ QByteArray utf8WithoutLoneSurrogates(const QString &text)
 void XMLEncodeLines(QStringList &lines)
 {
     for (QString &line : lines) {
+        const qsizetype tagEnd = rtl::Pos(u">"_s, line);
         QString t = rtl::Trim(line);
         t = rtl::CopyFrom(t, rtl::Pos(u">"_s, t) + 1);
         const qsizetype end = rtl::Pos(u"</"_s, t);
@@ -66,8 +67,10 @@ void XMLEncodeLines(QStringList &lines)
         e = rtl::StringReplace(e, u"&"_s, u"&amp;"_s);
         e = rtl::StringReplace(e, u"<"_s, u"&lt;"_s);
         e = rtl::StringReplace(e, u">"_s, u"&gt;"_s);
-        e = rtl::StringReplace(e, u"\" "_s, u"&quot;"_s);
-        line = rtl::StringReplace(line, t, e, rtl::ReplaceFirst);
+        // The blank after the quotation mark stays: words must not run together.
+        e = rtl::StringReplace(e, u"\" "_s, u"&quot; "_s);
+        // Replaced where the text stands, never inside the opening tag.
+        line = replaceFirstFrom(line, t, e, tagEnd + 1);
     }
 }
 

@@ -190,6 +190,9 @@ TEST(InsertGMD, Designation)
     EXPECT_EQ(InsertGMD(u"245 10 $a Titre = $b Title"_s, u"[Musique]"_s),
               u"245 10 $a Titre $h [Musique]  =  $b Title"_s);
     EXPECT_EQ(InsertGMD(u"245 00 $a Titre"_s, u"[x]"_s), u"245 00 $a Titre $h [x] "_s);
+    // A value that also occurs in the tag or the indicators is replaced after $a.
+    EXPECT_EQ(InsertGMD(u"245 04 $a 4"_s, u"[x]"_s), u"245 04 $a 4 $h [x] "_s);
+    EXPECT_EQ(InsertGMD(u"245 10 $a 10"_s, u"[x]"_s), u"245 10 $a 10 $h [x] "_s);
 }
 
 TEST(Add245Responsibility, Names)

@@ -64,8 +64,12 @@ void expectAgreesWithPython(const QString &script,
 TEST(XMLEncodeLines, Lines)
 {
     QStringList lines = {
-        u"<title>A & B <C></title>"_s, u"<title>A & B"_s, u"<a>plain</a>"_s, u"<x>a << b</x>"_s,
+        u"<title>A & B <C></title>"_s,
+        u"<title>A & B"_s,
+        u"<a>plain</a>"_s,
+        u"<x>a << b</x>"_s,
         u"  <q>say \"hi\" now</q>"_s,
+        u"<x n=\"a&b\">a&b</x>"_s,
     };
     XMLEncodeLines(lines);
     const QStringList expected = {
@@ -73,7 +77,10 @@ TEST(XMLEncodeLines, Lines)
         u"<title>A & B"_s,
         u"<a>plain</a>"_s,
         u"<x>a  b</x>"_s,
-        u"  <q>say \"hi&quot;now</q>"_s,
+        // The blank after the escaped quotation mark stays.
+        u"  <q>say \"hi&quot; now</q>"_s,
+        // The text is escaped where it stands, not in the opening tag.
+        u"<x n=\"a&b\">a&amp;b</x>"_s,
     };
     EXPECT_EQ(lines, expected);
 }
