@@ -12,6 +12,7 @@
 #include <QStringEncoder>
 
 #include <array>
+#include <bit>
 #include <cstring>
 #include <string_view>
 #include <utility>
@@ -42,11 +43,26 @@ constexpr std::string_view WriterCodeOrder =
 constexpr std::string_view ReaderCodeOrder =
     "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
 
-// The place of c in a code order, -1 when c is no subfield code.
-int codeIndex(std::string_view order, char c)
+// The place of each byte in a code order, -1 for a byte that is no subfield
+// code.
+using CodeTable = std::array<signed char, 256>;
+
+constexpr CodeTable codeTable(std::string_view order)
 {
-    const size_t at = order.find(c);
-    return at == std::string_view::npos ? -1 : int(at);
+    CodeTable table{};
+    for (signed char &entry : table)
+        entry = -1;
+    for (size_t i = 0; i < order.size(); ++i)
+        table[uchar(order[i])] = static_cast<signed char>(i);
+    return table;
+}
+
+constexpr CodeTable WriterCodes = codeTable(WriterCodeOrder);
+constexpr CodeTable ReaderCodes = codeTable(ReaderCodeOrder);
+
+int codeIndex(const CodeTable &table, char c)
+{
+    return table[uchar(c)];
 }
 
 // The encoder is stateless: a lone surrogate at the end of one field must not
@@ -189,7 +205,8 @@ void markSubfields(QByteArray &data, qsizetype from)
     trimFrom(data, from);
     // Only the codes that occur as "$" + code + " " can match below; removing
     // a mark never creates a new one.
-    std::array<bool, WriterCodeOrder.size()> present{};
+    quint64 present = 0; // bit i: code i of the writer's order
+    static_assert(WriterCodeOrder.size() <= 64);
     const char *p = data.constData();
     for (qsizetype i = from; i + 2 < data.size(); ++i) {
         const void *hit = std::memchr(p + i, '$', size_t(data.size() - i));
@@ -197,16 +214,15 @@ void markSubfields(QByteArray &data, qsizetype from)
             break;
         i = static_cast<const char *>(hit) - p;
         if (i + 2 < data.size() && p[i + 2] == ' ') {
-            const int index = codeIndex(WriterCodeOrder, p[i + 1]);
+            const int index = codeIndex(WriterCodes, p[i + 1]);
             if (index >= 0)
-                present[size_t(index)] = true;
+                present |= quint64(1) << index;
         }
     }
-    for (size_t index = 0; index < WriterCodeOrder.size(); ++index) {
-        if (present[index]) {
-            replaceMark(data, from, WriterCodeOrder[index], true);
-            replaceMark(data, from, WriterCodeOrder[index], false);
-        }
+    for (; present; present &= present - 1) {
+        const char code = WriterCodeOrder[size_t(std::countr_zero(present))];
+        replaceMark(data, from, code, true);
+        replaceMark(data, from, code, false);
     }
     joinSlashToMark(data, from);
     markResponsibility(data, from);
@@ -257,13 +273,39 @@ bool isEmptyLine(const QString &line)
     return true;
 }
 
+// True when two blanks stand side by side. The text is read four characters
+// at a time: in each 16-bit lane that holds a blank, bit 15 of blankLanes is
+// set; neighbouring lanes are neighbouring characters in either byte order.
 bool hasDoubleBlank(QStringView text)
 {
-    // No early exit: the loop runs over short lines and vectorises.
-    bool found = false;
-    for (qsizetype i = 1; i < text.size(); ++i)
-        found |= (text[i] == u' ') & (text[i - 1] == u' ');
-    return found;
+    constexpr quint64 Blanks = 0x0020002000200020ULL;
+    constexpr quint64 Low15 = 0x7FFF7FFF7FFF7FFFULL;
+    constexpr quint64 High = 0x8000800080008000ULL;
+    constexpr bool little = std::endian::native == std::endian::little;
+    constexpr quint64 FirstLane = little ? 0x8000ULL : 0x8000000000000000ULL;
+    constexpr quint64 LastLane = little ? 0x8000000000000000ULL : 0x8000ULL;
+    const char16_t *p = text.utf16();
+    const qsizetype n = text.size();
+    bool previousBlank = false;
+    qsizetype i = 0;
+    for (; i + 4 <= n; i += 4) {
+        quint64 word;
+        std::memcpy(&word, p + i, sizeof word);
+        const quint64 x = word ^ Blanks; // a blank lane is 0
+        const quint64 blankLanes = ~(((x & Low15) + Low15) | x) & High;
+        const quint64 pairs =
+            little ? (blankLanes & (blankLanes >> 16)) : (blankLanes & (blankLanes << 16));
+        if (pairs || (previousBlank && (blankLanes & FirstLane)))
+            return true;
+        previousBlank = blankLanes & LastLane;
+    }
+    for (; i < n; ++i) {
+        const bool blank = p[i] == u' ';
+        if (blank && previousBlank)
+            return true;
+        previousBlank = blank;
+    }
+    return false;
 }
 
 // The first pass of the writer: double blanks of the data fields collapse, up
@@ -337,7 +379,7 @@ public:
         *m_out++ = c;
         if (m_afterMark) {
             m_afterMark = false;
-            const int order = codeIndex(ReaderCodeOrder, c);
+            const int order = codeIndex(ReaderCodes, c);
             if (order >= 0 && (m_markBlank == OriginalBlank || m_markBlank < order)) {
                 *m_out++ = ' ';
                 m_blank = order;

@@ -173,6 +173,27 @@ TEST(Iso2709, DoubleBlanksCollapseInDataFieldsUpTo999)
                                            "aOne two three");
 }
 
+TEST(Iso2709, DoubleBlanksAreFoundWhereverTheyStand)
+{
+    // Double blanks at every place of the first characters, and texts that
+    // only look like them.
+    for (int at = 0; at < 12; ++at) {
+        SCOPED_TRACE(at);
+        QStringList lines{u"500    $a w"_s + QString(at, u'x') + u"  y"_s};
+        TCustomNotice notice;
+        notice.ISO2709(nullptr, lines, true);
+        EXPECT_EQ(lines.first(), u"500    $a w"_s + QString(at, u'x') + u" y"_s);
+    }
+    for (const QString &line :
+         {u"500    $a x y z w v u t s r q p"_s, u"500    $a \u2020 \u2000 \u0120 a"_s}) {
+        SCOPED_TRACE(line.toStdString());
+        QStringList lines{line};
+        TCustomNotice notice;
+        notice.ISO2709(nullptr, lines, true);
+        EXPECT_EQ(lines.first(), line);
+    }
+}
+
 TEST(Iso2709, EmptyLinesAreNoFields)
 {
     EXPECT_EQ(
@@ -240,6 +261,8 @@ TEST(Iso2709, RecordsThatCannotBeWrittenAreRefusedWithTheirName)
         EXPECT_TRUE(e.message().contains(u"001 \"rec-10\""_s)) << e.message().toStdString();
         EXPECT_TRUE(e.message().contains(u"99999"_s)) << e.message().toStdString();
     }
+    // A refused record leaves nothing behind for the next one.
+    EXPECT_EQ(encode(ExampleLines), ExampleRecord);
     // The largest field that fits is written.
     const QByteArray record = encode({u"500    $a "_s + QString(9999 - 5, u'y')});
     EXPECT_EQ(directoryOf(record).at(0).length, 9999);
