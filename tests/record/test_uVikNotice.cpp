@@ -433,21 +433,7 @@ TEST(VikNoticeRules, ConfigurationFilesAreFoundWithoutRegardToCase)
 TEST(VikNoticeRules, AddCtryLngFromThePlacesTable)
 {
     TClientDataSet places;
-    places.DeclareFields({{u"City"_s, TFieldType::String, 30, 0},
-                          {u"Country"_s, TFieldType::String, 3, 0},
-                          {u"County"_s, TFieldType::String, 3, 0},
-                          {u"Language"_s, TFieldType::String, 3, 0}});
-    places.CreateDataSet();
-    for (const auto &[city, ctry, county, lang] :
-         {std::tuple{u"Paris"_s, u"fr"_s, u"75 "_s, u"fre"_s},
-          std::tuple{u"Berlin"_s, u"gw"_s, u""_s, u"ger"_s}}) {
-        places.Append();
-        places.FieldByName(u"City"_s).SetAsString(city);
-        places.FieldByName(u"Country"_s).SetAsString(ctry);
-        places.FieldByName(u"County"_s).SetAsString(county);
-        places.FieldByName(u"Language"_s).SetAsString(lang);
-        places.Post();
-    }
+    places.LoadFromFile(testsupport::dataPath(u"vik/countrycodes.cds"_s));
 
     struct Case
     {

@@ -66,17 +66,7 @@ QString line008(const QStringList &lines)
 TClientDataSet placesTable()
 {
     TClientDataSet places;
-    places.DeclareFields({{u"City"_s, TFieldType::String, 30, 0},
-                          {u"Country"_s, TFieldType::String, 3, 0},
-                          {u"County"_s, TFieldType::String, 3, 0},
-                          {u"Language"_s, TFieldType::String, 3, 0}});
-    places.CreateDataSet();
-    places.Append();
-    places.FieldByName(u"City"_s).SetAsString(u"Paris"_s);
-    places.FieldByName(u"Country"_s).SetAsString(u"fr"_s);
-    places.FieldByName(u"County"_s).SetAsString(u"75"_s);
-    places.FieldByName(u"Language"_s).SetAsString(u"fre"_s);
-    places.Post();
+    places.LoadFromFile(testsupport::dataPath(u"vik/countrycodes.cds"_s));
     return places;
 }
 
@@ -305,4 +295,39 @@ TEST(VikNoticeMarc21, ThreadsShareOneTable)
         thread.join();
     for (const QStringList &result : results)
         EXPECT_EQ(result, kUnimarcBook);
+}
+
+// A converted record written as ISO 2709 reads back with yaz-marcdump
+// without errors and with the same fields.
+TEST(VikNoticeMarc21, ConvertedRecordsReadBackWithYaz)
+{
+    if (!testsupport::haveProgram(u"yaz-marcdump"_s))
+        GTEST_SKIP() << "yaz-marcdump is not installed";
+    TClientDataSet places = placesTable();
+    const QList<std::pair<QString, int>> fixtures = {{u"unimarc_book.line"_s, 2},
+                                                     {u"intermarc_book.line"_s, 3}};
+    for (const auto &[fixture, format] : fixtures) {
+        SCOPED_TRACE(fixture.toStdString());
+        const QString source = sourceRecord(fixture);
+        ASSERT_FALSE(source.isEmpty());
+        TVikNotice notice;
+        notice.CfgFilePath = resourcesConfig();
+        notice.FormatMarc = quint8(format);
+        notice.CountryCodesTable = &places;
+        QStringList lines = rtl::SplitListText(notice.TransformMarc21(source));
+        const QStringList converted = lines;
+
+        testsupport::writeFile(u"converted.mrc"_s, notice.ISO2709(nullptr, lines, true));
+        const testsupport::ProgramResult read =
+            testsupport::runProgram(u"yaz-marcdump"_s, {u"-o"_s, u"line"_s, u"converted.mrc"_s});
+        EXPECT_EQ(read.exitCode, 0);
+        EXPECT_TRUE(read.err.isEmpty()) << read.err.toStdString();
+        QStringList back = rtl::SplitListText(QString::fromUtf8(read.out));
+        while (!back.isEmpty() && back.last().isEmpty())
+            back.removeLast();
+        ASSERT_FALSE(back.isEmpty());
+        EXPECT_EQ(back.first().mid(5, 3), notice.Leader().mid(5, 3));
+        back.removeFirst();
+        EXPECT_EQ(back, converted);
+    }
 }
