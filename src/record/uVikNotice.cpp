@@ -529,7 +529,11 @@ void TVikNotice::IgnoreFields(const QStringList &aResult, QString &aLine)
     Q_UNUSED(aResult);
     // Without a list of accepted fields every field is kept (Transform says
     // so once) rather than every field dropped.
-    if (!FieldsToAccept.isEmpty() && !FieldsToAccept.contains(tagOf(aLine))) {
+    const QString tag = tagOf(aLine);
+    const bool accepted =
+        std::any_of(FieldsToAccept.begin(), FieldsToAccept.end(),
+                    [&](const QString &entry) { return rtl::Trim(entry) == tag; });
+    if (!FieldsToAccept.isEmpty() && !accepted) {
         aLine.clear();
         return;
     }
