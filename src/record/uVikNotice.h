@@ -10,6 +10,7 @@
 // search worker can own a TVikNotice of its own.
 
 #include "record/UCustomNotice.h"
+#include "record/uVikNotice_json.h"
 
 #include <QString>
 #include <QStringList>
@@ -35,6 +36,8 @@ class ITextBox
 public:
     virtual ~ITextBox() = default;
     virtual void setText(const QString &text) = 0;
+    // The box's text; boxes that are only written read as empty.
+    virtual QString text() const { return {}; }
 };
 
 class TVikNotice : public TCustomNotice
@@ -107,6 +110,19 @@ public:
     // Takes the memo's lines into Source: true without a memo, false with an
     // empty one.
     bool Load();
+
+    // Builds the record from the labelled text of the memo (or of Source)
+    // with the labels of Site's profile; the MARC text goes to TextMARC and
+    // back into the memo. (uVikNotice_libelle.cpp)
+    void LoadFromLibelle(const QString &Site, const QString &Language, const QString &Ctry);
+
+    // The network's JSON document service, for the titles of related records.
+    TDocumentService DocumentService;
+    // Converts one JSON record of the service into N; returns its MARC text
+    // without the 008 line. StandAloneRec is not used. (uVikNotice_json.cpp)
+    QString JSONToMarc(TCustomNotice &N, const QStringList &JSON, bool StandAloneRec);
+    // The title of the service's record BibID; "" when it cannot be had.
+    QString GetReviewName(const QString &ServiceURL, const QString &BibID);
 
     // Converts the record lines with the rules of Site, in place; TextMARC
     // takes the result.

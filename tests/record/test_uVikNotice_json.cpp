@@ -3,6 +3,7 @@
 // error file, and related records when the service cannot be reached.
 
 #include "record/UCustomNotice.h"
+#include "record/uVikNotice.h"
 #include "record/uVikNotice_json.h"
 
 #include "support/HttpsTestServer.h"
@@ -279,6 +280,22 @@ TEST(JSONToMarc, TitlesOfRelatedRecordsOverHttps)
     EXPECT_LT(clock.elapsed(), 4 * 5000);
     EXPECT_TRUE(kept.contains(u"770 1  $t 7501"_s));
     EXPECT_TRUE(kept.contains(u"001 p3q4"_s));
+}
+
+// The record object converts into itself with its own document service.
+TEST(JSONToMarc, RecordObjectMethods)
+{
+    TVikNotice N;
+    QStringList asked;
+    N.DocumentService = tableService(&asked);
+    const QString result = N.JSONToMarc(N, fixtureLines(u"electronic_and_related.json"_s), true);
+    EXPECT_TRUE(sameLines(lines(QString::fromUtf8(readData(u"json/electronic_and_related.marc"_s))),
+                          lines(result)));
+    EXPECT_EQ(asked.size(), 4);
+    EXPECT_EQ(N.GetReviewName(u"https://documents.invalid/api/documents/?q=x"_s, u"7400"_s),
+              u"Le Léman"_s);
+    EXPECT_EQ(asked.last(), u"https://documents.invalid/api/documents/7400"_s);
+    EXPECT_EQ(N.GetReviewName(u"https://documents.invalid/api/documents/"_s, u"7300"_s), QString());
 }
 
 } // namespace
