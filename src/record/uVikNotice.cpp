@@ -258,7 +258,8 @@ void TVikNotice::ClearRuleSet()
 QString TVikNotice::LoadConfig(const QString &Site, QStringList &Keys)
 {
     TClientDataSet &table = *fcfgTable;
-    if (!locateProfile(table, Site)) {
+    QString error;
+    if (!locateProfile(table, Site, error)) {
         // A site without a profile must not be converted with the rules of
         // the site loaded before it.
         ClearRuleSet();
@@ -267,9 +268,12 @@ QString TVikNotice::LoadConfig(const QString &Site, QStringList &Keys)
             Keys.append(QString::fromUtf16(key) + u'=');
         if (fLastMissingSite != Site) {
             fLastMissingSite = Site;
-            ShowMessage(
+            QString message =
                 u"No site profile for \"%1\": its records are converted without site rules."_s.arg(
-                    Site));
+                    Site);
+            if (!error.isEmpty())
+                message = error + u"\n"_s + message;
+            ShowMessage(message);
         }
         return {};
     }

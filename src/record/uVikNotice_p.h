@@ -35,8 +35,8 @@ QString executablePath();
 
 // Moves the site-profile table to the row whose "HOSTNAME" is the site;
 // opens the table from its file first when it is closed. False when there is
-// no such row or the table cannot be opened.
-bool locateProfile(TClientDataSet &table, const QString &site);
+// no such row, or when the table cannot be opened (error then says why).
+bool locateProfile(TClientDataSet &table, const QString &site, QString &error);
 // A column's text in the current row; empty when the table has no such column.
 QString fieldText(const TClientDataSet &table, const QString &field);
 

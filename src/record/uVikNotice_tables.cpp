@@ -15,14 +15,16 @@ using namespace Qt::StringLiterals;
 
 namespace vik {
 
-bool locateProfile(TClientDataSet &table, const QString &site)
+bool locateProfile(TClientDataSet &table, const QString &site, QString &error)
 {
+    error.clear();
     if (!table.Active()) {
         if (table.FileName().isEmpty())
             return false;
         try {
             table.Open();
-        } catch (const EDatabaseError &) {
+        } catch (const EDatabaseError &e) {
+            error = e.message();
             return false;
         }
     }

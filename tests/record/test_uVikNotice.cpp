@@ -281,6 +281,22 @@ TEST(VikNoticeTransform, SiteWithoutProfileRowRunsWithoutRules)
     EXPECT_TRUE(sink.messages().first().contains(u"OTHER"_s));
 }
 
+TEST(VikNoticeRules, UnreadableProfileTableIsSaid)
+{
+    testsupport::RecordingMessageSink sink;
+    testsupport::writeFile(u"halvik.cds"_s, QByteArray("\x96\x19\xE0\xBD\x01\x00\x00\x00", 8));
+    TVikNotice notice;
+    notice.CfgTable()->SetFileName(u"halvik.cds"_s);
+    notice.LabelsToChange = {u"650 #0=651 #0*%@"_s};
+    QStringList keys;
+    EXPECT_EQ(notice.LoadConfig(u"SITE"_s, keys), QString());
+    EXPECT_TRUE(notice.LabelsToChange.isEmpty());
+    EXPECT_EQ(keys.size(), 12);
+    ASSERT_EQ(sink.messages().size(), 1);
+    EXPECT_TRUE(sink.messages().first().contains(u"halvik.cds"_s))
+        << sink.messages().first().toStdString();
+}
+
 TEST(VikNoticeTransform, WithoutAcceptedFieldsEveryFieldIsKeptAndSaid)
 {
     testsupport::RecordingMessageSink sink;
