@@ -245,6 +245,36 @@ TEST(LoadFromLibelle, DataOnTheNextLineAndLanguages)
     EXPECT_EQ(G.Notes, QStringList{u"Übers. von: The Alps"_s});
 }
 
+// The place of publication gives the country and the county; the county
+// becomes a 049 field.
+TEST(LoadFromLibelle, CountyFromThePlace)
+{
+    TClientDataSet places;
+    places.DeclareFields({{u"City"_s, TFieldType::String, 30, 0},
+                          {u"Country"_s, TFieldType::String, 3, 0},
+                          {u"County"_s, TFieldType::String, 3, 0},
+                          {u"Language"_s, TFieldType::String, 3, 0}});
+    places.CreateDataSet();
+    places.Append();
+    places.FieldByName(u"City"_s).SetAsString(u"Paris"_s);
+    places.FieldByName(u"Country"_s).SetAsString(u"fr"_s);
+    places.FieldByName(u"County"_s).SetAsString(u"75"_s);
+    places.FieldByName(u"Language"_s).SetAsString(u"fre"_s);
+    places.Post();
+
+    TVikNotice N;
+    N.CountryCodesTable = &places;
+    const Converted c = convert(N, {u"Titre: Paris la nuit"_s, u"Editeur: Paris : Seuil"_s});
+    EXPECT_EQ(N.Country, u"fr "_s);
+    EXPECT_EQ(startingWith(c.marc, u"049 "_s), QStringList{u"049    $a 75"_s});
+
+    TVikNotice L;
+    L.CountryCodesTable = &places;
+    const Converted l = convert(L, {u"Titre: Lyon"_s, u"Editeur: Lyon : Bosc"_s});
+    EXPECT_EQ(L.Country, u"sz"_s);
+    EXPECT_TRUE(startingWith(l.marc, u"049 "_s).isEmpty());
+}
+
 TEST(LoadFromLibelle, EmptyMemoChangesNothing)
 {
     TVikNotice N;
