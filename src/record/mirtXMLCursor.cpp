@@ -13,6 +13,7 @@
 #include <QSaveFile>
 
 #include <algorithm>
+#include <array>
 #include <optional>
 
 using namespace Qt::StringLiterals;
@@ -199,14 +200,55 @@ QByteArray toUtf8(const xmlChar *text, int size)
     return QByteArray(reinterpret_cast<const char *>(text), size);
 }
 
-// One node as XML text, UTF-8, no declaration. An element is first copied into
-// a document of its own, which declares the namespaces it uses from outside.
+// Whether ns, used by user within the element top, is the declaration of its
+// prefix that is nearest to user inside top (or the built-in xml prefix).
+bool declaredWithin(const xmlNode *user, const xmlNode *top, const xmlNs *ns)
+{
+    if (ns->prefix && xmlStrEqual(ns->prefix, BAD_CAST "xml"))
+        return true;
+    for (const xmlNode *n = user;; n = n->parent) {
+        for (const xmlNs *def = n->nsDef; def; def = def->next)
+            if (xmlStrEqual(def->prefix, ns->prefix))
+                return def == ns;
+        if (n == top)
+            return false;
+    }
+}
+
+// Whether an element or an attribute below top (top included) uses a
+// namespace that is declared outside it.
+bool usesOutsideNamespaces(const xmlNode *top)
+{
+    const xmlNode *node = top;
+    while (node) {
+        if (node->type == XML_ELEMENT_NODE) {
+            if (node->ns && !declaredWithin(node, top, node->ns))
+                return true;
+            for (const xmlAttr *a = node->properties; a; a = a->next)
+                if (a->ns && !declaredWithin(node, top, a->ns))
+                    return true;
+        }
+        // Depth first, without recursion.
+        if (node->type == XML_ELEMENT_NODE && node->children) {
+            node = node->children;
+            continue;
+        }
+        while (node != top && !node->next)
+            node = node->parent;
+        node = node == top ? nullptr : node->next;
+    }
+    return false;
+}
+
+// One node as XML text, UTF-8, no declaration. An element that uses
+// namespaces declared outside it is first copied into a document of its own,
+// which declares them; any other node is written where it stands.
 QString nodeXml(xmlNode *node)
 {
     XmlBufferPtr buffer(xmlBufferCreate());
     XmlDocPtr scratch;
     xmlNode *toSave = node;
-    if (node->type == XML_ELEMENT_NODE) {
+    if (node->type == XML_ELEMENT_NODE && usesOutsideNamespaces(node)) {
         scratch.reset(xmlNewDoc(BAD_CAST "1.0"));
         toSave = xmlDocCopyNode(node, scratch.get(), 1);
         if (!toSave)
@@ -346,6 +388,80 @@ QByteArray utf8(const QString &text)
     return text.toUtf8();
 }
 
+// Text handed straight to libxml2, which copies it: converted into a buffer
+// that is reused, so that building a tree does not allocate once per value.
+// Valid until the next call on the same thread.
+const xmlChar *scratchUtf8(QStringView text)
+{
+    thread_local QByteArray buffer;
+    const qsizetype n = text.size();
+    const char16_t *in = text.utf16();
+    qsizetype i = 0;
+    while (i < n && in[i] < 0x80)
+        ++i;
+    if (i < n) {
+        // Beyond ASCII: the one conversion the rest of the program uses.
+        buffer = text.toUtf8();
+        return reinterpret_cast<const xmlChar *>(buffer.constData());
+    }
+    buffer.resize(n);
+    char *out = buffer.data();
+    for (i = 0; i < n; ++i)
+        out[i] = char(in[i]);
+    return reinterpret_cast<const xmlChar *>(buffer.constData());
+}
+
+bool isAsciiNameStart(char16_t c)
+{
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || c == u'_';
+}
+
+bool isAsciiNameChar(char16_t c)
+{
+    return isAsciiNameStart(c) || (c >= u'0' && c <= u'9') || c == u'.' || c == u'-';
+}
+
+// A name checked once: its UTF-8 bytes and whether it is a qualified name.
+struct CheckedName
+{
+    QString name;
+    QByteArray utf8;
+    bool valid = false;
+};
+
+bool isValidName(const QByteArray &name);
+
+// The few element and attribute names a program builds its documents with
+// are checked and converted once per thread, not at every node.
+const CheckedName &checkedName(const QString &name)
+{
+    constexpr std::size_t Slots = 16;
+    thread_local std::array<CheckedName, Slots> cache;
+    thread_local std::size_t next = 0;
+    for (const CheckedName &entry : cache)
+        if (!entry.utf8.isEmpty() && entry.name == name)
+            return entry;
+    CheckedName &entry = cache[next];
+    next = (next + 1) % Slots;
+    entry.name = name;
+    entry.utf8 = utf8(name);
+    // Plain ASCII names are checked here; anything else by libxml2.
+    bool simple = !name.isEmpty() && isAsciiNameStart(name.front().unicode());
+    bool afterColon = false;
+    for (qsizetype i = 1; simple && i < name.size(); ++i) {
+        const char16_t c = name.at(i).unicode();
+        if (c == u':' && !afterColon && i + 1 < name.size() &&
+            isAsciiNameStart(name.at(i + 1).unicode()))
+            afterColon = true;
+        else if (!isAsciiNameChar(c))
+            simple = false;
+    }
+    entry.valid = simple || isValidName(entry.utf8);
+    if (entry.utf8.isEmpty())
+        entry.name.clear(); // an empty name is never cached
+    return entry;
+}
+
 QString trimXmlSpace(const QString &text)
 {
     qsizetype begin = 0;
@@ -416,9 +532,10 @@ bool isValidName(const QByteArray &name)
 xmlNode *newElement(xmlDoc *doc, xmlNode *parent, const QString &name, const QString &text,
                     const QString &operation)
 {
-    const QByteArray qname = utf8(name);
-    if (!isValidName(qname))
+    const CheckedName &checked = checkedName(name);
+    if (!checked.valid)
         throw EXMLCursorError(u"%1 - Invalid element name: \"%2\""_s.arg(operation, name));
+    const QByteArray qname = checked.utf8;
     xmlNode *element = nullptr;
     const qsizetype colon = qname.indexOf(':');
     const QByteArray prefix = colon > 0 ? qname.left(colon) : QByteArray();
@@ -433,7 +550,7 @@ xmlNode *newElement(xmlDoc *doc, xmlNode *parent, const QString &name, const QSt
     if (!element)
         throw EXMLCursorError(u"Out of memory"_s);
     if (!text.isEmpty())
-        linkLast(element, xmlNewDocText(doc, xmlText(utf8(text))));
+        linkLast(element, xmlNewDocText(doc, scratchUtf8(text)));
     return element;
 }
 
@@ -485,7 +602,9 @@ struct TXMLCursor::Private
     std::optional<NodeList> list;
     xmlNode *current = nullptr;
     bool eof = true;
-    int position = -1;
+    // Unresolved: on current, at an index found only when asked for.
+    static constexpr int Unresolved = -2;
+    mutable int position = -1;
 
     xmlDoc *doc() const { return document ? document->doc.get() : nullptr; }
 
@@ -518,6 +637,29 @@ struct TXMLCursor::Private
         auto cursor = std::make_unique<TXMLCursor>();
         cursor->d->document = document;
         cursor->d->list = std::move(list);
+        return cursor;
+    }
+
+    int resolvedPosition() const
+    {
+        if (position == Unresolved) {
+            const auto &items = nodes();
+            const auto it = std::find(items.begin(), items.end(), current);
+            position = it != items.end() ? int(it - items.begin()) : int(items.size()) - 1;
+        }
+        return position;
+    }
+
+    // A cursor on the children of parent, standing on child, which was just
+    // added as the last of them. Its list and index are built when first
+    // needed: a writer that appends node after node never needs them, and
+    // building them at each append made writing a long list quadratic.
+    std::unique_ptr<TXMLCursor> onLastChild(xmlNode *parent, xmlNode *child) const
+    {
+        auto cursor = derived(document, NodeList::childrenOf(parent));
+        cursor->d->current = child;
+        cursor->d->eof = false;
+        cursor->d->position = Unresolved;
         return cursor;
     }
 
@@ -763,10 +905,11 @@ void TXMLCursor::Private::setAttribute(const QString &name, const QString &value
                                        const QString &operation)
 {
     requireElement(operation);
-    const QByteArray qname = utf8(name);
-    if (!isValidName(qname))
+    const CheckedName &checked = checkedName(name);
+    if (!checked.valid)
         throw EXMLCursorError(u"%1 - Invalid attribute name: \"%2\""_s.arg(operation, name));
-    const QByteArray text = utf8(value);
+    const QByteArray qname = checked.utf8;
+    const xmlChar *text = scratchUtf8(value);
     // A namespace declaration binds its prefix for the elements made below.
     if (qname == "xmlns" || qname.startsWith("xmlns:")) {
         const QByteArray prefix = qname == "xmlns" ? QByteArray() : qname.mid(6);
@@ -774,19 +917,19 @@ void TXMLCursor::Private::setAttribute(const QString &name, const QString &value
         for (xmlNs *ns = current->nsDef; ns; ns = ns->next) {
             if (xmlStrEqual(ns->prefix, p)) {
                 xmlFree(const_cast<xmlChar *>(ns->href));
-                ns->href = xmlStrdup(xmlText(text));
+                ns->href = xmlStrdup(text);
                 return;
             }
         }
-        xmlNewNs(current, xmlText(text), p);
+        xmlNewNs(current, text, p);
         return;
     }
     const qsizetype colon = qname.indexOf(':');
     xmlNs *ns = colon > 0 ? xmlSearchNs(doc(), current, xmlText(qname.left(colon))) : nullptr;
     if (ns)
-        xmlSetNsProp(current, ns, xmlText(qname.mid(colon + 1)), xmlText(text));
+        xmlSetNsProp(current, ns, xmlText(qname.mid(colon + 1)), text);
     else
-        xmlSetProp(current, xmlText(qname), xmlText(text));
+        xmlSetProp(current, xmlText(qname), text);
     ++document->generation;
 }
 
@@ -870,7 +1013,7 @@ XMLCursorPtr TXMLCursor::AppendChild(const QString &name, const QString &text)
     xmlNode *element = newElement(d->doc(), d->current, name, text, u"TXMLCursor.AppendChild"_s);
     linkLast(d->current, element);
     ++d->document->generation;
-    return d->onChild(d->current, element);
+    return d->onLastChild(d->current, element);
 }
 
 void TXMLCursor::AppendXMLCursor(const IXMLCursor *other)
@@ -929,6 +1072,7 @@ void TXMLCursor::Delete()
     if (!d->current)
         return;
     xmlNode *removed = d->current;
+    d->resolvedPosition();
     if (removed->parent)
         d->document->detach(removed);
     if (d->list) {
@@ -1021,7 +1165,7 @@ void TXMLCursor::MoveTo(int index)
 void TXMLCursor::Next()
 {
     const int count = Count();
-    if (!d->list || d->position >= count - 1) {
+    if (!d->list || d->resolvedPosition() >= count - 1) {
         d->eof = true;
         return;
     }
@@ -1031,7 +1175,7 @@ void TXMLCursor::Next()
 
 int TXMLCursor::Position() const
 {
-    return d->position;
+    return d->resolvedPosition();
 }
 
 void TXMLCursor::ReplaceWithXMLCursor(const IXMLCursor *other)
@@ -1066,21 +1210,50 @@ void TXMLCursor::Save(const QString &fileName) const
     if (!QDir().mkpath(info.absolutePath()))
         throw EXMLCursorError(
             u"TXMLCursor.Save - Cannot create the folder \"%1\""_s.arg(info.absolutePath()));
+    xmlDoc *doc = d->doc();
+    const char *encoding = doc->encoding ? reinterpret_cast<const char *>(doc->encoding) : "UTF-8";
+    QSaveFile out(fileName);
+    auto cannotWrite = [&] {
+        return EXMLCursorError(
+            u"TXMLCursor.Save - Cannot write \"%1\": %2"_s.arg(fileName, out.errorString()));
+    };
+    if (!out.open(QIODevice::WriteOnly))
+        throw cannotWrite();
+    if (xmlParseCharEncoding(encoding) == XML_CHAR_ENCODING_UTF8) {
+        // The tree is UTF-8 already: written straight to the file, without a
+        // converter or a copy of the whole text in memory. A document that
+        // names no encoding is written as one that names UTF-8, which also
+        // keeps its characters beyond ASCII as they are.
+        const bool named = doc->encoding != nullptr;
+        if (!named)
+            doc->encoding = xmlStrdup(BAD_CAST encoding);
+        auto write = [](void *context, const char *buffer, int len) -> int {
+            return static_cast<QSaveFile *>(context)->write(buffer, len) == len ? len : -1;
+        };
+        auto close = [](void *) -> int { return 0; };
+        xmlSaveCtxt *save = xmlSaveToIO(write, close, &out, nullptr, XML_SAVE_AS_XML);
+        const bool written = save && xmlSaveDoc(save, doc) >= 0;
+        const bool closed = save && xmlSaveClose(save) >= 0;
+        if (!named) {
+            xmlFree(const_cast<xmlChar *>(doc->encoding));
+            doc->encoding = nullptr;
+        }
+        if (!save)
+            throw EXMLCursorError(u"Out of memory"_s);
+        if (!written || !closed || !out.commit())
+            throw cannotWrite();
+        return;
+    }
     xmlChar *memory = nullptr;
     int size = 0;
-    const char *encoding =
-        d->doc()->encoding ? reinterpret_cast<const char *>(d->doc()->encoding) : "UTF-8";
-    xmlDocDumpMemoryEnc(d->doc(), &memory, &size, encoding);
+    xmlDocDumpMemoryEnc(doc, &memory, &size, encoding);
     XmlCharPtr owned(memory);
     if (!memory)
         throw EXMLCursorError(
             u"TXMLCursor.Save - The document cannot be written in the encoding %1"_s.arg(
                 QString::fromUtf8(encoding)));
-    QSaveFile out(fileName);
-    if (!out.open(QIODevice::WriteOnly) ||
-        out.write(reinterpret_cast<const char *>(memory), size) != size || !out.commit())
-        throw EXMLCursorError(
-            u"TXMLCursor.Save - Cannot write \"%1\": %2"_s.arg(fileName, out.errorString()));
+    if (out.write(reinterpret_cast<const char *>(memory), size) != size || !out.commit())
+        throw cannotWrite();
 }
 
 XMLCursorPtr TXMLCursor::Select(const QString &xpath) const

@@ -261,6 +261,41 @@ TEST(XMLCursor, BuildingADocument)
                 }).startsWith(u"TXMLCursor.InsertAfter - "_s));
 }
 
+// A cursor that AppendChild returns stands among all the children of its
+// parent, those added after it included.
+TEST(XMLCursor, AppendedCursorsWalkTheirSiblings)
+{
+    TXMLCursor document;
+    auto collection = document.AppendChild(u"collection"_s, QString());
+    auto first = collection->AppendChild(u"r"_s, u"1"_s);
+    auto second = collection->AppendChild(u"r"_s, u"2"_s);
+    auto third = collection->AppendChild(u"r"_s, u"3"_s);
+    second->AppendChild(u"x"_s, QString());
+    EXPECT_FALSE(first->Eof());
+    EXPECT_EQ(first->Count(), 3);
+    EXPECT_EQ(second->Position(), 1);
+    first->Next();
+    EXPECT_EQ(first->Position(), 1);
+    EXPECT_EQ(first->GetValue(u"."_s), u"2"_s);
+    first->Next();
+    first->Next();
+    EXPECT_TRUE(first->Eof());
+    // Deleting the last leaves the cursor on the one before it; the deleted
+    // node's own cursor stays usable.
+    third->Delete();
+    EXPECT_EQ(third->Position(), 1);
+    EXPECT_EQ(third->GetValue(u"."_s), u"2"_s);
+    EXPECT_EQ(collection->XML(), u"<collection><r>1</r><r>2<x/></r></collection>\r\n"_s);
+}
+
+// An element that declares the namespace it uses is written as it stands.
+TEST(XMLCursor, XMLOfAnElementWithItsOwnNamespace)
+{
+    auto cursor = loaded(u"<a xmlns:p=\"urn:1\"><p:b xmlns:p=\"urn:2\"><p:c q=\"1\"/></p:b></a>"_s);
+    EXPECT_EQ(cursor->Select(u"*"_s)->XML(), u"<p:b xmlns:p=\"urn:2\"><p:c q=\"1\"/></p:b>"_s);
+    EXPECT_EQ(cursor->Select(u"*/*"_s)->XML(), u"<p:c xmlns:p=\"urn:2\" q=\"1\"/>"_s);
+}
+
 TEST(XMLCursor, ElementNamesAreValidated)
 {
     auto cursor = loaded(u"<a/>"_s);
@@ -406,6 +441,56 @@ TEST(XMLCursor, AppendXMLCursor)
     two->First();
     two->SetValue(u"."_s, u"changed"_s);
     EXPECT_EQ(target->GetValue(u"y"_s), u"1"_s);
+}
+
+// The bytes Save writes: a built document (no encoding of its own) and a
+// loaded one that names its encoding, with text and attribute values that
+// need escaping and characters beyond ASCII.
+TEST(XMLCursor, SaveWritesTheseBytes)
+{
+    struct Case
+    {
+        const char *name;
+        QString loaded; // empty: built with AppendChild
+        QByteArray expected;
+    };
+    const Case cases[] = {
+        {"built", QString(),
+         QByteArrayLiteral(
+             "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+             "<c xmlns=\"urn:x\" xmlns:m=\"urn:m\"><r a=\"\xC3\xA9 &lt;&amp;&quot;&#13;&#10;&#9;\">"
+             "\xC3\xA9 &lt;&gt;&amp;\"&#13;\n\xCE\xA9</r><m:s/></c>\n")},
+        {"utf-8 named", u"<?xml version=\"1.0\" encoding=\"utf-8\"?><c a=\"\u00E9\">\u00E9</c>"_s,
+         QByteArrayLiteral(
+             "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<c a=\"\xC3\xA9\">\xC3\xA9</c>\n")},
+        {"latin-1 named",
+         u"<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><c a=\"\u00E9\u03A9\">\u00E9\u03A9</c>"_s,
+         QByteArrayLiteral("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n"
+                           "<c a=\"\xE9&#937;\">\xE9&#937;</c>\n")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TXMLCursor document;
+        if (c.loaded.isEmpty()) {
+            XMLCursorPtr root = document.AppendChild(u"c"_s, QString());
+            root->SetAttribute(u"xmlns"_s, u"urn:x"_s);
+            root->SetAttribute(u"xmlns:m"_s, u"urn:m"_s);
+            XMLCursorPtr r = root->AppendChild(u"r"_s, u"é <>&\"\r\nΩ"_s);
+            r->SetAttribute(u"a"_s, u"é <&\"\r\n\t"_s);
+            root->AppendChild(u"m:s"_s, QString());
+            document.Save(u"out.xml"_s);
+        } else {
+            QFile in(u"in.xml"_s);
+            ASSERT_TRUE(in.open(QIODevice::WriteOnly));
+            in.write(c.loaded.toUtf8().replace("\xC3\xA9\xCE\xA9", "\xE9&#937;"));
+            in.close();
+            document.Load(u"in.xml"_s);
+            document.Save(u"out.xml"_s);
+        }
+        QFile out(u"out.xml"_s);
+        ASSERT_TRUE(out.open(QIODevice::ReadOnly));
+        EXPECT_EQ(out.readAll(), c.expected);
+    }
 }
 
 TEST(XMLCursor, DocumentSaveAndReplaceWithoutDocument)
