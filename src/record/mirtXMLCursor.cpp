@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <optional>
 
 using namespace Qt::StringLiterals;
@@ -316,6 +317,227 @@ QString documentXml(const XMLDocumentData &data)
     }
     return text;
 }
+
+// Writes a UTF-8 document to a file byte for byte as libxml2 saves it
+// without formatting, for the trees that writers build: elements, their
+// namespace declarations and attributes, and text. libxml2's own writer pays
+// a buffered call for every name, quote and bracket, which made saving a
+// large collection cost more than building it.
+class PlainTreeWriter
+{
+public:
+    // Whether the document holds only what this writer writes.
+    static bool handles(const xmlDoc *doc)
+    {
+        if (doc->type != XML_DOCUMENT_NODE || !quotable(doc->version) || !quotable(doc->encoding))
+            return false;
+        for (const xmlNode *top = doc->children; top; top = top->next)
+            if (top->type != XML_ELEMENT_NODE || !plainElementTree(top))
+                return false;
+        return true;
+    }
+
+    explicit PlainTreeWriter(QSaveFile &out)
+        : m_out(out)
+        , m_buffer(new char[Chunk])
+    {}
+
+    // False when the file could not be written.
+    bool write(const xmlDoc *doc)
+    {
+        put("<?xml version=\"");
+        put(doc->version ? reinterpret_cast<const char *>(doc->version) : "1.0");
+        put("\" encoding=\"");
+        put(doc->encoding ? reinterpret_cast<const char *>(doc->encoding) : "UTF-8");
+        put("\"");
+        if (doc->standalone == 0)
+            put(" standalone=\"no\"");
+        else if (doc->standalone == 1)
+            put(" standalone=\"yes\"");
+        put("?>\n");
+        for (const xmlNode *top = doc->children; top && m_ok; top = top->next) {
+            element(top);
+            put("\n");
+        }
+        flush();
+        return m_ok;
+    }
+
+private:
+    static constexpr std::size_t Chunk = 1 << 16;
+
+    static bool quotable(const xmlChar *text) { return !text || !xmlStrchr(text, '"'); }
+
+    static bool plainElementTree(const xmlNode *top)
+    {
+        const xmlNode *node = top;
+        while (node) {
+            if (node->type == XML_ELEMENT_NODE) {
+                for (const xmlNs *ns = node->nsDef; ns; ns = ns->next)
+                    if (ns->type != XML_LOCAL_NAMESPACE || !quotable(ns->href))
+                        return false;
+                for (const xmlAttr *a = node->properties; a; a = a->next)
+                    for (const xmlNode *t = a->children; t; t = t->next)
+                        if (t->type != XML_TEXT_NODE)
+                            return false;
+            } else if (node->type != XML_TEXT_NODE ||
+                       xmlStrEqual(node->name, BAD_CAST "textnoenc")) {
+                return false;
+            }
+            if (node->type == XML_ELEMENT_NODE && node->children) {
+                node = node->children;
+                continue;
+            }
+            while (node != top && !node->next)
+                node = node->parent;
+            node = node == top ? nullptr : node->next;
+        }
+        return true;
+    }
+
+    void put(const char *text, std::size_t size)
+    {
+        if (m_used + size > Chunk) {
+            flush();
+            if (size > Chunk) {
+                m_ok = m_ok && m_out.write(text, qint64(size)) == qint64(size);
+                return;
+            }
+        }
+        std::memcpy(m_buffer.get() + m_used, text, size);
+        m_used += size;
+    }
+    void put(const char *text) { put(text, std::strlen(text)); }
+    void put(const xmlChar *text) { put(reinterpret_cast<const char *>(text)); }
+
+    void flush()
+    {
+        if (m_ok && m_used > 0 && m_out.write(m_buffer.get(), qint64(m_used)) != qint64(m_used))
+            m_ok = false;
+        m_used = 0;
+    }
+
+    // Text with the characters that libxml2 escapes in element content or
+    // in attribute values escaped the same way.
+    void escaped(const xmlChar *text, bool attribute)
+    {
+        if (!text)
+            return;
+        const xmlChar *run = text;
+        for (const xmlChar *p = text;; ++p) {
+            const char *entity = nullptr;
+            switch (*p) {
+            case 0:
+                put(reinterpret_cast<const char *>(run), std::size_t(p - run));
+                return;
+            case '<':
+                entity = "&lt;";
+                break;
+            case '>':
+                entity = "&gt;";
+                break;
+            case '&':
+                entity = "&amp;";
+                break;
+            case '\r':
+                entity = "&#13;";
+                break;
+            case '"':
+                entity = attribute ? "&quot;" : nullptr;
+                break;
+            case '\n':
+                entity = attribute ? "&#10;" : nullptr;
+                break;
+            case '\t':
+                entity = attribute ? "&#9;" : nullptr;
+                break;
+            default:
+                break;
+            }
+            if (entity) {
+                put(reinterpret_cast<const char *>(run), std::size_t(p - run));
+                put(entity);
+                run = p + 1;
+            }
+        }
+    }
+
+    void qualifiedName(const xmlNode *node)
+    {
+        if (node->ns && node->ns->prefix) {
+            put(node->ns->prefix);
+            put(":", 1);
+        }
+        put(node->name);
+    }
+
+    void startTag(const xmlNode *node)
+    {
+        put("<", 1);
+        qualifiedName(node);
+        for (const xmlNs *ns = node->nsDef; ns; ns = ns->next) {
+            if (!ns->href || xmlStrEqual(ns->prefix, BAD_CAST "xml"))
+                continue;
+            if (ns->prefix) {
+                put(" xmlns:", 7);
+                put(ns->prefix);
+            } else {
+                put(" xmlns", 6);
+            }
+            put("=\"", 2);
+            put(ns->href);
+            put("\"", 1);
+        }
+        for (const xmlAttr *a = node->properties; a; a = a->next) {
+            put(" ", 1);
+            if (a->ns && a->ns->prefix) {
+                put(a->ns->prefix);
+                put(":", 1);
+            }
+            put(a->name);
+            put("=\"", 2);
+            for (const xmlNode *t = a->children; t; t = t->next)
+                escaped(t->content, true);
+            put("\"", 1);
+        }
+        put(node->children ? ">" : "/>");
+    }
+
+    void endTag(const xmlNode *node)
+    {
+        put("</", 2);
+        qualifiedName(node);
+        put(">", 1);
+    }
+
+    // One element and everything below it, depth first without recursion.
+    void element(const xmlNode *top)
+    {
+        const xmlNode *node = top;
+        while (node) {
+            if (node->type == XML_TEXT_NODE) {
+                escaped(node->content, false);
+            } else {
+                startTag(node);
+                if (node->children) {
+                    node = node->children;
+                    continue;
+                }
+            }
+            // Close the elements that this node ends.
+            while (node != top && !node->next) {
+                node = node->parent;
+                endTag(node);
+            }
+            node = node == top ? nullptr : node->next;
+        }
+    }
+
+    QSaveFile &m_out;
+    std::unique_ptr<char[]> m_buffer;
+    std::size_t m_used = 0;
+    bool m_ok = true;
+};
 
 bool isDocumentNode(const xmlNode *node)
 {
@@ -1219,7 +1441,13 @@ void TXMLCursor::Save(const QString &fileName) const
     };
     if (!out.open(QIODevice::WriteOnly))
         throw cannotWrite();
-    if (xmlParseCharEncoding(encoding) == XML_CHAR_ENCODING_UTF8) {
+    const bool utf8Document = xmlParseCharEncoding(encoding) == XML_CHAR_ENCODING_UTF8;
+    if (utf8Document && PlainTreeWriter::handles(doc)) {
+        if (!PlainTreeWriter(out).write(doc) || !out.commit())
+            throw cannotWrite();
+        return;
+    }
+    if (utf8Document) {
         // The tree is UTF-8 already: written straight to the file, without a
         // converter or a copy of the whole text in memory. A document that
         // names no encoding is written as one that names UTF-8, which also

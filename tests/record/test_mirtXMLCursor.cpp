@@ -493,6 +493,56 @@ TEST(XMLCursor, SaveWritesTheseBytes)
     }
 }
 
+// What Save writes is what xmllint writes again when it reads it: the form
+// libxml2 gives the same tree, whatever the tree holds.
+TEST(XMLCursor, SaveWritesWhatXmllintWrites)
+{
+    if (!testsupport::haveProgram(u"xmllint"_s))
+        GTEST_SKIP() << "xmllint is not installed";
+    const QString loadedCases[] = {
+        u"<?xml version=\"1.0\" standalone=\"yes\"?><a xml:space=\"preserve\"> <b/> </a>"_s,
+        u"<?xml version=\"1.0\" encoding=\"UTF-8\"?><m:a xmlns:m=\"urn:m\" xmlns=\"urn:d\" "
+        u"m:k=\"&amp;&lt;&quot;\u00E9\"><b m:x=\"1\">t&#13;&#10;</b><m:c/></m:a>"_s,
+        u"<a><!--note--><?pi x?><![CDATA[<raw>]]>&amp;</a>"_s,
+        u"<!DOCTYPE a [<!ELEMENT a ANY>]><a>x</a>"_s,
+        u"<a xmlns:p='urn:&quot;q'><p:b/></a>"_s,
+    };
+    std::vector<std::unique_ptr<TXMLCursor>> documents;
+    for (const QString &xml : loadedCases) {
+        documents.push_back(std::make_unique<TXMLCursor>());
+        QFile in(u"in.xml"_s);
+        ASSERT_TRUE(in.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        in.write(xml.toUtf8());
+        in.close();
+        documents.back()->Load(u"in.xml"_s);
+    }
+    // A record as a writer builds it, with every character that needs care.
+    documents.push_back(std::make_unique<TXMLCursor>());
+    XMLCursorPtr collection = documents.back()->AppendChild(u"collection"_s, QString());
+    collection->SetAttribute(u"xmlns"_s, u"http://www.loc.gov/MARC21/slim"_s);
+    XMLCursorPtr record = collection->AppendChild(u"record"_s, QString());
+    record->AppendChild(u"leader"_s, u"00000nam a2200000 a 4500"_s);
+    XMLCursorPtr field = record->AppendChild(u"datafield"_s, QString());
+    field->SetAttribute(u"tag"_s, u"245"_s);
+    field->SetAttribute(u"ind1"_s, u"\""_s);
+    field->SetAttribute(u"ind2"_s, u" "_s);
+    const QString awkward = u"a<b>c&d\"e'f\tg\rh\ni ÉéΩ\U0001F600 ]]>"_s;
+    field->AppendChild(u"subfield"_s, awkward)->SetAttribute(u"code"_s, awkward);
+    field->AppendChild(u"subfield"_s, QString())->SetAttribute(u"code"_s, QString());
+    record->AppendChild(u"empty"_s, QString());
+
+    for (const auto &document : documents) {
+        SCOPED_TRACE(document->XML().toStdString());
+        document->Save(u"out.xml"_s);
+        QFile out(u"out.xml"_s);
+        ASSERT_TRUE(out.open(QIODevice::ReadOnly));
+        const QByteArray saved = out.readAll();
+        const auto xmllint = testsupport::runProgram(u"xmllint"_s, {u"out.xml"_s});
+        ASSERT_EQ(xmllint.exitCode, 0);
+        EXPECT_EQ(saved, xmllint.out);
+    }
+}
+
 TEST(XMLCursor, DocumentSaveAndReplaceWithoutDocument)
 {
     auto cursor =
