@@ -482,7 +482,8 @@ bool isXmlChar(char16_t c)
 
 // text without the characters that XML 1.0 cannot carry (control characters
 // other than TAB, LF and CR, U+FFFE, U+FFFF, unpaired surrogates); dropped
-// counts them.
+// counts them. Text that keeps every character comes back without a copy,
+// as a string on the caller's characters: use it while they live.
 QString xmlText(QStringView text, int &dropped)
 {
     const qsizetype n = text.size();
@@ -499,7 +500,7 @@ QString xmlText(QStringView text, int &dropped)
     while (i < n && allowedAt(i))
         ++i;
     if (i == n)
-        return text.toString();
+        return QString::fromRawData(text.data(), n);
     QString clean = text.left(i).toString();
     for (; i < n; ++i) {
         if (allowedAt(i))

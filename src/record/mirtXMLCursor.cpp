@@ -742,6 +742,46 @@ QString nodeName(const xmlNode *node)
     }
 }
 
+// A new, empty document to build in. Its element and attribute names go into
+// a dictionary, as in a parsed document, so that a name used at every node
+// is stored once rather than allocated with each node.
+XmlDocPtr newDocument()
+{
+    XmlDocPtr doc(xmlNewDoc(BAD_CAST "1.0"));
+    if (!doc)
+        throw EXMLCursorError(u"Out of memory"_s);
+    doc->dict = xmlDictCreate();
+    return doc;
+}
+
+// Adds a new attribute without a namespace and with a short value, such as a
+// tag, an indicator or a subfield code, to an element of a document that has
+// no DTD (which could make it an ID). The value is kept once in the
+// document's dictionary, as the parser keeps short texts, instead of being
+// allocated for every attribute. False, having done nothing, when the
+// attribute is not of that kind or already exists.
+bool addShortAttribute(xmlDoc *doc, xmlNode *element, const xmlChar *name, const xmlChar *value)
+{
+    constexpr int ShortValue = 8;
+    if (!doc->dict || doc->intSubset || doc->extSubset)
+        return false;
+    const int length = xmlStrlen(value);
+    if (length > ShortValue)
+        return false;
+    for (const xmlAttr *a = element->properties; a; a = a->next)
+        if (!a->ns && xmlStrEqual(a->name, name))
+            return false;
+    const xmlChar *interned = xmlDictLookup(doc->dict, value, length);
+    xmlAttr *attribute = interned ? xmlNewNsProp(element, nullptr, name, nullptr) : nullptr;
+    xmlNode *text = attribute ? xmlNewDocText(doc, nullptr) : nullptr;
+    if (!text)
+        throw EXMLCursorError(u"Out of memory"_s);
+    text->content = const_cast<xmlChar *>(interned);
+    text->parent = reinterpret_cast<xmlNode *>(attribute);
+    attribute->children = attribute->last = text;
+    return true;
+}
+
 bool isValidName(const QByteArray &name)
 {
     return !name.isEmpty() && xmlValidateQName(xmlText(name), 0) == 0;
@@ -1150,7 +1190,7 @@ void TXMLCursor::Private::setAttribute(const QString &name, const QString &value
     xmlNs *ns = colon > 0 ? xmlSearchNs(doc(), current, xmlText(qname.left(colon))) : nullptr;
     if (ns)
         xmlSetNsProp(current, ns, xmlText(qname.mid(colon + 1)), text);
-    else
+    else if (colon >= 0 || !addShortAttribute(doc(), current, xmlText(qname), text))
         xmlSetProp(current, xmlText(qname), text);
     ++document->generation;
 }
@@ -1218,7 +1258,7 @@ TXMLCursor::~TXMLCursor() = default;
 XMLCursorPtr TXMLCursor::AppendChild(const QString &name, const QString &text)
 {
     if (!d->document) {
-        XmlDocPtr doc(xmlNewDoc(BAD_CAST "1.0"));
+        XmlDocPtr doc = newDocument();
         xmlNode *root = newElement(doc.get(), nullptr, name, text, u"TXMLCursor.AppendChild"_s);
         xmlDocSetRootElement(doc.get(), root);
         d->document = std::make_shared<XMLDocumentData>(std::move(doc));
@@ -1255,7 +1295,7 @@ void TXMLCursor::AppendXMLCursor(const IXMLCursor *other)
         if (nodes.size() > 1)
             throw EXMLCursorError(
                 u"TXMLCursor.AppendXMLCursor - Cannot add XMLCursor to current since it has more than one element."_s);
-        XmlDocPtr doc(xmlNewDoc(BAD_CAST "1.0"));
+        XmlDocPtr doc = newDocument();
         xmlNode *copy = xmlDocCopyNode(nodes.front(), doc.get(), 1);
         if (!copy)
             throw EXMLCursorError(u"Out of memory"_s);

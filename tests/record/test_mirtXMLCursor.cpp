@@ -296,6 +296,26 @@ TEST(XMLCursor, XMLOfAnElementWithItsOwnNamespace)
     EXPECT_EQ(cursor->Select(u"*/*"_s)->XML(), u"<p:c xmlns:p=\"urn:2\" q=\"1\"/>"_s);
 }
 
+// Attributes of a built document, short and long, set again and changed
+// through every way in.
+TEST(XMLCursor, AttributesOfABuiltDocumentCanBeSetAgain)
+{
+    TXMLCursor document;
+    auto field = document.AppendChild(u"datafield"_s, QString());
+    field->SetAttribute(u"tag"_s, u"245"_s);
+    field->SetAttribute(u"ind1"_s, QString());
+    field->SetAttribute(u"note"_s, u"a value longer than a code"_s);
+    field->SetAttribute(u"tag"_s, u"100"_s);
+    field->SetValue(u"@ind1"_s, u"1"_s);
+    auto tag = field->Select(u"@tag"_s);
+    ASSERT_EQ(tag->Count(), 1);
+    tag->SetValue(u"."_s, u"700"_s);
+    EXPECT_EQ(field->GetValue(u"@tag"_s), u"700"_s);
+    EXPECT_EQ(field->GetValue(u"@ind1"_s), u"1"_s);
+    EXPECT_EQ(field->XML(),
+              u"<datafield tag=\"700\" ind1=\"1\" note=\"a value longer than a code\"/>\r\n"_s);
+}
+
 TEST(XMLCursor, ElementNamesAreValidated)
 {
     auto cursor = loaded(u"<a/>"_s);
