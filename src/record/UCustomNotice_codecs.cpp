@@ -497,7 +497,8 @@ QString xmlText(QStringView text, int &dropped)
         return isXmlChar(c);
     };
     qsizetype i = 0;
-    while (i < n && allowedAt(i))
+    // Most text is printable and below the surrogates: pass it at once.
+    while (i < n && ((p[i] >= 0x20 && p[i] < 0xD800) || allowedAt(i)))
         ++i;
     if (i == n)
         return QString::fromRawData(text.data(), n);

@@ -14,8 +14,10 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstring>
 #include <optional>
+#include <string>
 
 using namespace Qt::StringLiterals;
 
@@ -423,8 +425,18 @@ private:
     {
         if (!text)
             return;
+        // 1: stops in text and attributes, 2: in attributes only.
+        static constexpr std::array<std::uint8_t, 256> stops = [] {
+            std::array<std::uint8_t, 256> t{};
+            t[0] = t['<'] = t['>'] = t['&'] = t['\r'] = 1;
+            t['"'] = t['\n'] = t['\t'] = 2;
+            return t;
+        }();
+        const std::uint8_t mask = attribute ? 3 : 1;
         const xmlChar *run = text;
         for (const xmlChar *p = text;; ++p) {
+            while (!(stops[*p] & mask))
+                ++p;
             const char *entity = nullptr;
             switch (*p) {
             case 0:
@@ -615,7 +627,7 @@ QByteArray utf8(const QString &text)
 // Valid until the next call on the same thread.
 const xmlChar *scratchUtf8(QStringView text)
 {
-    thread_local QByteArray buffer;
+    thread_local std::string buffer;
     const qsizetype n = text.size();
     const char16_t *in = text.utf16();
     qsizetype i = 0;
@@ -623,14 +635,17 @@ const xmlChar *scratchUtf8(QStringView text)
         ++i;
     if (i < n) {
         // Beyond ASCII: the one conversion the rest of the program uses.
-        buffer = text.toUtf8();
-        return reinterpret_cast<const xmlChar *>(buffer.constData());
+        const QByteArray converted = text.toUtf8();
+        buffer.assign(converted.constData(), std::size_t(converted.size()));
+        return reinterpret_cast<const xmlChar *>(buffer.c_str());
     }
-    buffer.resize(n);
+    if (buffer.size() < std::size_t(n) + 1)
+        buffer.resize(std::size_t(n) + 1);
     char *out = buffer.data();
     for (i = 0; i < n; ++i)
         out[i] = char(in[i]);
-    return reinterpret_cast<const xmlChar *>(buffer.constData());
+    out[n] = '\0';
+    return reinterpret_cast<const xmlChar *>(out);
 }
 
 bool isAsciiNameStart(char16_t c)
@@ -648,6 +663,8 @@ struct CheckedName
 {
     QString name;
     QByteArray utf8;
+    // Where the prefix ends, or -1.
+    qsizetype colon = -1;
     bool valid = false;
 };
 
@@ -660,12 +677,19 @@ const CheckedName &checkedName(const QString &name)
     constexpr std::size_t Slots = 16;
     thread_local std::array<CheckedName, Slots> cache;
     thread_local std::size_t next = 0;
+    // Callers pass the same strings again and again: look for a copy of the
+    // very string first (shared, hence unchanged), then for an equal one.
+    for (const CheckedName &entry : cache)
+        if (entry.name.data_ptr().isSharedWith(name.data_ptr()))
+            return entry;
     for (const CheckedName &entry : cache)
         if (!entry.utf8.isEmpty() && entry.name == name)
             return entry;
     CheckedName &entry = cache[next];
     next = (next + 1) % Slots;
-    entry.name = name;
+    // A string on characters it does not own (a literal, raw data) is kept as
+    // a copy of its own: those characters may change under it.
+    entry.name = name.data_ptr().isMutable() ? name : QString(name.constData(), name.size());
     entry.utf8 = utf8(name);
     // Plain ASCII names are checked here; anything else by libxml2.
     bool simple = !name.isEmpty() && isAsciiNameStart(name.front().unicode());
@@ -679,6 +703,7 @@ const CheckedName &checkedName(const QString &name)
             simple = false;
     }
     entry.valid = simple || isValidName(entry.utf8);
+    entry.colon = entry.utf8.indexOf(':');
     if (entry.utf8.isEmpty())
         entry.name.clear(); // an empty name is never cached
     return entry;
@@ -799,7 +824,7 @@ xmlNode *newElement(xmlDoc *doc, xmlNode *parent, const QString &name, const QSt
         throw EXMLCursorError(u"%1 - Invalid element name: \"%2\""_s.arg(operation, name));
     const QByteArray qname = checked.utf8;
     xmlNode *element = nullptr;
-    const qsizetype colon = qname.indexOf(':');
+    const qsizetype colon = checked.colon;
     const QByteArray prefix = colon > 0 ? qname.left(colon) : QByteArray();
     xmlNs *ns = nullptr;
     if (parent && !isDocumentNode(parent))
@@ -1171,6 +1196,7 @@ void TXMLCursor::Private::setAttribute(const QString &name, const QString &value
     if (!checked.valid)
         throw EXMLCursorError(u"%1 - Invalid attribute name: \"%2\""_s.arg(operation, name));
     const QByteArray qname = checked.utf8;
+    const qsizetype colon = checked.colon;
     const xmlChar *text = scratchUtf8(value);
     // A namespace declaration binds its prefix for the elements made below.
     if (qname == "xmlns" || qname.startsWith("xmlns:")) {
@@ -1186,7 +1212,6 @@ void TXMLCursor::Private::setAttribute(const QString &name, const QString &value
         xmlNewNs(current, text, p);
         return;
     }
-    const qsizetype colon = qname.indexOf(':');
     xmlNs *ns = colon > 0 ? xmlSearchNs(doc(), current, xmlText(qname.left(colon))) : nullptr;
     if (ns)
         xmlSetNsProp(current, ns, xmlText(qname.mid(colon + 1)), text);

@@ -333,6 +333,30 @@ TEST(XMLCursor, ElementNamesAreValidated)
     EXPECT_EQ(cursor->XML(), u"<a/>\r\n"_s);
 }
 
+// Names are checked by what they say, even when the same characters change
+// between two calls.
+TEST(XMLCursor, ANameIsCheckedByItsText)
+{
+    auto cursor = loaded(u"<a/>"_s);
+    char16_t characters[] = u"b c";
+    const QString name = QString::fromRawData(reinterpret_cast<const QChar *>(characters), 3);
+    EXPECT_EQ(errorOf([&] { cursor->AppendChild(name, QString()); }),
+              u"TXMLCursor.AppendChild - Invalid element name: \"b c\""_s);
+    characters[1] = u'-';
+    ASSERT_TRUE(cursor->AppendChild(name, QString()));
+    characters[1] = u'/';
+    EXPECT_EQ(errorOf([&] { cursor->AppendChild(name, QString()); }),
+              u"TXMLCursor.AppendChild - Invalid element name: \"b/c\""_s);
+    for (const QString &valid : {u"é"_s, u"p:q"_s, u"_x.y-1"_s})
+        EXPECT_TRUE(cursor->AppendChild(valid, QString())) << valid.toStdString();
+    for (const QString &invalid : {u"1a"_s, u"p:"_s, u":q"_s, u"p:q:r"_s, u"-a"_s, u"a b"_s})
+        EXPECT_TRUE(errorOf([&] {
+                        cursor->AppendChild(invalid, QString());
+                    }).startsWith(u"TXMLCursor.AppendChild - Invalid element name"_s))
+            << invalid.toStdString();
+    EXPECT_EQ(cursor->XML(), u"<a><b-c/><é/><p:q/><_x.y-1/></a>\r\n"_s);
+}
+
 TEST(XMLCursor, NewElementsTakeTheNamespaceInForce)
 {
     auto cursor =
