@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QSaveFile>
 
 #include <algorithm>
@@ -661,7 +662,6 @@ bool isAsciiNameChar(char16_t c)
 // A name checked once: its UTF-8 bytes and whether it is a qualified name.
 struct CheckedName
 {
-    QString name;
     QByteArray utf8;
     // Where the prefix ends, or -1.
     qsizetype colon = -1;
@@ -671,25 +671,19 @@ struct CheckedName
 bool isValidName(const QByteArray &name);
 
 // The few element and attribute names a program builds its documents with
-// are checked and converted once per thread, not at every node.
+// are checked and converted once per thread, not at every node. The result
+// is valid until the next call.
 const CheckedName &checkedName(const QString &name)
 {
-    constexpr std::size_t Slots = 16;
-    thread_local std::array<CheckedName, Slots> cache;
-    thread_local std::size_t next = 0;
-    // Callers pass the same strings again and again: look for a copy of the
-    // very string first (shared, hence unchanged), then for an equal one.
-    for (const CheckedName &entry : cache)
-        if (entry.name.data_ptr().isSharedWith(name.data_ptr()))
-            return entry;
-    for (const CheckedName &entry : cache)
-        if (!entry.utf8.isEmpty() && entry.name == name)
-            return entry;
-    CheckedName &entry = cache[next];
-    next = (next + 1) % Slots;
-    // A string on characters it does not own (a literal, raw data) is kept as
-    // a copy of its own: those characters may change under it.
-    entry.name = name.data_ptr().isMutable() ? name : QString(name.constData(), name.size());
+    // Names are few; a program that makes up many only pays for checking
+    // them again.
+    constexpr qsizetype MostNames = 256;
+    thread_local QHash<QString, CheckedName> cache;
+    if (const auto it = cache.constFind(name); it != cache.constEnd())
+        return *it;
+    if (cache.size() >= MostNames)
+        cache.clear();
+    CheckedName entry;
     entry.utf8 = utf8(name);
     // Plain ASCII names are checked here; anything else by libxml2.
     bool simple = !name.isEmpty() && isAsciiNameStart(name.front().unicode());
@@ -704,9 +698,9 @@ const CheckedName &checkedName(const QString &name)
     }
     entry.valid = simple || isValidName(entry.utf8);
     entry.colon = entry.utf8.indexOf(':');
-    if (entry.utf8.isEmpty())
-        entry.name.clear(); // an empty name is never cached
-    return entry;
+    // The key is a copy with characters of its own: those of a literal or of
+    // raw data may change after this call.
+    return *cache.insert(QString(name.constData(), name.size()), entry);
 }
 
 QString trimXmlSpace(const QString &text)
