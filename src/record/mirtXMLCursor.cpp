@@ -219,20 +219,15 @@ bool declaredWithin(const xmlNode *user, const xmlNode *top, const xmlNs *ns)
     }
 }
 
-// Whether an element or an attribute below top (top included) uses a
-// namespace that is declared outside it.
-bool usesOutsideNamespaces(const xmlNode *top)
+// Whether test holds for top and every node below it, depth first without
+// recursion (the children of elements only).
+template <class Test>
+bool allBelow(const xmlNode *top, Test test)
 {
     const xmlNode *node = top;
     while (node) {
-        if (node->type == XML_ELEMENT_NODE) {
-            if (node->ns && !declaredWithin(node, top, node->ns))
-                return true;
-            for (const xmlAttr *a = node->properties; a; a = a->next)
-                if (a->ns && !declaredWithin(node, top, a->ns))
-                    return true;
-        }
-        // Depth first, without recursion.
+        if (!test(node))
+            return false;
         if (node->type == XML_ELEMENT_NODE && node->children) {
             node = node->children;
             continue;
@@ -241,7 +236,23 @@ bool usesOutsideNamespaces(const xmlNode *top)
             node = node->parent;
         node = node == top ? nullptr : node->next;
     }
-    return false;
+    return true;
+}
+
+// Whether an element or an attribute below top (top included) uses a
+// namespace that is declared outside it.
+bool usesOutsideNamespaces(const xmlNode *top)
+{
+    return !allBelow(top, [top](const xmlNode *node) {
+        if (node->type != XML_ELEMENT_NODE)
+            return true;
+        if (node->ns && !declaredWithin(node, top, node->ns))
+            return false;
+        for (const xmlAttr *a = node->properties; a; a = a->next)
+            if (a->ns && !declaredWithin(node, top, a->ns))
+                return false;
+        return true;
+    });
 }
 
 // One node as XML text, UTF-8, no declaration. An element that uses
@@ -373,29 +384,20 @@ private:
 
     static bool plainElementTree(const xmlNode *top)
     {
-        const xmlNode *node = top;
-        while (node) {
-            if (node->type == XML_ELEMENT_NODE) {
-                for (const xmlNs *ns = node->nsDef; ns; ns = ns->next)
-                    if (ns->type != XML_LOCAL_NAMESPACE || !quotable(ns->href))
-                        return false;
-                for (const xmlAttr *a = node->properties; a; a = a->next)
-                    for (const xmlNode *t = a->children; t; t = t->next)
-                        if (t->type != XML_TEXT_NODE)
-                            return false;
-            } else if (node->type != XML_TEXT_NODE ||
-                       xmlStrEqual(node->name, BAD_CAST "textnoenc")) {
+        return allBelow(top, [](const xmlNode *node) {
+            if (node->type == XML_TEXT_NODE)
+                return !xmlStrEqual(node->name, BAD_CAST "textnoenc");
+            if (node->type != XML_ELEMENT_NODE)
                 return false;
-            }
-            if (node->type == XML_ELEMENT_NODE && node->children) {
-                node = node->children;
-                continue;
-            }
-            while (node != top && !node->next)
-                node = node->parent;
-            node = node == top ? nullptr : node->next;
-        }
-        return true;
+            for (const xmlNs *ns = node->nsDef; ns; ns = ns->next)
+                if (ns->type != XML_LOCAL_NAMESPACE || !quotable(ns->href))
+                    return false;
+            for (const xmlAttr *a = node->properties; a; a = a->next)
+                for (const xmlNode *t = a->children; t; t = t->next)
+                    if (t->type != XML_TEXT_NODE)
+                        return false;
+            return true;
+        });
     }
 
     void put(const char *text, std::size_t size)
