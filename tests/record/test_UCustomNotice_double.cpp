@@ -116,67 +116,69 @@ const Edit kOtherIsbn{u"020"_s, u"020    $a 9780000000002"_s};
 const Edit kOtherPages{u"300"_s, u"300    $a 312 p. ; $c 24 cm"_s};
 const Edit kOtherPlace{u"264"_s, u"264  1 $a Lyon : $b Gallimard, $c 2019"_s};
 
+// One candidate made from the fixture by its edits, with the checks it must
+// log and the score it must get; a duplicate is a score of 80 or more.
+struct ScoreCase
+{
+    const char *what;
+    QList<Edit> edits;
+    int average;
+    QStringList steps;
+};
+
+void expectScores(const Record &fixture, const QList<ScoreCase> &cases, bool largeDoubling = false,
+                  const QList<Edit> &commonEdits = {})
+{
+    for (const ScoreCase &c : cases) {
+        SCOPED_TRACE(c.what);
+        auto own = ownRecord(fixture, largeDoubling);
+        const Outcome o = score(*own, edited(fixture, commonEdits + c.edits));
+        EXPECT_EQ(o.steps(), c.steps);
+        EXPECT_EQ(o.average, c.average);
+        EXPECT_EQ(o.duplicate, c.average >= 80);
+    }
+}
+
 TEST(DuplicateScoring, BookPairsScoreTheirWeightedChecks)
 {
     const Record book = fixture(u"book.txt"_s);
-    struct Case
-    {
-        const char *what;
-        QList<Edit> edits;
-        int average;
-        bool duplicate;
-        QStringList steps;
-    };
-    const QList<Case> cases{
+    const QList<ScoreCase> cases{
         {"same ISBN and everything else: 140 capped",
          {kCandidateId},
          100,
-         true,
          {u"CheckISBN 50%"_s, u"CheckTitle 20%"_s, u"CheckAuthor 10%"_s, u"CheckYear 20%"_s,
           u"CheckEdNew 10%"_s, u"CheckPages 20%"_s, u"CheckEditionPlace 10%"_s,
           u"CheckCollectivity 0%"_s, u" ALL 100%"_s}},
         {"no shared ISBN",
          {kCandidateId, kOtherIsbn},
          100,
-         true,
          {u"CheckISBN 10%"_s, u"CheckTitle 20%"_s, u"CheckAuthor 10%"_s, u"CheckYear 20%"_s,
           u"CheckEdNew 10%"_s, u"CheckPages 20%"_s, u"CheckEditionPlace 10%"_s,
           u"CheckCollectivity 0%"_s, u" ALL 100%"_s}},
         {"no shared ISBN, other page count",
          {kCandidateId, kOtherIsbn, kOtherPages},
          80,
-         true,
          {u"CheckISBN 10%"_s, u"CheckTitle 20%"_s, u"CheckAuthor 10%"_s, u"CheckYear 20%"_s,
           u"CheckEdNew 10%"_s, u"CheckPages 0%"_s, u"CheckEditionPlace 10%"_s,
           u"CheckCollectivity 0%"_s, u" ALL 80%"_s}},
         {"no shared ISBN, other page count and place",
          {kCandidateId, kOtherIsbn, kOtherPages, kOtherPlace},
          70,
-         false,
          {u"CheckISBN 10%"_s, u"CheckTitle 20%"_s, u"CheckAuthor 10%"_s, u"CheckYear 20%"_s,
           u"CheckEdNew 10%"_s, u"CheckPages 0%"_s, u"CheckEditionPlace 0%"_s,
           u"CheckCollectivity 0%"_s, u" ALL 70%"_s}},
         {"other title: the remaining checks do not run",
          {kCandidateId, {u"245"_s, u"245 10 $a Un autre livre"_s}},
          50,
-         false,
          {u"CheckISBN 50%"_s, u"CheckTitle 0%"_s, u" ALL 50%"_s}},
         {"only the candidate has an edition statement",
          {kCandidateId, kOtherIsbn, {u"250"_s, QString()}},
          70,
-         false,
          {u"CheckISBN 10%"_s, u"CheckTitle 20%"_s, u"CheckAuthor 10%"_s, u"CheckYear 20%"_s,
           u"CheckEdNew -20%"_s, u"CheckPages 20%"_s, u"CheckEditionPlace 10%"_s,
           u"CheckCollectivity 0%"_s, u" ALL 70%"_s}},
     };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.what);
-        auto own = ownRecord(book);
-        const Outcome o = score(*own, edited(book, c.edits));
-        EXPECT_EQ(o.steps(), c.steps);
-        EXPECT_EQ(o.average, c.average);
-        EXPECT_EQ(o.duplicate, c.duplicate);
-    }
+    expectScores(book, cases);
 }
 
 TEST(DuplicateScoring, LogLinesCarryRecordNumberIdsValuesAndLevel)
@@ -267,14 +269,7 @@ TEST(DuplicateScoring, LargeDoublingScores35OrNothing)
     const Record book = fixture(u"book.txt"_s);
     QString secondYear = book.lines.at(1);
     secondYear.replace(10, 1, u"m"_s).replace(15, 4, u"2020"_s);
-    struct Case
-    {
-        const char *what;
-        QList<Edit> edits;
-        int average;
-        QStringList steps;
-    };
-    const QList<Case> cases{
+    const QList<ScoreCase> cases{
         {"same single ISBN: title and author decide",
          {},
          35,
@@ -301,29 +296,13 @@ TEST(DuplicateScoring, LargeDoublingScores35OrNothing)
          35,
          {u"CheckISBN 0%"_s, u"CheckTitle 20%"_s, u"CheckAuthor 10%"_s, u" ALL 35%"_s}},
     };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.what);
-        auto own = ownRecord(book, true);
-        QList<Edit> edits{kCandidateId};
-        edits.append(c.edits);
-        const Outcome o = score(*own, edited(book, edits));
-        EXPECT_EQ(o.steps(), c.steps);
-        EXPECT_EQ(o.average, c.average);
-        EXPECT_FALSE(o.duplicate);
-    }
+    expectScores(book, cases, true, {kCandidateId});
 }
 
 TEST(DuplicateScoring, CollectionPairs)
 {
     const Record collection = fixture(u"collection.txt"_s);
-    struct Case
-    {
-        const char *what;
-        QList<Edit> edits;
-        int average;
-        QStringList steps;
-    };
-    const QList<Case> cases{
+    const QList<ScoreCase> cases{
         {"same collection",
          {},
          80,
@@ -347,14 +326,7 @@ TEST(DuplicateScoring, CollectionPairs)
           u"CheckSubSerieDollarP 20%"_s, u"CheckAuthor 0%"_s, u"CheckEditionPlace 10%"_s,
           u"CheckCollectivity 10%"_s, u"Serie ALL 80%"_s}},
     };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.what);
-        auto own = ownRecord(collection);
-        const Outcome o = score(*own, edited(collection, c.edits));
-        EXPECT_EQ(o.steps(), c.steps);
-        EXPECT_EQ(o.average, c.average);
-        EXPECT_EQ(o.duplicate, c.average >= 80);
-    }
+    expectScores(collection, cases);
     auto own = ownRecord(collection);
     const Outcome swapped = score(*own, edited(collection, cases.at(2).edits));
     EXPECT_EQ(swapped.log.at(0).split(u'\t').at(6), u"Annales de France. = REJECTED"_s);
@@ -364,14 +336,7 @@ TEST(DuplicateScoring, CollectionPairs)
 TEST(DuplicateScoring, PeriodicalsNeedTheirIssnAndStayBelowDuplicate)
 {
     const Record periodical = fixture(u"periodical.txt"_s);
-    struct Case
-    {
-        const char *what;
-        QList<Edit> edits;
-        int average;
-        QStringList steps;
-    };
-    const QList<Case> cases{
+    const QList<ScoreCase> cases{
         {"same periodical",
          {},
          70,
@@ -387,14 +352,7 @@ TEST(DuplicateScoring, PeriodicalsNeedTheirIssnAndStayBelowDuplicate)
          {u"CheckISSN 50%"_s, u"CheckTitle 20%"_s, u"CheckEditionPlace 0%"_s, u"CheckYear 20%"_s,
           u"Periodic ALL 60%"_s}},
     };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.what);
-        auto own = ownRecord(periodical);
-        const Outcome o = score(*own, edited(periodical, c.edits));
-        EXPECT_EQ(o.steps(), c.steps);
-        EXPECT_EQ(o.average, c.average);
-        EXPECT_FALSE(o.duplicate);
-    }
+    expectScores(periodical, cases);
 
     // Without an ISSN, a title that does not match ends the scoring.
     const Record noIssn = edited(periodical, {{u"022"_s, QString()}});
@@ -413,14 +371,7 @@ TEST(DuplicateScoring, PeriodicalsNeedTheirIssnAndStayBelowDuplicate)
 TEST(DuplicateScoring, ArticlesCompareTheirHosts)
 {
     const Record article = fixture(u"article.txt"_s);
-    struct Case
-    {
-        const char *what;
-        QList<Edit> edits;
-        int average;
-        QStringList steps;
-    };
-    const QList<Case> cases{
+    const QList<ScoreCase> cases{
         {"same article",
          {},
          80,
@@ -446,14 +397,7 @@ TEST(DuplicateScoring, ArticlesCompareTheirHosts)
          0,
          {u"rejected -> different 773 numbers 0"_s}},
     };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.what);
-        auto own = ownRecord(article);
-        const Outcome o = score(*own, edited(article, c.edits));
-        EXPECT_EQ(o.steps(), c.steps);
-        EXPECT_EQ(o.average, c.average);
-        EXPECT_EQ(o.duplicate, c.average >= 80);
-    }
+    expectScores(article, cases);
 
     // A book candidate with a host entry is scored as an article.
     const Record book = fixture(u"book.txt"_s);
