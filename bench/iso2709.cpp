@@ -196,8 +196,12 @@ int main(int argc, char **argv)
     });
 
     // MARC text to MARCXML: one namespaced collection per thousand records,
-    // each saved to a file, as an export does.
-    const QString xmlPath = tmp.filePath(u"chunk.xml"_s);
+    // each saved to a file, as an export does. The file is on a memory file
+    // system when there is one (yaz-marcdump writes to /dev/null): the figure
+    // is the work of encoding, not the speed of the disk.
+    const QTemporaryDir memoryTmp(u"/dev/shm/bench_iso2709-XXXXXX"_s);
+    const QString xmlPath =
+        (memoryTmp.isValid() ? memoryTmp.path() + u'/' : tmp.path() + u'/') + u"chunk.xml"_s;
     qsizetype xmlBytes = 0;
     const double xmlSeconds = bestOf([&] {
         xmlBytes = 0;

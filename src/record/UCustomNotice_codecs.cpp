@@ -14,6 +14,7 @@
 #include <array>
 #include <bit>
 #include <cstring>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -480,36 +481,42 @@ bool isXmlChar(char16_t c)
     return c >= 0x20 ? (c != 0xFFFE && c != 0xFFFF) : (c == 0x09 || c == 0x0A || c == 0x0D);
 }
 
-// text without the characters that XML 1.0 cannot carry (control characters
-// other than TAB, LF and CR, U+FFFE, U+FFFF, unpaired surrogates); dropped
-// counts them. Text that keeps every character comes back without a copy,
-// as a string on the caller's characters: use it while they live.
-QString xmlText(QStringView text, int &dropped)
+// text as UTF-8 without the characters that XML 1.0 cannot carry (control
+// characters other than TAB, LF and CR, U+FFFE, U+FFFF, unpaired surrogates),
+// written into buffer; dropped counts them. The view lasts until buffer is
+// used again.
+std::string_view xmlUtf8(QStringView text, std::string &buffer, int &dropped)
 {
     const qsizetype n = text.size();
+    if (buffer.size() < std::size_t(n) * 3)
+        buffer.resize(std::size_t(n) * 3);
     const char16_t *p = text.utf16();
-    auto allowedAt = [&](qsizetype i) {
+    char *out = buffer.data();
+    for (qsizetype i = 0; i < n; ++i) {
         const char16_t c = p[i];
-        if (QChar::isHighSurrogate(c))
-            return i + 1 < n && QChar::isLowSurrogate(p[i + 1]);
-        if (QChar::isLowSurrogate(c))
-            return i > 0 && QChar::isHighSurrogate(p[i - 1]);
-        return isXmlChar(c);
-    };
-    qsizetype i = 0;
-    // Most text is printable and below the surrogates: pass it at once.
-    while (i < n && ((p[i] >= 0x20 && p[i] < 0xD800) || allowedAt(i)))
-        ++i;
-    if (i == n)
-        return QString::fromRawData(text.data(), n);
-    QString clean = text.left(i).toString();
-    for (; i < n; ++i) {
-        if (allowedAt(i))
-            clean.append(QChar(p[i]));
-        else
+        if (c < 0x80) {
+            if (isXmlChar(c))
+                *out++ = char(c);
+            else
+                ++dropped;
+        } else if (c < 0x800) {
+            *out++ = char(0xC0 | (c >> 6));
+            *out++ = char(0x80 | (c & 0x3F));
+        } else if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(p[i + 1])) {
+            const char32_t u = QChar::surrogateToUcs4(c, p[++i]);
+            *out++ = char(0xF0 | (u >> 18));
+            *out++ = char(0x80 | ((u >> 12) & 0x3F));
+            *out++ = char(0x80 | ((u >> 6) & 0x3F));
+            *out++ = char(0x80 | (u & 0x3F));
+        } else if (QChar::isSurrogate(c) || !isXmlChar(c)) {
             ++dropped;
+        } else {
+            *out++ = char(0xE0 | (c >> 12));
+            *out++ = char(0x80 | ((c >> 6) & 0x3F));
+            *out++ = char(0x80 | (c & 0x3F));
+        }
     }
-    return clean;
+    return {buffer.data(), std::size_t(out - buffer.data())};
 }
 
 // text without the characters <= U+0020 at its ends (the trimming of the
@@ -554,6 +561,23 @@ QStringView subfieldValue(QStringView piece, bool beforeAnotherMark)
         value.chop(1);
     return value;
 }
+
+// The names of a MARCXML record, with or without the "marc:" prefix.
+struct MarcXmlNames
+{
+    explicit MarcXmlNames(const QString &prefix)
+        : record(TXMLTreeWriter::ElementName(prefix + u"record"_s))
+        , leader(TXMLTreeWriter::ElementName(prefix + u"leader"_s))
+        , control(TXMLTreeWriter::ElementName(prefix + u"controlfield"_s))
+        , data(TXMLTreeWriter::ElementName(prefix + u"datafield"_s))
+        , subfield(TXMLTreeWriter::ElementName(prefix + u"subfield"_s))
+        , tag(TXMLTreeWriter::AttributeName(u"tag"_s))
+        , ind1(TXMLTreeWriter::AttributeName(u"ind1"_s))
+        , ind2(TXMLTreeWriter::AttributeName(u"ind2"_s))
+        , code(TXMLTreeWriter::AttributeName(u"code"_s))
+    {}
+    TXMLTreeWriter::Name record, leader, control, data, subfield, tag, ind1, ind2, code;
+};
 
 } // namespace
 
@@ -722,45 +746,69 @@ QString TCustomNotice::ISO2709Decode(QObject * /*Sender*/, QString &Leader, cons
 void TCustomNotice::MarcToXML(const QString &res, const QString &Leader, IXMLCursor &document,
                               bool MarcHeader)
 {
-    const QString prefix = MarcHeader ? u"marc:"_s : QString();
-    const QString controlName = prefix + u"controlfield"_s;
-    const QString dataName = prefix + u"datafield"_s;
-    const QString subfieldName = prefix + u"subfield"_s;
-    XMLCursorPtr record = document.AppendChild(prefix + u"record"_s, QString());
-    if (!record)
+    static const MarcXmlNames plain{QString()};
+    static const MarcXmlNames prefixed(u"marc:"_s);
+    const MarcXmlNames &names = MarcHeader ? prefixed : plain;
+    // A cursor without a document gets the record as the document's element;
+    // otherwise the record goes below the cursor's element.
+    XMLCursorPtr root;
+    IXMLCursor *parent = &document;
+    if (!document.XMLDOMDocument()) {
+        root = document.AppendChild(QString::fromStdString(names.record.qualified), QString());
+        parent = root.get();
+    } else if (document.CurrentNode().isNull()) {
         return;
+    }
+    // The record is written as XML text: a collection holds thousands of
+    // records of dozens of nodes each.
+    TXMLTreeWriter writer(*parent);
+    if (!root)
+        writer.Open(names.record);
+
     // Characters XML cannot carry are dropped; the record's errors say where.
+    thread_local std::string buffer;
     QStringList fieldsWithDrops;
     int dropped = 0;
-    auto clean = [&](QStringView text, QStringView tag) {
+    QStringView field;
+    auto clean = [&](QStringView text) {
         const int before = dropped;
-        QString result = xmlText(text, dropped);
-        if (dropped != before && !fieldsWithDrops.contains(tag))
-            fieldsWithDrops << tag.toString();
+        const std::string_view result = xmlUtf8(text, buffer, dropped);
+        if (dropped != before && !fieldsWithDrops.contains(field))
+            fieldsWithDrops << field.toString();
         return result;
     };
-    if (!Leader.isEmpty())
-        record->AppendChild(prefix + u"leader"_s, clean(Leader, u"leader"));
+    auto text = [&](QStringView value) { writer.Text(clean(value)); };
+    auto attribute = [&](const TXMLTreeWriter::Name &name, QStringView value) {
+        writer.Attribute(name, clean(value));
+    };
+
+    if (!Leader.isEmpty()) {
+        field = u"leader";
+        writer.Open(names.leader);
+        text(Leader);
+        writer.Close();
+    }
     forEachLine(res, [&](QStringView rawLine) {
         const QStringView line = trimmedView(rawLine);
         if (line.isEmpty())
             return;
-        const QStringView tagView = line.left(3);
-        const QString tag = clean(tagView, tagView);
+        const QStringView tag = line.left(3);
+        field = tag;
         if (!line.contains(u'$')) {
             // Control-field data as it stands: an 008 keeps its final blanks.
             const QStringView fromTag = rawLine.mid(line.data() - rawLine.data());
-            const QStringView data = fromTag.mid(qMin<qsizetype>(4, fromTag.size()));
-            XMLCursorPtr field = record->AppendChild(controlName, clean(data, tagView));
-            field->SetAttribute(u"tag"_s, tag);
+            writer.Open(names.control);
+            attribute(names.tag, tag);
+            text(fromTag.mid(qMin<qsizetype>(4, fromTag.size())));
+            writer.Close();
             return;
         }
-        XMLCursorPtr field = record->AppendChild(dataName, QString());
-        field->SetAttribute(u"tag"_s, tag);
+        writer.Open(names.data);
+        attribute(names.tag, tag);
         const QChar ind1 = line.size() > 4 ? line[4] : QChar(u' ');
         const QChar ind2 = line.size() > 5 ? line[5] : QChar(u' ');
-        field->SetAttribute(u"ind1"_s, clean(QStringView(&ind1, 1), tagView));
-        field->SetAttribute(u"ind2"_s, clean(QStringView(&ind2, 1), tagView));
+        attribute(names.ind1, QStringView(&ind1, 1));
+        attribute(names.ind2, QStringView(&ind2, 1));
         const QStringView subfields = trimmedView(line.mid(qMin<qsizetype>(6, line.size())));
         qsizetype start = 0;
         while (start <= subfields.size()) {
@@ -770,13 +818,17 @@ void TCustomNotice::MarcToXML(const QString &res, const QString &Leader, IXMLCur
                 end = subfields.size();
             const QStringView piece = subfields.mid(start, end - start);
             if (!piece.isEmpty()) {
-                XMLCursorPtr sub =
-                    field->AppendChild(subfieldName, clean(subfieldValue(piece, !last), tagView));
-                sub->SetAttribute(u"code"_s, clean(piece.left(1), tagView));
+                writer.Open(names.subfield);
+                attribute(names.code, piece.left(1));
+                text(subfieldValue(piece, !last));
+                writer.Close();
             }
             start = end + 1;
         }
+        writer.Close();
     });
+    if (!root)
+        writer.Close();
     if (dropped > 0) {
         const QString id =
             BibID.isEmpty() ? recordLabel(rtl::SplitListText(res)) : u"001 \"%1\""_s.arg(BibID);

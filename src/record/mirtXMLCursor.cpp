@@ -2,6 +2,7 @@
 
 #include "record/mirtXMLCursor_p.h"
 
+#include <libxml/parserInternals.h>
 #include <libxml/xmlsave.h>
 #include <libxml/xpath.h>
 #include <libxml/xpathInternals.h>
@@ -316,6 +317,104 @@ void XMLDocumentData::detach(xmlNode *node)
 
 namespace {
 
+// Linking without libxml2's merging of adjacent text nodes, which would free
+// nodes that cursors hold.
+void linkLast(xmlNode *parent, xmlNode *node)
+{
+    node->parent = parent;
+    node->next = nullptr;
+    node->prev = parent->last;
+    if (parent->last)
+        parent->last->next = node;
+    else
+        parent->children = node;
+    parent->last = node;
+}
+
+void linkBefore(xmlNode *ref, xmlNode *node)
+{
+    node->parent = ref->parent;
+    node->next = ref;
+    node->prev = ref->prev;
+    if (ref->prev)
+        ref->prev->next = node;
+    else if (ref->parent)
+        ref->parent->children = node;
+    ref->prev = node;
+}
+
+} // namespace
+
+void XMLDocumentData::appendPending(xmlNode *parent, std::string_view xml)
+{
+    // Elements written one after another share a placeholder and its block
+    // of text, so that they are parsed at one go; a block is never copied to
+    // grow.
+    constexpr std::size_t Block = std::size_t(1) << 16;
+    if (!pending.empty() && pending.back().placeholder == parent->last &&
+        pending.back().xml.capacity() - pending.back().xml.size() >= xml.size()) {
+        pending.back().xml.append(xml);
+        return;
+    }
+    std::string block;
+    block.reserve(std::max(Block, xml.size()));
+    block.append(xml);
+    xmlNode *placeholder = xmlNewDocTextLen(parent->doc, nullptr, 0);
+    if (!placeholder)
+        throw EXMLCursorError(u"Out of memory"_s);
+    placeholder->name = xmlStringTextNoenc;
+    linkLast(parent, placeholder);
+    placeholders.emplace(placeholder, pending.size());
+    pending.push_back({placeholder, std::move(block)});
+    ++generation;
+}
+
+const std::string *XMLDocumentData::pendingText(const xmlNode *node) const
+{
+    const auto it = placeholders.find(node);
+    return it == placeholders.end() ? nullptr : &pending[it->second].xml;
+}
+
+void XMLDocumentData::materialize()
+{
+    if (pending.empty())
+        return;
+    std::vector<Pending> items = std::move(pending);
+    pending.clear();
+    placeholders.clear();
+    ++generation;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        xmlNode *placeholder = items[i].placeholder;
+        const std::string &xml = items[i].xml;
+        xmlNode *parent = placeholder->parent;
+        xmlDoc *owner = parent->doc;
+        // The text is UTF-8 whatever encoding the document was loaded from.
+        const xmlChar *encoding = std::exchange(owner->encoding, nullptr);
+        ErrorCollector errors;
+        xmlNode *nodes = nullptr;
+        const xmlParserErrors result = xmlParseInNodeContext(
+            parent, xml.data(), int(xml.size()), XML_PARSE_NONET | XML_PARSE_HUGE, &nodes);
+        owner->encoding = encoding;
+        if (result != XML_ERR_OK) {
+            xmlFreeNodeList(nodes);
+            // What is left is dropped with the placeholders, not half parsed.
+            for (std::size_t j = i; j < items.size(); ++j)
+                detach(items[j].placeholder);
+            throw EXMLCursorError(u"TXMLTreeWriter - The written XML does not parse: %1"_s.arg(
+                errors.hasError() ? errors.firstMessage() : QString::number(int(result))));
+        }
+        while (nodes) {
+            xmlNode *next = nodes->next;
+            linkBefore(placeholder, nodes);
+            nodes = next;
+        }
+        xmlUnlinkNode(placeholder);
+        xmlFreeNode(placeholder);
+    }
+}
+
+namespace {
+
 // The whole document as XML text: the declaration when the loaded text had
 // one, then each top-level node, each followed by CR LF.
 QString documentXml(const XMLDocumentData &data)
@@ -332,6 +431,66 @@ QString documentXml(const XMLDocumentData &data)
     return text;
 }
 
+// Passes text to put (a piece at a time) with the characters that libxml2
+// escapes in element content or in attribute values escaped the same way.
+// False when the text holds a control character that XML cannot carry (it
+// is passed on as it is).
+template <class Put>
+bool putEscaped(std::string_view text, bool attribute, Put &&put)
+{
+    // 1: escaped in text and attributes, 2: in attributes only, 4: not an
+    // XML character.
+    static constexpr std::array<std::uint8_t, 256> kinds = [] {
+        std::array<std::uint8_t, 256> t{};
+        for (int c = 0; c < 0x20; ++c)
+            t[std::size_t(c)] = 4;
+        t['<'] = t['>'] = t['&'] = t['\r'] = 1;
+        t['"'] = t['\n'] = t['\t'] = 2;
+        return t;
+    }();
+    const std::uint8_t stops = attribute ? 7 : 5;
+    bool clean = true;
+    const char *run = text.data();
+    const char *const end = run + text.size();
+    for (const char *p = run; p != end; ++p) {
+        const std::uint8_t kind = kinds[static_cast<unsigned char>(*p)] & stops;
+        if (!kind)
+            continue;
+        std::string_view entity;
+        switch (*p) {
+        case '<':
+            entity = "&lt;";
+            break;
+        case '>':
+            entity = "&gt;";
+            break;
+        case '&':
+            entity = "&amp;";
+            break;
+        case '\r':
+            entity = "&#13;";
+            break;
+        case '"':
+            entity = "&quot;";
+            break;
+        case '\n':
+            entity = "&#10;";
+            break;
+        case '\t':
+            entity = "&#9;";
+            break;
+        default:
+            clean = false;
+            continue;
+        }
+        put(run, std::size_t(p - run));
+        put(entity.data(), entity.size());
+        run = p + 1;
+    }
+    put(run, std::size_t(end - run));
+    return clean;
+}
+
 // Writes a UTF-8 document to a file byte for byte as libxml2 saves it
 // without formatting, for the trees that writers build: elements, their
 // namespace declarations and attributes, and text. libxml2's own writer pays
@@ -341,18 +500,20 @@ class PlainTreeWriter
 {
 public:
     // Whether the document holds only what this writer writes.
-    static bool handles(const xmlDoc *doc)
+    static bool handles(const XMLDocumentData &data)
     {
+        const xmlDoc *doc = data.doc.get();
         if (doc->type != XML_DOCUMENT_NODE || !quotable(doc->version) || !quotable(doc->encoding))
             return false;
         for (const xmlNode *top = doc->children; top; top = top->next)
-            if (top->type != XML_ELEMENT_NODE || !plainElementTree(top))
+            if (top->type != XML_ELEMENT_NODE || !plainElementTree(data, top))
                 return false;
         return true;
     }
 
-    explicit PlainTreeWriter(QSaveFile &out)
-        : m_out(out)
+    PlainTreeWriter(const XMLDocumentData &data, QSaveFile &out)
+        : m_data(data)
+        , m_out(out)
         , m_buffer(new char[Chunk])
     {}
 
@@ -382,11 +543,11 @@ private:
 
     static bool quotable(const xmlChar *text) { return !text || !xmlStrchr(text, '"'); }
 
-    static bool plainElementTree(const xmlNode *top)
+    static bool plainElementTree(const XMLDocumentData &data, const xmlNode *top)
     {
-        return allBelow(top, [](const xmlNode *node) {
+        return allBelow(top, [&data](const xmlNode *node) {
             if (node->type == XML_TEXT_NODE)
-                return !xmlStrEqual(node->name, BAD_CAST "textnoenc");
+                return !xmlStrEqual(node->name, BAD_CAST "textnoenc") || data.pendingText(node);
             if (node->type != XML_ELEMENT_NODE)
                 return false;
             for (const xmlNs *ns = node->nsDef; ns; ns = ns->next)
@@ -422,59 +583,11 @@ private:
         m_used = 0;
     }
 
-    // Text with the characters that libxml2 escapes in element content or
-    // in attribute values escaped the same way.
     void escaped(const xmlChar *text, bool attribute)
     {
-        if (!text)
-            return;
-        // 1: stops in text and attributes, 2: in attributes only.
-        static constexpr std::array<std::uint8_t, 256> stops = [] {
-            std::array<std::uint8_t, 256> t{};
-            t[0] = t['<'] = t['>'] = t['&'] = t['\r'] = 1;
-            t['"'] = t['\n'] = t['\t'] = 2;
-            return t;
-        }();
-        const std::uint8_t mask = attribute ? 3 : 1;
-        const xmlChar *run = text;
-        for (const xmlChar *p = text;; ++p) {
-            while (!(stops[*p] & mask))
-                ++p;
-            const char *entity = nullptr;
-            switch (*p) {
-            case 0:
-                put(reinterpret_cast<const char *>(run), std::size_t(p - run));
-                return;
-            case '<':
-                entity = "&lt;";
-                break;
-            case '>':
-                entity = "&gt;";
-                break;
-            case '&':
-                entity = "&amp;";
-                break;
-            case '\r':
-                entity = "&#13;";
-                break;
-            case '"':
-                entity = attribute ? "&quot;" : nullptr;
-                break;
-            case '\n':
-                entity = attribute ? "&#10;" : nullptr;
-                break;
-            case '\t':
-                entity = attribute ? "&#9;" : nullptr;
-                break;
-            default:
-                break;
-            }
-            if (entity) {
-                put(reinterpret_cast<const char *>(run), std::size_t(p - run));
-                put(entity);
-                run = p + 1;
-            }
-        }
+        if (text)
+            putEscaped(reinterpret_cast<const char *>(text), attribute,
+                       [this](const char *piece, std::size_t size) { put(piece, size); });
     }
 
     void qualifiedName(const xmlNode *node)
@@ -531,7 +644,11 @@ private:
         const xmlNode *node = top;
         while (node) {
             if (node->type == XML_TEXT_NODE) {
-                escaped(node->content, false);
+                // Text written as XML stands as it is.
+                if (const std::string *xml = m_data.pendingText(node))
+                    put(xml->data(), xml->size());
+                else
+                    escaped(node->content, false);
             } else {
                 startTag(node);
                 if (node->children) {
@@ -548,6 +665,7 @@ private:
         }
     }
 
+    const XMLDocumentData &m_data;
     QSaveFile &m_out;
     std::unique_ptr<char[]> m_buffer;
     std::size_t m_used = 0;
@@ -580,32 +698,6 @@ bool isChildKind(const xmlNode *node)
     default:
         return false;
     }
-}
-
-// Linking without libxml2's merging of adjacent text nodes, which would free
-// nodes that cursors hold.
-void linkLast(xmlNode *parent, xmlNode *node)
-{
-    node->parent = parent;
-    node->next = nullptr;
-    node->prev = parent->last;
-    if (parent->last)
-        parent->last->next = node;
-    else
-        parent->children = node;
-    parent->last = node;
-}
-
-void linkBefore(xmlNode *ref, xmlNode *node)
-{
-    node->parent = ref->parent;
-    node->next = ref;
-    node->prev = ref->prev;
-    if (ref->prev)
-        ref->prev->next = node;
-    else if (ref->parent)
-        ref->parent->children = node;
-    ref->prev = node;
 }
 
 void linkAfter(xmlNode *ref, xmlNode *node)
@@ -890,6 +982,14 @@ struct TXMLCursor::Private
     mutable int position = -1;
 
     xmlDoc *doc() const { return document ? document->doc.get() : nullptr; }
+
+    // Elements written as text become nodes before the tree is read or
+    // changed.
+    void ready() const
+    {
+        if (document && document->hasPending())
+            document->materialize();
+    }
 
     const std::vector<xmlNode *> &nodes() const
     {
@@ -1278,6 +1378,7 @@ TXMLCursor::~TXMLCursor() = default;
 
 XMLCursorPtr TXMLCursor::AppendChild(const QString &name, const QString &text)
 {
+    d->ready();
     if (!d->document) {
         XmlDocPtr doc = newDocument();
         xmlNode *root = newElement(doc.get(), nullptr, name, text, u"TXMLCursor.AppendChild"_s);
@@ -1301,6 +1402,9 @@ XMLCursorPtr TXMLCursor::AppendChild(const QString &name, const QString &text)
 
 void TXMLCursor::AppendXMLCursor(const IXMLCursor *other)
 {
+    d->ready();
+    if (other)
+        Private::of(*other).ready();
     if (!other)
         return;
     const Private &source = Private::of(*other);
@@ -1338,6 +1442,7 @@ void TXMLCursor::AppendXMLCursor(const IXMLCursor *other)
 
 QString TXMLCursor::ContainerXML() const
 {
+    d->ready();
     if (!d->current)
         return QString();
     if (!d->current->parent)
@@ -1347,11 +1452,13 @@ QString TXMLCursor::ContainerXML() const
 
 int TXMLCursor::Count() const
 {
+    d->ready();
     return int(d->nodes().size());
 }
 
 void TXMLCursor::Delete()
 {
+    d->ready();
     if (!d->current)
         return;
     xmlNode *removed = d->current;
@@ -1376,6 +1483,7 @@ void TXMLCursor::Delete()
 
 XMLCursorPtr TXMLCursor::Document() const
 {
+    d->ready();
     if (!d->document)
         return nullptr;
     auto cursor =
@@ -1386,21 +1494,25 @@ XMLCursorPtr TXMLCursor::Document() const
 
 bool TXMLCursor::Eof() const
 {
+    d->ready();
     return d->eof || d->position == -1;
 }
 
 void TXMLCursor::First()
 {
+    d->ready();
     d->moveTo(0);
 }
 
 QString TXMLCursor::NodeName() const
 {
+    d->ready();
     return d->current ? nodeName(d->current) : QString();
 }
 
 QString TXMLCursor::GetValue(const QString &xpath) const
 {
+    d->ready();
     if (!d->current)
         return QString();
     const auto nodes = d->evaluate(xpath, u"TXMLCursor.GetValue"_s);
@@ -1409,6 +1521,7 @@ QString TXMLCursor::GetValue(const QString &xpath) const
 
 XMLCursorPtr TXMLCursor::InsertBefore(const QString &name, const QString &text)
 {
+    d->ready();
     if (!d->document)
         return AppendChild(name, text);
     return d->insertBeside(name, text, false, u"TXMLCursor.InsertBefore"_s);
@@ -1416,6 +1529,7 @@ XMLCursorPtr TXMLCursor::InsertBefore(const QString &name, const QString &text)
 
 XMLCursorPtr TXMLCursor::InsertAfter(const QString &name, const QString &text)
 {
+    d->ready();
     if (!d->document)
         return AppendChild(name, text);
     return d->insertBeside(name, text, true, u"TXMLCursor.InsertAfter"_s);
@@ -1423,6 +1537,7 @@ XMLCursorPtr TXMLCursor::InsertAfter(const QString &name, const QString &text)
 
 void TXMLCursor::Last()
 {
+    d->ready();
     d->moveTo(Count() - 1);
 }
 
@@ -1442,11 +1557,13 @@ void TXMLCursor::LoadXML(const QString &xml)
 
 void TXMLCursor::MoveTo(int index)
 {
+    d->ready();
     d->moveTo(index);
 }
 
 void TXMLCursor::Next()
 {
+    d->ready();
     const int count = Count();
     if (!d->list || d->resolvedPosition() >= count - 1) {
         d->eof = true;
@@ -1458,11 +1575,15 @@ void TXMLCursor::Next()
 
 int TXMLCursor::Position() const
 {
+    d->ready();
     return d->resolvedPosition();
 }
 
 void TXMLCursor::ReplaceWithXMLCursor(const IXMLCursor *other)
 {
+    d->ready();
+    if (other)
+        Private::of(*other).ready();
     if (!d->document)
         throw EXMLCursorError(u"TXMLCursor.ReplaceWithXMLCursor - FXMLDOMDocument = nil"_s);
     if (!d->current || !d->current->parent || !other)
@@ -1503,11 +1624,12 @@ void TXMLCursor::Save(const QString &fileName) const
     if (!out.open(QIODevice::WriteOnly))
         throw cannotWrite();
     const bool utf8Document = xmlParseCharEncoding(encoding) == XML_CHAR_ENCODING_UTF8;
-    if (utf8Document && PlainTreeWriter::handles(doc)) {
-        if (!PlainTreeWriter(out).write(doc) || !out.commit())
+    if (utf8Document && PlainTreeWriter::handles(*d->document)) {
+        if (!PlainTreeWriter(*d->document, out).write(doc) || !out.commit())
             throw cannotWrite();
         return;
     }
+    d->document->materialize();
     if (utf8Document) {
         // The tree is UTF-8 already: written straight to the file, without a
         // converter or a copy of the whole text in memory. A document that
@@ -1547,6 +1669,7 @@ void TXMLCursor::Save(const QString &fileName) const
 
 XMLCursorPtr TXMLCursor::Select(const QString &xpath) const
 {
+    d->ready();
     if (!d->current)
         return std::make_unique<TXMLCursor>();
     std::unique_ptr<TXMLCursor> cursor;
@@ -1561,6 +1684,7 @@ XMLCursorPtr TXMLCursor::Select(const QString &xpath) const
 
 void TXMLCursor::SetAttribute(const QString &name, const QString &value)
 {
+    d->ready();
     if (!d->current)
         return;
     d->setAttribute(name, value, u"TXMLCursor.SetAttribute"_s);
@@ -1568,6 +1692,7 @@ void TXMLCursor::SetAttribute(const QString &name, const QString &value)
 
 void TXMLCursor::SetValue(const QString &xpath, const QString &value)
 {
+    d->ready();
     if (!d->current)
         return;
     if (xpath.startsWith(u'@')) {
@@ -1579,6 +1704,7 @@ void TXMLCursor::SetValue(const QString &xpath, const QString &value)
 
 void TXMLCursor::SetCDataValue(const QString &xpath, const QString &value)
 {
+    d->ready();
     if (!d->current)
         return;
     xmlNode *node = d->firstOrNewElement(xpath, u"TXMLCursor.SetCDataValue"_s);
@@ -1593,6 +1719,7 @@ void TXMLCursor::SetCDataValue(const QString &xpath, const QString &value)
 
 QString TXMLCursor::XML() const
 {
+    d->ready();
     if (!d->current)
         return QString();
     if (d->current->parent && d->current->parent->parent)
@@ -1615,4 +1742,114 @@ XMLNodeRef TXMLCursor::ElementContainer() const
     if (!d->current || !d->current->parent)
         return XMLNodeRef();
     return XMLNodeRef(d->document, d->current->parent);
+}
+
+// ---------------------------------------------------------------------------
+
+TXMLTreeWriter::TXMLTreeWriter(IXMLCursor &parent)
+{
+    // Taken without turning text written before into nodes: writers follow
+    // one another below the same element.
+    const TXMLCursor::Private &cursor = TXMLCursor::Private::of(parent);
+    if (!cursor.current)
+        throw EXMLCursorError(u"TXMLTreeWriter - The cursor is on no node"_s);
+    cursor.requireElement(u"TXMLTreeWriter"_s);
+    m_document = cursor.document;
+    m_parent = cursor.current;
+    m_text.reserve(4096);
+}
+
+TXMLTreeWriter::~TXMLTreeWriter() = default;
+
+TXMLTreeWriter::Name TXMLTreeWriter::ElementName(const QString &qualifiedName)
+{
+    const CheckedName &checked = checkedName(qualifiedName);
+    if (!checked.valid)
+        throw EXMLCursorError(
+            u"TXMLTreeWriter - Invalid element name: \"%1\""_s.arg(qualifiedName));
+    return {checked.utf8.toStdString()};
+}
+
+TXMLTreeWriter::Name TXMLTreeWriter::AttributeName(const QString &qualifiedName)
+{
+    const CheckedName &checked = checkedName(qualifiedName);
+    const QByteArray &qname = checked.utf8;
+    if (!checked.valid || qname == "xmlns" || qname.startsWith("xmlns:"))
+        throw EXMLCursorError(
+            u"TXMLTreeWriter - Invalid attribute name: \"%1\""_s.arg(qualifiedName));
+    return {qname.toStdString()};
+}
+
+void TXMLTreeWriter::endStartTag()
+{
+    if (m_inStartTag) {
+        m_text += '>';
+        m_inStartTag = false;
+    }
+}
+
+void TXMLTreeWriter::Open(const Name &element)
+{
+    endStartTag();
+    m_text += '<';
+    m_text += element.qualified;
+    m_open.push_back(&element);
+    m_attributes.clear();
+    m_inStartTag = true;
+}
+
+void TXMLTreeWriter::Attribute(const Name &attribute, std::string_view value)
+{
+    const auto name = [&] { return QString::fromStdString(attribute.qualified); };
+    if (!m_inStartTag)
+        throw EXMLCursorError(
+            u"TXMLTreeWriter - The attribute \"%1\" does not follow the start of an element"_s.arg(
+                name()));
+    for (const Name *given : m_attributes)
+        if (given->qualified == attribute.qualified)
+            throw EXMLCursorError(
+                u"TXMLTreeWriter - The attribute \"%1\" is given twice"_s.arg(name()));
+    m_attributes.push_back(&attribute);
+    m_text += ' ';
+    m_text += attribute.qualified;
+    m_text += "=\"";
+    if (!putEscaped(value, true,
+                    [this](const char *piece, std::size_t size) { m_text.append(piece, size); }))
+        throw EXMLCursorError(
+            u"TXMLTreeWriter - The value of the attribute \"%1\" holds a character that XML "
+            "cannot carry"_s.arg(name()));
+    m_text += '"';
+}
+
+void TXMLTreeWriter::Text(std::string_view value)
+{
+    if (value.empty())
+        return;
+    if (m_open.empty())
+        throw EXMLCursorError(u"TXMLTreeWriter - Text is written inside an element only"_s);
+    endStartTag();
+    if (!putEscaped(value, false,
+                    [this](const char *piece, std::size_t size) { m_text.append(piece, size); }))
+        throw EXMLCursorError(
+            u"TXMLTreeWriter - The text of the element \"%1\" holds a character that XML "
+            "cannot carry"_s.arg(QString::fromStdString(m_open.back()->qualified)));
+}
+
+void TXMLTreeWriter::Close()
+{
+    if (m_open.empty())
+        throw EXMLCursorError(u"TXMLTreeWriter - No element is open"_s);
+    if (m_inStartTag) {
+        m_text += "/>";
+        m_inStartTag = false;
+    } else {
+        m_text += "</";
+        m_text += m_open.back()->qualified;
+        m_text += '>';
+    }
+    m_open.pop_back();
+    if (m_open.empty()) {
+        m_document->appendPending(static_cast<xmlNode *>(m_parent), m_text);
+        m_text.clear();
+    }
 }

@@ -14,6 +14,8 @@
 
 #include <memory>
 #include <stdexcept>
+#include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -149,6 +151,55 @@ public:
 
 private:
     std::unique_ptr<Private> d;
+};
+
+// Appends elements, their attributes and text below the element a cursor is
+// on, for writers of large, regular documents such as a MARCXML collection.
+// Each element written at the top becomes part of the document when it is
+// closed; it is kept as XML text and becomes nodes only when the document is
+// used in another way than saving, so that a collection that is only saved
+// never pays for a node at every subfield. Names take the namespaces in force
+// at the cursor's element, as AppendChild gives them. Values are UTF-8 text
+// that XML 1.0 can carry; an empty text adds no node.
+class TXMLTreeWriter
+{
+public:
+    // A name checked once and then used for any number of nodes.
+    struct Name
+    {
+        std::string qualified;
+    };
+
+    // Throws EXMLCursorError when the cursor is not on an element.
+    explicit TXMLTreeWriter(IXMLCursor &parent);
+    // Elements still open are left out of the document.
+    ~TXMLTreeWriter();
+    TXMLTreeWriter(const TXMLTreeWriter &) = delete;
+    TXMLTreeWriter &operator=(const TXMLTreeWriter &) = delete;
+
+    // Throw EXMLCursorError for a name that is not a qualified name; an
+    // attribute cannot declare a namespace.
+    static Name ElementName(const QString &qualifiedName);
+    static Name AttributeName(const QString &qualifiedName);
+
+    // A new element after the children of the open element (at first the
+    // cursor's), open until Close.
+    void Open(const Name &element);
+    // An attribute of the element just opened, before its first child; each
+    // name once per element.
+    void Attribute(const Name &attribute, std::string_view value);
+    void Text(std::string_view value);
+    void Close();
+
+private:
+    void endStartTag();
+
+    XMLDocumentRef m_document;
+    void *m_parent = nullptr;
+    std::string m_text;
+    std::vector<const Name *> m_open;
+    std::vector<const Name *> m_attributes;
+    bool m_inStartTag = false;
 };
 
 class IXSLProc

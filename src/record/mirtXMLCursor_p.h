@@ -14,6 +14,9 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace mirtxml {
@@ -116,6 +119,19 @@ struct XMLDocumentData
     // Unlinks a node from its parent and keeps it until the document goes.
     void detach(xmlNode *node);
 
+    // Elements that a TXMLTreeWriter wrote as XML text stay text until the
+    // document is used in another way: a placeholder node holds their place
+    // among the parent's children. Saving writes the text as it stands;
+    // everything else first turns it into nodes (materialize), so that no
+    // cursor ever meets a placeholder.
+    void appendPending(xmlNode *parent, std::string_view xml);
+    // The XML text a placeholder stands for; null for any other node.
+    const std::string *pendingText(const xmlNode *node) const;
+    bool hasPending() const { return !pending.empty(); }
+    // Throws EXMLCursorError if the text does not parse, which would be a
+    // fault of the writer.
+    void materialize();
+
     mirtxml::XmlDocPtr doc;
     std::vector<xmlNode *> detached;
     std::vector<mirtxml::XmlDocPtr> retired;
@@ -123,4 +139,13 @@ struct XMLDocumentData
     bool declaration = false;
     // Bumped by every change of the tree; lists of children cache against it.
     std::uint64_t generation = 0;
+
+private:
+    struct Pending
+    {
+        xmlNode *placeholder;
+        std::string xml;
+    };
+    std::vector<Pending> pending;
+    std::unordered_map<const xmlNode *, std::size_t> placeholders;
 };
