@@ -1780,6 +1780,13 @@ TXMLTreeWriter::Name TXMLTreeWriter::AttributeName(const QString &qualifiedName)
     return {qname.toStdString()};
 }
 
+TXMLTreeWriter::Span TXMLTreeWriter::put(std::string_view name)
+{
+    const Span span{m_text.size(), name.size()};
+    m_text.append(name);
+    return span;
+}
+
 void TXMLTreeWriter::endStartTag()
 {
     if (m_inStartTag) {
@@ -1792,8 +1799,7 @@ void TXMLTreeWriter::Open(const Name &element)
 {
     endStartTag();
     m_text += '<';
-    m_text += element.qualified;
-    m_open.push_back(&element);
+    m_open.push_back(put(element.qualified));
     m_attributes.clear();
     m_inStartTag = true;
 }
@@ -1805,13 +1811,12 @@ void TXMLTreeWriter::Attribute(const Name &attribute, std::string_view value)
         throw EXMLCursorError(
             u"TXMLTreeWriter - The attribute \"%1\" does not follow the start of an element"_s.arg(
                 name()));
-    for (const Name *given : m_attributes)
-        if (given->qualified == attribute.qualified)
+    for (const Span &given : m_attributes)
+        if (text(given) == attribute.qualified)
             throw EXMLCursorError(
                 u"TXMLTreeWriter - The attribute \"%1\" is given twice"_s.arg(name()));
-    m_attributes.push_back(&attribute);
     m_text += ' ';
-    m_text += attribute.qualified;
+    m_attributes.push_back(put(attribute.qualified));
     m_text += "=\"";
     if (!putEscaped(value, true,
                     [this](const char *piece, std::size_t size) { m_text.append(piece, size); }))
@@ -1832,7 +1837,7 @@ void TXMLTreeWriter::Text(std::string_view value)
                     [this](const char *piece, std::size_t size) { m_text.append(piece, size); }))
         throw EXMLCursorError(
             u"TXMLTreeWriter - The text of the element \"%1\" holds a character that XML "
-            "cannot carry"_s.arg(QString::fromStdString(m_open.back()->qualified)));
+            "cannot carry"_s.arg(QString::fromUtf8(text(m_open.back()))));
 }
 
 void TXMLTreeWriter::Close()
@@ -1843,8 +1848,10 @@ void TXMLTreeWriter::Close()
         m_text += "/>";
         m_inStartTag = false;
     } else {
+        const Span name = m_open.back();
         m_text += "</";
-        m_text += m_open.back()->qualified;
+        // Appended from its own text: the string copies before it lets go.
+        m_text.append(m_text, name.first, name.second);
         m_text += '>';
     }
     m_open.pop_back();

@@ -194,11 +194,17 @@ public:
 private:
     void endStartTag();
 
+    // A name as it stands in m_text: its offset and length.
+    using Span = std::pair<std::size_t, std::size_t>;
+    std::string_view text(Span span) const { return {m_text.data() + span.first, span.second}; }
+    Span put(std::string_view name);
+
     XMLDocumentRef m_document;
     void *m_parent = nullptr;
+    // The element written at the top, until it is closed.
     std::string m_text;
-    std::vector<const Name *> m_open;
-    std::vector<const Name *> m_attributes;
+    std::vector<Span> m_open;
+    std::vector<Span> m_attributes;
     bool m_inStartTag = false;
 };
 
