@@ -343,6 +343,18 @@ void linkBefore(xmlNode *ref, xmlNode *node)
     ref->prev = node;
 }
 
+void linkAfter(xmlNode *ref, xmlNode *node)
+{
+    node->parent = ref->parent;
+    node->prev = ref;
+    node->next = ref->next;
+    if (ref->next)
+        ref->next->prev = node;
+    else if (ref->parent)
+        ref->parent->last = node;
+    ref->next = node;
+}
+
 } // namespace
 
 void XMLDocumentData::appendPending(xmlNode *parent, std::string_view xml)
@@ -698,18 +710,6 @@ bool isChildKind(const xmlNode *node)
     default:
         return false;
     }
-}
-
-void linkAfter(xmlNode *ref, xmlNode *node)
-{
-    node->parent = ref->parent;
-    node->prev = ref;
-    node->next = ref->next;
-    if (ref->next)
-        ref->next->prev = node;
-    else if (ref->parent)
-        ref->parent->last = node;
-    ref->next = node;
 }
 
 QByteArray utf8(const QString &text)

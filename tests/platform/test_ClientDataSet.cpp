@@ -39,16 +39,10 @@ void expectSameBytes(const QByteArray &actual, const QByteArray &expected)
                   << expected.mid(std::max<qsizetype>(0, i - 40), 100).constData();
 }
 
-// The message of the EDatabaseError that f throws, or "" when it throws none.
 template <class F>
 QString errorOf(F f)
 {
-    try {
-        f();
-    } catch (const EDatabaseError &e) {
-        return e.message();
-    }
-    return QString();
+    return testsupport::messageOf<EDatabaseError>(f);
 }
 
 // A small open table: Zone S3, Code S1, Token integer, in this stored order.

@@ -21,12 +21,7 @@ std::unique_ptr<TXMLCursor> loaded(const QString &xml)
 
 QString errorOf(const std::function<void()> &action)
 {
-    try {
-        action();
-    } catch (const EXMLCursorError &e) {
-        return e.message();
-    }
-    return u"(no error)"_s;
+    return testsupport::messageOf<EXMLCursorError>(action);
 }
 
 QStringList walkValues(IXMLCursor &cursor, const QString &xpath)

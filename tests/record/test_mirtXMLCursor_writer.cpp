@@ -14,12 +14,7 @@ namespace {
 
 QString errorOf(const std::function<void()> &action)
 {
-    try {
-        action();
-    } catch (const EXMLCursorError &e) {
-        return e.message();
-    }
-    return u"(no error)"_s;
+    return testsupport::messageOf<EXMLCursorError>(action);
 }
 
 QByteArray saved(const IXMLCursor &cursor)

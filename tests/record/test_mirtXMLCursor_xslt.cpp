@@ -23,12 +23,7 @@ QString xsltPath(const QString &name)
 
 QString errorOf(const std::function<void()> &action)
 {
-    try {
-        action();
-    } catch (const EXMLCursorError &e) {
-        return e.message();
-    }
-    return u"(no error)"_s;
+    return testsupport::messageOf<EXMLCursorError>(action);
 }
 
 QString withoutMetaLine(QString text)

@@ -36,6 +36,18 @@ ProgramResult runProgram(const QString &program, const QStringList &arguments,
 // True when the program is on the PATH.
 bool haveProgram(const QString &program);
 
+// The message of the E that action throws; empty when it throws none.
+template <class E, class F>
+QString messageOf(F &&action)
+{
+    try {
+        action();
+    } catch (const E &e) {
+        return e.message();
+    }
+    return QString();
+}
+
 // Records every message sent to the sink while it lives.
 class RecordingMessageSink
 {
