@@ -302,6 +302,8 @@ XMLDocumentData::~XMLDocumentData()
 
 void XMLDocumentData::replace(XmlDocPtr document)
 {
+    // Cursors may stay on the old tree: what was written into it is there.
+    materialize();
     if (doc)
         retired.push_back(std::move(doc));
     doc = std::move(document);
@@ -360,17 +362,24 @@ void linkAfter(xmlNode *ref, xmlNode *node)
 void XMLDocumentData::appendPending(xmlNode *parent, std::string_view xml)
 {
     // Elements written one after another share a placeholder and its block
-    // of text, so that they are parsed at one go; a block is never copied to
-    // grow.
+    // of text, so that they are parsed at one go. A block takes 64 KB once a
+    // second element joins it, and is then left as it is: growing it step by
+    // step, or further, costs more than writing the text.
     constexpr std::size_t Block = std::size_t(1) << 16;
-    if (!pending.empty() && pending.back().placeholder == parent->last &&
-        pending.back().xml.capacity() - pending.back().xml.size() >= xml.size()) {
-        pending.back().xml.append(xml);
-        return;
+    if (!pending.empty() && pending.back().placeholder == parent->last) {
+        std::string &block = pending.back().xml;
+        if (block.capacity() - block.size() >= xml.size()) {
+            block.append(xml);
+            return;
+        }
+        if (block.size() + xml.size() <= Block) {
+            // A second element: more are likely to follow.
+            block.reserve(Block);
+            block.append(xml);
+            return;
+        }
     }
-    std::string block;
-    block.reserve(std::max(Block, xml.size()));
-    block.append(xml);
+    std::string block(xml);
     xmlNode *placeholder = xmlNewDocTextLen(parent->doc, nullptr, 0);
     if (!placeholder)
         throw EXMLCursorError(u"Out of memory"_s);
@@ -395,9 +404,10 @@ void XMLDocumentData::materialize()
     pending.clear();
     placeholders.clear();
     ++generation;
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        xmlNode *placeholder = items[i].placeholder;
-        const std::string &xml = items[i].xml;
+    QString failure;
+    for (const Pending &item : items) {
+        xmlNode *placeholder = item.placeholder;
+        const std::string &xml = item.xml;
         xmlNode *parent = placeholder->parent;
         xmlDoc *owner = parent->doc;
         // The text is UTF-8 whatever encoding the document was loaded from.
@@ -408,12 +418,13 @@ void XMLDocumentData::materialize()
             parent, xml.data(), int(xml.size()), XML_PARSE_NONET | XML_PARSE_HUGE, &nodes);
         owner->encoding = encoding;
         if (result != XML_ERR_OK) {
+            // Only a fault of the writer comes here: the block is left out,
+            // the others become nodes, and the first failure is reported.
             xmlFreeNodeList(nodes);
-            // What is left is dropped with the placeholders, not half parsed.
-            for (std::size_t j = i; j < items.size(); ++j)
-                detach(items[j].placeholder);
-            throw EXMLCursorError(u"TXMLTreeWriter - The written XML does not parse: %1"_s.arg(
-                errors.hasError() ? errors.firstMessage() : QString::number(int(result))));
+            detach(placeholder);
+            if (failure.isEmpty())
+                failure = errors.hasError() ? errors.firstMessage() : QString::number(int(result));
+            continue;
         }
         while (nodes) {
             xmlNode *next = nodes->next;
@@ -423,6 +434,9 @@ void XMLDocumentData::materialize()
         xmlUnlinkNode(placeholder);
         xmlFreeNode(placeholder);
     }
+    if (!failure.isEmpty())
+        throw EXMLCursorError(
+            u"TXMLTreeWriter - The written XML does not parse: %1"_s.arg(failure));
 }
 
 namespace {
@@ -445,28 +459,21 @@ QString documentXml(const XMLDocumentData &data)
 
 // Passes text to put (a piece at a time) with the characters that libxml2
 // escapes in element content or in attribute values escaped the same way.
-// False when the text holds a control character that XML cannot carry (it
-// is passed on as it is).
 template <class Put>
-bool putEscaped(std::string_view text, bool attribute, Put &&put)
+void putEscaped(std::string_view text, bool attribute, Put &&put)
 {
-    // 1: escaped in text and attributes, 2: in attributes only, 4: not an
-    // XML character.
+    // 1: escaped in text and attributes, 2: in attributes only.
     static constexpr std::array<std::uint8_t, 256> kinds = [] {
         std::array<std::uint8_t, 256> t{};
-        for (int c = 0; c < 0x20; ++c)
-            t[std::size_t(c)] = 4;
         t['<'] = t['>'] = t['&'] = t['\r'] = 1;
         t['"'] = t['\n'] = t['\t'] = 2;
         return t;
     }();
-    const std::uint8_t stops = attribute ? 7 : 5;
-    bool clean = true;
+    const std::uint8_t stops = attribute ? 3 : 1;
     const char *run = text.data();
     const char *const end = run + text.size();
     for (const char *p = run; p != end; ++p) {
-        const std::uint8_t kind = kinds[static_cast<unsigned char>(*p)] & stops;
-        if (!kind)
+        if (!(kinds[static_cast<unsigned char>(*p)] & stops))
             continue;
         std::string_view entity;
         switch (*p) {
@@ -488,19 +495,47 @@ bool putEscaped(std::string_view text, bool attribute, Put &&put)
         case '\n':
             entity = "&#10;";
             break;
-        case '\t':
+        default: // '\t'
             entity = "&#9;";
             break;
-        default:
-            clean = false;
-            continue;
         }
         put(run, std::size_t(p - run));
         put(entity.data(), entity.size());
         run = p + 1;
     }
     put(run, std::size_t(end - run));
-    return clean;
+}
+
+// Whether text is well-formed UTF-8 of characters that XML 1.0 can carry:
+// no control character other than TAB, LF and CR, no surrogate, no U+FFFE
+// or U+FFFF, nothing beyond U+10FFFF, no overlong form.
+bool isXmlUtf8(std::string_view text)
+{
+    const auto *p = reinterpret_cast<const unsigned char *>(text.data());
+    const auto *const end = p + text.size();
+    while (p != end) {
+        const unsigned char c = *p;
+        if (c < 0x80) {
+            if (c < 0x20 && c != '\t' && c != '\n' && c != '\r')
+                return false;
+            ++p;
+            continue;
+        }
+        const int length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 ? 2 : 0;
+        if (length == 0 || end - p < length)
+            return false;
+        char32_t u = c & (0x7F >> length);
+        for (int i = 1; i < length; ++i) {
+            if ((p[i] & 0xC0) != 0x80)
+                return false;
+            u = (u << 6) | (p[i] & 0x3F);
+        }
+        const char32_t least = length == 2 ? 0x80 : length == 3 ? 0x800 : 0x10000;
+        if (u < least || u > 0x10FFFF || (u >= 0xD800 && u <= 0xDFFF) || u == 0xFFFE || u == 0xFFFF)
+            return false;
+        p += length;
+    }
+    return true;
 }
 
 // Writes a UTF-8 document to a file byte for byte as libxml2 saves it
@@ -1815,14 +1850,15 @@ void TXMLTreeWriter::Attribute(const Name &attribute, std::string_view value)
         if (text(given) == attribute.qualified)
             throw EXMLCursorError(
                 u"TXMLTreeWriter - The attribute \"%1\" is given twice"_s.arg(name()));
-    m_text += ' ';
-    m_attributes.push_back(put(attribute.qualified));
-    m_text += "=\"";
-    if (!putEscaped(value, true,
-                    [this](const char *piece, std::size_t size) { m_text.append(piece, size); }))
+    if (!isXmlUtf8(value))
         throw EXMLCursorError(
             u"TXMLTreeWriter - The value of the attribute \"%1\" holds a character that XML "
             "cannot carry"_s.arg(name()));
+    m_text += ' ';
+    m_attributes.push_back(put(attribute.qualified));
+    m_text += "=\"";
+    putEscaped(value, true,
+               [this](const char *piece, std::size_t size) { m_text.append(piece, size); });
     m_text += '"';
 }
 
@@ -1832,12 +1868,13 @@ void TXMLTreeWriter::Text(std::string_view value)
         return;
     if (m_open.empty())
         throw EXMLCursorError(u"TXMLTreeWriter - Text is written inside an element only"_s);
-    endStartTag();
-    if (!putEscaped(value, false,
-                    [this](const char *piece, std::size_t size) { m_text.append(piece, size); }))
+    if (!isXmlUtf8(value))
         throw EXMLCursorError(
             u"TXMLTreeWriter - The text of the element \"%1\" holds a character that XML "
             "cannot carry"_s.arg(QString::fromUtf8(text(m_open.back()))));
+    endStartTag();
+    putEscaped(value, false,
+               [this](const char *piece, std::size_t size) { m_text.append(piece, size); });
 }
 
 void TXMLTreeWriter::Close()

@@ -160,7 +160,8 @@ private:
 // used in another way than saving, so that a collection that is only saved
 // never pays for a node at every subfield. Names take the namespaces in force
 // at the cursor's element, as AppendChild gives them. Values are UTF-8 text
-// that XML 1.0 can carry; an empty text adds no node.
+// that XML 1.0 can carry, else they are refused and nothing of them is
+// written; an empty text adds no node.
 class TXMLTreeWriter
 {
 public:
@@ -186,7 +187,8 @@ public:
     // cursor's), open until Close.
     void Open(const Name &element);
     // An attribute of the element just opened, before its first child; each
-    // name once per element.
+    // name once per element (names compare as written: two prefixes bound to
+    // one namespace are not found out).
     void Attribute(const Name &attribute, std::string_view value);
     void Text(std::string_view value);
     void Close();

@@ -308,6 +308,34 @@ TEST(XMLTreeWriter, MisuseIsRefusedAndAnUnfinishedElementLeftOut)
          },
          u"TXMLTreeWriter - The value of the attribute \"a\" holds a character that XML cannot "
          u"carry"_s},
+        {"U+FFFE",
+         [&](TXMLTreeWriter &w) {
+             w.Open(r);
+             w.Text("ok \xEF\xBF\xBE");
+         },
+         u"TXMLTreeWriter - The text of the element \"r\" holds a character that XML cannot "
+         u"carry"_s},
+        {"a lone UTF-8 lead byte",
+         [&](TXMLTreeWriter &w) {
+             w.Open(r);
+             w.Text("caf\xC3");
+         },
+         u"TXMLTreeWriter - The text of the element \"r\" holds a character that XML cannot "
+         u"carry"_s},
+        {"an overlong form",
+         [&](TXMLTreeWriter &w) {
+             w.Open(r);
+             w.Attribute(a, "\xC0\xBC");
+         },
+         u"TXMLTreeWriter - The value of the attribute \"a\" holds a character that XML cannot "
+         u"carry"_s},
+        {"a surrogate",
+         [&](TXMLTreeWriter &w) {
+             w.Open(r);
+             w.Text("\xED\xA0\x80");
+         },
+         u"TXMLTreeWriter - The text of the element \"r\" holds a character that XML cannot "
+         u"carry"_s},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -332,4 +360,40 @@ TEST(XMLTreeWriter, MisuseIsRefusedAndAnUnfinishedElementLeftOut)
     EXPECT_TRUE(errorOf([&] {
                     TXMLTreeWriter writer(*textNode);
                 }).startsWith(u"TXMLTreeWriter - The current node \"#text\" is not an element"_s));
+}
+
+// A refused value leaves nothing behind: the element goes on and the
+// document stays well formed.
+TEST(XMLTreeWriter, ARefusedValueWritesNothing)
+{
+    TXMLCursor document;
+    XMLCursorPtr collection = document.AppendChild(u"c"_s, QString());
+    {
+        TXMLTreeWriter writer(*collection);
+        writer.Open(TXMLTreeWriter::ElementName(u"r"_s));
+        EXPECT_FALSE(errorOf([&] {
+                         writer.Attribute(TXMLTreeWriter::AttributeName(u"a"_s), "x\x01y");
+                     }).isEmpty());
+        writer.Attribute(TXMLTreeWriter::AttributeName(u"a"_s), "ok");
+        EXPECT_FALSE(errorOf([&] { writer.Text("x\x01y"); }).isEmpty());
+        writer.Text("text");
+        writer.Close();
+    }
+    EXPECT_EQ(
+        saved(document),
+        QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<c><r a=\"ok\">text</r></c>\n"));
+    EXPECT_EQ(collection->Select(u"r"_s)->Count(), 1);
+}
+
+// Loading another document into a cursor leaves the written elements in the
+// old tree, where other cursors still stand.
+TEST(XMLTreeWriter, LoadingAgainKeepsWrittenElementsInTheOldTree)
+{
+    TXMLCursor document;
+    XMLCursorPtr collection = newCollection(document);
+    buildWithWriter(*collection, 2);
+    document.LoadXML(u"<other/>"_s);
+    EXPECT_EQ(document.NodeName(), u"other"_s);
+    EXPECT_EQ(collection->Select(u"r"_s)->Count(), 2);
+    EXPECT_EQ(collection->GetValue(u"r[2]/@id"_s), u"2"_s);
 }
