@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <atomic>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
@@ -121,7 +122,9 @@ public:
 
 private:
     mutable std::mutex m_mutex;
-    std::vector<TMarcPos> m_entries;
+    // Grows without moving what it holds: a million entries are not copied
+    // again and again while the scan appends.
+    std::deque<TMarcPos> m_entries;
 };
 using PMarcIndex = TMarcIndex *;
 
