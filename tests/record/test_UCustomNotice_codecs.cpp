@@ -512,10 +512,10 @@ namespace {
 
 const QString MarcXmlNamespace = u"http://www.loc.gov/MARC21/slim"_s;
 
-// MARCXML of the records inside a collection that declares the namespace,
-// with or without the "marc:" prefix.
-QByteArray marcXmlCollection(TCustomNotice &notice, const std::vector<generated::Record> &records,
-                             bool prefixed)
+// Saves the records as MARCXML inside a collection that declares the
+// namespace, with or without the "marc:" prefix, as an export does.
+void saveMarcXmlCollection(TCustomNotice &notice, const std::vector<generated::Record> &records,
+                           bool prefixed, const QString &fileName)
 {
     TXMLCursor document;
     XMLCursorPtr collection =
@@ -523,7 +523,7 @@ QByteArray marcXmlCollection(TCustomNotice &notice, const std::vector<generated:
     collection->SetAttribute(prefixed ? u"xmlns:marc"_s : u"xmlns"_s, MarcXmlNamespace);
     for (const generated::Record &r : records)
         notice.MarcToXML(rtl::ListText(r.lines), r.leader, *collection, prefixed);
-    return collection->XML().toUtf8();
+    document.Save(fileName);
 }
 
 QString recordXml(const QStringList &lines, const QString &leader, bool prefixed = false)
@@ -592,21 +592,47 @@ TEST(MarcToXML, FieldsAsTheyStand)
     }
 }
 
+// Below the element a cursor stands on; as the document's element in an
+// empty cursor; nowhere when the cursor stands on nothing.
+TEST(MarcToXML, WhereTheRecordGoes)
+{
+    TCustomNotice notice;
+    const QString marc = u"001 1\r\n245 10 $a T"_s;
+    const QString record = u"<record><controlfield tag=\"001\">1</controlfield>"
+                           u"<datafield tag=\"245\" ind1=\"1\" ind2=\"0\">"
+                           u"<subfield code=\"a\">T</subfield></datafield></record>"_s;
+
+    TXMLCursor empty;
+    notice.MarcToXML(marc, QString(), empty, false);
+    EXPECT_EQ(empty.XML(), record + u"\r\n"_s);
+
+    TXMLCursor document;
+    XMLCursorPtr collection = document.AppendChild(u"collection"_s, QString());
+    XMLCursorPtr nowhere = collection->Select(u"missing"_s);
+    notice.MarcToXML(marc, QString(), *nowhere, false);
+    notice.MarcToXML(marc, QString(), *collection, false);
+    notice.MarcToXML(marc, QString(), *collection, false);
+    EXPECT_EQ(document.XML(), u"<collection>"_s + record + record + u"</collection>\r\n"_s);
+}
+
 TEST(MarcToXML, CharactersXmlCannotHoldAreLeftOutAndNoted)
 {
     TCustomNotice notice;
     notice.BibID = u"4%2x"_s;
     TXMLCursor document;
     XMLCursorPtr collection = document.AppendChild(u"collection"_s, QString());
-    notice.MarcToXML(u"001 475\r\n245 10 $a Ti\x01tre\x1B : $b ok\r\n500    $a \uFFFFx"_s,
+    notice.MarcToXML(u"001 475\r\n245 10 $a Ti\x01tre\x1B : $b ok\r\n500    $a \uFFFFx "_s +
+                         QChar(0xD800) + u"\U0001F4DA"_s,
                      QString(), *collection, false);
     const QString xml = collection->XML();
     EXPECT_TRUE(xml.contains(u"<subfield code=\"a\">Titre :</subfield>"_s)) << xml.toStdString();
-    EXPECT_TRUE(xml.contains(u"<subfield code=\"a\">x</subfield>"_s)) << xml.toStdString();
+    // A lone surrogate goes; a character beyond the first plane stays.
+    EXPECT_TRUE(xml.contains(u"<subfield code=\"a\">x \U0001F4DA</subfield>"_s))
+        << xml.toStdString();
     ASSERT_EQ(notice.NubError.size(), 1);
     EXPECT_TRUE(notice.NubError[0].contains(u"001 \"4%2x\""_s)) << notice.NubError[0].toStdString();
     EXPECT_TRUE(notice.NubError[0].contains(u"245, 500"_s)) << notice.NubError[0].toStdString();
-    EXPECT_TRUE(notice.NubError[0].contains(u" 3 "_s)) << notice.NubError[0].toStdString();
+    EXPECT_TRUE(notice.NubError[0].contains(u" 4 "_s)) << notice.NubError[0].toStdString();
 }
 
 TEST(MarcToXMLOracle, NamespacedCollectionIsValidAndYazReadsTheLinesBack)
@@ -619,7 +645,7 @@ TEST(MarcToXMLOracle, NamespacedCollectionIsValidAndYazReadsTheLinesBack)
     for (bool prefixed : {false, true}) {
         SCOPED_TRACE(prefixed ? "marc: prefix" : "default namespace");
         TCustomNotice notice;
-        testsupport::writeFile(u"generated.xml"_s, marcXmlCollection(notice, records, prefixed));
+        saveMarcXmlCollection(notice, records, prefixed, u"generated.xml"_s);
         const auto lint = runProgram(u"xmllint"_s, {u"--noout"_s, u"generated.xml"_s});
         EXPECT_EQ(lint.exitCode, 0) << lint.err.constData();
         EXPECT_TRUE(lint.err.isEmpty()) << lint.err.constData();
