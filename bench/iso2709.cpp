@@ -200,8 +200,7 @@ int main(int argc, char **argv)
     // system when there is one (yaz-marcdump writes to /dev/null): the figure
     // is the work of encoding, not the speed of the disk.
     const QTemporaryDir memoryTmp(u"/dev/shm/bench_iso2709-XXXXXX"_s);
-    const QString xmlPath =
-        (memoryTmp.isValid() ? memoryTmp.path() + u'/' : tmp.path() + u'/') + u"chunk.xml"_s;
+    const QString xmlPath = (memoryTmp.isValid() ? memoryTmp : tmp).filePath(u"chunk.xml"_s);
     qsizetype xmlBytes = 0;
     const double xmlSeconds = bestOf([&] {
         xmlBytes = 0;

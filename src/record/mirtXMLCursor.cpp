@@ -392,6 +392,10 @@ void XMLDocumentData::appendPending(xmlNode *parent, std::string_view xml)
 
 const std::string *XMLDocumentData::pendingText(const xmlNode *node) const
 {
+    // Asked of every text node while saving: only a placeholder's name is
+    // looked up.
+    if (node->name != xmlStringTextNoenc)
+        return nullptr;
     const auto it = placeholders.find(node);
     return it == placeholders.end() ? nullptr : &pending[it->second].xml;
 }
@@ -1438,11 +1442,10 @@ XMLCursorPtr TXMLCursor::AppendChild(const QString &name, const QString &text)
 void TXMLCursor::AppendXMLCursor(const IXMLCursor *other)
 {
     d->ready();
-    if (other)
-        Private::of(*other).ready();
     if (!other)
         return;
     const Private &source = Private::of(*other);
+    source.ready();
     const std::vector<xmlNode *> nodes = source.nodes();
     if (nodes.empty())
         return;
@@ -1617,13 +1620,13 @@ int TXMLCursor::Position() const
 void TXMLCursor::ReplaceWithXMLCursor(const IXMLCursor *other)
 {
     d->ready();
-    if (other)
-        Private::of(*other).ready();
     if (!d->document)
         throw EXMLCursorError(u"TXMLCursor.ReplaceWithXMLCursor - FXMLDOMDocument = nil"_s);
     if (!d->current || !d->current->parent || !other)
         return;
-    const std::vector<xmlNode *> nodes = Private::of(*other).nodes();
+    const Private &source = Private::of(*other);
+    source.ready();
+    const std::vector<xmlNode *> nodes = source.nodes();
     for (xmlNode *node : nodes)
         if (!isChildKind(node))
             throw EXMLCursorError(
@@ -1664,7 +1667,7 @@ void TXMLCursor::Save(const QString &fileName) const
             throw cannotWrite();
         return;
     }
-    d->document->materialize();
+    d->ready();
     if (utf8Document) {
         // The tree is UTF-8 already: written straight to the file, without a
         // converter or a copy of the whole text in memory. A document that
