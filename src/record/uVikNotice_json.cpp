@@ -2,7 +2,7 @@
 
 #include "uVikNotice.h"
 
-#include "JsonPathReader.h"
+#include "platform/JsonPathReader.h"
 #include "SortedLines.h"
 #include "UCustomNotice.h"
 #include "nubUtils.h"

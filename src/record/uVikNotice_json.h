@@ -3,7 +3,7 @@
 // JSON records of the library network's document service made into MARC
 // text, for the record object (TVikNotice::JSONToMarc and GetReviewName).
 
-#include "record/HttpClient.h"
+#include "platform/HttpClient.h"
 
 #include <QString>
 #include <QStringList>

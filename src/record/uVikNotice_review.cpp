@@ -1,6 +1,6 @@
 #include "uVikNotice_json.h"
 
-#include "JsonPathReader.h"
+#include "platform/JsonPathReader.h"
 
 using namespace Qt::StringLiterals;
 

@@ -1,7 +1,7 @@
 // The HTTPS GET and the title look-up of related records, against a local
 // HTTPS server whose certificate a test authority signed.
 
-#include "record/HttpClient.h"
+#include "platform/HttpClient.h"
 #include "record/uVikNotice_json.h"
 
 #include "support/HttpsTestServer.h"

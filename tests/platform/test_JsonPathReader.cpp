@@ -1,6 +1,6 @@
 // Reading JSON values by path, checked against jq on the fixture records.
 
-#include "record/JsonPathReader.h"
+#include "platform/JsonPathReader.h"
 
 #include "support/TestSupport.h"
 
