@@ -18,6 +18,7 @@
 
 #include "record/uVikNotice.h"
 #include "search/uZ3950compo_recordlist.h"
+#include "search/uZ3950compo_transform.h"
 
 #include <QString>
 #include <QStringList>
@@ -439,6 +440,13 @@ public:
     QStringList TransformNotice(QStringList s1);
     // Names of the location codes of the item fields appended as "$7".
     QStringList ReplaceLocation(QStringList S);
+
+    // Runs the transformation scripts that Z's current profile names (the
+    // "#SCRIPTFILE=" lines of its "FieldsToAdd", files of Z's configuration
+    // folder) on one record's MARC text, in place. A refused record empties
+    // the MARC text of Z's record object. Ldr is read, not changed.
+    // (uZ3950compo_transform.cpp)
+    void TransformScript(QString &raw_data, QString &Ldr, TZ3950 &Z);
 
     // Appends a numbered, dated line to LogMsg.
     void WriteLog(const QString &msg);
