@@ -75,6 +75,16 @@ void writeAt(QString &s, qsizetype position, const QString &text)
     s.replace(position, text.size(), text);
 }
 
+// Where the number of a "PK" value begins: at its first digit 1 to 9; what
+// stands before is the key's prefix ("AB050": "AB0" and 50).
+qsizetype keyNumberStart(const QString &value)
+{
+    qsizetype i = 0;
+    while (i < value.size() && !(value.at(i) >= u'1' && value.at(i) <= u'9'))
+        ++i;
+    return i;
+}
+
 QString removeMarks(QString s)
 {
     s.remove(kNonSortStart);
@@ -168,40 +178,31 @@ void TTransform::Load(const TClientDataSet &D)
 {
     if (!D.Active())
         return;
-    const auto text = [&D](const char16_t *name) {
-        return D.FieldByName(QString::fromUtf16(name)).AsString();
-    };
+    const auto text = [&D](const QString &name) { return D.FieldByName(name).AsString(); };
     // An empty indicator column leaves the blank that Clear put there.
-    const auto indicator = [&](const char16_t *name, QChar &target) {
+    const auto indicator = [&](const QString &name, QChar &target) {
         const QString v = text(name);
         if (!v.isEmpty())
             target = v.at(0);
     };
-    Action = text(u"Action");
+    // The columns of a side are named by its prefix.
+    const auto side = [&](const QString &prefix, TCustomZone &z) {
+        z.Zone = text(prefix + u"Zone"_s);
+        indicator(prefix + u"I1"_s, z.I1);
+        indicator(prefix + u"I2"_s, z.I2);
+        z.Value = text(prefix + u"Value"_s);
+    };
+    Action = text(u"Action"_s);
     TCustomZone &a = ZoneLine.Source;
-    a.Zone = text(u"ActionZone");
-    indicator(u"ActionI1", a.I1);
-    indicator(u"ActionI2", a.I2);
-    a.Code = text(u"ActionCode");
-    a.Value = text(u"ActionValue");
-    TCustomZone &c = ZoneLine.Condition;
-    c.Zone = text(u"ConditionZone");
-    indicator(u"ConditionI1", c.I1);
-    indicator(u"ConditionI2", c.I2);
-    c.op = text(u"ConditionOperator");
-    c.Value = text(u"ConditionValue");
-    TCustomZone &n = ZoneLine.NewSource;
-    n.Zone = text(u"NewZone");
-    indicator(u"NewI1", n.I1);
-    indicator(u"NewI2", n.I2);
-    n.Code = text(u"NewCode");
-    n.Value = text(u"NewValue");
+    side(u"Action"_s, a);
+    a.Code = text(u"ActionCode"_s);
+    side(u"Condition"_s, ZoneLine.Condition);
+    ZoneLine.Condition.op = text(u"ConditionOperator"_s);
+    side(u"New"_s, ZoneLine.NewSource);
+    ZoneLine.NewSource.Code = text(u"NewCode"_s);
 
     if (rtl::Trim(Action) == u"PK"_s && PKey == 0) {
-        qsizetype i = 0;
-        while (i < a.Value.size() && !(a.Value.at(i) >= u'1' && a.Value.at(i) <= u'9'))
-            ++i;
-        PKey = rtl::StrToInt(a.Value.mid(i));
+        PKey = rtl::StrToInt(a.Value.mid(keyNumberStart(a.Value)));
     }
 }
 
@@ -844,10 +845,7 @@ void TTransform::AddNumericSequence()
 void TTransform::AddPrimaryKey()
 {
     const QString &value = ZoneLine.Source.Value;
-    qsizetype i = 0;
-    while (i < value.size() && !(value.at(i) >= u'1' && value.at(i) <= u'9'))
-        ++i;
-    Source.append(u"001 "_s + value.left(i) + rtl::IntToStr(PKey));
+    Source.append(u"001 "_s + value.left(keyNumberStart(value)) + rtl::IntToStr(PKey));
     ++PKey;
 }
 
