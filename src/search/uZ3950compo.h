@@ -453,9 +453,9 @@ public:
     // Names of the location codes of the item fields appended as "$7".
     QStringList ReplaceLocation(QStringList S);
 
-    // Runs the transformation scripts that Z's current profile names (the
-    // "#SCRIPTFILE=" lines of its "FieldsToAdd", files of Z's configuration
-    // folder) on one record's MARC text, in place. A refused record empties
+    // Runs the transformation scripts that Z's current profile names (each
+    // "#SCRIPTFILE=" line of its "FieldsToAdd", a T_*.xml file of Z's
+    // configuration folder) on one record's MARC text, in place. A refused record empties
     // the MARC text of Z's record object. Ldr is read, not changed.
     // (uZ3950compo_transform.cpp)
     void TransformScript(QString &raw_data, QString &Ldr, TZ3950 &Z);

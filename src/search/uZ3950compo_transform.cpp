@@ -6,11 +6,11 @@
 #include "platform/ClientDataSet.h"
 #include "platform/ConvertError.h"
 #include "platform/MessageSink.h"
+#include "platform/ProgramFolder.h"
 #include "platform/RtlText.h"
 #include "record/SortedLines.h"
 #include "record/UCustomNotice.h"
 #include "record/nubUtils.h"
-#include "record/uVikNotice_p.h"
 
 #include <QDir>
 #include <QFile>
@@ -121,22 +121,20 @@ bool loadIndexFile(const QString &path, QStringList &lines)
 // are; the program folder when none is set.
 QString configFolder(const TZ3950 &Z)
 {
-    if (!Z.CfgFilePath.isEmpty())
-        return Z.CfgFilePath;
-    return QFileInfo(TVikNotice::GetModuleName()).absolutePath();
+    return Z.CfgFilePath.isEmpty() ? program::Folder() : Z.CfgFilePath;
 }
 
-// A file that a profile or a row names, taken by its base name in the
-// folder: a path of another machine or one that leaves the folder names no
-// other file.
+// A file that a row names, taken by its file name in the folder: a path of
+// another machine, or one that leaves the folder, names no other file.
 QString fileInFolder(const QString &folder, const QString &name)
 {
-    QString base = rtl::Trim(name);
-    base.replace(u'\\', u'/');
-    base = QFileInfo(base).fileName();
+    const QString trimmed = rtl::Trim(name);
+    const qsizetype cut = std::max(
+        {trimmed.lastIndexOf(u'/'), trimmed.lastIndexOf(u'\\'), trimmed.lastIndexOf(u':')});
+    const QString base = trimmed.mid(cut + 1);
     if (base.isEmpty() || base == u".."_s || base == u"."_s)
         return {};
-    return vik::findFileNoCase(folder, base);
+    return QDir(folder).filePath(base);
 }
 
 // "WC": diaereses that still stand before their vowel after NFC (the order
@@ -1010,20 +1008,20 @@ void TZ3950::TransformScript(QString &raw_data, QString &Ldr, TZ3950 &Z)
     const TField fieldsToAdd = profiles->FindField(u"FieldsToAdd"_s);
     if (!fieldsToAdd)
         return;
+    // Every line that names a script, in turn; a name that is not of the
+    // form T_*.xml ends the run like a missing file.
     QStringList scripts;
     for (const QString &line : rtl::SplitListText(fieldsToAdd.AsString()))
         if (rtl::Contains(line, u"#SCRIPTFILE"_s))
-            scripts.append(rtl::CopyFrom(line, 13));
+            scripts.append(ScriptFileOfProfile(line, configFolder(Z)));
     if (scripts.isEmpty())
         return;
 
-    const QString folder = configFolder(Z);
     TTransform engine;
     QStringList lines = rtl::SplitListText(raw_data);
     bool ran = false;
-    for (const QString &name : std::as_const(scripts)) {
-        const QString path = fileInFolder(folder, name);
-        if (path.isEmpty())
+    for (const QString &path : std::as_const(scripts)) {
+        if (path.isEmpty() || !QFileInfo(path).isFile())
             break;
         TClientDataSet script;
         try {

@@ -899,14 +899,14 @@ TEST_F(TransformScriptTest, RunsTheProfilesScriptsInTurn)
     // older form) works on the first one's result.
     EXPECT_EQ(run(u"SCRIPTED"_s, record),
               u"001 R1\r\n245 10 $a Title $c X $b Y\r\n500    $a Note : fin\r\n"_s);
-    // Paths of another machine and names in another case are base names of
-    // the configuration folder.
+    // A path of another machine names a file of the configuration folder.
     EXPECT_EQ(run(u"WINPATH"_s, record), u"001 R1\r\n245 10 $a Titre $c X $b Y\r\n"_s);
 }
 
 TEST_F(TransformScriptTest, TextUnchangedWithoutARunnableScript)
 {
-    for (const QString &host : {u"PLAIN"_s, u"MISSING"_s, u"NOTASCRIPT"_s, u"OUTSIDE"_s}) {
+    for (const QString &host :
+         {u"PLAIN"_s, u"MISSING"_s, u"NOTAPACKET"_s, u"NOTASCRIPT"_s, u"OUTSIDE"_s}) {
         SCOPED_TRACE(host.toStdString());
         EXPECT_EQ(run(host, record), record);
         EXPECT_FALSE(z.Notice->TextMARC().isEmpty());
