@@ -31,6 +31,7 @@
 class QObject;
 class TClientDataSet;
 class TZ3950;
+struct TFieldDef;
 
 // ---------------------------------------------------------------------------
 // Enumerations
@@ -465,6 +466,30 @@ public:
     // Location codes of an entry's display replaced by their names.
     void ReplaceLocationNumber(TRecord &rec) const;
 
+    // --- site-profile table (uZ3950compo_cfgtable.cpp) ---
+
+    // Opens the record object's profile table from HLVFileName (made from the
+    // template "emptytable_unicode.xml" of the program folder when missing),
+    // orders it by HOSTNAME without regard to case, rebuilds it with
+    // LoadCfgTable and fills Profiles. Errors go to the log.
+    void OpenCfgTable();
+    // Rebuilds the table from the files "cfg*.xml" of CfgFilePath (in name
+    // order; nothing changes when there is none), saves it to HLVFileName and
+    // adds the "*.trl" files to TransliterationFiles. One file's error is
+    // logged and the next file follows.
+    void LoadCfgTable();
+    // Appends the first row of one per-site file (read through the record
+    // object's CDSTemp) unless the table has a row of exactly that name; a
+    // file that cannot be read with the profile columns is reported and
+    // upgraded, and left out until the next rebuild.
+    void LoadRecordFromTable(const QString &FileName);
+    // Rewrites a per-site file with the template's columns, each taken from
+    // the column of the same name.
+    void UpgradeCfgFile(const QString &FileName);
+
 private:
     TFontDescription fFont;
 };
+
+// The 46 columns of a site profile, in their order.
+QList<TFieldDef> ProfileTableFields();
