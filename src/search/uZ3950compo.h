@@ -241,6 +241,21 @@ public:
     virtual ~IEmbeddedBrowser() = default;
 };
 
+// Steps of Initialize that other parts of the engine carry out: the
+// configuration-file download and the question to the cataloguing client.
+// A component without one skips them.
+class IInitializeSteps
+{
+public:
+    virtual ~IInitializeSteps() = default;
+    // Fetches the missing and newer configuration files of the server at
+    // CfgURL (or CfgURL2) into CfgFilePath; throws when it cannot.
+    virtual void DownloadFilesFromServer(TZ3950 &Z3950) = 0;
+    // The client's interface language ("" when unknown), after setting the
+    // record object's key sequences and window titles by it.
+    virtual QString CheckVirtuaLanguage(TZ3950 &Z3950) = 0;
+};
+
 // Guards the multi-site runner's list of workers, process-wide.
 inline std::mutex Z3950ModuleLock;
 
@@ -466,6 +481,26 @@ public:
     // Location codes of an entry's display replaced by their names.
     void ReplaceLocationNumber(TRecord &rec) const;
 
+    // --- settings store (uZ3950compo_settings.cpp) ---
+
+    std::shared_ptr<IInitializeSteps> InitializeSteps;
+    // Loads the settings: the ini file IniFile (the program's own ini when
+    // empty), the user's registry key (written with the defaults when it is
+    // missing; values a key of an older version lacks are added), the file
+    // names of the configuration folder, which is always the program folder,
+    // and with FirstLog the site-profile table. At the component's first
+    // initialisation the configuration files are downloaded when the
+    // settings ask for it.
+    void Initialize(const QString &IniFile, bool FirstLog);
+    // Writes the defaults of every setting into the user's key, creating it.
+    void InitReg();
+    static QString GetModuleName();
+    // The program file's name with another extension.
+    static QString GetIniFile(const QString &Extension);
+    // Only the configuration folder and its file names, without ini file or
+    // registry; true.
+    bool WebInitialize();
+
     // --- site-profile table (uZ3950compo_cfgtable.cpp) ---
 
     // Opens the record object's profile table from HLVFileName (made from the
@@ -488,6 +523,9 @@ public:
     void UpgradeCfgFile(const QString &FileName);
 
 private:
+    // The table file names and "ISO646Map.txt" of CfgFilePath.
+    void SetConfigurationFileNames();
+
     TFontDescription fFont;
 };
 

@@ -56,6 +56,20 @@ ProgramResult runProgram(const QString &program, const QStringList &arguments,
     return result;
 }
 
+QByteArray vigenereByPython(const QByteArray &plain, const QByteArray &key)
+{
+    const ProgramResult r = runProgram(
+        QStringLiteral("python3"),
+        {QStringLiteral("-c"),
+         QStringLiteral("import sys\n"
+                        "p = bytes.fromhex(sys.argv[1]); k = bytes.fromhex(sys.argv[2])\n"
+                        "print(bytes((b + k[i % len(k)]) % 256 for i, b in enumerate(p)).hex())\n"),
+         QString::fromLatin1(plain.toHex()), QString::fromLatin1(key.toHex())});
+    if (r.exitCode != 0)
+        throw std::runtime_error("python3 failed: " + r.err.toStdString());
+    return QByteArray::fromHex(r.out.trimmed());
+}
+
 bool haveProgram(const QString &program)
 {
     return !QStandardPaths::findExecutable(program).isEmpty();

@@ -36,6 +36,10 @@ ProgramResult runProgram(const QString &program, const QStringList &arguments,
 // True when the program is on the PATH.
 bool haveProgram(const QString &program);
 
+// The configuration's Vigenère cipher computed by python3 from bytes: each
+// byte plus the key's byte at the same position (key repeated), modulo 256.
+QByteArray vigenereByPython(const QByteArray &plain, const QByteArray &key);
+
 // The message of the E that action throws; empty when it throws none.
 template <class E, class F>
 QString messageOf(F &&action)
