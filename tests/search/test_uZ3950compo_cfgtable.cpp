@@ -387,3 +387,52 @@ TEST_F(ProfileTable, FilesWithSecretsAreOwnerOnly)
     z.LoadCfgTable();
     EXPECT_EQ(modeOf(old), int(QFileDevice::ReadOwner | QFileDevice::WriteOwner));
 }
+
+// The profiles shipped in resources/config: each is a well-formed datapacket
+// in the form this program writes, enters the table, and loads through
+// LoadFromProfile with a usable address.
+TEST_F(ProfileTable, EveryShippedProfileLoads)
+{
+    const QDir shipped(QStringLiteral(HALVIK_SOURCE_DIR) + u"/resources/config"_s);
+    const QStringList files = shipped.entryList({u"cfg*.xml"_s}, QDir::Files);
+    ASSERT_FALSE(files.isEmpty());
+    for (const QString &file : files) {
+        expectWellFormed(shipped.filePath(file));
+        TClientDataSet t;
+        t.DeclareFields(ProfileTableFields());
+        t.LoadFromFile(shipped.filePath(file));
+        EXPECT_EQ(t.FieldCount(), 46) << file.toStdString();
+        t.SaveToFile(cfg(file));
+        EXPECT_EQ(readFile(cfg(file)), readFile(shipped.filePath(file))) << file.toStdString();
+    }
+    RecordingMessageSink sink;
+    z.OpenCfgTable();
+    EXPECT_EQ(z.Profiles.size(), files.size());
+    EXPECT_TRUE(z.LogMsg.isEmpty()) << z.LogMsg.join(u'\n').toStdString();
+    EXPECT_TRUE(sink.messages().isEmpty());
+
+    const QStringList defaultSites = {u"Alexandria"_s, u"BN"_s,   u"BNE"_s,  u"DNB"_s,
+                                      u"HEBIS"_s,      u"LOC"_s,  u"NLM"_s,  u"Renouvaud"_s,
+                                      u"OVRA"_s,       u"SLSP"_s, u"SUDOC"_s};
+    for (const QString &site : z.Profiles) {
+        SCOPED_TRACE(site.toStdString());
+        EXPECT_TRUE(files.contains(u"cfg"_s + site + u".xml"_s)); // named after its site
+        EXPECT_TRUE(site == u"DEMO"_s || defaultSites.contains(site));
+        ASSERT_TRUE(z.LoadFromProfile(site));
+        EXPECT_TRUE(z.ErrorMsg.isEmpty()) << z.ErrorMsg.toStdString();
+        if (z.isSRU) {
+            EXPECT_TRUE(z.SRUURL.startsWith(u"https://"_s));
+            EXPECT_TRUE(z.SRUURL.contains(u"@QUERY@"_s));
+            EXPECT_TRUE(z.SRUURL.contains(u"startRecord=@STARTPOS@"_s)); // pages
+            EXPECT_FALSE(z.SRUMapping.isEmpty());
+        } else {
+            EXPECT_FALSE(z.Host.isEmpty());
+            EXPECT_GT(z.Port, 0);
+            EXPECT_FALSE(z.Database.isEmpty());
+            EXPECT_FALSE(z.PreferredSyntax.isEmpty());
+        }
+    }
+    ASSERT_TRUE(z.LoadFromProfile(u"demo"_s));
+    EXPECT_EQ(z.Host, u"127.0.0.1"_s);
+    EXPECT_EQ(z.Database, u"Default"_s);
+}

@@ -445,3 +445,24 @@ TEST_F(Settings, FirstLoadOpensTheProfileTableAndWebInitializeNamesTheFiles)
          {u"cfgSITE1.xml"_s, u"halvik.cds"_s, u"ISO646Map.txt"_s, u"emptytable_unicode.xml"_s})
         QFile::remove(folder + name);
 }
+
+// The ini shipped in resources/config: no server, no proxy, and the
+// configuration folder filled in at the first start.
+TEST_F(Settings, ShippedIniLoads)
+{
+    ASSERT_TRUE(QFile::copy(QStringLiteral(HALVIK_SOURCE_DIR) + u"/resources/config/halvik.ini"_s,
+                            iniPath()));
+    QFile::setPermissions(iniPath(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    TZ3950 z;
+    z.Initialize(QString(), false);
+    EXPECT_EQ(z.CfgURL, QString());
+    EXPECT_EQ(z.CfgURL2, QString());
+    EXPECT_EQ(z.Proxy.Port, u"0"_s);
+    EXPECT_EQ(z.Proxy.Password, QString());
+    EXPECT_EQ(z.Proxy.ProxyAuth, TProxyAuth::httpAuthNone);
+    const TIniFile ini(iniPath());
+    EXPECT_EQ(ini.ReadString(u"URL"_s, u"CfgFilePath"_s), programFolder());
+    EXPECT_TRUE(ini.ReadString(u"EXTERNAL DATAS"_s, u"GooglebooksURL"_s).contains(u"#DATAS"_s));
+    EXPECT_TRUE(ini.ReadString(u"EXTERNAL DATAS"_s, u"SummaryZone"_s).contains(u"#DATAS"_s));
+    EXPECT_EQ(ini.ReadString(u"SECURITY"_s, u"CipherKey"_s), u"813"_s);
+}
