@@ -12,8 +12,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -117,15 +115,7 @@ TEST_F(Settings, NewUserGetsTheDefaults)
     const QString conf =
         QDir(qEnvironmentVariable("XDG_CONFIG_HOME")).filePath(u"Brelum/halvik4.conf"_s);
     if (haveProgram(u"python3"_s)) {
-        const auto r =
-            runProgram(u"python3"_s, {u"-c"_s,
-                                      u"import configparser, json, sys\n"
-                                      "c = configparser.ConfigParser(interpolation=None)\n"
-                                      "c.read(sys.argv[1], encoding='utf-8')\n"
-                                      "print(json.dumps(dict(c['General'])))\n"_s,
-                                      conf});
-        ASSERT_EQ(r.exitCode, 0) << r.err.constData();
-        const QJsonObject values = QJsonDocument::fromJson(r.out).object();
+        const auto values = readIniWithConfigParser(conf, "utf-8");
         const struct
         {
             const char16_t *name, *value;
@@ -135,10 +125,10 @@ TEST_F(Settings, NewUserGetsTheDefaults)
                         {u"checkauthority", u"0"},    {u"checknewcfgfiles", u"1"},
                         {u"fontsize", u"8"},          {u"virtuaeditionwndname", u"MARC Editor"}};
         for (const auto &e : expected)
-            EXPECT_EQ(values.value(QString::fromUtf16(e.name)).toString(),
+            EXPECT_EQ(values.value(u"General/"_s + QString::fromUtf16(e.name)),
                       QString::fromUtf16(e.value))
                 << QString::fromUtf16(e.name).toStdString();
-        EXPECT_FALSE(values.contains(u"sitename"_s));
+        EXPECT_FALSE(values.contains(u"General/sitename"_s));
     }
 
     EXPECT_EQ(z.InifileName, iniPath());
