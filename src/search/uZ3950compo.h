@@ -541,6 +541,8 @@ private:
     TFontDescription fFont;
     // The profile the last successful LoadFromProfile made current.
     QString fLoadedProfile;
+    // Sets rec.Sort (SetSort) and returns the sort title it was made of.
+    QString sortKeyOf(TRecord &rec);
 };
 
 // The 46 columns of a site profile, in their order.
