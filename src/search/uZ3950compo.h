@@ -11,8 +11,9 @@
 // interfaces.
 //
 // The operations are spread over several source files behind this header:
-// uZ3950compo.cpp (lifecycle, profile, log, copy-time changes) and
-// uZ3950compo_results.cpp (entries of the result list).
+// uZ3950compo.cpp (lifecycle, profile, log, copy-time changes),
+// uZ3950compo_results.cpp (entries of the result list) and
+// uZ3950compo_import.cpp (record files and record texts).
 //
 // Enumerations keep their values for ever: they are saved as numbers.
 
@@ -500,6 +501,36 @@ public:
     void GetSortZoneValues(const QString &aMarc, TRecord &rec) const;
     // Location codes of an entry's display replaced by their names.
     void ReplaceLocationNumber(TRecord &rec) const;
+
+    // --- record import (uZ3950compo_import.cpp) ---
+    //
+    // The imports run on the thread that owns the component; on the
+    // application's thread they let the event loop run between records, so
+    // that a cancel button can set StopImport. A record that fails is
+    // reported and the others are imported: the errors go to a file of the
+    // program folder, which a message names.
+
+    // Imports the records of a MARCXML collection or record, an OAI-PMH
+    // ListRecords answer or an SRU searchRetrieve answer, with or without
+    // namespace prefixes; each record becomes an entry through DisplayRecord.
+    // The bytes are decoded once: by their byte-order mark, else by the
+    // encoding their declaration names, else as UTF-8 (as ANSI when they are
+    // not UTF-8). Limit 0 is 1,000,000 records. Transform is not used.
+    void LoadFromXMLFile(const QByteArray &res, int Limit, bool Transform);
+    // The same for a text decoded already (a memo's).
+    void LoadFromXMLFile(const QString &res, int Limit, bool Transform);
+    // The MARC text of one MARCXML record (the document element, or the first
+    // record inside it), a line each ending with LF; the leader goes to the
+    // record object. A text that does not begin with "<" comes back as it is.
+    QString XMLToMarc(const QString &res);
+    // INTERMARC text converted by the tag map "InterMarcMarc21.txt" of the
+    // configuration folder; unchanged when there is no map.
+    QString UniToMarc21(const QString &res);
+    // Replaces, pair by pair, every name of MapISO646 by its value.
+    void ISO646Decode(QString &res) const;
+    // Writes the text as UTF-16 little-endian with its byte-order mark,
+    // replacing the file; a failure is shown and leaves an old file as it was.
+    void SaveToUnicodeFile(const QString &aSource, const QString &aFileName) const;
 
     // --- settings store (uZ3950compo_settings.cpp) ---
 
