@@ -83,6 +83,14 @@ QString controlData(const QString &line)
     return rtl::TrimRight(rtl::CopyFrom(line, 5));
 }
 
+QString programFolder()
+{
+    const QString home = qEnvironmentVariable("HALVIK_HOME");
+    if (!home.isEmpty())
+        return home;
+    return QFileInfo(executablePath()).absolutePath();
+}
+
 } // namespace vik
 
 using namespace vik;
@@ -125,14 +133,6 @@ QStringList ampersandLines(const QString &value)
     if (value.isEmpty())
         return {};
     return rtl::SplitListText(rtl::StringReplace(value, u"&"_s, u"\r\n"_s));
-}
-
-QString programFolder()
-{
-    const QString home = qEnvironmentVariable("HALVIK_HOME");
-    if (!home.isEmpty())
-        return home;
-    return QFileInfo(vik::executablePath()).absolutePath();
 }
 
 // Blank spacing of a converted line: a blank on each side of ";", and after

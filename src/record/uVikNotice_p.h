@@ -30,6 +30,8 @@ QString findFileNoCase(const QString &folder, const QString &name);
 // The data of a control field line, untrimmed at its start.
 QString controlData(const QString &line);
 QString executablePath();
+// The program folder: $HALVIK_HOME when set, else the executable's folder.
+QString programFolder();
 
 // --- the tables handed to the record object ---
 
