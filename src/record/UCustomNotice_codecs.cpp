@@ -58,15 +58,26 @@ void putNumber(char *p, qsizetype value, int width)
     }
 }
 
+// The bytes p[from, to) without those <= 0x20 at both ends: [first, last).
+struct Trimmed
+{
+    qsizetype first;
+    qsizetype last;
+};
+
+Trimmed trimmed(const char *p, qsizetype from, qsizetype to)
+{
+    while (from < to && uchar(p[from]) <= 0x20)
+        ++from;
+    while (to > from && uchar(p[to - 1]) <= 0x20)
+        --to;
+    return {from, to};
+}
+
 // Removes the bytes <= 0x20 at both ends of data[from..).
 void trimFrom(QByteArray &data, qsizetype from)
 {
-    qsizetype first = from;
-    qsizetype last = data.size();
-    while (first < last && uchar(data.at(first)) <= 0x20)
-        ++first;
-    while (last > first && uchar(data.at(last - 1)) <= 0x20)
-        --last;
+    const auto [first, last] = trimmed(data.constData(), from, data.size());
     if (first > from)
         std::memmove(data.data() + from, data.constData() + first, size_t(last - first));
     data.resize(from + (last - first));
@@ -95,12 +106,7 @@ void writeSubfields(QByteArray &data, qsizetype from)
 // The text data[from..), trimmed, holds a subfield mark.
 bool hasSubfieldMark(const QByteArray &data, qsizetype from)
 {
-    qsizetype first = from;
-    qsizetype last = data.size();
-    while (first < last && uchar(data.at(first)) <= 0x20)
-        ++first;
-    while (last > first && uchar(data.at(last - 1)) <= 0x20)
-        --last;
+    const auto [first, last] = trimmed(data.constData(), from, data.size());
     return marctext::detail::nextMark(data.constData() + first, last - first, 0) < last - first;
 }
 
@@ -376,13 +382,8 @@ QString latin1WithMarks(const char *p, qsizetype n)
 // byte.
 QString trimmedLatin1(const QByteArray &out, const MarcTextWriter &writer)
 {
-    qsizetype from = 0;
-    qsizetype to = writer.position() - out.constData();
-    while (from < to && uchar(out.at(from)) <= 0x20)
-        ++from;
-    while (to > from && uchar(out.at(to - 1)) <= 0x20)
-        --to;
-    return QString::fromLatin1(out.constData() + from, to - from);
+    const auto [first, last] = trimmed(out.constData(), 0, writer.position() - out.constData());
+    return QString::fromLatin1(out.constData() + first, last - first);
 }
 
 // A record whose directory does not agree with its data: its fields are taken
