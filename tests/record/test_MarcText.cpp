@@ -128,7 +128,15 @@ TEST(MarcText, EveryWriterReadsALineAlike)
         for (subfields->First(); !subfields->Eof(); subfields->Next())
             xml += u'|' + subfields->GetValue(u"@code"_s) + u'=' + subfields->GetValue(u"."_s);
         QString expected = c.reading;
+        const bool leadingText = expected.contains(u"|-="_s);
         expected.remove(QRegularExpression(u"\\|-=[^|]*"_s));
         EXPECT_EQ(xml, expected);
+        // What MARCXML leaves out is said in the record's errors.
+        EXPECT_EQ(notice.NubError.size(), leadingText ? 1 : 0);
+        if (leadingText) {
+            EXPECT_TRUE(notice.NubError.first().contains(c.line.left(3)))
+                << notice.NubError.first().toStdString();
+        }
+        notice.NubError.clear();
     }
 }
