@@ -13,7 +13,6 @@
 #include <QSaveFile>
 #include <QStringEncoder>
 
-#include <array>
 #include <bit>
 #include <cstring>
 #include <string>
