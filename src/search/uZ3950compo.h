@@ -12,8 +12,9 @@
 //
 // The operations are spread over several source files behind this header:
 // uZ3950compo.cpp (lifecycle, profile, log, copy-time changes),
-// uZ3950compo_results.cpp (entries of the result list) and
-// uZ3950compo_import.cpp (record files and record texts).
+// uZ3950compo_results.cpp (entries of the result list),
+// uZ3950compo_import.cpp (XML record texts and small conversions) and
+// uZ3950compo_iso2709.cpp (ISO 2709 records).
 //
 // Enumerations keep their values for ever: they are saved as numbers.
 
@@ -32,6 +33,7 @@
 
 class QObject;
 class TClientDataSet;
+class TMarc_List;
 class TZ3950;
 struct TFieldDef;
 
@@ -502,7 +504,7 @@ public:
     // Location codes of an entry's display replaced by their names.
     void ReplaceLocationNumber(TRecord &rec) const;
 
-    // --- record import (uZ3950compo_import.cpp) ---
+    // --- record import (uZ3950compo_import.cpp, uZ3950compo_iso2709.cpp) ---
     //
     // The imports run on the thread that owns the component; on the
     // application's thread they let the event loop run between records, so
@@ -519,6 +521,21 @@ public:
     void LoadFromXMLFile(const QByteArray &res, int Limit, bool Transform);
     // The same for a text decoded already (a memo's).
     void LoadFromXMLFile(const QString &res, int Limit, bool Transform);
+    // Imports records 1 to Limit - 1 of an indexed ISO 2709 file (Limit 0:
+    // every record, up to the 1,000,000th), each read by the record model's
+    // decoder and its field data decoded by Charset; Transform runs the
+    // profile's scripts on each record. S is not used.
+    void LoadFromISO2709(const QString &S, int Limit, const TMarc_List &Marc_list, bool Transform);
+    // Imports at most Limit records (0: 100,000) of ISO 2709 bytes; a record
+    // ends with its record end, and what follows the last one is left out. A
+    // MARC-8 record that cannot be decoded ends the import.
+    void LoadFromISO2709WithNoCount(const QByteArray &res, quint32 Limit);
+    // Reads an ISO 2709 file whole into the result list (Limit 0: 1,000,000
+    // records); result gets the records' MARC texts, separated by an empty
+    // line. With SortZone each record's lines are sorted; sLog, when given,
+    // gets each record whose first line is not a 001.
+    void LoadISO2709File(const QString &FileName, int Limit, QString &result, QStringList *sLog,
+                         bool SortZone);
     // The MARC text of one MARCXML record (the document element, or the first
     // record inside it), a line each ending with LF; the leader goes to the
     // record object. A text that does not begin with "<" comes back as it is.
