@@ -427,15 +427,27 @@ public:
     void Clear();
 
     // Makes the profile named S current (the name compared without regard to
-    // case); false when the table has no such profile. Fires OnProfileLoaded
-    // in every case.
+    // case); false when the table has no such profile, and then nothing
+    // changes. The connection fields are reset before the row's are read, so
+    // that nothing of the previous site stays; a port that is not a number
+    // from 1 to 65535 is reported (log and OnError) and leaves Port 0. The
+    // profile table is only read. SRUURL keeps its "@KEY@": the web search
+    // puts AccessToken in only when it makes the request. Fires
+    // OnProfileLoaded in every case.
     bool LoadFromProfile(const QString &S);
+    // The script a profile's "FieldsToAdd" text names: the rest of the first
+    // line after "#SCRIPTFILE=", reduced to its file name, which must be of
+    // the form "T_*.xml", in folder. Empty when there is none or the name is
+    // refused.
+    static QString ScriptFileOfProfile(const QString &fieldsToAdd, const QString &folder);
     // The character set of the current profile row.
     TCharset GetCharset() const;
 
     void SetDuplicates(bool Value);
 
     // The copy-time changes of a taken-over record; returns the changed lines.
+    // A UNIMARC or INTERMARC mapping table that cannot be read throws
+    // EDatabaseError to the caller.
     QStringList TransformNotice(QStringList s1);
     // Names of the location codes of the item fields appended as "$7".
     QStringList ReplaceLocation(QStringList S);
@@ -467,4 +479,6 @@ public:
 
 private:
     TFontDescription fFont;
+    // The profile the last successful LoadFromProfile made current.
+    QString fLoadedProfile;
 };
