@@ -477,6 +477,14 @@ public:
     // Location codes of an entry's display replaced by their names.
     void ReplaceLocationNumber(TRecord &rec) const;
 
+    // --- record conversion (uZ3950compo_xmltomarc.cpp) ---
+
+    // One MARCXML record as MARC text lines, each ended by LF (subfields
+    // without text left out); the record object takes its leader. A text that
+    // is not XML comes back unchanged; XML that cannot be read gives "" and
+    // the error "XML transformation error".
+    QString XMLToMarc(const QString &res);
+
 private:
     TFontDescription fFont;
     // The profile the last successful LoadFromProfile made current.
