@@ -3,13 +3,14 @@
 #include "platform/Ansi.h"
 #include "platform/ClientDataSet.h"
 #include "platform/Clock.h"
+#include "platform/ProgramFolder.h"
 #include "platform/RtlText.h"
+#include "platform/Vigenere.h"
 #include "record/SortedLines.h"
 #include "record/nubUtils.h"
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QHash>
 #include <QLocale>
 #include <QRegularExpression>
@@ -20,15 +21,10 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QString programFolder()
-{
-    return QFileInfo(TVikNotice::GetModuleName()).absolutePath();
-}
-
 // The bytes of a file of the program folder; empty when it cannot be read.
 QByteArray readProgramFile(const QString &name)
 {
-    QFile file(QDir(programFolder()).filePath(name));
+    QFile file(QDir(program::Folder()).filePath(name));
     if (!file.open(QIODevice::ReadOnly))
         return {};
     return file.readAll();
@@ -297,13 +293,25 @@ bool TZ3950::LoadFromProfile(const QString &S)
             SRUURL = column(table, u"URL"_s);
             isSRU = true;
             SRUMapping = rtl::SplitListText(column(table, u"VARIA_1"_s));
+            // The configuration window enciphers the key with the row's own
+            // name, which may differ in case from the name asked for.
+            const QString rowName = column(table, u"HOSTNAME"_s);
+            for (const QString &line : rtl::SplitListText(column(table, u"VARIA_3"_s))) {
+                if (!FoldAccents(line).startsWith(u"APIKEY="_s))
+                    continue;
+                AccessToken = vigenere::Decrypt(rtl::CopyFrom(line, 8), rowName);
+                const qsizetype mark = AccessToken.indexOf(u"\u00BB\u00C5"_s);
+                if (mark >= 0)
+                    AccessToken.remove(mark, 2);
+                break;
+            }
         }
 
         // The script. The original also wrote a line naming the default
         // script into the row; the table is only read here, as the search
         // workers share it.
         const QString fieldsToAdd = column(table, u"FieldsToAdd"_s);
-        const QString folder = CfgFilePath.isEmpty() ? programFolder() : CfgFilePath;
+        const QString folder = CfgFilePath.isEmpty() ? program::Folder() : CfgFilePath;
         ScriptFileName = ScriptFileOfProfile(fieldsToAdd, folder);
         TransformByScript = !ScriptFileName.isEmpty();
         if (!TransformByScript && fieldsToAdd.contains(u"#SCRIPTFILE="_s))

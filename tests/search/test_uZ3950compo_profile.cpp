@@ -4,6 +4,7 @@
 #include "search/uZ3950compo.h"
 
 #include "platform/ClientDataSet.h"
+#include "platform/Vigenere.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
@@ -105,6 +106,38 @@ TEST(LoadFromProfile, WebSearchSiteKeepsItsAddressTemplateAndIndexMapping)
     // The key goes in only when a request is made.
     EXPECT_EQ(z.SRUURL, u"https://sru.example.org/sru?key=@KEY@&query="_s);
     EXPECT_EQ(z.SRUMapping, (QStringList{u"4=dc.title"_s, u"1003=dc.creator"_s}));
+}
+
+// The configuration window stores the key enciphered with the row's name,
+// after the two marker characters; the line's name may be in any case.
+TEST(LoadFromProfile, DeciphersTheApiKeyOfAWebSearchSite)
+{
+    const QString secret = u"k3y-Secret/42"_s;
+    for (const QString &lineName : {u"ApiKey="_s, u"apikey="_s, u"APIKEY="_s}) {
+        for (const QString &asked : {u"SRUX"_s, u"srux"_s}) {
+            SCOPED_TRACE((lineName + asked).toStdString());
+            TZ3950 z;
+            loadFixture(z);
+            TClientDataSet &table = *z.Notice->CfgTable();
+            ASSERT_TRUE(table.Locate(u"HOSTNAME"_s, u"SRUX"_s));
+            table.Edit();
+            table.FieldByName(u"VARIA_3"_s)
+                .SetAsString(u"PostURL=https://post.example/\r\n"_s + lineName +
+                             vigenere::Encrypt(u"\u00BB\u00C5"_s + secret, u"SRUX"_s) +
+                             u"\r\nApiKey=second"_s);
+            table.Post();
+            table.First();
+
+            ASSERT_TRUE(z.LoadFromProfile(asked));
+            EXPECT_EQ(z.AccessToken, secret);
+            EXPECT_EQ(z.SRUURL, u"https://sru.example.org/sru?key=@KEY@&query="_s);
+            EXPECT_TRUE(z.LogMsg.isEmpty());
+
+            // The next site starts without it.
+            ASSERT_TRUE(z.LoadFromProfile(u"JSONX"_s));
+            EXPECT_TRUE(z.AccessToken.isEmpty());
+        }
+    }
 }
 
 TEST(LoadFromProfile, BadPortIsReported)
