@@ -5,11 +5,12 @@
 #include "platform/Ansi.h"
 #include "platform/ClientDataSet.h"
 #include "platform/MessageSink.h"
+#include "platform/ProgramFolder.h"
+#include "platform/Registry.h"
 #include "platform/RtlText.h"
 #include "record/SortedLines.h"
 #include "record/nubUtils.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -127,14 +128,6 @@ QStringList ampersandLines(const QString &value)
     return rtl::SplitListText(rtl::StringReplace(value, u"&"_s, u"\r\n"_s));
 }
 
-QString programFolder()
-{
-    const QString home = qEnvironmentVariable("HALVIK_HOME");
-    if (!home.isEmpty())
-        return home;
-    return QFileInfo(vik::executablePath()).absolutePath();
-}
-
 // Blank spacing of a converted line: a blank on each side of ";", and after
 // the code and before the mark of every subfield.
 QString spaceOut(QString r)
@@ -190,7 +183,7 @@ TVikNotice::TVikNotice(QObject *AOwner)
     , fcfgTable(std::make_unique<TClientDataSet>())
 {
     Name = u"Notice"_s;
-    const QString zones = findFileNoCase(programFolder(), u"ZonesToExclude.txt"_s);
+    const QString zones = findFileNoCase(program::Folder(), u"ZonesToExclude.txt"_s);
     if (!zones.isEmpty()) {
         for (const QString &line : loadLines(zones, false))
             if (!rtl::Trim(line).isEmpty())
@@ -863,10 +856,7 @@ void TVikNotice::ExcludeLocationFromItems(QString &aText, const QString &Codes) 
 
 void TVikNotice::FindVirtuaDirectory()
 {
-    QString prefix = qEnvironmentVariable("WINEPREFIX");
-    if (prefix.isEmpty())
-        prefix = QDir::home().filePath(u".wine"_s);
-    const QDir driveC(QDir(prefix).filePath(u"drive_c"_s));
+    const QDir driveC(QDir(wine::Prefix()).filePath(u"drive_c"_s));
     VirtuaDirectory.clear();
     if (!driveC.exists())
         return;
@@ -896,16 +886,9 @@ void TVikNotice::FindVirtuaDirectory()
     }
 }
 
-QString vik::executablePath()
-{
-    if (QCoreApplication::instance())
-        return QCoreApplication::applicationFilePath();
-    return QFileInfo(u"/proc/self/exe"_s).symLinkTarget();
-}
-
 QString TVikNotice::GetModuleName()
 {
-    return QDir(programFolder()).filePath(QFileInfo(executablePath()).fileName());
+    return QDir(program::Folder()).filePath(QFileInfo(program::ExecutablePath()).fileName());
 }
 
 QString TVikNotice::GetIniFile(const QString &Extension)
