@@ -6,6 +6,7 @@
 #include "platform/ClientDataSet.h"
 #include "platform/JsonPathReader.h"
 #include "platform/MessageSink.h"
+#include "platform/ProgramFolder.h"
 #include "platform/Registry.h"
 #include "platform/RtlText.h"
 #include "platform/Vigenere.h"
@@ -66,8 +67,11 @@ Diagnostic findDiagnostic(const QString &answer)
     try {
         TXMLCursor cursor;
         cursor.LoadXML(answer);
+        // A diagnostic of the whole answer, or one in place of a record.
         XMLCursorPtr found = cursor.Select(u"./diagnostics/diagnostic"_s);
-        if (found && found->Count() > 0) {
+        if (found->Count() == 0)
+            found = cursor.Select(u"./records/record/recordData/diagnostic"_s);
+        if (found->Count() > 0) {
             d.present = true;
             d.details = rtl::Trim(found->GetValue(u"details"_s));
             d.message = rtl::Trim(found->GetValue(u"message"_s));
@@ -173,8 +177,10 @@ QString TSRU::siteKey() const
 
 QString TSRU::withKey(const QString &address) const
 {
-    // Only the key of the site asked goes into its address.
-    return replaceFirst(address, u"@APIKEY@"_s, siteKey());
+    // Only the key of the site asked goes into its address, and only into
+    // the request: the texts kept and shown hold the placeholders.
+    const QString key = siteKey();
+    return replaceFirst(replaceFirst(address, u"@KEY@"_s, key), u"@APIKEY@"_s, key);
 }
 
 QString TSRU::Masked(const QString &text) const
@@ -502,7 +508,7 @@ QString TSRU::SearchGND(const QString &ServiceURL, bool AddToList, const http::O
             for (const QString &line : lines) {
                 if (tagOf(line) != u"035"_s)
                     continue;
-                const QString a = GetSubfield(line, u"a"_s);
+                const QString a = rtl::Trim(GetSubfield(line, u"a"_s));
                 if (a.startsWith(u"(DE-588)"_s)) {
                     identifier = a;
                     break;
@@ -758,7 +764,8 @@ void TSRU::LoadURLs()
         ShowMessage(e.message());
         return;
     }
-    if (!table.Locate(u"HOSTNAME"_s, Z3950->HostName)) {
+    if (!table.Locate(u"HOSTNAME"_s, QVariant(Z3950->HostName),
+                      TClientDataSet::loCaseInsensitive)) {
         ShowMessage(Z3950->SiteName + u" not found"_s);
         return;
     }
@@ -766,6 +773,7 @@ void TSRU::LoadURLs()
     ApiPOST.clear();
     ApiPUT.clear();
     ApiEDIT.clear();
+    const QString rowName = table.FieldByName(u"HOSTNAME"_s).AsString();
     const QStringList lines = rtl::SplitListText(table.FieldByName(u"VARIA_3"_s).AsString());
     for (const QString &line : lines) {
         const QString upper = rtl::UpperCase(line);
@@ -777,8 +785,10 @@ void TSRU::LoadURLs()
                 *target = line.mid(at + key.size());
         }
         if (upper.startsWith(u"APIKEY="_s))
-            ApiKey = replaceFirst(vigenere::Decrypt(line.mid(7), Z3950->HostName),
-                                  u"\u00BB\u00C5"_s, QString());
+            // Enciphered with the row's own name, as the configuration
+            // window writes it.
+            ApiKey =
+                replaceFirst(vigenere::Decrypt(line.mid(7), rowName), u"\u00BB\u00C5"_s, QString());
     }
     if (!ApiKey.isEmpty()) {
         ApiPOST = replaceFirst(ApiPOST, u"@KEY@"_s, ApiKey);

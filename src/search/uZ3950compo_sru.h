@@ -125,7 +125,8 @@ public:
 
 private:
     http::Options requestOptions(const QByteArray &userAgent, const TZ3950 *z) const;
-    // The address of a request: "@APIKEY@" filled with the site's own key.
+    // The address of a request: "@KEY@" and "@APIKEY@" filled with the key
+    // of the site asked (the search component's AccessToken).
     QString withKey(const QString &address) const;
     QString siteKey() const;
     void fire(const TNotifyEvent &event);
