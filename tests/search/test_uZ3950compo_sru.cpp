@@ -19,7 +19,10 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <set>
+#include <thread>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 using namespace testsupport;
@@ -796,3 +799,34 @@ TEST_F(WebSearch, GetRecordsRepeatsARequestThatGotNothing)
 }
 
 } // namespace
+
+// Each search worker runs its own web search at the same time as the others.
+TEST(WebSearchThreads, WorkersSearchAtOnce)
+{
+    http::GlobalInit();
+    HttpTestServer server(pagedCatalogue(12, 5));
+    QString why;
+    ASSERT_TRUE(server.start(&why)) << why.toStdString();
+    const QString templ =
+        server.baseUrl() + u"sru?query=@QUERY@&maximumRecords=@MAXREC@&startRecord=@STARTPOS@"_s;
+    constexpr int workers = 4;
+    std::array<int, workers> counts{};
+    std::vector<std::thread> threads;
+    for (int w = 0; w < workers; ++w)
+        threads.emplace_back([&, w] {
+            TZ3950 z;
+            z.HostName = u"SITE%1"_s.arg(w);
+            TSRU sru;
+            sru.Z3950 = &z;
+            sru.MaximumRecords = 20;
+            sru.SearchString1 = u"chat"_s;
+            sru.Index1 = u"dc.title"_s;
+            sru.SearchSRUMain(templ, true);
+            counts[w] = z.RecordList.Count();
+        });
+    for (std::thread &t : threads)
+        t.join();
+    for (int count : counts)
+        EXPECT_EQ(count, 12);
+    EXPECT_EQ(server.requests().size(), 3 * workers);
+}
