@@ -268,8 +268,7 @@ QString TSRU::SearchSRUXML(const QString &ServiceURL, bool AddToList, const http
         URL = replaceFirst(URL, u"@STARTPOS@"_s, QString::number(StartRecord));
         URL = replaceFirst(URL, u"@QUERY@"_s, query);
 
-        http::Options options = client;
-        const http::Response response = http::Get(withKey(URL), options);
+        const http::Response response = http::Get(withKey(URL), client);
         ResponseText = response.statusLine;
         const QString answer = http::DecodeBody(response.body, response.contentType);
         const bool secure = rtl::UpperCase(URL).contains(u"HTTPS"_s);
@@ -468,13 +467,30 @@ QString TSRU::fetchAuthorityAnswer(const QString &ServiceURL, const QString &Que
     return http::DecodeBody(response.body, response.contentType);
 }
 
-void TSRU::addLines(const QStringList &lines)
+QString TSRU::authoritySearch(bool AddToList, const std::function<QStringList()> &read)
 {
-    for (int i = 0; i < lines.size(); ++i) {
-        Z3950->Notice->Clear();
-        Z3950->Notice->setTextMARC(QStringList{lines[i]});
-        Z3950->AddRecordToDisplayList(lines[i], QString(), QString(), i);
+    QString result;
+    try {
+        QStringList lines = read();
+        lines.removeAll(QString());
+        SortLines(lines, false);
+        result = rtl::Trim(lines.join(kCRLF));
+    } catch (const ESRUError &e) {
+        ShowMessage(e.message());
+    } catch (const EXMLCursorError &e) {
+        ShowMessage(e.message());
     }
+    if (AddToList && !result.isEmpty()) {
+        // One heading a record.
+        const QStringList lines = rtl::SplitListText(result);
+        for (int i = 0; i < lines.size(); ++i) {
+            Z3950->Notice->Clear();
+            Z3950->Notice->setTextMARC(QStringList{lines[i]});
+            Z3950->AddRecordToDisplayList(lines[i], QString(), QString(), i);
+        }
+        fire(OnGetRecord);
+    }
+    return result;
 }
 
 QString TSRU::SearchGND(const QString &ServiceURL, bool AddToList, const http::Options &client)
@@ -494,15 +510,14 @@ QString TSRU::SearchGND(const QString &ServiceURL, bool AddToList, const http::O
     if (ServiceURL.contains(u"authorities"_s))
         Index1 = u"WOE%3D"_s;
 
-    QString result;
-    try {
-        const QString answer =
-            fetchAuthorityAnswer(ServiceURL, Index1 + u':' + rtl::Trim(term), client);
+    const QString query = Index1 + u':' + rtl::Trim(term);
+    return authoritySearch(AddToList, [&] {
+        const QString answer = fetchAuthorityAnswer(ServiceURL, query, client);
         TXMLCursor cursor;
         cursor.LoadXML(answer);
         QStringList collected;
         XMLCursorPtr records = cursor.Select(u"./records/record/recordData/record"_s);
-        for (; records && !records->Eof(); records->Next()) {
+        for (; !records->Eof(); records->Next()) {
             QStringList lines = rtl::SplitListText(Z3950->XMLToMarc(records->XML()));
             QString identifier;
             for (const QString &line : lines) {
@@ -533,25 +548,13 @@ QString TSRU::SearchGND(const QString &ServiceURL, bool AddToList, const http::O
             }
             collected.append(rtl::SplitListText(rtl::Trim(text)));
         }
-        collected.removeAll(QString());
-        SortLines(collected, false);
-        result = rtl::Trim(collected.join(kCRLF));
-    } catch (const ESRUError &e) {
-        ShowMessage(e.message());
-    } catch (const EXMLCursorError &e) {
-        ShowMessage(e.message());
-    }
-    if (AddToList && !result.isEmpty()) {
-        addLines(rtl::SplitListText(result));
-        fire(OnGetRecord);
-    }
-    return result;
+        return collected;
+    });
 }
 
 QString TSRU::SearchIdRef(const QString &ServiceURL, bool AddToList, const http::Options &client)
 {
-    const QString styleSheet = QDir(QFileInfo(TVikNotice::GetModuleName()).absolutePath())
-                                   .filePath(u"format_headings_idref.xsl"_s);
+    const QString styleSheet = QDir(program::Folder()).filePath(u"format_headings_idref.xsl"_s);
     if (!QFileInfo::exists(styleSheet)) {
         ShowMessage(styleSheet + u" missing"_s);
         return {};
@@ -572,30 +575,21 @@ QString TSRU::SearchIdRef(const QString &ServiceURL, bool AddToList, const http:
             *index = rtl::Trim(index->mid(colon + 1));
     }
 
-    QString result;
-    try {
-        const QString answer =
-            fetchAuthorityAnswer(ServiceURL, Index1 + u':' + rtl::Trim(term), client);
-        if (!answer.isEmpty()) {
-            TXMLCursor cursor;
-            cursor.LoadXML(answer);
-            TXSLProc processor;
-            processor.Load(styleSheet);
-            QStringList lines = rtl::SplitListText(processor.Process(cursor));
-            lines.removeAll(QString());
-            SortLines(lines, false);
-            result = rtl::Trim(replaceAll(lines.join(kCRLF), u"$a "_s, u"100    $a "_s));
-        }
-    } catch (const ESRUError &e) {
-        ShowMessage(e.message());
-    } catch (const EXMLCursorError &e) {
-        ShowMessage(e.message());
-    }
-    if (AddToList && !result.isEmpty()) {
-        addLines(rtl::SplitListText(result));
-        fire(OnGetRecord);
-    }
-    return result;
+    const QString query = Index1 + u':' + rtl::Trim(term);
+    return authoritySearch(AddToList, [&] {
+        const QString answer = fetchAuthorityAnswer(ServiceURL, query, client);
+        if (answer.isEmpty())
+            return QStringList();
+        TXMLCursor cursor;
+        cursor.LoadXML(answer);
+        TXSLProc processor;
+        processor.Load(styleSheet);
+        QStringList lines = rtl::SplitListText(processor.Process(cursor));
+        // Each heading becomes a 100 field.
+        for (QString &line : lines)
+            line = replaceAll(line, u"$a "_s, u"100    $a "_s);
+        return lines;
+    });
 }
 
 // ---------------------------------------------------------------------------

@@ -137,7 +137,9 @@ private:
     // The answer of a GND or IdRef request for Query.
     QString fetchAuthorityAnswer(const QString &ServiceURL, const QString &Query,
                                  const http::Options &client);
-    void addLines(const QStringList &lines);
+    // Runs read (the heading lines of an answer), sorts its lines and adds
+    // one record per line; a failure is shown and gives what was read.
+    QString authoritySearch(bool AddToList, const std::function<QStringList()> &read);
     QString hostTitle(const QString &ServiceURL, const QString &identifier) const;
     QString jsonPage(const QString &ServiceURL, bool AddToList, const QString &answer,
                      const QString &statusText);

@@ -420,17 +420,26 @@ TEST_F(WebSearch, ServerSaysWhereTheNextPageStarts)
 
 TEST_F(WebSearch, DiagnosticGivesASystemErrorLineAndNoEntry)
 {
-    server.setHandler([](const HttpRequest &) {
-        return HttpReply::text(diagnosticAnswer("dc.nowhere", "Unsupported index"));
-    });
-    sru.SearchSRUMain(sruTemplate(), true);
-    EXPECT_EQ(z.RecordList.Count(), 0);
-    EXPECT_EQ(sru.ErrorMsg, QStringList{u"System error\tchat\tdc.nowhere"_s});
-    EXPECT_EQ(server.requests().size(), 1);
-    const QStringList shown = messages.messages();
-    ASSERT_EQ(shown.size(), 1);
-    EXPECT_TRUE(shown[0].contains(u"Unsupported index"_s));
-    EXPECT_TRUE(shown[0].endsWith(u"\r"_s + sru.URL)) << shown[0].toStdString();
+    // Newer servers send a diagnostic with an error status.
+    for (const int status : {200, 400}) {
+        SCOPED_TRACE(status);
+        server.clearRequests();
+        sru.ErrorMsg.clear();
+        server.setHandler([status](const HttpRequest &) {
+            HttpReply reply = HttpReply::text(diagnosticAnswer("dc.nowhere", "Unsupported index"));
+            reply.status = status;
+            return reply;
+        });
+        RecordingMessageSink sink;
+        sru.SearchSRUMain(sruTemplate(), true);
+        EXPECT_EQ(z.RecordList.Count(), 0);
+        EXPECT_EQ(sru.ErrorMsg, QStringList{u"System error\tchat\tdc.nowhere"_s});
+        EXPECT_EQ(server.requests().size(), 1);
+        const QStringList shown = sink.messages();
+        ASSERT_EQ(shown.size(), 1);
+        EXPECT_TRUE(shown[0].contains(u"Unsupported index"_s));
+        EXPECT_TRUE(shown[0].endsWith(u"\r"_s + sru.URL)) << shown[0].toStdString();
+    }
 }
 
 TEST_F(WebSearch, NotAllowedComesFromTheStatusOrTheDiagnostic)
