@@ -203,7 +203,7 @@ void TSRU::fire(const TNotifyEvent &event)
 }
 
 QString TSRU::saveDiagnostic(const QString &baseName, const QString &suffix,
-                             const QByteArray &bytes) const
+                             const QString &text) const
 {
     // One name per site, so that workers searching at once do not write
     // into one file; the file is replaced whole.
@@ -211,7 +211,8 @@ QString TSRU::saveDiagnostic(const QString &baseName, const QString &suffix,
     const QString name = baseName + u'_' + safeFileNamePart(site) + suffix;
     QSaveFile file(QDir::current().filePath(name));
     if (file.open(QIODevice::WriteOnly)) {
-        file.write(bytes);
+        // An answer may echo the request, key and all.
+        file.write(Masked(text).toUtf8());
         file.commit();
     }
     return name;
@@ -369,7 +370,7 @@ QString TSRU::LoadRec(bool AddToList)
     try {
         cursor.LoadXML(text);
     } catch (const EXMLCursorError &e) {
-        saveDiagnostic(u"export"_s, u".xml"_s, text.toUtf8());
+        saveDiagnostic(u"export"_s, u".xml"_s, text);
         ShowMessage(e.message());
         m_readFailed = true;
         return {};
@@ -442,7 +443,7 @@ QString TSRU::LoadRec(bool AddToList)
                                     ? static_cast<const EXMLCursorError &>(e).message()
                                     : QString::fromLocal8Bit(e.what());
         ShowMessage(u"XML error parsing : "_s + u'\r' + message);
-        saveDiagnostic(u"parse_error"_s, u".xml"_s, text.toUtf8());
+        saveDiagnostic(u"parse_error"_s, u".xml"_s, text);
     }
     if (isHeading)
         return MARC;
@@ -495,6 +496,8 @@ QString TSRU::authoritySearch(bool AddToList, const std::function<QStringList()>
 
 QString TSRU::SearchGND(const QString &ServiceURL, bool AddToList, const http::Options &client)
 {
+    if (!Z3950)
+        return {};
     QString term = QString::fromLatin1(URLEncodeUTF8(SearchString1));
     if (ExactMatch && !SearchString1.startsWith(u'"'))
         term = u'"' + term + u'"';
@@ -554,6 +557,8 @@ QString TSRU::SearchGND(const QString &ServiceURL, bool AddToList, const http::O
 
 QString TSRU::SearchIdRef(const QString &ServiceURL, bool AddToList, const http::Options &client)
 {
+    if (!Z3950)
+        return {};
     const QString styleSheet = QDir(program::Folder()).filePath(u"format_headings_idref.xsl"_s);
     if (!QFileInfo::exists(styleSheet)) {
         ShowMessage(styleSheet + u" missing"_s);
@@ -608,6 +613,8 @@ QString TSRU::SearchJSON(const QString &ServiceURL, bool AddToList, const http::
                          const QString &FileName)
 {
     isJSON = true;
+    if (!Z3950)
+        return {};
     if (FileName.isEmpty()) {
         QString q;
         if (Index1.contains(u": ILS"_s)) {
@@ -647,7 +654,7 @@ QString TSRU::SearchJSON(const QString &ServiceURL, bool AddToList, const http::
         if (!response.ok)
             throw ESRUError(Masked(response.error));
         answer = rtl::Trim(http::DecodeBody(response.body, response.contentType));
-        saveDiagnostic(QSysInfo::machineHostName().left(15), u".json"_s, answer.toUtf8());
+        saveDiagnostic(QSysInfo::machineHostName().left(15), u".json"_s, answer);
     } else {
         answer = JSON;
     }

@@ -130,10 +130,10 @@ private:
     QString withKey(const QString &address) const;
     QString siteKey() const;
     void fire(const TNotifyEvent &event);
-    // Writes a file for diagnosis in the working folder, under a name of
-    // this site; returns its name.
+    // Writes a file for diagnosis (UTF-8, keys masked) in the working folder,
+    // under a name of this site; returns its name.
     QString saveDiagnostic(const QString &baseName, const QString &suffix,
-                           const QByteArray &bytes) const;
+                           const QString &text) const;
     // The answer of a GND or IdRef request for Query.
     QString fetchAuthorityAnswer(const QString &ServiceURL, const QString &Query,
                                  const http::Options &client);

@@ -485,16 +485,22 @@ TEST_F(WebSearch, FailedRequestIsThrownAndStillEndsTheSearch)
     EXPECT_EQ(ended, 1);
 }
 
-TEST_F(WebSearch, AnswerThatIsNotXMLIsKeptForDiagnosis)
+TEST_F(WebSearch, AnswerThatIsNotXMLIsKeptForDiagnosisWithoutTheKey)
 {
-    server.setHandler([](const HttpRequest &) {
-        return HttpReply::text("<zs:searchRetrieveResponse><records><record>");
+    z.AccessToken = u"s3cret"_s;
+    server.setHandler([](const HttpRequest &request) {
+        // A broken answer that echoes the request.
+        return HttpReply::text("<zs:searchRetrieveResponse><echo>" + request.target +
+                               "</echo><records><record>");
     });
-    sru.SearchSRUMain(sruTemplate(), true);
+    sru.SearchSRUMain(sruTemplate() + u"&key=@KEY@"_s, true);
     EXPECT_EQ(z.RecordList.Count(), 0);
     EXPECT_EQ(server.requests().size(), 1);
     EXPECT_EQ(messages.messages().size(), 1);
-    EXPECT_EQ(readFile(u"export_SRUX.xml"_s), "<searchRetrieveResponse><records><record>");
+    const QByteArray saved = readFile(u"export_SRUX.xml"_s);
+    EXPECT_TRUE(saved.startsWith("<searchRetrieveResponse><echo>/sru?")) << saved.toStdString();
+    EXPECT_TRUE(saved.contains("&key=****</echo>")) << saved.toStdString();
+    EXPECT_FALSE(saved.contains("s3cret"));
 }
 
 TEST_F(WebSearch, RecordsInDefaultNamespacesAndUnderPrefixes)
