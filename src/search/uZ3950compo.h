@@ -489,4 +489,6 @@ private:
     TFontDescription fFont;
     // The profile the last successful LoadFromProfile made current.
     QString fLoadedProfile;
+    // Sets rec.Sort (SetSort) and returns the sort title it was made of.
+    QString sortKeyOf(TRecord &rec);
 };
