@@ -8,6 +8,8 @@
 
 #include <QElapsedTimer>
 
+#include "search/PrintQt.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -15,11 +17,6 @@
 
 using namespace Qt::StringLiterals;
 using namespace testsupport;
-
-void PrintTo(const QString &s, std::ostream *os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
 
 namespace {
 
@@ -207,7 +204,7 @@ TEST(Zoom, ZebraServesScansAndConvertsTheRecordsATestMakes)
                                                "001 rec2\n"
                                                "245 10 $a Computer networks\n"
                                                "\n",
-                                               true, &why);
+                                               u"marc8"_s, &why);
     ASSERT_FALSE(records.isEmpty()) << why.toStdString();
     ZebraServer zebra;
     if (!zebra.start(records, u"marc-8"_s, &why))
@@ -218,7 +215,7 @@ TEST(Zoom, ZebraServesScansAndConvertsTheRecordsATestMakes)
     c.SetOption("preferredRecordSyntax", "usmarc");
     c.SetOption("number", "3");
     ASSERT_TRUE(c.Connect(zebra.host(), zebra.port()));
-    const auto set = c.SearchPqf(R"(@attr 1=1003 "Dvořák")");
+    const auto set = c.SearchPqf(R"(@attr 1=4 "computing")");
     ASSERT_EQ(set->Size(), 1u) << c.LastError().Text().toStdString();
     QByteArray bytes;
     TZoom::Error error;

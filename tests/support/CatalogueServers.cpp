@@ -74,15 +74,17 @@ bool portAnswers(int port)
     return ok;
 }
 
-QByteArray makeMarcRecords(const QByteArray &lines, bool marc8, QString *why)
+QByteArray makeMarcRecords(const QByteArray &lines, const QString &charset, QString *why)
 {
-    QStringList arguments{u"-i"_s, u"line"_s, u"-o"_s, u"marc"_s};
-    if (marc8)
-        arguments << u"-t"_s << u"MARC-8"_s;
+    // The leader's position 9 says the encoding ("a" UTF-8, blank for any
+    // other); yaz-marcdump converts only when told both sets.
+    const QStringList arguments{
+        u"-i"_s,   u"line"_s, u"-o"_s, u"marc"_s, u"-f"_s,
+        u"utf8"_s, u"-t"_s,   charset, u"-l"_s,   charset == u"utf8"_s ? u"9=97"_s : u"9=32"_s};
     QTemporaryDir dir;
     const QString input = dir.filePath(u"records.line"_s);
     writeFile(input, lines);
-    const ProgramResult r = runProgram(u"yaz-marcdump"_s, arguments << input);
+    const ProgramResult r = runProgram(u"yaz-marcdump"_s, arguments + QStringList{input});
     if (!r.started || r.exitCode != 0 || r.out.isEmpty()) {
         if (why)
             *why = u"yaz-marcdump could not make the records: "_s + QString::fromLocal8Bit(r.err);
@@ -218,10 +220,13 @@ bool ZebraServer::start(const QByteArray &iso2709, const QString &charset, QStri
 QStringList ZebraServer::arguments(int port)
 {
     const QString config = m_dir.filePath(u"yazgfs.xml"_s);
-    writeFile(config, fromTemplate(u"yazgfs.xml.in"_s, {{u"@DIR@"_s, m_dir.path()},
-                                                        {u"@PORT@"_s, QString::number(port)},
-                                                        {u"@CHARSET@"_s, m_charset}})
-                          .toUtf8());
+    writeFile(config,
+              fromTemplate(u"yazgfs.xml.in"_s, {{u"@DIR@"_s, m_dir.path()},
+                                                {u"@PORT@"_s, QString::number(port)},
+                                                {u"@CHARSET@"_s, m_charset},
+                                                {u"@SUPPORT@"_s, QStringLiteral(HALVIK_SOURCE_DIR) +
+                                                                     u"/tests/support/zebra"_s}})
+                  .toUtf8());
     return {u"-f"_s, config, u"-l"_s, logFile()};
 }
 

@@ -7,7 +7,9 @@
 //   "Default?search-delay=2" (or present-delay, fetch-delay) slows it down.
 // - Zebra (package idzebra-2.0): a real catalogue of the ISO 2709 records a
 //   test makes, answering Z39.50 search, present and scan, and SRU with
-//   MARCXML records.
+//   MARCXML records. Z39.50 records come as indexed in the syntaxes
+//   "usmarc" and "ISO2709", and as UTF-8 MARCXML in "xml" with element set
+//   "F", where a record whose 001 is "refused" gets a diagnostic instead.
 // Both answer SRU at baseUrl() + database.
 
 #include <QByteArray>
@@ -25,9 +27,11 @@ bool portAnswers(int port);
 
 // ISO 2709 bytes of records written in yaz-marcdump's line form (a leader
 // line, then "001 value", "245 10 $a ..." lines; a blank line between
-// records), made by yaz-marcdump itself; in MARC-8 when marc8, else UTF-8.
-// Empty, with the reason, when yaz-marcdump fails.
-QByteArray makeMarcRecords(const QByteArray &lines, bool marc8, QString *why = nullptr);
+// records; the text is UTF-8), made by yaz-marcdump itself in the character
+// set that YAZ names charset ("utf8", "marc8", "advancegreek"...; characters
+// the set lacks are dropped). Empty, with the reason, when yaz-marcdump
+// fails.
+QByteArray makeMarcRecords(const QByteArray &lines, const QString &charset, QString *why = nullptr);
 // yaz-marcdump's line form of ISO 2709 records: the oracle for decoded
 // records. fromCharset is yaz's name ("marc8", "utf8"); the text is UTF-8.
 QByteArray marcdumpLines(const QByteArray &iso2709, const QString &fromCharset);
