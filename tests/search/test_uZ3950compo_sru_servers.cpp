@@ -114,7 +114,7 @@ protected:
                      "\n100 1  $a Dvorak, Antonin\n245 10 $a Computer studies " +
                      QByteArray::number(n) + "\n\n";
         lines += "00000nam a2200000 a 4500\n001 other\n245 10 $a Gardening\n\n";
-        const QByteArray records = makeMarcRecords(lines, false, &why);
+        const QByteArray records = makeMarcRecords(lines, u"utf8"_s, &why);
         if (records.isEmpty())
             return;
         server = new ZebraServer;
