@@ -681,7 +681,7 @@ QString TSRU::jsonPage(const QString &ServiceURL, bool AddToList, const QString 
     // A search answer lists its hits; a saved list is an array of records;
     // anything else is one record.
     QString hitPath;
-    if (reader.arraySize(u"hits.hits"_s) >= 0)
+    if (!reader.text(u"hits"_s).isEmpty())
         hitPath = u"hits.hits[%1]"_s;
     else if (rtl::Trim(answer).startsWith(u'['))
         hitPath = u"[%1]"_s;

@@ -743,15 +743,18 @@ TEST_F(WebSearch, JsonHitsGetTheirHostTitles)
 
 TEST_F(WebSearch, JsonAnswerWithoutHitsAddsNothing)
 {
-    server.setHandler([](const HttpRequest &) {
-        return HttpReply::text(R"({"hits": {"total": {"value": 0}, "hits": []}})",
-                               "application/json");
-    });
     z.PreferredSyntax = u"JSON"_s;
-    sru.JSON = QString::fromUtf8(readData(u"json/identifiers.json"_s)); // a previous hit
-    sru.SearchSRUMain(server.baseUrl() + u"api/documents/?q=@QUERY@"_s, true);
-    EXPECT_EQ(z.RecordList.Count(), 0);
-    EXPECT_EQ(sru.NumberOfRecords, 0u);
+    for (const QByteArray &answer : {QByteArray(R"({"hits": {"total": {"value": 0}, "hits": []}})"),
+                                     QByteArray(R"({"hits": {"total": {"value": 0}}})")}) {
+        SCOPED_TRACE(answer.toStdString());
+        server.setHandler(
+            [&answer](const HttpRequest &) { return HttpReply::text(answer, "application/json"); });
+        sru.JSON = QString::fromUtf8(readData(u"json/identifiers.json"_s)); // a previous hit
+        sru.NumberOfRecords = 5;
+        sru.SearchSRUMain(server.baseUrl() + u"api/documents/?q=@QUERY@"_s, true);
+        EXPECT_EQ(z.RecordList.Count(), 0);
+        EXPECT_EQ(sru.NumberOfRecords, 0u);
+    }
 }
 
 TEST_F(WebSearch, JsonFileWithAListOfRecordsGivesEachOne)
