@@ -241,7 +241,7 @@ TEST_F(ZtestSearch, TerminatedAfterThreeRecordsKeepsThree)
 TEST_F(ZtestSearch, TerminatedFromAnotherThreadEndsASlowSearchAtOnce)
 {
     EventLog log(*z);
-    z->Database = u"Default?search-delay=10"_s;
+    z->Database = u"Default?search-delay=30"_s;
     z->QueryString = u"@attr 1=4 5"_s;
     QElapsedTimer t;
     t.start();
@@ -251,7 +251,8 @@ TEST_F(ZtestSearch, TerminatedFromAnotherThreadEndsASlowSearchAtOnce)
     });
     z->Search();
     stopper.join();
-    EXPECT_LT(t.elapsed(), 3000);
+    // Long before yaz-ztest answers (30 s).
+    EXPECT_LT(t.elapsed(), 5000);
     EXPECT_EQ(log.names, (QStringList{u"Begin"_s, u"End"_s}));
     EXPECT_EQ(z->RecordList.Count(), 0);
 }

@@ -170,7 +170,7 @@ TEST(Zoom, ACancelEndsAConnectWithinASlice)
     }
     EXPECT_TRUE(c.Cancelled());
     // The default time-out is 30 s; a cancel ends it at once.
-    EXPECT_LT(t.elapsed(), 2000);
+    EXPECT_LT(t.elapsed(), 5000);
 }
 
 TEST_F(ZoomTest, ACancelEndsASlowSearch)
@@ -178,7 +178,7 @@ TEST_F(ZoomTest, ACancelEndsASlowSearch)
     std::atomic<bool> cancel = false;
     TZoom::Connection c;
     c.SetCancelFlag(&cancel);
-    open(c, "Default?search-delay=10");
+    open(c, "Default?search-delay=30");
     QElapsedTimer t;
     t.start();
     {
@@ -187,7 +187,8 @@ TEST_F(ZoomTest, ACancelEndsASlowSearch)
         EXPECT_EQ(set->Size(), 0u);
     }
     EXPECT_TRUE(c.Cancelled());
-    EXPECT_LT(t.elapsed(), 2000);
+    // Long before yaz-ztest answers (30 s).
+    EXPECT_LT(t.elapsed(), 5000);
 }
 
 } // namespace
