@@ -6,7 +6,7 @@
 
 #include "search/PrintQt.h"
 #include "search/uZ3950compo_sru.h"
-#include "support/CatalogueServers.h"
+#include "support/CatalogueServerTest.h"
 #include "support/TestSupport.h"
 
 #include <QCoreApplication>
@@ -24,23 +24,16 @@ namespace {
 
 const QString kQuery = u"@attr 1=4 5"_s; // five hits in every yaz-ztest database
 
-class RunnerTest : public ::testing::Test
+class RunnerTest : public YazZtestSuite
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        server = new YazZtestServer;
-        if (!server->start(&why))
-            delete std::exchange(server, nullptr);
-    }
-    static void TearDownTestSuite() { delete std::exchange(server, nullptr); }
-
     void SetUp() override
     {
-        if (!server)
-            GTEST_SKIP() << why.toStdString();
+        YazZtestSuite::SetUp();
+        if (IsSkipped())
+            return;
         QString xml = QString::fromUtf8(readData(u"search/z3950_sites.xml"_s));
-        xml.replace(u"@ZTEST@"_s, QString::number(server->port()));
+        xml.replace(u"@ZTEST@"_s, QString::number(server().port()));
         xml.replace(u"@CLOSED@"_s, QString::number(freeLoopbackPort()));
         TClientDataSet table;
         table.SetXMLData(xml);
@@ -130,17 +123,12 @@ protected:
         return l << u"End"_s;
     }
 
-    static YazZtestServer *server;
-    static QString why;
     std::unique_ptr<TZ3950Thrd> runner;
     std::vector<std::pair<QString, TZ3950ThrdEvent>> events;
     int done = 0;
     int endsBeforeDone = -1;
     int entriesAtDone = -1;
 };
-
-YazZtestServer *RunnerTest::server = nullptr;
-QString RunnerTest::why;
 
 TEST_F(RunnerTest, ThreeSitesEndInOneDoneWithEveryEntry)
 {
@@ -269,7 +257,7 @@ TEST_F(RunnerTest, WebSearchSitesRunOnTheirWorkerAndTheirFailuresAreReported)
     runner->SRU = &sru;
     runner->SearchString1 = u"5"_s;
     runner->Attribute1 = u"4"_s;
-    add(u"ZTEST-SRU"_s, server->port());
+    add(u"ZTEST-SRU"_s, server().port());
     add(u"CLOSED-SRU"_s, freeLoopbackPort());
     ASSERT_TRUE(waitFor([&] { return done > 0; }));
     EXPECT_EQ(done, 1);

@@ -3,7 +3,7 @@
 
 #include "search/zoom.h"
 
-#include "support/CatalogueServers.h"
+#include "support/CatalogueServerTest.h"
 #include "support/HttpsTestServer.h"
 
 #include <QElapsedTimer>
@@ -20,37 +20,17 @@ using namespace testsupport;
 
 namespace {
 
-class ZoomTest : public ::testing::Test
+class ZoomTest : public YazZtestSuite
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        server = new YazZtestServer;
-        if (!server->start(&why))
-            delete std::exchange(server, nullptr);
-    }
-    static void TearDownTestSuite() { delete std::exchange(server, nullptr); }
-
-    void SetUp() override
-    {
-        if (!server)
-            GTEST_SKIP() << why.toStdString();
-    }
-
     static void open(TZoom::Connection &c, const QByteArray &database)
     {
         c.SetOption("databaseName", database);
         c.SetOption("preferredRecordSyntax", "usmarc");
-        ASSERT_TRUE(c.Connect(server->host(), server->port()))
+        ASSERT_TRUE(c.Connect(server().host(), server().port()))
             << c.LastError().Text().toStdString();
     }
-
-    static YazZtestServer *server;
-    static QString why;
 };
-
-YazZtestServer *ZoomTest::server = nullptr;
-QString ZoomTest::why;
 
 // Sets the flag from another thread after a while.
 class CancelLater
