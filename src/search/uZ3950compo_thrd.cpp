@@ -285,6 +285,8 @@ TZ3950Thrd::~TZ3950Thrd()
 void TZ3950Thrd::SetProfileTable(const TClientDataSet &table)
 {
     m_profileTable = table;
+    // Workers only read it: no copy of theirs may open or write its file.
+    m_profileTable.SetFileName(QString());
 }
 
 void TZ3950Thrd::Add(bool isSRU, const QString &SiteName, const QString &Host, int Port,

@@ -186,23 +186,28 @@ TEST_F(ZtestSearch, ATermWithQuotesReachesTheServerWhole)
 
 TEST_F(ZtestSearch, FailuresAreReportedNotTakenForNoHits)
 {
+    const int closed = freeLoopbackPort();
     struct Case
     {
         QString database, query;
-        bool closedPort;
+        int port;
         int code;
         QString message;
     };
     const Case cases[] = {
-        {u"Default"_s, u"@attr 1=4 5"_s, true, 10000, u"Connect failed"_s},
-        {u"nope"_s, u"@attr 1=4 5"_s, false, 109, u"Database unavailable: nope"_s},
-        {u"Default"_s, u"@attr 1=4 @and"_s, false, 10010, u"Invalid query"_s},
+        {u"Default"_s, u"@attr 1=4 5"_s, closed, 10000, u"Connect failed"_s},
+        // Not port 210 (ZOOM's default for 0) nor the server's port in the
+        // low 16 bits.
+        {u"Default"_s, u"@attr 1=4 5"_s, 0, 10000, u"Connect failed"_s},
+        {u"Default"_s, u"@attr 1=4 5"_s, server().port() + 65536, 10000, u"Connect failed"_s},
+        {u"nope"_s, u"@attr 1=4 5"_s, server().port(), 109, u"Database unavailable: nope"_s},
+        {u"Default"_s, u"@attr 1=4 @and"_s, server().port(), 10010, u"Invalid query"_s},
     };
     for (const Case &c : cases) {
-        SCOPED_TRACE(c.message.toStdString());
+        SCOPED_TRACE(c.message.toStdString() + " port " + std::to_string(c.port));
         TZ3950 s;
         s.Host = u"127.0.0.1"_s;
-        s.Port = c.closedPort ? freeLoopbackPort() : server().port();
+        s.Port = c.port;
         s.Database = c.database;
         s.QueryString = c.query;
         EventLog log(s);
