@@ -72,6 +72,8 @@ struct TZoom::Connection::Private
     Owned<ZOOM_connection, ConnectionDeleter> connection;
     const std::atomic<bool> *cancel = nullptr;
     bool cancelled = false;
+    // An error found before anything was asked of ZOOM.
+    TZoom::Error refused;
 
     bool cancelRequested() const { return cancel && cancel->load(); }
 
@@ -133,6 +135,8 @@ struct TZoom::Connection::Private
 
     TZoom::Error error() const
     {
+        if (refused)
+            return refused;
         const char *message = nullptr;
         const char *addinfo = nullptr;
         const char *diagset = nullptr;
@@ -188,6 +192,14 @@ bool TZoom::Connection::Cancelled() const
 
 bool TZoom::Connection::Connect(const QByteArray &host, int port)
 {
+    // ZOOM takes port 0 for its default port 210, and the port goes out as
+    // 16 bits: a port outside 1-65535 would reach another service.
+    if (port < 1 || port > 65535) {
+        d->refused.Code = ZOOM_ERROR_CONNECT;
+        d->refused.Message = fromZoom(ZOOM_diag_str(ZOOM_ERROR_CONNECT));
+        d->refused.AddInfo = u"port %1"_s.arg(port);
+        return false;
+    }
     ZOOM_connection_connect(d->connection.get(), host.constData(), port);
     if (!d->run())
         return false;
