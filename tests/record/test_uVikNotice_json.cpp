@@ -16,6 +16,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -250,6 +251,86 @@ TEST(JSONToMarc, UnreachableServiceKeepsTheRecord)
     EXPECT_TRUE(got.contains(u"856 4  $3 Texte intégral $u https://example.invalid/atlas.pdf"_s));
 }
 
+// A record with many related records: "s0" ... as supplements.
+QStringList manyRelated(int count)
+{
+    QString json = u"{\"id\": \"many\", \"metadata\": {\"title\": [{\"_text\": \"T\"}], "
+                   u"\"supplement\": ["_s;
+    for (int i = 0; i < count; ++i)
+        json += (i ? u", "_s : QString()) + u"{\"pid\": \"s%1\"}"_s.arg(i);
+    json += u"]}}"_s;
+    return {json};
+}
+
+// Look-ups stop at their number or their time, whichever comes first; every
+// related record still has its line, with its identifier when not looked up.
+TEST(JSONToMarc, RelatedLookUpsAreBoundedInNumberAndTime)
+{
+    const int related = 303;
+    struct Case
+    {
+        const char *name;
+        int maxLookups;
+        int timeMs;
+        int delayMs;
+        int fewest, most;
+    } cases[] = {
+        {"number", 20, 60000, 0, 20, 20},
+        {"time", 1000, 300, 100, 1, 3},
+        {"none", 0, 60000, 0, 0, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TDocumentService service;
+        service.URL = u"https://documents.invalid/api/documents/"_s;
+        service.MaxRelatedLookups = c.maxLookups;
+        service.RelatedLookupsTimeMs = c.timeMs;
+        QStringList asked;
+        service.Fetch = [&](const QString &url) {
+            asked << url;
+            QThread::msleep(c.delayMs);
+            http::Response r;
+            r.ok = true;
+            r.body = (uR"({"metadata": {"title": [{"_text": "Title )"_s + url.section(u'/', -1) +
+                      uR"("}]}})"_s)
+                         .toUtf8();
+            return r;
+        };
+        TCustomNotice N;
+        const QStringList got = lines(jsonrecord::JSONToMarc(N, manyRelated(related), service));
+        EXPECT_GE(asked.size(), c.fewest);
+        EXPECT_LE(asked.size(), c.most);
+        int titled = 0;
+        for (int i = 0; i < related; ++i) {
+            const QString pid = u"s%1"_s.arg(i);
+            const bool withTitle = got.contains(u"770 1  $t Title "_s + pid);
+            EXPECT_TRUE(withTitle || got.contains(u"770 1  $t "_s + pid)) << pid.toStdString();
+            titled += withTitle;
+        }
+        EXPECT_EQ(titled, asked.size());
+    }
+}
+
+// A service that never answers holds the conversion for the look-ups' time,
+// not for each request's own time-out.
+TEST(JSONToMarc, SilentServiceHoldsTheRecordForTheLookUpTimeOnly)
+{
+    SilentListener silent;
+    ASSERT_TRUE(silent.isListening());
+    TDocumentService service;
+    service.URL = u"https://127.0.0.1:%1/api/documents/"_s.arg(silent.port());
+    service.Http.timeoutMs = 60000;
+    service.RelatedLookupsTimeMs = 1000;
+    TCustomNotice N;
+    QElapsedTimer clock;
+    clock.start();
+    const QStringList got = lines(jsonrecord::JSONToMarc(N, manyRelated(303), service));
+    EXPECT_LT(clock.elapsed(), 15000);
+    EXPECT_TRUE(got.contains(u"770 1  $t s0"_s));
+    EXPECT_TRUE(got.contains(u"770 1  $t s302"_s));
+    EXPECT_TRUE(got.contains(u"001 many"_s));
+}
+
 TEST(JSONToMarc, TitlesOfRelatedRecordsOverHttps)
 {
     HttpsTestServer server;
@@ -280,6 +361,70 @@ TEST(JSONToMarc, TitlesOfRelatedRecordsOverHttps)
     EXPECT_LT(clock.elapsed(), 4 * 5000);
     EXPECT_TRUE(kept.contains(u"770 1  $t 7501"_s));
     EXPECT_TRUE(kept.contains(u"001 p3q4"_s));
+}
+
+// Documents nested 100,000 deep, as the service might answer them: arrays
+// under the title (read and written back as text) and objects inside objects.
+QByteArray deepDocument(bool objects)
+{
+    const int depth = 100000;
+    QByteArray inner = objects ? QByteArray() : QByteArray(depth, '[') + QByteArray(depth, ']');
+    if (objects) {
+        for (int i = 0; i < depth; ++i)
+            inner += "{\"a\":";
+        inner += "1" + QByteArray(depth, '}');
+    }
+    return R"({"id": "deep", "metadata": {"title": [{"_text": )" + inner + "}]}}";
+}
+
+// The deep documents come from a local HTTPS service, as a record to convert
+// and as the answers for related records: each conversion ends with its
+// message, and the record is kept (in its error file, or with the identifiers
+// of the related records).
+TEST(JSONToMarc, DeepDocumentsFromTheServiceEndWithAMessage)
+{
+    HttpsTestServer server;
+    QString why;
+    if (!server.start(&why))
+        GTEST_SKIP() << why.toStdString();
+    server.addFile(u"api/documents/deeparrays"_s, deepDocument(false));
+    server.addFile(u"api/documents/deepobjects"_s, deepDocument(true));
+    server.addFile(u"api/documents/record"_s,
+                   QByteArrayLiteral(R"({"id": "r1", "metadata": {"title": [{"_text": "R"}],)"
+                                     R"( "supplement": [{"pid": "deeparrays"}],)"
+                                     R"( "precededBy": [{"pid": "deepobjects"}]}})"));
+    TDocumentService service;
+    service.URL = server.baseUrl() + u"api/documents/"_s;
+    service.Http.caFile = server.caFile();
+
+    RecordingMessageSink sink;
+    for (const QString &name : {u"deeparrays"_s, u"deepobjects"_s}) {
+        SCOPED_TRACE(name.toStdString());
+        const http::Response answer = http::Get(service.URL + name, service.Http);
+        ASSERT_TRUE(answer.ok) << answer.error.toStdString();
+        const QStringList json{QString::fromUtf8(answer.body)};
+        TCustomNotice N;
+        EXPECT_EQ(jsonrecord::JSONToMarc(N, json, service), QString());
+        EXPECT_EQ(N.TextJSON, json);
+        ASSERT_FALSE(sink.messages().isEmpty());
+        const QString message = sink.messages().last();
+        ASSERT_TRUE(message.startsWith(u"Parsing error. File save under "_s));
+        EXPECT_EQ(readFile(message.mid(QStringLiteral("Parsing error. File save under ").size())),
+                  answer.body + "\r\n");
+
+        QString error;
+        EXPECT_FALSE(jsonrecord::FetchReviewName(service.URL, name, service, &error));
+        EXPECT_TRUE(error.contains(u"nested deeper than 256 levels"_s)) << error.toStdString();
+    }
+
+    const http::Response record = http::Get(service.URL + u"record"_s, service.Http);
+    ASSERT_TRUE(record.ok);
+    TCustomNotice N;
+    const QStringList got =
+        lines(jsonrecord::JSONToMarc(N, {QString::fromUtf8(record.body)}, service));
+    EXPECT_TRUE(got.contains(u"770 1  $t deeparrays"_s));
+    EXPECT_TRUE(got.contains(u"780 10 $t deepobjects"_s));
+    EXPECT_TRUE(got.contains(u"001 r1"_s));
 }
 
 // The record object converts into itself with its own document service.
