@@ -1,6 +1,7 @@
 #include "platform/RtlText.h"
 
 #include "platform/ConvertError.h"
+#include "platform/MessageSink.h"
 
 #include <QLocale>
 
@@ -230,7 +231,7 @@ int StrToInt(const QString &s)
 {
     int value = 0;
     if (!TryStrToInt(s, value))
-        throw EConvertError(u"'%1' is not a valid integer value"_s.arg(s));
+        throw EConvertError(u"'%1' is not a valid integer value"_s.arg(MessageExcerpt(s)));
     return value;
 }
 
