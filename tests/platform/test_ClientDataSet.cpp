@@ -1,6 +1,7 @@
 #include "platform/ClientDataSet.h"
 
 #include "platform/ConvertError.h"
+#include "support/HostileInputs.h"
 #include "support/TestSupport.h"
 
 #include <QFile>
@@ -649,19 +650,14 @@ TEST(ClientDataSet, LargestDeclaredSizesAreRead)
 // same packet.
 TEST(ClientDataSet, SparseRowsOfManyFields)
 {
-    const int fieldCount = 2000;
+    constexpr int fieldCount = 2000;
     const int rowCount = 6000;
-    QByteArray packet = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>"
-                        "<DATAPACKET Version=\"2.0\"><METADATA><FIELDS>";
-    for (int f = 0; f < fieldCount; ++f)
-        packet += "<FIELD attrname=\"f" + QByteArray::number(f) + "\" fieldtype=\"i4\"/>";
-    packet += "</FIELDS><PARAMS/></METADATA><ROWDATA>";
     // Row r holds r in field (r * 7) % fieldCount when r is odd; even rows are empty.
-    for (int r = 0; r < rowCount; ++r)
-        packet += r % 2 ? "<ROW f" + QByteArray::number(r * 7 % fieldCount) + "=\"" +
-                              QByteArray::number(r) + "\"/>"
-                        : QByteArray("<ROW/>");
-    packet += "</ROWDATA></DATAPACKET>";
+    const QByteArray packet = hostile::packetOfManyFields(fieldCount, rowCount, [](int r) {
+        return r % 2 ? " f" + QByteArray::number(r * 7 % fieldCount) + "=\"" +
+                           QByteArray::number(r) + '"'
+                     : QByteArray();
+    });
     testsupport::writeFile(u"sparse.xml"_s, packet);
 
     TClientDataSet t;

@@ -3,6 +3,7 @@
 #include "platform/JsonPathReader.h"
 
 #include "platform/MessageSink.h"
+#include "support/HostileInputs.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
@@ -108,16 +109,6 @@ TEST(JsonPathReader, UnparsableTextReadsNothing)
     }
 }
 
-QByteArray nested(int depth, char open, char close, const QByteArray &inner = "1")
-{
-    QByteArray text;
-    for (int i = 0; i < depth; ++i)
-        text += open == '{' ? QByteArrayLiteral("{\"a\":") : QByteArray(1, open);
-    text += inner;
-    text += QByteArray(depth, close);
-    return text;
-}
-
 // A document is refused when it nests deeper than the reader goes, with a
 // message that says so; one level less is read to the bottom.
 TEST(JsonPathReader, DeepNestingIsRefusedBeforeAnythingRecurses)
@@ -125,27 +116,27 @@ TEST(JsonPathReader, DeepNestingIsRefusedBeforeAnythingRecurses)
     struct Case
     {
         int depth;
-        char open, close;
+        bool objects;
         bool parses;
     } cases[] = {
-        {256, '[', ']', true},  {257, '[', ']', false},    {256, '{', '}', true},
-        {257, '{', '}', false}, {100000, '[', ']', false}, {100000, '{', '}', false},
+        {256, false, true}, {257, false, false},    {256, true, true},
+        {257, true, false}, {100000, false, false}, {100000, true, false},
     };
     for (const Case &c : cases) {
-        SCOPED_TRACE(std::to_string(c.depth) + c.open);
+        SCOPED_TRACE(std::to_string(c.depth) + (c.objects ? " objects" : " arrays"));
         JsonPathReader reader;
-        EXPECT_EQ(reader.parse(nested(c.depth, c.open, c.close)), c.parses);
+        EXPECT_EQ(reader.parse(hostile::nestedJson(c.depth, c.objects)), c.parses);
         if (!c.parses) {
             EXPECT_EQ(reader.parseError(), u"the JSON text is nested deeper than 256 levels"_s);
             continue;
         }
         QString bottom;
         for (int i = 0; i < c.depth; ++i)
-            bottom += c.open == '[' ? u"[0]"_s : (i == 0 ? u"a"_s : u".a"_s);
+            bottom += !c.objects ? u"[0]"_s : (i == 0 ? u"a"_s : u".a"_s);
         EXPECT_EQ(reader.text(bottom), u"1"_s);
         // The whole document reads back as its own text.
-        EXPECT_EQ(reader.text(c.open == '[' ? u"[0]"_s : u"a"_s).toUtf8(),
-                  nested(c.depth - 1, c.open, c.close));
+        EXPECT_EQ(reader.text(c.objects ? u"a"_s : u"[0]"_s).toUtf8(),
+                  hostile::nestedJson(c.depth - 1, c.objects));
     }
     // Unclosed deep text is refused for its depth, not read to its end.
     JsonPathReader reader;
@@ -158,11 +149,7 @@ TEST(JsonPathReader, DeepNestingIsRefusedBeforeAnythingRecurses)
 // last value, as jq reads it.
 TEST(JsonPathReader, ObjectWithManyMembers)
 {
-    const int count = 200000;
-    QByteArray text = "{";
-    for (int i = 0; i < count; ++i)
-        text += "\"k" + QByteArray::number(i) + "\":" + QByteArray::number(i) + ',';
-    text += R"("k7":"again","last":[1]})";
+    const QByteArray text = hostile::manyKeysJson(200000, R"("k7":"again","last":[1])");
     JsonPathReader reader;
     ASSERT_TRUE(reader.parse(text)) << reader.parseError().toStdString();
     EXPECT_EQ(reader.text(u"k0"_s), u"0"_s);

@@ -1,5 +1,6 @@
 #include "record/mirtXMLCursor.h"
 
+#include "support/HostileInputs.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
@@ -195,10 +196,6 @@ TEST(XMLCursor, OutsideXmlThatDeclaresEntitiesIsRefused)
 {
     testsupport::writeFile(u"secret.txt"_s, "SECRET");
     const QString dir = QDir::currentPath();
-    QByteArray amplified = "<!DOCTYPE a [<!ENTITY big \"" + QByteArray(50000, 'x') + "\">]><a>";
-    for (int i = 0; i < 50000; ++i)
-        amplified += "&big;";
-    amplified += "</a>";
     const struct
     {
         const char *name;
@@ -210,7 +207,7 @@ TEST(XMLCursor, OutsideXmlThatDeclaresEntitiesIsRefused)
         {"internal", "<!DOCTYPE a [<!ENTITY x \"text\">]><a>&x;</a>"},
         {"unused", "<!DOCTYPE a [<!ENTITY x \"text\">]><a/>"},
         {"parameter", "<!DOCTYPE a [<!ENTITY % p \"<!ELEMENT a ANY>\"> %p;]><a/>"},
-        {"amplified", amplified},
+        {"amplified", hostile::entityXml(50000, 50000)},
     };
     for (const auto &c : refused) {
         SCOPED_TRACE(c.name);

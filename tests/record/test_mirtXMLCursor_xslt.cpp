@@ -1,5 +1,6 @@
 #include "record/mirtXMLCursor.h"
 
+#include "support/HostileInputs.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
@@ -118,10 +119,7 @@ TEST(XSLProc, StyleSheetsCannotWriteFiles)
 // (here to 2.5 G characters).
 TEST(XSLProc, DocumentsThatDeclareEntitiesStopTheTransformation)
 {
-    QByteArray amplified = "<!DOCTYPE a [<!ENTITY big \"" + QByteArray(50000, 'x') + "\">]><a>";
-    for (int i = 0; i < 50000; ++i)
-        amplified += "&big;";
-    testsupport::writeFile(u"amplified.xml"_s, amplified + "</a>");
+    testsupport::writeFile(u"amplified.xml"_s, hostile::entityXml(50000, 50000));
     testsupport::writeFile(u"plain.xml"_s, "<a>four</a>");
     TXMLCursor cursor;
     cursor.LoadXML(u"<x/>"_s);

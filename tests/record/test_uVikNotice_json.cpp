@@ -6,6 +6,7 @@
 #include "record/uVikNotice.h"
 #include "record/uVikNotice_json.h"
 
+#include "support/HostileInputs.h"
 #include "support/HttpsTestServer.h"
 #include "support/TestSupport.h"
 
@@ -251,15 +252,9 @@ TEST(JSONToMarc, UnreachableServiceKeepsTheRecord)
     EXPECT_TRUE(got.contains(u"856 4  $3 Texte intégral $u https://example.invalid/atlas.pdf"_s));
 }
 
-// A record with many related records: "s0" ... as supplements.
 QStringList manyRelated(int count)
 {
-    QString json = u"{\"id\": \"many\", \"metadata\": {\"title\": [{\"_text\": \"T\"}], "
-                   u"\"supplement\": ["_s;
-    for (int i = 0; i < count; ++i)
-        json += (i ? u", "_s : QString()) + u"{\"pid\": \"s%1\"}"_s.arg(i);
-    json += u"]}}"_s;
-    return {json};
+    return {QString::fromUtf8(hostile::manyRelatedRecordJson(count))};
 }
 
 // Look-ups stop at their number or their time, whichever comes first; every
@@ -363,20 +358,6 @@ TEST(JSONToMarc, TitlesOfRelatedRecordsOverHttps)
     EXPECT_TRUE(kept.contains(u"001 p3q4"_s));
 }
 
-// Documents nested 100,000 deep, as the service might answer them: arrays
-// under the title (read and written back as text) and objects inside objects.
-QByteArray deepDocument(bool objects)
-{
-    const int depth = 100000;
-    QByteArray inner = objects ? QByteArray() : QByteArray(depth, '[') + QByteArray(depth, ']');
-    if (objects) {
-        for (int i = 0; i < depth; ++i)
-            inner += "{\"a\":";
-        inner += "1" + QByteArray(depth, '}');
-    }
-    return R"({"id": "deep", "metadata": {"title": [{"_text": )" + inner + "}]}}";
-}
-
 // The deep documents come from a local HTTPS service, as a record to convert
 // and as the answers for related records: each conversion ends with its
 // message, and the record is kept (in its error file, or with the identifiers
@@ -387,8 +368,10 @@ TEST(JSONToMarc, DeepDocumentsFromTheServiceEndWithAMessage)
     QString why;
     if (!server.start(&why))
         GTEST_SKIP() << why.toStdString();
-    server.addFile(u"api/documents/deeparrays"_s, deepDocument(false));
-    server.addFile(u"api/documents/deepobjects"_s, deepDocument(true));
+    // Arrays under the title (read and written back as text), and objects
+    // inside objects.
+    server.addFile(u"api/documents/deeparrays"_s, hostile::deepRecordJson(100000, false));
+    server.addFile(u"api/documents/deepobjects"_s, hostile::deepRecordJson(100000, true));
     server.addFile(u"api/documents/record"_s,
                    QByteArrayLiteral(R"({"id": "r1", "metadata": {"title": [{"_text": "R"}],)"
                                      R"( "supplement": [{"pid": "deeparrays"}],)"
