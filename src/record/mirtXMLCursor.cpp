@@ -218,7 +218,7 @@ XmlDocPtr parseXmlDevice(QIODevice &source, const QString &url, XmlSource kind, 
                                 forceUtf8 ? "UTF-8" : nullptr, options));
     if (!doc || !ctxt->wellFormed) {
         if (errors.hasError())
-            throw EXMLCursorError(loadErrorText(errors.first(), source));
+            throw EXMLCursorError(loadErrorText(errors.first(), source, url));
         throw EXMLCursorError(
             u"Error 0 on line 0, char 0 in \"%1\"\r\n\r\nThe document could not be parsed."_s.arg(
                 url));
@@ -247,12 +247,12 @@ bool declaresEntities(const xmlDoc *doc)
     return dtd && (holds(dtd->entities) || holds(dtd->pentities));
 }
 
-QString loadErrorText(const xmlError &error, QIODevice &source)
+QString loadErrorText(const xmlError &error, QIODevice &source, const QString &url)
 {
     return u"Error %1 on line %2, char %3 in \"%4\"\r\n%5\r\n%6"_s.arg(error.code)
         .arg(error.line)
         .arg(error.int2)
-        .arg(QString::fromUtf8(error.file ? error.file : ""),
+        .arg(error.file ? QString::fromUtf8(error.file) : url,
              quotedLine(source, error.line, error.int2),
              MessageExcerpt(QString::fromUtf8(error.message ? error.message : "").trimmed()));
 }

@@ -104,8 +104,9 @@ XmlDocPtr parseXmlBytes(const QByteArray &bytes, const QString &url, XmlSource s
 // throws in the same form.
 XmlDocPtr parseXmlFile(const QString &fileName, XmlSource source, bool *declaration = nullptr);
 // The load error text: code, line, column, URL, the line's source (a readable
-// piece of it around the column) and the reason.
-QString loadErrorText(const xmlError &error, QIODevice &source);
+// piece of it around the column) and the reason. url names the source when
+// the error does not (an error in reading it).
+QString loadErrorText(const xmlError &error, QIODevice &source, const QString &url);
 // Whether the document's own DTD declares entities. Outside XML that does is
 // refused: its references would expand, without bound, whenever their text is
 // read.
