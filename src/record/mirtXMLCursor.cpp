@@ -249,11 +249,11 @@ bool declaresEntities(const xmlDoc *doc)
 
 QString loadErrorText(const xmlError &error, QIODevice &source, const QString &url)
 {
+    const QString file = QString::fromUtf8(error.file ? error.file : "");
     return u"Error %1 on line %2, char %3 in \"%4\"\r\n%5\r\n%6"_s.arg(error.code)
         .arg(error.line)
         .arg(error.int2)
-        .arg(error.file ? QString::fromUtf8(error.file) : url,
-             quotedLine(source, error.line, error.int2),
+        .arg(file.isEmpty() ? url : file, quotedLine(source, error.line, error.int2),
              MessageExcerpt(QString::fromUtf8(error.message ? error.message : "").trimmed()));
 }
 

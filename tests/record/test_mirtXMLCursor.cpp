@@ -224,6 +224,20 @@ TEST(XMLCursor, OutsideXmlThatDeclaresEntitiesIsRefused)
         EXPECT_EQ(file.Count(), 0);
     }
 
+    // Entities that expand too far are stopped by the parser already; the
+    // error names the file, which the parser's own report leaves out.
+    QByteArray laughs = "<!DOCTYPE a [<!ENTITY e0 \"xxxxxxxxxx\">";
+    for (int i = 1; i < 4; ++i) {
+        laughs += "<!ENTITY e" + QByteArray::number(i) + " \"";
+        for (int k = 0; k < 10; ++k)
+            laughs += "&e" + QByteArray::number(i - 1) + ';';
+        laughs += "\">";
+    }
+    testsupport::writeFile(u"laughs.xml"_s, laughs + "]><a>&e3;</a>");
+    TXMLCursor laughing;
+    const QString loop = errorOf([&] { laughing.Load(u"laughs.xml"_s); });
+    EXPECT_TRUE(loop.contains(u" in \"laughs.xml\"\r\n<!DOCTYPE"_s)) << loop.toStdString();
+
     // A document type without entities is read; its DTD is not loaded.
     testsupport::writeFile(u"evil.dtd"_s, "<!ENTITY leak SYSTEM \"secret.txt\">");
     testsupport::writeFile(u"external.xml"_s, "<!DOCTYPE a SYSTEM \"evil.dtd\"><a>x</a>");
