@@ -2,6 +2,8 @@
 
 #include "platform/MessageSink.h"
 
+#include <QHashFunctions>
+
 #include <nlohmann/json.hpp>
 
 #include <memory>
@@ -27,6 +29,17 @@ constexpr std::size_t kMaxDepth = 256;
 // by a scan, which is cheaper there.
 constexpr std::size_t kIndexFrom = 16;
 
+// Names hashed with the process's random seed, so that names chosen to
+// collide cannot make the index a list.
+struct SeededHash
+{
+    std::size_t operator()(const std::string &name) const noexcept
+    {
+        return qHash(QByteArrayView(name.data(), qsizetype(name.size())), QHashSeed::globalSeed());
+    }
+};
+using NameIndex = std::unordered_map<std::string, std::size_t, SeededHash>;
+
 // One value of the document. Objects keep their members in document order;
 // building and reading stay linear in the size of the text however many
 // members an object has.
@@ -37,7 +50,7 @@ struct Value
     json scalar;                    // null, boolean, number or string
     std::vector<Value> items;       // the elements, or the members' values
     std::vector<std::string> names; // the members' names, beside items
-    std::unique_ptr<std::unordered_map<std::string, std::size_t>> index;
+    std::unique_ptr<NameIndex> index;
 
     const Value *member(const std::string &name) const
     {
@@ -57,7 +70,7 @@ struct Value
         names.push_back(std::move(name));
         items.emplace_back();
         if (!index && names.size() >= kIndexFrom) {
-            index = std::make_unique<std::unordered_map<std::string, std::size_t>>();
+            index = std::make_unique<NameIndex>();
             index->reserve(names.size() * 2);
             for (std::size_t i = 0; i < names.size(); ++i)
                 index->emplace(names[i], i);

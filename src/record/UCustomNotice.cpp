@@ -55,10 +55,6 @@ QString new008(const QDateTime &created)
     return data;
 }
 
-} // namespace
-
-namespace {
-
 Q_LOGGING_CATEGORY(lcNotice, "halvik.record.notice")
 
 // Adds the bytes to the end of a plain file, made when missing. Records that
