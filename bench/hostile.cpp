@@ -359,8 +359,11 @@ int main(int argc, char **argv)
         }
     }
 
-    std::printf("Hostile inputs: outcome, time and peak memory of each (%s)\n\n",
+    std::printf("Hostile inputs: outcome, time and peak memory of each (%s)\n",
                 kCapMemory ? "address space capped at 8 GiB" : "AddressSanitizer, no cap");
+    // A child starts with what it shares with this process.
+    std::printf("A case that does nothing peaks at %ld MB.\n\n",
+                inChild([] { return QString(); }).peakMegabytes);
     for (const Case &c : cases) {
         const Outcome o = inChild(c.run);
         std::printf("%s\n  %s\n  %.2f s, peak %ld MB\n", c.what.c_str(),
