@@ -103,25 +103,21 @@ void dump(const Value &value, std::string &out)
         out += value.scalar.dump(-1, ' ', false, json::error_handler_t::replace);
         return;
     case Value::Kind::Array:
-        out += '[';
+    case Value::Kind::Object: {
+        const bool object = value.kind == Value::Kind::Object;
+        out += object ? '{' : '[';
         for (std::size_t i = 0; i < value.items.size(); ++i) {
             if (i > 0)
                 out += ',';
+            if (object) {
+                out += json(value.names[i]).dump(-1, ' ', false, json::error_handler_t::replace);
+                out += ':';
+            }
             dump(value.items[i], out);
         }
-        out += ']';
+        out += object ? '}' : ']';
         return;
-    case Value::Kind::Object:
-        out += '{';
-        for (std::size_t i = 0; i < value.items.size(); ++i) {
-            if (i > 0)
-                out += ',';
-            out += json(value.names[i]).dump(-1, ' ', false, json::error_handler_t::replace);
-            out += ':';
-            dump(value.items[i], out);
-        }
-        out += '}';
-        return;
+    }
     }
 }
 

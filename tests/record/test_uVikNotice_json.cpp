@@ -231,27 +231,6 @@ TEST(JSONToMarc, UnparsableJsonIsSavedAndReported)
     EXPECT_NE(files.at(0), files.at(1));
 }
 
-TEST(JSONToMarc, UnreachableServiceKeepsTheRecord)
-{
-    SilentListener silent;
-    ASSERT_TRUE(silent.isListening());
-    TDocumentService service;
-    service.URL = u"https://127.0.0.1:%1/api/documents/"_s.arg(silent.port());
-    service.Http.timeoutMs = 700;
-    TCustomNotice N;
-    QElapsedTimer clock;
-    clock.start();
-    const QString result =
-        jsonrecord::JSONToMarc(N, fixtureLines(u"electronic_and_related.json"_s), service);
-    // Four related records, each given up at the time-out.
-    EXPECT_LT(clock.elapsed(), 4 * 700 + 8000);
-    const QStringList got = lines(result);
-    for (const QString &line : {u"770 1  $t 7501"_s, u"770 1  $t 75/02"_s, u"772 1  $t 7400"_s,
-                                u"780 10 $t 7300"_s, u"001 p3q4"_s})
-        EXPECT_TRUE(got.contains(line)) << line.toStdString();
-    EXPECT_TRUE(got.contains(u"856 4  $3 Texte intégral $u https://example.invalid/atlas.pdf"_s));
-}
-
 QStringList manyRelated(int count)
 {
     return {QString::fromUtf8(hostile::manyRelatedRecordJson(count))};
@@ -306,24 +285,48 @@ TEST(JSONToMarc, RelatedLookUpsAreBoundedInNumberAndTime)
     }
 }
 
-// A service that never answers holds the conversion for the look-ups' time,
-// not for each request's own time-out.
-TEST(JSONToMarc, SilentServiceHoldsTheRecordForTheLookUpTimeOnly)
+// A service that never answers: each related record is given up at its
+// request's time-out, and all of them within the look-ups' time (not 303
+// times a minute); the record keeps every line.
+TEST(JSONToMarc, UnreachableServiceKeepsTheRecord)
 {
     SilentListener silent;
     ASSERT_TRUE(silent.isListening());
-    TDocumentService service;
-    service.URL = u"https://127.0.0.1:%1/api/documents/"_s.arg(silent.port());
-    service.Http.timeoutMs = 60000;
-    service.RelatedLookupsTimeMs = 1000;
-    TCustomNotice N;
-    QElapsedTimer clock;
-    clock.start();
-    const QStringList got = lines(jsonrecord::JSONToMarc(N, manyRelated(303), service));
-    EXPECT_LT(clock.elapsed(), 15000);
-    EXPECT_TRUE(got.contains(u"770 1  $t s0"_s));
-    EXPECT_TRUE(got.contains(u"770 1  $t s302"_s));
-    EXPECT_TRUE(got.contains(u"001 many"_s));
+    const struct
+    {
+        const char *name;
+        QStringList json;
+        int timeoutMs, lookUpsMs, mostMs;
+        QStringList kept;
+    } cases[] = {
+        {"four related records",
+         fixtureLines(u"electronic_and_related.json"_s),
+         700,
+         30000,
+         4 * 700 + 8000,
+         {u"770 1  $t 7501"_s, u"770 1  $t 75/02"_s, u"772 1  $t 7400"_s, u"780 10 $t 7300"_s,
+          u"001 p3q4"_s, u"856 4  $3 Texte intégral $u https://example.invalid/atlas.pdf"_s}},
+        {"303 related records",
+         manyRelated(303),
+         60000,
+         1000,
+         15000,
+         {u"770 1  $t s0"_s, u"770 1  $t s302"_s, u"001 many"_s}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TDocumentService service;
+        service.URL = u"https://127.0.0.1:%1/api/documents/"_s.arg(silent.port());
+        service.Http.timeoutMs = c.timeoutMs;
+        service.RelatedLookupsTimeMs = c.lookUpsMs;
+        TCustomNotice N;
+        QElapsedTimer clock;
+        clock.start();
+        const QStringList got = lines(jsonrecord::JSONToMarc(N, c.json, service));
+        EXPECT_LT(clock.elapsed(), c.mostMs);
+        for (const QString &line : c.kept)
+            EXPECT_TRUE(got.contains(line)) << line.toStdString();
+    }
 }
 
 TEST(JSONToMarc, TitlesOfRelatedRecordsOverHttps)
