@@ -390,13 +390,12 @@ TEST(JSONToMarc, DeepDocumentsFromTheServiceEndWithAMessage)
         ASSERT_TRUE(answer.ok) << answer.error.toStdString();
         const QStringList json{QString::fromUtf8(answer.body)};
         TCustomNotice N;
+        const qsizetype before = sink.messages().size();
         EXPECT_EQ(jsonrecord::JSONToMarc(N, json, service), QString());
         EXPECT_EQ(N.TextJSON, json);
-        ASSERT_FALSE(sink.messages().isEmpty());
-        const QString message = sink.messages().last();
-        ASSERT_TRUE(message.startsWith(u"Parsing error. File save under "_s));
-        EXPECT_EQ(readFile(message.mid(QStringLiteral("Parsing error. File save under ").size())),
-                  answer.body + "\r\n");
+        ASSERT_EQ(sink.messages().size(), before + 1);
+        // Where the error file goes is the unparsable answer's own test.
+        EXPECT_TRUE(sink.messages().last().startsWith(u"Parsing error. File save under "_s));
 
         QString error;
         EXPECT_FALSE(jsonrecord::FetchReviewName(service.URL, name, service, &error));
