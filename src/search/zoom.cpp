@@ -60,7 +60,20 @@ TZoom::~TZoom() = default;
 qintptr TZoom::InitZoom()
 {
     static std::once_flag once;
-    std::call_once(once, [] { yaz_init_globals(); });
+    std::call_once(once, [] {
+        yaz_init_globals();
+        // ZOOM makes some of its process-wide state the first time it is used
+        // (the lock of its count of result sets), without a lock of its own:
+        // use it once here, before worker threads can race for it. Nothing
+        // goes to the network: the connection never connects.
+        Owned<ZOOM_options, OptionsDeleter> options(ZOOM_options_create());
+        Owned<ZOOM_connection, ConnectionDeleter> c(ZOOM_connection_create(options.get()));
+        ZOOM_connection_option_set(c.get(), "async", "1");
+        Owned<ZOOM_resultset, ResultSetDeleter> set(
+            ZOOM_connection_search_pqf(c.get(), "@attr 1=4 x"));
+        set.reset();
+        c.reset();
+    });
     return 1;
 }
 

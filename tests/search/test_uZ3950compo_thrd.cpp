@@ -240,6 +240,22 @@ TEST_F(RunnerTest, ClearDuringASearchCancelsWaitsAndEndsEachSiteOnce)
     EXPECT_EQ(events.size(), delivered);
 }
 
+TEST_F(RunnerTest, DestroyingTheRunnerDuringASearchStopsItsWorkers)
+{
+    add(u"ZTEST-STUCK"_s);
+    add(u"ZTEST"_s);
+    ASSERT_TRUE(waitFor([&] { return count(u"Begin"_s, u"ZTEST-STUCK"_s) == 1; }));
+    const size_t delivered = events.size();
+    QElapsedTimer t;
+    t.start();
+    runner.reset();
+    // Long before yaz-ztest answers (30 s); nothing is told after that.
+    EXPECT_LT(t.elapsed(), 5000);
+    waitFor([] { return false; }, 300);
+    EXPECT_EQ(events.size(), delivered);
+    EXPECT_EQ(done, 0);
+}
+
 TEST_F(RunnerTest, ClearOfSitesNeverStartedEndsThem)
 {
     runner->Add(false, u"ZTEST"_s, {}, 0, {}, kQuery, u"usmarc"_s, TCharset::UTF8, {}, {});

@@ -60,6 +60,8 @@ pid_t spawn(const QString &program, const QStringList &arguments, const QString 
 
     const pid_t pid = ::fork();
     if (pid == 0) {
+        // A group of its own: a server's session processes go with it.
+        ::setpgid(0, 0);
         const int fd = ::open(out.constData(), O_WRONLY | O_CREAT | O_APPEND, 0600);
         const int null = ::open("/dev/null", O_RDONLY);
         if (fd < 0 || null < 0 || ::chdir(dir.constData()) != 0)
@@ -165,11 +167,14 @@ CatalogueServer::~CatalogueServer()
 void CatalogueServer::stop()
 {
     if (m_pid > 0) {
-        ::kill(m_pid, SIGTERM);
+        // The whole group: yaz-ztest serves each session in a process of its
+        // own, which would sit out a slow search after the server is gone.
+        ::kill(-m_pid, SIGTERM);
         if (waitFor(m_pid, 5000) == -1 && ::waitpid(m_pid, nullptr, WNOHANG) == 0) {
-            ::kill(m_pid, SIGKILL);
+            ::kill(-m_pid, SIGKILL);
             ::waitpid(m_pid, nullptr, 0);
         }
+        ::kill(-m_pid, SIGKILL);
     }
     m_pid = 0;
     m_port = 0;
