@@ -6,6 +6,7 @@
 #include "platform/ClientDataSet.h"
 #include "platform/MessageSink.h"
 #include "platform/RtlText.h"
+#include "platform/WinePrefix.h"
 #include "record/SortedLines.h"
 #include "record/nubUtils.h"
 
@@ -863,10 +864,7 @@ void TVikNotice::ExcludeLocationFromItems(QString &aText, const QString &Codes) 
 
 void TVikNotice::FindVirtuaDirectory()
 {
-    QString prefix = qEnvironmentVariable("WINEPREFIX");
-    if (prefix.isEmpty())
-        prefix = QDir::home().filePath(u".wine"_s);
-    const QDir driveC(QDir(prefix).filePath(u"drive_c"_s));
+    const QDir driveC(QDir(wine::PrefixFolder()).filePath(u"drive_c"_s));
     VirtuaDirectory.clear();
     if (!driveC.exists())
         return;
