@@ -70,6 +70,10 @@ QString IntToStr(qint64 value);
 QString ListText(const QStringList &lines);
 // Splits a text at CR, LF or CR LF; a final line end adds no empty line.
 QStringList SplitListText(const QString &text);
+// A string list's value of a name: the text after the "=" of the first
+// name=value line whose name (before its first "=") equals name without regard
+// to case; "" when there is none.
+QString ValueOfName(const QStringList &lines, const QString &name);
 
 // Formats a date-time with the original's pattern letters (case-insensitive):
 // y/yy two-digit year, yyyy four digits; m/mm month, or minutes right after an

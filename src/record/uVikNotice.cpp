@@ -5,12 +5,12 @@
 #include "platform/Ansi.h"
 #include "platform/ClientDataSet.h"
 #include "platform/MessageSink.h"
+#include "platform/ProgramFolder.h"
+#include "platform/Registry.h"
 #include "platform/RtlText.h"
-#include "platform/WinePrefix.h"
 #include "record/SortedLines.h"
 #include "record/nubUtils.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -109,31 +109,11 @@ QStringList loadLines(const QString &path, bool utf8)
     return rtl::SplitListText(text);
 }
 
-// The value of a name=value line, as the original's string lists gave it:
-// the first line whose name matches without regard to case.
-QString valueOfName(const QStringList &lines, const QString &name)
-{
-    for (const QString &line : lines) {
-        const qsizetype eq = line.indexOf(u'=');
-        if (eq > 0 && rtl::SameText(line.left(eq), name))
-            return line.mid(eq + 1);
-    }
-    return {};
-}
-
 QStringList ampersandLines(const QString &value)
 {
     if (value.isEmpty())
         return {};
     return rtl::SplitListText(rtl::StringReplace(value, u"&"_s, u"\r\n"_s));
-}
-
-QString programFolder()
-{
-    const QString home = qEnvironmentVariable("HALVIK_HOME");
-    if (!home.isEmpty())
-        return home;
-    return QFileInfo(vik::executablePath()).absolutePath();
 }
 
 // Blank spacing of a converted line: a blank on each side of ";", and after
@@ -191,7 +171,7 @@ TVikNotice::TVikNotice(QObject *AOwner)
     , fcfgTable(std::make_unique<TClientDataSet>())
 {
     Name = u"Notice"_s;
-    const QString zones = findFileNoCase(programFolder(), u"ZonesToExclude.txt"_s);
+    const QString zones = findFileNoCase(program::Folder(), u"ZonesToExclude.txt"_s);
     if (!zones.isEmpty()) {
         for (const QString &line : loadLines(zones, false))
             if (!rtl::Trim(line).isEmpty())
@@ -483,7 +463,7 @@ QString TVikNotice::ChangeLabels(const QString &aTag, const QString &aLine, QStr
 
 QString TVikNotice::DeleteSubfieldCodes(const QString &aTag, const QString &aLine) const
 {
-    const QString codes = valueOfName(SubFieldCodeToDelete, aTag);
+    const QString codes = rtl::ValueOfName(SubFieldCodeToDelete, aTag);
     const QString rest = rtl::CopyFrom(aLine, 8);
     QString kept;
     for (const QString &piece : piecesOf(rest))
@@ -759,7 +739,7 @@ void TVikNotice::Transform(const QString &Site, QStringList &Lines)
         }
         r = ChangeLabels(T, T + r, R);
         r = ReplaceWords(ChangeWords(IgnoreWords(r)));
-        if (!valueOfName(SubFieldCodeToDelete, T).isEmpty())
+        if (!rtl::ValueOfName(SubFieldCodeToDelete, T).isEmpty())
             r = DeleteSubfieldCodes(T, r);
         if (!r.isEmpty()) {
             // Control fields are positional: no blank goes into them.
@@ -864,7 +844,7 @@ void TVikNotice::ExcludeLocationFromItems(QString &aText, const QString &Codes) 
 
 void TVikNotice::FindVirtuaDirectory()
 {
-    const QDir driveC(QDir(wine::PrefixFolder()).filePath(u"drive_c"_s));
+    const QDir driveC(QDir(wine::Prefix()).filePath(u"drive_c"_s));
     VirtuaDirectory.clear();
     if (!driveC.exists())
         return;
@@ -894,16 +874,9 @@ void TVikNotice::FindVirtuaDirectory()
     }
 }
 
-QString vik::executablePath()
-{
-    if (QCoreApplication::instance())
-        return QCoreApplication::applicationFilePath();
-    return QFileInfo(u"/proc/self/exe"_s).symLinkTarget();
-}
-
 QString TVikNotice::GetModuleName()
 {
-    return QDir(programFolder()).filePath(QFileInfo(executablePath()).fileName());
+    return QDir(program::Folder()).filePath(QFileInfo(program::ExecutablePath()).fileName());
 }
 
 QString TVikNotice::GetIniFile(const QString &Extension)

@@ -29,7 +29,6 @@ QStringList piecesOf(const QString &text);
 QString findFileNoCase(const QString &folder, const QString &name);
 // The data of a control field line, untrimmed at its start.
 QString controlData(const QString &line);
-QString executablePath();
 
 // --- the tables handed to the record object ---
 

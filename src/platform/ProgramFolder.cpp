@@ -1,0 +1,35 @@
+#include "platform/ProgramFolder.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+
+using namespace Qt::StringLiterals;
+
+namespace program {
+
+QString ExecutablePath()
+{
+    if (QCoreApplication::instance())
+        return QCoreApplication::applicationFilePath();
+    return QFileInfo(u"/proc/self/exe"_s).symLinkTarget();
+}
+
+QString Folder()
+{
+    QString home = qEnvironmentVariable("HALVIK_HOME");
+    if (home.isEmpty())
+        return QFileInfo(ExecutablePath()).absolutePath();
+    while (home.size() > 1 && home.endsWith(u'/'))
+        home.chop(1);
+    return home;
+}
+
+QString ResolveBareName(const QString &fileName)
+{
+    if (fileName.isEmpty() || fileName.contains(u'/'))
+        return fileName;
+    return QDir(Folder()).filePath(fileName);
+}
+
+} // namespace program

@@ -1,0 +1,429 @@
+#include "search/uZ3950compo.h"
+
+#include "platform/Ansi.h"
+#include "platform/ClientDataSet.h"
+#include "platform/Clock.h"
+#include "platform/ProgramFolder.h"
+#include "platform/RtlText.h"
+#include "platform/Vigenere.h"
+#include "record/SortedLines.h"
+#include "record/nubUtils.h"
+
+#include <QDir>
+#include <QFile>
+#include <QHash>
+#include <QLocale>
+#include <QRegularExpression>
+
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// The bytes of a file of the program folder; empty when it cannot be read.
+QByteArray readProgramFile(const QString &name)
+{
+    QFile file(QDir(program::Folder()).filePath(name));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return file.readAll();
+}
+
+QByteArray withoutBom(const QByteArray &bytes)
+{
+    return bytes.startsWith("\xEF\xBB\xBF") ? bytes.mid(3) : bytes;
+}
+
+// A column's text in the current row; empty when the table lacks the column.
+QString column(const TClientDataSet &table, const QString &name)
+{
+    const TField field = table.FindField(name);
+    return field ? field.AsString() : QString();
+}
+
+// Web-search sites: the format code "5", or the typed names.
+bool isWebSearchFormat(const QString &format)
+{
+    const QString f = rtl::UpperCase(rtl::Trim(format));
+    return f == u"5"_s || f == u"SRU"_s || f == u"JSON"_s;
+}
+
+constexpr int kWebSearchFormat = 5;
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Plain types
+
+void TRecord::Assign(const TRecord &OldRec)
+{
+    const quint8 nbDoc = NbDoc;
+    const bool modified = Modified;
+    *this = OldRec;
+    NbDoc = nbDoc;
+    Modified = modified;
+}
+
+void TSearchRecord::Clear()
+{
+    const QString condition2 = ConditionSubField2;
+    const QString value2 = ConditionValue2;
+    *this = TSearchRecord();
+    ConditionSubField2 = condition2;
+    ConditionValue2 = value2;
+    FormatMarc = u"usmarc"_s;
+    Z_ApplyOptionsTo = -1;
+    S_FullFormat = true;
+}
+
+// ---------------------------------------------------------------------------
+// Lifecycle
+
+TZ3950::TZ3950(QObject *AOwner)
+    : Owner(AOwner)
+    , Notice(std::make_unique<TVikNotice>())
+{
+    // Location names: "locationcodes.utf", else "locationcodes.txt", both
+    // UTF-8 text.
+    QByteArray codes = readProgramFile(u"locationcodes.utf"_s);
+    if (codes.isEmpty())
+        codes = readProgramFile(u"locationcodes.txt"_s);
+    if (!codes.isEmpty()) {
+        LocationCodes = rtl::SplitListText(QString::fromUtf8(withoutBom(codes)));
+        SortLines(LocationCodes, true);
+    }
+
+    // "end characters@tag|tag|...": the characters the record object strips
+    // from the ends of the listed fields.
+    const QByteArray zones = readProgramFile(u"ZonesToDeleteEndChars.txt"_s);
+    if (!zones.isEmpty()) {
+        const QString text = rtl::ListText(rtl::SplitListText(
+            zones.startsWith("\xEF\xBB\xBF") ? QString::fromUtf8(withoutBom(zones))
+                                             : ansi::decode(zones)));
+        const qsizetype at = text.indexOf(u'@');
+        if (at >= 0) {
+            Notice->EndCharsToDelete = text.left(at);
+            Notice->ZonesToDeleteEndChar = rtl::SplitListText(
+                rtl::Trim(rtl::StringReplace(text.mid(at + 1), u"|"_s, u"\r\n"_s)));
+        } else {
+            Notice->ZonesToDeleteEndChar = rtl::SplitListText(text);
+        }
+    }
+
+    if (OnCreate)
+        OnCreate(this);
+}
+
+TZ3950::~TZ3950()
+{
+    RecordsToDelete.clear();
+    SRUMapping.clear();
+    IndexFields.clear();
+    LocationCodes.clear();
+    LogMsg.clear();
+    if (OnDestroy)
+        OnDestroy(this);
+    Notice->Clear();
+    RecordList.Clear();
+}
+
+void TZ3950::Clear()
+{
+    SRUMapping.clear();
+    RecordsToDelete.clear();
+    RecordList.Clear();
+    LogMsg.clear();
+    SRUURL.clear();
+    RecordList.SetSorted(true);
+    Notice->Clear();
+    DeleteNonFilingChar = false;
+    isSRU = false;
+    ElementSetName = u"F"_s;
+    ErrorMsg.clear();
+    Operator1 = u"and"_s;
+    Operator2 = u"and"_s;
+    Password.clear();
+    PreferredSyntax = u"USmarc"_s;
+    RecordCount = 0;
+    SetRecordCount = 0;
+    Attribute1.clear();
+    Attribute2.clear();
+    Attribute3.clear();
+    SearchString1.clear();
+    SearchString2.clear();
+    SearchString3.clear();
+    QueryString.clear();
+    Option1.clear();
+    Option2.clear();
+    Option3.clear();
+    UserID.clear();
+    TransliterationFiles.clear();
+    TransformByScript = false;
+    ScriptFileName.clear();
+}
+
+// ---------------------------------------------------------------------------
+// Result list access
+
+TRecord *TZ3950::GetRecord(int Index) const
+{
+    if (Index < 0 || Index >= RecordList.Count())
+        return nullptr;
+    return RecordList.Objects(Index);
+}
+
+bool TZ3950::DelRecord(int Index)
+{
+    if (Index < 0 || Index >= RecordList.Count())
+        return false;
+    RecordList.Delete(Index);
+    return true;
+}
+
+void TZ3950::SetDuplicates(bool Value)
+{
+    AllowDuplicates = Value;
+    RecordList.SetDuplicates(Value ? TRecordList::TDuplicates::dupAccept
+                                   : TRecordList::TDuplicates::dupIgnore);
+}
+
+// ---------------------------------------------------------------------------
+// Log and errors
+
+void TZ3950::WriteLog(const QString &msg)
+{
+    const QLocale locale;
+    const QString stamp =
+        locale.toString(Clock::now(), locale.dateFormat(QLocale::ShortFormat) + u' ' +
+                                          locale.timeFormat(QLocale::LongFormat));
+    LogMsg.append(QString::number(LogMsg.size() + 1) + u'\t' + stamp + u'\t' + msg);
+}
+
+void TZ3950::SetException(const QString &ErrorMsg)
+{
+    this->ErrorMsg = ErrorMsg;
+    if (OnError)
+        OnError(this);
+}
+
+// ---------------------------------------------------------------------------
+// Site profile
+
+QString TZ3950::ScriptFileOfProfile(const QString &fieldsToAdd, const QString &folder)
+{
+    static const QString marker = u"#SCRIPTFILE="_s;
+    const qsizetype at = fieldsToAdd.indexOf(marker);
+    if (at < 0)
+        return {};
+    QString name = fieldsToAdd.mid(at + marker.size());
+    const qsizetype end = name.indexOf(QRegularExpression(u"[\r\n]"_s));
+    if (end >= 0)
+        name.truncate(end);
+    name = rtl::Trim(name);
+    // Profiles written on Windows may hold a path: only its file name counts.
+    const qsizetype cut =
+        std::max({name.lastIndexOf(u'/'), name.lastIndexOf(u'\\'), name.lastIndexOf(u':')});
+    name = name.mid(cut + 1);
+    if (name.size() <= 6 || !name.startsWith(u"T_"_s, Qt::CaseInsensitive) ||
+        !name.endsWith(u".xml"_s, Qt::CaseInsensitive))
+        return {};
+    return QDir(folder).filePath(name);
+}
+
+bool TZ3950::LoadFromProfile(const QString &S)
+{
+    TClientDataSet &table = *Notice->CfgTable();
+    bool found = false;
+    try {
+        if (!table.Active() && !table.FileName().isEmpty())
+            table.Open();
+        found = table.Active() && table.FindField(u"HOSTNAME"_s) &&
+                table.Locate(u"HOSTNAME"_s, QVariant(S), TClientDataSet::loCaseInsensitive);
+    } catch (const EDatabaseError &e) {
+        WriteLog(u"File "_s + table.FileName() + u" : "_s + e.message());
+    }
+    if (found) {
+        HostName = S;
+        isSRU = false;
+        SRUURL.clear();
+        SRUMapping.clear();
+        // Nothing of the previous site may stay, whatever this row holds.
+        Port = 3950;
+        Database = u"DEFAULT"_s;
+        UserID.clear();
+        Password.clear();
+        AccessToken.clear();
+
+        Host = column(table, u"z3950host"_s);
+        IsAuthority = column(table, u"XMLI1"_s) == u"1"_s;
+        Charset = GetCharset();
+        if (!Host.isEmpty()) {
+            const QString portText = column(table, u"z3950port"_s);
+            int port = 0;
+            if (rtl::TryStrToInt(rtl::Trim(portText), port) && port >= 1 && port <= 65535) {
+                Port = port;
+            } else {
+                Port = 0;
+                const QString message =
+                    u"Site %1: the Z39.50 port \"%2\" is not a number from 1 to 65535."_s.arg(
+                        S, portText);
+                WriteLog(message);
+                SetException(message);
+            }
+            Database = column(table, u"z3950DB"_s);
+            UserID = column(table, u"z3950User"_s);
+            Password = column(table, u"z3950pwd"_s);
+        }
+        const QString format = column(table, u"FORMAT"_s);
+        const bool webSearch = isWebSearchFormat(format);
+        if (webSearch) {
+            SRUURL = column(table, u"URL"_s);
+            isSRU = true;
+            SRUMapping = rtl::SplitListText(column(table, u"VARIA_1"_s));
+            // The configuration window enciphers the key with the row's own
+            // name, which may differ in case from the name asked for.
+            const QString rowName = column(table, u"HOSTNAME"_s);
+            for (const QString &line : rtl::SplitListText(column(table, u"VARIA_3"_s))) {
+                if (!FoldAccents(line).startsWith(u"APIKEY="_s))
+                    continue;
+                AccessToken = vigenere::Decrypt(rtl::CopyFrom(line, 8), rowName);
+                const qsizetype mark = AccessToken.indexOf(u"\u00BB\u00C5"_s);
+                if (mark >= 0)
+                    AccessToken.remove(mark, 2);
+                break;
+            }
+        }
+
+        // The script. The original also wrote a line naming the default
+        // script into the row; the table is only read here, as the search
+        // workers share it.
+        const QString fieldsToAdd = column(table, u"FieldsToAdd"_s);
+        const QString folder = CfgFilePath.isEmpty() ? program::Folder() : CfgFilePath;
+        ScriptFileName = ScriptFileOfProfile(fieldsToAdd, folder);
+        TransformByScript = !ScriptFileName.isEmpty();
+        if (!TransformByScript && fieldsToAdd.contains(u"#SCRIPTFILE="_s))
+            WriteLog(u"Site %1: the script is not used: only a file name of the form T_*.xml "
+                     u"is taken, from the configuration folder."_s.arg(S));
+
+        const int formatCode =
+            webSearch ? kWebSearchFormat : rtl::StrToIntDef(rtl::Trim(format), 0);
+        Notice->FormatMarc = (formatCode >= 0 && formatCode <= 255) ? quint8(formatCode) : 0;
+        PreferredSyntax = column(table, u"z3950syntax"_s);
+        fLoadedProfile = S;
+    }
+    if (OnProfileLoaded)
+        OnProfileLoaded(this);
+    return found;
+}
+
+TCharset TZ3950::GetCharset() const
+{
+    static const QHash<QString, TCharset> names = {
+        {u"UTF8"_s, TCharset::UTF8},
+        {u"MARC8"_s, TCharset::MARC8},
+        {u"MARC8s"_s, TCharset::MARC8s},
+        {u"UTF8_NEGCHARSET"_s, TCharset::UTF8_NEGCHARSET},
+        {u"NO_HYPHEN_UTF8"_s, TCharset::NO_HYPHEN_UTF8},
+        {u"ISO646"_s, TCharset::ISO646},
+        {u"ISO-8859-1"_s, TCharset::ISO88591},
+        {u"ISO5426"_s, TCharset::ISO5426},
+        {u"ANSI_UTF8"_s, TCharset::ANSI_UTF8},
+        {u"ANSI_MARC8"_s, TCharset::ANSI_MARC8},
+        {u"UTF8_MARC8"_s, TCharset::UTF8_MARC8},
+        {u"ANSI"_s, TCharset::ANSI},
+        {u"ADVANCEGREEK"_s, TCharset::ADVANCEGREEK},
+        {u"JSON"_s, TCharset::JSON},
+    };
+    const TClientDataSet &table = *Notice->CfgTable();
+    if (!table.Active() || table.IsEmpty())
+        return TCharset::UTF8;
+    return names.value(column(table, u"Z3950Charset"_s), TCharset::UTF8);
+}
+
+// ---------------------------------------------------------------------------
+// Copy-time changes
+
+QStringList TZ3950::TransformNotice(QStringList s1)
+{
+    if ((Notice->FormatMarc == 2 || Notice->FormatMarc == 3) && !TransformByScript)
+        s1 = rtl::SplitListText(Notice->TransformMarc21(rtl::ListText(s1)));
+    Notice->setTextMARC(s1);
+
+    if (!SiteName.isEmpty() && !SiteCode.isEmpty()) {
+        const auto own = std::find_if(s1.begin(), s1.end(), [&](const QString &line) {
+            return rtl::Copy(line, 1, 3) == SiteCode;
+        });
+        if (own == s1.end())
+            s1.append(SiteCode + u"    $a "_s + SiteName);
+        else if (!rtl::Contains(*own, SiteName))
+            own->append(u' ' + SiteName);
+    }
+
+    if (s1.isEmpty())
+        return s1;
+    Notice->Transform(HostName, s1);
+
+    if (!SiteName.isEmpty() && SiteCode != u"000"_s && HostName != u"OVRA"_s) {
+        for (QString &line : s1) {
+            if (rtl::Copy(line, 1, 3) != u"040"_s)
+                continue;
+            if (!rtl::Contains(line, u"$d OVRA"_s))
+                line.append(u" $d OVRA "_s + SiteName);
+            break;
+        }
+    }
+
+    s1.removeIf([](const QString &line) { return line.isEmpty(); });
+    for (QString &line : s1)
+        if (rtl::Copy(line, 1, 3) == u"008"_s)
+            line = rtl::Trim(line);
+
+    if (Notice->title.startsWith(u'?')) {
+        for (QString &line : s1) {
+            if (rtl::Copy(line, 1, 3) != u"245"_s)
+                continue;
+            for (int n = 0; n < 2; ++n) {
+                const qsizetype q = line.indexOf(u'?');
+                if (q >= 0)
+                    line.remove(q, 1);
+            }
+            break;
+        }
+    }
+
+    CleanMarcText(s1);
+
+    // Placeholders. A date macro without its closing "@" is left as it is
+    // rather than expanded for ever.
+    QString text = rtl::ListText(s1);
+    for (QString expanded = ExpandDateMacro(text); expanded != text;
+         expanded = ExpandDateMacro(text))
+        text = expanded;
+    text = ReplaceAllChunked(text, u"@SITENAME@"_s, SiteName, 255);
+    text = ReplaceAllChunked(text, u"@HOSTNAME@"_s, HostName, 255);
+    const QString bibId = GetZoneValue(s1, u"001"_s).value;
+    if (!bibId.isEmpty())
+        text = ReplaceAllChunked(text, u"@BIBID@"_s, bibId, 255);
+    return rtl::SplitListText(text);
+}
+
+QStringList TZ3950::ReplaceLocation(QStringList S)
+{
+    const QString itemZone = Notice->ItemZone;
+    for (qsizetype i = S.size() - 1; i >= 0; --i) {
+        QString &line = S[i];
+        const QString tag = rtl::Copy(line, 1, 3);
+        if (rtl::CompareStr(tag, itemZone) < 0)
+            break;
+        if (tag != itemZone)
+            continue;
+        const QString code = rtl::Trim(GetSubfield(line, Notice->ItemLocationSubfield));
+        if (code.isEmpty())
+            continue;
+        const QString name = rtl::ValueOfName(Notice->LocationMapping, code);
+        if (!name.isEmpty() && !rtl::Contains(line, name))
+            line.append(u" $7 "_s + name);
+    }
+    return S;
+}

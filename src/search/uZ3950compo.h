@@ -1,0 +1,486 @@
+#pragma once
+
+// The search component: everything one search needs (the current site
+// profile, the query, the connection settings, the record object and the
+// result list) and the program's settings, which it carries as properties.
+//
+// A component is used by one thread at a time: the main window's components
+// on the GUI thread, each search worker's own on its worker thread. Events
+// fire on the thread that runs the operation. Nothing here touches a window:
+// what the main window hands in is plain values or the record model's
+// interfaces.
+//
+// The operations are spread over several source files behind this header:
+// uZ3950compo.cpp (lifecycle, profile, log, copy-time changes) and
+// uZ3950compo_results.cpp (entries of the result list).
+//
+// Enumerations keep their values for ever: they are saved as numbers.
+
+#include "record/uVikNotice.h"
+#include "search/uZ3950compo_recordlist.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+
+class QObject;
+class TClientDataSet;
+class TZ3950;
+
+// ---------------------------------------------------------------------------
+// Enumerations
+
+// Character set of a site's records.
+enum class TCharset : quint8 {
+    UTF8,
+    MARC8,
+    MARC8s,
+    UTF8_NEGCHARSET,
+    NO_HYPHEN_UTF8,
+    ISO646,
+    ISO88591,
+    ISO5426,
+    UTF16,
+    ANSI_UTF8,
+    ANSI_MARC8,
+    UTF8_MARC8,
+    ANSI,
+    ADVANCEGREEK,
+    JSON,
+};
+
+// Zones of the short display of an entry.
+enum class TZones : quint8 {
+    oAdr,
+    oAuthor,
+    oCallNumber,
+    oCollation,
+    oCollection,
+    oEd,
+    oISBN,
+    oItems,
+    oNotes,
+    oResponsability,
+    oReview,
+    oTitle,
+};
+
+// A set of TZones.
+class TDisplayOptions
+{
+public:
+    bool contains(TZones zone) const { return m_bits & bit(zone); }
+    void insert(TZones zone) { m_bits |= bit(zone); }
+    void remove(TZones zone) { m_bits &= ~bit(zone); }
+    void clear() { m_bits = 0; }
+    bool isEmpty() const { return m_bits == 0; }
+    // Bit n stands for the zone of value n.
+    quint32 bits() const { return m_bits; }
+    void setBits(quint32 bits) { m_bits = bits; }
+    bool operator==(const TDisplayOptions &) const = default;
+
+private:
+    static quint32 bit(TZones zone) { return quint32(1) << quint32(zone); }
+    quint32 m_bits = 0;
+};
+
+// Order of the result list.
+enum class TSortType : quint8 {
+    byAuthor,
+    byAuthorTitle,
+    byTitle,
+    ByZone,
+    BySite,
+    ByHits,
+    ByYear,
+    ByDocument,
+};
+
+enum class TQueryType : quint8 { pqf, rpn };
+
+enum class TProxyAuth : quint8 { httpAuthNone, httpAuthBasic, httpAuthNtlm };
+
+// ---------------------------------------------------------------------------
+// Plain types of the module
+
+// The values of the ByZone order's sort field.
+using TSortValues = std::array<QString, 100>;
+
+// One entry of a result list, owned by the list line that holds it.
+class TRecord
+{
+public:
+    int Index = 0;    // set by the web searches and imports
+    QString BibID;    // field 001
+    quint8 NbDoc = 0; // ByZone order: values found in the sort field
+    QString ISBD;     // short display
+    QString MARC;     // MARC text, lines joined by CR LF
+    QString JSON;     // the JSON text the record came from
+    QString Server;   // the component's Host
+    QString HostName; // the site
+    QString CallNumber;
+    QString CallNumberSort; // kept empty; copied by Assign
+    QString CDU;            // kept empty; copied by Assign
+    QString Author;         // the heading the list groups under
+    QString Sort;           // the sort key, also the list line
+    TSortValues SortValues; // ByZone order: the values of the sort field
+    QString Leader;
+    QString Lang;
+    QString Country;
+    QString Year;
+    QString Authors; // main-entry headings, one a line
+    QString EditionPlace;
+    QString Serie;
+    quint8 PosTitleSort = 0; // nonfiling characters of the sort title
+    QString ISBN;            // first 020 $a
+    QString NbZones;         // number of fields, at least 3 digits
+    quint8 Format = 0;       // the record object's FormatMarc
+    bool Modified = false;
+    bool visible = true;
+
+    // Copies every field but NbDoc and Modified.
+    void Assign(const TRecord &OldRec);
+};
+
+// A saved search request.
+class TSearchRecord
+{
+public:
+    QString Format;
+    QString FormatMarc;
+    quint8 SortBy = 0;
+    QString SortField;
+    QString SortSubfield;
+    QString ConditionSubfield;
+    QString ConditionValue;
+    bool CallNumberSort = false;
+    QString FilterField;
+    QString FilterSubfield;
+    QString FilterWord;
+    bool aNot = false;
+    QString FilterLocation;
+    bool isFiltered = false;
+    QString ConditionSubField2;
+    QString ConditionValue2;
+    QString MaxRec;
+    QString Z_Site;
+    QString Z_Index1;
+    QString Z_Index2;
+    QString Z_Index3;
+    QString Z_SearchString1;
+    QString Z_SearchString2;
+    QString Z_SearchString3;
+    quint8 Z_Operator = 0;
+    quint8 Z_Operator2 = 0;
+    QString Z_Relation;
+    QString Z_Position;
+    QString Z_Structure;
+    QString Z_Truncation;
+    QString Z_Completness;
+    int Z_ApplyOptionsTo = 0;
+    QString S_Site;
+    QString S_Index1;
+    QString S_Index2;
+    QString S_Index3;
+    QString S_SearchString1;
+    QString S_SearchString2;
+    QString S_SearchString3;
+    quint8 S_Operator = 0;
+    quint8 S_Operator2 = 0;
+    QString S_URL;
+    bool S_FullFormat = false;
+
+    // Empties every text but ConditionSubField2 and ConditionValue2;
+    // FormatMarc "usmarc", numbers 0, flags false, Z_ApplyOptionsTo -1,
+    // S_FullFormat true.
+    void Clear();
+};
+
+// Heading alignment against an authority site.
+class TAlignHeading
+{
+public:
+    bool Active = false;
+    QString Site;
+    QString Attribute;
+    QString Tags;
+};
+
+class TProxy
+{
+public:
+    QString URL;
+    QString Port;
+    QString UserName;
+    QString Password;
+    QString ProxyConnection;
+    TProxyAuth ProxyAuth = TProxyAuth::httpAuthNone;
+};
+
+// The one font of the component, as the settings store it; the GUI makes a
+// QFont of it.
+struct TFontDescription
+{
+    QString Name = QStringLiteral("Arial Unicode MS");
+    int Size = 8;
+    int Charset = 0; // the Windows character-set number of the setting
+    bool operator==(const TFontDescription &) const = default;
+};
+
+// The main window's embedded browser, handed from the runner to the workers'
+// components; the engine only passes it on.
+class IEmbeddedBrowser
+{
+public:
+    virtual ~IEmbeddedBrowser() = default;
+};
+
+// Guards the multi-site runner's list of workers, process-wide.
+inline std::mutex Z3950ModuleLock;
+
+// ---------------------------------------------------------------------------
+// The component
+
+using TNotifyEvent = std::function<void(TZ3950 *Sender)>;
+using TSiteEvent = std::function<void(TZ3950 *Sender, const QString &Site)>;
+using TCheckFilesEvent = std::function<void(TZ3950 *Sender, const QString &S, const int FileCount)>;
+
+class TZ3950
+{
+public:
+    // The library network's catalogue server, until a profile names another.
+    static constexpr char16_t DefaultHost[] = u"localhost";
+
+    explicit TZ3950(QObject *AOwner = nullptr);
+    // Fires OnDestroy after the lists are freed; frees the entries.
+    virtual ~TZ3950();
+    TZ3950(const TZ3950 &) = delete;
+    TZ3950 &operator=(const TZ3950 &) = delete;
+
+    // --- component ---
+    QObject *Owner = nullptr;
+    QString Name;
+    int Tag = 0;
+
+    // --- site profile ---
+    QString HostName = QStringLiteral("OVRA");
+    QString Host = QString::fromUtf16(DefaultHost);
+    int Port = 3950;
+    QString Database = QStringLiteral("DEFAULT");
+    QString UserID;
+    QString Password;
+    QString PreferredSyntax = QStringLiteral("USmarc");
+    QString ElementSetName;
+    TCharset Charset = TCharset::UTF8;
+    bool isSRU = false;
+    QString SRUURL;
+    QStringList SRUMapping; // use attribute "=" web-search index
+    // The profile's deciphered API key. Never shown or logged.
+    QString AccessToken;
+    bool IsAuthority = false;
+    bool TransformByScript = false;
+    QString ScriptFileName;
+    // The record object; its CfgTable is the site-profile table.
+    std::unique_ptr<TVikNotice> Notice;
+    TProxy Proxy;
+
+    // --- query ---
+    TQueryType QueryType = TQueryType::pqf;
+    QString QueryString;
+    QString SearchString1;
+    QString SearchString2;
+    QString SearchString3;
+    QString Attribute1;
+    QString Attribute2;
+    QString Attribute3;
+    QString Option1;
+    QString Option2;
+    QString Option3;
+    QString Operator1 = QStringLiteral("and");
+    QString Operator2 = QStringLiteral("and");
+    bool Scan = false;
+    int MaxRec = 20;
+
+    // --- result list ---
+    // One line per entry: its sort key, with the entry as the line's object.
+    // Unsorted until the first Clear.
+    TRecordList RecordList;
+    // The entry of line Index; nullptr when Index is not a line of the list.
+    virtual TRecord *GetRecord(int Index) const;
+    TRecord *Records(int Index) const { return GetRecord(Index); }
+    // Frees the entry of line Index and deletes the line; false (and nothing
+    // deleted) when Index is not a line of the list.
+    virtual bool DelRecord(int Index);
+    int ActiveRecord = 0; // 1-based
+    quint32 RecordCount = 0;
+    quint32 SetRecordCount = 0;
+    int MaxNBZones = 0;
+    // Equal sort keys are all kept; written through SetDuplicates.
+    bool AllowDuplicates = true;
+    TSortType SortResult = TSortType::byAuthor;
+    QString SortZone;
+    QString SortCondition;
+    QString SortCondition2;
+    bool SortCallNumber = false;
+    QString FilterZone;
+    QString FilterLocation;
+    TDisplayOptions DisplayOptions;
+    bool SaveRecordsToFile = false;
+    QString IndexCharToDelete;
+    QStringList LocationCodes;   // code=name, sorted, duplicates ignored
+    QStringList RecordsToDelete; // sorted, duplicates ignored
+    QStringList Caddy;           // duplicates ignored
+
+    // --- status ---
+    std::atomic<bool> Terminated = false;
+    std::atomic<bool> StopImport = false;
+    QString ErrorMsg;
+    int ErrorCode = 0;
+    QStringList LogMsg;
+    bool Client = true;
+    bool FirstLoad = true;
+
+    // --- settings (loaded by Initialize) ---
+    QString SiteName;
+    QString SiteCode;
+    QString LocalSite;
+    QString AuthorityScanSite;
+    QStringList SiteList;
+    QStringList SiteListServer;
+    QStringList Profiles; // sorted
+    QString DefaultSearchFile;
+    const TFontDescription &Font() const { return fFont; }
+    void SetFont(const TFontDescription &value) { fFont = value; }
+    // The same font as Font.
+    const TFontDescription &EditorFont() const { return fFont; }
+    void SetEditorFont(const TFontDescription &value) { fFont = value; }
+    QString InifileName;
+    QString HLVFileName;
+    QString CfgFilePath;
+    QString Marc21FileName;
+    QString UniMarcFileName;
+    QString InterMarcFileName;
+    QString SubfieldsFileName;
+    QString CountryCodesFileName;
+    // Mapping tables of the configuration window, not owned.
+    TClientDataSet *UniMarcFile = nullptr;
+    TClientDataSet *InterMarcFile = nullptr;
+    TClientDataSet *SubfieldsFile = nullptr;
+    QStringList MapISO646; // name=value lines of "ISO646Map.txt"
+    bool UniToUsMarc = false;
+    QString CfgURL;
+    QString CfgURL2;
+    bool CheckNewCfgFiles = false;
+    QStringList NewFilesToDownload;
+    int CopyDelay = 200; // milliseconds
+    bool CopyDone = false;
+    QString FopDirectory;
+    bool FopThroughPowershell = false;
+    QString VericatDirectory;
+    QString VericatFilesDirectory;
+    bool ValidateOnCopy = false;
+    bool ApplyFilterAfter = false;
+    bool CheckGoogle = false;
+    bool CheckAuthority = false;
+    QString SystemNumberIndex;
+    QString BibIDIndex;
+    QString BibIDAuthIndex;
+    bool SwissGermanSort = true;
+    QStringList IndexFields;
+    TAlignHeading AlignHeading;
+    bool DoubleLigature = false;
+    bool DeleteNonFilingChar = false;
+    bool ShowIdxButton = false;
+    QStringList HeadersValues;
+    bool Connected = false;
+    bool GetOnlyRecordNumber = false;
+    QString RecordID;
+    IEmbeddedBrowser *Browser = nullptr; // not owned
+    QStringList TransliterationFiles;    // duplicates ignored
+    // The program file's full name.
+    static QString ModuleName() { return TVikNotice::GetModuleName(); }
+
+    // --- events ---
+    TNotifyEvent OnCreate;
+    TNotifyEvent OnDestroy;
+    TNotifyEvent OnProfileLoaded;
+    TNotifyEvent OnBeginSearch;
+    TNotifyEvent OnGetRecordNumber;
+    TNotifyEvent OnRenderRecord;
+    TNotifyEvent OnEndSearch;
+    TNotifyEvent OnError;
+    TNotifyEvent OnDisplayRecord;
+    TSiteEvent OnCheckFile;
+    TSiteEvent OnDownloadFile;
+    TCheckFilesEvent OnCheckfilesFromServer;
+
+    // --- operations ---
+
+    // Empties the result list and resets the query; keeps Host, Port,
+    // Database, HostName, MaxRec and the sort and filter settings, and makes
+    // the result list sorted.
+    void Clear();
+
+    // Makes the profile named S current (the name compared without regard to
+    // case); false when the table has no such profile, and then nothing
+    // changes. The connection fields are reset before the row's are read, so
+    // that nothing of the previous site stays; a port that is not a number
+    // from 1 to 65535 is reported (log and OnError) and leaves Port 0. The
+    // profile table is only read. SRUURL keeps its "@KEY@": the web search
+    // puts AccessToken in only when it makes the request. Fires
+    // OnProfileLoaded in every case.
+    bool LoadFromProfile(const QString &S);
+    // The script a profile's "FieldsToAdd" text names: the rest of the first
+    // line after "#SCRIPTFILE=", reduced to its file name, which must be of
+    // the form "T_*.xml", in folder. Empty when there is none or the name is
+    // refused.
+    static QString ScriptFileOfProfile(const QString &fieldsToAdd, const QString &folder);
+    // The character set of the current profile row.
+    TCharset GetCharset() const;
+
+    void SetDuplicates(bool Value);
+
+    // The copy-time changes of a taken-over record; returns the changed lines.
+    // A UNIMARC or INTERMARC mapping table that cannot be read throws
+    // EDatabaseError to the caller.
+    QStringList TransformNotice(QStringList s1);
+    // Names of the location codes of the item fields appended as "$7".
+    QStringList ReplaceLocation(QStringList S);
+
+    // Appends a numbered, dated line to LogMsg.
+    void WriteLog(const QString &msg);
+    // Sets ErrorMsg and fires OnError.
+    void SetException(const QString &ErrorMsg);
+
+    // --- result list entries (uZ3950compo_results.cpp) ---
+
+    // Adds one received record (MARC text, optionally led by a leader line).
+    void AddRecordToDisplayList(const QString &raw_record, const QString &JSON,
+                                const QString &aLeader, int p);
+    // Cleans, converts and shows one MARC text and adds its entry.
+    void DisplayRecord(int Index, const QString &res, bool KeepOriginal, bool Transform);
+    // Builds an entry from a display line and a MARC text (the record object
+    // holds the record already) and inserts it.
+    void AddRecordToList(const QString &aISBD, const QString &aMarc, const QString &aLeader,
+                         bool update);
+    // True when the record passes FilterZone.
+    bool RecordFiltered(const QString &aMarc) const;
+    // The entry's sort key.
+    void SetSort(TRecord &rec);
+    // The entry's values of the ByZone order's sort field.
+    void GetSortZoneValues(const QString &aMarc, TRecord &rec) const;
+    // Location codes of an entry's display replaced by their names.
+    void ReplaceLocationNumber(TRecord &rec) const;
+
+private:
+    TFontDescription fFont;
+    // The profile the last successful LoadFromProfile made current.
+    QString fLoadedProfile;
+    // Sets rec.Sort (SetSort) and returns the sort title it was made of.
+    QString sortKeyOf(TRecord &rec);
+};

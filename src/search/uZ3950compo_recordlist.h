@@ -1,0 +1,94 @@
+#pragma once
+
+// The result list of a search component: lines (the entries' sort keys), each
+// owning its entry. Sorted lists keep their lines in one order, shared by
+// every sort order of the program: CompareResultKeys.
+//
+// Lines are kept in blocks of bounded size, so that inserting into a list of
+// a hundred thousand entries moves a few hundred pointers, not the whole list.
+// A list is used by one thread at a time.
+
+#include <QCollatorSortKey>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <vector>
+
+class TRecord;
+
+// The order of result keys: case-insensitive and locale-aware (one collator
+// per thread, all set up alike, so that keys made on a worker compare with
+// keys made on the GUI thread). Blanks come before punctuation ("_" before
+// "-"), punctuation before "$", "$" before digits and digits before letters.
+int CompareResultKeys(const QString &a, const QString &b);
+// The collation key of a line: two lines compare as their keys do.
+QCollatorSortKey ResultCollationKey(const QString &line);
+
+class TRecordList
+{
+public:
+    enum class TDuplicates { dupAccept, dupIgnore };
+
+    TRecordList();
+    ~TRecordList();
+    TRecordList(const TRecordList &) = delete;
+    TRecordList &operator=(const TRecordList &) = delete;
+    TRecordList(TRecordList &&) noexcept;
+    TRecordList &operator=(TRecordList &&) noexcept;
+
+    int Count() const { return m_count; }
+    bool IsEmpty() const { return m_count == 0; }
+    // The line and the entry at a 0-based index; the index must be one of the
+    // list's.
+    const QString &Strings(int index) const;
+    TRecord *Objects(int index) const;
+    QStringList Lines() const;
+
+    // Adds a line with its entry and returns its index. A sorted list puts it
+    // before the lines equal to it; an unsorted one appends it. With
+    // dupIgnore, a line equal to one already there is not added: the entry is
+    // freed and the result is -1.
+    int AddObject(const QString &line, std::unique_ptr<TRecord> object);
+    // Frees the entry and deletes its line.
+    void Delete(int index);
+    // Deletes the line and hands its entry over.
+    std::unique_ptr<TRecord> Take(int index);
+    // Frees every entry.
+    void Clear();
+
+    bool Sorted() const { return m_sorted; }
+    // Turning sorting on puts the lines in order (equal lines keep their
+    // order among themselves).
+    void SetSorted(bool sorted);
+    TDuplicates Duplicates() const { return m_duplicates; }
+    void SetDuplicates(TDuplicates duplicates) { m_duplicates = duplicates; }
+
+    // Index of the first line equal to key: true when there is one; otherwise
+    // index is where the key would go in a sorted list (the count in an
+    // unsorted one).
+    bool Find(const QString &key, int &index) const;
+
+private:
+    struct Entry;
+    using Block = std::vector<std::unique_ptr<Entry>>;
+
+    // Block and position of a 0-based index.
+    std::pair<size_t, size_t> locate(int index) const;
+    const Entry &entryAt(int index) const;
+    // First block position whose line is not below key (sorted lists).
+    std::pair<size_t, size_t> lowerBound(const QCollatorSortKey &key) const;
+    int indexOf(size_t block, size_t pos) const;
+    // Index of the first line equal to the key in stored order, -1 when none.
+    int scan(const QCollatorSortKey &key) const;
+    void insertAt(size_t block, size_t pos, std::unique_ptr<Entry> entry);
+    std::unique_ptr<Entry> removeAt(int index);
+    void rebuildStarts(size_t fromBlock);
+
+    std::vector<Block> m_blocks;
+    // Index of the first line of each block.
+    std::vector<int> m_starts;
+    int m_count = 0;
+    bool m_sorted = false;
+    TDuplicates m_duplicates = TDuplicates::dupAccept;
+};

@@ -1,0 +1,148 @@
+// The result list: its one order, equal keys, duplicates, and positions in a
+// list that spans many blocks.
+
+#include "search/uZ3950compo.h"
+
+#include "search/PrintQt.h"
+
+#include <QRandomGenerator>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+std::unique_ptr<TRecord> entry(const QString &sort, int index = 0)
+{
+    auto rec = std::make_unique<TRecord>();
+    rec->Sort = sort;
+    rec->Index = index;
+    return rec;
+}
+
+TRecordList sortedList()
+{
+    TRecordList list;
+    list.SetSorted(true);
+    return list;
+}
+
+} // namespace
+
+TEST(CompareResultKeys, FixesTheOrderOfBlanksPunctuationDigitsAndLetters)
+{
+    // Each key sorts before the next.
+    const QStringList ordered = {
+        u"ABC"_s,     // a prefix first
+        u"ABC DEF"_s, // blank
+        u"ABC_DEF"_s, // underscore
+        u"ABC-DEF"_s, // hyphen
+        u"ABC$DEF"_s, // the separator of author and title
+        u"ABC0"_s,    // digits
+        u"ABC9"_s,
+        u"ABCA"_s, // letters
+        u"abcb"_s, // case does not count
+        u"ABCC"_s,
+    };
+    for (qsizetype i = 0; i + 1 < ordered.size(); ++i) {
+        SCOPED_TRACE(ordered[i].toStdString() + " < " + ordered[i + 1].toStdString());
+        EXPECT_LT(CompareResultKeys(ordered[i], ordered[i + 1]), 0);
+        EXPECT_GT(CompareResultKeys(ordered[i + 1], ordered[i]), 0);
+    }
+    EXPECT_EQ(CompareResultKeys(u"Zürich"_s, u"ZÜRICH"_s), 0);
+}
+
+TEST(TRecordList, SortedListPutsALaterEqualKeyFirst)
+{
+    TRecordList list = sortedList();
+    EXPECT_EQ(list.AddObject(u"B"_s, entry(u"B"_s, 1)), 0);
+    EXPECT_EQ(list.AddObject(u"A"_s, entry(u"A"_s, 2)), 0);
+    EXPECT_EQ(list.AddObject(u"b"_s, entry(u"b"_s, 3)), 1);
+    EXPECT_EQ(list.AddObject(u"C"_s, entry(u"C"_s, 4)), 3);
+    EXPECT_EQ(list.Lines(), (QStringList{u"A"_s, u"b"_s, u"B"_s, u"C"_s}));
+    EXPECT_EQ(list.Objects(1)->Index, 3);
+    int index = -1;
+    EXPECT_TRUE(list.Find(u"B"_s, index));
+    EXPECT_EQ(index, 1);
+    EXPECT_FALSE(list.Find(u"BB"_s, index));
+    EXPECT_EQ(index, 3);
+}
+
+TEST(TRecordList, IgnoringDuplicatesDropsAnEqualKey)
+{
+    for (const bool sorted : {true, false}) {
+        SCOPED_TRACE(sorted ? "sorted" : "unsorted");
+        TRecordList list;
+        list.SetSorted(sorted);
+        list.SetDuplicates(TRecordList::TDuplicates::dupIgnore);
+        EXPECT_GE(list.AddObject(u"Key"_s, entry(u"Key"_s, 1)), 0);
+        EXPECT_EQ(list.AddObject(u"KEY"_s, entry(u"KEY"_s, 2)), -1);
+        EXPECT_GE(list.AddObject(u"Other"_s, entry(u"Other"_s, 3)), 0);
+        ASSERT_EQ(list.Count(), 2);
+        EXPECT_EQ(list.Objects(0)->Index, 1);
+    }
+}
+
+TEST(TRecordList, UnsortedListKeepsItsOrderUntilSorted)
+{
+    TRecordList list;
+    for (const QString &key : {u"C"_s, u"a"_s, u"B"_s, u"A"_s})
+        list.AddObject(key, entry(key));
+    EXPECT_EQ(list.Lines(), (QStringList{u"C"_s, u"a"_s, u"B"_s, u"A"_s}));
+    list.SetSorted(true);
+    // Equal keys keep their order among themselves.
+    EXPECT_EQ(list.Lines(), (QStringList{u"a"_s, u"A"_s, u"B"_s, u"C"_s}));
+    std::unique_ptr<TRecord> taken = list.Take(0);
+    EXPECT_EQ(taken->Sort, u"a"_s);
+    EXPECT_EQ(list.Count(), 3);
+}
+
+// Many random keys across many blocks, with deletions: the list must hold
+// what a stable sort of the same keys gives, with later equal keys first.
+TEST(TRecordList, LargeListMatchesAStableSort)
+{
+    QRandomGenerator random(12);
+    TRecordList list = sortedList();
+    struct Added
+    {
+        QString key;
+        int order;
+    };
+    std::vector<Added> added;
+    for (int i = 0; i < 6000; ++i) {
+        QString key;
+        const int length = 1 + random.bounded(3);
+        for (int c = 0; c < length; ++c)
+            key.append(QChar(u'A' + random.bounded(6)));
+        if (random.bounded(4) == 0)
+            key = key.toLower();
+        list.AddObject(key, entry(key, i));
+        added.push_back({key, i});
+        if (i % 7 == 6) {
+            const int victim = random.bounded(list.Count());
+            const int order = list.Objects(victim)->Index;
+            list.Delete(victim);
+            std::erase_if(added, [&](const Added &a) { return a.order == order; });
+        }
+    }
+    // Later additions first among equal keys.
+    std::reverse(added.begin(), added.end());
+    std::stable_sort(added.begin(), added.end(), [](const Added &a, const Added &b) {
+        return CompareResultKeys(a.key, b.key) < 0;
+    });
+    ASSERT_EQ(list.Count(), int(added.size()));
+    for (int i = 0; i < list.Count(); ++i) {
+        ASSERT_EQ(list.Objects(i)->Index, added[size_t(i)].order) << "at " << i;
+        ASSERT_EQ(list.Strings(i), added[size_t(i)].key);
+    }
+    // Find gives the first of the equal keys.
+    int index = -1;
+    ASSERT_TRUE(list.Find(u"ab"_s, index));
+    EXPECT_EQ(CompareResultKeys(list.Strings(index), u"AB"_s), 0);
+    if (index > 0) {
+        EXPECT_NE(CompareResultKeys(list.Strings(index - 1), u"AB"_s), 0);
+    }
+}
