@@ -5,6 +5,8 @@
 #include <QEventLoop>
 #include <QTimer>
 
+#include <gtest/gtest.h>
+
 using namespace Qt::StringLiterals;
 
 namespace testsupport {
@@ -91,6 +93,14 @@ bool StandInClient::waitForLine(const QString &text, qsizetype from, int timeout
             return false;
         runEventLoop(10);
     }
+}
+
+QStringList StandInClient::textsUntil(qsizetype from, const QString &last)
+{
+    EXPECT_TRUE(waitForLine(last, from))
+        << "waited for \"" << last.toStdString() << "\"; the client logged:\n"
+        << texts().join(u'\n').toStdString();
+    return texts().mid(from);
 }
 
 void StandInClient::settle(int milliseconds)

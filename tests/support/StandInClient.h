@@ -33,6 +33,9 @@ public:
     // Waits, the event loop running, until a line from index `from` on
     // equals `text`; false after the time-out.
     bool waitForLine(const QString &text, qsizetype from = 0, int timeoutMs = 5000);
+    // The texts from index `from` on, once `last` is among them (test
+    // failure after the time-out).
+    QStringList textsUntil(qsizetype from, const QString &last);
     // Lets the event loop run for a while (to see that nothing more comes).
     void settle(int milliseconds = 300);
 

@@ -9,6 +9,9 @@
 //   <time> <window> opened            (a dialog)
 //   <time> <window> accepted <text>   (a dialog closed by Return; the text
 //                                      pasted into it)
+//
+// A dialog opens when the last letter of its menu is released, and closes
+// when Return is released.
 //   ready                             (once the windows are shown)
 //
 // <time> is the X server's time of the event in milliseconds.
@@ -55,6 +58,7 @@ struct Win
     bool isDialog = false;
     const DialogSpec *opens = nullptr; // menu of this window
     size_t menuStep = 0;
+    KeySym pendingKey = NoSymbol; // its release opens or closes a dialog
     std::string content;
 };
 
@@ -161,16 +165,29 @@ void key(XKeyEvent &e, bool down)
     const char *symName = XKeysymToString(sym);
     say(w->name + (down ? " down " : " up ") + (symName ? symName : "NoSymbol") + " " +
         modifiers(e.state));
-    if (!down || isModifier(sym))
+    if (isModifier(base))
         return;
+    // A dialog opens, and closes, when the key that does it is released, so
+    // that every line of one key comes from one window.
+    if (!down) {
+        if (w->pendingKey != base)
+            return;
+        w->pendingKey = NoSymbol;
+        if (w->isDialog) {
+            say(w->name + " accepted " + w->content);
+            XDestroyWindow(display, w->id);
+        } else {
+            openDialog(w);
+        }
+        return;
+    }
 
     if (base == XK_v && (e.state & ControlMask)) {
         XConvertSelection(display, clipboardAtom, utf8Atom, pasteProperty, w->id, e.time);
         return;
     }
     if (base == XK_Return && w->isDialog) {
-        say(w->name + " accepted " + w->content);
-        XDestroyWindow(display, w->id);
+        w->pendingKey = base;
         return;
     }
     // The menu: its first letter with Alt, the next ones without.
@@ -181,7 +198,7 @@ void key(XKeyEvent &e, bool down)
         if (base == KeySym(wanted) && altOk) {
             if (++w->menuStep == letters.size()) {
                 w->menuStep = 0;
-                openDialog(w);
+                w->pendingKey = base;
             }
         } else {
             w->menuStep = 0;

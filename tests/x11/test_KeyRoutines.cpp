@@ -2,11 +2,10 @@
 // client, which logs every key event it receives.
 
 #include "platform/KeyRoutines.h"
-#include "platform/x11/X11WindowDriver.h"
 
-#include "support/QtPrinters.h"
+#include "search/PrintQt.h"
 #include "support/StandInClient.h"
-#include "support/X11TestDisplay.h"
+#include "support/X11DriverTest.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -14,45 +13,10 @@
 
 #include <gtest/gtest.h>
 
-#include <memory>
-
 using namespace Qt::StringLiterals;
 using testsupport::StandInClient;
 
-namespace {
-
-class X11Keys : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        HALVIK_REQUIRE_X11();
-        QString error;
-        m_driver = CreateX11WindowDriver(&error);
-        ASSERT_TRUE(m_driver) << error.toStdString();
-        m_previous = SetWindowDriver(m_driver.get());
-    }
-    void TearDown() override
-    {
-        if (m_driver)
-            SetWindowDriver(m_previous);
-    }
-
-    WindowDriver &driver() { return *m_driver; }
-
-    // The lines the client logs from now on, once `last` has arrived.
-    static QStringList linesUntil(StandInClient &client, qsizetype from, const QString &last)
-    {
-        EXPECT_TRUE(client.waitForLine(last, from)) << client.texts().join(u'\n').toStdString();
-        return client.texts().mid(from);
-    }
-
-private:
-    std::unique_ptr<WindowDriver> m_driver;
-    WindowDriver *m_previous = nullptr;
-};
-
-} // namespace
+using X11Keys = testsupport::X11DriverTest;
 
 TEST_F(X11Keys, SendKeyInputHoldsTheModifiersAroundTheCharacter)
 {
@@ -97,7 +61,7 @@ TEST_F(X11Keys, SendKeyInputHoldsTheModifiersAroundTheCharacter)
         SCOPED_TRACE(QString(c.key).toStdString());
         const qsizetype from = client.texts().size();
         ASSERT_TRUE(SendKeyInput(c.key, c.ctrl, c.shift, c.alt));
-        EXPECT_EQ(linesUntil(client, from, c.expected.last()), c.expected);
+        EXPECT_EQ(client.textsUntil(from, c.expected.last()), c.expected);
     }
     // A lone half of a surrogate pair is no character.
     EXPECT_FALSE(SendKeyInput(QChar(0xD800), false, false, false));
@@ -112,7 +76,7 @@ TEST_F(X11Keys, PasteKeysPastesTheClipboardThatThisProgramServes)
 
     const qsizetype from = client.texts().size();
     ASSERT_TRUE(PasteKeys());
-    QStringList lines = linesUntil(client, from, u"main paste /tmp/x.rec"_s);
+    QStringList lines = client.textsUntil(from, u"main paste /tmp/x.rec"_s);
     // The paste line comes once the clipboard answered; the keys before it.
     EXPECT_EQ(lines, (QStringList{u"main down Control_L -"_s, u"main down v C"_s, u"main up v C"_s,
                                   u"main up Control_L C"_s, u"main paste /tmp/x.rec"_s}));
@@ -184,7 +148,7 @@ TEST_F(X11Keys, ActivationDecidesWhereKeysGoAndWhoseFocusIsSeen)
     EXPECT_EQ(driver().activeWindow(), editor);
     const qsizetype from = client.texts().size();
     ASSERT_TRUE(PressKey('A'));
-    EXPECT_EQ(linesUntil(client, from, u"editor up a -"_s),
+    EXPECT_EQ(client.textsUntil(from, u"editor up a -"_s),
               (QStringList{u"editor down a -"_s, u"editor up a -"_s}));
     EXPECT_EQ(GetFocusedControl(u"TeditorWindow"_s, {}), editor);
     EXPECT_EQ(GetFocusedControl(u"TVirtuaMainForm"_s, u"virtua"_s), 0u);

@@ -583,7 +583,7 @@ std::optional<X11WindowDriver::KeyPlace> X11WindowDriver::placeOf(KeySym keysym)
             }
         }
     }
-    XkbFreeClientMap(keyboard, 0, True);
+    XkbFreeKeyboard(keyboard, XkbAllComponentsMask, True);
     // Caps Lock is a state, not a key to hold: such a level is not used.
     if (found && (found->modifiers & LockMask))
         return std::nullopt;
