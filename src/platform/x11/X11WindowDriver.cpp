@@ -184,6 +184,10 @@ private:
     // _NET_ACTIVE_WINDOW runs.
     bool managerActivates();
     std::vector<Window> topLevelWindows();
+    // The managed window in a child of the root (a frame), or that child.
+    Window clientIn(Window rootChild);
+    // The child of the root that holds the window, 0 when none does.
+    Window rootChildOf(Window window);
     QString titleOf(Window window);
     bool classMatches(Window window, const QString &className);
     qint64 pidOf(Window window);
@@ -331,29 +335,43 @@ std::vector<Window> X11WindowDriver::topLevelWindows()
     unsigned int count = 0;
     if (!XQueryTree(m_display, m_root, &rootReturn, &parent, &children, &count))
         return {};
-    for (unsigned int i = count; i-- > 0;) {
-        const Window child = children[i];
-        Window found = child;
-        if (!property(child, m_wmState)) {
-            Window r = 0, p = 0;
-            Window *inner = nullptr;
-            unsigned int innerCount = 0;
-            if (XQueryTree(m_display, child, &r, &p, &inner, &innerCount)) {
-                for (unsigned int j = 0; j < innerCount; ++j) {
-                    if (property(inner[j], m_wmState)) {
-                        found = inner[j];
-                        break;
-                    }
-                }
-                if (inner)
-                    XFree(inner);
-            }
-        }
-        windows.push_back(found);
-    }
+    for (unsigned int i = count; i-- > 0;)
+        windows.push_back(clientIn(children[i]));
     if (children)
         XFree(children);
     return windows;
+}
+
+Window X11WindowDriver::clientIn(Window rootChild)
+{
+    if (property(rootChild, m_wmState))
+        return rootChild;
+    ErrorTrap trap(m_display);
+    Window root = 0, parent = 0, found = rootChild;
+    Window *inner = nullptr;
+    unsigned int count = 0;
+    if (XQueryTree(m_display, rootChild, &root, &parent, &inner, &count)) {
+        for (unsigned int i = 0; i < count; ++i) {
+            if (property(inner[i], m_wmState)) {
+                found = inner[i];
+                break;
+            }
+        }
+        if (inner)
+            XFree(inner);
+    }
+    return found;
+}
+
+Window X11WindowDriver::rootChildOf(Window window)
+{
+    for (int depth = 0; depth < 64 && window != 0; ++depth) {
+        const Window parent = parentOf(window);
+        if (parent == m_root)
+            return window;
+        window = parent;
+    }
+    return 0;
 }
 
 QString X11WindowDriver::titleOf(Window window)
@@ -475,7 +493,9 @@ bool X11WindowDriver::activateWindow(WindowHandle window)
             XSendEvent(m_display, m_root, False, SubstructureRedirectMask | SubstructureNotifyMask,
                        &event);
         } else {
-            XRaiseWindow(m_display, Window(window));
+            // Raised with the frame a manager may have put around it.
+            if (const Window frame = rootChildOf(Window(window)))
+                XRaiseWindow(m_display, frame);
             XSetInputFocus(m_display, Window(window), RevertToParent, CurrentTime);
         }
         if (trap.failed())
@@ -504,16 +524,9 @@ WindowHandle X11WindowDriver::activeWindow()
     XGetInputFocus(m_display, &focus, &revert);
     if (focus == 0 || focus == PointerRoot || focus == m_root)
         return 0;
-    // The top-level window is the root's child.
-    for (int depth = 0; depth < 64; ++depth) {
-        const Window parent = parentOf(focus);
-        if (parent == 0)
-            return 0;
-        if (parent == m_root)
-            return focus;
-        focus = parent;
-    }
-    return 0;
+    // The top-level window is the root's child, or the client in its frame.
+    const Window top = rootChildOf(focus);
+    return top ? clientIn(top) : 0;
 }
 
 bool X11WindowDriver::sameProgram(WindowHandle a, WindowHandle b)
