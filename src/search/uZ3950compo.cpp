@@ -193,11 +193,14 @@ void TZ3950::SetDuplicates(bool Value)
 
 void TZ3950::WriteLog(const QString &msg)
 {
+    // The user's short date and long time, without the time zone that Qt's
+    // long time formats add.
+    static const QRegularExpression zone(u"\\s*\\bt+\\b"_s);
     const QLocale locale;
-    const QString stamp =
-        locale.toString(Clock::now(), locale.dateFormat(QLocale::ShortFormat) + u' ' +
-                                          locale.timeFormat(QLocale::LongFormat));
-    LogMsg.append(QString::number(LogMsg.size() + 1) + u'\t' + stamp + u'\t' + msg);
+    const QString format = locale.dateFormat(QLocale::ShortFormat) + u' ' +
+                           locale.timeFormat(QLocale::LongFormat).remove(zone);
+    LogMsg.append(QString::number(LogMsg.size() + 1) + u'\t' +
+                  locale.toString(Clock::now(), format) + u'\t' + msg);
 }
 
 void TZ3950::SetException(const QString &ErrorMsg)
