@@ -22,6 +22,11 @@ struct TDocumentService
     http::Options Http;
     // Replaces the HTTPS GET when set.
     http::Fetcher Fetch;
+    // Each request blocks the conversion: a record looks up at most this many
+    // related records, within this time in all; the others keep their
+    // identifiers.
+    int MaxRelatedLookups = 20;
+    int RelatedLookupsTimeMs = 30000;
 };
 
 namespace jsonrecord {
@@ -39,5 +44,12 @@ QString JSONToMarc(TCustomNotice &N, const QStringList &JSON, const TDocumentSer
 // the answer is not JSON, with the reason in error.
 std::optional<QString> FetchReviewName(const QString &ServiceURL, const QString &BibID,
                                        const TDocumentService &service, QString *error = nullptr);
+
+// The value at path (made one line) of the record BibID of the service at
+// ServiceURL (cut before its first "?q="), asked with service's options as
+// they stand; nullopt when the fetch fails or the answer is not JSON.
+std::optional<QString> FetchDocumentValue(const QString &ServiceURL, const QString &BibID,
+                                          const QString &path, const TDocumentService &service,
+                                          QString *error = nullptr);
 
 } // namespace jsonrecord

@@ -13,14 +13,17 @@
 // The operations are spread over several source files behind this header:
 // uZ3950compo.cpp (lifecycle, profile, log, copy-time changes),
 // uZ3950compo_results.cpp (entries of the result list),
-// uZ3950compo_import.cpp (XML record texts and small conversions) and
-// uZ3950compo_iso2709.cpp (ISO 2709 records).
+// uZ3950compo_import.cpp (XML record texts and small conversions),
+// uZ3950compo_iso2709.cpp (ISO 2709 records) and uZ3950compo_virtua.cpp (the
+// hand-over to the cataloguing client).
 //
 // Enumerations keep their values for ever: they are saved as numbers.
 
+#include "platform/WindowDriver.h"
 #include "record/uVikNotice.h"
 #include "search/uZ3950compo_recordlist.h"
 #include "search/uZ3950compo_transform.h"
+#include "search/zoom.h"
 
 #include <QString>
 #include <QStringList>
@@ -307,6 +310,8 @@ public:
     QString ScriptFileName;
     // The record object; its CfgTable is the site-profile table.
     std::unique_ptr<TVikNotice> Notice;
+    // The YAZ binding.
+    TZoom ZOOM;
     TProxy Proxy;
 
     // --- query ---
@@ -549,6 +554,32 @@ public:
     // replacing the file; a failure is shown and leaves an old file as it was.
     void SaveToUnicodeFile(const QString &aSource, const QString &aFileName) const;
 
+    // --- the cataloguing client (uZ3950compo_virtua.cpp) ---
+    // It is driven like a user would, through the installed WindowDriver, on
+    // the GUI thread. Every pause keeps the event loop running (the clipboard
+    // it pastes is served by this program), and before every burst of keys
+    // and every paste the client must be the active program; otherwise the
+    // hand-over stops with a message and nothing more is sent.
+
+    // The client's main window: the top-level window titled "virtua", else
+    // one of class "TVirtuaMainForm"; 0, with the message "Virtua window not
+    // found", when there is neither.
+    WindowHandle GetWndExe();
+    // Makes the client open the record file: Alt with the first letter of
+    // the record object's VirtuaKeyCodes, then the others, CopyDelay ms
+    // apart; then Ctrl+V of the file name, which the caller has put on the
+    // clipboard in the form the client reads (wine::WindowsPath), and Enter.
+    void WriteToVirtua(const QString &FileName);
+    // Makes the client save its current record under the name the caller
+    // has put on the clipboard (VirtuaKeyCodesImport in the editor window,
+    // Ctrl+V, Enter). False when the client or its sequence is missing or
+    // not every key could be sent; the client itself never answers.
+    bool ReadFromVirtua();
+    // The client's language from its registry key (the Wine prefix's user
+    // registry); when there is one, the record object's key sequences and
+    // editor window titles are set for it. Returns "" when there is none.
+    QString CheckVirtuaLanguage();
+
     // --- settings store (uZ3950compo_settings.cpp) ---
 
     std::shared_ptr<IInitializeSteps> InitializeSteps;
@@ -593,6 +624,36 @@ public:
 private:
     // The table file names and "ISO646Map.txt" of CfgFilePath.
     void SetConfigurationFileNames();
+
+public:
+    // --- Z39.50 search and scan (uZ3950compo_zoom.cpp) ---
+
+    // The PQF query of the current terms, attributes, options and operators
+    // (PqfQuery.h).
+    QString BuildQueryString() const;
+    // One search of the current profile on the calling thread: connects,
+    // searches, fetches up to MaxRec records (all of them when MaxRec is
+    // negative), decodes each to MARC text and adds it to the result list.
+    // A failed connection, a search the server refuses and each record it
+    // refuses are reported through ErrorMsg, ErrorCode and OnError; the
+    // other records are kept. Setting Terminated from any thread ends the
+    // search within a fraction of a second. OnBeginSearch and OnEndSearch
+    // fire once each, whatever happens. Returns the connection's error code
+    // after a failed connection, 0 with GetOnlyRecordNumber, else ErrorCode.
+    int Search();
+    // Scans the index of the current profile from QueryString (or from the
+    // first term and attribute), MaxRec terms (20 when MaxRec is not
+    // positive), each added to the result list as "term (occurrences)".
+    // Returns the number of terms, or the connection's error code after a
+    // failed connection.
+    int ScanIndex();
+
+private:
+    // Steps of Search for one record: its bytes to MARC text and leader, and
+    // the character clean-up that follows. ERecordCodecError for a raw
+    // record that is not ISO 2709.
+    QString decodeRecord(const QByteArray &bytes, const QString &syntax, QString &leader);
+    void finishRecord(QString &s) const;
 
     TFontDescription fFont;
     // The profile the last successful LoadFromProfile made current.
