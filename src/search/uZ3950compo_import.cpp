@@ -8,6 +8,7 @@
 #include "platform/ClientDataSet.h"
 #include "platform/Clock.h"
 #include "platform/MessageSink.h"
+#include "platform/PlainFile.h"
 #include "platform/ProgramFolder.h"
 #include "platform/RtlText.h"
 #include "record/SortedLines.h"
@@ -17,7 +18,6 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSaveFile>
@@ -48,10 +48,10 @@ QString WriteErrorFile(const QString &prefix, const QString &text)
                       u".txt"_s);
     // Two imports within one minute share the name: the second adds to the
     // first one's errors instead of wiping them out.
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append) || file.write(text.toUtf8()) < 0) {
-        ShowMessage(u"The import errors could not be written to %1 (%2):\r\n%3"_s.arg(
-            path, file.errorString(), text));
+    QString why;
+    if (!plainfile::Append(path, text.toUtf8(), &why)) {
+        ShowMessage(
+            u"The import errors could not be written to %1 (%2):\r\n%3"_s.arg(path, why, text));
         return {};
     }
     return path;

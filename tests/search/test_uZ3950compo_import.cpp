@@ -334,6 +334,25 @@ TEST(LoadFromXMLFile, AFailingRecordIsReportedInTheErrorFileAndTheOthersAreImpor
               u"650  7 $a Geschichte \r\n\r\n"_s);
 }
 
+TEST(LoadFromXMLFile, TheErrorFileIsNotWrittenThroughALink)
+{
+    FixedClock clock(QDateTime(QDate(2024, 3, 5), QTime(14, 8, 0)));
+    const QString file =
+        QDir(program::Folder()).filePath(u"XML_import_errors_2024_03_05_14_08.txt"_s);
+    writeFile(u"elsewhere.txt"_s, "kept");
+    ASSERT_TRUE(QFile::link(QDir::current().filePath(u"elsewhere.txt"_s), file));
+    RecordingMessageSink sink;
+    auto z = component();
+    z->OnDisplayRecord = [&](TZ3950 *) { throw std::runtime_error("the handler failed"); };
+    z->LoadFromXMLFile(collection(), 0, false);
+    EXPECT_EQ(readFile(u"elsewhere.txt"_s), QByteArray("kept"));
+    ASSERT_EQ(sink.messages().size(), 1);
+    EXPECT_TRUE(
+        sink.messages().first().startsWith(u"The import errors could not be written to "_s + file));
+    EXPECT_TRUE(sink.messages().first().contains(u"Error in record 3: the handler failed"_s));
+    QFile::remove(file);
+}
+
 TEST(LoadFromXMLFile, NonSortMarksGoWhenAsked)
 {
     const QString xml = u"<record><controlfield tag=\"001\">n1</controlfield><datafield "
