@@ -7,6 +7,7 @@
 // temporary folder: generated MARC text converted by yaz-marcdump -i line
 // -o marc, concatenated until the size is reached.
 
+#include "GeneratedRecords.h"
 #include "record/MarcUnit.h"
 
 #include <QByteArray>
@@ -36,40 +37,6 @@ double secondsSince(Clock::time_point start)
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-// One record as the line form yaz-marcdump reads: the bare leader first, a
-// field a line, an empty line after it. Mixes short and long records, plain
-// and accented text, 1,000-byte fields and records of 30 fields.
-QByteArray generatedRecord(int number, std::mt19937 &random)
-{
-    static const QByteArray words[] = {"catalogue", "Bibliothèque", "histoire", "Österreich",
-                                       "music",     "señal",        "naïve",    "records",
-                                       "Łódź",      "the",          "of",       "Zürich"};
-    const auto text = [&](int count) {
-        QByteArray t;
-        for (int i = 0; i < count; ++i) {
-            if (i)
-                t += ' ';
-            t += words[random() % std::size(words)];
-        }
-        return t;
-    };
-    QByteArray r = "00000nam a2200000 a 4500\n";
-    r += "001 rec" + QByteArray::number(number) + '\n';
-    r += "008 991231s1999    fr            000 0 fre d\n";
-    r += "020    $a 978" + QByteArray::number(1000000000 + number) + '\n';
-    r += "100 1  $a " + text(2) + " $d 1900-1980\n";
-    r += "245 10 $a " + text(3 + int(random() % 6)) + " $b " + text(4) + " $c " + text(2) + '\n';
-    r += "260    $a Paris $b " + text(2) + " $c 1999\n";
-    const int kind = number % 10;
-    const int notes = kind == 0 ? 24 : 2 + int(random() % 5);
-    for (int i = 0; i < notes; ++i)
-        r += "650  0 $a " + text(2) + " $x " + text(1) + '\n';
-    if (kind == 1 || kind == 5)
-        r += "520    $a " + text(1000 / 8) + '\n';
-    r += '\n';
-    return r;
-}
-
 // About TargetSize bytes of ISO 2709 records; false when yaz-marcdump fails.
 bool writeGeneratedFile(const QString &path, qint64 &records)
 {
@@ -77,17 +44,9 @@ bool writeGeneratedFile(const QString &path, qint64 &records)
     QByteArray lines;
     const int distinct = 20000;
     for (int i = 1; i <= distinct; ++i)
-        lines += generatedRecord(i, random);
-
-    QProcess yaz;
-    yaz.start(u"yaz-marcdump"_s, {u"-i"_s, u"line"_s, u"-o"_s, u"marc"_s, u"/dev/stdin"_s});
-    if (!yaz.waitForStarted())
-        return false;
-    yaz.write(lines);
-    yaz.closeWriteChannel();
-    yaz.waitForFinished(-1);
-    const QByteArray block = yaz.readAllStandardOutput();
-    if (yaz.exitStatus() != QProcess::NormalExit || block.isEmpty())
+        lines += bench::GeneratedRecord(i, random, bench::LatinWords, "00000nam a2200000 a 4500");
+    const QByteArray block = bench::YazIso2709(lines);
+    if (block.isEmpty())
         return false;
 
     QFile file(path);

@@ -463,16 +463,21 @@ int TMarc_List::GetCount() const
 
 QString TMarc_List::GetRaw(qint64 index) const
 {
+    return ansi::decode(GetRawBytes(index));
+}
+
+QByteArray TMarc_List::GetRawBytes(qint64 index) const
+{
     TMarcPos entry;
     if (!marcfile || !marcindex.at(index - 1, entry))
-        return QString();
+        return QByteArray();
     const qint64 count = std::clamp<qint64>(entry.length, 0, RawBufferSize);
-    QByteArray bytes(count, '\0');
+    QByteArray bytes(count, Qt::Uninitialized);
     bytes.truncate(readAt(marcfile->fd.get(), bytes.data(), count, entry.start));
     const qsizetype nul = bytes.indexOf('\0');
     if (nul >= 0)
         bytes.truncate(nul);
-    return ansi::decode(bytes);
+    return bytes;
 }
 
 qint64 TMarc_List::Find(const QString &str)

@@ -5,6 +5,7 @@
 // afterwards fetch single records by number; and a parser that splits one raw
 // record into leader, directory entries, indicators and subfields.
 
+#include <QByteArray>
 #include <QString>
 
 #include <atomic>
@@ -168,7 +169,7 @@ private:
 struct TMarcFile;
 
 // LoadFromFile, LoadFromFileStop, Clear and destruction belong to the thread
-// that owns the list; GetCount, GetRaw and percent may be read from any
+// that owns the list; GetCount, GetRaw(Bytes) and percent may be read from any
 // thread, also while the file is being indexed.
 class TMarc_List
 {
@@ -187,6 +188,8 @@ public:
     // The record with the 1-based number index, one character per byte
     // (Windows-1252), up to its first NUL byte; empty outside the index.
     QString GetRaw(qint64 index) const;
+    // The same record as its bytes, for readers that decode it themselves.
+    QByteArray GetRawBytes(qint64 index) const;
     void SetFindFrom(qint64 index) { found.foundindex = index; }
     // The number of the next record after the last hit whose raw text holds
     // str (a new str starts again from the first record); 0 when no further

@@ -1,19 +1,12 @@
 #include "record/UCustomNotice.h"
 
 #include "platform/ConvertError.h"
+#include "platform/PlainFile.h"
 #include "record/nubUtils.h"
 #include "record/nubUtils_internal.h"
 
-#include <QFile>
 #include <QLocale>
 #include <QLoggingCategory>
-
-#include <cerrno>
-#include <cstring>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -57,41 +50,6 @@ QString new008(const QDateTime &created)
 
 Q_LOGGING_CATEGORY(lcNotice, "halvik.record.notice")
 
-// Adds the bytes to the end of a plain file, made when missing. Records that
-// fail within one second share a file name, so nothing is truncated; the name
-// is predictable, so a symbolic link or anything but a plain file under it is
-// not written through.
-bool appendToPlainFile(const QString &fileName, const QByteArray &bytes, QString *why)
-{
-    const QByteArray path = QFile::encodeName(fileName);
-    const int fd =
-        ::open(path.constData(),
-               O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
-    if (fd < 0) {
-        *why = QString::fromLocal8Bit(std::strerror(errno));
-        return false;
-    }
-    struct stat info;
-    bool ok = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
-    if (!ok)
-        *why = u"not a plain file"_s;
-    // Opened to append: what other records add at the same time goes after
-    // each write, never into it.
-    for (qsizetype done = 0; ok && done < bytes.size();) {
-        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            *why = QString::fromLocal8Bit(std::strerror(errno));
-            ok = false;
-        } else {
-            done += n;
-        }
-    }
-    ::close(fd);
-    return ok;
-}
-
 } // namespace
 
 TCustomNotice::TCustomNotice(QObject *AOwner)
@@ -115,7 +73,7 @@ TCustomNotice::~TCustomNotice()
         // UTF-8 keeps every character of the record data the errors quote.
         const QByteArray text = rtl::ListText(NubError).toUtf8();
         QString why;
-        if (!appendToPlainFile(fileName, text, &why))
+        if (!plainfile::Append(fileName, text, &why))
             qCWarning(lcNotice).noquote()
                 << u"errors of the record not written to %1 (%2):\n%3"_s.arg(
                        fileName, why, QString::fromUtf8(text));

@@ -1859,6 +1859,15 @@ XMLNodeRef TXMLCursor::ElementContainer() const
     return XMLNodeRef(d->document, d->current->parent);
 }
 
+QString TXMLCursor::Text() const
+{
+    d->ready();
+    if (!d->current)
+        return QString();
+    XmlCharPtr content(xmlNodeGetContent(d->current));
+    return fromXml(content.get());
+}
+
 // ---------------------------------------------------------------------------
 
 TXMLTreeWriter::TXMLTreeWriter(IXMLCursor &parent)

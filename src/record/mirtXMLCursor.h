@@ -103,6 +103,10 @@ public:
     virtual QString XML() const = 0;
     virtual XMLDocumentRef XMLDOMDocument() const = 0;
     virtual XMLNodeRef CurrentNode() const = 0;
+    // The current node's text as the document holds it. GetValue trims white
+    // space at the ends of an element's text, which a fixed-length field (a
+    // leader, an 008 that begins with blanks) cannot lose.
+    virtual QString Text() const = 0;
     // The indexed property Values: reading is GetValue, writing SetValue.
     QString Values(const QString &xpath) const { return GetValue(xpath); }
     void Values(const QString &xpath, const QString &value) { SetValue(xpath, value); }
@@ -143,6 +147,7 @@ public:
     QString XML() const override;
     XMLDocumentRef XMLDOMDocument() const override;
     XMLNodeRef CurrentNode() const override;
+    QString Text() const override;
 
     // The parent of the current node; null without a current node.
     XMLNodeRef ElementContainer() const;

@@ -1,7 +1,7 @@
 #include "uVikNotice_json.h"
 
 #include "uVikNotice.h"
-#include "uVikNotice_p.h"
+#include "platform/ProgramFolder.h"
 
 #include "SortedLines.h"
 #include "UCustomNotice.h"

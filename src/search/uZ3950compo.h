@@ -12,8 +12,10 @@
 //
 // The operations are spread over several source files behind this header:
 // uZ3950compo.cpp (lifecycle, profile, log, copy-time changes),
-// uZ3950compo_results.cpp (entries of the result list) and
-// uZ3950compo_virtua.cpp (the hand-over to the cataloguing client).
+// uZ3950compo_results.cpp (entries of the result list),
+// uZ3950compo_import.cpp (XML record texts and small conversions),
+// uZ3950compo_iso2709.cpp (ISO 2709 records) and uZ3950compo_virtua.cpp (the
+// hand-over to the cataloguing client).
 //
 // Enumerations keep their values for ever: they are saved as numbers.
 
@@ -34,6 +36,7 @@
 
 class QObject;
 class TClientDataSet;
+class TMarc_List;
 class TZ3950;
 struct TFieldDef;
 
@@ -506,6 +509,51 @@ public:
     // Location codes of an entry's display replaced by their names.
     void ReplaceLocationNumber(TRecord &rec) const;
 
+    // --- record import (uZ3950compo_import.cpp, uZ3950compo_iso2709.cpp) ---
+    //
+    // The imports run on the thread that owns the component; on the
+    // application's thread they let the event loop run between records, so
+    // that a cancel button can set StopImport. A record that fails is
+    // reported and the others are imported: the errors go to a file of the
+    // program folder, which a message names.
+
+    // Imports the records of a MARCXML collection or record, an OAI-PMH
+    // ListRecords answer or an SRU searchRetrieve answer, with or without
+    // namespace prefixes; each record becomes an entry through DisplayRecord.
+    // The bytes are decoded once: by their byte-order mark, else by the
+    // encoding their declaration names, else as UTF-8 (as ANSI when they are
+    // not UTF-8). Limit 0 is 1,000,000 records. Transform is not used.
+    void LoadFromXMLFile(const QByteArray &res, int Limit, bool Transform);
+    // The same for a text decoded already (a memo's).
+    void LoadFromXMLFile(const QString &res, int Limit, bool Transform);
+    // Imports records 1 to Limit - 1 of an indexed ISO 2709 file (Limit 0:
+    // every record, up to the 1,000,000th), each read by the record model's
+    // decoder and its field data decoded by Charset; Transform runs the
+    // profile's scripts on each record. S is not used.
+    void LoadFromISO2709(const QString &S, int Limit, const TMarc_List &Marc_list, bool Transform);
+    // Imports at most Limit records (0: 100,000) of ISO 2709 bytes; a record
+    // ends with its record end, and what follows the last one is left out. A
+    // MARC-8 record that cannot be decoded ends the import.
+    void LoadFromISO2709WithNoCount(const QByteArray &res, quint32 Limit);
+    // Reads an ISO 2709 file whole into the result list (Limit 0: 1,000,000
+    // records); result gets the records' MARC texts, separated by an empty
+    // line. With SortZone each record's lines are sorted; sLog, when given,
+    // gets each record whose first line is not a 001.
+    void LoadISO2709File(const QString &FileName, int Limit, QString &result, QStringList *sLog,
+                         bool SortZone);
+    // The MARC text of one MARCXML record (the document element, or the first
+    // record inside it), a line each ending with LF; the leader goes to the
+    // record object. A text that does not begin with "<" comes back as it is.
+    QString XMLToMarc(const QString &res);
+    // INTERMARC text converted by the tag map "InterMarcMarc21.txt" of the
+    // configuration folder; unchanged when there is no map.
+    QString UniToMarc21(const QString &res);
+    // Replaces, pair by pair, every name of MapISO646 by its value.
+    void ISO646Decode(QString &res) const;
+    // Writes the text as UTF-16 little-endian with its byte-order mark,
+    // replacing the file; a failure is shown and leaves an old file as it was.
+    void SaveToUnicodeFile(const QString &aSource, const QString &aFileName) const;
+
     // --- the cataloguing client (uZ3950compo_virtua.cpp) ---
     // It is driven like a user would, through the installed WindowDriver, on
     // the GUI thread. Every pause keeps the event loop running (the clipboard
@@ -578,14 +626,6 @@ private:
     void SetConfigurationFileNames();
 
 public:
-    // --- record conversion (uZ3950compo_xmltomarc.cpp) ---
-
-    // One MARCXML record as MARC text lines, each ended by LF (subfields
-    // without text left out); the record object takes its leader. A text that
-    // is not XML comes back unchanged; XML that cannot be read gives "" and
-    // the error "XML transformation error".
-    QString XMLToMarc(const QString &res);
-
     // --- Z39.50 search and scan (uZ3950compo_zoom.cpp) ---
 
     // The PQF query of the current terms, attributes, options and operators

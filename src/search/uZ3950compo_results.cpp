@@ -101,7 +101,8 @@ void TZ3950::AddRecordToDisplayList(const QString &raw_record, const QString &JS
     // Lines in parentheses before the record are the server's remarks.
     QString text = rtl::Trim(raw_record);
     while (text.startsWith(u'(')) {
-        const qsizetype end = text.indexOf(QRegularExpression(u"\r\n|\r|\n"_s));
+        static const QRegularExpression lineEnd(u"\r\n|\r|\n"_s);
+        const qsizetype end = text.indexOf(lineEnd);
         if (end < 0) {
             text.clear();
             break;
@@ -291,7 +292,9 @@ void TZ3950::AddRecordToList(const QString &aISBD, const QString &aMarc, const Q
     }
 
     if (marc.startsWith(u"001"_s)) {
-        const qsizetype end = marc.indexOf(QRegularExpression(u"[\r\n]"_s));
+        // Built once: an import makes entries by the hundred thousand.
+        static const QRegularExpression lineEnd(u"[\r\n]"_s);
+        const qsizetype end = marc.indexOf(lineEnd);
         rec->BibID = rtl::Trim(marc.mid(3, end < 0 ? -1 : end - 3));
     }
     rec->ISBD = aISBD;

@@ -282,6 +282,17 @@ TEST(XMLCursor, BlankTextIsDroppedUnlessPreserved)
     EXPECT_EQ(cursor->XML(), u"<a><b> one </b><c xml:space=\"preserve\">  <d/>  </c></a>\r\n"_s);
 }
 
+TEST(XMLCursor, TextKeepsTheBlanksThatGetValueTrims)
+{
+    auto cursor =
+        loaded(u"<r><c tag=\"008\">      s1999    fr  </c><c tag=\"001\"> 12 <!--x--></c></r>"_s);
+    XMLCursorPtr fields = cursor->Select(u"c"_s);
+    EXPECT_EQ(fields->GetValue(u"."_s), u"s1999    fr"_s);
+    EXPECT_EQ(fields->Text(), u"      s1999    fr  "_s);
+    fields->Next();
+    EXPECT_EQ(fields->Text(), u" 12 "_s);
+}
+
 TEST(XMLCursor, BuildingADocument)
 {
     TXMLCursor cursor;

@@ -1,0 +1,58 @@
+#pragma once
+
+// What the record imports of the search component share.
+
+#include "search/uZ3950compo.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <exception>
+#include <memory>
+
+namespace import {
+
+// Lets the event loop run between records when the import runs on the
+// application's thread, so that a cancel button can set StopImport.
+void ProcessEvents();
+
+// The text of an error of the record model, the cursor or the tables.
+QString MessageOf(const std::exception &e);
+
+// Adds the text to prefix + the date and time as "yyyy_mm_dd_hh_mm" + ".txt"
+// in the program folder and returns the file's full name. When it cannot be
+// written the errors are shown instead and the name is empty.
+QString WriteErrorFile(const QString &prefix, const QString &text);
+
+// The three ISO 2709 imports read the character sets a little differently.
+enum class Iso2709Import { Indexed, InMemory, WholeFile };
+
+class Marc8Decoder;
+
+// Reads the records of one ISO 2709 import: each record by the record
+// model's decoder, then its field data by the character set.
+class Iso2709Reader
+{
+public:
+    enum class Step { AsRead, Utf8, Iso5426, Marc8 };
+
+    Iso2709Reader(TCharset charset, Iso2709Import import);
+    ~Iso2709Reader();
+    Iso2709Reader(const Iso2709Reader &) = delete;
+    Iso2709Reader &operator=(const Iso2709Reader &) = delete;
+
+    // The MARC text of one ISO 2709 record and its leader. read receives the
+    // record model's reading, one character per byte, before the field data
+    // is decoded; it stays empty when the record cannot be read. Throws the
+    // record model's error, or a MARC-8 decoding error.
+    QString decode(TCustomNotice &notice, const QByteArray &raw, QString &leader, QString &read);
+    // Only the field data decoded, of a text of one character per byte.
+    QString decodeData(const QString &latin1);
+
+private:
+    const Step m_step;
+    const bool m_normalize;
+    std::unique_ptr<Marc8Decoder> m_marc8;
+};
+
+} // namespace import

@@ -1,0 +1,475 @@
+// ISO 2709 records into entries and MARC text: records of an indexed file,
+// of a text held in memory and of a file read whole. Each record is read by
+// the record model's decoder, then its field data is decoded by the
+// component's character set: UTF-8, ISO 5426, MARC-8 (YAZ's decoder, then
+// normalisation form C) or, for every other set, ANSI.
+
+#include "search/uZ3950compo.h"
+
+#include "platform/Ansi.h"
+#include "platform/MessageSink.h"
+#include "platform/RtlText.h"
+#include "record/MarcText.h"
+#include "record/MarcUnit.h"
+#include "record/SortedLines.h"
+#include "record/nubUtils.h"
+#include "search/uZ3950compo_import_p.h"
+
+#include <unicode/unorm2.h>
+#include <yaz/yaz-iconv.h>
+
+#include <QFile>
+#include <QStringDecoder>
+
+#include <stdexcept>
+#include <vector>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr qint64 kIndexedLimit = 1000000;
+constexpr quint32 kInMemoryLimit = 100000;
+constexpr int kWholeFileLimit = 1000000;
+constexpr char kRecordEnd = 0x1D;
+
+using import::Iso2709Import;
+using Step = import::Iso2709Reader::Step;
+
+Step stepOf(TCharset charset, Iso2709Import import)
+{
+    switch (charset) {
+    case TCharset::UTF8:
+    case TCharset::UTF8_NEGCHARSET:
+    case TCharset::NO_HYPHEN_UTF8:
+    case TCharset::ADVANCEGREEK:
+        return Step::Utf8;
+    case TCharset::ANSI_UTF8:
+        return import == Iso2709Import::Indexed ? Step::AsRead : Step::Utf8;
+    case TCharset::ISO5426:
+        return import == Iso2709Import::WholeFile ? Step::AsRead : Step::Iso5426;
+    case TCharset::MARC8:
+    case TCharset::UTF8_MARC8:
+        return import == Iso2709Import::WholeFile ? Step::AsRead : Step::Marc8;
+    case TCharset::ANSI_MARC8:
+        return import == Iso2709Import::InMemory ? Step::Marc8 : Step::AsRead;
+    default:
+        return Step::AsRead;
+    }
+}
+
+// Appends text in normalisation form C, written by ICU straight into out.
+void appendNfc(QString &out, QStringView text)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    const UNormalizer2 *nfc = unorm2_getNFCInstance(&status);
+    const qsizetype at = out.size();
+    // Composing shortens a text; a few singletons grow it.
+    qsizetype room = text.size() + 8;
+    while (U_SUCCESS(status)) {
+        out.resize(at + room);
+        const int32_t length = unorm2_normalize(
+            nfc, reinterpret_cast<const UChar *>(text.utf16()), int32_t(text.size()),
+            reinterpret_cast<UChar *>(out.data() + at), int32_t(room), &status);
+        if (status == U_BUFFER_OVERFLOW_ERROR) {
+            status = U_ZERO_ERROR;
+            room = length;
+            continue;
+        }
+        if (U_SUCCESS(status)) {
+            out.truncate(at + length);
+            return;
+        }
+    }
+    // Without ICU's data the text stays as it is.
+    out.truncate(at);
+    out += text;
+}
+
+QString nfc(const QString &text)
+{
+    QString out;
+    appendNfc(out, text);
+    return out;
+}
+
+// A record whose MARC-8 text YAZ's decoder cannot finish.
+class EMarc8Error : public std::runtime_error
+{
+public:
+    explicit EMarc8Error(const QString &message)
+        : std::runtime_error(message.toStdString())
+    {}
+};
+
+} // namespace
+
+namespace import {
+
+// YAZ's MARC-8 decoder, opened once for an import.
+class Marc8Decoder
+{
+public:
+    // Code points, little-endian: no UTF-8 to write and read again.
+    Marc8Decoder()
+        : m_cd(yaz_iconv_open("UCS4LE", "MARC8"))
+    {
+        if (!m_cd)
+            throw EMarc8Error(u"The MARC-8 decoder of YAZ cannot be opened."_s);
+    }
+    ~Marc8Decoder() { yaz_iconv_close(m_cd); }
+    Marc8Decoder(const Marc8Decoder &) = delete;
+    Marc8Decoder &operator=(const Marc8Decoder &) = delete;
+
+    // Decodes one value into out. Each value starts in the default character
+    // sets, as YAZ's own tools read records. False when the value ends inside
+    // a character (a diacritic without its letter, an escape sequence cut
+    // short). combining tells whether out holds a character from U+0300 on,
+    // the only ones that normalisation form C can change.
+    bool decode(QStringView data, QString &out, bool &combining)
+    {
+        // The record model's reading holds one byte a character.
+        m_bytes.resize(data.size());
+        std::transform(data.begin(), data.end(), m_bytes.begin(),
+                       [](QChar c) { return char(c.unicode()); });
+        // A MARC-8 byte gives at most one code point (a character of three
+        // bytes one, a diacritic one): twice that is room enough.
+        m_buffer.resize(2 * m_bytes.size() + 8);
+        char *in = m_bytes.data();
+        size_t inLeft = m_bytes.size();
+        char *o = reinterpret_cast<char *>(m_buffer.data());
+        size_t outLeft = m_buffer.size() * sizeof(char32_t);
+        const bool ok = yaz_iconv(m_cd, &in, &inLeft, &o, &outLeft) != size_t(-1);
+        // Ends the value: writes what is pending and resets the sets.
+        yaz_iconv(m_cd, nullptr, nullptr, &o, &outLeft);
+        const auto *end = reinterpret_cast<const char32_t *>(o);
+        out.resize(2 * (end - m_buffer.data()));
+        char16_t *w = reinterpret_cast<char16_t *>(out.data());
+        char32_t highest = 0;
+        for (const char32_t *c = m_buffer.data(); c < end; ++c) {
+            highest = std::max(highest, *c);
+            if (*c < 0x10000) {
+                *w++ = char16_t(*c);
+            } else {
+                *w++ = QChar::highSurrogate(*c);
+                *w++ = QChar::lowSurrogate(*c);
+            }
+        }
+        out.truncate(w - reinterpret_cast<char16_t *>(out.data()));
+        combining = highest >= 0x300;
+        return ok;
+    }
+
+private:
+    yaz_iconv_t m_cd;
+    std::vector<char> m_bytes;
+    std::vector<char32_t> m_buffer;
+};
+
+namespace {
+
+// The record text (one character per byte, CR LF between lines) with each
+// field's data decoded from MARC-8 and brought to normalisation form C: tags,
+// indicators and subfield marks stay as they are, each subfield value is
+// decoded on its own.
+QString decodeMarc8(QStringView text, Marc8Decoder &decoder)
+{
+    QString out;
+    out.reserve(text.size() + 16);
+    QString piece;
+    const auto value = [&](QStringView data, QStringView line) {
+        // Printable ASCII reads as itself in the default sets.
+        if (std::all_of(data.begin(), data.end(), [](QChar c) { return c >= u' ' && c <= u'~'; })) {
+            out += data;
+            return;
+        }
+        bool combining = false;
+        if (!decoder.decode(data, piece, combining))
+            throw EMarc8Error(u"Error marc8 decoding in field %1"_s.arg(line.left(3)));
+        if (combining)
+            appendNfc(out, piece);
+        else
+            out += piece;
+    };
+    for (qsizetype start = 0; start <= text.size();) {
+        // The reading ends its lines with CR LF; a single character is
+        // found faster than the pair.
+        qsizetype end = text.indexOf(u'\r', start);
+        if (end < 0)
+            end = text.size();
+        if (start > 0)
+            out += u"\r\n";
+        const QStringView line = text.sliced(start, end - start);
+        const marctext::LineLayout layout = marctext::layoutOf(line);
+        out += line.left(layout.textFrom);
+        if (layout.kind != marctext::FieldKind::Data) {
+            value(line.sliced(layout.textFrom), line);
+        } else {
+            // The subfield text without its outer blanks, as the reading
+            // wants it; what lies between the values is copied.
+            qsizetype from = layout.textFrom;
+            qsizetype to = line.size();
+            while (from < to && line[from] == u' ')
+                ++from;
+            while (to > from && line[to - 1] == u' ')
+                --to;
+            qsizetype copied = layout.textFrom;
+            marctext::forEachSubfield(line.utf16() + from, to - from,
+                                      [&](char16_t, qsizetype a, qsizetype b) {
+                                          out += line.sliced(copied, from + a - copied);
+                                          value(line.sliced(from + a, b - a), line);
+                                          copied = from + b;
+                                      });
+            out += line.sliced(copied);
+        }
+        start = end + 2;
+    }
+    return out;
+}
+
+} // namespace
+
+Iso2709Reader::Iso2709Reader(TCharset charset, Iso2709Import import)
+    : m_step(stepOf(charset, import))
+    , m_normalize((import == Iso2709Import::WholeFile &&
+                   (charset == TCharset::ISO646 || charset == TCharset::ISO5426)))
+{}
+
+Iso2709Reader::~Iso2709Reader() = default;
+
+QString Iso2709Reader::decode(TCustomNotice &notice, const QByteArray &raw, QString &leader,
+                              QString &read)
+{
+    read = notice.ISO2709Decode(nullptr, leader, raw);
+    return decodeData(read);
+}
+
+QString Iso2709Reader::decodeData(const QString &latin1)
+{
+    if (m_step == Step::Marc8) {
+        if (!m_marc8)
+            m_marc8 = std::make_unique<Marc8Decoder>();
+        // Normalised value by value.
+        return decodeMarc8(latin1, *m_marc8);
+    }
+    const QByteArray bytes = latin1.toLatin1();
+    QString text;
+    switch (m_step) {
+    case Step::Utf8: {
+        // Bytes that are not UTF-8 are read as ANSI, the text as it was
+        // before this step.
+        QStringDecoder utf8(QStringConverter::Utf8);
+        text = utf8.decode(bytes);
+        if (utf8.hasError())
+            text = ansi::decode(bytes);
+        break;
+    }
+    case Step::Iso5426:
+        text = QString::fromUtf8(ISO5426ToUTF8(bytes));
+        break;
+    default:
+        text = ansi::decode(bytes);
+        break;
+    }
+    return m_normalize ? nfc(text) : text;
+}
+
+} // namespace import
+
+namespace {
+
+bool isBlank(const QByteArray &bytes)
+{
+    return std::all_of(bytes.begin(), bytes.end(), [](char c) { return uchar(c) <= 0x20; });
+}
+
+// The record's 001 for error messages: from the record model's reading, else
+// from the raw record's directory, else the record's number.
+QString errorKey(const QString &read, const QByteArray &raw, qint64 number)
+{
+    QString bibId;
+    if (!read.isEmpty()) {
+        for (const QString &line : rtl::SplitListText(read))
+            if (line.startsWith(u"001"_s)) {
+                bibId = rtl::Trim(line.mid(3));
+                break;
+            }
+    } else {
+        try {
+            const TMarc marc(QString::fromLatin1(raw));
+            for (int i = 1; i <= marc.Count(); ++i)
+                if (marc.GetFieldTag(i) == u"001"_s) {
+                    bibId = rtl::Trim(marc.GetSubFieldsAsString(i));
+                    break;
+                }
+        } catch (const std::exception &) {
+        }
+    }
+    return bibId.isEmpty() ? u"(record %1)"_s.arg(number) : bibId;
+}
+
+// Gives the record object a decoded record: its leader, and its text for the
+// UNIMARC or INTERMARC conversion and the profile's scripts (which may change
+// the text, or refuse the record). False when nothing is left to show.
+bool takeRecord(TZ3950 &z, QString &text, QString &leader, bool transform)
+{
+    TVikNotice &notice = *z.Notice;
+    notice.Clear();
+    notice.SetLeader(leader);
+    const bool converted = notice.FormatMarc == 2 || notice.FormatMarc == 3;
+    if (!converted && !transform)
+        return !text.isEmpty(); // DisplayRecord reads the text, once
+    notice.setTextMARC(rtl::SplitListText(text));
+    if (converted)
+        notice.TransformMarc21(rtl::ListText(notice.TextMARC()));
+    if (transform)
+        z.TransformScript(text, leader, z);
+    return !notice.TextMARC().isEmpty();
+}
+
+void reportErrors(const QStringList &errors)
+{
+    if (errors.isEmpty())
+        return;
+    const QString file = import::WriteErrorFile(u"import_errors_"_s, rtl::ListText(errors));
+    if (!file.isEmpty())
+        ShowMessage(u"Import errors logged in "_s + file);
+}
+
+// Calls record(raw) for each record of the text: the bytes up to and with
+// each record end, leaving out blank ones and what follows the last record
+// end. record returns false to end the reading.
+template <class F>
+void forEachRecord(const QByteArray &text, F &&record)
+{
+    for (qsizetype from = 0;;) {
+        const qsizetype end = text.indexOf(kRecordEnd, from);
+        if (end < 0)
+            return;
+        const QByteArray raw = text.mid(from, end + 1 - from);
+        from = end + 1;
+        if (isBlank(raw.chopped(1)))
+            continue;
+        if (!record(raw))
+            return;
+    }
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+
+void TZ3950::LoadFromISO2709(const QString &S, int Limit, const TMarc_List &Marc_list,
+                             bool Transform)
+{
+    Q_UNUSED(S);
+    // Limit is the number after the last record to import: the import dialog
+    // passes its own limit plus one. 0 imports every record, up to the
+    // 1,000,000th.
+    const qint64 last = Limit == 0 ? kIndexedLimit : qint64(Limit) - 1;
+    const qint64 count = Marc_list.GetCount();
+    RecordCount = quint32(count);
+    import::Iso2709Reader decoder(Charset, Iso2709Import::Indexed);
+    QStringList errors;
+    for (qint64 number = 1; number <= std::min(count, last) && !StopImport; ++number) {
+        const QByteArray raw = Marc_list.GetRawBytes(number);
+        if (isBlank(raw))
+            continue;
+        QString read;
+        try {
+            QString leader;
+            QString text = decoder.decode(*Notice, raw, leader, read);
+            if (takeRecord(*this, text, leader, Transform))
+                DisplayRecord(int(number), text, true, false);
+        } catch (const std::exception &e) {
+            errors << u"Error BibID: "_s + errorKey(read, raw, number) + u" : "_s +
+                          import::MessageOf(e);
+        }
+        import::ProcessEvents();
+    }
+    reportErrors(errors);
+}
+
+void TZ3950::LoadFromISO2709WithNoCount(const QByteArray &res, quint32 Limit)
+{
+    const quint32 limit = Limit == 0 ? kInMemoryLimit : Limit;
+    import::Iso2709Reader decoder(Charset, Iso2709Import::InMemory);
+    QStringList errors;
+    quint32 number = 0;
+    forEachRecord(res, [&](const QByteArray &raw) {
+        if (number >= limit || StopImport)
+            return false;
+        QString read;
+        try {
+            QString leader;
+            QString text = decoder.decode(*Notice, raw, leader, read);
+            takeRecord(*this, text, leader, false);
+            DisplayRecord(int(number), text, true, false);
+        } catch (const EMarc8Error &) {
+            ShowMessage(u"Error marc8 decoding"_s);
+            return false;
+        } catch (const std::exception &e) {
+            errors << u"Error BibID: "_s + errorKey(read, raw, number + 1) + u" : "_s +
+                          import::MessageOf(e);
+        }
+        ++number;
+        import::ProcessEvents();
+        return true;
+    });
+    reportErrors(errors);
+}
+
+void TZ3950::LoadISO2709File(const QString &FileName, int Limit, QString &result, QStringList *sLog,
+                             bool SortZone)
+{
+    result.clear();
+    QFile file(FileName);
+    if (!file.open(QIODevice::ReadOnly)) {
+        ShowMessage(u"The file %1 cannot be read: %2"_s.arg(FileName, file.errorString()));
+        return;
+    }
+    QByteArray bytes = file.readAll();
+    // A byte-order mark says the file is Unicode, whatever the character set.
+    TCharset charset = Charset;
+    if (const auto encoding = QStringConverter::encodingForData(bytes)) {
+        QStringDecoder decoder(*encoding);
+        QString text = decoder.decode(bytes);
+        if (text.startsWith(QChar(0xFEFF)))
+            text.remove(0, 1);
+        bytes = text.toUtf8();
+        charset = TCharset::UTF8;
+    }
+    import::Iso2709Reader decoder(charset, Iso2709Import::WholeFile);
+    const int limit = Limit == 0 ? kWholeFileLimit : Limit;
+    int number = 0;
+    forEachRecord(bytes, [&](const QByteArray &raw) {
+        if (number >= limit || StopImport)
+            return false;
+        QString leader;
+        QString read;
+        QString text;
+        try {
+            text = decoder.decode(*Notice, raw, leader, read);
+        } catch (const std::exception &) {
+            // A record that cannot be read keeps its text as it is.
+            text = decoder.decodeData(QString::fromLatin1(raw.chopped(1)));
+        }
+        QStringList lines = rtl::SplitListText(text);
+        if (SortZone)
+            SortLines(lines, false);
+        text = rtl::Trim(rtl::ListText(lines));
+        if (sLog && !(lines.isEmpty() ? QString() : lines.first()).startsWith(u"001"_s)) {
+            sLog->append(text);
+            sLog->append(u"***************************"_s);
+        }
+        Notice->Clear();
+        Notice->SetLeader(leader);
+        Notice->setTextMARC(lines);
+        AddRecordToList(text, text, leader, false);
+        result += text + u"\r\n\r\n"_s;
+        ++number;
+        import::ProcessEvents();
+        return true;
+    });
+    result = rtl::Trim(result);
+}
