@@ -260,7 +260,8 @@ class IInitializeSteps
 public:
     virtual ~IInitializeSteps() = default;
     // Fetches the missing and newer configuration files of the server at
-    // CfgURL (or CfgURL2) into CfgFilePath; throws when it cannot.
+    // CfgURL (or CfgURL2) into CfgFilePath. What it throws, Initialize logs
+    // as the download's failure.
     virtual void DownloadFilesFromServer(TZ3950 &Z3950) = 0;
     // The client's interface language ("" when unknown), after setting the
     // record object's key sequences and window titles by it.
