@@ -1,6 +1,7 @@
 #include "platform/ClientDataSet.h"
 
 #include "platform/ConvertError.h"
+#include "platform/MessageSink.h"
 #include "platform/RtlText.h"
 
 #include <QFile>
@@ -8,6 +9,7 @@
 #include <QLocale>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <QSet>
 
 #include <libxml/parser.h>
 #include <libxml/tree.h>
@@ -100,7 +102,7 @@ const QDate kZeroDay(1899, 12, 30);
 
 [[noreturn]] void notValid(const QString &text, const QString &what)
 {
-    throw EConvertError(u"'%1' is not a valid %2"_s.arg(text, what));
+    throw EConvertError(u"'%1' is not a valid %2"_s.arg(MessageExcerpt(text), what));
 }
 
 QDate parseDate(const QString &text)
@@ -373,17 +375,20 @@ int compareValues(const TFieldDef &def, const QVariant &a, const QVariant &b, bo
 // Field names become attribute names of the ROW elements.
 void checkFieldNames(const QList<TFieldDef> &defs, const QString &where)
 {
-    QStringList seen;
+    QSet<QString> seen;
+    seen.reserve(defs.size());
     for (const TFieldDef &def : defs) {
         const QByteArray utf8 = def.name.toUtf8();
         if (def.name.isEmpty() ||
             xmlValidateName(reinterpret_cast<const xmlChar *>(utf8.constData()), 0) != 0 ||
             def.name == u"RowState"_s)
-            throw EDatabaseError(u"%1: \"%2\" cannot be a field name"_s.arg(where, def.name));
+            throw EDatabaseError(
+                u"%1: \"%2\" cannot be a field name"_s.arg(where, MessageExcerpt(def.name)));
         const QString upper = rtl::UpperCase(def.name);
         if (seen.contains(upper))
-            throw EDatabaseError(u"%1: two fields are named \"%2\""_s.arg(where, def.name));
-        seen.append(upper);
+            throw EDatabaseError(
+                u"%1: two fields are named \"%2\""_s.arg(where, MessageExcerpt(def.name)));
+        seen.insert(upper);
     }
 }
 
@@ -438,13 +443,21 @@ QString attributeValue(const xmlAttr *attribute)
     return text;
 }
 
+// The widest text field, in bytes (a longer text is a memo's), and the most
+// digits of a decimal number.
+constexpr int kMaxTextWidth = 65535;
+constexpr int kMaxDigits = 64;
+
 TFieldDef readFieldDef(const xmlNode *field, const QString &source)
 {
     TFieldDef def;
     def.name = property(field, "attrname");
     const QString fieldType = property(field, "fieldtype");
     const QString subType = property(field, "SUBTYPE");
-    const auto number = [&](const char *attribute) {
+    // Sizes are checked against what a field can sensibly hold: a number of
+    // decimals becomes the precision of a number's text, and a huge one
+    // would make texts of gigabytes.
+    const auto number = [&](const char *attribute, int most) {
         const QString text = property(field, attribute);
         if (text.isNull())
             return 0;
@@ -452,7 +465,12 @@ TFieldDef readFieldDef(const xmlNode *field, const QString &source)
         const int n = text.toInt(&ok);
         if (!ok || n < 0)
             throw EDatabaseError(u"%1: field \"%2\" has the %3 \"%4\", which is not a number"_s.arg(
-                source, def.name, QString::fromLatin1(attribute), text));
+                source, MessageExcerpt(def.name), QString::fromLatin1(attribute),
+                MessageExcerpt(text)));
+        if (n > most)
+            throw EDatabaseError(u"%1: field \"%2\" has the %3 %4, which is more than %5"_s.arg(
+                source, MessageExcerpt(def.name), QString::fromLatin1(attribute), text,
+                QString::number(most)));
         return n;
     };
     if (def.name.isEmpty())
@@ -464,24 +482,26 @@ TFieldDef readFieldDef(const xmlNode *field, const QString &source)
             kind += u" "_s + subType;
         throw EDatabaseError(
             u"%1: field \"%2\" has the type \"%3\", which this program does not read"_s.arg(
-                source, def.name, kind));
+                source, MessageExcerpt(def.name), MessageExcerpt(kind)));
     }
     def.type = info->type;
     if (def.type == TFieldType::String)
-        def.size = number("WIDTH");
+        def.size = number("WIDTH", kMaxTextWidth);
     else if (def.type == TFieldType::WideString)
-        def.size = number("WIDTH") / 2;
+        def.size = number("WIDTH", kMaxTextWidth) / 2;
     else if (def.type == TFieldType::BCD) {
-        def.size = number("DECIMALS");
-        def.precision = number("WIDTH");
+        def.size = number("DECIMALS", kMaxDigits);
+        def.precision = number("WIDTH", kMaxDigits);
     }
     return def;
 }
 
+// Each row as the cells its ROW element gives, null values included (a
+// modified row of a change log sets them).
 struct ParsedPacket
 {
     QList<TFieldDef> fields;
-    QList<QList<QVariant>> rows;
+    QList<QList<std::pair<int, QVariant>>> rows;
 };
 
 // Row states of a datapacket that kept its change log.
@@ -512,7 +532,8 @@ ParsedPacket parsePacket(const QByteArray &bytes, const QString &source, const c
         const xmlError *error = xmlCtxtGetLastError(ctxt.get());
         const QString reason =
             error && error->message
-                ? rtl::Trim(fromXml(reinterpret_cast<const xmlChar *>(error->message)))
+                ? MessageExcerpt(
+                      rtl::Trim(fromXml(reinterpret_cast<const xmlChar *>(error->message))))
                 : u"unreadable"_s;
         throw EDatabaseError(u"%1 is not well-formed XML (line %2: %3)"_s.arg(
             source, QString::number(error ? error->line : 0), reason));
@@ -543,8 +564,7 @@ ParsedPacket parsePacket(const QByteArray &bytes, const QString &source, const c
         if (!isNamed(n, "ROW"))
             continue;
         ++rowNumber;
-        QList<QVariant> values(packet.fields.size());
-        QList<bool> present(packet.fields.size(), false);
+        QList<std::pair<int, QVariant>> cells;
         int rowState = 0;
         for (const xmlAttr *a = n->properties; a; a = a->next) {
             const QString name = fromXml(a->name);
@@ -556,27 +576,23 @@ ParsedPacket parsePacket(const QByteArray &bytes, const QString &source, const c
             const int c = column.value(name, -1);
             if (c < 0)
                 throw EDatabaseError(u"%1: row %2 has the value \"%3\", which is not a field"_s.arg(
-                    source, QString::number(rowNumber), name));
+                    source, QString::number(rowNumber), MessageExcerpt(name)));
             try {
-                values[c] = fromText(packet.fields.at(c), text);
+                cells.append({c, fromText(packet.fields.at(c), text)});
             } catch (const EConvertError &e) {
                 throw EDatabaseError(u"%1: row %2, field \"%3\": %4"_s.arg(
-                    source, QString::number(rowNumber), name, e.message()));
+                    source, QString::number(rowNumber), MessageExcerpt(name), e.message()));
             }
-            present[c] = true;
         }
         // A packet saved with its change log: deleted rows are left out, and
         // a modified row carries the changed values of the row before it.
         if (rowState & kRowDeleted)
             continue;
         if ((rowState & kRowModified) && !packet.rows.isEmpty()) {
-            QList<QVariant> &original = packet.rows.last();
-            for (int c = 0; c < values.size(); ++c)
-                if (present.at(c))
-                    original[c] = values.at(c);
+            packet.rows.last().append(cells); // the later cell of a field counts
             continue;
         }
-        packet.rows.append(values);
+        packet.rows.append(std::move(cells));
     }
     return packet;
 }
@@ -660,6 +676,49 @@ QString charCode(char16_t c)
 
 } // namespace
 
+// --- Rows ---------------------------------------------------------------------
+
+TClientDataSet::RowValues::RowValues(const QList<QVariant> &values)
+{
+    for (int f = 0; f < values.size(); ++f)
+        if (!values.at(f).isNull())
+            m_cells.append({f, values.at(f)});
+}
+
+TClientDataSet::RowValues TClientDataSet::RowValues::fromCells(QList<Cell> cells)
+{
+    std::stable_sort(cells.begin(), cells.end(),
+                     [](const Cell &a, const Cell &b) { return a.first < b.first; });
+    RowValues row;
+    row.m_cells.reserve(cells.size());
+    for (qsizetype i = 0; i < cells.size(); ++i) {
+        if (i + 1 < cells.size() && cells.at(i + 1).first == cells.at(i).first)
+            continue; // a later cell of the field follows
+        if (!cells.at(i).second.isNull())
+            row.m_cells.append(std::move(cells[i]));
+    }
+    return row;
+}
+
+const QVariant &TClientDataSet::RowValues::at(int field) const
+{
+    static const QVariant null;
+    // A row that holds every field up to this one finds it in place.
+    if (field < m_cells.size() && m_cells.at(field).first == field)
+        return m_cells.at(field).second;
+    const auto it = std::lower_bound(m_cells.cbegin(), m_cells.cend(), field,
+                                     [](const Cell &cell, int f) { return cell.first < f; });
+    return it != m_cells.cend() && it->first == field ? it->second : null;
+}
+
+QList<QVariant> TClientDataSet::RowValues::toList(int fieldCount) const
+{
+    QList<QVariant> values(fieldCount);
+    for (const Cell &cell : m_cells)
+        values[cell.first] = cell.second;
+    return values;
+}
+
 // --- TField -------------------------------------------------------------------
 
 const TFieldDef &TField::def() const
@@ -689,8 +748,7 @@ int TField::Size() const
 QVariant TField::Value() const
 {
     def();
-    const QList<QVariant> *values = m_dataSet->readValues();
-    return values ? values->at(m_index) : QVariant();
+    return m_dataSet->currentValue(m_index);
 }
 
 bool TField::IsNull() const
@@ -922,6 +980,9 @@ void TClientDataSet::LoadFromFile(const QString &fileName)
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
         throw EDatabaseError(u"Cannot open file \"%1\": %2"_s.arg(fileName, file.errorString()));
+    // Refused before it is read: the parser takes at most 2 GiB at once.
+    if (file.size() > INT_MAX)
+        throw EDatabaseError(u"%1 is too large"_s.arg(fileName));
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
         throw EDatabaseError(u"Cannot read file \"%1\": %2"_s.arg(fileName, file.errorString()));
@@ -935,7 +996,7 @@ void TClientDataSet::SetXMLData(const QString &xml)
     takePacket(packet.fields, packet.rows, u"XML data"_s);
 }
 
-void TClientDataSet::takePacket(const QList<TFieldDef> &fields, const QList<QList<QVariant>> &rows,
+void TClientDataSet::takePacket(const QList<TFieldDef> &fields, const QList<QList<Cell>> &rows,
                                 const QString &source)
 {
     // The declared fields come first, each where the file has it.
@@ -972,11 +1033,15 @@ void TClientDataSet::takePacket(const QList<TFieldDef> &fields, const QList<QLis
     next.setStructure(structure);
     next.m_rows.clear();
     next.m_rows.reserve(rows.size());
-    for (const QList<QVariant> &values : rows) {
-        Row row{next.m_nextId++, QList<QVariant>(structure.size())};
-        for (int i = 0; i < structure.size(); ++i)
-            row.values[i] = values.at(fromColumn.at(i));
-        next.m_rows.append(std::move(row));
+    QList<int> toStructure(fields.size());
+    for (int i = 0; i < fromColumn.size(); ++i)
+        toStructure[fromColumn.at(i)] = i;
+    for (const QList<Cell> &cells : rows) {
+        QList<Cell> placed;
+        placed.reserve(cells.size());
+        for (const Cell &cell : cells)
+            placed.append({toStructure.at(cell.first), cell.second});
+        next.m_rows.append(Row{next.m_nextId++, RowValues::fromCells(std::move(placed))});
     }
     next.m_state = TDataSetState::Browse;
     next.m_buffer.clear();
@@ -997,11 +1062,7 @@ QByteArray TClientDataSet::dataPacket() const
     out += u"</FIELDS><PARAMS/></METADATA><ROWDATA>"_s;
     for (qsizetype r = 0; r < m_rows.size(); ++r) {
         out += u"<ROW"_s;
-        const QList<QVariant> &values = m_rows.at(r).values;
-        for (int f = 0; f < m_fields.size(); ++f) {
-            const QVariant &value = values.at(f);
-            if (value.isNull())
-                continue;
+        for (const auto &[f, value] : m_rows.at(r).values.cells()) {
             const TFieldDef &def = m_fields.at(f);
             const QString text = packetText(def, value);
             if (text.isEmpty())
@@ -1092,7 +1153,7 @@ QList<TClientDataSet::SortKey> TClientDataSet::activeSortKeys() const
     throw EDatabaseError(u"Index \"%1\" not found"_s.arg(m_indexName));
 }
 
-int TClientDataSet::compareRows(const QList<QVariant> &a, const QList<QVariant> &b,
+int TClientDataSet::compareRows(const RowValues &a, const RowValues &b,
                                 const QList<SortKey> &keys) const
 {
     for (const SortKey &key : keys) {
@@ -1112,7 +1173,7 @@ void TClientDataSet::rebuildView(quint64 keepId)
     if (m_filter) {
         struct Reset
         {
-            const QList<QVariant> *&row;
+            const RowValues *&row;
             ~Reset() { row = nullptr; }
         } reset{m_filterRow};
         for (qsizetype i = 0; i < m_rows.size(); ++i) {
@@ -1221,7 +1282,7 @@ int TClientDataSet::RecordCount() const
     return Active() ? int(m_view.size()) : 0;
 }
 
-bool TClientDataSet::matches(const QList<QVariant> &values, const QList<int> &fields,
+bool TClientDataSet::matches(const RowValues &values, const QList<int> &fields,
                              const QVariantList &keys, TLocateOptions options) const
 {
     const bool ignoreCase = options & loCaseInsensitive;
@@ -1284,14 +1345,14 @@ bool TClientDataSet::Locate(const QString &keyFields, const QVariant &keyValue,
 
 // --- Editing -----------------------------------------------------------------------
 
-const QList<QVariant> *TClientDataSet::readValues() const
+QVariant TClientDataSet::currentValue(int field) const
 {
     if (m_filterRow)
-        return m_filterRow;
+        return m_filterRow->at(field);
     requireActive();
     if (m_state == TDataSetState::Edit || m_state == TDataSetState::Insert)
-        return &m_buffer;
-    return m_pos >= 0 ? &m_rows.at(m_view.at(m_pos)).values : nullptr;
+        return m_buffer.at(field);
+    return m_pos >= 0 ? m_rows.at(m_view.at(m_pos)).values.at(field) : QVariant();
 }
 
 void TClientDataSet::requireEditing() const
@@ -1337,13 +1398,13 @@ void TClientDataSet::Edit()
         Insert();
         return;
     }
-    m_buffer = m_rows.at(m_view.at(m_pos)).values;
+    m_buffer = m_rows.at(m_view.at(m_pos)).values.toList(int(m_fields.size()));
     m_editId = currentId();
     m_modified = false;
     m_state = TDataSetState::Edit;
 }
 
-void TClientDataSet::checkUniqueIndexes(const QList<QVariant> &values, quint64 ownId) const
+void TClientDataSet::checkUniqueIndexes(const RowValues &values, quint64 ownId) const
 {
     for (const TIndexDef &index : m_indexes) {
         if (!(index.options & ixUnique))
@@ -1377,14 +1438,15 @@ void TClientDataSet::Post()
             values[f] = highest + 1;
         }
     }
-    checkUniqueIndexes(values, m_editId);
+    RowValues stored(values);
+    checkUniqueIndexes(stored, m_editId);
     quint64 keepId = m_editId;
     if (m_state == TDataSetState::Insert) {
         keepId = m_nextId++;
         const qsizetype before = m_insertBeforeId ? storageIndexOf(m_insertBeforeId) : -1;
-        m_rows.insert(before < 0 ? m_rows.size() : before, Row{keepId, values});
+        m_rows.insert(before < 0 ? m_rows.size() : before, Row{keepId, std::move(stored)});
     } else {
-        m_rows[storageIndexOf(m_editId)].values = values;
+        m_rows[storageIndexOf(m_editId)].values = std::move(stored);
     }
     m_state = TDataSetState::Browse;
     m_buffer.clear();

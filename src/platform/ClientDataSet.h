@@ -29,6 +29,7 @@
 
 #include <functional>
 #include <stdexcept>
+#include <utility>
 
 // An error of the table: a file that cannot be read or written, a field that
 // does not exist, an operation in the wrong state, a key violation.
@@ -269,10 +270,31 @@ public:
 private:
     friend class TField;
 
+    // A field and its value, as a row keeps it.
+    using Cell = std::pair<int, QVariant>;
+    // The values of one stored row, ordered by field; a field without a cell
+    // reads as null. A row costs what its values cost, so that a table of
+    // many fields and sparse rows takes memory in proportion to its data.
+    class RowValues
+    {
+    public:
+        RowValues() = default;
+        explicit RowValues(const QList<QVariant> &values);
+        // Cells in any order; where a field comes twice the last one counts,
+        // and null values are left out.
+        static RowValues fromCells(QList<Cell> cells);
+        const QVariant &at(int field) const;
+        QList<QVariant> toList(int fieldCount) const;
+        const QList<Cell> &cells() const { return m_cells; }
+
+    private:
+        QList<Cell> m_cells;
+    };
+
     struct Row
     {
         quint64 id = 0;
-        QList<QVariant> values;
+        RowValues values;
     };
     struct SortKey
     {
@@ -282,24 +304,23 @@ private:
     void requireActive() const;
     void checkBrowseMode();
     void setStructure(const QList<TFieldDef> &fields);
-    void takePacket(const QList<TFieldDef> &fields, const QList<QList<QVariant>> &rows,
+    void takePacket(const QList<TFieldDef> &fields, const QList<QList<Cell>> &rows,
                     const QString &source);
     QByteArray dataPacket() const;
     QList<SortKey> sortKeys(const QString &fields, bool caseInsensitive) const;
     QList<SortKey> activeSortKeys() const;
     void setOrder(const QString &indexName, const QString &indexFieldNames);
-    int compareRows(const QList<QVariant> &a, const QList<QVariant> &b,
-                    const QList<SortKey> &keys) const;
+    int compareRows(const RowValues &a, const RowValues &b, const QList<SortKey> &keys) const;
     void rebuildView(quint64 keepId);
     quint64 currentId() const;
     qsizetype storageIndexOf(quint64 id) const;
     void startNewRow(bool atEnd);
-    void checkUniqueIndexes(const QList<QVariant> &values, quint64 ownId) const;
-    bool matches(const QList<QVariant> &values, const QList<int> &fields, const QVariantList &keys,
+    void checkUniqueIndexes(const RowValues &values, quint64 ownId) const;
+    bool matches(const RowValues &values, const QList<int> &fields, const QVariantList &keys,
                  TLocateOptions options) const;
 
     // For TField.
-    const QList<QVariant> *readValues() const;
+    QVariant currentValue(int field) const;
     QVariant &writeValue(int field);
     void requireEditing() const;
 
@@ -317,7 +338,7 @@ private:
     quint64 m_editId = 0;         // the row being edited (0 when inserting)
     quint64 m_insertBeforeId = 0; // where an inserted row goes (0: at the end)
     quint64 m_nextId = 1;
-    const QList<QVariant> *m_filterRow = nullptr; // the row a filter is testing
+    const RowValues *m_filterRow = nullptr; // the row a filter is testing
     QString m_fileName;
     bool m_changed = false;
     bool m_trimTrailingBlanks = false;

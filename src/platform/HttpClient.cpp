@@ -106,7 +106,7 @@ CURLcode perform(const QByteArray &url, bool head, const Options &options, Respo
     Sink sink{&response.body, options.maxBytes, false, {}};
 
     // A request that starts on https may be redirected only to https.
-    const bool secure = options.httpsOnly || url.startsWith("https:");
+    const bool secure = options.httpsOnly || url.toLower().startsWith("https:");
     const char *protocols = options.httpsOnly ? "https" : "http,https";
     const char *redirectProtocols = secure ? "https" : "http,https";
     const QByteArray caFile = options.caFile.toLocal8Bit();

@@ -1,16 +1,204 @@
 #include "JsonPathReader.h"
 
+#include "platform/MessageSink.h"
+
+#include <QHashFunctions>
+
 #include <nlohmann/json.hpp>
 
+#include <memory>
 #include <optional>
+#include <string>
+#include <unordered_map>
 #include <variant>
 #include <vector>
 
-using json = nlohmann::ordered_json;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Scalars keep the JSON library's value, so that numbers read back in its
+// form; arrays and objects are our own.
+using json = nlohmann::json;
+
+// Deeper documents are refused while they are read: nothing that walks the
+// tree (copying, writing, freeing) then recurses without bound. Real
+// records are a few levels deep.
+constexpr std::size_t kMaxDepth = 256;
+// Objects with more members find names through a hash index; smaller ones
+// by a scan, which is cheaper there.
+constexpr std::size_t kIndexFrom = 16;
+
+// Names hashed with the process's random seed, so that names chosen to
+// collide cannot make the index a list.
+struct SeededHash
+{
+    std::size_t operator()(const std::string &name) const noexcept
+    {
+        return qHash(QByteArrayView(name.data(), qsizetype(name.size())), QHashSeed::globalSeed());
+    }
+};
+using NameIndex = std::unordered_map<std::string, std::size_t, SeededHash>;
+
+// One value of the document. Objects keep their members in document order;
+// building and reading stay linear in the size of the text however many
+// members an object has.
+struct Value
+{
+    enum class Kind : unsigned char { Scalar, Array, Object };
+    Kind kind = Kind::Scalar;
+    json scalar;                    // null, boolean, number or string
+    std::vector<Value> items;       // the elements, or the members' values
+    std::vector<std::string> names; // the members' names, beside items
+    std::unique_ptr<NameIndex> index;
+
+    const Value *member(const std::string &name) const
+    {
+        const std::optional<std::size_t> at = find(name);
+        return at ? &items[*at] : nullptr;
+    }
+
+    // A member named twice keeps its first place and takes the last value.
+    Value &addMember(std::string name)
+    {
+        if (const std::optional<std::size_t> at = find(name)) {
+            items[*at] = Value();
+            return items[*at];
+        }
+        if (index)
+            index->emplace(name, names.size());
+        names.push_back(std::move(name));
+        items.emplace_back();
+        if (!index && names.size() >= kIndexFrom) {
+            index = std::make_unique<NameIndex>();
+            index->reserve(names.size() * 2);
+            for (std::size_t i = 0; i < names.size(); ++i)
+                index->emplace(names[i], i);
+        }
+        return items.back();
+    }
+
+private:
+    std::optional<std::size_t> find(const std::string &name) const
+    {
+        if (index) {
+            const auto it = index->find(name);
+            return it == index->end() ? std::nullopt : std::optional<std::size_t>(it->second);
+        }
+        for (std::size_t i = 0; i < names.size(); ++i)
+            if (names[i] == name)
+                return i;
+        return std::nullopt;
+    }
+};
+
+// Compact JSON text, as the JSON library writes it (recursion bounded by
+// kMaxDepth).
+void dump(const Value &value, std::string &out)
+{
+    switch (value.kind) {
+    case Value::Kind::Scalar:
+        // Invalid UTF-8 cannot come from a parsed document; replace rather
+        // than throw all the same.
+        out += value.scalar.dump(-1, ' ', false, json::error_handler_t::replace);
+        return;
+    case Value::Kind::Array:
+    case Value::Kind::Object: {
+        const bool object = value.kind == Value::Kind::Object;
+        out += object ? '{' : '[';
+        for (std::size_t i = 0; i < value.items.size(); ++i) {
+            if (i > 0)
+                out += ',';
+            if (object) {
+                out += json(value.names[i]).dump(-1, ' ', false, json::error_handler_t::replace);
+                out += ':';
+            }
+            dump(value.items[i], out);
+        }
+        out += object ? '}' : ']';
+        return;
+    }
+    }
+}
+
+// Builds the tree from the JSON library's event parser, which reads without
+// recursion.
+class Builder
+{
+public:
+    explicit Builder(Value &root)
+        : m_root(root)
+    {}
+    const QString &error() const { return m_error; }
+
+    bool null() { return put(json()); }
+    bool boolean(bool v) { return put(json(v)); }
+    bool number_integer(json::number_integer_t v) { return put(json(v)); }
+    bool number_unsigned(json::number_unsigned_t v) { return put(json(v)); }
+    bool number_float(json::number_float_t v, const json::string_t &) { return put(json(v)); }
+    bool string(json::string_t &v) { return put(json(std::move(v))); }
+    bool binary(json::binary_t &) { return false; } // JSON text holds none
+    bool start_object(std::size_t) { return open(Value::Kind::Object); }
+    bool start_array(std::size_t) { return open(Value::Kind::Array); }
+    bool key(json::string_t &name)
+    {
+        m_name = std::move(name);
+        return true;
+    }
+    bool end_object() { return close(); }
+    bool end_array() { return close(); }
+    bool parse_error(std::size_t, const std::string &, const nlohmann::detail::exception &e)
+    {
+        m_error = MessageExcerpt(QString::fromUtf8(e.what()));
+        return false;
+    }
+
+private:
+    // Where the next value goes. Only the innermost open container grows, so
+    // the containers on the stack never move while they are open.
+    Value &slot()
+    {
+        if (m_open.empty())
+            return m_root;
+        Value &top = *m_open.back();
+        if (top.kind == Value::Kind::Object)
+            return top.addMember(std::move(m_name));
+        top.items.emplace_back();
+        return top.items.back();
+    }
+    bool put(json scalar)
+    {
+        slot().scalar = std::move(scalar);
+        return true;
+    }
+    bool open(Value::Kind kind)
+    {
+        if (m_open.size() >= kMaxDepth) {
+            m_error = u"the JSON text is nested deeper than %1 levels"_s.arg(kMaxDepth);
+            return false;
+        }
+        Value &value = slot();
+        value.kind = kind;
+        m_open.push_back(&value);
+        return true;
+    }
+    bool close()
+    {
+        m_open.pop_back();
+        return true;
+    }
+
+    Value &m_root;
+    std::vector<Value *> m_open;
+    std::string m_name;
+    QString m_error;
+};
+
+} // namespace
 
 struct JsonPathReader::Impl
 {
-    json document;
+    Value document;
     bool parsed = false;
     QString error;
 };
@@ -76,25 +264,24 @@ std::optional<std::vector<Step>> parsePath(const QString &path)
     return steps;
 }
 
-const json *walk(const json &root, const QString &path)
+const Value *walk(const Value &root, const QString &path)
 {
     const auto steps = parsePath(path);
     if (!steps)
         return nullptr;
-    const json *node = &root;
+    const Value *node = &root;
     for (const Step &step : *steps) {
         if (const auto *name = std::get_if<std::string>(&step)) {
-            if (!node->is_object())
+            if (node->kind != Value::Kind::Object)
                 return nullptr;
-            const auto it = node->find(*name);
-            if (it == node->end())
+            node = node->member(*name);
+            if (!node)
                 return nullptr;
-            node = &*it;
         } else {
             const std::size_t index = std::get<std::size_t>(step);
-            if (!node->is_array() || index >= node->size())
+            if (node->kind != Value::Kind::Array || index >= node->items.size())
                 return nullptr;
-            node = &(*node)[index];
+            node = &node->items[index];
         }
     }
     return node;
@@ -115,17 +302,26 @@ bool JsonPathReader::parse(const QString &text)
 
 bool JsonPathReader::parse(const QByteArray &utf8)
 {
-    d->document = json();
+    d->document = Value();
     d->parsed = false;
     d->error.clear();
+    Value document;
+    Builder builder(document);
+    bool ok = false;
     try {
-        d->document = json::parse(utf8.cbegin(), utf8.cend());
-        d->parsed = true;
-    } catch (const json::exception &e) {
-        d->document = json();
-        d->error = QString::fromUtf8(e.what());
+        ok = json::sax_parse(utf8.cbegin(), utf8.cend(), &builder);
+    } catch (const std::exception &e) {
+        // Out of memory, or a fault of the parser: the text is not read.
+        d->error = MessageExcerpt(QString::fromUtf8(e.what()));
+        return false;
     }
-    return d->parsed;
+    if (!ok) {
+        d->error = builder.error().isEmpty() ? u"the JSON text cannot be read"_s : builder.error();
+        return false;
+    }
+    d->document = std::move(document);
+    d->parsed = true;
+    return true;
 }
 
 bool JsonPathReader::isParsed() const
@@ -142,14 +338,14 @@ QString JsonPathReader::text(const QString &path) const
 {
     QString result;
     if (d->parsed) {
-        if (const json *node = walk(d->document, path)) {
-            if (node->is_string())
-                result = QString::fromStdString(node->get_ref<const std::string &>());
-            else if (!node->is_null())
-                // Invalid UTF-8 cannot come from a parsed document; replace
-                // rather than throw all the same.
-                result = QString::fromStdString(
-                    node->dump(-1, ' ', false, json::error_handler_t::replace));
+        if (const Value *node = walk(d->document, path)) {
+            if (node->kind == Value::Kind::Scalar && node->scalar.is_string()) {
+                result = QString::fromStdString(node->scalar.get_ref<const std::string &>());
+            } else if (node->kind != Value::Kind::Scalar || !node->scalar.is_null()) {
+                std::string text;
+                dump(*node, text);
+                result = QString::fromStdString(text);
+            }
         }
     }
     if (onRead)
@@ -161,8 +357,8 @@ int JsonPathReader::arraySize(const QString &path) const
 {
     if (!d->parsed)
         return -1;
-    const json *node = walk(d->document, path);
-    return node && node->is_array() ? int(node->size()) : -1;
+    const Value *node = walk(d->document, path);
+    return node && node->kind == Value::Kind::Array ? int(node->items.size()) : -1;
 }
 
 QString JsonPathReader::OneLine(const QString &value)

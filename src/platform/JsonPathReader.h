@@ -20,7 +20,9 @@ public:
     JsonPathReader(const JsonPathReader &) = delete;
     JsonPathReader &operator=(const JsonPathReader &) = delete;
 
-    // Parses the text; false (and an empty document) when it is not JSON.
+    // Parses the text; false (and an empty document) when it is not JSON or
+    // is nested deeper than 256 levels. Time and memory stay linear in the
+    // text, however many members an object has.
     bool parse(const QString &text);
     bool parse(const QByteArray &utf8);
     bool isParsed() const;

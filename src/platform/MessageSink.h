@@ -17,3 +17,10 @@ void ShowMessage(const QString &text);
 // Installs a sink and returns the previous one; an empty function restores
 // the default (stderr).
 MessageSinkFunction SetMessageSink(MessageSinkFunction sink);
+
+// Text from outside (a source line, a value, a token) as a message quotes it:
+// a text longer than kMessageExcerptLength characters is cut to that many,
+// taken around position (0-based, clamped), with "..." where it was cut, so
+// that a one-line document of many megabytes never makes a message of its size.
+inline constexpr qsizetype kMessageExcerptLength = 200;
+QString MessageExcerpt(const QString &text, qsizetype position = 0);

@@ -426,4 +426,40 @@ QString UnixPath(const QString &windowsPath)
     return root + rest;
 }
 
+QString WindowsPath(const QString &path)
+{
+    const QFileInfo info(path);
+    const QString full =
+        info.exists() ? info.canonicalFilePath() : QDir::cleanPath(info.absoluteFilePath());
+    const QDir prefix(Prefix());
+
+    // The drives: dosdevices' links, and drive_c, which is C: even without them.
+    QList<std::pair<QChar, QString>> drives;
+    if (const QString c = QFileInfo(prefix.filePath(u"drive_c"_s)).canonicalFilePath();
+        !c.isEmpty())
+        drives.append({u'C', c});
+    const QDir devices(prefix.filePath(u"dosdevices"_s));
+    for (const QString &entry : devices.entryList(QDir::AllEntries | QDir::System, QDir::Name)) {
+        if (entry.size() != 2 || entry.at(1) != u':' || !entry.at(0).isLetter())
+            continue;
+        const QString root = QFileInfo(devices.filePath(entry)).canonicalFilePath();
+        if (!root.isEmpty())
+            drives.append({entry.at(0).toUpper(), root});
+    }
+
+    QChar drive = u'Z';
+    QString driveRoot = u"/"_s;
+    for (const auto &[letter, root] : drives) {
+        const bool holds = root == u"/"_s || full == root || full.startsWith(root + u'/');
+        // The closest drive wins: C: (drive_c) before Z: (/).
+        if (holds && (root.size() > driveRoot.size() || (root == driveRoot && letter < drive))) {
+            drive = letter;
+            driveRoot = root;
+        }
+    }
+    QString rest = full.mid(driveRoot == u"/"_s ? 1 : driveRoot.size() + 1);
+    rest.replace(u'/', u'\\');
+    return QString(drive) + u":\\"_s + rest;
+}
+
 } // namespace wine

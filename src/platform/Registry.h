@@ -90,5 +90,9 @@ QString Prefix();
 // system ("<prefix>/drive_c/Program Files/x/"); other drives through the
 // prefix's "dosdevices". A path without a drive is only given "/" separators.
 QString UnixPath(const QString &windowsPath);
+// The other way: a path of this system as Windows programs of the prefix see
+// it, through the drive whose folder holds it most closely ("C:" for drive_c),
+// else Wine's "Z:", which is the root ("/tmp/x.rec" -> "Z:\tmp\x.rec").
+QString WindowsPath(const QString &path);
 
 } // namespace wine

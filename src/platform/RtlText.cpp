@@ -2,6 +2,7 @@
 
 #include "platform/Ansi.h"
 #include "platform/ConvertError.h"
+#include "platform/MessageSink.h"
 
 #include <QFile>
 #include <QLocale>
@@ -233,7 +234,7 @@ int StrToInt(const QString &s)
 {
     int value = 0;
     if (!TryStrToInt(s, value))
-        throw EConvertError(u"'%1' is not a valid integer value"_s.arg(s));
+        throw EConvertError(u"'%1' is not a valid integer value"_s.arg(MessageExcerpt(s)));
     return value;
 }
 

@@ -6,6 +6,14 @@
 
 #include <QFile>
 #include <QLocale>
+#include <QLoggingCategory>
+
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -47,6 +55,43 @@ QString new008(const QDateTime &created)
     return data;
 }
 
+Q_LOGGING_CATEGORY(lcNotice, "halvik.record.notice")
+
+// Adds the bytes to the end of a plain file, made when missing. Records that
+// fail within one second share a file name, so nothing is truncated; the name
+// is predictable, so a symbolic link or anything but a plain file under it is
+// not written through.
+bool appendToPlainFile(const QString &fileName, const QByteArray &bytes, QString *why)
+{
+    const QByteArray path = QFile::encodeName(fileName);
+    const int fd =
+        ::open(path.constData(),
+               O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        *why = QString::fromLocal8Bit(std::strerror(errno));
+        return false;
+    }
+    struct stat info;
+    bool ok = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+    if (!ok)
+        *why = u"not a plain file"_s;
+    // Opened to append: what other records add at the same time goes after
+    // each write, never into it.
+    for (qsizetype done = 0; ok && done < bytes.size();) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            *why = QString::fromLocal8Bit(std::strerror(errno));
+            ok = false;
+        } else {
+            done += n;
+        }
+    }
+    ::close(fd);
+    return ok;
+}
+
 } // namespace
 
 TCustomNotice::TCustomNotice(QObject *AOwner)
@@ -67,10 +112,13 @@ TCustomNotice::~TCustomNotice()
     if (!NubError.isEmpty()) {
         const QString fileName =
             rtl::FormatDateTime(u"yymmddhhmmss"_s, Clock::now()) + u"errors.txt"_s;
-        QFile file(fileName);
         // UTF-8 keeps every character of the record data the errors quote.
-        if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            file.write(rtl::ListText(NubError).toUtf8());
+        const QByteArray text = rtl::ListText(NubError).toUtf8();
+        QString why;
+        if (!appendToPlainFile(fileName, text, &why))
+            qCWarning(lcNotice).noquote()
+                << u"errors of the record not written to %1 (%2):\n%3"_s.arg(
+                       fileName, why, QString::fromUtf8(text));
     }
 }
 

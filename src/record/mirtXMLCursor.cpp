@@ -2,12 +2,16 @@
 
 #include "record/mirtXMLCursor_p.h"
 
+#include "platform/MessageSink.h"
+
+#include <libxml/hash.h>
 #include <libxml/parserInternals.h>
 #include <libxml/xmlsave.h>
 #include <libxml/xpath.h>
 #include <libxml/xpathInternals.h>
 #include <libxslt/xslt.h>
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -132,34 +136,71 @@ QString ErrorCollector::allMessages() const
     return m_messages.join(u"\r\n"_s);
 }
 
-QString loadErrorText(const xmlError &error, const QByteArray &source)
+namespace {
+
+// The line of an error from the source, cut to a readable length around its
+// column. Only a window of the line is read, however long the line is.
+QString quotedLine(QIODevice &source, int line, int column)
 {
-    QByteArray line;
-    if (error.line > 0) {
-        qsizetype start = 0;
-        for (int n = 1; n < error.line && start >= 0; ++n) {
-            start = source.indexOf('\n', start);
-            if (start >= 0)
-                ++start;
-        }
-        if (start >= 0) {
-            qsizetype end = source.indexOf('\n', start);
-            if (end < 0)
-                end = source.size();
-            line = source.mid(start, end - start);
-            if (line.endsWith('\r'))
-                line.chop(1);
-        }
+    if (line <= 0 || !source.seek(0))
+        return {};
+    qint64 lineStart = 0;
+    char chunk[65536];
+    for (int n = 1; n < line;) {
+        const qint64 at = source.pos();
+        const qint64 got = source.read(chunk, sizeof chunk);
+        if (got <= 0)
+            return {};
+        for (qint64 i = 0; i < got && n < line; ++i)
+            if (chunk[i] == '\n' && ++n == line)
+                lineStart = at + i + 1;
     }
-    return u"Error %1 on line %2, char %3 in \"%4\"\r\n%5\r\n%6"_s.arg(error.code)
-        .arg(error.line)
-        .arg(error.int2)
-        .arg(QString::fromUtf8(error.file ? error.file : ""), QString::fromUtf8(line),
-             QString::fromUtf8(error.message ? error.message : "").trimmed());
+    // A column counts characters of up to four bytes: the window is wide
+    // enough in bytes to hold the excerpt around it.
+    const qint64 window = kMessageExcerptLength * 4;
+    const qint64 from = lineStart + qMax<qint64>(0, column - 1 - window / 2);
+    if (!source.seek(from))
+        return {};
+    QByteArray bytes = source.read(window);
+    bool cutAtEnd = bytes.size() == window;
+    if (const qsizetype end = bytes.indexOf('\n'); end >= 0) {
+        bytes.truncate(end);
+        cutAtEnd = false;
+    }
+    if (!cutAtEnd && bytes.endsWith('\r'))
+        bytes.chop(1);
+    // No half character at the edges of the window.
+    qsizetype first = 0;
+    if (from > lineStart)
+        while (first < bytes.size() && first < 3 && (uchar(bytes.at(first)) & 0xC0) == 0x80)
+            ++first;
+    qsizetype last = bytes.size();
+    if (cutAtEnd) {
+        qsizetype lead = last;
+        while (lead > first && last - lead < 4 && (uchar(bytes.at(lead - 1)) & 0xC0) == 0x80)
+            --lead;
+        if (lead > first && (uchar(bytes.at(lead - 1)) & 0x80))
+            last = lead - 1;
+    }
+    const QString text = QString::fromUtf8(bytes.constData() + first, last - first);
+    QString quoted = MessageExcerpt(text, column - 1 - (from - lineStart));
+    if (from > lineStart && !quoted.startsWith(u"..."_s))
+        quoted.prepend(u"..."_s);
+    if (cutAtEnd && !quoted.endsWith(u"..."_s))
+        quoted.append(u"..."_s);
+    return quoted;
 }
 
-XmlDocPtr parseXmlBytes(const QByteArray &bytes, const QString &url, XmlSource source,
-                        bool forceUtf8, bool *declaration)
+int readDevice(void *device, char *buffer, int length)
+{
+    const qint64 n = static_cast<QIODevice *>(device)->read(buffer, length);
+    return n < 0 ? -1 : int(n);
+}
+
+// Parses what the device holds, read in pieces as the parser asks for them:
+// a file is never held twice in memory, and no size passes through an int.
+XmlDocPtr parseXmlDevice(QIODevice &source, const QString &url, XmlSource kind, bool forceUtf8,
+                         bool *declaration)
 {
     InitXMLLibraries();
     ErrorCollector errors;
@@ -167,26 +208,62 @@ XmlDocPtr parseXmlBytes(const QByteArray &bytes, const QString &url, XmlSource s
     if (!ctxt)
         throw EXMLCursorError(u"Out of memory"_s);
     int options = XML_PARSE_NONET | XML_PARSE_BIG_LINES;
-    if (source == XmlSource::StyleSheet)
+    if (kind == XmlSource::StyleSheet)
         options |= XSLT_PARSE_OPTIONS;
     if (forceUtf8)
         options |= XML_PARSE_IGNORE_ENC;
     const QByteArray urlBytes = QFile::encodeName(url);
-    XmlDocPtr doc(xmlCtxtReadMemory(ctxt.get(), bytes.constData(), int(bytes.size()),
-                                    url.isEmpty() ? nullptr : urlBytes.constData(),
-                                    forceUtf8 ? "UTF-8" : nullptr, options));
+    XmlDocPtr doc(xmlCtxtReadIO(ctxt.get(), readDevice, nullptr, &source,
+                                url.isEmpty() ? nullptr : urlBytes.constData(),
+                                forceUtf8 ? "UTF-8" : nullptr, options));
     if (!doc || !ctxt->wellFormed) {
         if (errors.hasError())
-            throw EXMLCursorError(loadErrorText(errors.first(), bytes));
+            throw EXMLCursorError(loadErrorText(errors.first(), source, url));
         throw EXMLCursorError(
             u"Error 0 on line 0, char 0 in \"%1\"\r\n\r\nThe document could not be parsed."_s.arg(
                 url));
     }
-    if (source == XmlSource::Outside)
+    if (kind == XmlSource::Outside) {
+        // Entities are not substituted here, and a reference expands only when
+        // its text is read: a small document could then expand to gigabytes.
+        if (declaresEntities(doc.get()))
+            throw EXMLCursorError(u"Error 0 on line 0, char 0 in \"%1\"\r\n\r\nThe document "
+                                  u"declares entities, which XML from outside may not."_s.arg(url));
         dropBlankText(reinterpret_cast<xmlNode *>(doc.get()), false);
-    if (declaration)
-        *declaration = startsWithDeclaration(bytes);
+    }
+    if (declaration && source.seek(0))
+        *declaration = startsWithDeclaration(source.read(16));
     return doc;
+}
+
+} // namespace
+
+bool declaresEntities(const xmlDoc *doc)
+{
+    const xmlDtd *dtd = doc ? doc->intSubset : nullptr;
+    const auto holds = [](void *table) {
+        return table && xmlHashSize(static_cast<xmlHashTable *>(table)) > 0;
+    };
+    return dtd && (holds(dtd->entities) || holds(dtd->pentities));
+}
+
+QString loadErrorText(const xmlError &error, QIODevice &source, const QString &url)
+{
+    const QString file = QString::fromUtf8(error.file ? error.file : "");
+    return u"Error %1 on line %2, char %3 in \"%4\"\r\n%5\r\n%6"_s.arg(error.code)
+        .arg(error.line)
+        .arg(error.int2)
+        .arg(file.isEmpty() ? url : file, quotedLine(source, error.line, error.int2),
+             MessageExcerpt(QString::fromUtf8(error.message ? error.message : "").trimmed()));
+}
+
+XmlDocPtr parseXmlBytes(const QByteArray &bytes, const QString &url, XmlSource source,
+                        bool forceUtf8, bool *declaration)
+{
+    QBuffer buffer;
+    buffer.setData(bytes); // shared, not copied
+    buffer.open(QIODevice::ReadOnly);
+    return parseXmlDevice(buffer, url, source, forceUtf8, declaration);
 }
 
 XmlDocPtr parseXmlFile(const QString &fileName, XmlSource source, bool *declaration)
@@ -195,7 +272,7 @@ XmlDocPtr parseXmlFile(const QString &fileName, XmlSource source, bool *declarat
     if (!file.open(QIODevice::ReadOnly))
         throw EXMLCursorError(
             u"Error 0 on line 0, char 0 in \"%1\"\r\n\r\n%2"_s.arg(fileName, file.errorString()));
-    return parseXmlBytes(file.readAll(), fileName, source, false, declaration);
+    return parseXmlDevice(file, fileName, source, false, declaration);
 }
 
 namespace {

@@ -10,6 +10,7 @@
 #include <libxml/xmlerror.h>
 
 #include <QByteArray>
+#include <QIODevice>
 #include <QString>
 
 #include <cstdint>
@@ -88,7 +89,8 @@ private:
 };
 
 // Outside XML is parsed without network, entity substitution or DTD loading,
-// and loses its whitespace-only text nodes (outside xml:space="preserve").
+// is refused when it declares entities, and loses its whitespace-only text
+// nodes (outside xml:space="preserve").
 // Style sheets keep their white space (the XSLT engine strips it by its own
 // rules) and their entities, but get no network either.
 enum class XmlSource { Outside, StyleSheet };
@@ -98,10 +100,17 @@ enum class XmlSource { Outside, StyleSheet };
 // declaration, when given, tells whether the text began with an XML declaration.
 XmlDocPtr parseXmlBytes(const QByteArray &bytes, const QString &url, XmlSource source,
                         bool forceUtf8, bool *declaration = nullptr);
-// Reads and parses a file; a file that cannot be read throws in the same form.
+// Reads and parses a file as it goes (any size); a file that cannot be read
+// throws in the same form.
 XmlDocPtr parseXmlFile(const QString &fileName, XmlSource source, bool *declaration = nullptr);
-// The load error text: code, line, column, URL, the line's source and the reason.
-QString loadErrorText(const xmlError &error, const QByteArray &source);
+// The load error text: code, line, column, URL, the line's source (a readable
+// piece of it around the column) and the reason. url names the source when
+// the error does not (an error in reading it).
+QString loadErrorText(const xmlError &error, QIODevice &source, const QString &url);
+// Whether the document's own DTD declares entities. Outside XML that does is
+// refused: its references would expand, without bound, whenever their text is
+// read.
+bool declaresEntities(const xmlDoc *doc);
 
 } // namespace mirtxml
 

@@ -50,13 +50,25 @@ xsltSecurityPrefs *securityPrefs = nullptr;
 xsltDocLoaderFunc defaultLoader = nullptr;
 
 // Documents that a style sheet reads with document() are outside XML; style
-// sheets themselves keep libxslt's options. Neither may use the network.
+// sheets themselves keep libxslt's options. Neither may use the network. A
+// document that declares entities stops the transformation, as it is refused
+// by the cursor.
 xmlDoc *safeLoader(const xmlChar *uri, xmlDict *dict, int options, void *ctxt, xsltLoadType type)
 {
     options |= XML_PARSE_NONET;
     if (type == XSLT_LOAD_DOCUMENT)
         options &= ~(XML_PARSE_NOENT | XML_PARSE_DTDLOAD | XML_PARSE_DTDATTR | XML_PARSE_XINCLUDE);
-    return defaultLoader(uri, dict, options, ctxt, type);
+    xmlDoc *doc = defaultLoader(uri, dict, options, ctxt, type);
+    if (doc && type == XSLT_LOAD_DOCUMENT && declaresEntities(doc)) {
+        xmlFreeDoc(doc);
+        auto *transform = static_cast<xsltTransformContext *>(ctxt);
+        xsltTransformError(transform, nullptr, nullptr,
+                           "document() : %s declares entities, which XML from outside may not\n",
+                           reinterpret_cast<const char *>(uri));
+        transform->state = XSLT_STATE_STOPPED;
+        return nullptr;
+    }
+    return doc;
 }
 
 // libxslt reports through one process-wide function; it writes into the

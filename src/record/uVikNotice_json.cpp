@@ -2,14 +2,15 @@
 
 #include "uVikNotice.h"
 
-#include "platform/JsonPathReader.h"
 #include "SortedLines.h"
 #include "UCustomNotice.h"
 #include "nubUtils.h"
+#include "platform/JsonPathReader.h"
 #include "platform/MessageSink.h"
 #include "platform/RtlText.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QLoggingCategory>
 #include <QTemporaryFile>
 
@@ -465,7 +466,8 @@ void readLocators(const Reader &J, Zones &zones)
 }
 
 // A related record whose title cannot be had keeps its identifier, so that
-// the record is never lost for one failed request.
+// the record is never lost for one failed request. Look-ups are bounded in
+// number and in time, since a record may list hundreds of related records.
 void readRelated(const Reader &J, Zones &zones, const TDocumentService &service)
 {
     const std::pair<QString, QString> lists[] = {
@@ -473,17 +475,37 @@ void readRelated(const Reader &J, Zones &zones, const TDocumentService &service)
         {u"metadata.supplementTo[n].pid"_s, u"772 1  $t "_s},
         {u"metadata.precededBy[n].pid"_s, u"780 10 $t "_s},
     };
+    QElapsedTimer clock;
+    clock.start();
+    int lookups = 0;
+    int notLookedUp = 0;
     for (const auto &[pattern, prefix] : lists) {
         for (int n = 0;; ++n) {
             const QString pid = J.tidied(withIndex(pattern, n));
             if (pid.isEmpty())
                 break;
+            const qint64 remainingMs = service.RelatedLookupsTimeMs - clock.elapsed();
+            if (!service.URL.isEmpty() &&
+                (lookups >= service.MaxRelatedLookups || remainingMs <= 0)) {
+                ++notLookedUp;
+                zones.add(prefix + pid);
+                continue;
+            }
             QString error;
             std::optional<QString> title;
-            if (service.URL.isEmpty())
+            if (service.URL.isEmpty()) {
                 error = u"no address for the document service"_s;
-            else
-                title = FetchReviewName(service.URL, pid, service, &error);
+            } else {
+                ++lookups;
+                // A time-out of 0 would mean none at all.
+                const auto within = [remainingMs](int ms) {
+                    return int(ms > 0 ? qMin<qint64>(ms, remainingMs) : remainingMs);
+                };
+                TDocumentService bounded = service;
+                bounded.Http.timeoutMs = within(service.Http.timeoutMs);
+                bounded.Http.connectTimeoutMs = within(service.Http.connectTimeoutMs);
+                title = FetchReviewName(service.URL, pid, bounded, &error);
+            }
             if (title && title->isEmpty()) {
                 title.reset();
                 error = u"the record has no title"_s;
@@ -494,6 +516,12 @@ void readRelated(const Reader &J, Zones &zones, const TDocumentService &service)
             zones.add(prefix + title.value_or(pid));
         }
     }
+    if (notLookedUp > 0)
+        qCWarning(lcJsonRecord).noquote()
+            << u"%1 related records kept without their titles: a record looks up at most %2 "
+               u"in %3 ms"_s.arg(notLookedUp)
+                   .arg(service.MaxRelatedLookups)
+                   .arg(service.RelatedLookupsTimeMs);
 }
 
 void setLeaderFor(TCustomNotice &N)

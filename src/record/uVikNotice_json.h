@@ -22,6 +22,11 @@ struct TDocumentService
     http::Options Http;
     // Replaces the HTTPS GET when set.
     http::Fetcher Fetch;
+    // Each request blocks the conversion: a record looks up at most this many
+    // related records, within this time in all; the others keep their
+    // identifiers.
+    int MaxRelatedLookups = 20;
+    int RelatedLookupsTimeMs = 30000;
 };
 
 namespace jsonrecord {

@@ -12,12 +12,14 @@
 //
 // The operations are spread over several source files behind this header:
 // uZ3950compo.cpp (lifecycle, profile, log, copy-time changes),
-// uZ3950compo_results.cpp (entries of the result list) and the others named
-// at their sections below.
+// uZ3950compo_results.cpp (entries of the result list),
+// uZ3950compo_virtua.cpp (the hand-over to the cataloguing client) and the
+// others named at their sections below.
 //
 // Enumerations keep their values for ever: they are saved as numbers.
 
 #include "platform/HttpClient.h"
+#include "platform/WindowDriver.h"
 #include "record/uVikNotice.h"
 #include "search/uZ3950compo_recordlist.h"
 #include "search/uZ3950compo_transform.h"
@@ -268,10 +270,9 @@ public:
     virtual QString CheckVirtuaLanguage(TZ3950 &Z3950) = 0;
 };
 
-// The engine's own steps of Initialize: the configuration download of the
-// component (DownloadFilesFromServer without a memo). The engine cannot ask
-// the cataloguing client, so its language stays unknown ("").
-// (uZ3950compo_download.cpp)
+// The engine's own steps of Initialize: the component's configuration
+// download (DownloadFilesFromServer without a memo) and its question to the
+// cataloguing client (CheckVirtuaLanguage). (uZ3950compo_download.cpp)
 std::shared_ptr<IInitializeSteps> EngineInitializeSteps();
 
 // A configuration server's answer that could not be had.
@@ -536,6 +537,32 @@ public:
     // Location codes of an entry's display replaced by their names.
     void ReplaceLocationNumber(TRecord &rec) const;
 
+    // --- the cataloguing client (uZ3950compo_virtua.cpp) ---
+    // It is driven like a user would, through the installed WindowDriver, on
+    // the GUI thread. Every pause keeps the event loop running (the clipboard
+    // it pastes is served by this program), and before every burst of keys
+    // and every paste the client must be the active program; otherwise the
+    // hand-over stops with a message and nothing more is sent.
+
+    // The client's main window: the top-level window titled "virtua", else
+    // one of class "TVirtuaMainForm"; 0, with the message "Virtua window not
+    // found", when there is neither.
+    WindowHandle GetWndExe();
+    // Makes the client open the record file: Alt with the first letter of
+    // the record object's VirtuaKeyCodes, then the others, CopyDelay ms
+    // apart; then Ctrl+V of the file name, which the caller has put on the
+    // clipboard in the form the client reads (wine::WindowsPath), and Enter.
+    void WriteToVirtua(const QString &FileName);
+    // Makes the client save its current record under the name the caller
+    // has put on the clipboard (VirtuaKeyCodesImport in the editor window,
+    // Ctrl+V, Enter). False when the client or its sequence is missing or
+    // not every key could be sent; the client itself never answers.
+    bool ReadFromVirtua();
+    // The client's language from its registry key (the Wine prefix's user
+    // registry); when there is one, the record object's key sequences and
+    // editor window titles are set for it. Returns "" when there is none.
+    QString CheckVirtuaLanguage();
+
     // --- settings store (uZ3950compo_settings.cpp) ---
 
     std::shared_ptr<IInitializeSteps> InitializeSteps = EngineInitializeSteps();
@@ -614,6 +641,11 @@ public:
     // A per-site profile file: "cfg" + site + ".xml", without regard to case.
     static bool IsSiteProfileFile(const QString &FileName);
 
+private:
+    // The table file names and "ISO646Map.txt" of CfgFilePath.
+    void SetConfigurationFileNames();
+
+public:
     // --- record conversion (uZ3950compo_xmltomarc.cpp) ---
 
     // One MARCXML record as MARC text lines, each ended by LF (subfields
@@ -645,8 +677,6 @@ public:
     int ScanIndex();
 
 private:
-    // The table file names and "ISO646Map.txt" of CfgFilePath.
-    void SetConfigurationFileNames();
     // Steps of Search for one record: its bytes to MARC text and leader, and
     // the character clean-up that follows. ERecordCodecError for a raw
     // record that is not ISO 2709.

@@ -95,7 +95,7 @@ class TEngineInitializeSteps : public IInitializeSteps
 {
 public:
     void DownloadFilesFromServer(TZ3950 &Z3950) override { Z3950.DownloadFilesFromServer(nullptr); }
-    QString CheckVirtuaLanguage(TZ3950 &) override { return QString(); }
+    QString CheckVirtuaLanguage(TZ3950 &Z3950) override { return Z3950.CheckVirtuaLanguage(); }
 };
 
 } // namespace

@@ -284,7 +284,6 @@ QString TSRU::SearchSRUXML(const QString &ServiceURL, bool AddToList, const http
         if (!response.ok && !diagnostic.present)
             throw ESRUError(Masked(response.error));
 
-        bool failed = false;
         m_recordsRead = 0;
         m_serverNext = 0;
         try {
@@ -295,25 +294,20 @@ QString TSRU::SearchSRUXML(const QString &ServiceURL, bool AddToList, const http
             MARC = LoadRec(AddToList);
             if (isHeading)
                 XML = cleaned;
-            if (diagnostic.present) {
+            if (diagnostic.present)
                 ShowMessage(Masked(XML + u'\r' + URL));
-                failed = true;
-            }
         } catch (const std::exception &) {
-            failed = true;
+            // Counted as a diagnostic: the records read so far stand.
         }
-        failed = failed || m_readFailed;
 
         ActiveURL = Masked(URL);
         ++PacketNumber;
         fire(OnGetRecord);
 
-        // The next page starts after the records this one held (the server
-        // may say where), one further after a faulty record.
+        // The next page starts after the records this one held, a faulty one
+        // among them (the server may say where).
         const qint32 oldStart = StartRecord;
-        NextRecordPosition = m_serverNext > oldStart
-                                 ? m_serverNext
-                                 : oldStart + m_recordsRead + (failed && m_recordsRead > 0 ? 1 : 0);
+        NextRecordPosition = m_serverNext > oldStart ? m_serverNext : oldStart + m_recordsRead;
         const QString nextURL =
             replaceFirst(URL, u"startRecord="_s + QString::number(oldStart),
                          u"startRecord="_s + QString::number(NextRecordPosition));
@@ -340,7 +334,6 @@ QString TSRU::LoadRec(bool AddToList)
     for (const QString &gone : {u">>"_s, u"<<"_s, u"<->"_s})
         text = replaceAll(text, gone, QString());
     text = replaceAll(text, u"- <"_s, u"<"_s);
-    m_readFailed = false;
     m_recordsRead = 0;
     if (!Z3950 || text.isEmpty())
         return {};
@@ -367,7 +360,6 @@ QString TSRU::LoadRec(bool AddToList)
     } catch (const EXMLCursorError &e) {
         saveDiagnostic(u"export"_s, u".xml"_s, text);
         ShowMessage(e.message());
-        m_readFailed = true;
         return {};
     }
 
@@ -385,7 +377,15 @@ QString TSRU::LoadRec(bool AddToList)
                 m_serverNext = NextRecordPosition;
             }
             Version = cursor.GetValue(u"./echoedSearchRetrieveRequest/version"_s);
-            query = cursor.GetValue(u"./echoedSearchRetrieveRequest/q"_s);
+            // The query as the server read it; servers echo it under either name.
+            for (const QString &path :
+                 {u"./echoedSearchRetrieveRequest/q"_s, u"./echoedSearchRetrieveRequest/query"_s}) {
+                const QString echoed = cursor.GetValue(path);
+                if (!echoed.isEmpty()) {
+                    query = echoed;
+                    break;
+                }
+            }
             AccountOf = cursor.GetValue(u"./extraResponseData/accountOf"_s);
         }
 
@@ -433,7 +433,6 @@ QString TSRU::LoadRec(bool AddToList)
         }
     } catch (const std::exception &e) {
         ++NextRecordPosition;
-        m_readFailed = true;
         const QString message = dynamic_cast<const EXMLCursorError *>(&e)
                                     ? static_cast<const EXMLCursorError &>(e).message()
                                     : QString::fromLocal8Bit(e.what());
@@ -677,7 +676,7 @@ QString TSRU::jsonPage(const QString &ServiceURL, bool AddToList, const QString 
     // A search answer lists its hits; a saved list is an array of records;
     // anything else is one record.
     QString hitPath;
-    if (reader.arraySize(u"hits.hits"_s) >= 0)
+    if (!reader.text(u"hits"_s).isEmpty())
         hitPath = u"hits.hits[%1]"_s;
     else if (rtl::Trim(answer).startsWith(u'['))
         hitPath = u"[%1]"_s;

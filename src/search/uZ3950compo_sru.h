@@ -144,9 +144,8 @@ private:
     QString jsonPage(const QString &ServiceURL, bool AddToList, const QString &answer,
                      const QString &statusText);
 
-    // What the last SRU answer held: records read (kept or not), the next
-    // position the server gave (0 when none), a record that failed.
+    // What the last SRU answer held: records read (kept, dropped or faulty),
+    // the next position the server gave (0 when none).
     int m_recordsRead = 0;
     qint32 m_serverNext = 0;
-    bool m_readFailed = false;
 };

@@ -166,7 +166,7 @@ int TZ3950::Search()
         c.SetOption("start", "0");
         c.SetOption("count", QByteArray::number(wanted));
 
-        connected = c.Connect(ansi::encode(Host), quint16(Port));
+        connected = c.Connect(ansi::encode(Host), Port);
         if (!connected) {
             if (!c.Cancelled()) {
                 const TZoom::Error e = c.LastError();
@@ -308,7 +308,7 @@ int TZ3950::ScanIndex()
     c.SetOption("timeout", QByteArray::number(kTimeoutSeconds));
     c.SetOption("databaseName", ansi::encode(Database));
     c.SetOption("number", QByteArray::number(MaxRec > 0 ? MaxRec : kDefaultScanTerms));
-    if (!c.Connect(ansi::encode(Host), quint16(Port))) {
+    if (!c.Connect(ansi::encode(Host), Port)) {
         if (c.Cancelled())
             return 0;
         const TZoom::Error e = c.LastError();

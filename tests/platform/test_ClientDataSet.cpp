@@ -1,6 +1,7 @@
 #include "platform/ClientDataSet.h"
 
 #include "platform/ConvertError.h"
+#include "support/HostileInputs.h"
 #include "support/TestSupport.h"
 
 #include <QFile>
@@ -583,6 +584,30 @@ TEST(ClientDataSet, BadFilesGiveAnErrorNamingThemAndChangeNothing)
          u"row 2, field \"Token\": 'x1' is not a valid integer value"},
         {"extra.xml", fields + "<ROW Token=\"1\" Other=\"2\"/></ROWDATA></DATAPACKET>",
          u"row 1 has the value \"Other\", which is not a field"},
+        // Declared sizes outside what a field can hold.
+        {"decimals.xml",
+         "<DATAPACKET><METADATA><FIELDS><FIELD attrname=\"Price\" fieldtype=\"fixed\" "
+         "DECIMALS=\"2147483647\" WIDTH=\"10\"/></FIELDS></METADATA></DATAPACKET>",
+         u"field \"Price\" has the DECIMALS 2147483647, which is more than 64"},
+        {"digits.xml",
+         "<DATAPACKET><METADATA><FIELDS><FIELD attrname=\"Price\" fieldtype=\"fixed\" "
+         "DECIMALS=\"2\" WIDTH=\"65\"/></FIELDS></METADATA></DATAPACKET>",
+         u"field \"Price\" has the WIDTH 65, which is more than 64"},
+        {"width.xml",
+         "<DATAPACKET><METADATA><FIELDS><FIELD attrname=\"Name\" fieldtype=\"string.uni\" "
+         "WIDTH=\"1073741823\"/></FIELDS></METADATA></DATAPACKET>",
+         u"field \"Name\" has the WIDTH 1073741823, which is more than 65535"},
+        {"negative.xml",
+         "<DATAPACKET><METADATA><FIELDS><FIELD attrname=\"Name\" fieldtype=\"string\" "
+         "WIDTH=\"-1\"/></FIELDS></METADATA></DATAPACKET>",
+         u"field \"Name\" has the WIDTH \"-1\", which is not a number"},
+        // Quoted values are cut to a readable length.
+        {"long.xml",
+         fields + "<ROW Token=\"" + QByteArray(1000000, '7') + "x\"/></ROWDATA></DATAPACKET>",
+         u"row 1, field \"Token\": '7777777"},
+        {"longname.xml",
+         fields + "<ROW " + QByteArray(40000, 'n') + "=\"1\"/></ROWDATA></DATAPACKET>",
+         u"row 1 has the value \"nnnnnnn"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -595,10 +620,72 @@ TEST(ClientDataSet, BadFilesGiveAnErrorNamingThemAndChangeNothing)
         EXPECT_TRUE(error.startsWith(u"Cannot open file \""_s + path) || error.startsWith(path))
             << error.toStdString();
         EXPECT_NE(error.indexOf(QString::fromUtf16(c.expected)), -1) << error.toStdString();
+        EXPECT_LT(error.size(), 600);
         EXPECT_EQ(t.RecordCount(), 5);
         EXPECT_EQ(t.RecNo(), 3);
         EXPECT_EQ(t.FieldCount(), 3);
     }
+}
+
+// The largest sizes a packet may declare are read and used.
+TEST(ClientDataSet, LargestDeclaredSizesAreRead)
+{
+    TClientDataSet t;
+    t.SetXMLData(u"<DATAPACKET><METADATA><FIELDS>"
+                 u"<FIELD attrname=\"Price\" fieldtype=\"fixed\" DECIMALS=\"64\" WIDTH=\"64\"/>"
+                 u"<FIELD attrname=\"Name\" fieldtype=\"string.uni\" WIDTH=\"65535\"/>"
+                 u"</FIELDS></METADATA><ROWDATA><ROW Price=\"1.5\"/></ROWDATA></DATAPACKET>"_s);
+    EXPECT_EQ(t.FieldByName(u"Price"_s).Size(), 64);
+    EXPECT_EQ(t.FieldByName(u"Name"_s).Size(), 32767);
+    t.Edit();
+    t.FieldByName(u"Price"_s).SetAsFloat(0.25);
+    t.FieldByName(u"Name"_s).SetAsString(QString(40000, u'n'));
+    t.Post();
+    EXPECT_EQ(t.FieldByName(u"Price"_s).AsString(), u"0."_s + u"25"_s + QString(62, u'0'));
+    EXPECT_EQ(t.FieldByName(u"Name"_s).AsString().size(), 32767);
+}
+
+// Rows keep only the values they hold: a table of many fields whose rows
+// are empty or hold one value each reads, searches and writes back as the
+// same packet.
+TEST(ClientDataSet, SparseRowsOfManyFields)
+{
+    constexpr int fieldCount = 2000;
+    const int rowCount = 6000;
+    // Row r holds r in field (r * 7) % fieldCount when r is odd; even rows are empty.
+    const QByteArray packet = hostile::packetOfManyFields(fieldCount, rowCount, [](int r) {
+        return r % 2 ? " f" + QByteArray::number(r * 7 % fieldCount) + "=\"" +
+                           QByteArray::number(r) + '"'
+                     : QByteArray();
+    });
+    testsupport::writeFile(u"sparse.xml"_s, packet);
+
+    TClientDataSet t;
+    t.LoadFromFile(u"sparse.xml"_s);
+    ASSERT_EQ(t.FieldCount(), fieldCount);
+    ASSERT_EQ(t.RecordCount(), rowCount);
+    for (int r : {0, 1, 2, 285, 999, 5999}) {
+        SCOPED_TRACE(r);
+        t.SetRecNo(r + 1);
+        const int holder = r % 2 ? r * 7 % fieldCount : -1;
+        for (int f : {0, 7, holder, holder + 1, fieldCount - 1}) {
+            if (f < 0 || f >= fieldCount)
+                continue;
+            const TField field = t.Fields(f);
+            EXPECT_EQ(field.IsNull(), f != holder) << f;
+            if (f == holder) {
+                EXPECT_EQ(field.AsInteger(), r);
+            }
+        }
+    }
+    EXPECT_TRUE(t.Locate(u"f1995"_s, 285));
+    EXPECT_EQ(t.RecNo(), 286);
+    t.SetIndexFieldNames(u"f7"_s); // nulls first, then 1 and 2001 in the field
+    t.Last();
+    EXPECT_EQ(t.FieldByName(u"f7"_s).AsInteger(), 4001);
+    t.SetIndexFieldNames(QString());
+    t.SaveToFile(u"sparse_saved.xml"_s);
+    expectSameBytes(testsupport::readFile(u"sparse_saved.xml"_s), packet);
 }
 
 TEST(ClientDataSet, DeclaredFieldsMustBeInTheFileWithTheirTypeAndSize)

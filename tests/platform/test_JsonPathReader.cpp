@@ -2,6 +2,8 @@
 
 #include "platform/JsonPathReader.h"
 
+#include "platform/MessageSink.h"
+#include "support/HostileInputs.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
@@ -105,6 +107,81 @@ TEST(JsonPathReader, UnparsableTextReadsNothing)
         EXPECT_EQ(reader.text(u"pid"_s), QString());
         EXPECT_EQ(reader.arraySize(u"pid"_s), -1);
     }
+}
+
+// A document is refused when it nests deeper than the reader goes, with a
+// message that says so; one level less is read to the bottom.
+TEST(JsonPathReader, DeepNestingIsRefusedBeforeAnythingRecurses)
+{
+    struct Case
+    {
+        int depth;
+        bool objects;
+        bool parses;
+    } cases[] = {
+        {256, false, true}, {257, false, false},    {256, true, true},
+        {257, true, false}, {100000, false, false}, {100000, true, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::to_string(c.depth) + (c.objects ? " objects" : " arrays"));
+        JsonPathReader reader;
+        EXPECT_EQ(reader.parse(hostile::nestedJson(c.depth, c.objects)), c.parses);
+        if (!c.parses) {
+            EXPECT_EQ(reader.parseError(), u"the JSON text is nested deeper than 256 levels"_s);
+            continue;
+        }
+        QString bottom;
+        for (int i = 0; i < c.depth; ++i)
+            bottom += !c.objects ? u"[0]"_s : (i == 0 ? u"a"_s : u".a"_s);
+        EXPECT_EQ(reader.text(bottom), u"1"_s);
+        // The whole document reads back as its own text.
+        EXPECT_EQ(reader.text(c.objects ? u"a"_s : u"[0]"_s).toUtf8(),
+                  hostile::nestedJson(c.depth - 1, c.objects));
+    }
+    // Unclosed deep text is refused for its depth, not read to its end.
+    JsonPathReader reader;
+    EXPECT_FALSE(reader.parse(QByteArray(1000000, '[')));
+    EXPECT_TRUE(reader.parseError().contains(u"deeper"_s));
+}
+
+// Many members are read in time linear in the text (a scan per member
+// would take minutes here); a name given twice keeps its first place and its
+// last value, as jq reads it.
+TEST(JsonPathReader, ObjectWithManyMembers)
+{
+    const QByteArray text = hostile::manyKeysJson(200000, R"("k7":"again","last":[1])");
+    JsonPathReader reader;
+    ASSERT_TRUE(reader.parse(text)) << reader.parseError().toStdString();
+    EXPECT_EQ(reader.text(u"k0"_s), u"0"_s);
+    EXPECT_EQ(reader.text(u"k199999"_s), u"199999"_s);
+    EXPECT_EQ(reader.text(u"k7"_s), u"again"_s);
+    EXPECT_EQ(reader.text(u"k200000"_s), QString());
+    EXPECT_EQ(reader.arraySize(u"last"_s), 1);
+
+    ASSERT_TRUE(reader.parse(QByteArrayLiteral(R"({"b":1,"a":2,"b":{"c":3},"d":4})")));
+    EXPECT_EQ(reader.text(u"[0]"_s), QString());
+    EXPECT_EQ(reader.text(u"b.c"_s), u"3"_s);
+    if (!haveProgram(u"jq"_s))
+        return;
+    // The whole object reads back as jq -c writes it.
+    const QByteArray small = R"({"b":1,"a":2,"b":{"c":3},"d":4,"e":[15,"\u00e9\n",true,null]})";
+    ASSERT_TRUE(reader.parse(small));
+    JsonPathReader top;
+    ASSERT_TRUE(top.parse("{\"x\":" + small + '}'));
+    const ProgramResult jq = runProgram(u"jq"_s, {u"-c"_s, u"."_s}, small);
+    ASSERT_EQ(jq.exitCode, 0);
+    EXPECT_EQ(top.text(u"x"_s), QString::fromUtf8(jq.out.trimmed()));
+}
+
+// A parse error quotes a readable piece of the text, not a huge token whole.
+TEST(JsonPathReader, ParseErrorOfAHugeTokenIsShort)
+{
+    QByteArray text = "{\"a\": \"" + QByteArray(5 * 1024 * 1024, 'x') + "\u0001\"}";
+    JsonPathReader reader;
+    EXPECT_FALSE(reader.parse(text));
+    EXPECT_TRUE(reader.parseError().contains(u"parse error"_s))
+        << reader.parseError().toStdString();
+    EXPECT_LE(reader.parseError().size(), kMessageExcerptLength + 6);
 }
 
 TEST(JsonPathReader, TraceSeesEveryRead)

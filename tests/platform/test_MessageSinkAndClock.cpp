@@ -40,3 +40,42 @@ TEST(Clock, FixedMomentAndBack)
     }
     EXPECT_GT(Clock::now().date().year(), 2020);
 }
+
+TEST(MessageExcerpt, LongTextIsCutAroundThePosition)
+{
+    const qsizetype n = kMessageExcerptLength;
+    QString digits;
+    for (int i = 0; i < 1000; ++i)
+        digits += QChar(u'0' + i % 10);
+    struct Case
+    {
+        QString text;
+        qsizetype position;
+        QString expected;
+    } cases[] = {
+        {u"short"_s, 3, u"short"_s},
+        {digits.left(n), n - 1, digits.left(n)},
+        {digits, 0, digits.left(n) + u"..."_s},
+        // A quarter of the window before the position shows what leads to it.
+        {digits, 500, u"..."_s + digits.mid(500 - n / 4, n) + u"..."_s},
+        {digits, 999, u"..."_s + digits.right(n)},
+        {digits, 5000, u"..."_s + digits.right(n)},
+        {digits, -7, digits.left(n) + u"..."_s},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.position);
+        EXPECT_EQ(MessageExcerpt(c.text, c.position), c.expected);
+    }
+    // A character beyond the first plane is kept whole or left out whole.
+    QString pairs;
+    for (int i = 0; i < 1000; ++i)
+        pairs += u"\U0001D11E"_s;
+    for (qsizetype position : {0, 1, 2, 501, 1999}) {
+        const QString cut = MessageExcerpt(pairs, position);
+        EXPECT_LE(cut.size(), n + 6);
+        const QString kept = QString(cut).remove(u"..."_s);
+        EXPECT_EQ(kept.size() % 2, 0);
+        EXPECT_TRUE(kept.front().isHighSurrogate());
+        EXPECT_TRUE(kept.back().isLowSurrogate());
+    }
+}

@@ -30,32 +30,6 @@ protected:
     }
 };
 
-// Points WINEPREFIX at a folder of the test while it lives.
-class WinePrefix
-{
-public:
-    explicit WinePrefix(const QByteArray &userReg)
-        : m_old(qgetenv("WINEPREFIX"))
-        , m_had(qEnvironmentVariableIsSet("WINEPREFIX"))
-    {
-        const QString path = QDir::current().filePath(u"wineprefix"_s);
-        QDir().mkpath(path);
-        testsupport::writeFile(QDir(path).filePath(u"user.reg"_s), userReg);
-        qputenv("WINEPREFIX", QFile::encodeName(path));
-    }
-    ~WinePrefix()
-    {
-        if (m_had)
-            qputenv("WINEPREFIX", m_old);
-        else
-            qunsetenv("WINEPREFIX");
-    }
-
-private:
-    QByteArray m_old;
-    bool m_had;
-};
-
 } // namespace
 
 TEST_F(RegistryTest, KeyIsCreatedOwnerOnlyAndFoundInAnyCase)
@@ -151,7 +125,7 @@ TEST_F(RegistryTest, PreviousVersionIsAnotherKey)
 // escapes, and never written.
 TEST(Registry, ReadsTheClientsKeysFromWine)
 {
-    const WinePrefix prefix(QByteArrayLiteral(
+    const testsupport::WinePrefix prefix(QByteArrayLiteral(
         "WINE REGISTRY Version 2\n"
         ";; All keys relative to \\\\User\\\\S-1-5-21-0-0-0-1000\n\n"
         "[Software\\\\VTLS, Inc\\\\VTLS Virtua\\\\Cataloging] 1690000000\n"
@@ -184,10 +158,36 @@ TEST(Registry, ReadsTheClientsKeysFromWine)
 
 TEST(Registry, WinePathsBecomePathsOfThePrefix)
 {
-    const WinePrefix prefix{QByteArray()};
+    const testsupport::WinePrefix prefix{QByteArray()};
     const QString root = qEnvironmentVariable("WINEPREFIX");
     EXPECT_EQ(wine::UnixPath(u"C:\\Program Files\\Vericat\\"_s),
               root + u"/drive_c/Program Files/Vericat/"_s);
     EXPECT_EQ(wine::UnixPath(u"d:\\data"_s), root + u"/dosdevices/d:/data"_s);
     EXPECT_EQ(wine::UnixPath(u"relative\\dir"_s), u"relative/dir"_s);
+}
+
+TEST(Registry, PathsOfOursAsTheClientSeesThem)
+{
+    const testsupport::WinePrefix prefix{QByteArray()};
+    const QDir root(qEnvironmentVariable("WINEPREFIX"));
+    root.mkpath(u"drive_c/users/anna"_s);
+    const QString record = root.filePath(u"drive_c/users/anna/anna.rec"_s);
+    testsupport::writeFile(record, "x");
+
+    // drive_c is C: even without Wine's drive links, and a file that does not
+    // exist yet is placed the same way.
+    EXPECT_EQ(wine::WindowsPath(record), u"C:\\users\\anna\\anna.rec"_s);
+    EXPECT_EQ(wine::WindowsPath(root.filePath(u"drive_c/new.rec"_s)), u"C:\\new.rec"_s);
+    EXPECT_EQ(wine::WindowsPath(u"/no/such/x.rec"_s), u"Z:\\no\\such\\x.rec"_s);
+
+    // With Wine's links the closest drive wins over Z:, which holds everything.
+    root.mkpath(u"dosdevices"_s);
+    root.mkpath(u"data"_s);
+    QFile::link(u"/"_s, root.filePath(u"dosdevices/z:"_s));
+    QFile::link(root.filePath(u"data"_s), root.filePath(u"dosdevices/d:"_s));
+    EXPECT_EQ(wine::WindowsPath(root.filePath(u"data/out/x.rec"_s)), u"D:\\out\\x.rec"_s);
+    EXPECT_EQ(wine::WindowsPath(record), u"C:\\users\\anna\\anna.rec"_s);
+    EXPECT_EQ(wine::WindowsPath(u"/no/such/x.rec"_s), u"Z:\\no\\such\\x.rec"_s);
+    // A path back and forth.
+    EXPECT_EQ(wine::UnixPath(wine::WindowsPath(record)), record);
 }

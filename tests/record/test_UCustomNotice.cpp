@@ -159,6 +159,41 @@ TEST(CustomNoticeLifecycle, ErrorsAreSavedUnderTheTimeStampAtDestruction)
     EXPECT_TRUE(errorFiles().isEmpty());
 }
 
+// Two records that fail in the same second both keep their errors; a link
+// planted under the predictable name is not followed, and the errors go to
+// the log instead.
+TEST(CustomNoticeLifecycle, ErrorFileIsAddedToAndNoLinkIsFollowed)
+{
+    for (const QString &f : errorFiles())
+        QFile::remove(f);
+    testsupport::FixedClock clock(kMoment);
+    const QString name = u"260307094105errors.txt"_s;
+    for (const QString &error : {u"first record"_s, u"second record"_s}) {
+        TCustomNotice n;
+        n.NubError = {error};
+    }
+    EXPECT_EQ(testsupport::readFile(name), QByteArray("first record\r\nsecond record\r\n"));
+    QFile::remove(name);
+
+    testsupport::writeFile(u"target.txt"_s, "kept");
+    ASSERT_TRUE(QFile::link(u"target.txt"_s, name));
+    QStringList logged;
+    static QStringList *sink = nullptr;
+    sink = &logged;
+    const QtMessageHandler previous = qInstallMessageHandler(
+        [](QtMsgType, const QMessageLogContext &, const QString &text) { sink->append(text); });
+    {
+        TCustomNotice n;
+        n.NubError = {u"third record"_s};
+    }
+    qInstallMessageHandler(previous);
+    EXPECT_EQ(testsupport::readFile(u"target.txt"_s), QByteArray("kept"));
+    ASSERT_EQ(logged.size(), 1);
+    EXPECT_TRUE(logged.at(0).contains(name)) << logged.at(0).toStdString();
+    EXPECT_TRUE(logged.at(0).contains(u"third record"_s));
+    QFile::remove(name);
+}
+
 TEST(CustomNoticeLifecycle, SetLeaderReadsTypeAndLevelByPosition)
 {
     struct Case

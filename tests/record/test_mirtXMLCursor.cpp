@@ -1,5 +1,6 @@
 #include "record/mirtXMLCursor.h"
 
+#include "support/HostileInputs.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
@@ -187,21 +188,88 @@ TEST(XMLCursor, LoadXMLReadsTheTextAsUtf8WhateverTheDeclarationSays)
     EXPECT_EQ(file.GetValue(u"."_s), u"été"_s);
 }
 
-TEST(XMLCursor, OutsideXmlNeitherExpandsExternalEntitiesNorLoadsDtds)
+// References expand whenever their text is read, without bound (one 50 KB
+// entity referenced 50,000 times reads as 2.5 G characters), and external
+// ones may name local files: outside XML that declares entities is refused,
+// from a text and from a file alike.
+TEST(XMLCursor, OutsideXmlThatDeclaresEntitiesIsRefused)
 {
     testsupport::writeFile(u"secret.txt"_s, "SECRET");
-    testsupport::writeFile(u"evil.dtd"_s, "<!ENTITY leak SYSTEM \"secret.txt\">");
     const QString dir = QDir::currentPath();
-    auto internal = loaded(
-        u"<!DOCTYPE a [<!ENTITY x SYSTEM \"file://%1/secret.txt\">]><a>[&x;]</a>"_s.arg(dir));
-    EXPECT_FALSE(internal->GetValue(u"."_s).contains(u"SECRET"_s));
-    EXPECT_FALSE(internal->XML().contains(u"SECRET"_s));
+    const struct
+    {
+        const char *name;
+        QByteArray xml;
+    } refused[] = {
+        {"external",
+         u"<!DOCTYPE a [<!ENTITY x SYSTEM \"file://%1/secret.txt\">]><a>[&x;]</a>"_s.arg(dir)
+             .toUtf8()},
+        {"internal", "<!DOCTYPE a [<!ENTITY x \"text\">]><a>&x;</a>"},
+        {"unused", "<!DOCTYPE a [<!ENTITY x \"text\">]><a/>"},
+        {"parameter", "<!DOCTYPE a [<!ENTITY % p \"<!ELEMENT a ANY>\"> %p;]><a/>"},
+        {"amplified", hostile::entityXml(50000, 50000)},
+    };
+    for (const auto &c : refused) {
+        SCOPED_TRACE(c.name);
+        const QString fromText = errorOf([&] { loaded(QString::fromUtf8(c.xml)); });
+        EXPECT_TRUE(fromText.endsWith(u"The document declares entities, which XML from outside "
+                                      u"may not."_s))
+            << fromText.toStdString();
+        testsupport::writeFile(u"entities.xml"_s, c.xml);
+        TXMLCursor file;
+        const QString fromFile = errorOf([&] { file.Load(u"entities.xml"_s); });
+        EXPECT_TRUE(fromFile.startsWith(u"Error 0 on line 0, char 0 in \"entities.xml\""_s))
+            << fromFile.toStdString();
+        EXPECT_TRUE(fromFile.contains(u"declares entities"_s));
+        EXPECT_EQ(file.Count(), 0);
+    }
 
+    // Entities that expand too far are stopped by the parser already; the
+    // error names the file, which the parser's own report leaves out.
+    QByteArray laughs = "<!DOCTYPE a [<!ENTITY e0 \"xxxxxxxxxx\">";
+    for (int i = 1; i < 4; ++i) {
+        laughs += "<!ENTITY e" + QByteArray::number(i) + " \"";
+        for (int k = 0; k < 10; ++k)
+            laughs += "&e" + QByteArray::number(i - 1) + ';';
+        laughs += "\">";
+    }
+    testsupport::writeFile(u"laughs.xml"_s, laughs + "]><a>&e3;</a>");
+    TXMLCursor laughing;
+    const QString loop = errorOf([&] { laughing.Load(u"laughs.xml"_s); });
+    EXPECT_TRUE(loop.contains(u" in \"laughs.xml\"\r\n<!DOCTYPE"_s)) << loop.toStdString();
+
+    // A document type without entities is read; its DTD is not loaded.
+    testsupport::writeFile(u"evil.dtd"_s, "<!ENTITY leak SYSTEM \"secret.txt\">");
     testsupport::writeFile(u"external.xml"_s, "<!DOCTYPE a SYSTEM \"evil.dtd\"><a>x</a>");
     TXMLCursor external;
     external.Load(u"external.xml"_s);
     EXPECT_EQ(external.GetValue(u"."_s), u"x"_s);
     EXPECT_FALSE(external.XML().contains(u"SECRET"_s));
+    EXPECT_EQ(loaded(u"<!DOCTYPE a [<!ELEMENT a (#PCDATA)>]><a>y</a>"_s)->GetValue(u"."_s), u"y"_s);
+}
+
+// The source line of an error is quoted as a readable piece around the
+// error, however long the line (here a one-line document of 5 MB).
+TEST(XMLCursor, ErrorInALongLineQuotesAPieceOfIt)
+{
+    const QByteArray head = "<a>" + QByteArray(5 * 1024 * 1024, 'x');
+    const QByteArray xml = "<?xml version=\"1.0\"?>\n" + head + "é</b>" + QByteArray(1000, ' ');
+    testsupport::writeFile(u"long.xml"_s, xml);
+    TXMLCursor file;
+    const QString fromFile = errorOf([&] { file.Load(u"long.xml"_s); });
+    const QString fromText = errorOf([&] { loaded(QString::fromUtf8(xml)); });
+    for (const QString &message : {fromFile, fromText}) {
+        SCOPED_TRACE(message.left(300).toStdString());
+        EXPECT_LT(message.size(), 500);
+        EXPECT_TRUE(message.contains(u" on line 2, char "_s));
+        const QStringList lines = message.split(u"\r\n"_s);
+        ASSERT_EQ(lines.size(), 3);
+        // The piece ends where the error is and the line goes on.
+        EXPECT_TRUE(lines.at(1).startsWith(u"...xxxx"_s));
+        EXPECT_TRUE(lines.at(1).contains(u"xxé</b>"_s));
+        EXPECT_TRUE(lines.at(1).endsWith(u"..."_s));
+        EXPECT_TRUE(lines.at(2).contains(u"mismatch"_s));
+    }
 }
 
 TEST(XMLCursor, BlankTextIsDroppedUnlessPreserved)

@@ -1,5 +1,6 @@
 #include "record/mirtXMLCursor.h"
 
+#include "support/HostileInputs.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
@@ -111,6 +112,37 @@ TEST(XSLProc, StyleSheetsCannotWriteFiles)
     }
     EXPECT_FALSE(QFile::exists(u"written.txt"_s));
     EXPECT_FALSE(QDir(u"made"_s).exists());
+}
+
+// A document that a style sheet reads with document() is outside XML: one
+// that declares entities stops the transformation instead of expanding them
+// (here to 2.5 G characters).
+TEST(XSLProc, DocumentsThatDeclareEntitiesStopTheTransformation)
+{
+    testsupport::writeFile(u"amplified.xml"_s, hostile::entityXml(50000, 50000));
+    testsupport::writeFile(u"plain.xml"_s, "<a>four</a>");
+    TXMLCursor cursor;
+    cursor.LoadXML(u"<x/>"_s);
+    for (const char *file : {"plain.xml", "amplified.xml"}) {
+        SCOPED_TRACE(file);
+        testsupport::writeFile(u"read.xsl"_s,
+                               "<xsl:stylesheet version=\"1.0\" "
+                               "xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\">"
+                               "<xsl:output method=\"text\"/><xsl:template match=\"/\">["
+                               "<xsl:value-of select=\"string-length(document('" +
+                                   QByteArray(file) + "'))\"/>]</xsl:template></xsl:stylesheet>");
+        TXSLProc proc;
+        proc.Load(u"read.xsl"_s);
+        if (QByteArray(file) == "plain.xml") {
+            EXPECT_EQ(proc.Process(cursor), u"[4]"_s);
+            continue;
+        }
+        const QString message = errorOf([&] { proc.Process(cursor); });
+        EXPECT_TRUE(message.startsWith(u"TXSLProc.Process - XSL processing - read.xsl\r\n"_s))
+            << message.toStdString();
+        EXPECT_TRUE(message.contains(u"amplified.xml declares entities"_s))
+            << message.toStdString();
+    }
 }
 
 TEST(XSLProc, NestedImportsInSubfoldersLoadAndAreWatched)

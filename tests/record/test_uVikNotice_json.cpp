@@ -6,6 +6,7 @@
 #include "record/uVikNotice.h"
 #include "record/uVikNotice_json.h"
 
+#include "support/HostileInputs.h"
 #include "support/HttpsTestServer.h"
 #include "support/TestSupport.h"
 
@@ -16,6 +17,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -229,25 +231,102 @@ TEST(JSONToMarc, UnparsableJsonIsSavedAndReported)
     EXPECT_NE(files.at(0), files.at(1));
 }
 
+QStringList manyRelated(int count)
+{
+    return {QString::fromUtf8(hostile::manyRelatedRecordJson(count))};
+}
+
+// Look-ups stop at their number or their time, whichever comes first; every
+// related record still has its line, with its identifier when not looked up.
+TEST(JSONToMarc, RelatedLookUpsAreBoundedInNumberAndTime)
+{
+    const int related = 303;
+    struct Case
+    {
+        const char *name;
+        int maxLookups;
+        int timeMs;
+        int delayMs;
+        int fewest, most;
+    } cases[] = {
+        {"number", 20, 60000, 0, 20, 20},
+        {"time", 1000, 300, 100, 1, 3},
+        {"none", 0, 60000, 0, 0, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TDocumentService service;
+        service.URL = u"https://documents.invalid/api/documents/"_s;
+        service.MaxRelatedLookups = c.maxLookups;
+        service.RelatedLookupsTimeMs = c.timeMs;
+        QStringList asked;
+        service.Fetch = [&](const QString &url) {
+            asked << url;
+            QThread::msleep(c.delayMs);
+            http::Response r;
+            r.ok = true;
+            r.body = (uR"({"metadata": {"title": [{"_text": "Title )"_s + url.section(u'/', -1) +
+                      uR"("}]}})"_s)
+                         .toUtf8();
+            return r;
+        };
+        TCustomNotice N;
+        const QStringList got = lines(jsonrecord::JSONToMarc(N, manyRelated(related), service));
+        EXPECT_GE(asked.size(), c.fewest);
+        EXPECT_LE(asked.size(), c.most);
+        int titled = 0;
+        for (int i = 0; i < related; ++i) {
+            const QString pid = u"s%1"_s.arg(i);
+            const bool withTitle = got.contains(u"770 1  $t Title "_s + pid);
+            EXPECT_TRUE(withTitle || got.contains(u"770 1  $t "_s + pid)) << pid.toStdString();
+            titled += withTitle;
+        }
+        EXPECT_EQ(titled, asked.size());
+    }
+}
+
+// A service that never answers: each related record is given up at its
+// request's time-out, and all of them within the look-ups' time (not 303
+// times a minute); the record keeps every line.
 TEST(JSONToMarc, UnreachableServiceKeepsTheRecord)
 {
     SilentListener silent;
     ASSERT_TRUE(silent.isListening());
-    TDocumentService service;
-    service.URL = u"https://127.0.0.1:%1/api/documents/"_s.arg(silent.port());
-    service.Http.timeoutMs = 700;
-    TCustomNotice N;
-    QElapsedTimer clock;
-    clock.start();
-    const QString result =
-        jsonrecord::JSONToMarc(N, fixtureLines(u"electronic_and_related.json"_s), service);
-    // Four related records, each given up at the time-out.
-    EXPECT_LT(clock.elapsed(), 4 * 700 + 8000);
-    const QStringList got = lines(result);
-    for (const QString &line : {u"770 1  $t 7501"_s, u"770 1  $t 75/02"_s, u"772 1  $t 7400"_s,
-                                u"780 10 $t 7300"_s, u"001 p3q4"_s})
-        EXPECT_TRUE(got.contains(line)) << line.toStdString();
-    EXPECT_TRUE(got.contains(u"856 4  $3 Texte intégral $u https://example.invalid/atlas.pdf"_s));
+    const struct
+    {
+        const char *name;
+        QStringList json;
+        int timeoutMs, lookUpsMs, mostMs;
+        QStringList kept;
+    } cases[] = {
+        {"four related records",
+         fixtureLines(u"electronic_and_related.json"_s),
+         700,
+         30000,
+         4 * 700 + 8000,
+         {u"770 1  $t 7501"_s, u"770 1  $t 75/02"_s, u"772 1  $t 7400"_s, u"780 10 $t 7300"_s,
+          u"001 p3q4"_s, u"856 4  $3 Texte intégral $u https://example.invalid/atlas.pdf"_s}},
+        {"303 related records",
+         manyRelated(303),
+         60000,
+         1000,
+         15000,
+         {u"770 1  $t s0"_s, u"770 1  $t s302"_s, u"001 many"_s}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TDocumentService service;
+        service.URL = u"https://127.0.0.1:%1/api/documents/"_s.arg(silent.port());
+        service.Http.timeoutMs = c.timeoutMs;
+        service.RelatedLookupsTimeMs = c.lookUpsMs;
+        TCustomNotice N;
+        QElapsedTimer clock;
+        clock.start();
+        const QStringList got = lines(jsonrecord::JSONToMarc(N, c.json, service));
+        EXPECT_LT(clock.elapsed(), c.mostMs);
+        for (const QString &line : c.kept)
+            EXPECT_TRUE(got.contains(line)) << line.toStdString();
+    }
 }
 
 TEST(JSONToMarc, TitlesOfRelatedRecordsOverHttps)
@@ -280,6 +359,57 @@ TEST(JSONToMarc, TitlesOfRelatedRecordsOverHttps)
     EXPECT_LT(clock.elapsed(), 4 * 5000);
     EXPECT_TRUE(kept.contains(u"770 1  $t 7501"_s));
     EXPECT_TRUE(kept.contains(u"001 p3q4"_s));
+}
+
+// The deep documents come from a local HTTPS service, as a record to convert
+// and as the answers for related records: each conversion ends with its
+// message, and the record is kept (in its error file, or with the identifiers
+// of the related records).
+TEST(JSONToMarc, DeepDocumentsFromTheServiceEndWithAMessage)
+{
+    HttpsTestServer server;
+    QString why;
+    if (!server.start(&why))
+        GTEST_SKIP() << why.toStdString();
+    // Arrays under the title (read and written back as text), and objects
+    // inside objects.
+    server.addFile(u"api/documents/deeparrays"_s, hostile::deepRecordJson(100000, false));
+    server.addFile(u"api/documents/deepobjects"_s, hostile::deepRecordJson(100000, true));
+    server.addFile(u"api/documents/record"_s,
+                   QByteArrayLiteral(R"({"id": "r1", "metadata": {"title": [{"_text": "R"}],)"
+                                     R"( "supplement": [{"pid": "deeparrays"}],)"
+                                     R"( "precededBy": [{"pid": "deepobjects"}]}})"));
+    TDocumentService service;
+    service.URL = server.baseUrl() + u"api/documents/"_s;
+    service.Http.caFile = server.caFile();
+
+    RecordingMessageSink sink;
+    for (const QString &name : {u"deeparrays"_s, u"deepobjects"_s}) {
+        SCOPED_TRACE(name.toStdString());
+        const http::Response answer = http::Get(service.URL + name, service.Http);
+        ASSERT_TRUE(answer.ok) << answer.error.toStdString();
+        const QStringList json{QString::fromUtf8(answer.body)};
+        TCustomNotice N;
+        const qsizetype before = sink.messages().size();
+        EXPECT_EQ(jsonrecord::JSONToMarc(N, json, service), QString());
+        EXPECT_EQ(N.TextJSON, json);
+        ASSERT_EQ(sink.messages().size(), before + 1);
+        // Where the error file goes is the unparsable answer's own test.
+        EXPECT_TRUE(sink.messages().last().startsWith(u"Parsing error. File save under "_s));
+
+        QString error;
+        EXPECT_FALSE(jsonrecord::FetchReviewName(service.URL, name, service, &error));
+        EXPECT_TRUE(error.contains(u"nested deeper than 256 levels"_s)) << error.toStdString();
+    }
+
+    const http::Response record = http::Get(service.URL + u"record"_s, service.Http);
+    ASSERT_TRUE(record.ok);
+    TCustomNotice N;
+    const QStringList got =
+        lines(jsonrecord::JSONToMarc(N, {QString::fromUtf8(record.body)}, service));
+    EXPECT_TRUE(got.contains(u"770 1  $t deeparrays"_s));
+    EXPECT_TRUE(got.contains(u"780 10 $t deepobjects"_s));
+    EXPECT_TRUE(got.contains(u"001 r1"_s));
 }
 
 // The record object converts into itself with its own document service.

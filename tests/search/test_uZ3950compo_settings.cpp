@@ -334,6 +334,19 @@ TEST_F(Settings, ClientLanguageSetsTheSequences)
     EXPECT_EQ(steps->languageQuestions, 1);
 }
 
+// A component's own steps ask the client installed under Wine for its
+// language.
+TEST_F(Settings, OwnStepsAskTheClientsLanguage)
+{
+    writeFile(winePath(u"user.reg"_s),
+              "WINE REGISTRY Version 2\n\n"
+              "[Software\\\\VTLS, Inc\\\\VTLS Virtua\\\\Language] 1690000000\n"
+              "\"LanguageName\"=\"German\"\n");
+    TZ3950 z;
+    z.Initialize(QString(), false);
+    EXPECT_EQ(regText(u"VirtuaLanguage"_s), u"German"_s);
+}
+
 // The configuration download runs once in a component's life, when the
 // settings ask for it and a server is set; its failure is logged without the
 // secrets and the settings are loaded all the same.

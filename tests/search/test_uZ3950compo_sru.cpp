@@ -516,13 +516,15 @@ TEST_F(WebSearch, RecordsInDefaultNamespacesAndUnderPrefixes)
         "code=\"b\"></m:subfield></m:datafield></m:record></recordData></"
         "record><record><recordData>" +
         marcRecord(u"p-2"_s, u"Deux"_s) +
-        "</recordData></record></records></searchRetrieveResponse>";
+        "</recordData></record></records><echoedSearchRetrieveRequest><query>dc.title="
+        "&quot;chat&quot;</query></echoedSearchRetrieveRequest></searchRetrieveResponse>";
     server.setHandler([&](const HttpRequest &) { return HttpReply::text(answer); });
     const QString answerText = sru.SearchSRUMain(sruTemplate(), true);
     EXPECT_EQ(entryIds(z), (QStringList{u"p-1"_s, u"p-2"_s}));
     // An empty subfield is left out.
     EXPECT_EQ(sru.MARC, u"\r\n001 p-1\r\n245 00 $a Un \r\n001 p-2\r\n245 10 $a Deux "_s);
     EXPECT_EQ(sru.NumberOfRecords, 2u);
+    EXPECT_EQ(sru.query, u"dc.title=\"chat\""_s);
     EXPECT_EQ(answerText, QString::fromUtf8(answer));
 }
 
@@ -741,15 +743,18 @@ TEST_F(WebSearch, JsonHitsGetTheirHostTitles)
 
 TEST_F(WebSearch, JsonAnswerWithoutHitsAddsNothing)
 {
-    server.setHandler([](const HttpRequest &) {
-        return HttpReply::text(R"({"hits": {"total": {"value": 0}, "hits": []}})",
-                               "application/json");
-    });
     z.PreferredSyntax = u"JSON"_s;
-    sru.JSON = QString::fromUtf8(readData(u"json/identifiers.json"_s)); // a previous hit
-    sru.SearchSRUMain(server.baseUrl() + u"api/documents/?q=@QUERY@"_s, true);
-    EXPECT_EQ(z.RecordList.Count(), 0);
-    EXPECT_EQ(sru.NumberOfRecords, 0u);
+    for (const QByteArray &answer : {QByteArray(R"({"hits": {"total": {"value": 0}, "hits": []}})"),
+                                     QByteArray(R"({"hits": {"total": {"value": 0}}})")}) {
+        SCOPED_TRACE(answer.toStdString());
+        server.setHandler(
+            [&answer](const HttpRequest &) { return HttpReply::text(answer, "application/json"); });
+        sru.JSON = QString::fromUtf8(readData(u"json/identifiers.json"_s)); // a previous hit
+        sru.NumberOfRecords = 5;
+        sru.SearchSRUMain(server.baseUrl() + u"api/documents/?q=@QUERY@"_s, true);
+        EXPECT_EQ(z.RecordList.Count(), 0);
+        EXPECT_EQ(sru.NumberOfRecords, 0u);
+    }
 }
 
 TEST_F(WebSearch, JsonFileWithAListOfRecordsGivesEachOne)

@@ -5,7 +5,7 @@
 #include "search/uZ3950compo.h"
 
 #include "search/PrintQt.h"
-#include "support/CatalogueServers.h"
+#include "support/CatalogueServerTest.h"
 #include "support/TestSupport.h"
 
 #include <QElapsedTimer>
@@ -76,36 +76,30 @@ QStringList oracleFields(const QByteArray &iso2709, const QString &fromCharset)
     return fields;
 }
 
-class ZtestSearch : public ::testing::Test
+// A component that searches database of a server on 127.0.0.1.
+std::unique_ptr<TZ3950> componentFor(const CatalogueServer &server, const QString &hostName)
+{
+    auto z = std::make_unique<TZ3950>();
+    z->Host = u"127.0.0.1"_s;
+    z->Port = server.port();
+    z->Database = u"Default"_s;
+    z->PreferredSyntax = u"usmarc"_s;
+    z->HostName = hostName;
+    return z;
+}
+
+class ZtestSearch : public YazZtestSuite
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        server = new YazZtestServer;
-        if (!server->start(&why))
-            delete std::exchange(server, nullptr);
-    }
-    static void TearDownTestSuite() { delete std::exchange(server, nullptr); }
-
     void SetUp() override
     {
-        if (!server)
-            GTEST_SKIP() << why.toStdString();
-        z = std::make_unique<TZ3950>();
-        z->Host = u"127.0.0.1"_s;
-        z->Port = server->port();
-        z->Database = u"Default"_s;
-        z->PreferredSyntax = u"usmarc"_s;
-        z->HostName = u"ZTEST"_s;
+        YazZtestSuite::SetUp();
+        if (!IsSkipped())
+            z = componentFor(server(), u"ZTEST"_s);
     }
 
-    static YazZtestServer *server;
-    static QString why;
     std::unique_ptr<TZ3950> z;
 };
-
-YazZtestServer *ZtestSearch::server = nullptr;
-QString ZtestSearch::why;
 
 TEST(BuildQueryString, GivesThePqfOfTheComponentsTerms)
 {
@@ -186,29 +180,34 @@ TEST_F(ZtestSearch, ATermWithQuotesReachesTheServerWhole)
     z->Search();
     EXPECT_TRUE(z->ErrorMsg.isEmpty()) << z->ErrorMsg.toStdString();
     // yaz-ztest logs the term it decoded, written again as PQF.
-    EXPECT_TRUE(server->log().contains(R"(RPN @attrset Bib-1 @attr 1=4 "say \"hi\" to c:\\dos")"))
-        << server->log().right(600).toStdString();
+    EXPECT_TRUE(server().log().contains(R"(RPN @attrset Bib-1 @attr 1=4 "say \"hi\" to c:\\dos")"))
+        << server().log().right(600).toStdString();
 }
 
 TEST_F(ZtestSearch, FailuresAreReportedNotTakenForNoHits)
 {
+    const int closed = freeLoopbackPort();
     struct Case
     {
         QString database, query;
-        bool closedPort;
+        int port;
         int code;
         QString message;
     };
     const Case cases[] = {
-        {u"Default"_s, u"@attr 1=4 5"_s, true, 10000, u"Connect failed"_s},
-        {u"nope"_s, u"@attr 1=4 5"_s, false, 109, u"Database unavailable: nope"_s},
-        {u"Default"_s, u"@attr 1=4 @and"_s, false, 10010, u"Invalid query"_s},
+        {u"Default"_s, u"@attr 1=4 5"_s, closed, 10000, u"Connect failed"_s},
+        // Not port 210 (ZOOM's default for 0) nor the server's port in the
+        // low 16 bits.
+        {u"Default"_s, u"@attr 1=4 5"_s, 0, 10000, u"Connect failed"_s},
+        {u"Default"_s, u"@attr 1=4 5"_s, server().port() + 65536, 10000, u"Connect failed"_s},
+        {u"nope"_s, u"@attr 1=4 5"_s, server().port(), 109, u"Database unavailable: nope"_s},
+        {u"Default"_s, u"@attr 1=4 @and"_s, server().port(), 10010, u"Invalid query"_s},
     };
     for (const Case &c : cases) {
-        SCOPED_TRACE(c.message.toStdString());
+        SCOPED_TRACE(c.message.toStdString() + " port " + std::to_string(c.port));
         TZ3950 s;
         s.Host = u"127.0.0.1"_s;
-        s.Port = c.closedPort ? freeLoopbackPort() : server->port();
+        s.Port = c.port;
         s.Database = c.database;
         s.QueryString = c.query;
         EventLog log(s);
@@ -241,7 +240,7 @@ TEST_F(ZtestSearch, TerminatedAfterThreeRecordsKeepsThree)
 TEST_F(ZtestSearch, TerminatedFromAnotherThreadEndsASlowSearchAtOnce)
 {
     EventLog log(*z);
-    z->Database = u"Default?search-delay=10"_s;
+    z->Database = u"Default?search-delay=30"_s;
     z->QueryString = u"@attr 1=4 5"_s;
     QElapsedTimer t;
     t.start();
@@ -251,7 +250,8 @@ TEST_F(ZtestSearch, TerminatedFromAnotherThreadEndsASlowSearchAtOnce)
     });
     z->Search();
     stopper.join();
-    EXPECT_LT(t.elapsed(), 3000);
+    // Long before yaz-ztest answers (30 s).
+    EXPECT_LT(t.elapsed(), 5000);
     EXPECT_EQ(log.names, (QStringList{u"Begin"_s, u"End"_s}));
     EXPECT_EQ(z->RecordList.Count(), 0);
 }
@@ -311,11 +311,7 @@ protected:
     {
         if (!server)
             GTEST_SKIP() << why.toStdString();
-        z = std::make_unique<TZ3950>();
-        z->Host = u"127.0.0.1"_s;
-        z->Port = server->port();
-        z->Database = u"Default"_s;
-        z->HostName = u"ZEBRA"_s;
+        z = componentFor(*server, u"ZEBRA"_s);
         z->Charset = TCharset::MARC8;
         z->QueryString = u"@attr 1=1018 halvik"_s;
     }
@@ -469,18 +465,15 @@ TEST(ZebraCharacterSets, RecordsComeAsTheirSetAndOptionsSay)
         ZebraServer zebra;
         if (!zebra.start(records, c.yazCharset == u"utf8"_s ? u"utf-8"_s : c.yazCharset, &why))
             GTEST_SKIP() << why.toStdString();
-        TZ3950 z;
-        z.Host = u"127.0.0.1"_s;
-        z.Port = zebra.port();
-        z.Database = u"Default"_s;
-        z.Charset = c.charset;
-        z.DoubleLigature = c.doubleLigature;
-        z.QueryString = u"@attr 1=1018 halvik"_s;
-        z.Search();
-        ASSERT_TRUE(z.ErrorMsg.isEmpty()) << z.ErrorMsg.toStdString();
+        const auto z = componentFor(zebra, u"ZEBRA"_s);
+        z->Charset = c.charset;
+        z->DoubleLigature = c.doubleLigature;
+        z->QueryString = u"@attr 1=1018 halvik"_s;
+        z->Search();
+        ASSERT_TRUE(z->ErrorMsg.isEmpty()) << z->ErrorMsg.toStdString();
         const QStringList expected =
             c.fields.isEmpty() ? oracleFields(records, c.yazCharset) : c.fields;
-        EXPECT_EQ(entryLines(z), expected);
+        EXPECT_EQ(entryLines(*z), expected);
     }
 }
 

@@ -8,9 +8,14 @@
 #include <QThread>
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
+#include <signal.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -34,6 +39,57 @@ QString fromTemplate(const QString &name, const QList<std::pair<QString, QString
     for (const auto &[key, value] : values)
         text.replace(key, value);
     return text;
+}
+
+// Starts program (looked up on the PATH) in folder with its output and
+// errors going to output (nothing when empty); the child's pid, or 0.
+pid_t spawn(const QString &program, const QStringList &arguments, const QString &folder,
+            const QString &output)
+{
+    // Everything the child needs is made before the fork.
+    std::vector<QByteArray> bytes;
+    bytes.push_back(QFile::encodeName(program));
+    for (const QString &a : arguments)
+        bytes.push_back(a.toLocal8Bit());
+    std::vector<char *> argv;
+    for (QByteArray &b : bytes)
+        argv.push_back(b.data());
+    argv.push_back(nullptr);
+    const QByteArray dir = QFile::encodeName(folder);
+    const QByteArray out =
+        output.isEmpty() ? QByteArrayLiteral("/dev/null") : QFile::encodeName(output);
+
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        // A group of its own: a server's session processes go with it.
+        ::setpgid(0, 0);
+        const int fd = ::open(out.constData(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+        const int null = ::open("/dev/null", O_RDONLY);
+        if (fd < 0 || null < 0 || ::chdir(dir.constData()) != 0)
+            ::_exit(127);
+        ::dup2(null, 0);
+        ::dup2(fd, 1);
+        ::dup2(fd, 2);
+        ::execvp(argv[0], argv.data());
+        ::_exit(127);
+    }
+    return pid > 0 ? pid : 0;
+}
+
+// Waits up to ms for the child to end; its exit code, -1 when it did not
+// end normally or in time.
+int waitFor(pid_t pid, int ms)
+{
+    QDeadlineTimer deadline(ms);
+    for (;;) {
+        int status = 0;
+        const pid_t r = ::waitpid(pid, &status, WNOHANG);
+        if (r == pid)
+            return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        if (r < 0 || deadline.hasExpired())
+            return -1;
+        QThread::msleep(10);
+    }
 }
 
 QString zebraModules()
@@ -111,19 +167,30 @@ CatalogueServer::~CatalogueServer()
 
 void CatalogueServer::stop()
 {
-    if (m_process.state() != QProcess::NotRunning) {
-        m_process.terminate();
-        if (!m_process.waitForFinished(5000)) {
-            m_process.kill();
-            m_process.waitForFinished(5000);
+    if (m_pid > 0) {
+        // The whole group: yaz-ztest serves each session in a process of its
+        // own, which would sit out a slow search after the server is gone.
+        ::kill(-m_pid, SIGTERM);
+        if (waitFor(m_pid, 5000) == -1 && ::waitpid(m_pid, nullptr, WNOHANG) == 0) {
+            ::kill(-m_pid, SIGKILL);
+            ::waitpid(m_pid, nullptr, 0);
         }
+        ::kill(-m_pid, SIGKILL);
     }
+    m_pid = 0;
     m_port = 0;
 }
 
 bool CatalogueServer::isRunning() const
 {
-    return m_process.state() == QProcess::Running && m_port > 0;
+    return m_pid > 0 && m_port > 0 && ::waitpid(m_pid, nullptr, WNOHANG) == 0;
+}
+
+int CatalogueServer::run(const QString &program, const QStringList &arguments,
+                         const QString &output)
+{
+    const pid_t pid = spawn(program, arguments, m_dir.path(), output);
+    return pid ? waitFor(pid, 60000) : -1;
 }
 
 QString CatalogueServer::baseUrl() const
@@ -144,18 +211,15 @@ bool CatalogueServer::launch(const QString &program, const QString &what, QStrin
             *why = program + u" is not installed"_s;
         return false;
     }
-    m_process.setStandardOutputFile(QProcess::nullDevice());
-    m_process.setStandardErrorFile(errorOutput());
-    m_process.setWorkingDirectory(m_dir.path());
     // Another process may take the free port before the server binds it:
     // then the server ends at once and the next port is tried.
     for (int attempt = 0; attempt < 5; ++attempt) {
         const int port = freeLoopbackPort();
-        m_process.start(program, arguments(port));
-        if (!m_process.waitForStarted(10000))
+        m_pid = spawn(program, arguments(port), m_dir.path(), outputFile());
+        if (!m_pid)
             break;
         QDeadlineTimer deadline(15000);
-        while (!deadline.hasExpired() && m_process.state() == QProcess::Running) {
+        while (!deadline.hasExpired() && ::waitpid(m_pid, nullptr, WNOHANG) == 0) {
             if (portAnswers(port)) {
                 m_port = port;
                 return true;
@@ -167,11 +231,6 @@ bool CatalogueServer::launch(const QString &program, const QString &what, QStrin
     if (why)
         *why = what + u" did not come up: "_s + QString::fromLocal8Bit(log().right(2000));
     return false;
-}
-
-QString CatalogueServer::errorOutput() const
-{
-    return QProcess::nullDevice();
 }
 
 bool YazZtestServer::start(QString *why)
@@ -206,17 +265,13 @@ bool ZebraServer::start(const QByteArray &iso2709, const QString &charset, QStri
               fromTemplate(u"zebra.cfg.in"_s,
                            {{u"@DIR@"_s, m_dir.path()}, {u"@MODULES@"_s, zebraModules()}})
                   .toUtf8());
+    const QString output = m_dir.filePath(u"zebraidx.log"_s);
     for (const QStringList &step :
          {QStringList{u"init"_s}, QStringList{u"update"_s, u"recs"_s}, QStringList{u"commit"_s}}) {
-        QProcess idx;
-        idx.setWorkingDirectory(m_dir.path());
-        idx.setProcessChannelMode(QProcess::MergedChannels);
-        idx.start(u"zebraidx"_s, QStringList{u"-c"_s, u"zebra.cfg"_s} + step);
-        if (!idx.waitForFinished(60000) || idx.exitStatus() != QProcess::NormalExit ||
-            idx.exitCode() != 0) {
+        if (run(u"zebraidx"_s, QStringList{u"-c"_s, u"zebra.cfg"_s} + step, output) != 0) {
             if (why)
                 *why = u"zebraidx %1 failed: "_s.arg(step.join(u' ')) +
-                       QString::fromLocal8Bit(idx.readAll().right(2000));
+                       QString::fromLocal8Bit(readFile(output).right(2000));
             return false;
         }
     }

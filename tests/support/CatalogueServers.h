@@ -12,9 +12,13 @@
 //   "F", where a record whose 001 is "refused" gets a diagnostic instead.
 // Both answer SRU at baseUrl() + database.
 // - python3's own http.server, serving the files of a folder.
+//
+// The servers are started with fork and exec rather than QProcess: Qt starts
+// programs with a vfork-like clone whose child runs in the parent's memory,
+// which leaves ThreadSanitizer blind to the starting thread's locks from
+// then on, and the runner's tests run under ThreadSanitizer.
 
 #include <QByteArray>
-#include <QProcess>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -60,12 +64,15 @@ protected:
     // trying a few free ports until one answers.
     bool launch(const QString &program, const QString &what, QString *why);
     virtual QStringList arguments(int port) = 0;
-    // Where the server's standard error goes.
-    virtual QString errorOutput() const;
+    // Where the server's output and errors go; nowhere when empty.
+    virtual QString outputFile() const { return QString(); }
     QString logFile() const { return m_dir.filePath(QStringLiteral("server.log")); }
+    // Runs a program in the server's folder to its end, its output to
+    // output; its exit code, or -1 when it did not start or end in time.
+    int run(const QString &program, const QStringList &arguments, const QString &output);
 
     QTemporaryDir m_dir;
-    QProcess m_process;
+    int m_pid = 0;
     int m_port = 0;
 };
 
@@ -120,7 +127,7 @@ public:
 
 protected:
     QStringList arguments(int port) override;
-    QString errorOutput() const override { return logFile(); }
+    QString outputFile() const override { return logFile(); }
 
 private:
     QString m_folder;

@@ -1,5 +1,6 @@
 #include "TestSupport.h"
 
+#include <QDir>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -7,6 +8,8 @@
 #include <QStandardPaths>
 
 #include <stdexcept>
+
+using namespace Qt::StringLiterals;
 
 namespace testsupport {
 
@@ -114,6 +117,24 @@ QStringList RecordingMessageSink::messages() const
 {
     std::lock_guard lock(m_mutex);
     return m_messages;
+}
+
+WinePrefix::WinePrefix(const QByteArray &userReg)
+    : m_old(qgetenv("WINEPREFIX"))
+    , m_had(qEnvironmentVariableIsSet("WINEPREFIX"))
+{
+    const QString path = QDir::current().filePath(u"wineprefix"_s);
+    QDir().mkpath(path);
+    writeFile(QDir(path).filePath(u"user.reg"_s), userReg);
+    qputenv("WINEPREFIX", QFile::encodeName(path));
+}
+
+WinePrefix::~WinePrefix()
+{
+    if (m_had)
+        qputenv("WINEPREFIX", m_old);
+    else
+        qunsetenv("WINEPREFIX");
 }
 
 } // namespace testsupport

@@ -74,6 +74,21 @@ private:
     MessageSinkFunction m_previous;
 };
 
+// Points WINEPREFIX at a folder of the test, holding the given user.reg,
+// while it lives.
+class WinePrefix
+{
+public:
+    explicit WinePrefix(const QByteArray &userReg);
+    ~WinePrefix();
+    WinePrefix(const WinePrefix &) = delete;
+    WinePrefix &operator=(const WinePrefix &) = delete;
+
+private:
+    QByteArray m_old;
+    bool m_had;
+};
+
 // Sets the clock to a fixed moment while it lives.
 class FixedClock
 {

@@ -1,6 +1,9 @@
 // Every test program runs in a temporary working folder of its own, with its
 // own HOME, XDG_CONFIG_HOME and HALVIK_HOME, so that nothing a test writes
 // reaches the user's files or another test.
+//
+// Built with HALVIK_TEST_X11, the program also gets an X server of its own
+// (support/X11TestDisplay.h) and a QGuiApplication on it.
 
 #include <QCoreApplication>
 #include <QDir>
@@ -9,6 +12,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#ifdef HALVIK_TEST_X11
+#include "support/X11TestDisplay.h"
+
+#include <QGuiApplication>
+#endif
 
 int main(int argc, char **argv)
 {
@@ -23,7 +34,22 @@ int main(int argc, char **argv)
     qputenv("HALVIK_HOME", root + "/program");
     QDir::setCurrent(workDir.path());
 
+#ifdef HALVIK_TEST_X11
+    // Declared before the application, so that the server outlives it.
+    testsupport::X11TestDisplay display;
+    bool listing = false;
+    for (int i = 1; i < argc; ++i)
+        listing = listing || std::strcmp(argv[i], "--gtest_list_tests") == 0;
+    std::unique_ptr<QCoreApplication> app;
+    if (!listing && display.start(workDir.path())) {
+        qputenv("QT_QPA_PLATFORM", "xcb");
+        app = std::make_unique<QGuiApplication>(argc, argv);
+    } else {
+        app = std::make_unique<QCoreApplication>(argc, argv);
+    }
+#else
     QCoreApplication app(argc, argv);
+#endif
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -1,0 +1,378 @@
+// Time and peak memory of hostile inputs: JSON nested deep or with many
+// members, a record with hundreds of related records, datapackets with huge
+// declared sizes or many fields and empty rows, XML whose entities expand, a
+// one-line document of 70 MB and a file over 4 GiB. Each case runs in a child
+// process of its own, so that its peak memory is its own, with its address
+// space capped (not under AddressSanitizer, which needs its shadow memory),
+// so that a case gone wrong cannot take the machine down. Beside the JSON
+// cases stands jq, beside the XML cases xmllint, on the same input.
+//
+//   bench_hostile [--no-large] [folder]
+//
+// --no-large leaves out the file over 4 GiB (written to the folder, the
+// temporary folder by default, and removed afterwards).
+
+#include "platform/ClientDataSet.h"
+#include "platform/JsonPathReader.h"
+#include "record/UCustomNotice.h"
+#include "record/mirtXMLCursor.h"
+#include "record/uVikNotice_json.h"
+
+#include "../tests/support/HostileInputs.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLoggingCategory>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QStorageInfo>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kCapMemory = false;
+#else
+constexpr bool kCapMemory = true;
+#endif
+constexpr rlim_t kMemoryCap = rlim_t(8) << 30;
+
+struct Case
+{
+    std::string what;
+    // Runs the case and says how it ended.
+    std::function<QString()> run;
+    // A reference tool on the same input (program and arguments), if any.
+    QStringList reference;
+};
+
+struct Outcome
+{
+    QString text;
+    double seconds = 0;
+    long peakMegabytes = 0;
+};
+
+// Runs f in a child process: its outcome, wall time and peak resident size.
+Outcome inChild(const std::function<QString()> &f)
+{
+    int fds[2];
+    if (pipe(fds) != 0)
+        return {u"cannot make a pipe"_s};
+    QElapsedTimer timer;
+    timer.start();
+    const pid_t child = fork();
+    if (child == 0) {
+        close(fds[0]);
+        if (kCapMemory) {
+            const rlimit cap{kMemoryCap, kMemoryCap};
+            setrlimit(RLIMIT_AS, &cap);
+        }
+        QString text;
+        try {
+            text = f();
+        } catch (const std::bad_alloc &) {
+            text = u"out of memory (address space capped at 8 GiB)"_s;
+        } catch (const std::exception &e) {
+            text = u"exception: "_s + QString::fromUtf8(e.what());
+        }
+        const QByteArray bytes = text.toUtf8();
+        (void)!::write(fds[1], bytes.constData(), size_t(bytes.size()));
+        close(fds[1]);
+        _exit(0);
+    }
+    close(fds[1]);
+    QByteArray received;
+    char buffer[4096];
+    for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;)
+        received.append(buffer, n);
+    close(fds[0]);
+    int status = 0;
+    rusage usage{};
+    wait4(child, &status, 0, &usage);
+    Outcome outcome;
+    outcome.seconds = double(timer.nsecsElapsed()) / 1e9;
+    outcome.peakMegabytes = usage.ru_maxrss / 1024;
+    outcome.text = QString::fromUtf8(received);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        outcome.text += u" [the process died: %1]"_s.arg(
+            WIFSIGNALED(status) ? u"signal "_s + QString::number(WTERMSIG(status))
+                                : u"status "_s + QString::number(WEXITSTATUS(status)));
+    return outcome;
+}
+
+// The reference tool's exit status, time and peak memory on the same input,
+// or a note why there are none.
+QString referenceFigures(const QStringList &command)
+{
+    if (command.isEmpty())
+        return {};
+    const QString program = QStandardPaths::findExecutable(command.first());
+    if (program.isEmpty())
+        return command.first() + u" not installed"_s;
+    std::vector<QByteArray> arguments;
+    for (const QString &a : command)
+        arguments.push_back(a.toLocal8Bit());
+    std::vector<char *> argv;
+    for (QByteArray &a : arguments)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const QByteArray executable = program.toLocal8Bit();
+    int fds[2];
+    if (pipe(fds) != 0)
+        return u"cannot make a pipe"_s;
+    QElapsedTimer timer;
+    timer.start();
+    const pid_t child = fork();
+    if (child == 0) {
+        close(fds[0]);
+        dup2(fds[1], 2);
+        if (FILE *null = std::fopen("/dev/null", "w"))
+            dup2(fileno(null), 1);
+        if (kCapMemory) {
+            const rlimit cap{kMemoryCap, kMemoryCap};
+            setrlimit(RLIMIT_AS, &cap);
+        }
+        execv(executable.constData(), argv.data());
+        _exit(127);
+    }
+    close(fds[1]);
+    QByteArray err;
+    char buffer[4096];
+    for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;)
+        if (err.size() < 4096)
+            err.append(buffer, n);
+    close(fds[0]);
+    int status = 0;
+    rusage usage{};
+    wait4(child, &status, 0, &usage);
+    const double seconds = double(timer.nsecsElapsed()) / 1e9;
+    err = err.simplified().left(160);
+    return u"%1: %2 s, peak %3 MB, %4%5"_s.arg(command.first())
+        .arg(seconds, 0, 'f', 2)
+        .arg(usage.ru_maxrss / 1024)
+        .arg(WIFEXITED(status) ? u"exit %1"_s.arg(WEXITSTATUS(status))
+                               : u"signal %1"_s.arg(WTERMSIG(status)))
+        .arg(err.isEmpty() ? QString() : u": "_s + QString::fromUtf8(err));
+}
+
+QString writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+    return path;
+}
+
+QString megabytes(qint64 bytes)
+{
+    return u"%1 MB"_s.arg(double(bytes) / (1024 * 1024), 0, 'f', 1);
+}
+
+QString jsonOutcome(const QByteArray &json, const QString &path)
+{
+    JsonPathReader reader;
+    if (!reader.parse(json))
+        return u"refused: "_s + reader.parseError();
+    return u"read; %1 = %2"_s.arg(path, reader.text(path).left(40));
+}
+
+QString tableOutcome(const QString &file)
+{
+    TClientDataSet table;
+    try {
+        table.LoadFromFile(file);
+    } catch (const EDatabaseError &e) {
+        return u"refused: "_s + e.message();
+    }
+    int rows = 0;
+    for (table.First(); !table.Eof(); table.Next())
+        ++rows;
+    return u"read; %1 fields, %2 rows"_s.arg(table.FieldCount()).arg(rows);
+}
+
+QString cursorOutcome(const QString &file)
+{
+    TXMLCursor cursor;
+    try {
+        cursor.Load(file);
+    } catch (const EXMLCursorError &e) {
+        const QString message = e.message();
+        return u"refused (%1 characters): %2"_s.arg(message.size())
+            .arg(QString(message).replace(u"\r\n"_s, u" | "_s));
+    }
+    return u"read; %1 characters of text"_s.arg(cursor.GetValue(u"."_s).size());
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    bool large = true;
+    QString folder = QDir::tempPath();
+    for (int i = 1; i < argc; ++i) {
+        const QString arg = QString::fromLocal8Bit(argv[i]);
+        if (arg == u"--no-large"_s)
+            large = false;
+        else
+            folder = arg;
+    }
+    // What the conversions log is not a figure.
+    QLoggingCategory::setFilterRules(u"halvik.*=false"_s);
+    QTemporaryDir dir(folder + u"/bench_hostile-XXXXXX"_s);
+    if (!dir.isValid()) {
+        std::fprintf(stderr, "cannot make a folder under %s\n", qPrintable(folder));
+        return 1;
+    }
+    const auto path = [&](const QString &name) { return dir.filePath(name); };
+
+    std::vector<Case> cases;
+    for (const auto &[depth, objects] : {std::pair{80000, false}, {100000, true}}) {
+        const QString file =
+            writeFile(path(u"deep%1.json"_s.arg(depth)), hostile::nestedJson(depth, objects));
+        cases.push_back({"JSON nested " + std::to_string(depth) +
+                             (objects ? " levels of objects" : " levels of arrays"),
+                         [file] {
+                             QFile f(file);
+                             f.open(QIODevice::ReadOnly);
+                             return jsonOutcome(f.readAll(), u"a"_s);
+                         },
+                         {u"jq"_s, u"-c"_s, u"."_s, file}});
+    }
+    for (int keys : {100000, 200000}) {
+        const QByteArray json = hostile::manyKeysJson(keys);
+        const QString file = writeFile(path(u"keys%1.json"_s.arg(keys)), json);
+        cases.push_back({"JSON object of " + std::to_string(keys) + " members (" +
+                             megabytes(json.size()).toStdString() + ")",
+                         [file, keys] {
+                             QFile f(file);
+                             f.open(QIODevice::ReadOnly);
+                             return jsonOutcome(f.readAll(), u"k%1"_s.arg(keys - 1));
+                         },
+                         {u"jq"_s, u"-c"_s, u"."_s, file}});
+    }
+    cases.push_back({"JSON record of 303 related records, 340 ms a look-up",
+                     [] {
+                         TDocumentService service;
+                         service.URL = u"https://documents.invalid/api/documents/"_s;
+                         int lookups = 0;
+                         service.Fetch = [&](const QString &url) {
+                             ++lookups;
+                             QThread::msleep(340);
+                             http::Response r;
+                             r.ok = true;
+                             r.body = R"({"metadata": {"title": [{"_text": "Title )" +
+                                      url.toUtf8() + "\"}]}}";
+                             return r;
+                         };
+                         TCustomNotice N;
+                         const QString marc = jsonrecord::JSONToMarc(
+                             N, {QString::fromUtf8(hostile::manyRelatedRecordJson(303))}, service);
+                         return u"%1 look-ups, %2 related lines kept"_s.arg(lookups).arg(
+                             marc.count(u"\r\n770 1  $t "_s));
+                     },
+                     {}});
+    for (const char *decimals : {"2147483647", "1073741823"}) {
+        const QString file =
+            writeFile(path(u"decimals%1.xml"_s.arg(QString::fromLatin1(decimals))),
+                      hostile::packetWithField("fieldtype=\"fixed\" WIDTH=\"10\" DECIMALS=\"" +
+                                               QByteArray(decimals) + '"'));
+        cases.push_back({std::string("Datapacket field of DECIMALS ") + decimals,
+                         [file] { return tableOutcome(file); },
+                         {}});
+    }
+    {
+        const QByteArray packet = hostile::packetOfManyFields(10000, 10000);
+        const QString file = writeFile(path(u"fields.xml"_s), packet);
+        cases.push_back({"Datapacket of 10,000 fields and 10,000 empty rows (" +
+                             megabytes(packet.size()).toStdString() + ")",
+                         [file] { return tableOutcome(file); },
+                         {}});
+    }
+    {
+        const QByteArray xml = hostile::entityXml(50000, 50000);
+        const QString file = writeFile(path(u"entities.xml"_s), xml);
+        cases.push_back({"XML entity of 50 KB referenced 50,000 times (" +
+                             megabytes(xml.size()).toStdString() + ")",
+                         [file] { return cursorOutcome(file); },
+                         {u"xmllint"_s, u"--noout"_s, u"--noent"_s, file}});
+        const QString sheet = writeFile(
+            path(u"read.xsl"_s),
+            "<xsl:stylesheet version=\"1.0\" xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\">"
+            "<xsl:output method=\"text\"/><xsl:template match=\"/\"><xsl:value-of "
+            "select=\"string-length(document('entities.xml'))\"/></xsl:template>"
+            "</xsl:stylesheet>");
+        cases.push_back({"The same read by a style sheet with document()",
+                         [sheet] {
+                             TXMLCursor input;
+                             input.LoadXML(u"<x/>"_s);
+                             TXSLProc proc;
+                             try {
+                                 proc.Load(sheet);
+                                 return u"read; "_s + proc.Process(input);
+                             } catch (const EXMLCursorError &e) {
+                                 return u"refused: "_s +
+                                        QString(e.message()).replace(u"\r\n"_s, u" | "_s);
+                             }
+                         },
+                         {}});
+    }
+    {
+        const QString file = writeFile(path(u"line.xml"_s), hostile::longLineXml(70 << 20));
+        cases.push_back({"XML of one line of 70 MB, not well formed at its end",
+                         [file] { return cursorOutcome(file); },
+                         {u"xmllint"_s, u"--noout"_s, file}});
+    }
+    if (large) {
+        // "<r>ok</r>", blanks, then "<x/>": 4 GiB and 13 bytes, which an int
+        // would take as 13, so that only "<r>ok</r>" and blanks were read.
+        const QString file = path(u"huge.xml"_s);
+        const qint64 size = (qint64(1) << 32) + 13;
+        if (QStorageInfo(dir.path()).bytesAvailable() < size + (qint64(1) << 30)) {
+            std::printf("(the file over 4 GiB is left out: not enough room in %s)\n",
+                        qPrintable(dir.path()));
+        } else {
+            QFile out(file);
+            out.open(QIODevice::WriteOnly);
+            out.write("<r>ok</r>");
+            const QByteArray blanks(1 << 24, ' ');
+            for (qint64 left = size - 13; left > 0; left -= blanks.size())
+                out.write(blanks.constData(), qMin<qint64>(left, blanks.size()));
+            out.write("<x/>");
+            out.close();
+            cases.push_back({"XML file of 4 GiB and 13 bytes, a second root at its end",
+                             [file] { return cursorOutcome(file); },
+                             {u"xmllint"_s, u"--noout"_s, u"--huge"_s, file}});
+        }
+    }
+
+    std::printf("Hostile inputs: outcome, time and peak memory of each (%s)\n",
+                kCapMemory ? "address space capped at 8 GiB" : "AddressSanitizer, no cap");
+    // A child starts with what it shares with this process.
+    std::printf("A case that does nothing peaks at %ld MB.\n\n",
+                inChild([] { return QString(); }).peakMegabytes);
+    for (const Case &c : cases) {
+        const Outcome o = inChild(c.run);
+        std::printf("%s\n  %s\n  %.2f s, peak %ld MB\n", c.what.c_str(),
+                    qPrintable(o.text.left(400)), o.seconds, o.peakMegabytes);
+        const QString reference = referenceFigures(c.reference);
+        if (!reference.isEmpty())
+            std::printf("  beside: %s\n", qPrintable(reference));
+        std::printf("\n");
+        std::fflush(stdout);
+    }
+    return 0;
+}

@@ -1,0 +1,68 @@
+#include "platform/KeyRoutines.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLocale>
+#include <QStandardPaths>
+
+using namespace Qt::StringLiterals;
+
+bool SendKeyInput(QChar key, bool ctrl, bool shift, bool alt)
+{
+    // A lone half of a surrogate pair is no character to type.
+    if (key.isSurrogate())
+        return false;
+    return CurrentWindowDriver().sendCharacter(key.unicode(), KeyModifiers{ctrl, alt, shift});
+}
+
+bool KeyDown(quint16 virtualKey)
+{
+    return CurrentWindowDriver().sendVirtualKey(virtualKey, true);
+}
+
+bool KeyUp(quint16 virtualKey)
+{
+    return CurrentWindowDriver().sendVirtualKey(virtualKey, false);
+}
+
+bool PressKey(quint16 virtualKey)
+{
+    return KeyDown(virtualKey) && KeyUp(virtualKey);
+}
+
+bool PasteKeys()
+{
+    if (!KeyDown(vk::Control))
+        return false;
+    const bool pasted = PressKey('V');
+    // Never leave Ctrl held down in the other program.
+    return KeyUp(vk::Control) && pasted;
+}
+
+bool SetWindowEditText(const QString &, const QString &)
+{
+    return false;
+}
+
+WindowHandle GetFocusedControl(const QString &windowClass, const QString &windowTitle)
+{
+    WindowDriver &driver = CurrentWindowDriver();
+    const WindowHandle window = driver.findWindow(windowClass, windowTitle);
+    if (window == 0 || driver.isOwnWindow(window))
+        return 0;
+    return driver.focusedWindowIn(window);
+}
+
+QString GetUserLanguageName()
+{
+    const QString name = QLocale::system().nativeLanguageName();
+    return name.isEmpty() ? u"English"_s : name;
+}
+
+QString GetMyDocumentsFolder()
+{
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (!folder.isEmpty() && QFileInfo(folder).isDir())
+        return folder;
+    return QDir::currentPath();
+}

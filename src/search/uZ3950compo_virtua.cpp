@@ -1,0 +1,246 @@
+// The hand-over of record files to the cataloguing client, which has no
+// programming interface: its windows are brought to the front and sent the
+// keys a user would type.
+
+#include "search/uZ3950compo.h"
+
+#include "platform/KeyRoutines.h"
+#include "platform/MessageSink.h"
+#include "platform/Registry.h"
+#include "platform/RtlText.h"
+
+#include <optional>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString kMainTitle = u"virtua"_s;
+const QString kMainClass = u"TVirtuaMainForm"_s;
+const QString kEditorClass = u"TeditorWindow"_s;
+const QString kNotFound = u"Virtua window not found"_s;
+const QString kOpeningUndefined = u"Virtua grid opening sequence not defined"_s;
+const QString kImportingUndefined = u"Virtua grid importing sequence not defined"_s;
+const QString kNotInFront =
+    u"The Virtua window is no longer in front: nothing more was sent to it"_s;
+const QString kLineBreak = u"The text to paste into Virtua holds a line break: it was not pasted"_s;
+
+// The keys of a sequence: a letter is its letter key, whatever its case (a
+// lower-case letter's code would be a key of the numeric pad), a digit its
+// digit key. nullopt when another character is in it.
+std::optional<QList<quint16>> sequenceKeys(const QString &sequence)
+{
+    QList<quint16> keys;
+    for (const QChar c : sequence) {
+        const char16_t u = c.unicode();
+        if (u >= u'a' && u <= u'z')
+            keys.append(quint16(u - u'a' + u'A'));
+        else if ((u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9'))
+            keys.append(quint16(u));
+        else
+            return std::nullopt;
+    }
+    return keys;
+}
+
+// One hand-over to the client whose main window is given: every burst of
+// keys goes out only while the client is the active program.
+class HandOver
+{
+public:
+    HandOver(WindowDriver &driver, WindowHandle main)
+        : m_driver(driver)
+        , m_main(main)
+    {}
+
+    // True when a window of the client is active; otherwise says so.
+    bool clientInFront()
+    {
+        const WindowHandle active = m_driver.activeWindow();
+        if (active != 0 && (active == m_main || m_driver.sameProgram(active, m_main)))
+            return true;
+        ShowMessage(kNotInFront);
+        return false;
+    }
+
+    // Alt with the first key, then the others, each followed by the pause.
+    // Alt is never left down. False with `failure` shown when a key could not
+    // be sent.
+    bool typeSequence(const QList<quint16> &keys, int pauseMs, const QString &failure)
+    {
+        for (qsizetype i = 0; i < keys.size(); ++i) {
+            if (!clientInFront())
+                return false;
+            bool sent = true;
+            if (i == 0) {
+                sent = KeyDown(vk::Menu) && PressKey(keys[i]);
+                sent = KeyUp(vk::Menu) && sent;
+            } else {
+                sent = PressKey(keys[i]);
+            }
+            if (!sent) {
+                ShowMessage(failure);
+                return false;
+            }
+            m_driver.pause(pauseMs);
+        }
+        return true;
+    }
+
+    // Ctrl+V of the clipboard's text, which must be one line.
+    bool paste(const QString &failure)
+    {
+        const QString text = m_driver.clipboardText();
+        if (text.contains(u'\r') || text.contains(u'\n')) {
+            ShowMessage(kLineBreak);
+            return false;
+        }
+        if (!clientInFront())
+            return false;
+        if (!PasteKeys()) {
+            ShowMessage(failure);
+            return false;
+        }
+        return true;
+    }
+
+    bool enter(const QString &failure)
+    {
+        if (!clientInFront())
+            return false;
+        if (!PressKey(vk::Return)) {
+            ShowMessage(failure);
+            return false;
+        }
+        return true;
+    }
+
+private:
+    WindowDriver &m_driver;
+    WindowHandle m_main;
+};
+
+} // namespace
+
+WindowHandle TZ3950::GetWndExe()
+{
+    WindowDriver &driver = CurrentWindowDriver();
+    WindowHandle window = driver.findWindow({}, kMainTitle);
+    if (window == 0)
+        window = driver.findWindow(kMainClass, {});
+    if (window == 0)
+        ShowMessage(kNotFound);
+    return window;
+}
+
+void TZ3950::WriteToVirtua(const QString &FileName)
+{
+    WindowDriver &driver = CurrentWindowDriver();
+    const WindowHandle main = GetWndExe();
+    if (main == 0)
+        return;
+    driver.activateWindow(main);
+    const QString sequence = rtl::Trim(Notice->VirtuaKeyCodes);
+    const std::optional<QList<quint16>> keys = sequenceKeys(sequence);
+    if (sequence.isEmpty() || !keys) {
+        ShowMessage(kOpeningUndefined);
+        return;
+    }
+    driver.activateWindow(main);
+    driver.pause(CopyDelay);
+
+    HandOver handOver(driver, main);
+    if (!handOver.typeSequence(*keys, CopyDelay, kOpeningUndefined))
+        return;
+    driver.processEvents();
+    driver.pause(CopyDelay);
+    // The client's dialog cannot be written into from here, so the name
+    // comes from the clipboard.
+    if (!SetWindowEditText(Notice->VirtuaEditionWndName, FileName)) {
+        if (!handOver.paste(kOpeningUndefined))
+            return;
+        driver.processEvents();
+        driver.pause(CopyDelay);
+    }
+    driver.pause(CopyDelay);
+    handOver.enter(kOpeningUndefined);
+}
+
+bool TZ3950::ReadFromVirtua()
+{
+    WindowDriver &driver = CurrentWindowDriver();
+    const WindowHandle main = GetWndExe();
+    if (main == 0)
+        return false;
+    const QString sequence = rtl::Trim(Notice->VirtuaKeyCodesImport);
+    if (sequence.isEmpty()) {
+        ShowMessage(kImportingUndefined);
+        return false;
+    }
+    const std::optional<QList<quint16>> keys = sequenceKeys(sequence);
+    if (!keys) {
+        ShowMessage(kOpeningUndefined);
+        return false;
+    }
+
+    driver.activateWindow(main);
+    const WindowHandle mainForm = driver.findWindow(kMainClass, {});
+    driver.pause(200);
+    if (mainForm == 0) {
+        ShowMessage(kNotFound);
+        return false;
+    }
+    driver.activateWindow(mainForm);
+
+    WindowHandle editor = driver.findWindow(kEditorClass, {});
+    driver.pause(200);
+    if (editor == 0) {
+        editor = driver.findWindow(kEditorClass, {});
+        driver.pause(200);
+    }
+    if (editor != 0)
+        driver.activateWindow(editor);
+    driver.pause(300);
+    driver.processEvents();
+
+    HandOver handOver(driver, main);
+    if (!handOver.typeSequence(*keys, 100, kOpeningUndefined))
+        return false;
+    driver.processEvents();
+    driver.pause(CopyDelay);
+    if (!handOver.paste(kOpeningUndefined))
+        return false;
+    driver.processEvents();
+    driver.pause(CopyDelay);
+    return handOver.enter(kOpeningUndefined);
+}
+
+QString TZ3950::CheckVirtuaLanguage()
+{
+    QString LanguageName;
+    {
+        TRegistry reg;
+        if (reg.OpenKeyReadOnly(u"\\Software\\VTLS, Inc\\VTLS Virtua\\Language"_s))
+            LanguageName = reg.ReadString(u"LanguageName"_s);
+    }
+    if (LanguageName.isEmpty())
+        return LanguageName;
+
+    QString from = u"Editeur MARC"_s;
+    QString to = u"MARC Editor"_s;
+    if (rtl::Contains(LanguageName, u"French"_s)) {
+        Notice->VirtuaKeyCodes = u"FOE"_s;
+        Notice->VirtuaKeyCodesImport = u"FS"_s;
+        std::swap(from, to);
+    } else if (rtl::Contains(LanguageName, u"German"_s)) {
+        Notice->VirtuaKeyCodes = u"DAB"_s;
+        Notice->VirtuaKeyCodesImport = u"DH"_s;
+    } else if (rtl::Contains(LanguageName, u"English"_s)) {
+        Notice->VirtuaKeyCodes = u"FRE"_s;
+        Notice->VirtuaKeyCodesImport = u"FS"_s;
+    }
+    for (QString *title :
+         {&Notice->VirtuaWndName, &Notice->VirtuaLocalWndName, &Notice->VirtuaEditionWndName})
+        *title = rtl::StringReplace(*title, from, to, rtl::ReplaceFirst);
+    return LanguageName;
+}

@@ -1,0 +1,94 @@
+#pragma once
+
+// Hostile inputs made on demand, for the tests and the benchmark: JSON nested
+// deep or with many members, records with many related records, XML whose
+// entities expand or whose one line is huge, datapackets of many fields and
+// rows or of huge declared sizes. Large cases are made, never stored.
+
+#include <QByteArray>
+
+#include <functional>
+
+namespace hostile {
+
+// [[...[1]...]] or {"a":{"a":...1...}}, depth levels deep.
+inline QByteArray nestedJson(int depth, bool objects, const QByteArray &inner = "1")
+{
+    QByteArray text;
+    text.reserve(qsizetype(depth) * (objects ? 6 : 2) + inner.size());
+    for (int i = 0; i < depth; ++i)
+        text += objects ? QByteArrayView("{\"a\":") : QByteArrayView("[");
+    text += inner;
+    text += QByteArray(depth, objects ? '}' : ']');
+    return text;
+}
+
+// {"k0":0,"k1":1,...}, with more members after them when given.
+inline QByteArray manyKeysJson(int count, const QByteArray &moreMembers = {})
+{
+    QByteArray text = "{";
+    for (int i = 0; i < count; ++i)
+        text += "\"k" + QByteArray::number(i) + "\":" + QByteArray::number(i) + ',';
+    text += moreMembers.isEmpty() ? QByteArray("\"end\":true") : moreMembers;
+    return text + '}';
+}
+
+// A record of the document service with count related records, "s0",
+// "s1", ..., as supplements.
+inline QByteArray manyRelatedRecordJson(int count)
+{
+    QByteArray text = R"({"id": "many", "metadata": {"title": [{"_text": "T"}], "supplement": [)";
+    for (int i = 0; i < count; ++i)
+        text += (i ? ", " : "") + QByteArray(R"({"pid": "s)") + QByteArray::number(i) + "\"}";
+    return text + "]}}";
+}
+
+// A record whose title is a value nested depth levels deep.
+inline QByteArray deepRecordJson(int depth, bool objects)
+{
+    return R"({"id": "deep", "metadata": {"title": [{"_text": )" + nestedJson(depth, objects) +
+           "}]}}";
+}
+
+// One internal entity of entityBytes characters, referenced references times:
+// a small document whose text reads as entityBytes * references characters.
+inline QByteArray entityXml(int entityBytes, int references)
+{
+    QByteArray text = "<!DOCTYPE a [<!ENTITY big \"" + QByteArray(entityBytes, 'x') + "\">]><a>";
+    text.reserve(text.size() + qsizetype(references) * 5 + 4);
+    for (int i = 0; i < references; ++i)
+        text += "&big;";
+    return text + "</a>";
+}
+
+// A document of one line of about bytes bytes that is not well formed at
+// its end.
+inline QByteArray longLineXml(qsizetype bytes)
+{
+    return "<a>" + QByteArray(bytes, 'x') + "</b>";
+}
+
+// A datapacket that declares one field, with these attributes after its name.
+inline QByteArray packetWithField(const QByteArray &attributes)
+{
+    return "<DATAPACKET Version=\"2.0\"><METADATA><FIELDS><FIELD attrname=\"F\" " + attributes +
+           "/></FIELDS><PARAMS/></METADATA><ROWDATA></ROWDATA></DATAPACKET>";
+}
+
+// A datapacket as this program writes it, of fields integer fields f0, f1,
+// ... and rows ROW elements, each with the attributes rowAttributes gives
+// for its 0-based number (none: every row is empty).
+inline QByteArray packetOfManyFields(int fields, int rows,
+                                     const std::function<QByteArray(int)> &rowAttributes = {})
+{
+    QByteArray text = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>"
+                      "<DATAPACKET Version=\"2.0\"><METADATA><FIELDS>";
+    for (int f = 0; f < fields; ++f)
+        text += "<FIELD attrname=\"f" + QByteArray::number(f) + "\" fieldtype=\"i4\"/>";
+    text += "</FIELDS><PARAMS/></METADATA><ROWDATA>";
+    for (int r = 0; r < rows; ++r)
+        text += "<ROW" + (rowAttributes ? rowAttributes(r) : QByteArray()) + "/>";
+    return text + "</ROWDATA></DATAPACKET>";
+}
+
+} // namespace hostile

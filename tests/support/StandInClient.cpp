@@ -1,0 +1,112 @@
+#include "StandInClient.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace testsupport {
+
+namespace {
+
+void runEventLoop(int milliseconds)
+{
+    QEventLoop loop;
+    QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+} // namespace
+
+StandInClient::StandInClient(const QStringList &arguments)
+{
+    m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    // Each stand-in of the program uses other window numbers than the one
+    // before (see the stand-in's --skip-windows).
+    static int started = 0;
+    m_process.start(QStringLiteral(HALVIK_STANDIN),
+                    arguments +
+                        QStringList{u"--skip-windows"_s, QString::number(16 * (started++ % 64))});
+    if (!m_process.waitForStarted(5000))
+        return;
+    m_ready = waitForLine(u"ready"_s, 0, 10000);
+}
+
+StandInClient::~StandInClient()
+{
+    if (m_process.state() == QProcess::NotRunning)
+        return;
+    m_process.terminate();
+    if (!m_process.waitForFinished(3000)) {
+        m_process.kill();
+        m_process.waitForFinished();
+    }
+}
+
+void StandInClient::readOutput()
+{
+    m_pending += m_process.readAllStandardOutput();
+    qsizetype end;
+    while ((end = m_pending.indexOf('\n')) >= 0) {
+        const QString line = QString::fromUtf8(m_pending.left(end));
+        m_pending.remove(0, end + 1);
+        Line l;
+        const qsizetype blank = line.indexOf(u' ');
+        bool isTime = false;
+        const qint64 time = blank > 0 ? line.left(blank).toLongLong(&isTime) : 0;
+        if (isTime) {
+            l.time = time;
+            l.text = line.mid(blank + 1);
+        } else {
+            l.text = line;
+        }
+        m_lines.append(l);
+    }
+}
+
+QList<StandInClient::Line> StandInClient::lines()
+{
+    readOutput();
+    return m_lines;
+}
+
+QStringList StandInClient::texts()
+{
+    QStringList t;
+    for (const Line &l : lines())
+        t.append(l.text);
+    return t;
+}
+
+bool StandInClient::waitForLine(const QString &text, qsizetype from, int timeoutMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    for (;;) {
+        if (texts().indexOf(text, from) >= 0)
+            return true;
+        if (clock.elapsed() > timeoutMs || m_process.state() == QProcess::NotRunning)
+            return false;
+        runEventLoop(10);
+    }
+}
+
+QStringList StandInClient::textsUntil(qsizetype from, const QString &last)
+{
+    EXPECT_TRUE(waitForLine(last, from))
+        << "waited for \"" << last.toStdString() << "\"; the client logged:\n"
+        << texts().join(u'\n').toStdString();
+    return texts().mid(from);
+}
+
+void StandInClient::settle(int milliseconds)
+{
+    runEventLoop(milliseconds);
+    readOutput();
+}
+
+} // namespace testsupport

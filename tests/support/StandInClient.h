@@ -1,0 +1,51 @@
+#pragma once
+
+// Runs the stand-in for the cataloguing client (support/virtua_standin.cpp)
+// on the test display and reads what it logs. Waiting lets this program's
+// event loop run, since the stand-in reads the clipboard from us.
+
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+namespace testsupport {
+
+class StandInClient
+{
+public:
+    explicit StandInClient(const QStringList &arguments = {});
+    ~StandInClient();
+    StandInClient(const StandInClient &) = delete;
+    StandInClient &operator=(const StandInClient &) = delete;
+
+    // Started, with its windows shown.
+    bool ready() const { return m_ready; }
+
+    struct Line
+    {
+        qint64 time = 0; // the X server's time of the event, in ms
+        QString text;    // the rest: "main down f A", "dialog paste /tmp/x.rec"
+    };
+    // What it logged so far, reading what has arrived.
+    QList<Line> lines();
+    // The texts of lines().
+    QStringList texts();
+    // Waits, the event loop running, until a line from index `from` on
+    // equals `text`; false after the time-out.
+    bool waitForLine(const QString &text, qsizetype from = 0, int timeoutMs = 5000);
+    // The texts from index `from` on, once `last` is among them (test
+    // failure after the time-out).
+    QStringList textsUntil(qsizetype from, const QString &last);
+    // Lets the event loop run for a while (to see that nothing more comes).
+    void settle(int milliseconds = 300);
+
+private:
+    void readOutput();
+
+    QProcess m_process;
+    QByteArray m_pending;
+    QList<Line> m_lines;
+    bool m_ready = false;
+};
+
+} // namespace testsupport
