@@ -1,5 +1,7 @@
 #include "record/MarcUnit.h"
 
+#include "record/Iso2709Layout.h"
+
 #include "platform/Ansi.h"
 #include "platform/ConvertError.h"
 #include "platform/RtlText.h"
@@ -101,14 +103,14 @@ bool isDelimiter(QChar c)
     return c == RecordTerminator || c == FieldTerminator || c == SubfieldDelimiter;
 }
 
-// Index of the first delimiter at or after from, or the text's size.
-qsizetype findDelimiter(const QString &raw, qsizetype from)
+// Index of the first delimiter in [from, to), or to.
+qsizetype findDelimiter(const QString &raw, qsizetype from, qsizetype to)
 {
-    for (qsizetype i = std::max<qsizetype>(from, 0); i < raw.size(); ++i) {
+    for (qsizetype i = std::max<qsizetype>(from, 0); i < to; ++i) {
         if (isDelimiter(raw.at(i)))
             return i;
     }
-    return raw.size();
+    return to;
 }
 
 } // namespace
@@ -133,6 +135,17 @@ TMarc::TMarc(const QString &raw)
     leader.addr = rtl::StrToInt(rtl::Copy(raw, 13, 5));
     leader.xxx = rtl::Copy(raw, 18, 7);
 
+    // Each field is read from its directory entry's offset and length; a
+    // directory that does not agree with the data gives the fields in the
+    // order in which they stand.
+    const char16_t *r = QStringView(raw).utf16();
+    std::vector<iso2709::FieldSpan> spans;
+    if (!iso2709::fieldsFromDirectory(r, raw.size(), spans)) {
+        const qsizetype directoryEnd = raw.indexOf(FieldTerminator, 24);
+        iso2709::piecesInOrder(r, directoryEnd < 0 ? raw.size() : directoryEnd + 1, raw.size(),
+                               spans);
+    }
+
     calccount = (leader.addr - 24) / 12;
     for (int i = 0; i < calccount; ++i) {
         const qsizetype entry = 25 + 12 * qsizetype(i);
@@ -143,23 +156,22 @@ TMarc::TMarc(const QString &raw)
         // 009 is parsed as a data field, as the record object does.
         field.control = rtl::StrToInt(field.directory.tag) < 9;
 
-        // 0-based index of the field's first character, kept inside raw.
-        const qsizetype first =
-            std::clamp<qsizetype>(qsizetype(leader.addr) + field.directory.start, 0, raw.size());
+        const qsizetype first = size_t(i) < spans.size() ? spans[size_t(i)].from : raw.size();
+        const qsizetype last = size_t(i) < spans.size() ? spans[size_t(i)].to : raw.size();
         if (field.control) {
-            field.subfields.push_back(
-                {QString(), raw.mid(first, findDelimiter(raw, first) - first)});
+            // Subfield marks in a control field are its data.
+            field.subfields.push_back({QString(), raw.mid(first, last - first)});
         } else {
-            field.indicator = raw.mid(first, 2);
+            field.indicator = raw.mid(first, std::min<qsizetype>(2, last - first));
             // The character after the indicators is taken as the first
             // delimiter; subfields follow while each ends at a delimiter.
             qsizetype delimiter = first + 2;
-            while (delimiter + 1 < raw.size()) {
+            while (delimiter + 1 < last) {
                 const qsizetype data = delimiter + 2;
-                const qsizetype end = findDelimiter(raw, data);
+                const qsizetype end = findDelimiter(raw, data, last);
                 field.subfields.push_back({QString(raw.at(delimiter + 1)),
                                            raw.mid(data, std::max<qsizetype>(end - data, 0))});
-                if (end >= raw.size() || raw.at(end) != SubfieldDelimiter)
+                if (end >= last || raw.at(end) != SubfieldDelimiter)
                     break;
                 delimiter = end;
             }

@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
@@ -198,6 +199,9 @@ public:
 
     std::atomic<int> percent{0};
     TMarcIndex marcindex;
+    // The list's notification that a file was loaded. Nothing raises it:
+    // callers wait for percent to reach MarcIndexDone.
+    std::function<void()> OnFileLoaded;
 
 private:
     void stopIndexing();

@@ -348,13 +348,18 @@ public:
     // UCustomNotice_codecs.cpp; their errors are ERecordCodecError
     // (UCustomNotice_codecs.h).
     // One ISO 2709 record of the lines s (no LDR line) with Leader; the field
-    // data is UTF-8. The double blanks of s's data fields collapse. A line
-    // without a 3-character tag, a field over 9,999 bytes or a record over
-    // 99,999 bytes is refused with an error that names the record.
+    // data is UTF-8, and the lines are read as record/MarcText.h says. The
+    // double blanks of s's data fields collapse. A line without a 3-character
+    // tag, a field over 9,999 bytes or a record over 99,999 bytes is refused
+    // with an error that names the record.
     QByteArray ISO2709(QObject *Sender, QStringList &s, bool aUTF8Encode);
     // One ISO 2709 record as MARC text (CR LF between lines) and its leader,
     // one character per byte of s (Latin-1): the caller decodes the field data
-    // by the record's character set. An error when s holds no record.
+    // by the record's character set. Each field is read from its directory
+    // entry's offset and length; when the directory does not agree with the
+    // data, fields are read in the order in which they stand and NubError says
+    // so. A subfield start becomes "$", its code and a blank; a "$" of the
+    // data stays as it is. An error when s holds no leader and directory.
     QString ISO2709Decode(QObject *Sender, QString &Leader, const QByteArray &s);
     // Appends a MARCXML record element under the cursor's current node;
     // MarcHeader puts "marc:" before the element names.

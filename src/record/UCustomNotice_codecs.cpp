@@ -4,6 +4,8 @@
 #include "record/UCustomNotice_codecs.h"
 #include "record/UCustomNotice.h"
 
+#include "record/Iso2709Layout.h"
+#include "record/MarcText.h"
 #include "record/mirtXMLCursor.h"
 
 #include "platform/RtlText.h"
@@ -11,7 +13,6 @@
 #include <QSaveFile>
 #include <QStringEncoder>
 
-#include <array>
 #include <bit>
 #include <cstring>
 #include <string>
@@ -32,39 +33,10 @@ constexpr char SubfieldStart = '\x1F';
 constexpr qsizetype MaxFieldLength = 9999;
 constexpr qsizetype MaxRecordLength = 99999;
 
-constexpr qsizetype LeaderLength = 24;
-constexpr qsizetype EntryLength = 12;
+using iso2709::EntryLength;
+using iso2709::LeaderLength;
 
 // ---------------------------------------------------------------- writing
-
-// The subfield codes, in the order in which the writer turns "$" + code into
-// a subfield start, and in which the reader puts a blank after " $" + code.
-constexpr std::string_view WriterCodeOrder =
-    "abcdefghijklmnopqrstuvwxyz0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
-constexpr std::string_view ReaderCodeOrder =
-    "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-
-// The place of each byte in a code order, -1 for a byte that is no subfield
-// code.
-using CodeTable = std::array<signed char, 256>;
-
-constexpr CodeTable codeTable(std::string_view order)
-{
-    CodeTable table{};
-    for (signed char &entry : table)
-        entry = -1;
-    for (size_t i = 0; i < order.size(); ++i)
-        table[uchar(order[i])] = static_cast<signed char>(i);
-    return table;
-}
-
-constexpr CodeTable WriterCodes = codeTable(WriterCodeOrder);
-constexpr CodeTable ReaderCodes = codeTable(ReaderCodeOrder);
-
-int codeIndex(const CodeTable &table, char c)
-{
-    return table[uchar(c)];
-}
 
 // The encoder is stateless: a lone surrogate at the end of one field must not
 // leak into the next.
@@ -85,148 +57,77 @@ void putNumber(char *p, qsizetype value, int width)
     }
 }
 
-// The subfield text is rewritten in place by passes that each replace every
-// occurrence of one pattern, left to right and without overlap, by a shorter
-// one. Each pass reads data[from..) and writes the result over it.
-class ShrinkingPass
+// The bytes p[from, to) without those <= 0x20 at both ends: [first, last).
+struct Trimmed
 {
-public:
-    ShrinkingPass(QByteArray &data, qsizetype from)
-        : m_data(data)
-        , m_begin(data.data() + from)
-        , m_read(m_begin)
-        , m_write(m_begin)
-        , m_end(data.data() + data.size())
-    {}
-
-    // Moves the input up to the next occurrence of c to the output; false
-    // when there is none.
-    bool copyTo(char c)
-    {
-        const void *hit = std::memchr(m_read, c, size_t(m_end - m_read));
-        const char *stop = hit ? static_cast<const char *>(hit) : m_end;
-        std::memmove(m_write, m_read, size_t(stop - m_read));
-        m_write += stop - m_read;
-        m_read = stop;
-        return hit != nullptr;
-    }
-    // The input byte at offset i from the read position, '\0' past the end.
-    char ahead(qsizetype i) const { return m_read + i < m_end ? m_read[i] : '\0'; }
-    // The output byte i places back, '\0' before the start.
-    char behind(qsizetype i) const { return m_write - i >= m_begin ? m_write[-i] : '\0'; }
-    void unwrite(qsizetype n) { m_write -= n; }
-    void write(char a, char b)
-    {
-        *m_write++ = a;
-        *m_write++ = b;
-    }
-    void skip(qsizetype n) { m_read += n; }
-    void copy(qsizetype n)
-    {
-        std::memmove(m_write, m_read, size_t(n));
-        m_write += n;
-        m_read += n;
-    }
-    void finish() { m_data.resize(m_write - m_data.constData()); }
-
-private:
-    QByteArray &m_data;
-    char *m_begin;
-    const char *m_read;
-    char *m_write;
-    const char *m_end;
+    qsizetype first;
+    qsizetype last;
 };
 
-// Every " $" + code + " " (withBlankBefore) or every "$" + code + " " becomes
-// 0x1F + code.
-void replaceMark(QByteArray &data, qsizetype from, char code, bool withBlankBefore)
+Trimmed trimmed(const char *p, qsizetype from, qsizetype to)
 {
-    ShrinkingPass pass(data, from);
-    while (pass.copyTo('$')) {
-        if (pass.ahead(1) == code && pass.ahead(2) == ' ' &&
-            (!withBlankBefore || pass.behind(1) == ' ')) {
-            if (withBlankBefore)
-                pass.unwrite(1);
-            pass.write(SubfieldStart, code);
-            pass.skip(3);
-        } else {
-            pass.copy(1);
-        }
-    }
-    pass.finish();
-}
-
-// Every "/ " + 0x1F loses its blank.
-void joinSlashToMark(QByteArray &data, qsizetype from)
-{
-    ShrinkingPass pass(data, from);
-    while (pass.copyTo(SubfieldStart)) {
-        if (pass.behind(1) == ' ' && pass.behind(2) == '/')
-            pass.unwrite(1);
-        pass.copy(1);
-    }
-    pass.finish();
-}
-
-// Every " $c" becomes 0x1F + "c", whatever follows it.
-void markResponsibility(QByteArray &data, qsizetype from)
-{
-    ShrinkingPass pass(data, from);
-    while (pass.copyTo('$')) {
-        if (pass.ahead(1) == 'c' && pass.behind(1) == ' ') {
-            pass.unwrite(1);
-            pass.write(SubfieldStart, 'c');
-            pass.skip(2);
-        } else {
-            pass.copy(1);
-        }
-    }
-    pass.finish();
+    while (from < to && uchar(p[from]) <= 0x20)
+        ++from;
+    while (to > from && uchar(p[to - 1]) <= 0x20)
+        --to;
+    return {from, to};
 }
 
 // Removes the bytes <= 0x20 at both ends of data[from..).
 void trimFrom(QByteArray &data, qsizetype from)
 {
-    qsizetype first = from;
-    qsizetype last = data.size();
-    while (first < last && uchar(data.at(first)) <= 0x20)
-        ++first;
-    while (last > first && uchar(data.at(last - 1)) <= 0x20)
-        --last;
+    const auto [first, last] = trimmed(data.constData(), from, data.size());
     if (first > from)
         std::memmove(data.data() + from, data.constData() + first, size_t(last - first));
     data.resize(from + (last - first));
 }
 
-// Turns the "$" + code marks of the subfield text data[from..) into subfield
-// starts (0x1F + code), in the order and with the patterns the MARC text form
-// has always been written with.
-void markSubfields(QByteArray &data, qsizetype from)
+// The subfield text data[from..) (UTF-8) rewritten as ISO 2709 subfields:
+// trimmed, and each subfield that the MARC text form's reading finds becomes
+// 0x1F, its code and its value. Text before the first mark stays in front.
+void writeSubfields(QByteArray &data, qsizetype from)
 {
-    trimFrom(data, from);
-    // Only the codes that occur as "$" + code + " " can match below; removing
-    // a mark never creates a new one.
-    quint64 present = 0; // bit i: code i of the writer's order
-    static_assert(WriterCodeOrder.size() <= 64);
-    const char *p = data.constData();
-    for (qsizetype i = from; i + 2 < data.size(); ++i) {
-        const void *hit = std::memchr(p + i, '$', size_t(data.size() - i));
-        if (!hit)
-            break;
-        i = static_cast<const char *>(hit) - p;
-        if (i + 2 < data.size() && p[i + 2] == ' ') {
-            const int index = codeIndex(WriterCodes, p[i + 1]);
-            if (index >= 0)
-                present |= quint64(1) << index;
-        }
+    thread_local QByteArray text;
+    text.resize(0);
+    text.append(data.constData() + from, data.size() - from);
+    trimFrom(text, 0);
+    data.resize(from);
+    marctext::forEachSubfield(text.constData(), text.size(),
+                              [&](char16_t code, qsizetype begin, qsizetype end) {
+                                  if (code) {
+                                      data.append(SubfieldStart);
+                                      data.append(char(code));
+                                  }
+                                  data.append(text.constData() + begin, end - begin);
+                              });
+}
+
+// The text data[from..), trimmed, holds a subfield mark.
+bool hasSubfieldMark(const QByteArray &data, qsizetype from)
+{
+    const auto [first, last] = trimmed(data.constData(), from, data.size());
+    return marctext::detail::nextMark(data.constData() + first, last - first, 0) < last - first;
+}
+
+// An 008 of another length than 40 bytes, data[from..): one without its
+// date-entered part (it begins with neither a blank nor a digit) gets six
+// blanks in front; then it is padded with blanks or cut to 40 bytes. A cut
+// never splits a character: the bytes of a character that would not fit
+// become blanks.
+void fixTo40Bytes(QByteArray &data, qsizetype from)
+{
+    const char first = data.size() > from ? data.at(from) : '\0';
+    if (!(first == ' ' || (first >= '0' && first <= '9')))
+        data.insert(from, 6, ' ');
+    qsizetype end = from + 40;
+    if (data.size() > end) {
+        // A UTF-8 continuation byte (10xxxxxx) at the cut belongs to the
+        // character before it.
+        while (end > from && (uchar(data.at(end)) & 0xC0) == 0x80)
+            --end;
+        data.resize(end);
     }
-    for (; present; present &= present - 1) {
-        const char code = WriterCodeOrder[size_t(std::countr_zero(present))];
-        replaceMark(data, from, code, true);
-        replaceMark(data, from, code, false);
-    }
-    joinSlashToMark(data, from);
-    markResponsibility(data, from);
+    data.append(from + 40 - data.size(), ' ');
 }
 
 // How a record is named in an error message: its control number, else the
@@ -351,13 +252,15 @@ void writeLeader(char *out, const QString &leader)
 
 // ---------------------------------------------------------------- reading
 
-// Writes the MARC text of field data, one byte at a time, into a buffer that
-// the caller sized. A subfield start becomes " $"; a blank follows every
-// " $" + code; the UTF-8 replacement character becomes "|".
-//
-// The blank after a code is given as if each code were handled in turn
-// (a-z, A-Z, 0-9) over the whole text: a blank inserted after one code lets
-// the next mark count as " $" + code only for a code handled later.
+// Tags below "010" are control fields, as the writer takes them.
+bool isControlTag(const char *tag, qsizetype length)
+{
+    return std::string_view(tag, size_t(length)).compare("010") < 0;
+}
+
+// Writes the MARC text of ISO 2709 fields, one byte at a time, into a buffer
+// that the caller sized (twice the record's size and 8 bytes a field are
+// enough).
 class MarcTextWriter
 {
 public:
@@ -371,74 +274,74 @@ public:
     {
         std::memcpy(m_out, p, size_t(n));
         m_out += n;
-        m_blank = NoBlank;
-        m_afterMark = false;
     }
 
-    void put(char c)
-    {
-        *m_out++ = c;
-        if (m_afterMark) {
-            m_afterMark = false;
-            const int order = codeIndex(ReaderCodes, c);
-            if (order >= 0 && (m_markBlank == OriginalBlank || m_markBlank < order)) {
-                *m_out++ = ' ';
-                m_blank = order;
-                return;
-            }
-            m_blank = NoBlank;
-            return;
-        }
-        if (c == '$' && m_blank != NoBlank) {
-            m_afterMark = true;
-            m_markBlank = m_blank;
-            m_blank = NoBlank;
-            return;
-        }
-        m_blank = (c == ' ') ? OriginalBlank : NoBlank;
-    }
+    void put(char c) { *m_out++ = c; }
 
-    void field(const char *p, qsizetype n)
+    // Field data: a subfield start becomes " $" and its code, and a blank
+    // follows a subfield code; CR LF, CR and LF become a blank (a line of
+    // MARC text holds no line end); the UTF-8 replacement character becomes
+    // "|". Every other byte, a "$" of the data included, stays as it is.
+    void data(const char *p, qsizetype n)
     {
         qsizetype i = 0;
         while (i < n) {
-            if (!m_afterMark) {
-                // Bytes that need no care are copied in one go.
-                qsizetype run = i;
-                while (run < n && !isSpecial(p[run]))
-                    ++run;
-                if (run > i) {
-                    std::memcpy(m_out, p + i, size_t(run - i));
-                    m_out += run - i;
-                    m_blank = p[run - 1] == ' ' ? OriginalBlank : NoBlank;
-                    i = run;
-                    if (i == n)
-                        break;
-                }
-            }
-            const char c = p[i];
+            qsizetype run = i;
+            while (run < n && !isSpecial(p[run]))
+                ++run;
+            raw(p + i, run - i);
+            i = run;
+            if (i == n)
+                break;
+            const char c = p[i++];
             if (c == SubfieldStart) {
                 put(' ');
                 put('$');
-            } else if (c == '\xEF' && i + 2 < n && p[i + 1] == '\xBF' && p[i + 2] == '\xBD') {
+                if (i < n && marctext::isSubfieldCode(char16_t(uchar(p[i])))) {
+                    put(p[i++]);
+                    put(' ');
+                }
+            } else if (c == '\r') {
+                put(' ');
+                if (i < n && p[i] == '\n')
+                    ++i;
+            } else if (c == '\n') {
+                put(' ');
+            } else if (i + 1 < n && p[i] == '\xBF' && p[i + 1] == '\xBD') {
                 put('|');
                 i += 2;
             } else {
                 put(c);
             }
-            ++i;
+        }
+    }
+
+    // One line: the tag, a blank and the field's data. A data field whose
+    // first subfield does not follow its indicators gets a blank after them,
+    // where the MARC text form puts it (indicators are ASCII: a byte of a
+    // longer character is no indicator).
+    void field(const char *tag, qsizetype tagLength, const char *p, qsizetype n)
+    {
+        raw(tag, tagLength);
+        put(' ');
+        const auto indicator = [](char c) { return uchar(c) < 0x80 && c != SubfieldStart; };
+        if (!isControlTag(tag, tagLength) && n > 3 && indicator(p[0]) && indicator(p[1]) &&
+            p[2] != SubfieldStart && std::memchr(p + 3, SubfieldStart, size_t(n - 3))) {
+            data(p, 2);
+            put(' ');
+            data(p + 2, n - 2);
+        } else {
+            data(p, n);
         }
     }
 
 private:
-    static bool isSpecial(char c) { return c == SubfieldStart || c == '$' || c == '\xEF'; }
+    static bool isSpecial(char c)
+    {
+        return c == SubfieldStart || c == '\r' || c == '\n' || c == '\xEF';
+    }
 
-    static constexpr int NoBlank = -2;
-    static constexpr int OriginalBlank = -1;
     char *m_out;
-    int m_blank = NoBlank; // the last byte: no blank, an original one, or one put after a code
-    bool m_afterMark = false;
-    int m_markBlank = NoBlank;
 };
 
 struct Span
@@ -472,6 +375,84 @@ QString latin1WithMarks(const char *p, qsizetype n)
     if (bytes.contains(SubfieldStart))
         bytes.replace(SubfieldStart, " $");
     return QString::fromLatin1(bytes);
+}
+
+// The written text without the bytes <= 0x20 at its ends, one character per
+// byte.
+QString trimmedLatin1(const QByteArray &out, const MarcTextWriter &writer)
+{
+    const auto [first, last] = trimmed(out.constData(), 0, writer.position() - out.constData());
+    return QString::fromLatin1(out.constData() + first, last - first);
+}
+
+// A record whose directory does not agree with its data: its fields are taken
+// in the order in which they stand between field ends, and the n-th gets the
+// n-th directory entry's tag. Throws when the text holds no leader and
+// directory.
+QString decodeInOrder(const char *text, qsizetype size, QString &Leader)
+{
+    // A record pasted into a memo or read with its line ends: every line end
+    // (CR LF, CR or LF) inside it is a blank, so that it neither splits a field
+    // nor shifts the tags of the fields after it.
+    QByteArray flat;
+    if (std::memchr(text, '\r', size_t(size)) || std::memchr(text, '\n', size_t(size))) {
+        flat.reserve(size);
+        for (qsizetype i = 0; i < size; ++i) {
+            const char c = text[i];
+            if (c == '\r' && i + 1 < size && text[i + 1] == '\n')
+                ++i;
+            flat.append((c == '\r' || c == '\n') ? ' ' : c);
+        }
+        text = flat.constData();
+        size = flat.size();
+    }
+
+    // Lines: the leader (the first 24 bytes) and the pieces between field
+    // ends.
+    std::vector<Span> lines;
+    lines.reserve(64);
+    if (size <= LeaderLength) {
+        splitAtFieldEnds(text, 0, size, false, lines);
+    } else {
+        splitAtFieldEnds(text, 0, LeaderLength, true, lines);
+        splitAtFieldEnds(text, LeaderLength, size, false, lines);
+    }
+    size_t first = 0;
+    while (first < lines.size() && !(lines[first].size() > 0 && text[lines[first].from] >= '0' &&
+                                     text[lines[first].from] <= '9'))
+        ++first;
+    if (first == lines.size())
+        throw ERecordCodecError(
+            u"The text holds no ISO 2709 record: no line begins with a digit."_s);
+
+    // A leader and a directory make a record: a directory may be empty only
+    // when no field follows it.
+    const Span leader = lines[first];
+    const Span directory = first + 1 < lines.size() ? lines[first + 1] : Span{0, 0};
+    if (leader.size() != LeaderLength ||
+        (directory.size() < EntryLength && first + 2 < lines.size()))
+        throw ERecordCodecError(
+            u"The text holds no ISO 2709 record: it has no leader and directory."_s);
+    Leader = latin1WithMarks(text + leader.from, leader.size());
+
+    QByteArray out(2 * size + 8 * qsizetype(lines.size()) + 16, Qt::Uninitialized);
+    MarcTextWriter writer(out.data());
+    qsizetype entry = directory.from;
+    for (size_t i = first + 2; i < lines.size(); ++i) {
+        const Span line = lines[i];
+        if (i > first + 2)
+            writer.raw("\r\n", 2);
+        if (entry < directory.to) {
+            writer.field(text + entry, qMin<qsizetype>(3, directory.to - entry), text + line.from,
+                         line.size());
+            // An old writer gave a field of 10,000 bytes or more (its field
+            // end included) a 5-digit length, hence a 13-byte entry.
+            entry += (line.size() + 1 > MaxFieldLength) ? EntryLength + 1 : EntryLength;
+        } else {
+            writer.data(text + line.from, line.size());
+        }
+    }
+    return trimmedLatin1(out, writer);
 }
 
 // ---------------------------------------------------------------- XML
@@ -550,18 +531,6 @@ void forEachLine(QStringView text, F f)
     }
 }
 
-// A subfield's value in the MARC text form: after its code and the blank
-// that follows the code, up to the blank that stands before the next mark.
-QStringView subfieldValue(QStringView piece, bool beforeAnotherMark)
-{
-    QStringView value = piece.mid(1);
-    if (value.startsWith(u' '))
-        value = value.mid(1);
-    if (beforeAnotherMark && value.endsWith(u' '))
-        value.chop(1);
-    return value;
-}
-
 // The names of a MARCXML record, with or without the "marc:" prefix.
 struct MarcXmlNames
 {
@@ -610,27 +579,25 @@ QByteArray TCustomNotice::ISO2709(QObject * /*Sender*/, QStringList &s, bool /*a
                 s, u"line %1 does not begin with a tag of 3 characters and a blank (\"%2\")"_s.arg(
                        QString::number(index + 1), rtl::Copy(line, 1, 40)));
         const qsizetype fieldStart = data.size();
-        const bool dataField = line.contains(u'$');
-        if (dataField) {
-            appendUtf8(encoder, data, QStringView(line).mid(4, 2));
-            if (line.size() < 6)
-                data.append(6 - qMax<qsizetype>(line.size(), 4), ' ');
-        }
-        const qsizetype textStart = data.size();
-        if (line.size() > (dataField ? 7 : 4))
-            appendUtf8(encoder, data, QStringView(line).mid(dataField ? 7 : 4));
-
+        const marctext::LineLayout layout = marctext::layoutOf(line);
         const QStringView tag = QStringView(line).left(3);
-        if (tag == u"008" && data.size() - textStart != 40) {
-            const char first = data.size() > textStart ? data.at(textStart) : '\0';
-            if (!(first == ' ' || (first >= '0' && first <= '9')))
-                data.insert(textStart, 6, ' ');
-            if (data.size() - textStart < 40)
-                data.append(40 - (data.size() - textStart), ' ');
-            data.resize(textStart + 40);
+        if (layout.kind == marctext::FieldKind::Data) {
+            const char16_t indicators[2] = {layout.ind1, layout.ind2};
+            appendUtf8(encoder, data, QStringView(indicators, 2));
+            const qsizetype textStart = data.size();
+            appendUtf8(encoder, data, QStringView(line).mid(layout.textFrom));
+            writeSubfields(data, textStart);
+        } else {
+            // Control-field data is written as it stands, unless it holds
+            // subfield marks (records that are not MARC 21 have such fields);
+            // an 008 without them is made 40 bytes long.
+            const qsizetype textStart = data.size();
+            appendUtf8(encoder, data, QStringView(line).mid(layout.textFrom));
+            if (layout.kind == marctext::FieldKind::Control && hasSubfieldMark(data, textStart))
+                writeSubfields(data, textStart);
+            else if (tag == u"008" && data.size() - textStart != 40)
+                fixTo40Bytes(data, textStart);
         }
-        if (std::memchr(data.constData() + textStart, '$', size_t(data.size() - textStart)))
-            markSubfields(data, textStart);
         data.append(FieldEnd);
 
         const qsizetype length = data.size() - fieldStart;
@@ -675,77 +642,34 @@ QString TCustomNotice::ISO2709Decode(QObject * /*Sender*/, QString &Leader, cons
         ++start;
     if (start == s.size())
         throw ERecordCodecError(u"The text holds no ISO 2709 record: it is empty."_s);
-
-    // A record pasted into a memo or read with its line ends: every line end
-    // (CR LF, CR or LF) inside it is a blank, so that it neither splits a field
-    // nor shifts the tags of the fields after it.
-    QByteArray flat;
     const char *text = s.constData() + start;
-    qsizetype size = s.size() - start;
-    if (std::memchr(text, '\r', size_t(size)) || std::memchr(text, '\n', size_t(size))) {
-        flat.reserve(size);
-        for (qsizetype i = 0; i < size; ++i) {
-            const char c = text[i];
-            if (c == '\r' && i + 1 < size && text[i + 1] == '\n')
-                ++i;
-            flat.append((c == '\r' || c == '\n') ? ' ' : c);
-        }
-        text = flat.constData();
-        size = flat.size();
+    const qsizetype size = s.size() - start;
+
+    thread_local std::vector<iso2709::FieldSpan> fields;
+    if (!iso2709::fieldsFromDirectory(text, size, fields)) {
+        const QString result = decodeInOrder(text, size, Leader);
+        if (!result.isEmpty())
+            NubError << u"The directory of the ISO 2709 record %1 does not match its data: its "
+                        "fields were read in the order in which they stand."_s.arg(
+                            recordLabel(rtl::SplitListText(result)));
+        return result;
     }
 
-    // Lines: the leader (the first 24 bytes) and the pieces between field
-    // ends.
-    std::vector<Span> lines;
-    lines.reserve(64);
-    if (size <= LeaderLength) {
-        splitAtFieldEnds(text, 0, size, false, lines);
-    } else {
-        splitAtFieldEnds(text, 0, LeaderLength, true, lines);
-        splitAtFieldEnds(text, LeaderLength, size, false, lines);
-    }
-    size_t first = 0;
-    while (first < lines.size() && !(lines[first].size() > 0 && text[lines[first].from] >= '0' &&
-                                     text[lines[first].from] <= '9'))
-        ++first;
-    if (first == lines.size())
-        throw ERecordCodecError(
-            u"The text holds no ISO 2709 record: no line begins with a digit."_s);
-
-    const Span leader = lines[first];
-    Leader = latin1WithMarks(text + leader.from, leader.size());
-    const Span directory = first + 1 < lines.size() ? lines[first + 1] : Span{0, 0};
-
-    QByteArray out;
-    out.resize(2 * size + 16);
+    Leader = latin1WithMarks(text, LeaderLength);
+    QByteArray out(2 * size + 8 * qsizetype(fields.size()) + 16, Qt::Uninitialized);
     MarcTextWriter writer(out.data());
-    qsizetype entry = directory.from;
-    for (size_t i = first + 2; i < lines.size(); ++i) {
-        const Span line = lines[i];
-        if (i > first + 2)
+    for (size_t i = 0; i < fields.size(); ++i) {
+        const iso2709::FieldSpan &f = fields[i];
+        if (i > 0)
             writer.raw("\r\n", 2);
-        if (entry < directory.to) {
-            writer.raw(text + entry, qMin<qsizetype>(3, directory.to - entry));
-            writer.put(' ');
-            // The writer gives a field of 10,000 bytes or more (its field end
-            // included) a 5-digit length, hence a 13-byte entry.
-            entry += (line.size() + 1 > MaxFieldLength) ? EntryLength + 1 : EntryLength;
-        }
-        writer.field(text + line.from, line.size());
+        writer.field(text + f.entry, 3, text + f.from, f.to - f.from);
     }
-
-    qsizetype from = 0;
-    qsizetype to = writer.position() - out.constData();
-    while (from < to && uchar(out.at(from)) <= 0x20)
-        ++from;
-    while (to > from && uchar(out.at(to - 1)) <= 0x20)
-        --to;
-    return QString::fromLatin1(out.constData() + from, to - from);
+    return trimmedLatin1(out, writer);
 }
 
 void TCustomNotice::MarcToXML(const QString &res, const QString &Leader, IXMLCursor &document,
                               bool MarcHeader)
-{
+try {
     static const MarcXmlNames plain{QString()};
     static const MarcXmlNames prefixed(u"marc:"_s);
     const MarcXmlNames &names = MarcHeader ? prefixed : plain;
@@ -788,13 +712,15 @@ void TCustomNotice::MarcToXML(const QString &res, const QString &Leader, IXMLCur
         text(Leader);
         writer.Close();
     }
+    QStringList fieldsWithLeadingText;
     forEachLine(res, [&](QStringView rawLine) {
         const QStringView line = trimmedView(rawLine);
         if (line.isEmpty())
             return;
         const QStringView tag = line.left(3);
         field = tag;
-        if (!line.contains(u'$')) {
+        const marctext::LineLayout layout = marctext::layoutOf(line);
+        if (layout.kind != marctext::FieldKind::Data) {
             // Control-field data as it stands: an 008 keeps its final blanks.
             const QStringView fromTag = rawLine.mid(line.data() - rawLine.data());
             writer.Open(names.control);
@@ -805,42 +731,49 @@ void TCustomNotice::MarcToXML(const QString &res, const QString &Leader, IXMLCur
         }
         writer.Open(names.data);
         attribute(names.tag, tag);
-        const QChar ind1 = line.size() > 4 ? line[4] : QChar(u' ');
-        const QChar ind2 = line.size() > 5 ? line[5] : QChar(u' ');
-        attribute(names.ind1, QStringView(&ind1, 1));
-        attribute(names.ind2, QStringView(&ind2, 1));
-        const QStringView subfields = trimmedView(line.mid(qMin<qsizetype>(6, line.size())));
-        qsizetype start = 0;
-        while (start <= subfields.size()) {
-            qsizetype end = subfields.indexOf(u'$', start);
-            const bool last = end < 0;
-            if (last)
-                end = subfields.size();
-            const QStringView piece = subfields.mid(start, end - start);
-            if (!piece.isEmpty()) {
-                writer.Open(names.subfield);
-                attribute(names.code, piece.left(1));
-                text(subfieldValue(piece, !last));
-                writer.Close();
-            }
-            start = end + 1;
-        }
+        attribute(names.ind1, QStringView(&layout.ind1, 1));
+        attribute(names.ind2, QStringView(&layout.ind2, 1));
+        const QStringView subfields = trimmedView(line.mid(layout.textFrom));
+        marctext::forEachSubfield(subfields.utf16(), subfields.size(),
+                                  [&](char16_t code, qsizetype from, qsizetype to) {
+                                      if (!code) {
+                                          // MARCXML has no place for text outside a subfield.
+                                          fieldsWithLeadingText << tag.toString();
+                                          return;
+                                      }
+                                      writer.Open(names.subfield);
+                                      attribute(names.code, QStringView(&code, 1));
+                                      text(subfields.mid(from, to - from));
+                                      writer.Close();
+                                  });
         writer.Close();
     });
     if (!root)
         writer.Close();
-    if (dropped > 0) {
+    if (dropped > 0 || !fieldsWithLeadingText.isEmpty()) {
         const QString id =
             BibID.isEmpty() ? recordLabel(rtl::SplitListText(res)) : u"001 \"%1\""_s.arg(BibID);
-        NubError << u"MARCXML of the record %1: %2 character(s) that XML cannot hold were left "
-                    "out of %3"_s.arg(id, QString::number(dropped), fieldsWithDrops.join(u", "_s));
+        if (dropped > 0)
+            NubError << u"MARCXML of the record %1: %2 character(s) that XML cannot hold were "
+                        "left out of %3"_s.arg(id, QString::number(dropped),
+                                               fieldsWithDrops.join(u", "_s));
+        if (!fieldsWithLeadingText.isEmpty())
+            NubError << u"MARCXML of the record %1: the text before the first subfield of %2 "
+                        "belongs to no subfield and was left out"_s.arg(
+                            id, fieldsWithLeadingText.join(u", "_s));
     }
+} catch (const EXMLCursorError &e) {
+    throw ERecordCodecError(u"The record cannot be written as MARCXML: "_s + e.message());
 }
 
 QString TCustomNotice::XMLToMarcOwnForm(const QString &res)
 {
     TXMLCursor document;
-    document.LoadXML(res);
+    try {
+        document.LoadXML(res);
+    } catch (const EXMLCursorError &e) {
+        throw ERecordCodecError(u"The XML record cannot be read: "_s + e.message());
+    }
     QString result;
     XMLCursorPtr records = document.Select(u"record"_s);
     for (records->First(); !records->Eof(); records->Next()) {
@@ -881,9 +814,14 @@ QString TCustomNotice::SaveMarcToXMLFile(const QString &Marc, const QString &LDR
 
     QString result = xml;
     if (!XSLFileName.isEmpty()) {
-        TXSLProc processor;
-        processor.Load(XSLFileName);
-        result = processor.Process(document);
+        try {
+            TXSLProc processor;
+            processor.Load(XSLFileName);
+            result = processor.Process(document);
+        } catch (const EXMLCursorError &e) {
+            throw ERecordCodecError(
+                u"The style sheet \"%1\" cannot be applied: %2"_s.arg(XSLFileName, e.message()));
+        }
     }
     if (!XMLFileName.isEmpty()) {
         QSaveFile file(XMLFileName);

@@ -634,6 +634,9 @@ void TCustomNotice::LoadTextISBD(TDisplayMode aDisplay)
         Notes = notes.isEmpty() ? QStringList() : QStringList{notes};
         add(L + 2, notes);
         add(L + 2, Bibliography);
+        // The subjects get a line of their own only after notes or standard
+        // numbers; a bibliography alone does not move them.
+        bool notesOrNumbers = !notes.isEmpty();
         if (!ISBN.isEmpty()) {
             // Every ISBN of the record is shown, each hyphenated.
             for (const QString &isbn : std::as_const(ISBN)) {
@@ -641,13 +644,16 @@ void TCustomNotice::LoadTextISBD(TDisplayMode aDisplay)
                 if (!Contains(v, u"-"_s))
                     v = HyphenateISBN(v);
                 add(L + 2, u"ISBN "_s + v);
+                notesOrNumbers = true;
             }
         } else {
-            for (const QString &issn : std::as_const(ISSN))
+            for (const QString &issn : std::as_const(ISSN)) {
                 add(L + 2, u"ISSN "_s + issn);
+                notesOrNumbers = true;
+            }
         }
         qsizetype subjects = L + 2;
-        if (!d.at(L + 2).isEmpty()) {
+        if (notesOrNumbers) {
             d.append(QString());
             d.append(QString());
             subjects = L + 4;

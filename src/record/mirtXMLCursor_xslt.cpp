@@ -5,6 +5,8 @@
 
 #include "record/mirtXMLCursor_p.h"
 
+#include "platform/FileTime.h"
+
 #include <libexslt/exslt.h>
 #include <libxml/encoding.h>
 #include <libxslt/documents.h>
@@ -158,7 +160,7 @@ void removeContentTypeMeta(QString &text)
 
 QDateTime modificationTime(const QString &fileName)
 {
-    return QFileInfo(fileName).lastModified();
+    return fileModificationTime(fileName);
 }
 
 // An import or include names its file relative to the style sheet that holds it.

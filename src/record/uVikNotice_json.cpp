@@ -1,18 +1,20 @@
 #include "uVikNotice_json.h"
 
 #include "uVikNotice.h"
+#include "uVikNotice_p.h"
 
 #include "SortedLines.h"
 #include "UCustomNotice.h"
 #include "nubUtils.h"
 #include "platform/JsonPathReader.h"
+#include "platform/ProgramFolder.h"
 #include "platform/MessageSink.h"
 #include "platform/RtlText.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLoggingCategory>
-#include <QTemporaryFile>
+#include <QSaveFile>
 
 #include <exception>
 
@@ -570,17 +572,15 @@ QString finish(TCustomNotice &N, const Reader &J)
     return rtl::Trim(rtl::ListText(marc));
 }
 
-// Keeps the text that could not be parsed in a file of its own in the
-// working folder, so that two conversions never write the same file.
-QString saveErrorFile(const QStringList &text)
+// Keeps the text that could not be parsed as "error.json" in the program
+// folder: the latest failure only, so that bad answers never pile up. The
+// file is replaced whole, also when two conversions fail at once.
+void saveErrorFile(const QStringList &text)
 {
-    QTemporaryFile file(QDir::current().filePath(u"error-XXXXXX.json"_s));
-    file.setAutoRemove(false);
-    if (!file.open())
-        return {};
-    file.write(rtl::ListText(text).toUtf8());
-    file.close();
-    return QDir::current().relativeFilePath(file.fileName());
+    QSaveFile file(QDir(program::Folder()).filePath(u"error.json"_s));
+    const QByteArray bytes = rtl::ListText(text).toUtf8();
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        qCWarning(lcJsonRecord).noquote() << u"error.json not written:"_s << file.errorString();
 }
 
 } // namespace
@@ -596,10 +596,9 @@ QString JSONToMarc(TCustomNotice &N, const QStringList &JSON, const TDocumentSer
             N.TextJSON.append(rtl::StringReplace(line, QString(QChar(0x9C)), u"oe"_s));
         Reader J(trace);
         if (!J.parse(rtl::ListText(JSON))) {
-            const QString name = saveErrorFile(N.TextJSON);
+            saveErrorFile(N.TextJSON);
             qCWarning(lcJsonRecord).noquote() << u"JSON record not parsed:"_s << J.parseError();
-            ShowMessage(u"Parsing error. File save under "_s +
-                        (name.isEmpty() ? u"error.json"_s : name));
+            ShowMessage(u"Parsing error. File save under error.json"_s);
         } else {
             Zones zones(N.OtherZones);
             readIdentifiers(N, J, zones);

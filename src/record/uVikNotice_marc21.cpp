@@ -153,6 +153,12 @@ QString TVikNotice::TransformMarc21(const QString &aText)
             line = converted;
         }
         if (current && isDataTag(tagOf(line))) {
+            // A line without its indicators ("606 $a Roman", "606 1 $a Roman")
+            // gets blanks where they belong, so that the table's indicators
+            // take their place and not that of a subfield mark.
+            const qsizetype dollar = line.indexOf(u'$');
+            if (dollar >= 4 && dollar < 7)
+                line.insert(dollar, QString(7 - dollar, u' '));
             if (!current->I1.isEmpty() && current->I1 != u"#"_s)
                 setCharAt(line, 5, current->I1.at(0));
             if (!current->I2.isEmpty() && current->I2 != u"#"_s)

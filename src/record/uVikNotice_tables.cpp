@@ -4,6 +4,7 @@
 #include "record/uVikNotice_p.h"
 
 #include "platform/ClientDataSet.h"
+#include "platform/FileTime.h"
 #include "platform/RtlText.h"
 
 #include <QDateTime>
@@ -111,7 +112,7 @@ std::shared_ptr<const MappingTable> mappingTable(const QString &path)
 {
     const QFileInfo info(path);
     const QString key = info.absoluteFilePath();
-    const QDateTime modified = info.lastModified();
+    const QDateTime modified = fileModificationTime(key);
     const qint64 size = info.exists() ? info.size() : -1;
     {
         std::lock_guard lock(g_mappingMutex);

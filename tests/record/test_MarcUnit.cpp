@@ -421,32 +421,98 @@ TEST(MarcUnitParser, LeaderDirectoryAndFields)
 }
 
 // Every field of every fixture record, read back by the parser, equals the
-// line yaz-marcdump prints for it.
+// line yaz-marcdump prints for it: records written by yaz-marcdump, and
+// records written by hand whose fields are stored out of directory order,
+// hold prices, empty subfields, data before the first subfield and control
+// fields with subfield marks.
 TEST(MarcUnitParser, FieldsEqualYazMarcdumpLines)
 {
     if (!haveProgram(u"yaz-marcdump"_s))
         GTEST_SKIP() << "yaz-marcdump is not installed";
-    const ProgramResult yaz = runProgram(
-        u"yaz-marcdump"_s, {u"-o"_s, u"line"_s, dataPath(u"iso2709/three_records.mrc"_s)});
-    ASSERT_EQ(yaz.exitCode, 0) << yaz.err.constData();
-    const QList<QByteArray> yazLines = yaz.out.split('\n');
+    for (const QString &name :
+         {u"three_records"_s, u"fields_out_of_order"_s, u"prices"_s, u"marks_and_empties"_s}) {
+        SCOPED_TRACE(name.toStdString());
+        const QString file = dataPath(u"iso2709/"_s + name + u".mrc"_s);
+        const ProgramResult yaz = runProgram(u"yaz-marcdump"_s, {u"-o"_s, u"line"_s, file});
+        ASSERT_EQ(yaz.exitCode, 0) << yaz.err.constData();
+        const QList<QByteArray> yazLines = yaz.out.split('\n');
 
-    QList<QByteArray> ours;
-    for (const QByteArray &record : fixtureRecords()) {
-        const TMarc marc(ansi::decode(record));
-        ours.append(record.left(24));
-        for (int i = 1; i <= marc.Count(); ++i) {
-            QString line = marc.GetFieldTag(i) + u' ';
-            if (!marc.IsCtrlField(i))
-                line += marc.GetIndicator(i) + u' ';
-            QString rest = marc.GetSubFieldsAsString(i);
-            rest.chop(1);
-            ours.append(ansi::encode(line + rest));
+        // Read through the index, as the import does.
+        TMarc_List list;
+        list.LoadFromFile(file);
+        ASSERT_TRUE(waitForEnd(list, std::chrono::seconds(2)));
+        QList<QByteArray> ours;
+        for (qint64 index = 0; index < list.GetCount(); ++index) {
+            const TMarc marc = list.GetMarc(index);
+            ours.append(ansi::encode(list.GetRaw(index + 1)).left(24));
+            for (int i = 1; i <= marc.Count(); ++i) {
+                QString line = marc.GetFieldTag(i) + u' ';
+                if (!marc.IsCtrlField(i))
+                    line += marc.GetIndicator(i) + u' ';
+                QString rest = marc.GetSubFieldsAsString(i);
+                rest.chop(1);
+                ours.append(ansi::encode(line + rest));
+            }
+            ours.append(QByteArray());
         }
         ours.append(QByteArray());
+        EXPECT_EQ(ours, yazLines);
     }
-    ours.append(QByteArray());
-    EXPECT_EQ(ours, yazLines);
+}
+
+// A record of 99,999 bytes with thousands of directory entries is read in
+// time and memory that grow with its size: every field is read within its
+// own bounds.
+TEST(MarcUnitParser, LargeRecordsAreReadInLinearTime)
+{
+    // Thousands of small fields, stored in the reverse of directory order.
+    const int fields = 5500;
+    QByteArray directory;
+    QByteArray data;
+    for (int i = fields - 1; i >= 0; --i)
+        data += QByteArray::number(i).rightJustified(4, '0') + '\x1e';
+    for (int i = 0; i < fields; ++i)
+        directory += "001" + QByteArray("0005") +
+                     QByteArray::number((fields - 1 - i) * 5).rightJustified(5, '0');
+    const auto record = [](const QByteArray &dir, const QByteArray &body) {
+        const qsizetype base = 24 + dir.size() + 1;
+        return QByteArray::number(base + body.size() + 1).rightJustified(5, '0') + "nam a22" +
+               QByteArray::number(base).rightJustified(5, '0') + " a 4500" + dir + '\x1e' + body +
+               '\x1d';
+    };
+    const QByteArray many = record(directory, data);
+    ASSERT_LE(many.size(), 99999);
+
+    // A directory of 4,000 entries over data that holds no field end, only
+    // subfield starts: each entry would run to the end of the data.
+    QByteArray hostileDirectory;
+    for (int i = 0; i < 4000; ++i)
+        hostileDirectory +=
+            "245" + QByteArray("0010") + QByteArray::number(i * 12).rightJustified(5, '0');
+    QByteArray subfields;
+    const qsizetype dataSize = 99999 - (24 + hostileDirectory.size() + 1) - 1;
+    while (subfields.size() + 3 <= dataSize)
+        subfields += "\x1f"
+                     "ab";
+    subfields += QByteArray(dataSize - subfields.size(), 'x');
+    const QByteArray hostile = record(hostileDirectory, subfields);
+    ASSERT_EQ(hostile.size(), 99999);
+
+    TMarc_List list;
+    indexBytes(list, many + hostile);
+    ASSERT_EQ(list.GetCount(), 2);
+
+    const TMarc first = list.GetMarc(0);
+    ASSERT_EQ(first.Count(), fields);
+    for (int i = 1; i <= fields; ++i)
+        ASSERT_EQ(first.GetSubFieldData(i, 1), QString::number(i - 1).rightJustified(4, u'0'));
+
+    const TMarc second = list.GetMarc(1);
+    ASSERT_EQ(second.Count(), 4000);
+    qsizetype parts = 0;
+    for (int i = 1; i <= second.Count(); ++i)
+        parts += second.GetSubFieldCount(i);
+    EXPECT_LE(parts, hostile.size());
 }
 
 TEST(MarcUnitParser, EdgeCases)

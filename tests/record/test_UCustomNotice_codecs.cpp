@@ -1,6 +1,7 @@
 // ISO 2709 writing and reading of the record object, checked by hand-built
 // records and against yaz-marcdump and MARC::Record.
 
+#include "record/MarcText.h"
 #include "record/UCustomNotice.h"
 #include "record/UCustomNotice_codecs.h"
 #include "record/mirtXMLCursor.h"
@@ -10,11 +11,19 @@
 #include "support/TestSupport.h"
 #include "test_UCustomNotice_codecs_records.h"
 
+#include <QDirIterator>
+
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
 using testsupport::haveProgram;
 using testsupport::runProgram;
+
+// Readable failure output for Qt text.
+inline void PrintTo(const QString &s, std::ostream *os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
 
 namespace {
 
@@ -79,6 +88,40 @@ QByteArray fieldOf(const QByteArray &record, const Entry &e)
     return record.mid(base + e.offset, e.length - 1);
 }
 
+// yaz-marcdump's line form: records separated by an empty line, the bare
+// leader first.
+std::vector<Decoded> parseYazLines(const QByteArray &out)
+{
+    std::vector<Decoded> records;
+    Decoded current;
+    bool inRecord = false;
+    for (const QString &line : QString::fromUtf8(out).split(u'\n')) {
+        if (line.isEmpty()) {
+            if (inRecord)
+                records.push_back(current);
+            current = {};
+            inRecord = false;
+        } else if (!inRecord) {
+            current.leader = line;
+            inRecord = true;
+        } else {
+            current.lines << line;
+        }
+    }
+    if (inRecord)
+        records.push_back(current);
+    return records;
+}
+
+std::vector<QByteArray> splitRecords(const QByteArray &file)
+{
+    std::vector<QByteArray> records;
+    qsizetype start = 0;
+    for (qsizetype end; (end = file.indexOf('\x1D', start)) >= 0; start = end + 1)
+        records.push_back(file.mid(start, end + 1 - start));
+    return records;
+}
+
 } // namespace
 
 TEST(Iso2709, ExampleRecordIsWrittenByteForByte)
@@ -125,6 +168,9 @@ TEST(Iso2709, FieldsAsWritten)
         // 42 characters are cut to 40
         {u"008 240101s2020    fr a          000 0 fre dXY"_s,
          "240101s2020    fr a          000 0 fre d"},
+        // a cut never splits a character: what does not fit becomes blanks
+        {u"008 240101s2020    fr a          000 0 fre é"_s,
+         "240101s2020    fr a          000 0 fre  "},
         // 008/39 blank: kept as it is
         {u"008 240101s2020    fr a          000 0 fre  "_s,
          "240101s2020    fr a          000 0 fre  "},
@@ -143,6 +189,25 @@ TEST(Iso2709, FieldsAsWritten)
         {u"245 00 $a Titre / $cAuteur"_s, "00\x1F"
                                           "aTitre /\x1F"
                                           "cAuteur"},
+        // a price is data; so is all of a control field's text
+        {u"020    $c $15.95"_s, "  \x1F"
+                                "c$15.95"},
+        {u"001 ab$cd"_s, "ab$cd"},
+        {u"004 $a 12 $b x"_s, "\x1F"
+                              "a12\x1F"
+                              "bx"},
+        // empty subfields, also at the end
+        {u"245 10 $r  $d X"_s, "10\x1F"
+                               "r\x1F"
+                               "dX"},
+        {u"500    $a Note $b"_s, "  \x1F"
+                                 "aNote\x1F"
+                                 "b"},
+        // text before the first subfield; a line without its indicators
+        {u"246 1  avant $a Titre"_s, "1 avant\x1F"
+                                     "aTitre"},
+        {u"650 $a Roman"_s, "  \x1F"
+                            "aRoman"},
         {u"650  0 $a Cats $x Behavior $z France $0 (DE-101)123"_s, " 0\x1F"
                                                                    "aCats\x1F"
                                                                    "xBehavior\x1F"
@@ -298,35 +363,105 @@ TEST(Iso2709Decode, LineEndsInsideAFieldAreBlanks)
     EXPECT_EQ(d.lines[1], u"245 10 $a Ti tre : $b suite / $c Auteur"_s);
 }
 
-TEST(Iso2709Decode, MarksGetTheirBlankInTheOrderOfTheCodes)
+// A blank follows the code of every subfield start, and only there: a "$" of
+// the data stays as it stands.
+TEST(Iso2709Decode, SubfieldStartsBecomeMarksAndDataStaysAsItIs)
 {
     struct Case
     {
+        QByteArray tag;
         QByteArray field;
         QString line;
     } cases[] = {
-        {"10\x1F"
+        {"020",
+         "  \x1F"
+         "c$15.95",
+         u"020    $c $15.95"_s},
+        {"245",
+         "10\x1F"
          "a$bz",
-         u"245 10 $a $b z"_s},
-        {"10\x1F"
-         "b$az",
-         u"245 10 $b $az"_s},
-        {"10\x1F"
+         u"245 10 $a $bz"_s},
+        {"245",
+         "10\x1F"
          "1x\x1F"
          "Ay",
          u"245 10 $1 x $A y"_s},
-        {"10\x1F"
+        {"245",
+         "10\x1F"
+         "r\x1F"
+         "dX",
+         u"245 10 $r  $d X"_s},
+        {"245",
+         "10\x1F"
          "a\xEF\xBF\xBDz",
          u"245 10 $a |z"_s},
+        // data before the first subfield stands where the subfields go
+        {"246",
+         "1 avant\x1F"
+         "aTitre",
+         u"246 1  avant $a Titre"_s},
+        // a control field with subfield marks
+        {"004",
+         "\x1F"
+         "a12\x1F"
+         "bx",
+         u"004  $a 12 $b x"_s},
+        {"001", "ab$cd", u"001 ab$cd"_s},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.field.toStdString());
         const QByteArray body = c.field + "\x1E";
-        QByteArray record = "00000nam a2200000 a 4500245" +
+        QByteArray record = "00000nam a2200037 a 4500" + c.tag +
                             QByteArray::number(body.size()).rightJustified(4, '0') + "00000\x1E" +
                             body + "\x1D";
         EXPECT_EQ(decode(record).lines, QStringList{c.line});
     }
+}
+
+// Servers send records whose field data does not stand in directory order:
+// every field is read at its own offset.
+TEST(Iso2709Decode, FieldsStoredOutOfDirectoryOrderKeepTheirTags)
+{
+    const QByteArray record = testsupport::readData(u"iso2709/fields_out_of_order.mrc"_s);
+    TCustomNotice notice;
+    QString leader;
+    const QString text = notice.ISO2709Decode(nullptr, leader, record);
+    const QStringList expected{u"001 ooo-1"_s,
+                               u"008 200101s2001    fr            000 0 fre d"_s,
+                               u"010    $a   2001012345"_s,
+                               u"040    $a DLC $c DLC"_s,
+                               u"245 10 $a Titre dans le désordre / $c Anne Auteur."_s,
+                               u"650  0 $a Bibliothèques $x Catalogues."_s,
+                               u"650  0 $a Catalogage"_s};
+    EXPECT_EQ(QString::fromUtf8(text.toLatin1()).split(u"\r\n"_s), expected);
+    EXPECT_TRUE(notice.NubError.isEmpty()) << notice.NubError.join(u'\n').toStdString();
+
+    if (!haveProgram(u"yaz-marcdump"_s))
+        GTEST_SKIP() << "yaz-marcdump not installed";
+    const auto yaz = runProgram(
+        u"yaz-marcdump"_s,
+        {u"-o"_s, u"line"_s, testsupport::dataPath(u"iso2709/fields_out_of_order.mrc"_s)});
+    ASSERT_EQ(yaz.exitCode, 0) << yaz.err.constData();
+    const std::vector<Decoded> fromYaz = parseYazLines(yaz.out);
+    ASSERT_EQ(fromYaz.size(), 1u);
+    EXPECT_EQ(fromYaz[0].leader, leader);
+    EXPECT_EQ(fromYaz[0].lines, expected);
+}
+
+// A directory whose lengths do not fit the data (a record whose data was
+// converted to another character set and its directory not) is not used: the
+// fields are read in the order in which they stand, and the record says so.
+TEST(Iso2709Decode, DirectoryThatDoesNotFitTheDataFallsBackToTheOrder)
+{
+    QByteArray record = ExampleRecord;
+    record.replace("Titre :", "Tîtré :");
+    TCustomNotice notice;
+    QString leader;
+    const QString text = notice.ISO2709Decode(nullptr, leader, record);
+    EXPECT_EQ(QString::fromUtf8(text.toLatin1()).split(u"\r\n"_s),
+              (QStringList{u"001 475"_s, u"245 10 $a Tîtré : $b suite / $c Auteur"_s}));
+    ASSERT_EQ(notice.NubError.size(), 1);
+    EXPECT_TRUE(notice.NubError[0].contains(u"001 \"475\""_s)) << notice.NubError[0].toStdString();
 }
 
 TEST(Iso2709Decode, LongFieldTakesAThirteenByteEntry)
@@ -355,7 +490,11 @@ TEST(Iso2709Decode, TextWithoutARecordIsAnError)
 {
     for (const QByteArray &text : {QByteArray(), QByteArray(" \r\n "),
                                    QByteArray("abc\x1E"
-                                              "def\x1D")}) {
+                                              "def\x1D"),
+                                   // no leader and no directory
+                                   QByteArray("4\x1E\x1E<XML"),
+                                   QByteArray("00083nam a2200049 a 4500\x1E"
+                                              "475\x1E\x1D")}) {
         SCOPED_TRACE(text.toStdString());
         TCustomNotice notice;
         QString leader;
@@ -378,40 +517,6 @@ QByteArray encodeGenerated(int count, std::vector<generated::Record> &records)
         file += notice.ISO2709(nullptr, lines, true);
     }
     return file;
-}
-
-// yaz-marcdump's line form: records separated by an empty line, the bare
-// leader first.
-std::vector<Decoded> parseYazLines(const QByteArray &out)
-{
-    std::vector<Decoded> records;
-    Decoded current;
-    bool inRecord = false;
-    for (const QString &line : QString::fromUtf8(out).split(u'\n')) {
-        if (line.isEmpty()) {
-            if (inRecord)
-                records.push_back(current);
-            current = {};
-            inRecord = false;
-        } else if (!inRecord) {
-            current.leader = line;
-            inRecord = true;
-        } else {
-            current.lines << line;
-        }
-    }
-    if (inRecord)
-        records.push_back(current);
-    return records;
-}
-
-std::vector<QByteArray> splitRecords(const QByteArray &file)
-{
-    std::vector<QByteArray> records;
-    qsizetype start = 0;
-    for (qsizetype end; (end = file.indexOf('\x1D', start)) >= 0; start = end + 1)
-        records.push_back(file.mid(start, end + 1 - start));
-    return records;
 }
 
 constexpr int GeneratedCount = 40;
@@ -676,10 +781,13 @@ TEST(XMLToMarcOwnForm, LastRecordControlFieldsFirst)
               "650  0 $a Été \r\n");
 }
 
-TEST(XMLToMarcOwnForm, MalformedDocumentRaisesTheParseError)
+TEST(XMLToMarcOwnForm, MalformedDocumentIsACodecError)
 {
     TCustomNotice notice;
-    EXPECT_THROW(notice.XMLToMarcOwnForm(u"<XML><record></XML>"_s), EXMLCursorError);
+    EXPECT_THROW(notice.XMLToMarcOwnForm(u"<XML><record></XML>"_s), ERecordCodecError);
+    // Also when the writer is handed the document.
+    QStringList lines{u"<XML"_s};
+    EXPECT_THROW(notice.ISO2709(nullptr, lines, true), ERecordCodecError);
 }
 
 TEST(Iso2709, OwnXmlFormIsWrittenAsItsLastRecord)
@@ -718,4 +826,121 @@ TEST(SaveMarcToXMLFile, DocumentFileAndStyleSheet)
 
     EXPECT_THROW(notice.SaveMarcToXMLFile(marc, leader, QString(), u"no/such/folder/r.xml"_s),
                  ERecordCodecError);
+}
+
+// ------------------------------------------------------------ round trip
+
+namespace {
+
+// Every ISO 2709 record that the tests make: the record files of tests/data
+// (written by hand and by yaz-marcdump), its line-form records made into
+// ISO 2709 by yaz-marcdump, the generated records and the example.
+std::vector<QByteArray> everyTestRecord()
+{
+    QStringList files;
+    QDirIterator it(testsupport::dataPath(QString()), {u"*.mrc"_s, u"*.line"_s}, QDir::Files,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files << it.next();
+    files.sort();
+    std::vector<QByteArray> records;
+    for (const QString &file : files) {
+        QByteArray bytes = testsupport::readFile(file);
+        if (file.endsWith(u".line"_s)) {
+            const auto yaz =
+                runProgram(u"yaz-marcdump"_s, {u"-i"_s, u"line"_s, u"-o"_s, u"marc"_s, file});
+            EXPECT_EQ(yaz.exitCode, 0) << file.toStdString() << yaz.err.constData();
+            bytes = yaz.out;
+        }
+        for (const QByteArray &record : splitRecords(bytes))
+            records.push_back(record);
+    }
+    std::vector<generated::Record> generatedRecords;
+    for (const QByteArray &record : splitRecords(encodeGenerated(GeneratedCount, generatedRecords)))
+        records.push_back(record);
+    records.push_back(ExampleRecord);
+    return records;
+}
+
+// yaz-marcdump's lines of a file, without what the writer changes by its
+// documented rules: the leader's lengths, character coding and structure
+// positions, an 008 made 40 characters long, blanks at the ends of subfield
+// values and double blanks in data fields.
+std::vector<Decoded> comparableYazLines(const QStringList &arguments)
+{
+    const auto yaz = runProgram(u"yaz-marcdump"_s, arguments);
+    EXPECT_EQ(yaz.exitCode, 0) << yaz.err.constData();
+    std::vector<Decoded> records = parseYazLines(yaz.out);
+    for (Decoded &d : records) {
+        d.leader = d.leader.mid(5, 4) + d.leader.mid(17, 3) + d.leader.mid(23);
+        for (QString &line : d.lines) {
+            if (line.startsWith(u"008 "_s)) {
+                line = line.leftJustified(44, u' ', true);
+            } else if (line.left(3) >= u"010"_s) {
+                line = line.left(7) + line.mid(7).simplified();
+            }
+        }
+    }
+    return records;
+}
+
+} // namespace
+
+// Decoding and writing back keeps every field and subfield of every record of
+// the tests, as yaz-marcdump reads them; and the MARCXML of the decoded text,
+// read by yaz-marcdump, holds the fields of the ISO 2709 record written.
+TEST(Iso2709RoundTrip, EveryRecordOfTheTestsKeepsItsFieldsAndSubfields)
+{
+    if (!haveProgram(u"yaz-marcdump"_s))
+        GTEST_SKIP() << "yaz-marcdump not installed";
+    const std::vector<QByteArray> records = everyTestRecord();
+    ASSERT_GT(records.size(), size_t(GeneratedCount));
+
+    QByteArray input;
+    QByteArray output;
+    TCustomNotice notice;
+    TXMLCursor document;
+    XMLCursorPtr collection = document.AppendChild(u"collection"_s, QString());
+    collection->SetAttribute(u"xmlns"_s, MarcXmlNamespace);
+    std::vector<QStringList> decodedLines;
+    for (const QByteArray &record : records) {
+        const Decoded d = decode(record);
+        decodedLines.push_back(d.lines);
+        input += record;
+        output += encode(d.lines, d.leader);
+        notice.MarcToXML(d.lines.join(u"\r\n"_s), d.leader, *collection, false);
+    }
+    testsupport::writeFile(u"input.mrc"_s, input);
+    testsupport::writeFile(u"output.mrc"_s, output);
+    document.Save(u"output.xml"_s);
+
+    const auto before = comparableYazLines({u"-o"_s, u"line"_s, u"input.mrc"_s});
+    const auto after = comparableYazLines({u"-o"_s, u"line"_s, u"output.mrc"_s});
+    const auto xml =
+        comparableYazLines({u"-i"_s, u"marcxml"_s, u"-o"_s, u"line"_s, u"output.xml"_s});
+    ASSERT_EQ(before.size(), records.size());
+    ASSERT_EQ(after.size(), records.size());
+    ASSERT_EQ(xml.size(), records.size());
+    for (size_t i = 0; i < records.size(); ++i) {
+        SCOPED_TRACE(before[i].lines.join(u'\n').left(200).toStdString());
+        EXPECT_EQ(after[i].leader, before[i].leader);
+        EXPECT_EQ(after[i].lines, before[i].lines);
+        EXPECT_EQ(xml[i].leader, before[i].leader);
+        ASSERT_EQ(xml[i].lines.size(), after[i].lines.size());
+        ASSERT_EQ(decodedLines[i].size(), after[i].lines.size());
+        for (qsizetype j = 0; j < after[i].lines.size(); ++j) {
+            // MARCXML has no place for text before a field's first subfield,
+            // nor for subfields of a control field.
+            const QString &line = decodedLines[i][j];
+            const marctext::LineLayout layout = marctext::layoutOf(line);
+            const bool noMarcXmlForm =
+                layout.kind == marctext::FieldKind::Control
+                    ? line.contains(u'$')
+                    : layout.kind == marctext::FieldKind::Data &&
+                          !rtl::Trim(line.mid(layout.textFrom)).startsWith(u'$');
+            if (noMarcXmlForm)
+                continue;
+            EXPECT_EQ(xml[i].lines[j], after[i].lines[j]);
+        }
+    }
 }

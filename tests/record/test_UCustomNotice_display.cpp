@@ -444,6 +444,29 @@ TEST(LoadTextISBD, MidAndLowLeaveOutTheirAreas)
                            u"Les misérables / Victor Hugo. - Paris : Gallimard, 1998"_s}));
 }
 
+// Subjects take a line of their own only after notes or standard numbers.
+TEST(LoadTextISBD, WhereTheSubjectsGo)
+{
+    struct Case
+    {
+        QStringList marc;
+        QString isbd; // lines joined by "|"
+    } cases[] = {
+        {{u"245 00 $a T"_s, u"504    $a B"_s, u"650  0 $a S"_s}, u"T||B. - S"_s},
+        {{u"245 00 $a T"_s, u"650  0 $a S"_s}, u"T||S"_s},
+        {{u"245 00 $a T"_s, u"500    $a N"_s, u"504    $a B"_s, u"650  0 $a S"_s},
+         u"T||N. - B||S"_s},
+        {{u"022    $a 0395-2037"_s, u"245 00 $a T"_s, u"650  0 $a S"_s}, u"T||ISSN 0395-2037||S"_s},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.isbd.toStdString());
+        TCustomNotice n;
+        n.setTextMARC(c.marc);
+        n.LoadTextISBD(TDisplayMode::Full);
+        EXPECT_EQ(n.TextISBD().join(u'|'), c.isbd);
+    }
+}
+
 TEST(LoadTextISBD, NumbersPartsAndMarksWithoutMainEntry)
 {
     TCustomNotice n;

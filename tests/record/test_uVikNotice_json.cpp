@@ -206,29 +206,29 @@ TEST(JSONToMarc, ReadsEqualJq)
 TEST(JSONToMarc, UnparsableJsonIsSavedAndReported)
 {
     RecordingMessageSink sink;
+    const QString program = qEnvironmentVariable("HALVIK_HOME");
     const QStringList json = fixtureLines(u"not_json.json"_s);
-    QStringList files;
-    for (int i = 0; i < 2; ++i) {
+    // Many bad answers leave one file, which holds the latest.
+    for (int i = 0; i < 20; ++i) {
         TCustomNotice N;
         N.title = u"left over"_s;
-        const QString result = jsonrecord::JSONToMarc(N, json, tableService());
+        QStringList answer = json;
+        answer.append(u"answer %1"_s.arg(i));
+        const QString result = jsonrecord::JSONToMarc(N, answer, tableService());
         EXPECT_EQ(result, QString());
         EXPECT_EQ(N.title, QString());
         ASSERT_EQ(N.TextMARC().size(), 1);
         EXPECT_TRUE(N.TextMARC().at(0).startsWith(u"008 "_s));
-        EXPECT_EQ(N.TextJSON, json);
+        EXPECT_EQ(N.TextJSON, answer);
     }
     const QStringList messages = sink.messages();
-    ASSERT_EQ(messages.size(), 2);
-    for (const QString &m : messages) {
-        ASSERT_TRUE(m.startsWith(u"Parsing error. File save under error"_s)) << m.toStdString();
-        const QString file = m.mid(QStringLiteral("Parsing error. File save under ").size());
-        EXPECT_TRUE(file.endsWith(u".json"_s));
-        EXPECT_EQ(readFile(file), readData(u"json/not_json.json"_s) + "\r\n");
-        files << file;
-    }
-    // Two conversions never share one error file.
-    EXPECT_NE(files.at(0), files.at(1));
+    ASSERT_EQ(messages.size(), 20);
+    for (const QString &m : messages)
+        EXPECT_EQ(m, u"Parsing error. File save under error.json"_s);
+    EXPECT_EQ(QDir(program).entryList(QDir::Files), QStringList{u"error.json"_s});
+    EXPECT_EQ(readFile(program + u"/error.json"_s),
+              readData(u"json/not_json.json"_s) + "\r\nanswer 19\r\n");
+    EXPECT_TRUE(QDir::current().entryList({u"*.json"_s}, QDir::Files).isEmpty());
 }
 
 QStringList manyRelated(int count)

@@ -125,6 +125,18 @@ TEST(VikNoticeMarc21, UnimarcBookWithTheShippedTable)
     EXPECT_EQ(notice.Lang, u"fre"_s);
 }
 
+// Lines as catalogues send them, without indicators: nothing of them is lost.
+TEST(VikNoticeMarc21, LinesWithoutIndicatorsWithTheShippedTable)
+{
+    TVikNotice notice;
+    notice.CfgFilePath = resourcesConfig();
+    notice.FormatMarc = 2;
+    const QStringList out = without008(
+        convert(notice, {u"001 X1"_s, u"200 $a Titre $e sous-titre"_s, u"606 $a Roman"_s}));
+    EXPECT_EQ(out, (QStringList{u"001 X1"_s, u"245 00 $a Titre : $b sous-titre"_s,
+                                u"650  4 $a Roman"_s}));
+}
+
 TEST(VikNoticeMarc21, IntermarcBookWithTheShippedTable)
 {
     if (!testsupport::haveProgram(u"yaz-marcdump"_s))
@@ -182,6 +194,9 @@ TEST(VikNoticeMarc21, MappingRules)
           u"710 02 $a Société des gens de lettres"_s},
          {u"001 X1"_s, u"101 0  $a fre"_s, u"102    $a FR"_s, u"100 1  $a Hugo, Victor"_s,
           u"710 2  $a Société des gens de lettres"_s}},
+        {"a line without indicators gets the table's and keeps its subfield marks",
+         {u"001 X1"_s, u"606 $a Roman"_s, u"606 1 $a Conte"_s, u"606 1$a Fable"_s},
+         {u"001 X1"_s, u"650  4 $a Roman"_s, u"650  4 $a Conte"_s, u"650  4 $a Fable"_s}},
         {"blank indicators from the table, one blank before the first subfield",
          {u"001 X1"_s, u"020      $a 2-07-040850-4"_s, u"410 $t Folio"_s, u"606 1  $a Contes"_s},
          {u"001 X1"_s, u"020    $a 2-07-040850-4"_s, u"410 $t Folio"_s, u"650  4 $a Contes"_s}},
