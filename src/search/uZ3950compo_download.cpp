@@ -11,6 +11,7 @@
 
 #include "search/uZ3950compo.h"
 
+#include "platform/FileTime.h"
 #include "platform/MessageSink.h"
 #include "platform/Registry.h"
 #include "platform/RtlText.h"
@@ -246,12 +247,11 @@ bool TZ3950::DownloadFilesFromServer(QStringList *Memo)
                         [&name](const QString &own) { return rtl::SameText(own, name); }))
             continue;
 
-        const QFileInfo local(CfgFilePath + name);
-        if (!local.exists()) {
+        QDateTime localTime = fileModificationTime(CfgFilePath + name);
+        if (!localTime.isValid()) {
             if (OnCheckfilesFromServer)
                 OnCheckfilesFromServer(this, u"Download: "_s + name, count);
-            QDateTime none;
-            result = Downloadfile(name, none, Memo);
+            result = Downloadfile(name, localTime, Memo);
             if (result && profile) {
                 const QString site = siteOfProfileFile(name);
                 try {
@@ -262,7 +262,6 @@ bool TZ3950::DownloadFilesFromServer(QStringList *Memo)
                 }
             }
         } else {
-            QDateTime localTime = local.lastModified();
             if (OnCheckFile)
                 OnCheckFile(this, name);
             result = Downloadfile(name, localTime, Memo);
