@@ -625,7 +625,8 @@ public:
     // Checks one file against LocalTime (invalid when there is no local
     // copy) and fetches it when the server's copy is newer, or when there is
     // no local copy; a copy without a server date is never replaced. CfgURL2
-    // is tried when CfgURL fails. The file is replaced whole or not at all.
+    // is tried when CfgURL fails. The file is replaced whole or not at all;
+    // a name that is not a plain file name is refused.
     // LocalTime comes back in UTC. True when the file was fetched.
     bool Downloadfile(const QString &aFile, QDateTime &LocalTime, QStringList *Memo);
     // The text of one address (decoded as the answer says); with

@@ -55,6 +55,8 @@ bool isPlainFileName(const QString &name)
     return true;
 }
 
+const QString kNotPlain = u" : not a file name of the configuration folder"_s;
+
 // The site of "cfg" + site + ".xml".
 QString siteOfProfileFile(const QString &name)
 {
@@ -130,6 +132,10 @@ QString TZ3950::GetHTTPData(const QString &URL, bool GetLastModified)
 bool TZ3950::Downloadfile(const QString &aFile, QDateTime &LocalTime, QStringList *Memo)
 {
     RemoteTime = QDateTime();
+    if (!isPlainFileName(aFile)) {
+        WriteLog(u"Files: "_s + aFile + kNotPlain);
+        return false;
+    }
     const http::Options options = requestOptions(*this, kUserAgent);
     const QString first = CfgURL + aFile;
     const QString second = CfgURL2 + aFile;
@@ -237,7 +243,7 @@ bool TZ3950::DownloadFilesFromServer(QStringList *Memo)
         if (name.isEmpty() || !isAcceptedKind(name))
             continue;
         if (!isPlainFileName(name)) {
-            WriteLog(u"Files: "_s + name + u" : not a file name of the configuration folder"_s);
+            WriteLog(u"Files: "_s + name + kNotPlain);
             continue;
         }
         const bool profile = IsSiteProfileFile(name);

@@ -156,6 +156,14 @@ TEST_F(Download, OnlyConfigurationFilesAreFetchedAndANewSiteIsRegistered)
     EXPECT_EQ(progress, QStringList({u"Download: cfgNEW.xml/6"_s}));
     EXPECT_EQ(logLines(), QStringList({u"Files: ../escape.txt : not a file name of the "
                                        "configuration folder"_s}));
+
+    // Asked for one file by another caller, the same names are refused.
+    for (const QString &name : {u"../escape.txt"_s, u"sub/escape.txt"_s}) {
+        QDateTime none;
+        EXPECT_FALSE(z.Downloadfile(name, none, nullptr)) << name.toStdString();
+    }
+    EXPECT_EQ(server.requests().size(), 3);
+    EXPECT_EQ(entries(m_root.path()), QStringList({u"cfg"_s, u"second"_s, u"server"_s}));
 }
 
 // Missing files and files older than the server's are fetched byte for byte;
