@@ -92,7 +92,7 @@ QString percentEncoded(const QByteArray &bytes, Plain plain)
 }
 
 // One attempt; the caller decides on a repeat.
-CURLcode perform(const QByteArray &url, const Options &options, Response &response,
+CURLcode perform(const QByteArray &url, bool head, const Options &options, Response &response,
                  QByteArray &errorText)
 {
     CurlHandle handle(curl_easy_init());
@@ -130,6 +130,9 @@ CURLcode perform(const QByteArray &url, const Options &options, Response &respon
     }
 
     curl_easy_setopt(h, CURLOPT_URL, url.constData());
+    if (head)
+        curl_easy_setopt(h, CURLOPT_NOBODY, 1L);
+    curl_easy_setopt(h, CURLOPT_FILETIME, 1L);
     curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, protocols);
     curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, redirectProtocols);
     curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
@@ -165,6 +168,9 @@ CURLcode perform(const QByteArray &url, const Options &options, Response &respon
     if (curl_easy_getinfo(h, CURLINFO_CONTENT_TYPE, &contentType) == CURLE_OK && contentType)
         response.contentType = QByteArray(contentType);
     response.statusLine = QString::fromLatin1(sink.statusLine);
+    curl_off_t fileTime = -1;
+    if (curl_easy_getinfo(h, CURLINFO_FILETIME_T, &fileTime) == CURLE_OK && fileTime >= 0)
+        response.lastModified = QDateTime::fromSecsSinceEpoch(qint64(fileTime), Qt::UTC);
     if (code == CURLE_OK)
         return code;
     if (sink.tooLarge)
@@ -200,19 +206,21 @@ void GlobalInit()
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
-Response Get(const QString &url, const Options &options)
+namespace {
+
+Response request(const QString &url, bool head, const Options &options)
 {
     GlobalInit();
     const QByteArray address = EncodeUrl(url).toLatin1();
     Response response;
     QByteArray errorText;
-    CURLcode code = perform(address, options, response, errorText);
+    CURLcode code = perform(address, head, options, response, errorText);
     // A server that closed the connection without a byte of answer is asked
     // once more (an idle keep-alive connection dropped on its side).
     if (code == CURLE_GOT_NOTHING) {
         response = Response();
         errorText.clear();
-        code = perform(address, options, response, errorText);
+        code = perform(address, head, options, response, errorText);
     }
     if (code != CURLE_OK) {
         response.error = QString::fromUtf8(errorText);
@@ -227,6 +235,18 @@ Response Get(const QString &url, const Options &options)
     }
     response.ok = true;
     return response;
+}
+
+} // namespace
+
+Response Get(const QString &url, const Options &options)
+{
+    return request(url, false, options);
+}
+
+Response Head(const QString &url, const Options &options)
+{
+    return request(url, true, options);
 }
 
 QString EncodePathSegment(const QString &text)

@@ -7,6 +7,7 @@
 // owns its own handle.
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QList>
 #include <QString>
 
@@ -58,6 +59,8 @@ struct Response
     // The status line of the last answer, "HTTP/1.1 200 OK"; empty without one.
     QString statusLine;
     QByteArray contentType;
+    // The answer's Last-Modified date (UTC); invalid when it sent none.
+    QDateTime lastModified;
     // The answer's bytes; kept for a status of 400 or more (servers explain
     // themselves there), empty after any other failure.
     QByteArray body;
@@ -74,6 +77,8 @@ void GlobalInit();
 // The address is sent as EncodeUrl makes it. A request that the server
 // closes without a byte of answer is sent once more.
 Response Get(const QString &url, const Options &options);
+// The same request as HEAD: the answer's status and headers, no body.
+Response Head(const QString &url, const Options &options);
 
 // The text percent-encoded as one path segment: every byte outside letters,
 // digits and -._~ is written %XX, and a segment of dots only ("." or "..")

@@ -6,6 +6,7 @@
 
 #include <QFile>
 #include <QLocale>
+#include <QRegularExpression>
 
 using namespace Qt::StringLiterals;
 
@@ -404,6 +405,17 @@ QString FormatDateTime(const QString &pattern, const QDateTime &value)
         }
     }
     return out;
+}
+
+QString DateTimeToStr(const QDateTime &value)
+{
+    if (!value.isValid())
+        return QString();
+    static const QRegularExpression zone(u"\\s*\\bt+\\b"_s);
+    const QLocale locale;
+    const QString format = locale.dateFormat(QLocale::ShortFormat) + u' ' +
+                           locale.timeFormat(QLocale::LongFormat).remove(zone);
+    return locale.toString(value, format);
 }
 
 } // namespace rtl

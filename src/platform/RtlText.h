@@ -87,5 +87,9 @@ QStringList LoadLinesFromFile(const QString &path, bool utf8 = false);
 // seconds; z/zzz milliseconds; "/" and ":" are written as they are; text in
 // single or double quotes is literal. Names come from the system locale.
 QString FormatDateTime(const QString &pattern, const QDateTime &value);
+// A date-time in the user's short date and long time format, without the
+// time zone that Qt's long time formats add; the value's own date and time,
+// "" for an invalid one.
+QString DateTimeToStr(const QDateTime &value);
 
 } // namespace rtl

@@ -56,6 +56,13 @@ constexpr int kWebSearchFormat = 5;
 // ---------------------------------------------------------------------------
 // Plain types
 
+http::Proxy TProxy::ForHttp() const
+{
+    return http::Proxy::FromSettings(
+        URL, Port, UserName, Password,
+        ProxyAuth == TProxyAuth::httpAuthNtlm ? http::ProxyAuth::Ntlm : http::ProxyAuth::Basic);
+}
+
 void TRecord::Assign(const TRecord &OldRec)
 {
     const quint8 nbDoc = NbDoc;
@@ -193,14 +200,8 @@ void TZ3950::SetDuplicates(bool Value)
 
 void TZ3950::WriteLog(const QString &msg)
 {
-    // The user's short date and long time, without the time zone that Qt's
-    // long time formats add.
-    static const QRegularExpression zone(u"\\s*\\bt+\\b"_s);
-    const QLocale locale;
-    const QString format = locale.dateFormat(QLocale::ShortFormat) + u' ' +
-                           locale.timeFormat(QLocale::LongFormat).remove(zone);
-    LogMsg.append(QString::number(LogMsg.size() + 1) + u'\t' +
-                  locale.toString(Clock::now(), format) + u'\t' + msg);
+    LogMsg.append(QString::number(LogMsg.size() + 1) + u'\t' + rtl::DateTimeToStr(Clock::now()) +
+                  u'\t' + msg);
 }
 
 void TZ3950::SetException(const QString &ErrorMsg)

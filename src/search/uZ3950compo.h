@@ -14,17 +14,20 @@
 // uZ3950compo.cpp (lifecycle, profile, log, copy-time changes),
 // uZ3950compo_results.cpp (entries of the result list),
 // uZ3950compo_import.cpp (XML record texts and small conversions),
-// uZ3950compo_iso2709.cpp (ISO 2709 records) and uZ3950compo_virtua.cpp (the
-// hand-over to the cataloguing client).
+// uZ3950compo_iso2709.cpp (ISO 2709 records), uZ3950compo_virtua.cpp (the
+// hand-over to the cataloguing client) and the others named at their sections
+// below.
 //
 // Enumerations keep their values for ever: they are saved as numbers.
 
+#include "platform/HttpClient.h"
 #include "platform/WindowDriver.h"
 #include "record/uVikNotice.h"
 #include "search/uZ3950compo_recordlist.h"
 #include "search/uZ3950compo_transform.h"
 #include "search/zoom.h"
 
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 
@@ -33,6 +36,8 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <stdexcept>
 
 class QObject;
 class TClientDataSet;
@@ -228,6 +233,10 @@ public:
     QString Password;
     QString ProxyConnection;
     TProxyAuth ProxyAuth = TProxyAuth::httpAuthNone;
+
+    // The proxy as the HTTP layer takes it: none when the host is empty or
+    // the port is "0", empty or not a port number.
+    http::Proxy ForHttp() const;
 };
 
 // The one font of the component, as the settings store it; the GUI makes a
@@ -256,11 +265,31 @@ class IInitializeSteps
 public:
     virtual ~IInitializeSteps() = default;
     // Fetches the missing and newer configuration files of the server at
-    // CfgURL (or CfgURL2) into CfgFilePath; throws when it cannot.
+    // CfgURL (or CfgURL2) into CfgFilePath. What it throws, Initialize logs
+    // as the download's failure.
     virtual void DownloadFilesFromServer(TZ3950 &Z3950) = 0;
     // The client's interface language ("" when unknown), after setting the
     // record object's key sequences and window titles by it.
     virtual QString CheckVirtuaLanguage(TZ3950 &Z3950) = 0;
+};
+
+// The engine's own steps of Initialize: the component's configuration
+// download (DownloadFilesFromServer without a memo) and its question to the
+// cataloguing client (CheckVirtuaLanguage). (uZ3950compo_download.cpp)
+std::shared_ptr<IInitializeSteps> EngineInitializeSteps();
+
+// A configuration server's answer that could not be had.
+class EHTTPError : public std::runtime_error
+{
+public:
+    explicit EHTTPError(const QString &message)
+        : std::runtime_error(message.toStdString())
+        , m_message(message)
+    {}
+    const QString &message() const { return m_message; }
+
+private:
+    QString m_message;
 };
 
 // Guards the multi-site runner's list of workers, process-wide.
@@ -278,6 +307,8 @@ class TZ3950
 public:
     // The library network's catalogue server, until a profile names another.
     static constexpr char16_t DefaultHost[] = u"localhost";
+    // The user's settings key.
+    static constexpr char16_t UserSettingsKey[] = u"\\Software\\Brelum\\halvik4";
 
     explicit TZ3950(QObject *AOwner = nullptr);
     // Fires OnDestroy after the lists are freed; frees the entries.
@@ -582,7 +613,7 @@ public:
 
     // --- settings store (uZ3950compo_settings.cpp) ---
 
-    std::shared_ptr<IInitializeSteps> InitializeSteps;
+    std::shared_ptr<IInitializeSteps> InitializeSteps = EngineInitializeSteps();
     // Loads the settings: the ini file IniFile (the program's own ini when
     // empty), the user's registry key (written with the defaults when it is
     // missing; values a key of an older version lacks are added), the file
@@ -620,6 +651,44 @@ public:
     // Rewrites a per-site file with the template's columns, each taken from
     // the column of the same name.
     void UpgradeCfgFile(const QString &FileName);
+
+    // --- configuration-file download (uZ3950compo_download.cpp) ---
+
+    // The server's Last-Modified date of the file checked last (UTC);
+    // invalid when the server gave none.
+    QDateTime RemoteTime;
+    // How the download's requests go out: time-outs, trusted authorities,
+    // size cap. The proxy comes from Proxy at each request.
+    http::Options DownloadHttp;
+    // Checks the files that "filelist.txt" of the configuration server
+    // (CfgURL, else CfgURL2) lists and fetches each missing or newer one into
+    // CfgFilePath; a new site profile adds its site to the user's "Sites" and
+    // is announced. Only plain file names of the configuration kinds are
+    // taken, never the program's own ini or profile table. One file's failure
+    // is logged and the others are still checked; a list that neither
+    // address gives is reported through the message sink. Memo, when given,
+    // receives a header and a line of dates for each file checked. True when
+    // the last file tried was fetched.
+    bool DownloadFilesFromServer(QStringList *Memo = nullptr);
+    // Checks one file against LocalTime (invalid when there is no local
+    // copy) and fetches it when the server's copy is newer, or when there is
+    // no local copy; a copy without a server date is never replaced. CfgURL2
+    // is tried when CfgURL fails. The file is replaced whole or not at all;
+    // a name that is not a plain file name is refused.
+    // LocalTime comes back in UTC. True when the file was fetched.
+    bool Downloadfile(const QString &aFile, QDateTime &LocalTime, QStringList *Memo);
+    // The text of one address (decoded as the answer says); with
+    // GetLastModified a HEAD request first sets RemoteTime. Throws
+    // EHTTPError when the server cannot be reached or refuses.
+    QString GetHTTPData(const QString &URL, bool GetLastModified);
+    // The file's last-access date in local time, to two seconds; invalid when
+    // the file does not exist.
+    static QDateTime GetFileLastAccessTime(const QString &FileName);
+    // The Last-Modified date the address answers (invalid when it gives
+    // none); nothing when it cannot be reached.
+    std::optional<QDateTime> GetLastModifiedInternetFileDate(const QString &URL);
+    // A per-site profile file: "cfg" + site + ".xml", without regard to case.
+    static bool IsSiteProfileFile(const QString &FileName);
 
 private:
     // The table file names and "ISO646Map.txt" of CfgFilePath.

@@ -19,7 +19,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QString kUserKey = u"\\Software\\Brelum\\halvik4"_s;
+const QString kUserKey = QString::fromUtf16(TZ3950::UserSettingsKey);
 const QString kClientKey = u"\\Software\\VTLS, Inc\\VTLS Virtua\\Cataloging"_s;
 
 // The 22 characters removed from sort keys unless the user chose others.

@@ -158,13 +158,8 @@ void TSRU::Clear()
 http::Options TSRU::requestOptions(const QByteArray &userAgent, const TZ3950 *z) const
 {
     http::Options options = Http;
-    if (z) {
-        const TProxy &p = z->Proxy;
-        options.proxy = http::Proxy::FromSettings(p.URL, p.Port, p.UserName, p.Password,
-                                                  p.ProxyAuth == TProxyAuth::httpAuthNtlm
-                                                      ? http::ProxyAuth::Ntlm
-                                                      : http::ProxyAuth::Basic);
-    }
+    if (z)
+        options.proxy = z->Proxy.ForHttp();
     options.userAgent = userAgent;
     options.headers = {QByteArrayLiteral("Connection: keep-alive")};
     return options;

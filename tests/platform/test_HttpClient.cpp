@@ -209,6 +209,35 @@ TEST_F(PlainHttp, UserAgentAndHeadersAreSent)
     EXPECT_EQ(sent.header("Accept"), "application/json");
 }
 
+TEST_F(PlainHttp, HeadAsksForTheHeadersAndLastModifiedIsRead)
+{
+    server.setHandler([](const HttpRequest &request) {
+        if (request.path() == "/undated")
+            return HttpReply::text("no date");
+        HttpReply reply = HttpReply::text("dated");
+        reply.headers.append("Last-Modified: Sun, 03 Mar 2024 10:20:30 GMT");
+        return reply;
+    });
+    const QDateTime date(QDate(2024, 3, 3), QTime(10, 20, 30), Qt::UTC);
+    http::Response r = http::Head(server.baseUrl() + u"dated"_s, options);
+    ASSERT_TRUE(r.ok) << r.error.toStdString();
+    EXPECT_EQ(server.requests().value(0).method, "HEAD");
+    EXPECT_EQ(r.lastModified, date);
+    EXPECT_TRUE(r.body.isEmpty());
+
+    r = http::Get(server.baseUrl() + u"dated"_s, options);
+    EXPECT_EQ(r.body, "dated");
+    EXPECT_EQ(r.lastModified, date);
+
+    r = http::Head(server.baseUrl() + u"undated"_s, options);
+    EXPECT_TRUE(r.ok);
+    EXPECT_FALSE(r.lastModified.isValid());
+
+    // A missing file is a failure for HEAD as for GET.
+    server.setHandler([](const HttpRequest &) { return HttpReply::error(404, "Not Found"); });
+    EXPECT_FALSE(http::Head(server.baseUrl() + u"gone"_s, options).ok);
+}
+
 TEST_F(PlainHttp, ProxyGetsTheRequestAndItsCredentials)
 {
     // The test server stands in for the proxy; the address behind it is never

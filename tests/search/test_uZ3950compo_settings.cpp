@@ -235,6 +235,7 @@ TEST_F(Settings, ReadsTheIni)
     writeFile(iniPath(), r.out);
 
     TZ3950 z;
+    z.InitializeSteps = std::make_shared<RecordingSteps>(); // the servers are not asked
     z.Initialize(QString(), false);
     EXPECT_EQ(z.CfgURL, u"http://cfg.example/halvik/"_s);
     EXPECT_EQ(z.CfgURL2, u"http://cfg2.example/x"_s);
@@ -267,6 +268,7 @@ TEST_F(Settings, NamedIniAndTheProgramsOwn)
     // A bare name is a file of the program folder.
     TIniFile(u"halvik.ini"_s).WriteString(u"URL"_s, u"CfgURL"_s, u"http://named.example/"_s);
     TZ3950 z;
+    z.InitializeSteps = std::make_shared<RecordingSteps>(); // the server is not asked
     z.Initialize(u"halvik.ini"_s, false);
     EXPECT_EQ(z.InifileName, programFolder() + u"halvik.ini"_s);
     EXPECT_EQ(z.CfgURL, u"http://named.example/"_s);
@@ -330,6 +332,19 @@ TEST_F(Settings, ClientLanguageSetsTheSequences)
     // Known now: not asked again; sequences once set are kept.
     z.Initialize(QString(), false);
     EXPECT_EQ(steps->languageQuestions, 1);
+}
+
+// A component's own steps ask the client installed under Wine for its
+// language.
+TEST_F(Settings, OwnStepsAskTheClientsLanguage)
+{
+    writeFile(winePath(u"user.reg"_s),
+              "WINE REGISTRY Version 2\n\n"
+              "[Software\\\\VTLS, Inc\\\\VTLS Virtua\\\\Language] 1690000000\n"
+              "\"LanguageName\"=\"German\"\n");
+    TZ3950 z;
+    z.Initialize(QString(), false);
+    EXPECT_EQ(regText(u"VirtuaLanguage"_s), u"German"_s);
 }
 
 // The configuration download runs once in a component's life, when the

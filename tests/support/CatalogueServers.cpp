@@ -4,6 +4,7 @@
 
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QRegularExpression>
 #include <QThread>
 
 #include <arpa/inet.h>
@@ -214,7 +215,7 @@ bool CatalogueServer::launch(const QString &program, const QString &what, QStrin
     // then the server ends at once and the next port is tried.
     for (int attempt = 0; attempt < 5; ++attempt) {
         const int port = freeLoopbackPort();
-        m_pid = spawn(program, arguments(port), m_dir.path(), QString());
+        m_pid = spawn(program, arguments(port), m_dir.path(), outputFile());
         if (!m_pid)
             break;
         QDeadlineTimer deadline(15000);
@@ -288,6 +289,58 @@ QStringList ZebraServer::arguments(int port)
                                                                      u"/tests/support/zebra"_s}})
                   .toUtf8());
     return {u"-f"_s, config, u"-l"_s, logFile()};
+}
+
+void FileHttpServer::breakFile(const QString &name, Break how)
+{
+    (how == Break::Hang ? m_hang : m_cut).append(name);
+}
+
+bool FileHttpServer::start(QString *why)
+{
+    if (isRunning())
+        return true;
+    return launch(u"python3"_s, u"python3 -m http.server"_s, why);
+}
+
+QStringList FileHttpServer::arguments(int port)
+{
+    if (m_hang.isEmpty() && m_cut.isEmpty())
+        return {u"-u"_s,     u"-m"_s,        u"http.server"_s, QString::number(port),
+                u"--bind"_s, u"127.0.0.1"_s, u"--directory"_s, m_folder};
+    // The same server, with copyfile cut short for the files to break.
+    static const QString script = uR"(import http.server, os, sys, time
+port, folder = int(sys.argv[1]), sys.argv[2]
+hang, cut = sys.argv[3].split('/'), sys.argv[4].split('/')
+class Handler(http.server.SimpleHTTPRequestHandler):
+    def __init__(self, *args, **kwargs):
+        super().__init__(*args, directory=folder, **kwargs)
+    def copyfile(self, source, out):
+        name = os.path.basename(self.path)
+        if name in hang or name in cut:
+            data = source.read()
+            out.write(data[:len(data) // 2])
+            out.flush()
+            if name in hang:
+                time.sleep(600)
+            return
+        super().copyfile(source, out)
+http.server.ThreadingHTTPServer(('127.0.0.1', port), Handler).serve_forever()
+)"_s;
+    return {u"-u"_s,  u"-c"_s,           script,          QString::number(port),
+            m_folder, m_hang.join(u'/'), m_cut.join(u'/')};
+}
+
+QStringList FileHttpServer::requests() const
+{
+    static const QRegularExpression request(u"\"(GET|HEAD) (\\S+) HTTP/"_s);
+    QStringList out;
+    auto it = request.globalMatch(QString::fromUtf8(log()));
+    while (it.hasNext()) {
+        const auto match = it.next();
+        out.append(match.captured(1) + u' ' + match.captured(2));
+    }
+    return out;
 }
 
 } // namespace testsupport

@@ -11,6 +11,7 @@
 //   "usmarc" and "ISO2709", and as UTF-8 MARCXML in "xml" with element set
 //   "F", where a record whose 001 is "refused" gets a diagnostic instead.
 // Both answer SRU at baseUrl() + database.
+// - python3's own http.server, serving the files of a folder.
 //
 // The servers are started with fork and exec rather than QProcess: Qt starts
 // programs with a vfork-like clone whose child runs in the parent's memory,
@@ -63,6 +64,8 @@ protected:
     // trying a few free ports until one answers.
     bool launch(const QString &program, const QString &what, QString *why);
     virtual QStringList arguments(int port) = 0;
+    // Where the server's output and errors go; nowhere when empty.
+    virtual QString outputFile() const { return QString(); }
     QString logFile() const { return m_dir.filePath(QStringLiteral("server.log")); }
     // Runs a program in the server's folder to its end, its output to
     // output; its exit code, or -1 when it did not start or end in time.
@@ -99,6 +102,37 @@ protected:
 
 private:
     QString m_charset;
+};
+
+// python3's http.server serving a folder: GET and HEAD answer a file with
+// its bytes and its modification date as Last-Modified, anything else 404.
+// Its log holds one line per request. A file set to break is answered with
+// half its bytes, after which the server keeps the connection open without a
+// further byte (Hang) or closes it (Cut).
+class FileHttpServer : public CatalogueServer
+{
+public:
+    enum class Break { Hang, Cut };
+
+    explicit FileHttpServer(const QString &folder)
+        : m_folder(folder)
+    {}
+    // Before start.
+    void breakFile(const QString &name, Break how);
+    // False with the reason when python3 is missing or the server did not
+    // come up.
+    bool start(QString *why = nullptr);
+    // The requests logged so far, each "GET /path" or "HEAD /path".
+    QStringList requests() const;
+
+protected:
+    QStringList arguments(int port) override;
+    QString outputFile() const override { return logFile(); }
+
+private:
+    QString m_folder;
+    QStringList m_hang;
+    QStringList m_cut;
 };
 
 } // namespace testsupport

@@ -1,0 +1,303 @@
+// The configuration download: the files that the library network's
+// configuration server lists in "filelist.txt" are compared with those of the
+// configuration folder, and each missing or newer one is fetched. A new site
+// profile adds its site to the user's site list.
+//
+// What the server names is outside input: only plain file names of the
+// configuration kinds are fetched, into the configuration folder and nowhere
+// else, never a program or library and never the program's own ini or
+// profile table. A file is replaced whole or not at all, with the bytes the
+// server sent.
+
+#include "search/uZ3950compo.h"
+
+#include "platform/FileTime.h"
+#include "platform/MessageSink.h"
+#include "platform/Registry.h"
+#include "platform/RtlText.h"
+#include "record/SortedLines.h"
+
+#include <QFileInfo>
+#include <QSaveFile>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QByteArray kUserAgent = QByteArrayLiteral(
+    "Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko) "
+    "Chrome/103.0.0.0 Safari/537.36");
+
+// The kinds of file a configuration server hands out, by their ending:
+// profiles and tables, text lists, the translation file, transliterations,
+// validation lists, ini files. Programs and libraries are not among them:
+// nothing fetched is ever run.
+const char16_t *const kAcceptedKinds[] = {u".XML", u".CDS", u".TXT", u".SIB",
+                                          u".TRL", u".VAL", u".UTF", u".INI"};
+
+bool isAcceptedKind(const QString &name)
+{
+    const QString upper = rtl::UpperCase(name);
+    for (const char16_t *kind : kAcceptedKinds)
+        if (upper.endsWith(QString::fromUtf16(kind)))
+            return true;
+    return false;
+}
+
+// A name that can only mean a file of the configuration folder itself.
+bool isPlainFileName(const QString &name)
+{
+    if (name.isEmpty() || name.contains(u".."_s))
+        return false;
+    for (const QChar c : name)
+        if (!c.isLetterOrNumber() && c != u'_' && c != u'-' && c != u'.')
+            return false;
+    return true;
+}
+
+const QString kNotPlain = u" : not a file name of the configuration folder"_s;
+
+// The site of "cfg" + site + ".xml".
+QString siteOfProfileFile(const QString &name)
+{
+    return name.mid(3, name.size() - 7);
+}
+
+// Dates of the list of changed files: "yyyy-mm-dd hh:mm:ss" in UTC, zeros
+// when unknown.
+QString memoDate(const QDateTime &value)
+{
+    return value.isValid() ? rtl::FormatDateTime(u"yyyy-mm-dd hh:mm:ss"_s, value.toUTC())
+                           : u"0000-00-00 00:00:00"_s;
+}
+
+http::Options requestOptions(const TZ3950 &z, const QByteArray &userAgent)
+{
+    http::Options options = z.DownloadHttp;
+    options.proxy = z.Proxy.ForHttp();
+    options.userAgent = userAgent;
+    return options;
+}
+
+// Adds the site to the user's "Sites" (kept sorted, without duplicates, no
+// empty entry) and returns the list.
+QStringList addToUserSites(const QString &site)
+{
+    const QString key = QString::fromUtf16(TZ3950::UserSettingsKey);
+    TRegistry reg;
+    if (!reg.OpenKey(key, true))
+        throw ERegistryException(u"Failed to open key %1"_s.arg(key));
+    QStringList sites = reg.ReadString(u"Sites"_s).split(u';', Qt::SkipEmptyParts);
+    SortLines(sites, true);
+    AddSortedLine(sites, site);
+    reg.WriteString(u"Sites"_s, sites.join(u';'));
+    return sites;
+}
+
+class TEngineInitializeSteps : public IInitializeSteps
+{
+public:
+    void DownloadFilesFromServer(TZ3950 &Z3950) override { Z3950.DownloadFilesFromServer(nullptr); }
+    QString CheckVirtuaLanguage(TZ3950 &Z3950) override { return Z3950.CheckVirtuaLanguage(); }
+};
+
+} // namespace
+
+std::shared_ptr<IInitializeSteps> EngineInitializeSteps()
+{
+    return std::make_shared<TEngineInitializeSteps>();
+}
+
+bool TZ3950::IsSiteProfileFile(const QString &FileName)
+{
+    return FileName.size() > 7 && FileName.startsWith(u"cfg"_s, Qt::CaseInsensitive) &&
+           FileName.endsWith(u".xml"_s, Qt::CaseInsensitive);
+}
+
+QString TZ3950::GetHTTPData(const QString &URL, bool GetLastModified)
+{
+    const http::Options options = requestOptions(*this, kUserAgent);
+    if (GetLastModified) {
+        const http::Response head = http::Head(URL, options);
+        if (!head.ok)
+            throw EHTTPError(URL + u" : "_s + head.error);
+        RemoteTime = head.lastModified;
+    }
+    const http::Response response = http::Get(URL, options);
+    if (!response.ok)
+        throw EHTTPError(URL + u" : "_s + response.error);
+    return http::DecodeBody(response.body, response.contentType);
+}
+
+bool TZ3950::Downloadfile(const QString &aFile, QDateTime &LocalTime, QStringList *Memo)
+{
+    RemoteTime = QDateTime();
+    if (!isPlainFileName(aFile)) {
+        WriteLog(u"Files: "_s + aFile + kNotPlain);
+        return false;
+    }
+    const http::Options options = requestOptions(*this, kUserAgent);
+    const QString first = CfgURL + aFile;
+    const QString second = CfgURL2 + aFile;
+    bool firstAnswered = false;
+    const http::Response head = http::Head(first, options);
+    if (head.ok) {
+        RemoteTime = head.lastModified;
+        firstAnswered = true;
+    } else {
+        WriteLog(u"Files: "_s + first + u" : "_s + head.error);
+        // The second address is not asked for a date, so a local copy stays.
+        if (CfgURL2.isEmpty() || LocalTime.isValid())
+            return false;
+    }
+
+    LocalTime = LocalTime.toUTC();
+    RemoteTime = RemoteTime.toUTC();
+    if (Memo)
+        Memo->append(rtl::DateTimeToStr(LocalTime) + u'\t' + rtl::DateTimeToStr(RemoteTime) +
+                     u'\t' + aFile);
+    // A copy the server gives no date for is never replaced; a missing one is
+    // always fetched.
+    if (LocalTime.isValid() && (!RemoteTime.isValid() || LocalTime >= RemoteTime))
+        return false;
+
+    if (OnDownloadFile)
+        OnDownloadFile(this, aFile);
+    QByteArray bytes;
+    const auto fetch = [&](const QString &url, const QString &failure) {
+        const http::Response response = http::Get(url, options);
+        if (response.ok && !response.body.isEmpty()) {
+            bytes = response.body;
+            return true;
+        }
+        WriteLog(failure + url + u" : "_s +
+                 (response.ok ? u"the server sent an empty file"_s : response.error));
+        return false;
+    };
+    const bool fetched = (firstAnswered && fetch(first, u"Files: "_s)) ||
+                         (!CfgURL2.isEmpty() && fetch(second, u"Unable to load "_s));
+    if (!fetched)
+        return false;
+
+    // Written beside the old copy and renamed over it: an interrupted write
+    // leaves the old file as it was.
+    const QString path = CfgFilePath + aFile;
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+        WriteLog(u"Files: "_s + path + u" : "_s + file.errorString());
+        return false;
+    }
+    return true;
+}
+
+bool TZ3950::DownloadFilesFromServer(QStringList *Memo)
+{
+    // However the check ends, a user without sites gets those of the server.
+    struct SitesAtEnd
+    {
+        TZ3950 &z;
+        ~SitesAtEnd()
+        {
+            if (z.SiteList.isEmpty())
+                z.SiteList = z.SiteListServer;
+        }
+    } sitesAtEnd{*this};
+
+    QString list;
+    QString address = CfgURL + u"filelist.txt"_s;
+    try {
+        list = GetHTTPData(address, false);
+    } catch (const EHTTPError &e) {
+        WriteLog(u"Files: "_s + e.message());
+        bool reached = false;
+        if (!CfgURL2.isEmpty()) {
+            address = CfgURL2 + u"filelist.txt"_s;
+            try {
+                list = GetHTTPData(address, false);
+                reached = true;
+            } catch (const EHTTPError &second) {
+                WriteLog(u"Files: "_s + second.message());
+            }
+        }
+        if (!reached)
+            ShowMessage(address + u" unreachable"_s);
+    }
+
+    if (Memo) {
+        Memo->append(u"Local date (GMT)\t\tRemote date (GMT)\tFileName"_s);
+        Memo->append(u" "_s);
+    }
+    SiteListServer.clear();
+
+    // Files that belong to this installation alone.
+    QStringList ownFiles = {GetIniFile(u".ini"_s), GetIniFile(u".cds"_s), InifileName, HLVFileName};
+    for (QString &own : ownFiles)
+        own = QFileInfo(own).fileName();
+    ownFiles.removeAll(QString());
+
+    const QStringList lines = rtl::SplitListText(list);
+    const int count = int(lines.size());
+    bool result = false;
+    for (const QString &line : lines) {
+        const QString name = rtl::Trim(line.section(u'~', 0, 0));
+        if (name.isEmpty() || !isAcceptedKind(name))
+            continue;
+        if (!isPlainFileName(name)) {
+            WriteLog(u"Files: "_s + name + kNotPlain);
+            continue;
+        }
+        const bool profile = IsSiteProfileFile(name);
+        if (profile)
+            SiteListServer.append(siteOfProfileFile(name));
+        if (std::any_of(ownFiles.cbegin(), ownFiles.cend(),
+                        [&name](const QString &own) { return rtl::SameText(own, name); }))
+            continue;
+
+        QDateTime localTime = fileModificationTime(CfgFilePath + name);
+        if (!localTime.isValid()) {
+            if (OnCheckfilesFromServer)
+                OnCheckfilesFromServer(this, u"Download: "_s + name, count);
+            result = Downloadfile(name, localTime, Memo);
+            if (result && profile) {
+                const QString site = siteOfProfileFile(name);
+                try {
+                    SiteList = addToUserSites(site);
+                    ShowMessage(u"New site / Nouveau réservoir / Neue Datenbank: "_s + site);
+                } catch (const ERegistryException &e) {
+                    WriteLog(u"Sites: "_s + e.message());
+                }
+            }
+        } else {
+            if (OnCheckFile)
+                OnCheckFile(this, name);
+            result = Downloadfile(name, localTime, Memo);
+            if (result) {
+                if (OnCheckfilesFromServer)
+                    OnCheckfilesFromServer(this, name, count);
+                if (Memo)
+                    Memo->append(memoDate(localTime) + u'\t' + memoDate(RemoteTime) + u'\t' + name);
+            }
+        }
+    }
+    return result;
+}
+
+QDateTime TZ3950::GetFileLastAccessTime(const QString &FileName)
+{
+    const QFileInfo info(FileName);
+    if (!info.exists())
+        return QDateTime();
+    // A file date of the original's runtime counts seconds in twos.
+    QDateTime date = info.lastRead().toLocalTime();
+    const QTime time = date.time();
+    date.setTime(QTime(time.hour(), time.minute(), time.second() - time.second() % 2));
+    return date;
+}
+
+std::optional<QDateTime> TZ3950::GetLastModifiedInternetFileDate(const QString &URL)
+{
+    const http::Response response = http::Head(URL, requestOptions(*this, "MyApp"));
+    if (!response.ok)
+        return std::nullopt;
+    return response.lastModified;
+}
