@@ -282,6 +282,15 @@ QString TZ3950::decodeRecord(const QByteArray &bytes, const QString &syntax, QSt
             s.remove(0, lf + 1);
         }
     }
+    // The tag map works on the decoded fields alone: on raw bytes it would
+    // break the ISO 2709 directory, and a leader is no tag of the map. Its
+    // lines come back ended by CR LF, which here would join them.
+    if (UniToUsMarc) {
+        s = UniToMarc21(s);
+        s.replace(u"\r\n"_s, u"\n"_s);
+    }
+    if (Charset == TCharset::ISO646)
+        ISO646Decode(s);
     return s;
 }
 

@@ -477,6 +477,33 @@ TEST(ZebraCharacterSets, RecordsComeAsTheirSetAndOptionsSay)
     }
 }
 
+TEST(ZebraConversions, TheTagMapAndTheIso646MapApplyToEveryRecord)
+{
+    const QByteArray lines = "00000nam a2200000 a 4500\n"
+                             "001 c1\n"
+                             "145 10 $a Voil@a l'{t{\n"
+                             "260    $b Halvik\n"
+                             "\n";
+    QString why;
+    const QByteArray records = makeMarcRecords(lines, u"utf8"_s, &why);
+    ASSERT_FALSE(records.isEmpty()) << why.toStdString();
+    ZebraServer zebra;
+    if (!zebra.start(records, u"utf-8"_s, &why))
+        GTEST_SKIP() << why.toStdString();
+    writeFile(u"InterMarcMarc21.txt"_s, "001=001\r\n145=245\r\n260=260\r\n");
+    const auto z = componentFor(zebra, u"ZEBRA"_s);
+    z->CfgFilePath = QDir::currentPath();
+    z->UniToUsMarc = true;
+    z->Charset = TCharset::ISO646;
+    z->MapISO646 = {u"@a=\u00E0"_s, u"{=\u00E9"_s};
+    z->QueryString = u"@attr 1=1018 halvik"_s;
+    z->Search();
+    ASSERT_TRUE(z->ErrorMsg.isEmpty()) << z->ErrorMsg.toStdString();
+    // Every field kept on its own line, the leader not taken for a field.
+    EXPECT_EQ(entryLines(*z), (QStringList{u"001 c1"_s, u"245 10 $a Voil\u00E0 l'\u00E9t\u00E9"_s,
+                                           u"260    $b Halvik"_s}));
+}
+
 TEST(ScanIndex, AClosedPortGivesTheErrorCode)
 {
     TZ3950 z;
