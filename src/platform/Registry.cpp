@@ -36,6 +36,9 @@ std::unique_ptr<QSettings> settingsFor(const QString &app)
 }
 
 constexpr QFileDevice::Permissions kOwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+constexpr QFileDevice::Permissions kGroupOrOthers =
+    QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
+    QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
 
 // --- the Wine user registry ----------------------------------------------------
 
@@ -214,8 +217,8 @@ bool TRegistry::OpenKey(const QString &key, bool canCreate)
         QFile created(file);
         if (!created.open(QIODevice::WriteOnly) || !created.setPermissions(kOwnerOnly))
             return false;
-    } else if ((QFile::permissions(file) & ~kOwnerOnly) != 0) {
-        QFile::setPermissions(file, QFile::permissions(file) & kOwnerOnly);
+    } else if ((QFile::permissions(file) & kGroupOrOthers) != 0) {
+        QFile::setPermissions(file, kOwnerOnly);
     }
     m_settings = std::move(settings);
     m_keyPath = key;

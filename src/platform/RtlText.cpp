@@ -1,7 +1,9 @@
 #include "platform/RtlText.h"
 
+#include "platform/Ansi.h"
 #include "platform/ConvertError.h"
 
+#include <QFile>
 #include <QLocale>
 
 using namespace Qt::StringLiterals;
@@ -250,6 +252,22 @@ qint64 StrToInt64Def(const QString &s, qint64 defaultValue)
 QString IntToStr(qint64 value)
 {
     return QString::number(value);
+}
+
+QStringList LoadLinesFromFile(const QString &path, bool utf8)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray bytes = file.readAll();
+    QString text;
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        text = QString::fromUtf8(bytes.mid(3));
+    else if (utf8)
+        text = QString::fromUtf8(bytes);
+    else
+        text = ansi::decode(bytes);
+    return SplitListText(text);
 }
 
 QString ListText(const QStringList &lines)

@@ -71,6 +71,11 @@ QString ListText(const QStringList &lines);
 // Splits a text at CR, LF or CR LF; a final line end adds no empty line.
 QStringList SplitListText(const QString &text);
 
+// A string list's LoadFromFile: the lines of a text file, UTF-8 when asked or
+// when it starts with a UTF-8 byte order mark, else Windows-1252; no line
+// when the file cannot be read.
+QStringList LoadLinesFromFile(const QString &path, bool utf8 = false);
+
 // Formats a date-time with the original's pattern letters (case-insensitive):
 // y/yy two-digit year, yyyy four digits; m/mm month, or minutes right after an
 // h/hh specifier (literal separators between them do not count); mmm/mmmm

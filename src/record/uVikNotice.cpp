@@ -90,25 +90,6 @@ using namespace vik;
 
 namespace {
 
-// A text file of lines: UTF-8 when asked or when it starts with a UTF-8 byte
-// order mark, else the ANSI code page.
-QStringList loadLines(const QString &path, bool utf8)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    QByteArray bytes = file.readAll();
-    QString text;
-    if (bytes.startsWith("\xEF\xBB\xBF")) {
-        text = QString::fromUtf8(bytes.mid(3));
-    } else if (utf8) {
-        text = QString::fromUtf8(bytes);
-    } else {
-        text = ansi::decode(bytes);
-    }
-    return rtl::SplitListText(text);
-}
-
 // The value of a name=value line, as the original's string lists gave it:
 // the first line whose name matches without regard to case.
 QString valueOfName(const QStringList &lines, const QString &name)
@@ -185,7 +166,7 @@ TVikNotice::TVikNotice(QObject *AOwner)
     Name = u"Notice"_s;
     const QString zones = findFileNoCase(program::Folder(), u"ZonesToExclude.txt"_s);
     if (!zones.isEmpty()) {
-        for (const QString &line : loadLines(zones, false))
+        for (const QString &line : rtl::LoadLinesFromFile(zones, false))
             if (!rtl::Trim(line).isEmpty())
                 ZonesToExclude.append(rtl::Trim(line));
         ZonesToExclude.sort();
@@ -202,14 +183,14 @@ void TVikNotice::Initialize()
     if (FieldsToAccept.isEmpty()) {
         const QString path = findFileNoCase(CfgFilePath, u"fieldstoaccept.txt"_s);
         if (!path.isEmpty())
-            for (const QString &line : loadLines(path, false))
+            for (const QString &line : rtl::LoadLinesFromFile(path, false))
                 if (!rtl::Trim(line).isEmpty())
                     FieldsToAccept.append(rtl::Trim(line));
     }
     if (LocationMapping.isEmpty()) {
         const QString path = findFileNoCase(CfgFilePath, u"locationcodes.txt"_s);
         if (!path.isEmpty())
-            LocationMapping = loadLines(path, true);
+            LocationMapping = rtl::LoadLinesFromFile(path, true);
     }
 }
 

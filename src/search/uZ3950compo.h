@@ -32,6 +32,7 @@
 class QObject;
 class TClientDataSet;
 class TZ3950;
+struct TFieldDef;
 
 // ---------------------------------------------------------------------------
 // Enumerations
@@ -239,6 +240,21 @@ class IEmbeddedBrowser
 {
 public:
     virtual ~IEmbeddedBrowser() = default;
+};
+
+// Steps of Initialize that other parts of the engine carry out: the
+// configuration-file download and the question to the cataloguing client.
+// A component without one skips them.
+class IInitializeSteps
+{
+public:
+    virtual ~IInitializeSteps() = default;
+    // Fetches the missing and newer configuration files of the server at
+    // CfgURL (or CfgURL2) into CfgFilePath; throws when it cannot.
+    virtual void DownloadFilesFromServer(TZ3950 &Z3950) = 0;
+    // The client's interface language ("" when unknown), after setting the
+    // record object's key sequences and window titles by it.
+    virtual QString CheckVirtuaLanguage(TZ3950 &Z3950) = 0;
 };
 
 // Guards the multi-site runner's list of workers, process-wide.
@@ -485,8 +501,55 @@ public:
     // Location codes of an entry's display replaced by their names.
     void ReplaceLocationNumber(TRecord &rec) const;
 
+    // --- settings store (uZ3950compo_settings.cpp) ---
+
+    std::shared_ptr<IInitializeSteps> InitializeSteps;
+    // Loads the settings: the ini file IniFile (the program's own ini when
+    // empty), the user's registry key (written with the defaults when it is
+    // missing; values a key of an older version lacks are added), the file
+    // names of the configuration folder, which is always the program folder,
+    // and with FirstLog the site-profile table. At the component's first
+    // initialisation the configuration files are downloaded when the
+    // settings ask for it.
+    void Initialize(const QString &IniFile, bool FirstLog);
+    // Writes the defaults of every setting into the user's key, creating it.
+    void InitReg();
+    static QString GetModuleName();
+    // The program file's name with another extension.
+    static QString GetIniFile(const QString &Extension);
+    // Only the configuration folder and its file names, without ini file or
+    // registry; true.
+    bool WebInitialize();
+
+    // --- site-profile table (uZ3950compo_cfgtable.cpp) ---
+
+    // Opens the record object's profile table from HLVFileName (made from the
+    // template "emptytable_unicode.xml" of the program folder when missing),
+    // orders it by HOSTNAME without regard to case, rebuilds it with
+    // LoadCfgTable and fills Profiles. Errors go to the log.
+    void OpenCfgTable();
+    // Rebuilds the table from the files "cfg*.xml" of CfgFilePath (in name
+    // order; nothing changes when there is none), saves it to HLVFileName and
+    // adds the "*.trl" files to TransliterationFiles. One file's error is
+    // logged and the next file follows.
+    void LoadCfgTable();
+    // Appends the first row of one per-site file (read through the record
+    // object's CDSTemp) unless the table has a row of exactly that name; a
+    // file that cannot be read with the profile columns is reported and
+    // upgraded, and left out until the next rebuild.
+    void LoadRecordFromTable(const QString &FileName);
+    // Rewrites a per-site file with the template's columns, each taken from
+    // the column of the same name.
+    void UpgradeCfgFile(const QString &FileName);
+
 private:
+    // The table file names and "ISO646Map.txt" of CfgFilePath.
+    void SetConfigurationFileNames();
+
     TFontDescription fFont;
     // The profile the last successful LoadFromProfile made current.
     QString fLoadedProfile;
 };
+
+// The 46 columns of a site profile, in their order.
+QList<TFieldDef> ProfileTableFields();

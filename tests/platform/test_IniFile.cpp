@@ -5,8 +5,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QJsonDocument>
-#include <QJsonObject>
 
 #include <gtest/gtest.h>
 
@@ -215,22 +213,12 @@ TEST(IniFile, ConfigParserReadsTheSavedValues)
     const auto grep = testsupport::runProgram(u"grep"_s, {u"-F"_s, u"[EXTERNAL DATAS]"_s, path});
     EXPECT_EQ(grep.exitCode, 0);
 
-    const auto r = testsupport::runProgram(
-        u"python3"_s,
-        {u"-c"_s,
-         u"import configparser, json, sys\n"
-         "c = configparser.ConfigParser(interpolation=None)\n"
-         "c.read(sys.argv[1], encoding='cp1252')\n"
-         "print(json.dumps({s + '/' + k: v for s in c.sections() for k, v in c[s].items()}))\n"_s,
-         path});
-    ASSERT_EQ(r.exitCode, 0) << r.err.constData();
-    const QJsonObject parsed = QJsonDocument::fromJson(r.out).object();
-    ASSERT_EQ(parsed.size(), 5) << r.out.constData();
+    const auto parsed = testsupport::readIniWithConfigParser(path, "cp1252");
+    ASSERT_EQ(parsed.size(), 5);
     for (auto it = parsed.begin(); it != parsed.end(); ++it) {
         const QString section = it.key().section(u'/', 0, 0);
         const QString key = it.key().section(u'/', 1);
-        EXPECT_EQ(ini.ReadString(section, key, u"<none>"_s), it.value().toString())
-            << it.key().toStdString();
+        EXPECT_EQ(ini.ReadString(section, key, u"<none>"_s), it.value()) << it.key().toStdString();
     }
-    EXPECT_EQ(parsed.value(u"EXTERNAL DATAS/summaryzone"_s).toString(), u"520    $a Résumé"_s);
+    EXPECT_EQ(parsed.value(u"EXTERNAL DATAS/summaryzone"_s), u"520    $a Résumé"_s);
 }

@@ -72,6 +72,12 @@ TEST_F(RegistryTest, KeyIsCreatedOwnerOnlyAndFoundInAnyCase)
                   .fileName());
     EXPECT_EQ(QFile::permissions(settingsFile()) & 0x7077,
               QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    // A file an older version left readable by others is restricted on opening.
+    QFile::setPermissions(settingsFile(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                              QFileDevice::ReadGroup | QFileDevice::ReadOther);
+    ASSERT_TRUE(reg.OpenKey(kKey, false));
+    EXPECT_EQ(QFile::permissions(settingsFile()) & 0x7077,
+              QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     ASSERT_TRUE(reg.OpenKeyReadOnly(u"\\software\\brelum\\HALVIK4\\"_s));
     EXPECT_EQ(reg.ReadString(u"sites"_s), u"BN;DNB"_s);
     EXPECT_FALSE(testsupport::messageOf<ERegistryException>([&] {

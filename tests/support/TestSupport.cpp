@@ -1,6 +1,8 @@
 #include "TestSupport.h"
 
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QStandardPaths>
 
@@ -54,6 +56,40 @@ ProgramResult runProgram(const QString &program, const QStringList &arguments,
     result.out = p.readAllStandardOutput();
     result.err = p.readAllStandardError();
     return result;
+}
+
+QByteArray vigenereByPython(const QByteArray &plain, const QByteArray &key)
+{
+    const ProgramResult r = runProgram(
+        QStringLiteral("python3"),
+        {QStringLiteral("-c"),
+         QStringLiteral("import sys\n"
+                        "p = bytes.fromhex(sys.argv[1]); k = bytes.fromhex(sys.argv[2])\n"
+                        "print(bytes((b + k[i % len(k)]) % 256 for i, b in enumerate(p)).hex())\n"),
+         QString::fromLatin1(plain.toHex()), QString::fromLatin1(key.toHex())});
+    if (r.exitCode != 0)
+        throw std::runtime_error("python3 failed: " + r.err.toStdString());
+    return QByteArray::fromHex(r.out.trimmed());
+}
+
+QHash<QString, QString> readIniWithConfigParser(const QString &path, const char *encoding)
+{
+    const ProgramResult r =
+        runProgram(QStringLiteral("python3"),
+                   {QStringLiteral("-c"),
+                    QStringLiteral("import configparser, json, sys\n"
+                                   "c = configparser.ConfigParser(interpolation=None)\n"
+                                   "c.read(sys.argv[1], encoding=sys.argv[2])\n"
+                                   "print(json.dumps({s + '/' + k: v for s in c.sections()"
+                                   " for k, v in c[s].items()}))\n"),
+                    path, QString::fromLatin1(encoding)});
+    if (r.exitCode != 0)
+        throw std::runtime_error("python3 failed: " + r.err.toStdString());
+    QHash<QString, QString> values;
+    const QJsonObject parsed = QJsonDocument::fromJson(r.out).object();
+    for (auto it = parsed.begin(); it != parsed.end(); ++it)
+        values.insert(it.key(), it.value().toString());
+    return values;
 }
 
 bool haveProgram(const QString &program)

@@ -8,6 +8,7 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -35,6 +36,14 @@ ProgramResult runProgram(const QString &program, const QStringList &arguments,
                          const QByteArray &input = {}, int timeoutMs = 60000);
 // True when the program is on the PATH.
 bool haveProgram(const QString &program);
+
+// The configuration's Vigenère cipher computed by python3 from bytes: each
+// byte plus the key's byte at the same position (key repeated), modulo 256.
+QByteArray vigenereByPython(const QByteArray &plain, const QByteArray &key);
+
+// An ini file as python3's configparser (interpolation off) reads it:
+// "section/key" (keys in lower case) to value. Throws when python3 fails.
+QHash<QString, QString> readIniWithConfigParser(const QString &path, const char *encoding);
 
 // The message of the E that action throws; empty when it throws none.
 template <class E, class F>
