@@ -1,7 +1,13 @@
 #include "HttpClient.h"
 
+#include "Ansi.h"
+
+#include <QRegularExpression>
+#include <QStringDecoder>
+
 #include <curl/curl.h>
 
+#include <cstring>
 #include <memory>
 #include <mutex>
 
@@ -17,11 +23,19 @@ struct CurlDeleter
 };
 using CurlHandle = std::unique_ptr<CURL, CurlDeleter>;
 
+struct SlistDeleter
+{
+    void operator()(curl_slist *list) const { curl_slist_free_all(list); }
+};
+using Slist = std::unique_ptr<curl_slist, SlistDeleter>;
+
 struct Sink
 {
     QByteArray *body = nullptr;
     qint64 maxBytes = 0;
     bool tooLarge = false;
+    // The status line of the answer being read (a redirect has its own).
+    QByteArray statusLine;
 };
 
 size_t writeBody(char *data, size_t size, size_t count, void *user)
@@ -36,29 +50,39 @@ size_t writeBody(char *data, size_t size, size_t count, void *user)
     return n;
 }
 
-} // namespace
-
-void GlobalInit()
+size_t readHeader(char *data, size_t size, size_t count, void *user)
 {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    auto *sink = static_cast<Sink *>(user);
+    const size_t n = size * count;
+    const QByteArray line = QByteArray(data, qsizetype(n)).trimmed();
+    if (line.startsWith("HTTP/"))
+        sink->statusLine = line;
+    return n;
 }
 
-Response Get(const QString &url, const Options &options)
+bool isHex(char c)
 {
-    GlobalInit();
-    Response response;
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+// One attempt; the caller decides on a repeat.
+CURLcode perform(const QByteArray &url, const Options &options, Response &response,
+                 QByteArray &errorText)
+{
     CurlHandle handle(curl_easy_init());
     if (!handle) {
-        response.error = u"cannot create an HTTP request"_s;
-        return response;
+        errorText = "cannot create an HTTP request";
+        return CURLE_FAILED_INIT;
     }
     CURL *h = handle.get();
     char errorBuffer[CURL_ERROR_SIZE] = {};
-    Sink sink{&response.body, options.maxBytes, false};
+    response.body.clear();
+    Sink sink{&response.body, options.maxBytes, false, {}};
 
-    const QByteArray urlBytes = url.toUtf8();
+    // A request that starts on https may be redirected only to https.
+    const bool secure = options.httpsOnly || url.startsWith("https:");
     const char *protocols = options.httpsOnly ? "https" : "http,https";
+    const char *redirectProtocols = secure ? "https" : "http,https";
     const QByteArray caFile = options.caFile.toLocal8Bit();
     QByteArray proxy;
     if (!options.proxy.host.isEmpty()) {
@@ -68,10 +92,20 @@ Response Get(const QString &url, const Options &options)
     }
     const QByteArray proxyUser = options.proxy.user.toUtf8();
     const QByteArray proxyPassword = options.proxy.password.toUtf8();
+    Slist headers;
+    for (const QByteArray &header : options.headers) {
+        curl_slist *grown = curl_slist_append(headers.get(), header.constData());
+        if (!grown) {
+            errorText = "cannot create an HTTP request";
+            return CURLE_OUT_OF_MEMORY;
+        }
+        (void)headers.release();
+        headers.reset(grown);
+    }
 
-    curl_easy_setopt(h, CURLOPT_URL, urlBytes.constData());
+    curl_easy_setopt(h, CURLOPT_URL, url.constData());
     curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, protocols);
-    curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, protocols);
+    curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, redirectProtocols);
     curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(h, CURLOPT_MAXREDIRS, 5L);
     curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
@@ -86,25 +120,86 @@ Response Get(const QString &url, const Options &options)
     if (!proxy.isEmpty() && !proxyUser.isEmpty()) {
         curl_easy_setopt(h, CURLOPT_PROXYUSERNAME, proxyUser.constData());
         curl_easy_setopt(h, CURLOPT_PROXYPASSWORD, proxyPassword.constData());
+        curl_easy_setopt(h, CURLOPT_PROXYAUTH,
+                         options.proxy.auth == ProxyAuth::Ntlm ? CURLAUTH_NTLM : CURLAUTH_BASIC);
     }
-    curl_easy_setopt(h, CURLOPT_FAILONERROR, 1L);
+    if (!options.userAgent.isEmpty())
+        curl_easy_setopt(h, CURLOPT_USERAGENT, options.userAgent.constData());
+    if (headers)
+        curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.get());
     curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorBuffer);
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &writeBody);
     curl_easy_setopt(h, CURLOPT_WRITEDATA, &sink);
+    curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &readHeader);
+    curl_easy_setopt(h, CURLOPT_HEADERDATA, &sink);
 
     const CURLcode code = curl_easy_perform(h);
     curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &response.status);
-    if (code == CURLE_OK) {
-        response.ok = true;
+    char *contentType = nullptr;
+    if (curl_easy_getinfo(h, CURLINFO_CONTENT_TYPE, &contentType) == CURLE_OK && contentType)
+        response.contentType = QByteArray(contentType);
+    response.statusLine = QString::fromLatin1(sink.statusLine);
+    if (code == CURLE_OK)
+        return code;
+    if (sink.tooLarge)
+        errorText = "the answer is larger than " + QByteArray::number(options.maxBytes) + " bytes";
+    else if (errorBuffer[0] != '\0')
+        errorText = errorBuffer;
+    else
+        errorText = curl_easy_strerror(code);
+    return code;
+}
+
+} // namespace
+
+Proxy Proxy::FromSettings(const QString &host, const QString &port, const QString &user,
+                          const QString &password, ProxyAuth auth)
+{
+    Proxy proxy;
+    bool isNumber = false;
+    const int number = port.trimmed().toInt(&isNumber);
+    if (host.trimmed().isEmpty() || !isNumber || number <= 0 || number > 65535)
+        return proxy;
+    proxy.host = host.trimmed();
+    proxy.port = number;
+    proxy.user = user;
+    proxy.password = password;
+    proxy.auth = auth;
+    return proxy;
+}
+
+void GlobalInit()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+Response Get(const QString &url, const Options &options)
+{
+    GlobalInit();
+    const QByteArray address = EncodeUrl(url).toLatin1();
+    Response response;
+    QByteArray errorText;
+    CURLcode code = perform(address, options, response, errorText);
+    // A server that closed the connection without a byte of answer is asked
+    // once more (an idle keep-alive connection dropped on its side).
+    if (code == CURLE_GOT_NOTHING) {
+        response = Response();
+        errorText.clear();
+        code = perform(address, options, response, errorText);
+    }
+    if (code != CURLE_OK) {
+        response.error = QString::fromUtf8(errorText);
+        response.body.clear();
         return response;
     }
-    if (sink.tooLarge)
-        response.error = u"the answer is larger than %1 bytes"_s.arg(options.maxBytes);
-    else if (errorBuffer[0] != '\0')
-        response.error = QString::fromUtf8(errorBuffer);
-    else
-        response.error = QString::fromUtf8(curl_easy_strerror(code));
-    response.body.clear();
+    if (response.status >= 400) {
+        response.error = response.statusLine.isEmpty()
+                             ? u"the server answered %1"_s.arg(response.status)
+                             : u"the server answered \"%1\""_s.arg(response.statusLine);
+        return response;
+    }
+    response.ok = true;
     return response;
 }
 
@@ -128,6 +223,69 @@ QString EncodePathSegment(const QString &text)
         }
     }
     return out;
+}
+
+QString EncodeUrl(const QString &url)
+{
+    static const char hex[] = "0123456789ABCDEF";
+    const QByteArray bytes = url.toUtf8();
+    QString out;
+    out.reserve(bytes.size());
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const auto u = static_cast<unsigned char>(bytes[i]);
+        bool plain = (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || (u >= '0' && u <= '9') ||
+                     std::strchr("-._~:/?#[]@!$&'()*+,;=", int(u)) != nullptr;
+        if (u == '%')
+            plain = i + 2 < bytes.size() && isHex(bytes[i + 1]) && isHex(bytes[i + 2]);
+        if (u == 0)
+            plain = false;
+        if (plain) {
+            out += QChar(char16_t(u));
+        } else {
+            out += u'%';
+            out += QChar(char16_t(hex[u >> 4]));
+            out += QChar(char16_t(hex[u & 0xF]));
+        }
+    }
+    return out;
+}
+
+QString DecodeBody(const QByteArray &body, const QByteArray &contentType)
+{
+    if (body.startsWith("\xEF\xBB\xBF"))
+        return QString::fromUtf8(body.mid(3));
+    if (body.startsWith("\xFF\xFE") || body.startsWith("\xFE\xFF")) {
+        QStringDecoder decoder(body.startsWith("\xFF\xFE") ? QStringConverter::Utf16LE
+                                                           : QStringConverter::Utf16BE);
+        return decoder.decode(body.mid(2));
+    }
+    QByteArray name;
+    static const QRegularExpression charset(u"charset\\s*=\\s*\"?([A-Za-z0-9._:-]+)"_s,
+                                            QRegularExpression::CaseInsensitiveOption);
+    const auto inType = charset.match(QString::fromLatin1(contentType));
+    if (inType.hasMatch())
+        name = inType.captured(1).toLatin1();
+    if (name.isEmpty() && body.startsWith("<?xml")) {
+        static const QRegularExpression declared(
+            u"^<\\?xml[^>]*?encoding\\s*=\\s*[\"']([A-Za-z0-9._:-]+)[\"']"_s);
+        const auto inDeclaration =
+            declared.match(QString::fromLatin1(body.left(body.indexOf("?>") + 2)));
+        if (inDeclaration.hasMatch())
+            name = inDeclaration.captured(1).toLatin1();
+    }
+    const QByteArray lower = name.toLower();
+    if (lower == "windows-1252" || lower == "cp1252")
+        return ansi::decode(body);
+    if (!name.isEmpty() && lower != "utf-8" && lower != "utf8") {
+        QStringDecoder decoder(name.constData());
+        if (decoder.isValid())
+            return decoder.decode(body);
+    }
+    QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    const QString text = utf8.decode(body);
+    if (!utf8.hasError())
+        return text;
+    return ansi::decode(body);
 }
 
 } // namespace http

@@ -7,11 +7,14 @@
 // owns its own handle.
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 
 #include <functional>
 
 namespace http {
+
+enum class ProxyAuth { Basic, Ntlm };
 
 // The program's proxy; an empty host means a direct connection (proxy
 // variables of the environment are not used either).
@@ -21,6 +24,13 @@ struct Proxy
     int port = 0;
     QString user;
     QString password;
+    // How the credentials are sent when there is a user name.
+    ProxyAuth auth = ProxyAuth::Basic;
+
+    // The proxy of the settings: a port "0", empty or not a port number means
+    // a direct connection, as does an empty host.
+    static Proxy FromSettings(const QString &host, const QString &port, const QString &user,
+                              const QString &password, ProxyAuth auth);
 };
 
 struct Options
@@ -31,15 +41,25 @@ struct Options
     // empty for the system's store.
     QString caFile;
     Proxy proxy;
-    // Only https, for the request and every redirect; otherwise http and https.
+    // Only https, for the request and every redirect; otherwise http and
+    // https, and a request that starts on https still never leaves it.
     bool httpsOnly = false;
     qint64 maxBytes = 32 * 1024 * 1024;
+    // Empty for curl's own.
+    QByteArray userAgent;
+    // Further request headers, each "Name: value".
+    QList<QByteArray> headers;
 };
 
 struct Response
 {
     bool ok = false;
     long status = 0;
+    // The status line of the last answer, "HTTP/1.1 200 OK"; empty without one.
+    QString statusLine;
+    QByteArray contentType;
+    // The answer's bytes; kept for a status of 400 or more (servers explain
+    // themselves there), empty after any other failure.
     QByteArray body;
     QString error; // what went wrong, for logs; never holds the proxy password
 };
@@ -51,11 +71,24 @@ using Fetcher = std::function<Response(const QString &url)>;
 // worker runs; later calls do nothing.
 void GlobalInit();
 
+// The address is sent as EncodeUrl makes it. A request that the server
+// closes without a byte of answer is sent once more.
 Response Get(const QString &url, const Options &options);
 
 // The text percent-encoded as one path segment: every byte outside letters,
 // digits and -._~ is written %XX, and a segment of dots only ("." or "..")
 // has its dots encoded too, so that it names a record and not a folder.
 QString EncodePathSegment(const QString &text);
+
+// An address made fit to be sent: every UTF-8 byte that may not stand in a
+// URL as it is (blanks, quotes, <>\^`{|}, controls, non-ASCII, a "%" that
+// does not start an escape) is written %XX; escapes and the delimiters
+// :/?#[]@!$&'()*+,;= stay, so that an encoded address stays the same.
+QString EncodeUrl(const QString &url);
+
+// The answer as text: by its byte-order mark, else the charset its content
+// type names, else the encoding of its XML declaration, else UTF-8 when it is
+// valid UTF-8, else Windows-1252.
+QString DecodeBody(const QByteArray &body, const QByteArray &contentType = {});
 
 } // namespace http

@@ -40,4 +40,11 @@ QString JSONToMarc(TCustomNotice &N, const QStringList &JSON, const TDocumentSer
 std::optional<QString> FetchReviewName(const QString &ServiceURL, const QString &BibID,
                                        const TDocumentService &service, QString *error = nullptr);
 
+// The value at path (made one line) of the record BibID of the service at
+// ServiceURL (cut before its first "?q="), asked with service's options as
+// they stand; nullopt when the fetch fails or the answer is not JSON.
+std::optional<QString> FetchDocumentValue(const QString &ServiceURL, const QString &BibID,
+                                          const QString &path, const TDocumentService &service,
+                                          QString *error = nullptr);
+
 } // namespace jsonrecord

@@ -542,6 +542,14 @@ public:
     // the column of the same name.
     void UpgradeCfgFile(const QString &FileName);
 
+    // --- record conversion (uZ3950compo_xmltomarc.cpp) ---
+
+    // One MARCXML record as MARC text lines, each ended by LF (subfields
+    // without text left out); the record object takes its leader. A text that
+    // is not XML comes back unchanged; XML that cannot be read gives "" and
+    // the error "XML transformation error".
+    QString XMLToMarc(const QString &res);
+
 private:
     // The table file names and "ISO646Map.txt" of CfgFilePath.
     void SetConfigurationFileNames();
@@ -549,6 +557,8 @@ private:
     TFontDescription fFont;
     // The profile the last successful LoadFromProfile made current.
     QString fLoadedProfile;
+    // Sets rec.Sort (SetSort) and returns the sort title it was made of.
+    QString sortKeyOf(TRecord &rec);
 };
 
 // The 46 columns of a site profile, in their order.

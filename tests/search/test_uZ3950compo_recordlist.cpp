@@ -3,6 +3,8 @@
 
 #include "search/uZ3950compo.h"
 
+#include "search/PrintQt.h"
+
 #include <QRandomGenerator>
 
 #include <gtest/gtest.h>

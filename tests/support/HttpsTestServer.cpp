@@ -77,7 +77,7 @@ bool HttpsTestServer::makeCertificates(QString *why)
     return m_haveCertificates;
 }
 
-bool HttpsTestServer::start(QString *why)
+bool HttpsTestServer::start(QString *why, Mode mode)
 {
     if (isRunning())
         return true;
@@ -92,9 +92,9 @@ bool HttpsTestServer::start(QString *why)
     m_process.setWorkingDirectory(m_dir.filePath(u"www"_s));
     m_process.setProcessChannelMode(QProcess::MergedChannels);
     // Port 0: the server picks a free port and says which.
-    m_process.start(u"openssl"_s,
-                    {u"s_server"_s, u"-accept"_s, u"127.0.0.1:0"_s, u"-WWW"_s, u"-cert"_s,
-                     certs + u"/server.pem"_s, u"-key"_s, certs + u"/server.key"_s});
+    m_process.start(u"openssl"_s, {u"s_server"_s, u"-accept"_s, u"127.0.0.1:0"_s,
+                                   mode == Mode::Files ? u"-WWW"_s : u"-HTTP"_s, u"-cert"_s,
+                                   certs + u"/server.pem"_s, u"-key"_s, certs + u"/server.key"_s});
     if (!m_process.waitForStarted(10000)) {
         if (why)
             *why = u"openssl s_server did not start"_s;

@@ -7,7 +7,8 @@
 //
 // The server answers "200 ok" with the file's bytes; the path is taken as it
 // comes (no percent-decoding), so a file named "a%2Fb" answers the encoded
-// path segment.
+// path segment. Started for raw answers, it sends each file as it stands, so
+// that a file can hold a whole HTTP answer (a redirect, an error status).
 
 #include <QByteArray>
 #include <QProcess>
@@ -26,7 +27,8 @@ public:
 
     // Makes the certificates (once) and starts the server; false with the
     // reason when openssl is missing or the server did not come up.
-    bool start(QString *why = nullptr);
+    enum class Mode { Files, RawAnswers };
+    bool start(QString *why = nullptr, Mode mode = Mode::Files);
     void stop();
     bool isRunning() const;
 

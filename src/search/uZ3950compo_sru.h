@@ -1,0 +1,149 @@
+#pragma once
+
+// TSRU: the web searches of a search component. It asks SRU servers
+// (searchRetrieve with MARCXML records), the library network's JSON search
+// service, and the GND and IdRef authority services over HTTP(S), and adds
+// every record it reads to the result list of the TZ3950 named by Z3950; it
+// keeps no list of its own. It also holds the REST endpoints and key of the
+// delivery to an outside library system. One thread uses an instance at a
+// time; its events and messages come on that thread.
+
+#include "platform/HttpClient.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+#include <functional>
+#include <stdexcept>
+
+class QObject;
+class TZ3950;
+
+// A web search that cannot go on (the server unreachable, an HTTP failure):
+// the message says what and never holds a key.
+class ESRUError : public std::runtime_error
+{
+public:
+    explicit ESRUError(const QString &message)
+        : std::runtime_error(message.toStdString())
+        , m_message(message)
+    {}
+    const QString &message() const { return m_message; }
+
+private:
+    QString m_message;
+};
+
+class TSRU
+{
+public:
+    using TNotifyEvent = std::function<void(TSRU *Sender)>;
+
+    // Reads "ApiGET", "ApiPUT", "ApiPOST" and "ApiKey" of the user's settings.
+    explicit TSRU(QObject *AOwner = nullptr);
+    ~TSRU();
+    TSRU(const TSRU &) = delete;
+    TSRU &operator=(const TSRU &) = delete;
+
+    QObject *Owner = nullptr;
+    TZ3950 *Z3950 = nullptr; // receives the records; not owned
+
+    QString HostName;
+    QString URL;       // request template; its placeholders are filled by a search
+    QString ActiveURL; // the last address asked, keys masked
+    QString SearchString1, SearchString2, SearchString3;
+    QString Index1, Index2, Index3;
+    QString Operator1, Operator2;
+    bool ExactMatch = true;
+    QString query;
+    bool isHeading = false;
+    bool isJSON = false;
+    bool FullFormat = false;
+    quint32 MaximumRecords = 0;
+    qint32 StartRecord = 0;
+    qint32 NextRecordPosition = 1;
+    qint32 RecordPosition = 0;
+    quint32 NumberOfRecords = 0;
+    qint32 PacketNumber = 0;
+    qint32 PacketSize = 0;
+    // Set by a caller (also from another thread) to stop a running search.
+    std::atomic<bool> Cancelled = false;
+    QString XML;
+    QString MARC;
+    QString JSON;
+    QString ResponseText;
+    QString ResultSetId, Version, AccountOf;
+    QString FullRecordID;
+    QStringList ErrorMsg;
+    QString ApiGET, ApiPUT, ApiPOST, ApiEDIT, ApiKey;
+    QString RecordSchema;
+    qint32 ResultSetTTL = 0;
+    QString RecordPacking, RecordXPath, SortKeys;
+    bool AllowUndefParams = false;
+
+    TNotifyEvent OnGetRecordNumber;
+    TNotifyEvent OnGetRecord;
+
+    // How requests go out: time-outs, trusted authorities, size cap. The
+    // proxy comes from the search component's settings at each search.
+    http::Options Http;
+
+    void Clear();
+    void MapSRUIndex(TZ3950 *Z);
+    QString BuildQueryString();
+
+    // One web search of the current site of Z3950 (its profile loaded):
+    // SRU, GND, IdRef or the JSON service by the profile. Returns the last
+    // SRU answer, the heading lines of GND and IdRef, nothing for JSON.
+    // Fires OnGetRecord when it ends, also after a failure. HTTP failures of
+    // an SRU or JSON search are thrown as ESRUError; those of GND and IdRef
+    // are shown.
+    QString SearchSRUMain(const QString &ServiceURL, bool AddToList);
+    // The kinds, with the request options SearchSRUMain prepared.
+    QString SearchSRUXML(const QString &ServiceURL, bool AddToList, const http::Options &client);
+    QString SearchGND(const QString &ServiceURL, bool AddToList, const http::Options &client);
+    QString SearchIdRef(const QString &ServiceURL, bool AddToList, const http::Options &client);
+    // Without a client, the answer is read from FileName, or without a file
+    // name too, the text of JSON is converted. Returns the MARC text of the
+    // last hit converted.
+    QString SearchJSON(const QString &ServiceURL, bool AddToList, const http::Options *client,
+                       const QString &FileName = {});
+
+    // Reads the SRU answer held in XML; returns the MARC text of its records,
+    // each introduced by CR LF (the last record in headings mode).
+    QString LoadRec(bool AddToList);
+
+    // Reads the REST endpoints and key of the current site's profile.
+    void LoadURLs();
+    // Fetches one address (with Z's proxy) into XML.
+    void GetRecords(const QString &url, TZ3950 *Z);
+
+    // The text with every key this component knows replaced by "****", for
+    // whatever is shown, logged or copied.
+    QString Masked(const QString &text) const;
+
+private:
+    http::Options requestOptions(const QByteArray &userAgent, const TZ3950 *z) const;
+    // The address of a request: "@APIKEY@" filled with the site's own key.
+    QString withKey(const QString &address) const;
+    QString siteKey() const;
+    void fire(const TNotifyEvent &event);
+    // Writes a file for diagnosis in the working folder, under a name of
+    // this site; returns its name.
+    QString saveDiagnostic(const QString &baseName, const QString &suffix,
+                           const QByteArray &bytes) const;
+    // The answer of a GND or IdRef request for Query.
+    QString fetchAuthorityAnswer(const QString &ServiceURL, const QString &Query,
+                                 const http::Options &client);
+    void addLines(const QStringList &lines);
+    QString hostTitle(const QString &ServiceURL, const QString &identifier) const;
+    QString jsonPage(const QString &ServiceURL, bool AddToList, const QString &answer,
+                     const QString &statusText);
+
+    // What the last SRU answer held: records read (kept or not), the next
+    // position the server gave (0 when none), a record that failed.
+    int m_recordsRead = 0;
+    qint32 m_serverNext = 0;
+    bool m_readFailed = false;
+};

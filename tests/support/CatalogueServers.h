@@ -1,0 +1,93 @@
+#pragma once
+
+// Real Z39.50 and SRU servers for tests, started on 127.0.0.1 and a free
+// port and stopped when the object goes:
+// - yaz-ztest (package yaz): any database name; a numeric term gives that
+//   many hits ("@attr 1=4 57" gives 57 records); a database such as
+//   "Default?search-delay=2" (or present-delay, fetch-delay) slows it down.
+// - Zebra (package idzebra-2.0): a real catalogue of the ISO 2709 records a
+//   test makes, answering Z39.50 search, present and scan, and SRU with
+//   MARCXML records.
+// Both answer SRU at baseUrl() + database.
+
+#include <QByteArray>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+namespace testsupport {
+
+// A TCP port on 127.0.0.1 that nothing listens on at the moment of asking.
+int freeLoopbackPort();
+// True when 127.0.0.1:port takes a TCP connection.
+bool portAnswers(int port);
+
+// ISO 2709 bytes of records written in yaz-marcdump's line form (a leader
+// line, then "001 value", "245 10 $a ..." lines; a blank line between
+// records), made by yaz-marcdump itself; in MARC-8 when marc8, else UTF-8.
+// Empty, with the reason, when yaz-marcdump fails.
+QByteArray makeMarcRecords(const QByteArray &lines, bool marc8, QString *why = nullptr);
+// yaz-marcdump's line form of ISO 2709 records: the oracle for decoded
+// records. fromCharset is yaz's name ("marc8", "utf8"); the text is UTF-8.
+QByteArray marcdumpLines(const QByteArray &iso2709, const QString &fromCharset);
+
+class CatalogueServer
+{
+public:
+    virtual ~CatalogueServer();
+    CatalogueServer(const CatalogueServer &) = delete;
+    CatalogueServer &operator=(const CatalogueServer &) = delete;
+
+    void stop();
+    bool isRunning() const;
+    int port() const { return m_port; }
+    // "127.0.0.1"
+    QByteArray host() const { return QByteArrayLiteral("127.0.0.1"); }
+    // "http://127.0.0.1:<port>/"
+    QString baseUrl() const;
+    // The server's log so far.
+    QByteArray log() const;
+
+protected:
+    CatalogueServer() = default;
+    // Starts program with the arguments that arguments() makes for a port,
+    // trying a few free ports until one answers.
+    bool launch(const QString &program, const QString &what, QString *why);
+    virtual QStringList arguments(int port) = 0;
+    QString logFile() const { return m_dir.filePath(QStringLiteral("server.log")); }
+
+    QTemporaryDir m_dir;
+    QProcess m_process;
+    int m_port = 0;
+};
+
+class YazZtestServer : public CatalogueServer
+{
+public:
+    YazZtestServer() = default;
+    // False with the reason when yaz-ztest is missing or did not come up.
+    bool start(QString *why = nullptr);
+
+protected:
+    QStringList arguments(int port) override;
+};
+
+class ZebraServer : public CatalogueServer
+{
+public:
+    ZebraServer() = default;
+    // Indexes the ISO 2709 records and serves them; charset is how they are
+    // encoded, as YAZ names it ("utf-8" or "marc-8"). False with the reason
+    // when Zebra is missing, the records do not index or the server did not
+    // come up.
+    bool start(const QByteArray &iso2709, const QString &charset, QString *why = nullptr);
+
+protected:
+    QStringList arguments(int port) override;
+
+private:
+    QString m_charset;
+};
+
+} // namespace testsupport
