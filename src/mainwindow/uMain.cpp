@@ -155,6 +155,10 @@ TfMain::TfMain(QWidget *parent)
         fPanels.append(panel);
     }
 
+    // The style's colours show behind the pages and the status panels too.
+    ui.PMain->setAutoFillBackground(true);
+    ui.sBar->setAutoFillBackground(true);
+
     auto *quit = new QToolButton(this);
     quit->setObjectName(u"BQuit"_s);
     quit->setDefaultAction(ui.Quitter1);
@@ -186,6 +190,7 @@ TfMain::TfMain(QWidget *parent)
     connect(&TLanguageDispatcher::Instance(), &TLanguageDispatcher::languageChanged, this,
             &TfMain::CheckLanguageItem);
     SearchPage->ui.lbSiteMain->viewport()->installEventFilter(this);
+    ui.PTop->installEventFilter(this);
 
     Z3950 = std::make_unique<TZ3950>(this);
     Z3950->Name = u"Z3950"_s;
@@ -280,6 +285,9 @@ bool TfMain::eventFilter(QObject *watched, QEvent *event)
     if (event->type() == QEvent::Resize && SearchPage &&
         watched == SearchPage->ui.lbSiteMain->viewport())
         SetSiteListColumns(fSiteColumns);
+    // The top panel has its size only once the window's layout has run.
+    if (event->type() == QEvent::Resize && watched == ui.PTop)
+        FormResize();
     return QMainWindow::eventFilter(watched, event);
 }
 
@@ -365,6 +373,7 @@ void TfMain::FormShow()
     versionInCaption();
     // 5.
     fSplash = new TfSplash;
+    connect(fSplash, &TfSplash::infoShown, this, &TfMain::startupStep);
     fSplash->ui.Label1->setText(Version());
     fSplash->show();
     fSplash->repaint();
@@ -562,13 +571,14 @@ void TfMain::VersionChecked(bool ok, const QString &text, const QString &domain,
             update->setAttribute(Qt::WA_DeleteOnClose);
             update->show();
         }
-        return;
+    } else {
+        const QString message = domain + u" site unreachable"_s;
+        if (forAutoExport || TGuiMessageSink::Unattended())
+            Z3950->WriteLog(message);
+        else
+            ShowMessage(message);
     }
-    const QString message = domain + u" site unreachable"_s;
-    if (forAutoExport || TGuiMessageSink::Unattended())
-        Z3950->WriteLog(message);
-    else
-        ShowMessage(message);
+    Q_EMIT versionChecked();
 }
 
 // ---------------------------------------------------------------------------
@@ -902,8 +912,8 @@ void TfMain::AppStyleChange()
     const std::optional<QPalette> palette = StylePalette(fAppStyle);
     if (!palette)
         return; // 7, 8 and 12 change nothing
-    for (QWidget *w :
-         std::initializer_list<QWidget *>{ui.PControl, ui.ToolBar1, ui.MainMenu, ui.PTop, ui.sBar})
+    for (QWidget *w : std::initializer_list<QWidget *>{ui.PControl, ui.ToolBar1, ui.MainMenu,
+                                                       ui.PTop, ui.PMain, ui.sBar})
         w->setPalette(*palette);
     const std::optional<QPalette> panel = StylePalette(fAppStyle == 2 ? 0 : fAppStyle);
     SearchPage->setPalette(*panel);
@@ -1017,6 +1027,9 @@ void TfMain::LoadGrid(const QStringList &S)
 
 void TfMain::FormClose()
 {
+    // Clearing the component empties its log: what it holds is kept to be
+    // shown at the end.
+    QStringList log = Z3950->LogMsg;
     Z3950->Clear();
     ResultPage->ui.TTW->clear();
     if (FVericat && FVericat->isVisible())
@@ -1047,8 +1060,9 @@ void TfMain::FormClose()
             }
         }
     }
-    if (!Z3950->LogMsg.isEmpty())
-        ShowMyMessage(EscapeForMessage(rtl::ListText(Z3950->LogMsg)));
+    log += Z3950->LogMsg;
+    if (!log.isEmpty())
+        ShowMyMessage(EscapeForMessage(rtl::ListText(log)));
 }
 
 // ---------------------------------------------------------------------------

@@ -143,8 +143,12 @@ public:
     void LanguageClick(int language);
 
 Q_SIGNALS:
+    // A start-up step written on the splash.
+    void startupStep(const QString &text);
     // The first showing's steps are over.
     void startupFinished();
+    // The version check has answered (and the window said so if it had to).
+    void versionChecked();
     // The window was closed; the program ends.
     void closed();
 
