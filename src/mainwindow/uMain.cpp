@@ -97,6 +97,14 @@ QString fileNoCase(const QString &folder, const QString &name)
     return found.isEmpty() ? QString() : dir.filePath(found.first());
 }
 
+QListWidgetItem *addCheckItem(QListWidget *list, const QIcon &icon, const QString &name)
+{
+    auto *item = new QListWidgetItem(icon, name, list);
+    item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+    item->setCheckState(Qt::Unchecked);
+    return item;
+}
+
 QString programFolderWithSlash()
 {
     return program::Folder() + u'/';
@@ -707,10 +715,7 @@ bool TfMain::Initialize()
                     text = u"<IMG src=\"idx:1\">"_s + name;
                     icon = style()->standardIcon(QStyle::SP_DriveNetIcon);
                 }
-                auto *item = new QListWidgetItem(icon, name, search.lbSiteMain);
-                item->setData(Qt::UserRole, text);
-                item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
-                item->setCheckState(Qt::Unchecked);
+                addCheckItem(search.lbSiteMain, icon, name)->setData(Qt::UserRole, text);
             }
             if (format == u"4"_s && search.cOaiSites->findText(name) < 0)
                 search.cOaiSites->addItem(name);
@@ -727,24 +732,19 @@ bool TfMain::Initialize()
     Z3950->Notice->cbLang = fLangBox.get();
     Z3950->Notice->cbCountry = fCountryBox.get();
     // 10.
-    if (firstLog && Z3950->SiteList.isEmpty()) {
+    const auto offerInConfiguration = [](const QStringList &names) {
         fConfig->ui.cAuthoritySite->clear();
-        for (const QString &name : std::as_const(Z3950->Profiles)) {
-            auto *item = new QListWidgetItem(name, fConfig->ui.cbSites);
-            item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
-            item->setCheckState(Qt::Unchecked);
+        for (const QString &name : names) {
+            addCheckItem(fConfig->ui.cbSites, QIcon(), name);
             fConfig->ui.cAuthoritySite->addItem(name);
         }
+    };
+    if (firstLog && Z3950->SiteList.isEmpty()) {
+        offerInConfiguration(Z3950->Profiles);
         ShowMyMessage(MainText(u"IDS_5"_s) + u"<br>"_s + MainText(u"IDS_6"_s));
         firstLog = false;
     } else if (!firstLog) {
-        fConfig->ui.cAuthoritySite->clear();
-        for (const QString &name : std::as_const(Z3950->SiteList)) {
-            auto *item = new QListWidgetItem(name, fConfig->ui.cbSites);
-            item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
-            item->setCheckState(Qt::Unchecked);
-            fConfig->ui.cAuthoritySite->addItem(name);
-        }
+        offerInConfiguration(Z3950->SiteList);
     }
     // 11.
     if (search.cOaiSites->count() > 0)

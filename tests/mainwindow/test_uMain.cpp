@@ -4,10 +4,16 @@
 
 #include "GuiTestSupport.h"
 
+#include "dialogs/uBrowse.h"
 #include "dialogs/uConfig.h"
+#include "dialogs/uFilter.h"
+#include "dialogs/uFilterRecord.h"
+#include "dialogs/uImportDlg.h"
 #include "dialogs/uVericat.h"
 #include "mainwindow/ShellOpen.h"
 #include "mainwindow/uAbout.h"
+#include "mainwindow/uCheckAuthorities.h"
+#include "mainwindow/uGoogle.h"
 #include "mainwindow/uLogin.h"
 #include "mainwindow/uRecordPage.h"
 #include "mainwindow/uResultPage.h"
@@ -146,6 +152,45 @@ TEST_F(StartUp, AFreshInstallationMakesTheSettingsAndShowsTheMainWindow)
     EXPECT_FALSE(fMain->RecordPage->ui.AdvTP->isVisible());
     EXPECT_EQ(fMain->SearchPage->ui.eDateFrom->date(), QDate::currentDate().addDays(-1));
     saveScreenshot(fMain, u"main-window-start"_s);
+    fMain->ui.PControl->setCurrentWidget(fMain->SearchPage);
+    saveScreenshot(fMain, u"main-window-search-page"_s);
+    fMain->ui.PControl->setCurrentWidget(fMain->ResultPage);
+    saveScreenshot(fMain, u"main-window-list-page"_s);
+}
+
+TEST_F(StartUp, EveryWindowOfTheStartHasItsCaption)
+{
+    halvik::CreateForms();
+    const struct
+    {
+        QWidget *window;
+        QString caption;
+        QString picture;
+    } windows[] = {
+        {fConfig, u" Configuration "_s, u"configuration-window"_s},
+        {fFilter, u"Appliquer un filtre / Tri"_s, u"filter-window"_s},
+        {fFilterRecord, u"Filtrage des résultats"_s, u"record-filter-window"_s},
+        {FVericat, u"Validate"_s, u"vericat-window"_s},
+        {fImportDLG, u"Importation"_s, u"import-window"_s},
+        {fBrowse, u"HTTP"_s, u"browse-window"_s},
+        {FGoogle, u"Google Books"_s, u"google-window"_s},
+        {FCheckAuthorities, u"Authorities"_s, u"authorities-window"_s},
+    };
+    for (const auto &w : windows) {
+        EXPECT_EQ(w.window->windowTitle(), w.caption);
+        w.window->show();
+        saveScreenshot(w.window, w.picture);
+        w.window->hide();
+    }
+    TFLogin login;
+    EXPECT_EQ(login.windowTitle(), u"Login TS"_s);
+    login.show();
+    saveScreenshot(&login, u"login-window"_s);
+    TfAbout about(u"www.example.org"_s);
+    EXPECT_EQ(about.windowTitle(), u"A propos"_s);
+    about.show();
+    saveScreenshot(&about, u"about-window"_s);
+    halvik::DestroyForms();
 }
 
 TEST_F(StartUp, WithoutTheIniFileTheWindowSaysSoAndStaysUsable)
