@@ -305,6 +305,16 @@ QStringList SplitListText(const QString &text)
     return lines;
 }
 
+QString ValueOfName(const QStringList &lines, const QString &name)
+{
+    for (const QString &line : lines) {
+        const qsizetype eq = line.indexOf(u'=');
+        if (eq > 0 && SameText(line.left(eq), name))
+            return line.mid(eq + 1);
+    }
+    return {};
+}
+
 QString FormatDateTime(const QString &pattern, const QDateTime &value)
 {
     const QLocale locale = QLocale::system();

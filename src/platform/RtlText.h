@@ -70,6 +70,10 @@ QString IntToStr(qint64 value);
 QString ListText(const QStringList &lines);
 // Splits a text at CR, LF or CR LF; a final line end adds no empty line.
 QStringList SplitListText(const QString &text);
+// A string list's value of a name: the text after the "=" of the first
+// name=value line whose name (before its first "=") equals name without regard
+// to case; "" when there is none.
+QString ValueOfName(const QStringList &lines, const QString &name);
 
 // A string list's LoadFromFile: the lines of a text file, UTF-8 when asked or
 // when it starts with a UTF-8 byte order mark, else Windows-1252; no line

@@ -90,18 +90,6 @@ using namespace vik;
 
 namespace {
 
-// The value of a name=value line, as the original's string lists gave it:
-// the first line whose name matches without regard to case.
-QString valueOfName(const QStringList &lines, const QString &name)
-{
-    for (const QString &line : lines) {
-        const qsizetype eq = line.indexOf(u'=');
-        if (eq > 0 && rtl::SameText(line.left(eq), name))
-            return line.mid(eq + 1);
-    }
-    return {};
-}
-
 QStringList ampersandLines(const QString &value)
 {
     if (value.isEmpty())
@@ -456,7 +444,7 @@ QString TVikNotice::ChangeLabels(const QString &aTag, const QString &aLine, QStr
 
 QString TVikNotice::DeleteSubfieldCodes(const QString &aTag, const QString &aLine) const
 {
-    const QString codes = valueOfName(SubFieldCodeToDelete, aTag);
+    const QString codes = rtl::ValueOfName(SubFieldCodeToDelete, aTag);
     const QString rest = rtl::CopyFrom(aLine, 8);
     QString kept;
     for (const QString &piece : piecesOf(rest))
@@ -732,7 +720,7 @@ void TVikNotice::Transform(const QString &Site, QStringList &Lines)
         }
         r = ChangeLabels(T, T + r, R);
         r = ReplaceWords(ChangeWords(IgnoreWords(r)));
-        if (!valueOfName(SubFieldCodeToDelete, T).isEmpty())
+        if (!rtl::ValueOfName(SubFieldCodeToDelete, T).isEmpty())
             r = DeleteSubfieldCodes(T, r);
         if (!r.isEmpty()) {
             // Control fields are positional: no blank goes into them.

@@ -42,18 +42,6 @@ QString column(const TClientDataSet &table, const QString &name)
     return field ? field.AsString() : QString();
 }
 
-// The value of the first name=value line whose name matches without regard
-// to case, as the original's string lists gave it.
-QString valueOfName(const QStringList &lines, const QString &name)
-{
-    for (const QString &line : lines) {
-        const qsizetype eq = line.indexOf(u'=');
-        if (eq > 0 && rtl::SameText(line.left(eq), name))
-            return line.mid(eq + 1);
-    }
-    return {};
-}
-
 // Web-search sites: the format code "5", or the typed names.
 bool isWebSearchFormat(const QString &format)
 {
@@ -205,11 +193,14 @@ void TZ3950::SetDuplicates(bool Value)
 
 void TZ3950::WriteLog(const QString &msg)
 {
+    // The user's short date and long time, without the time zone that Qt's
+    // long time formats add.
+    static const QRegularExpression zone(u"\\s*\\bt+\\b"_s);
     const QLocale locale;
-    const QString stamp =
-        locale.toString(Clock::now(), locale.dateFormat(QLocale::ShortFormat) + u' ' +
-                                          locale.timeFormat(QLocale::LongFormat));
-    LogMsg.append(QString::number(LogMsg.size() + 1) + u'\t' + stamp + u'\t' + msg);
+    const QString format = locale.dateFormat(QLocale::ShortFormat) + u' ' +
+                           locale.timeFormat(QLocale::LongFormat).remove(zone);
+    LogMsg.append(QString::number(LogMsg.size() + 1) + u'\t' +
+                  locale.toString(Clock::now(), format) + u'\t' + msg);
 }
 
 void TZ3950::SetException(const QString &ErrorMsg)
@@ -433,7 +424,7 @@ QStringList TZ3950::ReplaceLocation(QStringList S)
         const QString code = rtl::Trim(GetSubfield(line, Notice->ItemLocationSubfield));
         if (code.isEmpty())
             continue;
-        const QString name = valueOfName(Notice->LocationMapping, code);
+        const QString name = rtl::ValueOfName(Notice->LocationMapping, code);
         if (!name.isEmpty() && !rtl::Contains(line, name))
             line.append(u" $7 "_s + name);
     }

@@ -43,17 +43,6 @@ std::optional<QString> subfieldText(const QString &line, QChar code)
     return rtl::Trim(line.mid(start, end < 0 ? -1 : end - start));
 }
 
-// The value of a code=name line, the name found without regard to case.
-QString nameOfCode(const QStringList &lines, const QString &code)
-{
-    for (const QString &line : lines) {
-        const qsizetype eq = line.indexOf(u'=');
-        if (eq > 0 && rtl::SameText(line.left(eq), code))
-            return line.mid(eq + 1);
-    }
-    return {};
-}
-
 // The trimmed text after the end of a nonsorting part, or the text itself.
 QString afterNonSortEnd(const QString &text)
 {
@@ -248,7 +237,7 @@ void TZ3950::DisplayRecord(int Index, const QString &res, bool KeepOriginal, boo
                     const TItem &item = *entry.object;
                     if (!item.ItemBarcode.isEmpty())
                         display += u"*BC: "_s + item.ItemBarcode + u'\t';
-                    const QString name = nameOfCode(LocationCodes, item.LocationNumber);
+                    const QString name = rtl::ValueOfName(LocationCodes, item.LocationNumber);
                     display += u" *"_s + (name.isEmpty() ? item.LocationNumber : name) + u'\t';
                     if (!item.CallNumber.isEmpty())
                         display += u" *"_s + item.CallNumber;
@@ -601,7 +590,7 @@ void TZ3950::ReplaceLocationNumber(TRecord &rec) const
         if (end < 0)
             end = line.indexOf(u'\t', from);
         const QString code = rtl::Trim(line.mid(from, end < 0 ? -1 : end - from));
-        const QString name = nameOfCode(LocationCodes, code);
+        const QString name = rtl::ValueOfName(LocationCodes, code);
         if (code.isEmpty() || name.isEmpty())
             continue;
         line.replace(line.indexOf(code, from), code.size(), name);

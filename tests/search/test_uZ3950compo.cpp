@@ -6,6 +6,7 @@
 #include "support/TestSupport.h"
 
 #include <QDir>
+#include <QLocale>
 
 #include <gtest/gtest.h>
 
@@ -164,7 +165,14 @@ TEST(TZ3950, LogLinesAreNumberedAndDated)
     const QStringList parts = z.LogMsg[1].split(u'\t');
     ASSERT_EQ(parts.size(), 3);
     EXPECT_EQ(parts[0], u"2"_s);
-    EXPECT_TRUE(parts[1].contains(u"14"_s) && parts[1].contains(u"07"_s)) << parts[1].toStdString();
+    // Date and time as the user's locale writes them, without a time zone.
+    const QLocale locale;
+    EXPECT_TRUE(
+        parts[1].startsWith(locale.toString(QDate(2024, 3, 5), QLocale::ShortFormat) + u' '))
+        << parts[1].toStdString();
+    EXPECT_TRUE(parts[1].contains(u"09"_s)) << parts[1].toStdString();
+    const QString zone = QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9)).timeZoneAbbreviation();
+    EXPECT_FALSE(parts[1].contains(zone)) << parts[1].toStdString();
     EXPECT_EQ(parts[2], u"second"_s);
     EXPECT_TRUE(z.LogMsg[0].startsWith(u"1\t"_s));
 }
