@@ -25,6 +25,7 @@
 #include "platform/Vigenere.h"
 #include "search/uZ3950compo.h"
 #include "search/uZ3950compo_sru.h"
+#include "search/uZ3950compo_thrd.h"
 
 #include <QCloseEvent>
 #include <QDir>
@@ -212,6 +213,7 @@ TfMain::TfMain(QWidget *parent)
     SRU->Z3950 = Z3950.get();
     SRU_ALIGN = std::make_unique<TSRU>(this);
     SRU_ALIGN->Z3950 = Z.get();
+    Z3950Thrd = std::make_unique<TZ3950Thrd>();
 
     CDSTemp.DeclareFields(ProfileTableFields());
     CDSTemp.SetTrimTrailingBlanks(true);
@@ -1045,6 +1047,7 @@ void TfMain::FormClose()
         z->Notice->CDSTemp = nullptr;
         z->Notice->Memo = nullptr;
     }
+    Z3950Thrd->Clear();
     Z3950->Clear();
     Z->Clear();
     Z3950->UniMarcFile = Z3950->InterMarcFile = Z3950->SubfieldsFile = nullptr;

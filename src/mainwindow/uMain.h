@@ -30,6 +30,7 @@ class TResultPage;
 class TSearchPage;
 class TSRU;
 class TZ3950;
+class TZ3950Thrd;
 
 class TfMain : public QMainWindow
 {
@@ -59,6 +60,8 @@ public:
     std::unique_ptr<TZ3950> Z_CADDY; // the basket of kept records
     std::unique_ptr<TSRU> SRU;       // web searches of Z3950
     std::unique_ptr<TSRU> SRU_ALIGN; // web searches of Z
+    // The multi-site search runner; destroyed first, which stops its workers.
+    std::unique_ptr<TZ3950Thrd> Z3950Thrd;
     // The window's own scratch profile table, lent to the basket's record.
     TClientDataSet CDSTemp;
 

@@ -65,6 +65,32 @@ bool isHex(char c)
     return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
 
+bool isUnreserved(unsigned char u)
+{
+    return (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || (u >= '0' && u <= '9') || u == '-' ||
+           u == '.' || u == '_' || u == '~';
+}
+
+// Every byte that plain(bytes, index, byte) refuses written as %XX.
+template <class Plain>
+QString percentEncoded(const QByteArray &bytes, Plain plain)
+{
+    static const char hex[] = "0123456789ABCDEF";
+    QString out;
+    out.reserve(bytes.size());
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const auto u = static_cast<unsigned char>(bytes[i]);
+        if (plain(bytes, i, u)) {
+            out += QChar(char16_t(u));
+        } else {
+            out += u'%';
+            out += QChar(char16_t(hex[u >> 4]));
+            out += QChar(char16_t(hex[u & 0xF]));
+        }
+    }
+    return out;
+}
+
 // One attempt; the caller decides on a repeat.
 CURLcode perform(const QByteArray &url, const Options &options, Response &response,
                  QByteArray &errorText)
@@ -80,7 +106,7 @@ CURLcode perform(const QByteArray &url, const Options &options, Response &respon
     Sink sink{&response.body, options.maxBytes, false, {}};
 
     // A request that starts on https may be redirected only to https.
-    const bool secure = options.httpsOnly || url.startsWith("https:");
+    const bool secure = options.httpsOnly || url.toLower().startsWith("https:");
     const char *protocols = options.httpsOnly ? "https" : "http,https";
     const char *redirectProtocols = secure ? "https" : "http,https";
     const QByteArray caFile = options.caFile.toLocal8Bit();
@@ -207,47 +233,18 @@ QString EncodePathSegment(const QString &text)
 {
     const QByteArray bytes = text.toUtf8();
     const bool dotsOnly = !bytes.isEmpty() && bytes.count('.') == bytes.size();
-    QString out;
-    static const char hex[] = "0123456789ABCDEF";
-    for (char c : bytes) {
-        const auto u = static_cast<unsigned char>(c);
-        const bool plain = (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') ||
-                           (u >= '0' && u <= '9') || u == '-' || u == '_' || u == '~' ||
-                           (u == '.' && !dotsOnly);
-        if (plain) {
-            out += QChar(char16_t(u));
-        } else {
-            out += u'%';
-            out += QChar(char16_t(hex[u >> 4]));
-            out += QChar(char16_t(hex[u & 0xF]));
-        }
-    }
-    return out;
+    return percentEncoded(bytes, [dotsOnly](const QByteArray &, qsizetype, unsigned char u) {
+        return isUnreserved(u) && !(u == '.' && dotsOnly);
+    });
 }
 
 QString EncodeUrl(const QString &url)
 {
-    static const char hex[] = "0123456789ABCDEF";
-    const QByteArray bytes = url.toUtf8();
-    QString out;
-    out.reserve(bytes.size());
-    for (qsizetype i = 0; i < bytes.size(); ++i) {
-        const auto u = static_cast<unsigned char>(bytes[i]);
-        bool plain = (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || (u >= '0' && u <= '9') ||
-                     std::strchr("-._~:/?#[]@!$&'()*+,;=", int(u)) != nullptr;
+    return percentEncoded(url.toUtf8(), [](const QByteArray &bytes, qsizetype i, unsigned char u) {
         if (u == '%')
-            plain = i + 2 < bytes.size() && isHex(bytes[i + 1]) && isHex(bytes[i + 2]);
-        if (u == 0)
-            plain = false;
-        if (plain) {
-            out += QChar(char16_t(u));
-        } else {
-            out += u'%';
-            out += QChar(char16_t(hex[u >> 4]));
-            out += QChar(char16_t(hex[u & 0xF]));
-        }
-    }
-    return out;
+            return i + 2 < bytes.size() && isHex(bytes[i + 1]) && isHex(bytes[i + 2]);
+        return isUnreserved(u) || (u != 0 && std::strchr(":/?#[]@!$&'()*+,;=", int(u)));
+    });
 }
 
 QString DecodeBody(const QByteArray &body, const QByteArray &contentType)

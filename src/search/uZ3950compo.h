@@ -19,6 +19,7 @@
 #include "record/uVikNotice.h"
 #include "search/uZ3950compo_recordlist.h"
 #include "search/uZ3950compo_transform.h"
+#include "search/zoom.h"
 
 #include <QString>
 #include <QStringList>
@@ -304,6 +305,8 @@ public:
     QString ScriptFileName;
     // The record object; its CfgTable is the site-profile table.
     std::unique_ptr<TVikNotice> Notice;
+    // The YAZ binding.
+    TZoom ZOOM;
     TProxy Proxy;
 
     // --- query ---
@@ -550,9 +553,36 @@ public:
     // the error "XML transformation error".
     QString XMLToMarc(const QString &res);
 
+    // --- Z39.50 search and scan (uZ3950compo_zoom.cpp) ---
+
+    // The PQF query of the current terms, attributes, options and operators
+    // (PqfQuery.h).
+    QString BuildQueryString() const;
+    // One search of the current profile on the calling thread: connects,
+    // searches, fetches up to MaxRec records (all of them when MaxRec is
+    // negative), decodes each to MARC text and adds it to the result list.
+    // A failed connection, a search the server refuses and each record it
+    // refuses are reported through ErrorMsg, ErrorCode and OnError; the
+    // other records are kept. Setting Terminated from any thread ends the
+    // search within a fraction of a second. OnBeginSearch and OnEndSearch
+    // fire once each, whatever happens. Returns the connection's error code
+    // after a failed connection, 0 with GetOnlyRecordNumber, else ErrorCode.
+    int Search();
+    // Scans the index of the current profile from QueryString (or from the
+    // first term and attribute), MaxRec terms (20 when MaxRec is not
+    // positive), each added to the result list as "term (occurrences)".
+    // Returns the number of terms, or the connection's error code after a
+    // failed connection.
+    int ScanIndex();
+
 private:
     // The table file names and "ISO646Map.txt" of CfgFilePath.
     void SetConfigurationFileNames();
+    // Steps of Search for one record: its bytes to MARC text and leader, and
+    // the character clean-up that follows. ERecordCodecError for a raw
+    // record that is not ISO 2709.
+    QString decodeRecord(const QByteArray &bytes, const QString &syntax, QString &leader);
+    void finishRecord(QString &s) const;
 
     TFontDescription fFont;
     // The profile the last successful LoadFromProfile made current.

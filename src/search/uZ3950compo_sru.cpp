@@ -6,6 +6,7 @@
 #include "platform/ClientDataSet.h"
 #include "platform/JsonPathReader.h"
 #include "platform/MessageSink.h"
+#include "platform/ProgramFolder.h"
 #include "platform/Registry.h"
 #include "platform/RtlText.h"
 #include "platform/Vigenere.h"
@@ -66,8 +67,11 @@ Diagnostic findDiagnostic(const QString &answer)
     try {
         TXMLCursor cursor;
         cursor.LoadXML(answer);
+        // A diagnostic of the whole answer, or one in place of a record.
         XMLCursorPtr found = cursor.Select(u"./diagnostics/diagnostic"_s);
-        if (found && found->Count() > 0) {
+        if (found->Count() == 0)
+            found = cursor.Select(u"./records/record/recordData/diagnostic"_s);
+        if (found->Count() > 0) {
             d.present = true;
             d.details = rtl::Trim(found->GetValue(u"details"_s));
             d.message = rtl::Trim(found->GetValue(u"message"_s));
@@ -173,8 +177,10 @@ QString TSRU::siteKey() const
 
 QString TSRU::withKey(const QString &address) const
 {
-    // Only the key of the site asked goes into its address.
-    return replaceFirst(address, u"@APIKEY@"_s, siteKey());
+    // Only the key of the site asked goes into its address, and only into
+    // the request: the texts kept and shown hold the placeholders.
+    const QString key = siteKey();
+    return replaceFirst(replaceFirst(address, u"@KEY@"_s, key), u"@APIKEY@"_s, key);
 }
 
 QString TSRU::Masked(const QString &text) const
@@ -197,7 +203,7 @@ void TSRU::fire(const TNotifyEvent &event)
 }
 
 QString TSRU::saveDiagnostic(const QString &baseName, const QString &suffix,
-                             const QByteArray &bytes) const
+                             const QString &text) const
 {
     // One name per site, so that workers searching at once do not write
     // into one file; the file is replaced whole.
@@ -205,7 +211,8 @@ QString TSRU::saveDiagnostic(const QString &baseName, const QString &suffix,
     const QString name = baseName + u'_' + safeFileNamePart(site) + suffix;
     QSaveFile file(QDir::current().filePath(name));
     if (file.open(QIODevice::WriteOnly)) {
-        file.write(bytes);
+        // An answer may echo the request, key and all.
+        file.write(Masked(text).toUtf8());
         file.commit();
     }
     return name;
@@ -262,8 +269,7 @@ QString TSRU::SearchSRUXML(const QString &ServiceURL, bool AddToList, const http
         URL = replaceFirst(URL, u"@STARTPOS@"_s, QString::number(StartRecord));
         URL = replaceFirst(URL, u"@QUERY@"_s, query);
 
-        http::Options options = client;
-        const http::Response response = http::Get(withKey(URL), options);
+        const http::Response response = http::Get(withKey(URL), client);
         ResponseText = response.statusLine;
         const QString answer = http::DecodeBody(response.body, response.contentType);
         const bool secure = rtl::UpperCase(URL).contains(u"HTTPS"_s);
@@ -364,7 +370,7 @@ QString TSRU::LoadRec(bool AddToList)
     try {
         cursor.LoadXML(text);
     } catch (const EXMLCursorError &e) {
-        saveDiagnostic(u"export"_s, u".xml"_s, text.toUtf8());
+        saveDiagnostic(u"export"_s, u".xml"_s, text);
         ShowMessage(e.message());
         m_readFailed = true;
         return {};
@@ -437,7 +443,7 @@ QString TSRU::LoadRec(bool AddToList)
                                     ? static_cast<const EXMLCursorError &>(e).message()
                                     : QString::fromLocal8Bit(e.what());
         ShowMessage(u"XML error parsing : "_s + u'\r' + message);
-        saveDiagnostic(u"parse_error"_s, u".xml"_s, text.toUtf8());
+        saveDiagnostic(u"parse_error"_s, u".xml"_s, text);
     }
     if (isHeading)
         return MARC;
@@ -462,17 +468,36 @@ QString TSRU::fetchAuthorityAnswer(const QString &ServiceURL, const QString &Que
     return http::DecodeBody(response.body, response.contentType);
 }
 
-void TSRU::addLines(const QStringList &lines)
+QString TSRU::authoritySearch(bool AddToList, const std::function<QStringList()> &read)
 {
-    for (int i = 0; i < lines.size(); ++i) {
-        Z3950->Notice->Clear();
-        Z3950->Notice->setTextMARC(QStringList{lines[i]});
-        Z3950->AddRecordToDisplayList(lines[i], QString(), QString(), i);
+    QString result;
+    try {
+        QStringList lines = read();
+        lines.removeAll(QString());
+        SortLines(lines, false);
+        result = rtl::Trim(lines.join(kCRLF));
+    } catch (const ESRUError &e) {
+        ShowMessage(e.message());
+    } catch (const EXMLCursorError &e) {
+        ShowMessage(e.message());
     }
+    if (AddToList && !result.isEmpty()) {
+        // One heading a record.
+        const QStringList lines = rtl::SplitListText(result);
+        for (int i = 0; i < lines.size(); ++i) {
+            Z3950->Notice->Clear();
+            Z3950->Notice->setTextMARC(QStringList{lines[i]});
+            Z3950->AddRecordToDisplayList(lines[i], QString(), QString(), i);
+        }
+        fire(OnGetRecord);
+    }
+    return result;
 }
 
 QString TSRU::SearchGND(const QString &ServiceURL, bool AddToList, const http::Options &client)
 {
+    if (!Z3950)
+        return {};
     QString term = QString::fromLatin1(URLEncodeUTF8(SearchString1));
     if (ExactMatch && !SearchString1.startsWith(u'"'))
         term = u'"' + term + u'"';
@@ -488,21 +513,20 @@ QString TSRU::SearchGND(const QString &ServiceURL, bool AddToList, const http::O
     if (ServiceURL.contains(u"authorities"_s))
         Index1 = u"WOE%3D"_s;
 
-    QString result;
-    try {
-        const QString answer =
-            fetchAuthorityAnswer(ServiceURL, Index1 + u':' + rtl::Trim(term), client);
+    const QString query = Index1 + u':' + rtl::Trim(term);
+    return authoritySearch(AddToList, [&] {
+        const QString answer = fetchAuthorityAnswer(ServiceURL, query, client);
         TXMLCursor cursor;
         cursor.LoadXML(answer);
         QStringList collected;
         XMLCursorPtr records = cursor.Select(u"./records/record/recordData/record"_s);
-        for (; records && !records->Eof(); records->Next()) {
+        for (; !records->Eof(); records->Next()) {
             QStringList lines = rtl::SplitListText(Z3950->XMLToMarc(records->XML()));
             QString identifier;
             for (const QString &line : lines) {
                 if (tagOf(line) != u"035"_s)
                     continue;
-                const QString a = GetSubfield(line, u"a"_s);
+                const QString a = rtl::Trim(GetSubfield(line, u"a"_s));
                 if (a.startsWith(u"(DE-588)"_s)) {
                     identifier = a;
                     break;
@@ -527,25 +551,15 @@ QString TSRU::SearchGND(const QString &ServiceURL, bool AddToList, const http::O
             }
             collected.append(rtl::SplitListText(rtl::Trim(text)));
         }
-        collected.removeAll(QString());
-        SortLines(collected, false);
-        result = rtl::Trim(collected.join(kCRLF));
-    } catch (const ESRUError &e) {
-        ShowMessage(e.message());
-    } catch (const EXMLCursorError &e) {
-        ShowMessage(e.message());
-    }
-    if (AddToList && !result.isEmpty()) {
-        addLines(rtl::SplitListText(result));
-        fire(OnGetRecord);
-    }
-    return result;
+        return collected;
+    });
 }
 
 QString TSRU::SearchIdRef(const QString &ServiceURL, bool AddToList, const http::Options &client)
 {
-    const QString styleSheet = QDir(QFileInfo(TVikNotice::GetModuleName()).absolutePath())
-                                   .filePath(u"format_headings_idref.xsl"_s);
+    if (!Z3950)
+        return {};
+    const QString styleSheet = QDir(program::Folder()).filePath(u"format_headings_idref.xsl"_s);
     if (!QFileInfo::exists(styleSheet)) {
         ShowMessage(styleSheet + u" missing"_s);
         return {};
@@ -566,30 +580,21 @@ QString TSRU::SearchIdRef(const QString &ServiceURL, bool AddToList, const http:
             *index = rtl::Trim(index->mid(colon + 1));
     }
 
-    QString result;
-    try {
-        const QString answer =
-            fetchAuthorityAnswer(ServiceURL, Index1 + u':' + rtl::Trim(term), client);
-        if (!answer.isEmpty()) {
-            TXMLCursor cursor;
-            cursor.LoadXML(answer);
-            TXSLProc processor;
-            processor.Load(styleSheet);
-            QStringList lines = rtl::SplitListText(processor.Process(cursor));
-            lines.removeAll(QString());
-            SortLines(lines, false);
-            result = rtl::Trim(replaceAll(lines.join(kCRLF), u"$a "_s, u"100    $a "_s));
-        }
-    } catch (const ESRUError &e) {
-        ShowMessage(e.message());
-    } catch (const EXMLCursorError &e) {
-        ShowMessage(e.message());
-    }
-    if (AddToList && !result.isEmpty()) {
-        addLines(rtl::SplitListText(result));
-        fire(OnGetRecord);
-    }
-    return result;
+    const QString query = Index1 + u':' + rtl::Trim(term);
+    return authoritySearch(AddToList, [&] {
+        const QString answer = fetchAuthorityAnswer(ServiceURL, query, client);
+        if (answer.isEmpty())
+            return QStringList();
+        TXMLCursor cursor;
+        cursor.LoadXML(answer);
+        TXSLProc processor;
+        processor.Load(styleSheet);
+        QStringList lines = rtl::SplitListText(processor.Process(cursor));
+        // Each heading becomes a 100 field.
+        for (QString &line : lines)
+            line = replaceAll(line, u"$a "_s, u"100    $a "_s);
+        return lines;
+    });
 }
 
 // ---------------------------------------------------------------------------
@@ -608,6 +613,8 @@ QString TSRU::SearchJSON(const QString &ServiceURL, bool AddToList, const http::
                          const QString &FileName)
 {
     isJSON = true;
+    if (!Z3950)
+        return {};
     if (FileName.isEmpty()) {
         QString q;
         if (Index1.contains(u": ILS"_s)) {
@@ -647,7 +654,7 @@ QString TSRU::SearchJSON(const QString &ServiceURL, bool AddToList, const http::
         if (!response.ok)
             throw ESRUError(Masked(response.error));
         answer = rtl::Trim(http::DecodeBody(response.body, response.contentType));
-        saveDiagnostic(QSysInfo::machineHostName().left(15), u".json"_s, answer.toUtf8());
+        saveDiagnostic(QSysInfo::machineHostName().left(15), u".json"_s, answer);
     } else {
         answer = JSON;
     }
@@ -758,7 +765,8 @@ void TSRU::LoadURLs()
         ShowMessage(e.message());
         return;
     }
-    if (!table.Locate(u"HOSTNAME"_s, Z3950->HostName)) {
+    if (!table.Locate(u"HOSTNAME"_s, QVariant(Z3950->HostName),
+                      TClientDataSet::loCaseInsensitive)) {
         ShowMessage(Z3950->SiteName + u" not found"_s);
         return;
     }
@@ -766,6 +774,7 @@ void TSRU::LoadURLs()
     ApiPOST.clear();
     ApiPUT.clear();
     ApiEDIT.clear();
+    const QString rowName = table.FieldByName(u"HOSTNAME"_s).AsString();
     const QStringList lines = rtl::SplitListText(table.FieldByName(u"VARIA_3"_s).AsString());
     for (const QString &line : lines) {
         const QString upper = rtl::UpperCase(line);
@@ -777,8 +786,10 @@ void TSRU::LoadURLs()
                 *target = line.mid(at + key.size());
         }
         if (upper.startsWith(u"APIKEY="_s))
-            ApiKey = replaceFirst(vigenere::Decrypt(line.mid(7), Z3950->HostName),
-                                  u"\u00BB\u00C5"_s, QString());
+            // Enciphered with the row's own name, as the configuration
+            // window writes it.
+            ApiKey =
+                replaceFirst(vigenere::Decrypt(line.mid(7), rowName), u"\u00BB\u00C5"_s, QString());
     }
     if (!ApiKey.isEmpty()) {
         ApiPOST = replaceFirst(ApiPOST, u"@KEY@"_s, ApiKey);

@@ -125,18 +125,21 @@ public:
 
 private:
     http::Options requestOptions(const QByteArray &userAgent, const TZ3950 *z) const;
-    // The address of a request: "@APIKEY@" filled with the site's own key.
+    // The address of a request: "@KEY@" and "@APIKEY@" filled with the key
+    // of the site asked (the search component's AccessToken).
     QString withKey(const QString &address) const;
     QString siteKey() const;
     void fire(const TNotifyEvent &event);
-    // Writes a file for diagnosis in the working folder, under a name of
-    // this site; returns its name.
+    // Writes a file for diagnosis (UTF-8, keys masked) in the working folder,
+    // under a name of this site; returns its name.
     QString saveDiagnostic(const QString &baseName, const QString &suffix,
-                           const QByteArray &bytes) const;
+                           const QString &text) const;
     // The answer of a GND or IdRef request for Query.
     QString fetchAuthorityAnswer(const QString &ServiceURL, const QString &Query,
                                  const http::Options &client);
-    void addLines(const QStringList &lines);
+    // Runs read (the heading lines of an answer), sorts its lines and adds
+    // one record per line; a failure is shown and gives what was read.
+    QString authoritySearch(bool AddToList, const std::function<QStringList()> &read);
     QString hostTitle(const QString &ServiceURL, const QString &identifier) const;
     QString jsonPage(const QString &ServiceURL, bool AddToList, const QString &answer,
                      const QString &statusText);

@@ -60,7 +60,20 @@ TZoom::~TZoom() = default;
 qintptr TZoom::InitZoom()
 {
     static std::once_flag once;
-    std::call_once(once, [] { yaz_init_globals(); });
+    std::call_once(once, [] {
+        yaz_init_globals();
+        // ZOOM makes some of its process-wide state the first time it is used
+        // (the lock of its count of result sets), without a lock of its own:
+        // use it once here, before worker threads can race for it. Nothing
+        // goes to the network: the connection never connects.
+        Owned<ZOOM_options, OptionsDeleter> options(ZOOM_options_create());
+        Owned<ZOOM_connection, ConnectionDeleter> c(ZOOM_connection_create(options.get()));
+        ZOOM_connection_option_set(c.get(), "async", "1");
+        Owned<ZOOM_resultset, ResultSetDeleter> set(
+            ZOOM_connection_search_pqf(c.get(), "@attr 1=4 x"));
+        set.reset();
+        c.reset();
+    });
     return 1;
 }
 
@@ -72,6 +85,8 @@ struct TZoom::Connection::Private
     Owned<ZOOM_connection, ConnectionDeleter> connection;
     const std::atomic<bool> *cancel = nullptr;
     bool cancelled = false;
+    // An error found before anything was asked of ZOOM.
+    TZoom::Error refused;
 
     bool cancelRequested() const { return cancel && cancel->load(); }
 
@@ -133,6 +148,8 @@ struct TZoom::Connection::Private
 
     TZoom::Error error() const
     {
+        if (refused)
+            return refused;
         const char *message = nullptr;
         const char *addinfo = nullptr;
         const char *diagset = nullptr;
@@ -188,6 +205,14 @@ bool TZoom::Connection::Cancelled() const
 
 bool TZoom::Connection::Connect(const QByteArray &host, int port)
 {
+    // ZOOM takes port 0 for its default port 210, and the port goes out as
+    // 16 bits: a port outside 1-65535 would reach another service.
+    if (port < 1 || port > 65535) {
+        d->refused.Code = ZOOM_ERROR_CONNECT;
+        d->refused.Message = fromZoom(ZOOM_diag_str(ZOOM_ERROR_CONNECT));
+        d->refused.AddInfo = u"port %1"_s.arg(port);
+        return false;
+    }
     ZOOM_connection_connect(d->connection.get(), host.constData(), port);
     if (!d->run())
         return false;

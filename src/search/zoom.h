@@ -62,7 +62,8 @@ public:
         void SetCancelFlag(const std::atomic<bool> *cancel);
         bool Cancelled() const;
 
-        // False when the connection failed (LastError) or was cancelled.
+        // False when the connection failed (LastError) or was cancelled. A
+        // port outside 1-65535 fails without connecting.
         bool Connect(const QByteArray &host, int port);
         // The result set, also when the search failed: LastError tells.
         std::unique_ptr<ResultSet> SearchPqf(const QByteArray &query);

@@ -277,10 +277,14 @@ TEST_F(HttpsRedirects, HttpsStaysOnHttps)
     EXPECT_TRUE(r.ok) << r.error.toStdString();
     EXPECT_EQ(r.body, "secure answer");
 
-    r = http::Get(secure.baseUrl() + u"to-http"_s, options);
-    EXPECT_FALSE(r.ok);
-    EXPECT_TRUE(r.body.isEmpty());
-    EXPECT_TRUE(plain.requests().isEmpty());
+    // However the scheme is written.
+    for (const QString &base :
+         {secure.baseUrl(), secure.baseUrl().replace(u"https"_s, u"HTTPS"_s)}) {
+        r = http::Get(base + u"to-http"_s, options);
+        EXPECT_FALSE(r.ok) << base.toStdString();
+        EXPECT_TRUE(r.body.isEmpty());
+        EXPECT_TRUE(plain.requests().isEmpty());
+    }
 
     // The plain server itself is reachable: only the downgrade was refused.
     r = http::Get(plain.baseUrl() + u"data"_s, options);

@@ -7,6 +7,8 @@
 #include <yaz/pquery.h>
 #include <yaz/proto.h>
 
+#include "search/PrintQt.h"
+
 #include <gtest/gtest.h>
 
 #include <QStringList>
@@ -14,11 +16,6 @@
 #include <memory>
 
 using namespace Qt::StringLiterals;
-
-void PrintTo(const QString &s, std::ostream *os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
 
 namespace {
 

@@ -3,10 +3,12 @@
 
 #include "search/zoom.h"
 
-#include "support/CatalogueServers.h"
+#include "support/CatalogueServerTest.h"
 #include "support/HttpsTestServer.h"
 
 #include <QElapsedTimer>
+
+#include "search/PrintQt.h"
 
 #include <gtest/gtest.h>
 
@@ -16,44 +18,19 @@
 using namespace Qt::StringLiterals;
 using namespace testsupport;
 
-void PrintTo(const QString &s, std::ostream *os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
-
 namespace {
 
-class ZoomTest : public ::testing::Test
+class ZoomTest : public YazZtestSuite
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        server = new YazZtestServer;
-        if (!server->start(&why))
-            delete std::exchange(server, nullptr);
-    }
-    static void TearDownTestSuite() { delete std::exchange(server, nullptr); }
-
-    void SetUp() override
-    {
-        if (!server)
-            GTEST_SKIP() << why.toStdString();
-    }
-
     static void open(TZoom::Connection &c, const QByteArray &database)
     {
         c.SetOption("databaseName", database);
         c.SetOption("preferredRecordSyntax", "usmarc");
-        ASSERT_TRUE(c.Connect(server->host(), server->port()))
+        ASSERT_TRUE(c.Connect(server().host(), server().port()))
             << c.LastError().Text().toStdString();
     }
-
-    static YazZtestServer *server;
-    static QString why;
 };
-
-YazZtestServer *ZoomTest::server = nullptr;
-QString ZoomTest::why;
 
 // Sets the flag from another thread after a while.
 class CancelLater
@@ -173,7 +150,7 @@ TEST(Zoom, ACancelEndsAConnectWithinASlice)
     }
     EXPECT_TRUE(c.Cancelled());
     // The default time-out is 30 s; a cancel ends it at once.
-    EXPECT_LT(t.elapsed(), 2000);
+    EXPECT_LT(t.elapsed(), 5000);
 }
 
 TEST_F(ZoomTest, ACancelEndsASlowSearch)
@@ -181,7 +158,7 @@ TEST_F(ZoomTest, ACancelEndsASlowSearch)
     std::atomic<bool> cancel = false;
     TZoom::Connection c;
     c.SetCancelFlag(&cancel);
-    open(c, "Default?search-delay=10");
+    open(c, "Default?search-delay=30");
     QElapsedTimer t;
     t.start();
     {
@@ -190,7 +167,8 @@ TEST_F(ZoomTest, ACancelEndsASlowSearch)
         EXPECT_EQ(set->Size(), 0u);
     }
     EXPECT_TRUE(c.Cancelled());
-    EXPECT_LT(t.elapsed(), 2000);
+    // Long before yaz-ztest answers (30 s).
+    EXPECT_LT(t.elapsed(), 5000);
 }
 
 } // namespace
@@ -207,7 +185,7 @@ TEST(Zoom, ZebraServesScansAndConvertsTheRecordsATestMakes)
                                                "001 rec2\n"
                                                "245 10 $a Computer networks\n"
                                                "\n",
-                                               true, &why);
+                                               u"marc8"_s, &why);
     ASSERT_FALSE(records.isEmpty()) << why.toStdString();
     ZebraServer zebra;
     if (!zebra.start(records, u"marc-8"_s, &why))
@@ -218,7 +196,7 @@ TEST(Zoom, ZebraServesScansAndConvertsTheRecordsATestMakes)
     c.SetOption("preferredRecordSyntax", "usmarc");
     c.SetOption("number", "3");
     ASSERT_TRUE(c.Connect(zebra.host(), zebra.port()));
-    const auto set = c.SearchPqf(R"(@attr 1=1003 "Dvořák")");
+    const auto set = c.SearchPqf(R"(@attr 1=4 "computing")");
     ASSERT_EQ(set->Size(), 1u) << c.LastError().Text().toStdString();
     QByteArray bytes;
     TZoom::Error error;

@@ -7,9 +7,14 @@
 #include <QThread>
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
+#include <signal.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -33,6 +38,57 @@ QString fromTemplate(const QString &name, const QList<std::pair<QString, QString
     for (const auto &[key, value] : values)
         text.replace(key, value);
     return text;
+}
+
+// Starts program (looked up on the PATH) in folder with its output and
+// errors going to output (nothing when empty); the child's pid, or 0.
+pid_t spawn(const QString &program, const QStringList &arguments, const QString &folder,
+            const QString &output)
+{
+    // Everything the child needs is made before the fork.
+    std::vector<QByteArray> bytes;
+    bytes.push_back(QFile::encodeName(program));
+    for (const QString &a : arguments)
+        bytes.push_back(a.toLocal8Bit());
+    std::vector<char *> argv;
+    for (QByteArray &b : bytes)
+        argv.push_back(b.data());
+    argv.push_back(nullptr);
+    const QByteArray dir = QFile::encodeName(folder);
+    const QByteArray out =
+        output.isEmpty() ? QByteArrayLiteral("/dev/null") : QFile::encodeName(output);
+
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        // A group of its own: a server's session processes go with it.
+        ::setpgid(0, 0);
+        const int fd = ::open(out.constData(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+        const int null = ::open("/dev/null", O_RDONLY);
+        if (fd < 0 || null < 0 || ::chdir(dir.constData()) != 0)
+            ::_exit(127);
+        ::dup2(null, 0);
+        ::dup2(fd, 1);
+        ::dup2(fd, 2);
+        ::execvp(argv[0], argv.data());
+        ::_exit(127);
+    }
+    return pid > 0 ? pid : 0;
+}
+
+// Waits up to ms for the child to end; its exit code, -1 when it did not
+// end normally or in time.
+int waitFor(pid_t pid, int ms)
+{
+    QDeadlineTimer deadline(ms);
+    for (;;) {
+        int status = 0;
+        const pid_t r = ::waitpid(pid, &status, WNOHANG);
+        if (r == pid)
+            return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        if (r < 0 || deadline.hasExpired())
+            return -1;
+        QThread::msleep(10);
+    }
 }
 
 QString zebraModules()
@@ -74,15 +130,17 @@ bool portAnswers(int port)
     return ok;
 }
 
-QByteArray makeMarcRecords(const QByteArray &lines, bool marc8, QString *why)
+QByteArray makeMarcRecords(const QByteArray &lines, const QString &charset, QString *why)
 {
-    QStringList arguments{u"-i"_s, u"line"_s, u"-o"_s, u"marc"_s};
-    if (marc8)
-        arguments << u"-t"_s << u"MARC-8"_s;
+    // The leader's position 9 says the encoding ("a" UTF-8, blank for any
+    // other); yaz-marcdump converts only when told both sets.
+    const QStringList arguments{
+        u"-i"_s,   u"line"_s, u"-o"_s, u"marc"_s, u"-f"_s,
+        u"utf8"_s, u"-t"_s,   charset, u"-l"_s,   charset == u"utf8"_s ? u"9=97"_s : u"9=32"_s};
     QTemporaryDir dir;
     const QString input = dir.filePath(u"records.line"_s);
     writeFile(input, lines);
-    const ProgramResult r = runProgram(u"yaz-marcdump"_s, arguments << input);
+    const ProgramResult r = runProgram(u"yaz-marcdump"_s, arguments + QStringList{input});
     if (!r.started || r.exitCode != 0 || r.out.isEmpty()) {
         if (why)
             *why = u"yaz-marcdump could not make the records: "_s + QString::fromLocal8Bit(r.err);
@@ -108,19 +166,30 @@ CatalogueServer::~CatalogueServer()
 
 void CatalogueServer::stop()
 {
-    if (m_process.state() != QProcess::NotRunning) {
-        m_process.terminate();
-        if (!m_process.waitForFinished(5000)) {
-            m_process.kill();
-            m_process.waitForFinished(5000);
+    if (m_pid > 0) {
+        // The whole group: yaz-ztest serves each session in a process of its
+        // own, which would sit out a slow search after the server is gone.
+        ::kill(-m_pid, SIGTERM);
+        if (waitFor(m_pid, 5000) == -1 && ::waitpid(m_pid, nullptr, WNOHANG) == 0) {
+            ::kill(-m_pid, SIGKILL);
+            ::waitpid(m_pid, nullptr, 0);
         }
+        ::kill(-m_pid, SIGKILL);
     }
+    m_pid = 0;
     m_port = 0;
 }
 
 bool CatalogueServer::isRunning() const
 {
-    return m_process.state() == QProcess::Running && m_port > 0;
+    return m_pid > 0 && m_port > 0 && ::waitpid(m_pid, nullptr, WNOHANG) == 0;
+}
+
+int CatalogueServer::run(const QString &program, const QStringList &arguments,
+                         const QString &output)
+{
+    const pid_t pid = spawn(program, arguments, m_dir.path(), output);
+    return pid ? waitFor(pid, 60000) : -1;
 }
 
 QString CatalogueServer::baseUrl() const
@@ -141,18 +210,15 @@ bool CatalogueServer::launch(const QString &program, const QString &what, QStrin
             *why = program + u" is not installed"_s;
         return false;
     }
-    m_process.setStandardOutputFile(QProcess::nullDevice());
-    m_process.setStandardErrorFile(QProcess::nullDevice());
-    m_process.setWorkingDirectory(m_dir.path());
     // Another process may take the free port before the server binds it:
     // then the server ends at once and the next port is tried.
     for (int attempt = 0; attempt < 5; ++attempt) {
         const int port = freeLoopbackPort();
-        m_process.start(program, arguments(port));
-        if (!m_process.waitForStarted(10000))
+        m_pid = spawn(program, arguments(port), m_dir.path(), QString());
+        if (!m_pid)
             break;
         QDeadlineTimer deadline(15000);
-        while (!deadline.hasExpired() && m_process.state() == QProcess::Running) {
+        while (!deadline.hasExpired() && ::waitpid(m_pid, nullptr, WNOHANG) == 0) {
             if (portAnswers(port)) {
                 m_port = port;
                 return true;
@@ -198,17 +264,13 @@ bool ZebraServer::start(const QByteArray &iso2709, const QString &charset, QStri
               fromTemplate(u"zebra.cfg.in"_s,
                            {{u"@DIR@"_s, m_dir.path()}, {u"@MODULES@"_s, zebraModules()}})
                   .toUtf8());
+    const QString output = m_dir.filePath(u"zebraidx.log"_s);
     for (const QStringList &step :
          {QStringList{u"init"_s}, QStringList{u"update"_s, u"recs"_s}, QStringList{u"commit"_s}}) {
-        QProcess idx;
-        idx.setWorkingDirectory(m_dir.path());
-        idx.setProcessChannelMode(QProcess::MergedChannels);
-        idx.start(u"zebraidx"_s, QStringList{u"-c"_s, u"zebra.cfg"_s} + step);
-        if (!idx.waitForFinished(60000) || idx.exitStatus() != QProcess::NormalExit ||
-            idx.exitCode() != 0) {
+        if (run(u"zebraidx"_s, QStringList{u"-c"_s, u"zebra.cfg"_s} + step, output) != 0) {
             if (why)
                 *why = u"zebraidx %1 failed: "_s.arg(step.join(u' ')) +
-                       QString::fromLocal8Bit(idx.readAll().right(2000));
+                       QString::fromLocal8Bit(readFile(output).right(2000));
             return false;
         }
     }
@@ -218,10 +280,13 @@ bool ZebraServer::start(const QByteArray &iso2709, const QString &charset, QStri
 QStringList ZebraServer::arguments(int port)
 {
     const QString config = m_dir.filePath(u"yazgfs.xml"_s);
-    writeFile(config, fromTemplate(u"yazgfs.xml.in"_s, {{u"@DIR@"_s, m_dir.path()},
-                                                        {u"@PORT@"_s, QString::number(port)},
-                                                        {u"@CHARSET@"_s, m_charset}})
-                          .toUtf8());
+    writeFile(config,
+              fromTemplate(u"yazgfs.xml.in"_s, {{u"@DIR@"_s, m_dir.path()},
+                                                {u"@PORT@"_s, QString::number(port)},
+                                                {u"@CHARSET@"_s, m_charset},
+                                                {u"@SUPPORT@"_s, QStringLiteral(HALVIK_SOURCE_DIR) +
+                                                                     u"/tests/support/zebra"_s}})
+                  .toUtf8());
     return {u"-f"_s, config, u"-l"_s, logFile()};
 }
 

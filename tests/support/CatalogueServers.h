@@ -7,11 +7,17 @@
 //   "Default?search-delay=2" (or present-delay, fetch-delay) slows it down.
 // - Zebra (package idzebra-2.0): a real catalogue of the ISO 2709 records a
 //   test makes, answering Z39.50 search, present and scan, and SRU with
-//   MARCXML records.
+//   MARCXML records. Z39.50 records come as indexed in the syntaxes
+//   "usmarc" and "ISO2709", and as UTF-8 MARCXML in "xml" with element set
+//   "F", where a record whose 001 is "refused" gets a diagnostic instead.
 // Both answer SRU at baseUrl() + database.
+//
+// The servers are started with fork and exec rather than QProcess: Qt starts
+// programs with a vfork-like clone whose child runs in the parent's memory,
+// which leaves ThreadSanitizer blind to the starting thread's locks from
+// then on, and the runner's tests run under ThreadSanitizer.
 
 #include <QByteArray>
-#include <QProcess>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -25,9 +31,11 @@ bool portAnswers(int port);
 
 // ISO 2709 bytes of records written in yaz-marcdump's line form (a leader
 // line, then "001 value", "245 10 $a ..." lines; a blank line between
-// records), made by yaz-marcdump itself; in MARC-8 when marc8, else UTF-8.
-// Empty, with the reason, when yaz-marcdump fails.
-QByteArray makeMarcRecords(const QByteArray &lines, bool marc8, QString *why = nullptr);
+// records; the text is UTF-8), made by yaz-marcdump itself in the character
+// set that YAZ names charset ("utf8", "marc8", "advancegreek"...; characters
+// the set lacks are dropped). Empty, with the reason, when yaz-marcdump
+// fails.
+QByteArray makeMarcRecords(const QByteArray &lines, const QString &charset, QString *why = nullptr);
 // yaz-marcdump's line form of ISO 2709 records: the oracle for decoded
 // records. fromCharset is yaz's name ("marc8", "utf8"); the text is UTF-8.
 QByteArray marcdumpLines(const QByteArray &iso2709, const QString &fromCharset);
@@ -56,9 +64,12 @@ protected:
     bool launch(const QString &program, const QString &what, QString *why);
     virtual QStringList arguments(int port) = 0;
     QString logFile() const { return m_dir.filePath(QStringLiteral("server.log")); }
+    // Runs a program in the server's folder to its end, its output to
+    // output; its exit code, or -1 when it did not start or end in time.
+    int run(const QString &program, const QStringList &arguments, const QString &output);
 
     QTemporaryDir m_dir;
-    QProcess m_process;
+    int m_pid = 0;
     int m_port = 0;
 };
 

@@ -1,0 +1,498 @@
+#include "search/uZ3950compo_thrd.h"
+
+#include "platform/Ansi.h"
+#include "platform/RtlText.h"
+#include "search/uZ3950compo_sru.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSocketNotifier>
+
+#include <cxxabi.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <optional>
+#include <typeinfo>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QString className(const std::type_info &type)
+{
+    int status = 0;
+    char *name = abi::__cxa_demangle(type.name(), nullptr, nullptr, &status);
+    const QString result = QString::fromUtf8(status == 0 && name ? name : type.name());
+    std::free(name);
+    return result;
+}
+
+// A text file of the configuration folder: UTF-8 with a byte-order mark,
+// else Windows-1252.
+QStringList readTextLines(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray bytes = f.readAll();
+    return rtl::SplitListText(bytes.startsWith("\xEF\xBB\xBF") ? QString::fromUtf8(bytes.mid(3))
+                                                               : ansi::decode(bytes));
+}
+
+} // namespace
+
+// --- Worker ---------------------------------------------------------------
+
+TZ3950WorkerThread::~TZ3950WorkerThread()
+{
+    if (m_thread.joinable()) {
+        Terminate();
+        m_thread.join();
+    }
+}
+
+void TZ3950WorkerThread::Terminate()
+{
+    Terminated = true;
+    std::lock_guard lock(m_cliLock);
+    if (FZ3950Cli)
+        FZ3950Cli->Terminated = true;
+    if (FSRUCli)
+        FSRUCli->Cancelled = true;
+}
+
+TZ3950ThrdEvent TZ3950WorkerThread::eventOf(const TZ3950 &z) const
+{
+    TZ3950ThrdEvent e;
+    e.ID = ID;
+    e.SiteName = SiteName;
+    e.Host = z.Host;
+    e.isSRU = isSRU;
+    e.RecordCount = z.RecordCount;
+    e.Records = z.RecordList.Count();
+    e.ErrorMsg = z.ErrorMsg;
+    e.ErrorCode = z.ErrorCode;
+    return e;
+}
+
+void TZ3950WorkerThread::Execute()
+{
+    using Kind = TZ3950Thrd::Item::Kind;
+    const auto post = [this](Kind kind, TZ3950ThrdEvent event) {
+        Parent->post({kind, std::move(event), nullptr});
+    };
+    std::unique_ptr<TZ3950> z;
+    std::optional<TZ3950ThrdEvent> failure;
+    try {
+        z = std::make_unique<TZ3950>();
+        {
+            std::lock_guard lock(m_cliLock);
+            FZ3950Cli = z.get();
+        }
+        z->Client = true;
+        z->Terminated = Terminated.load();
+        z->CfgFilePath = CfgFilePath;
+        const QDir folder(CfgFilePath);
+        z->UniMarcFileName = folder.filePath(u"unimarc.cds"_s);
+        z->InterMarcFileName = folder.filePath(u"intermarc.cds"_s);
+        z->CountryCodesFileName = folder.filePath(u"countrycodes.cds"_s);
+        z->Marc21FileName = folder.filePath(u"marc21.cds"_s);
+        z->HLVFileName = folder.filePath(u"halvik.cds"_s);
+        if (folder.exists(u"ISO646Map.txt"_s))
+            z->MapISO646 = readTextLines(folder.filePath(u"ISO646Map.txt"_s));
+        // Its own copy of the table: LoadFromProfile moves its cursor.
+        *z->Notice->CfgTable() = ProfileTable;
+
+        z->Browser = Browser;
+        z->MaxRec = MaxRec;
+        z->isSRU = isSRU;
+        z->SortResult = SortResult;
+        z->SortZone = SortZone;
+        z->SortCondition = SortCondition;
+        z->SortCondition2 = SortCondition2;
+        z->DoubleLigature = DoubleLigature;
+        z->FilterZone = FilterZone;
+        z->FilterLocation = FilterLocation;
+        z->SortCallNumber = SortCallNumber;
+        z->DisplayOptions = DisplayOptions;
+        z->HostName = SiteName;
+        z->Host = Host;
+        z->Port = Port;
+        z->Database = Database;
+        z->QueryString = QueryString;
+        z->SearchString1 = SearchString1;
+        z->SearchString2 = SearchString2;
+        z->SearchString3 = SearchString3;
+        z->Attribute1 = Attribute1;
+        z->Attribute2 = Attribute2;
+        z->Attribute3 = Attribute3;
+        z->PreferredSyntax = PreferredSyntax;
+        z->ElementSetName = ElementSetName;
+        z->Charset = Charset;
+        z->Operator1 = Operator1;
+        z->Operator2 = Operator2;
+        z->Option1 = Option1;
+        z->Option2 = Option2;
+        z->Option3 = Option3;
+        z->UserID = UserID;
+        z->SRUURL = SRUURL;
+        z->Password = Password;
+        z->ErrorMsg = ErrorMsg;
+        z->Notice->ItemZone = ItemZone;
+        z->Notice->ItemLocationSubfield = ItemLocationSubfield;
+        z->Notice->ItemBarcodeSubfield = ItemBarcodeSubfield;
+
+        TZ3950 &cli = *z;
+        cli.OnBeginSearch = [&](TZ3950 *) { post(Kind::BeginSearch, eventOf(cli)); };
+        cli.OnGetRecordNumber = [&](TZ3950 *) { post(Kind::GetRecordNumber, eventOf(cli)); };
+        cli.OnProfileLoaded = [&](TZ3950 *) { post(Kind::ProfileLoaded, eventOf(cli)); };
+        cli.OnError = [&](TZ3950 *) { post(Kind::Error, eventOf(cli)); };
+        cli.OnRenderRecord = [&](TZ3950 *) {
+            // The cancel reaches the search at its next record.
+            if (Terminated)
+                cli.Terminated = true;
+            post(Kind::RenderRecord, eventOf(cli));
+        };
+        cli.OnEndSearch = [&](TZ3950 *) {
+            // The site's entries go to the runner's list before its end is
+            // told, so that a handler of the end finds them there.
+            TZ3950ThrdEvent e = eventOf(cli);
+            std::vector<std::pair<QString, std::unique_ptr<TRecord>>> entries;
+            entries.reserve(size_t(cli.RecordList.Count()));
+            while (!cli.RecordList.IsEmpty()) {
+                const int last = cli.RecordList.Count() - 1;
+                QString line = cli.RecordList.Strings(last);
+                entries.emplace_back(std::move(line), cli.RecordList.Take(last));
+            }
+            {
+                std::lock_guard lock(Z3950ModuleLock);
+                for (auto it = entries.rbegin(); it != entries.rend(); ++it)
+                    Parent->RecordList.AddObject(it->first, std::move(it->second));
+            }
+            post(Kind::EndSearch, std::move(e));
+        };
+
+        cli.LoadFromProfile(SiteName);
+        if (isSRU) {
+            auto sru = std::make_unique<TSRU>();
+            {
+                std::lock_guard lock(m_cliLock);
+                FSRUCli = sru.get();
+            }
+            sru->Cancelled = Terminated.load();
+            sru->Z3950 = &cli;
+            sru->HostName = cli.HostName;
+            sru->SearchString1 = SearchString1;
+            sru->SearchString2 = SearchString2;
+            sru->SearchString3 = SearchString3;
+            sru->Operator1 = Operator1;
+            sru->Operator2 = Operator2;
+            sru->Index1 = Attribute1;
+            sru->Index2 = Attribute2;
+            sru->Index3 = Attribute3;
+            sru->MapSRUIndex(&cli);
+            sru->URL = SRUURL;
+            sru->FullFormat = SRUFullFormat;
+            sru->MaximumRecords = SRUMaximumRecords;
+            sru->OnGetRecord = [&](TSRU *) { cli.OnRenderRecord(&cli); };
+            // The web search ends with the same three events as a Z39.50
+            // search, also when it throws: the error goes out after them.
+            const auto finish = [&] {
+                {
+                    std::lock_guard lock(m_cliLock);
+                    FSRUCli = nullptr;
+                }
+                cli.RecordCount = sru->NumberOfRecords;
+                sru->Z3950 = nullptr;
+                sru->Clear();
+            };
+            try {
+                sru->SearchSRUMain(SRUURL, true);
+            } catch (...) {
+                finish();
+                throw;
+            }
+            finish();
+            cli.OnGetRecordNumber(&cli);
+            cli.OnRenderRecord(&cli);
+            cli.OnEndSearch(&cli);
+        } else {
+            cli.Search();
+        }
+    } catch (const std::exception &x) {
+        failure = TZ3950ThrdEvent{};
+        failure->ExceptionClass = className(typeid(x));
+        failure->ExceptionMessage = QString::fromUtf8(x.what());
+    } catch (...) {
+        failure = TZ3950ThrdEvent{};
+        failure->ExceptionClass = u"unknown"_s;
+    }
+    {
+        std::lock_guard lock(m_cliLock);
+        FZ3950Cli = nullptr;
+    }
+    if (z) {
+        z->Clear();
+        z.reset();
+    }
+    if (failure) {
+        failure->ID = ID;
+        failure->SiteName = SiteName;
+        failure->Host = Host;
+        failure->isSRU = isSRU;
+        post(Kind::ThreadException, std::move(*failure));
+    }
+    Parent->post({Kind::Ended, {}, shared_from_this()});
+}
+
+// --- Runner ---------------------------------------------------------------
+
+TZ3950Thrd::TZ3950Thrd(QObject *AOwner)
+    : QObject(AOwner)
+{
+    // YAZ is made ready here, on the GUI thread, before any worker runs.
+    TZoom::InitZoom();
+    m_wakeFd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    m_wake = new QSocketNotifier(qintptr(m_wakeFd), QSocketNotifier::Read, this);
+    connect(m_wake, &QSocketNotifier::activated, this, [this] { deliver(); });
+}
+
+TZ3950Thrd::~TZ3950Thrd()
+{
+    std::vector<std::shared_ptr<TZ3950WorkerThread>> workers;
+    {
+        std::lock_guard lock(Z3950ModuleLock);
+        workers.swap(m_workers);
+    }
+    for (const auto &w : workers)
+        w->Terminate();
+    for (const auto &w : workers) {
+        if (w->m_thread.joinable())
+            w->m_thread.join();
+    }
+    {
+        std::lock_guard lock(m_queueLock);
+        m_queue.clear();
+    }
+    delete m_wake;
+    ::close(m_wakeFd);
+    std::lock_guard lock(Z3950ModuleLock);
+    RecordList.Clear();
+}
+
+void TZ3950Thrd::SetProfileTable(const TClientDataSet &table)
+{
+    m_profileTable = table;
+    // Workers only read it: no copy of theirs may open or write its file.
+    m_profileTable.SetFileName(QString());
+}
+
+void TZ3950Thrd::Add(bool isSRU, const QString &SiteName, const QString &Host, int Port,
+                     const QString &Database, const QString &QueryString,
+                     const QString &PreferredSyntax, TCharset Charset, const QString &CfgFilePath,
+                     const QString &SRUURL)
+{
+    auto w = std::make_shared<TZ3950WorkerThread>();
+    w->Parent = this;
+    w->MaxRec = MaxRec;
+    w->SortResult = SortResult;
+    w->SortZone = SortZone;
+    w->SortCondition = SortCondition;
+    w->SortCondition2 = SortCondition2;
+    w->FilterZone = FilterZone;
+    w->FilterLocation = FilterLocation;
+    w->DoubleLigature = DoubleLigature;
+    w->SortCallNumber = SortCallNumber;
+    w->DisplayOptions = DisplayOptions;
+    w->SiteCode = SiteCode;
+    w->Browser = Browser;
+    w->ItemZone = ItemZone;
+    w->ItemLocationSubfield = ItemLocationSubfield;
+    w->ItemBarcodeSubfield = ItemBarcodeSubfield;
+    w->Attribute1 = Attribute1;
+    w->Attribute2 = Attribute2;
+    w->Attribute3 = Attribute3;
+    w->SearchString1 = SearchString1;
+    w->SearchString2 = SearchString2;
+    w->SearchString3 = SearchString3;
+    w->Operator1 = Operator1;
+    w->Operator2 = Operator2;
+    w->isSRU = isSRU;
+    w->SiteName = SiteName;
+    w->Host = Host;
+    w->Port = Port;
+    w->Database = Database;
+    w->QueryString = QueryString;
+    w->PreferredSyntax = PreferredSyntax;
+    w->Charset = Charset;
+    w->CfgFilePath = CfgFilePath;
+    w->SRUURL = SRUURL;
+    if (SRU) {
+        w->SRUFullFormat = SRU->FullFormat;
+        w->SRUMaximumRecords = SRU->MaximumRecords;
+    }
+    w->ProfileTable = m_profileTable;
+    {
+        std::lock_guard lock(Z3950ModuleLock);
+        m_workers.push_back(std::move(w));
+    }
+    // The launch goes on: a site that ended before this one was added does
+    // not end it.
+    m_donePending = false;
+}
+
+void TZ3950Thrd::Search()
+{
+    std::vector<TZ3950WorkerThread *> toStart;
+    {
+        std::lock_guard lock(Z3950ModuleLock);
+        int id = 1;
+        for (const auto &w : m_workers) {
+            w->ID = id++;
+            if (!w->Started() && !w->m_endHandled)
+                toStart.push_back(w.get());
+        }
+    }
+    // Listed workers stay alive until their end has been handled here, on
+    // this thread, after their thread was joined.
+    for (TZ3950WorkerThread *w : toStart)
+        w->m_thread = std::thread([w] { w->Execute(); });
+}
+
+int TZ3950Thrd::GetCount() const
+{
+    std::lock_guard lock(Z3950ModuleLock);
+    return int(m_workers.size());
+}
+
+TRecord *TZ3950Thrd::GetRecord(int Index) const
+{
+    std::lock_guard lock(Z3950ModuleLock);
+    if (Index < 0 || Index >= RecordList.Count())
+        return nullptr;
+    return RecordList.Objects(Index);
+}
+
+void TZ3950Thrd::SetTerminated(bool Value)
+{
+    m_terminated = Value;
+    if (!Value)
+        return;
+    std::lock_guard lock(Z3950ModuleLock);
+    for (const auto &w : m_workers)
+        w->Terminate();
+}
+
+void TZ3950Thrd::Clear()
+{
+    std::vector<std::shared_ptr<TZ3950WorkerThread>> workers;
+    {
+        std::lock_guard lock(Z3950ModuleLock);
+        workers = m_workers;
+    }
+    for (const auto &w : workers)
+        w->Terminate();
+    for (const auto &w : workers) {
+        if (w->m_thread.joinable())
+            w->m_thread.join();
+    }
+    // What they reported goes out before the list is emptied; the end of a
+    // worker that never started is handled here.
+    deliver();
+    for (const auto &w : workers)
+        workerEnded(w);
+    std::lock_guard lock(Z3950ModuleLock);
+    RecordList.Clear();
+}
+
+void TZ3950Thrd::post(Item item)
+{
+    bool wake = false;
+    {
+        std::lock_guard lock(m_queueLock);
+        wake = m_queue.empty();
+        m_queue.push_back(std::move(item));
+    }
+    if (wake) {
+        const quint64 one = 1;
+        [[maybe_unused]] const ssize_t n = ::write(m_wakeFd, &one, sizeof one);
+    }
+}
+
+void TZ3950Thrd::deliver()
+{
+    quint64 count = 0;
+    [[maybe_unused]] const ssize_t n = ::read(m_wakeFd, &count, sizeof count);
+    for (;;) {
+        Item item;
+        {
+            std::lock_guard lock(m_queueLock);
+            if (m_queue.empty())
+                return;
+            item = std::move(m_queue.front());
+            m_queue.pop_front();
+        }
+        const TZ3950ThrdNotifyEvent *handler = nullptr;
+        switch (item.kind) {
+        case Item::BeginSearch:
+            handler = &OnBeginSearch;
+            break;
+        case Item::GetRecordNumber:
+            handler = &OnGetRecordNumber;
+            break;
+        case Item::RenderRecord:
+            handler = &OnRenderRecord;
+            break;
+        case Item::EndSearch:
+            handler = &OnEndSearch;
+            break;
+        case Item::ProfileLoaded:
+            handler = &OnProfileLoaded;
+            break;
+        case Item::Error:
+            handler = &OnError;
+            break;
+        case Item::ThreadException:
+            handler = &OnThreadException;
+            break;
+        case Item::Ended:
+            workerEnded(item.worker);
+            break;
+        }
+        if (handler && *handler)
+            (*handler)(this, item.event);
+    }
+}
+
+void TZ3950Thrd::workerEnded(const std::shared_ptr<TZ3950WorkerThread> &worker)
+{
+    if (!worker || worker->m_endHandled)
+        return;
+    worker->m_endHandled = true;
+    if (worker->m_thread.joinable())
+        worker->m_thread.join();
+    bool empty = false;
+    {
+        std::lock_guard lock(Z3950ModuleLock);
+        std::erase(m_workers, worker);
+        empty = m_workers.empty();
+    }
+    if (!empty)
+        return;
+    // Posted, so that it comes after whatever is being handled now, and
+    // looked at again then: a site added meanwhile keeps the launch going.
+    m_donePending = true;
+    QMetaObject::invokeMethod(
+        this, [this] { fireDone(); }, Qt::QueuedConnection);
+}
+
+void TZ3950Thrd::fireDone()
+{
+    if (!m_donePending || GetCount() > 0)
+        return;
+    m_donePending = false;
+    if (OnSearchDone)
+        OnSearchDone(this);
+}

@@ -1,0 +1,239 @@
+#pragma once
+
+// The multi-site search runner: one worker thread per site, each with its
+// own search component, record object and copy of the site-profile table.
+//
+// The runner lives on the GUI thread (any thread that runs a Qt event loop).
+// Whatever a worker reports reaches the runner's handlers on that thread, in
+// the order the workers made it, as copies of values (TZ3950ThrdEvent): no
+// handler ever gets a pointer to a component that a worker frees. The
+// records of a site that has ended are moved into the runner's RecordList
+// by its worker, under the runner's lock; OnEndSearch for that site comes
+// after. OnSearchDone fires once per launch, after the last worker of the
+// launch has ended. The runner learns of ends through the GUI thread's event
+// loop, so the sites handed out by one run of GUI code (without returning
+// to the event loop in between) are one launch, however early some of them
+// end.
+//
+// Cancelling (SetTerminated, Clear, the destructor) reaches a worker at its
+// next record or within a fraction of a second of a network wait.
+
+#include "platform/ClientDataSet.h"
+#include "search/uZ3950compo.h"
+
+#include <QObject>
+#include <QString>
+
+#include <atomic>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+class QSocketNotifier;
+class TSRU;
+class TZ3950Thrd;
+
+// What a worker's event tells about its site, copied when the event was made.
+struct TZ3950ThrdEvent
+{
+    int ID = 0;       // the worker's number at that moment (1-based)
+    QString SiteName; // the site's profile name
+    QString Host;     // the Z39.50 host the profile gave
+    bool isSRU = false;
+    quint32 RecordCount = 0; // hits of the site
+    // Entries the site has collected so far (for OnEndSearch: the entries
+    // it handed to RecordList).
+    int Records = 0;
+    QString ErrorMsg;
+    int ErrorCode = 0;
+    // OnThreadException: the kind of error and its text.
+    QString ExceptionClass;
+    QString ExceptionMessage;
+};
+
+using TZ3950ThrdNotifyEvent = std::function<void(TZ3950Thrd *Sender, const TZ3950ThrdEvent &)>;
+using TZ3950ThrdDoneEvent = std::function<void(TZ3950Thrd *Sender)>;
+
+// One site's search. Made by TZ3950Thrd::Add, started by Search; it runs
+// Execute on its own thread once.
+class TZ3950WorkerThread : public std::enable_shared_from_this<TZ3950WorkerThread>
+{
+public:
+    TZ3950WorkerThread() = default;
+    ~TZ3950WorkerThread();
+    TZ3950WorkerThread(const TZ3950WorkerThread &) = delete;
+    TZ3950WorkerThread &operator=(const TZ3950WorkerThread &) = delete;
+
+    // Copied into the worker's component at start and whenever it is set:
+    // the component stops at its next record or network slice.
+    std::atomic<bool> Terminated = false;
+    std::atomic<int> ID = 0;
+
+    // Settings, fixed before the worker starts.
+    int MaxRec = 20;
+    TSortType SortResult = TSortType::byAuthor;
+    QString SortZone, SortCondition, SortCondition2, FilterZone, FilterLocation;
+    TDisplayOptions DisplayOptions;
+    QString Attribute1, Attribute2, Attribute3;
+    QString SiteName, SiteCode;
+    QString Host;
+    int Port = 0;
+    QString Database;
+    QString QueryString;
+    QString SearchString1, SearchString2, SearchString3;
+    QString Option1, Option2, Option3;
+    QString Operator1, Operator2;
+    QString UserID, Password;
+    QString ErrorMsg;
+    int ErrorCode = 0;
+    QString PreferredSyntax;
+    TCharset Charset = TCharset::UTF8;
+    QString ElementSetName;
+    QString CfgFilePath;
+    QString ItemZone, ItemLocationSubfield, ItemBarcodeSubfield;
+    bool SortCallNumber = false;
+    bool DoubleLigature = false;
+    QString SRUURL;
+    bool isSRU = false;
+    IEmbeddedBrowser *Browser = nullptr;
+    // The web-search settings of the runner's SRU component.
+    bool SRUFullFormat = false;
+    quint32 SRUMaximumRecords = 0;
+    // The worker's own copy of the site-profile table.
+    TClientDataSet ProfileTable;
+
+    // Sets Terminated, and the flag of the component while one runs.
+    void Terminate();
+    bool Started() const { return m_thread.joinable(); }
+
+private:
+    friend class TZ3950Thrd;
+    // The body: its own component loads the site's profile and searches.
+    void Execute();
+    // Copies of the component's state for an event.
+    TZ3950ThrdEvent eventOf(const TZ3950 &z) const;
+
+    TZ3950Thrd *Parent = nullptr;
+    std::thread m_thread;
+    // Guards FZ3950Cli and FSRUCli for Terminate, which runs on another
+    // thread.
+    std::mutex m_cliLock;
+    TZ3950 *FZ3950Cli = nullptr;
+    TSRU *FSRUCli = nullptr;
+    bool m_endHandled = false; // GUI thread only
+};
+
+class TZ3950Thrd : public QObject
+{
+public:
+    explicit TZ3950Thrd(QObject *AOwner = nullptr);
+    // Cancels the workers still running and waits for them; no event fires.
+    ~TZ3950Thrd() override;
+    TZ3950Thrd(const TZ3950Thrd &) = delete;
+    TZ3950Thrd &operator=(const TZ3950Thrd &) = delete;
+
+    // Settings copied to each worker by Add.
+    int MaxRec = 20;
+    TSortType SortResult = TSortType::byAuthor;
+    QString SortZone, SortCondition, SortCondition2, FilterZone, FilterLocation;
+    bool SortCallNumber = false;
+    TDisplayOptions DisplayOptions;
+    QString SearchString1, SearchString2, SearchString3;
+    QString Attribute1, Attribute2, Attribute3;
+    QString Operator1 = QStringLiteral("and"), Operator2 = QStringLiteral("and");
+    QString ItemZone, ItemLocationSubfield, ItemBarcodeSubfield;
+    bool DoubleLigature = false;
+    QString SiteCode;
+    IEmbeddedBrowser *Browser = nullptr; // not owned
+    // The main window's web-search component: a web-search worker copies
+    // its FullFormat and MaximumRecords. Not owned.
+    TSRU *SRU = nullptr;
+    // Held for the main window; the query, set, folder and kind of a site
+    // reach a worker through Add's arguments.
+    QString QueryString, UserID, Password, Option1, Option2, Option3;
+    TCharset Charset = TCharset::UTF8;
+    QString CfgFilePath;
+    bool isSRU = false;
+    int ActiveRecord = 0;
+    quint32 RecordCount = 0;
+
+    // The collected entries: each ended site's, in the order the sites
+    // ended, duplicates kept. Guarded by Z3950ModuleLock while workers run;
+    // read it on the GUI thread once OnSearchDone has fired.
+    TRecordList RecordList;
+    TRecord *Records(int Index) const { return GetRecord(Index); }
+
+    // The site-profile table the workers search with: each worker takes its
+    // own copy of it when it is added.
+    void SetProfileTable(const TClientDataSet &table);
+
+    // Events, on the runner's thread.
+    TZ3950ThrdNotifyEvent OnBeginSearch;
+    TZ3950ThrdNotifyEvent OnGetRecordNumber;
+    TZ3950ThrdNotifyEvent OnRenderRecord;
+    TZ3950ThrdNotifyEvent OnEndSearch;
+    TZ3950ThrdNotifyEvent OnProfileLoaded;
+    TZ3950ThrdNotifyEvent OnError;
+    TZ3950ThrdNotifyEvent OnThreadException;
+    TZ3950ThrdDoneEvent OnSearchDone;
+
+    // Makes one worker for one site, not started yet, and lists it.
+    void Add(bool isSRU, const QString &SiteName, const QString &Host, int Port,
+             const QString &Database, const QString &QueryString, const QString &PreferredSyntax,
+             TCharset Charset, const QString &CfgFilePath, const QString &SRUURL);
+    // Numbers the listed workers from 1 and starts those not started yet.
+    void Search();
+    // The number of listed workers.
+    int GetCount() const;
+    int Count() const { return GetCount(); }
+    // The entry of line Index of RecordList; nullptr when there is none.
+    TRecord *GetRecord(int Index) const;
+    // Cancels the listed workers, waits for them (a fraction of a second:
+    // they see the cancel at once), delivers what they reported, with the
+    // end of each handled once, and empties RecordList.
+    void Clear();
+
+    bool Terminated() const { return m_terminated; }
+    // Set: every listed worker stops at its next record.
+    void SetTerminated(bool Value);
+
+private:
+    friend class TZ3950WorkerThread;
+
+    struct Item
+    {
+        enum Kind {
+            BeginSearch,
+            GetRecordNumber,
+            RenderRecord,
+            EndSearch,
+            ProfileLoaded,
+            Error,
+            ThreadException,
+            Ended
+        } kind;
+        TZ3950ThrdEvent event;
+        std::shared_ptr<TZ3950WorkerThread> worker; // Ended only
+    };
+
+    // Worker threads hand their items over here.
+    void post(Item item);
+    // Delivers the items posted so far, one at a time (a handler may call
+    // back into the runner).
+    void deliver();
+    void workerEnded(const std::shared_ptr<TZ3950WorkerThread> &worker);
+    void fireDone();
+
+    std::vector<std::shared_ptr<TZ3950WorkerThread>> m_workers; // Z3950ModuleLock
+    TClientDataSet m_profileTable;
+    bool m_terminated = false;
+    bool m_donePending = false;
+
+    std::mutex m_queueLock;
+    std::deque<Item> m_queue; // m_queueLock
+    int m_wakeFd = -1;
+    QSocketNotifier *m_wake = nullptr;
+};

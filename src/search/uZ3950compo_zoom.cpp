@@ -1,0 +1,347 @@
+// The Z39.50 side of the search component: the query, the search with its
+// record decoding, and the index scan.
+
+#include "search/uZ3950compo.h"
+
+#include "platform/Ansi.h"
+#include "platform/MessageSink.h"
+#include "platform/RtlText.h"
+#include "record/UCustomNotice_codecs.h"
+#include "record/nubUtils.h"
+#include "search/PqfQuery.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Seconds without an answer before a connection gives up. A cancel does
+// not wait for it.
+constexpr int kTimeoutSeconds = 30;
+// Records asked for at a time when every hit is wanted (MaxRec negative).
+constexpr int kFetchChunk = 100;
+// Terms of a scan when MaxRec is not a positive number.
+constexpr int kDefaultScanTerms = 20;
+
+// Sets whose record bytes are UTF-8 (YAZ converts the MARC-8, ISO 8859-1,
+// ISO 5426 and Advance Greek ones to UTF-8 on the way).
+bool recordsAreUtf8(TCharset charset)
+{
+    switch (charset) {
+    case TCharset::UTF8:
+    case TCharset::MARC8:
+    case TCharset::MARC8s:
+    case TCharset::UTF8_NEGCHARSET:
+    case TCharset::NO_HYPHEN_UTF8:
+    case TCharset::ISO88591:
+    case TCharset::ISO5426:
+    case TCharset::UTF16:
+    case TCharset::ADVANCEGREEK:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool isMarc8Set(TCharset charset)
+{
+    return charset == TCharset::MARC8 || charset == TCharset::MARC8s ||
+           charset == TCharset::ANSI_MARC8 || charset == TCharset::UTF8_MARC8;
+}
+
+// How a record is asked of YAZ: "raw" ISO 2709, "xml", "opac" or the line
+// form YAZ renders, with the conversion to UTF-8 that the set needs. The
+// syntax is compared folded, as the decoding does, so that the two agree.
+QByteArray recordForm(const QString &syntax, TCharset charset)
+{
+    QByteArray form = syntax == u"ISO2709"_s ? QByteArrayLiteral("raw")
+                      : syntax == u"XML"_s   ? QByteArrayLiteral("xml")
+                      : syntax == u"OPAC"_s  ? QByteArrayLiteral("opac")
+                                             : QByteArrayLiteral("render");
+    switch (charset) {
+    case TCharset::MARC8:
+    case TCharset::MARC8s:
+        form += ";charset=marc8,utf8";
+        break;
+    case TCharset::ISO88591:
+        form += ";charset=iso-8859-1,utf8";
+        break;
+    case TCharset::ADVANCEGREEK:
+        form += ";charset=advancegreek,utf8";
+        break;
+    case TCharset::ISO5426:
+        form += ";charset=iso5426,utf8";
+        break;
+    default:
+        break;
+    }
+    return form;
+}
+
+// Hexadecimal character references that the MARC-8 conversion leaves for
+// characters it cannot map ("&#x200F;"): each reference of at most four
+// digits is replaced, everywhere, by its character; the first that is not
+// closed within its first 8 characters ends the decoding, and it and the
+// references after it stay.
+void decodeCharacterReferences(QString &s)
+{
+    s.replace(u"&#x200f;"_s, u"\u200F"_s);
+    s.replace(u"&#\u066C\u0662\u0660\u0660\u0646\u061B"_s, u"\u200F"_s);
+    QChar last = u'\u200F';
+    for (;;) {
+        const qsizetype start = s.indexOf(u"&#x"_s);
+        if (start < 0)
+            return;
+        const qsizetype end = s.indexOf(u';', start);
+        if (end < 0 || end - start + 1 > 8)
+            return;
+        const QString reference = s.mid(start, end - start + 1);
+        const QString digits = reference.mid(3, reference.size() - 4);
+        bool ok = false;
+        const uint code = digits.toUInt(&ok, 16);
+        if (ok && !digits.isEmpty() && !digits.startsWith(u'+') && !digits.startsWith(u'-')) {
+            last = QChar(char16_t(code));
+        } else {
+            ShowMessage(u"Decoding error for $"_s + digits);
+        }
+        s.replace(reference, QString(last));
+    }
+}
+
+// The two half marks of a double diacritic around the letter that follows
+// it, as cataloguing clients expect them.
+void splitDoubleInvertedBreves(QString &s)
+{
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        if (s.at(i) != u'\u0361')
+            continue;
+        s[i] = u'\uFE20';
+        if (i + 1 < s.size())
+            s.insert(i + 2, u'\uFE21');
+    }
+}
+
+} // namespace
+
+QString TZ3950::BuildQueryString() const
+{
+    return BuildPqfQuery({TPqfTerm{SearchString1, Attribute1, Option1},
+                          TPqfTerm{SearchString2, Attribute2, Option2},
+                          TPqfTerm{SearchString3, Attribute3, Option3}},
+                         Operator1, Operator2);
+}
+
+int TZ3950::Search()
+{
+    ErrorMsg.clear();
+    if (OnBeginSearch)
+        OnBeginSearch(this);
+
+    const auto report = [this](int code, const QString &text) {
+        ErrorMsg = text;
+        ErrorCode = code;
+        if (OnError)
+            OnError(this);
+    };
+    bool connected = false;
+    int connectError = 0;
+
+    {
+        TZoom::Connection c;
+        c.SetCancelFlag(&Terminated);
+        c.SetOption("timeout", QByteArray::number(kTimeoutSeconds));
+        if (!UserID.isEmpty()) {
+            c.SetOption("user", ansi::encode(UserID));
+            c.SetOption("password", ansi::encode(Password));
+        }
+        if (PreferredSyntax.isEmpty())
+            PreferredSyntax = u"usmarc"_s;
+        c.SetOption("elementSetName", "F");
+        if (Charset == TCharset::UTF8_NEGCHARSET)
+            c.SetOption("charset", "utf8");
+        c.SetOption("preferredRecordSyntax", ansi::encode(PreferredSyntax));
+        c.SetOption("databaseName", ansi::encode(Database));
+        // The records wanted come back with the search answer rather than
+        // one request each.
+        const int wanted = GetOnlyRecordNumber ? 0 : MaxRec < 0 ? kFetchChunk : MaxRec;
+        c.SetOption("start", "0");
+        c.SetOption("count", QByteArray::number(wanted));
+
+        connected = c.Connect(ansi::encode(Host), Port);
+        if (!connected) {
+            if (!c.Cancelled()) {
+                const TZoom::Error e = c.LastError();
+                connectError = e.Code;
+                report(e.Code, e.Message);
+            }
+        } else {
+            if (QueryString.isEmpty())
+                QueryString = BuildQueryString();
+            QueryString = TidyPqfQuery(QueryString);
+            QByteArray query;
+            if (Charset == TCharset::ANSI_UTF8 || Charset == TCharset::ANSI_MARC8) {
+                query = ansi::encode(QueryString);
+            } else {
+                query = rtl::Trim(QueryString).toUtf8();
+                if (Charset == TCharset::NO_HYPHEN_UTF8)
+                    query.replace('-', ' ');
+            }
+
+            RecordCount = 0;
+            const auto set = c.SearchPqf(query);
+            if (c.Cancelled()) {
+                // Cancelled before the answer: the end events still fire.
+            } else if (const TZoom::Error e = c.LastError()) {
+                // Refused (an unknown database, a query the server cannot
+                // run): said, not taken for a search without hits.
+                report(e.Code, e.Text());
+            } else {
+                RecordCount = quint32(set->Size());
+                if (!GetOnlyRecordNumber) {
+                    if (OnGetRecordNumber)
+                        OnGetRecordNumber(this);
+                    const QString syntax = FoldAccents(PreferredSyntax);
+                    const QByteArray form = recordForm(syntax, Charset);
+                    for (qint64 i = 0; i < qint64(RecordCount); ++i) {
+                        if (Terminated || i == MaxRec)
+                            break;
+                        QByteArray bytes;
+                        TZoom::Error e;
+                        const size_t ahead = MaxRec > 0 ? size_t(MaxRec - i) : kFetchChunk;
+                        if (!set->Record(size_t(i), form.constData(), bytes, e, ahead)) {
+                            if (c.Cancelled())
+                                break;
+                            if (const TZoom::Error lost = c.LastError()) {
+                                report(lost.Code, lost.Text());
+                                break;
+                            }
+                            // The server's diagnostic for this record only.
+                            report(e.Code, u"Record %1: "_s.arg(i + 1) + e.Text());
+                            continue;
+                        }
+                        if (bytes.isEmpty())
+                            continue;
+                        QString leader;
+                        QString s;
+                        try {
+                            s = decodeRecord(bytes, syntax, leader);
+                        } catch (const ERecordCodecError &x) {
+                            report(0, u"Record %1: "_s.arg(i + 1) + x.message());
+                            continue;
+                        }
+                        finishRecord(s);
+                        if (OnRenderRecord)
+                            OnRenderRecord(this);
+                        s = s.normalized(QString::NormalizationForm_C);
+                        if (s.contains(u'\u0098')) {
+                            s.replace(u'\u0098', u'|');
+                            s.replace(u'\u009C', u'|');
+                        }
+                        if (Notice && !rtl::Trim(s).isEmpty())
+                            AddRecordToDisplayList(s, QString(), leader, int(i));
+                    }
+                }
+            }
+        }
+    }
+
+    SetRecordCount += RecordCount;
+    if (OnEndSearch)
+        OnEndSearch(this);
+    if (!connected)
+        return connectError ? connectError : ErrorCode;
+    return GetOnlyRecordNumber ? 0 : ErrorCode;
+}
+
+QString TZ3950::decodeRecord(const QByteArray &bytes, const QString &syntax, QString &leader)
+{
+    const bool utf8 = recordsAreUtf8(Charset);
+    QString s;
+    if (syntax == u"ISO2709"_s) {
+        // The decoder gives one character per byte; the field data is then
+        // read in the set's encoding.
+        const QByteArray raw = Notice->ISO2709Decode(nullptr, leader, bytes).toLatin1();
+        s = utf8 ? QString::fromUtf8(raw) : ansi::decode(raw);
+        // Its lines end with CR LF; inside a field a CR LF is a line break
+        // of the data, which the rule below turns into " - ". Keep the two
+        // apart.
+        s.replace(u"\r\n"_s, u"\n"_s);
+    } else {
+        s = utf8 ? QString::fromUtf8(bytes) : ansi::decode(bytes);
+        s.remove(u'\u0008');
+        if (syntax == u"XML"_s || syntax == u"OPAC"_s)
+            s = XMLToMarc(s);
+    }
+    s.remove(u'\u0008');
+    s = rtl::StringReplace(s, u"\n\n"_s, u"\n"_s);
+    s = rtl::StringReplace(s, u"\r\n"_s, u" - "_s);
+    // A first line that is not a field is the leader.
+    if (const qsizetype lf = s.indexOf(u'\n'); lf >= 0) {
+        const QString first = s.left(lf);
+        if (rtl::CharAt(first, 4) != u' ') {
+            leader = first;
+            s.remove(0, lf + 1);
+        }
+    }
+    return s;
+}
+
+void TZ3950::finishRecord(QString &s) const
+{
+    s.replace(u"&apos;"_s, u"'"_s);
+    s = RemoveGraphemeJoiners(s);
+    if (isMarc8Set(Charset)) {
+        decodeCharacterReferences(s);
+        // Without YAZ's MARC-8 conversion the diacritics are still ANSEL
+        // pairs.
+        if (Charset == TCharset::ANSI_MARC8 || Charset == TCharset::UTF8_MARC8)
+            s = AnselToAnsi(ansi::encode(s));
+    }
+    if (!DoubleLigature)
+        splitDoubleInvertedBreves(s);
+}
+
+int TZ3950::ScanIndex()
+{
+    ErrorMsg.clear();
+    TZoom::Connection c;
+    c.SetCancelFlag(&Terminated);
+    c.SetOption("timeout", QByteArray::number(kTimeoutSeconds));
+    c.SetOption("databaseName", ansi::encode(Database));
+    c.SetOption("number", QByteArray::number(MaxRec > 0 ? MaxRec : kDefaultScanTerms));
+    if (!c.Connect(ansi::encode(Host), Port)) {
+        if (c.Cancelled())
+            return 0;
+        const TZoom::Error e = c.LastError();
+        SetException(e.Message);
+        return e.Code;
+    }
+    if (QueryString.isEmpty() && !SearchString1.isEmpty())
+        QueryString = PqfScanQuery(Attribute1, SearchString1);
+    const auto scan = c.Scan(QueryString.toUtf8());
+    if (c.Cancelled())
+        return 0;
+    if (const TZoom::Error e = c.LastError()) {
+        ErrorCode = e.Code;
+        SetException(e.Text());
+        return 0;
+    }
+    const bool utf8 = Charset == TCharset::UTF8 || Charset == TCharset::UTF8_NEGCHARSET ||
+                      Charset == TCharset::NO_HYPHEN_UTF8 || Charset == TCharset::ANSI_UTF8 ||
+                      Charset == TCharset::ADVANCEGREEK;
+    const size_t count = scan->Size();
+    for (size_t i = 0; i < count; ++i) {
+        size_t occurrences = 0;
+        QByteArray term = scan->DisplayTerm(i, occurrences);
+        if (term.isEmpty())
+            term = scan->Term(i, occurrences);
+        auto rec = std::make_unique<TRecord>();
+        rec->Sort = (utf8 ? QString::fromUtf8(term) : ansi::decode(term)) + u" ("_s +
+                    QString::number(occurrences) + u')';
+        rec->ISBD = rec->Sort;
+        rec->Author = HostName;
+        rec->visible = true;
+        const QString line = rec->Sort;
+        RecordList.AddObject(line, std::move(rec));
+    }
+    return int(count);
+}
