@@ -248,6 +248,7 @@ TfMain::~TfMain()
         z->Notice->Marc21Table = z->Notice->CountryCodesTable = nullptr;
     }
     delete fSplash;
+    fSplash = nullptr;
     CS.reset();
     sRecOut.clear();
     if (fMain == this)
@@ -434,6 +435,7 @@ void TfMain::FormShow()
         Z3950->Notice->Memo = fMemoX.get();
     }
     delete fSplash;
+    fSplash = nullptr;
     RecordPage->ui.PRecord->setCurrentIndex(0);
     if (!failure.isEmpty())
         ShowMessage(failure);

@@ -133,7 +133,7 @@ public:
 
     // True once the first showing's steps are over.
     bool StartupDone() const { return fStartupDone; }
-    // The splash while start-up runs, else null.
+    // The splash while start-up runs (the global fSplash), else null.
     TfSplash *Splash() const { return fSplash; }
 
     // --- shell commands ---
@@ -179,7 +179,6 @@ private:
     void SplashStep(const QString &text, int pauseBefore = 0, int pauseAfter = 0);
     QString MainText(const QString &id) const;
 
-    QPointer<TfSplash> fSplash;
     std::unique_ptr<IRecordMemo> fMemoX;
     std::unique_ptr<ITextBox> fLangBox;
     std::unique_ptr<ITextBox> fCountryBox;

@@ -92,7 +92,9 @@ TEST_F(ProgressWindow, BarsAreFoundByNameWithoutRegardToCase)
 TEST_F(ProgressWindow, StopTellsTheSearchAndDoneEnablesClose)
 {
     TfWaitForResults &w = *fWaitForResults;
+    fMain->move(40, 30);
     w.show();
+    EXPECT_LE((w.geometry().center() - fMain->geometry().center()).manhattanLength(), 2);
     EXPECT_EQ(w.ui.Label1->text(), u"Recherche en cours"_s);
     w.ui.Bclose->setEnabled(false);
     fMain->Z3950->Terminated = false;
