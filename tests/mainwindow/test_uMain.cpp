@@ -272,6 +272,25 @@ TEST_F(StartUp, AnEmptySiteListAsksTheCataloguerToTickSites)
     EXPECT_EQ(fMain->SearchPage->ui.lbSiteMain->count(), 0);
 }
 
+TEST_F(StartUp, TheProxyOfTheIniFileIsReadWithItsPasswordDeciphered)
+{
+    const QString ini = TZ3950::GetIniFile(u".ini"_s);
+    TIniFile(ini).WriteString(u"PROXY"_s, u"URL"_s, u"proxy.example.org"_s);
+    TIniFile(ini).WriteString(u"PROXY"_s, u"Port"_s, u"3128"_s);
+    TIniFile(ini).WriteString(u"PROXY"_s, u"Username"_s, u"cat"_s);
+    TIniFile(ini).WriteString(u"PROXY"_s, u"Password"_s,
+                              ansi::decode(testsupport::vigenereByPython("s3cret", "813")));
+    StartedProgram program;
+    ASSERT_TRUE(program.started());
+    EXPECT_EQ(fMain->ui.LProxy->text(), u"Proxy on"_s);
+    EXPECT_EQ(fMain->Z3950->Proxy.Password, u"s3cret"_s);
+    EXPECT_EQ(fConfig->HTTPCli.proxy.host, u"proxy.example.org"_s);
+    EXPECT_EQ(fConfig->HTTPCli.proxy.port, 3128);
+    EXPECT_EQ(fConfig->HTTPCli.proxy.user, u"cat"_s);
+    EXPECT_EQ(fConfig->HTTPCli.proxy.password, u"s3cret"_s);
+    EXPECT_EQ(fMain->ui.LProxy->geometry().right(), fMain->ui.PTop->width() - 6);
+}
+
 TEST_F(StartUp, AuthorityCheckingIsOffAfterInitializeWhateverTheSettingsSay)
 {
     writeSettings({{u"Sites"_s, u"LOC"_s}, {u"CheckAuthority"_s, 1}});
