@@ -690,11 +690,6 @@ public:
     // A per-site profile file: "cfg" + site + ".xml", without regard to case.
     static bool IsSiteProfileFile(const QString &FileName);
 
-private:
-    // The table file names and "ISO646Map.txt" of CfgFilePath.
-    void SetConfigurationFileNames();
-
-public:
     // --- Z39.50 search and scan (uZ3950compo_zoom.cpp) ---
 
     // The PQF query of the current terms, attributes, options and operators
@@ -718,6 +713,8 @@ public:
     int ScanIndex();
 
 private:
+    // The table file names and "ISO646Map.txt" of CfgFilePath.
+    void SetConfigurationFileNames();
     // Steps of Search for one record: its bytes to MARC text and leader, and
     // the character clean-up that follows. ERecordCodecError for a raw
     // record that is not ISO 2709.
