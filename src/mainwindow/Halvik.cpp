@@ -14,6 +14,8 @@
 #include "mainwindow/uMain.h"
 #include "platform/HttpClient.h"
 #include "platform/ProgramFolder.h"
+#include "platform/x11/X11WindowDriver.h"
+#include "search/zoom.h"
 
 #include <QApplication>
 #include <QDir>
@@ -90,6 +92,17 @@ int Run(int argc, char **argv)
     // Files the configuration names by a bare name are found there.
     QDir::setCurrent(program::Folder());
     http::GlobalInit();
+    TZoom::InitZoom();
+    // The cataloguing client is reached through the desktop; elsewhere
+    // (offscreen, Wayland without X) the empty driver finds no window.
+    std::unique_ptr<WindowDriver> desktop;
+    if (QGuiApplication::platformName() == u"xcb"_s) {
+        QString why;
+        desktop = CreateX11WindowDriver(&why);
+        if (!desktop)
+            std::fprintf(stderr, "Halvik: %s\n", qPrintable(why));
+    }
+    SetWindowDriver(desktop.get());
 
     const bool quitWhenShown = !qEnvironmentVariableIsEmpty("HALVIK_QUIT_WHEN_SHOWN");
     TGuiMessageSink sink;
@@ -108,6 +121,7 @@ int Run(int argc, char **argv)
     fMain->show();
     const int result = QApplication::exec();
     DestroyForms();
+    SetWindowDriver(nullptr);
     return result;
 }
 

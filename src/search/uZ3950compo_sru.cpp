@@ -5,6 +5,7 @@
 
 #include "platform/ClientDataSet.h"
 #include "platform/JsonPathReader.h"
+#include "platform/LocalHost.h"
 #include "platform/MessageSink.h"
 #include "platform/ProgramFolder.h"
 #include "platform/Registry.h"
@@ -21,7 +22,6 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QSaveFile>
-#include <QSysInfo>
 
 using namespace Qt::StringLiterals;
 
@@ -648,7 +648,7 @@ QString TSRU::SearchJSON(const QString &ServiceURL, bool AddToList, const http::
         if (!response.ok)
             throw ESRUError(Masked(response.error));
         answer = rtl::Trim(http::DecodeBody(response.body, response.contentType));
-        saveDiagnostic(QSysInfo::machineHostName().left(15), u".json"_s, answer);
+        saveDiagnostic(GetLocalComputerName(), u".json"_s, answer);
     } else {
         answer = JSON;
     }
