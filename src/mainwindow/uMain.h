@@ -8,6 +8,7 @@
 // The pages (search, list, record) are widgets of their own; the commands on
 // them come with their own modules.
 
+#include <QColor>
 #include <QMainWindow>
 #include <QPointer>
 #include <QStringList>
@@ -17,12 +18,19 @@
 
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "ui_uMain.h"
 
+class QComboBox;
+class QImage;
 class QLabel;
 class QListWidgetItem;
+class QModelIndex;
+class TCoverLoader;
+class TRecord;
+class TResultTreeModel;
 class IRecordMemo;
 class ITextBox;
 class TRecordPage;
@@ -30,6 +38,7 @@ class TResultPage;
 class TSearchPage;
 class TSRU;
 class TZ3950;
+enum class TSortType : quint8;
 
 class TfMain : public QMainWindow
 {
@@ -109,8 +118,90 @@ public:
     void ShowMyMessage(const QString &s);
     static QString EscapeForMessage(const QString &text);
 
-    // The field grid filled from MARC text lines.
+    // --- the result tree (uResultPage.cpp) ---
+    bool TTWExpanded = false;
+    // The order the results were asked in, given back after a rebuild.
+    TSortType SaveSortResult{};
+    // The results come from the OAI-PMH or the SRU page.
+    bool FromOAI = false;
+    bool FromSRU = false;
+    // Whether the last key pressed in the tree, or the last move of the
+    // navigation buttons, went up.
+    bool up = false;
+    TResultTreeModel *TTWModel() const;
+    // Rebuilds the tree from the result list of Z3950, collecting the facet
+    // values while facets are on; the first node becomes current.
+    void ShowGrid();
+    // The commands that need results, on or off at once.
+    void EnableResultActions(bool on);
+    // A node's data taken from a result entry; the entry's ISBN is tidied
+    // there too.
+    void FillNodeData(TRecord &entry, const QModelIndex &node);
+    void TTWClick();
+    void BDeployClick();
+    void aUsefilterResultExecute();
+    void aFilterResultExecute();
+    void BShowFacetsClick();
+    void aShowResultsExecute();
+
+    // --- the current record (uRecordPage.cpp) ---
+    // Set by the conversion when a site script refuses the record.
+    bool ExportCanceled = false;
+    bool AmazonImgChecked = false;
+    // The cover address picked by a double click on the cover.
+    QString ImageURL;
+    // A node of the tree became current (a group node passes it on to its
+    // first child).
+    void TTWChange(const QModelIndex &node);
+    // Shows the current entry (ActiveRecord) on the list page, and selects it
+    // into the record page when that page is shown.
+    void Navigate();
+    void ShowRecordNumber();
+    // The list page's panels from entry id (1-based).
+    void ShowRecord(int id);
+    // The current entry becomes the record of the record page.
+    void aSelectNoticeExecute(QObject *Sender = nullptr);
+    // The profile of the site named in cSite loaded into the record object.
+    void cSite2Click();
+    // Index of the first item whose first character is the code; -1 when none.
+    static int IndexOfCode(const QComboBox *combo, QChar code);
+    // The field grid filled from MARC text lines; a line that does not
+    // begin with a digit continues the field above.
     void LoadGrid(const QStringList &S);
+    // The same, every line making a row.
+    void LoadTextGrid(const QStringList &S);
+    // The colour of a grid row by its tag (and, for 880, the linked tag at
+    // the 4th character of its data), drawn bold; none for the other rows.
+    static std::optional<QColor> SGGetCellColor(const QString &tag, const QString &data);
+    // sRecOut and MResultRec rebuilt from the grid.
+    void LoadMemoResult();
+    // The HTML view of MemoX (or, with isXML, the answer file of a delivery).
+    void LoadBrowser(bool isXML);
+    void EmptyBrowser();
+    // The lines of a record sorted for display: the leader line first, exact
+    // duplicates once, blank lines dropped.
+    static QStringList SortedRecordLines(const QStringList &lines);
+    void aSortExecute();
+    void CTypeChange();
+    void Modifierleleader1Click();
+    void PMenuCopyLeaderClick();
+    void aPrevExecute();
+    void aNextExecute();
+    void BNavClick(bool forward);
+    void aGoToExecute();
+    // The node of entry number text becomes current; a text that is not a
+    // number shows the conversion error.
+    void GoToRecord(const QString &text);
+    void aSaveRecordExecute();
+    void aDeleteZoneExecute();
+    void aCopyMarcGridExecute();
+    // The grid's in-place editing ended: a pending change is saved or
+    // dropped, as the cataloguer answers.
+    void SGEditingDone();
+    void IMGDblClick();
+    // The cover image of an address; shown when it arrives, if its entry is
+    // still current.
+    void LoadCoverImage(const QString &address);
 
     // Status bar panels 0 to 3.
     QString StatusPanel(int index) const;
@@ -156,6 +247,10 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // Connects the result tree and the record panels (uRecordPage.cpp).
+    void SetUpRecordPanels();
+    void MResultChange();
+    void CoverArrived(quint64 ticket, const QImage &image);
     void FormShow();
     void FormClose();
     void FormActivate();
@@ -185,6 +280,13 @@ private:
     // A version answer that came while start-up still ran waits for its end.
     std::function<void()> fPendingVersionAnswer;
     std::thread fVersionCheck;
+    // The record panels' own state.
+    std::unique_ptr<TCoverLoader> fCovers;
+    quint64 fCoverTicket = 0;
+    bool fRecordInBrowser = false;
+    bool fAskingSave = false;
+    int fRecordPageTab = 0;
+    QStringList fReceivedLines; // the record as received, for the grid
 };
 
 extern TfMain *fMain;
