@@ -518,7 +518,7 @@ void TfMain::aSelectNoticeExecute(QObject *Sender)
         const QString text = ResultPage->ui.MResultRec->toPlainText();
         if (text.isEmpty())
             return;
-        if (!Z3950->CheckAuthority && record.AdvTP->isVisible())
+        if (!Z3950->CheckAuthority && !record.AdvTP->isHidden())
             record.AdvTP->hide();
         record.MemoX->setPlainText(text);
         QComboBox *site = record.cSite;
@@ -934,7 +934,7 @@ void TfMain::aPrevExecute()
 void TfMain::aNextExecute()
 {
     QListWidget *sections = RecordPage->ui.LBA;
-    const bool authorities = RecordPage->ui.AdvTP->isVisible();
+    const bool authorities = !RecordPage->ui.AdvTP->isHidden();
     if (authorities)
         sections->hide();
     const auto restore = qScopeGuard([sections, authorities] {
@@ -964,7 +964,7 @@ void TfMain::BNavClick(bool forward)
     if (ResultPage->isVisible())
         ResultPage->ui.TTW->setFocus();
     RecordPage->ui.LMSG->clear();
-    if (!RecordPage->ui.AdvTP->isVisible() || Z3950->CheckAuthority)
+    if (RecordPage->ui.AdvTP->isHidden() || Z3950->CheckAuthority)
         RecordPage->ui.LBA->clear();
     else
         RecordPage->ui.AdvTP->hide();

@@ -19,6 +19,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QInputDialog>
+#include <QLayout>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
@@ -99,6 +100,10 @@ private:
 
 inline void saveScreenshot(QWidget *widget, const QString &name)
 {
+    // The window is never shown: its layouts are brought up to date here.
+    for (QLayout *layout : widget->findChildren<QLayout *>())
+        layout->activate();
+    QApplication::processEvents();
     QDir().mkpath(QStringLiteral(HALVIK_SCREENSHOTS));
     const QString file = QStringLiteral(HALVIK_SCREENSHOTS) + u'/' + name + u".png"_s;
     EXPECT_TRUE(widget->grab().save(file)) << file.toStdString();
