@@ -1,10 +1,15 @@
 // Every test program runs in a temporary working folder of its own, with its
-// own HOME, XDG_CONFIG_HOME and HALVIK_HOME, so that nothing a test writes
-// reaches the user's files or another test.
+// own HOME, XDG_CONFIG_HOME, XDG_RUNTIME_DIR and HALVIK_HOME, so that nothing
+// a test writes reaches the user's files or another test. Test programs of
+// the windows (HALVIK_TEST_GUI) get a QApplication on the offscreen platform.
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
+#ifdef HALVIK_TEST_GUI
+#include <QApplication>
+#endif
 
 #include <gtest/gtest.h>
 
@@ -18,12 +23,22 @@ int main(int argc, char **argv)
     const QByteArray root = QFile::encodeName(workDir.path());
     QDir(workDir.path()).mkpath(QStringLiteral("home/.config"));
     QDir(workDir.path()).mkpath(QStringLiteral("program"));
+    QDir(workDir.path()).mkpath(QStringLiteral("runtime"));
+    QFile::setPermissions(workDir.path() + QStringLiteral("/runtime"),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     qputenv("HOME", root + "/home");
     qputenv("XDG_CONFIG_HOME", root + "/home/.config");
     qputenv("HALVIK_HOME", root + "/program");
+    qputenv("XDG_RUNTIME_DIR", root + "/runtime");
     QDir::setCurrent(workDir.path());
 
+#ifdef HALVIK_TEST_GUI
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+#else
     QCoreApplication app(argc, argv);
+#endif
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

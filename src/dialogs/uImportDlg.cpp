@@ -1,0 +1,14 @@
+#include "dialogs/uImportDlg.h"
+
+#include "mainwindow/LanguageDispatcher.h"
+
+using namespace Qt::StringLiterals;
+
+TfImportDLG *fImportDLG = nullptr;
+
+TfImportDLG::TfImportDLG(QWidget *parent)
+    : QDialog(parent)
+{
+    ui.setupUi(this);
+    TLanguageDispatcher::Instance().Register(this, u"TfImportDLG"_s);
+}

@@ -1,0 +1,28 @@
+#pragma once
+
+// The splash window: shown without modality while the program starts, each
+// start-up step written into its info label; freed when start-up is over.
+
+#include <QWidget>
+
+#include "ui_uSplash.h"
+
+class TfSplash : public QWidget
+{
+    Q_OBJECT
+
+public:
+    // Sizes the window to its picture and centres it on the screen.
+    explicit TfSplash(QWidget *parent = nullptr);
+
+    Ui::TfSplash ui;
+
+    // Writes a step into BInfo and paints it at once: start-up runs without
+    // returning to the event loop.
+    void SetInfo(const QString &text);
+
+Q_SIGNALS:
+    void infoShown(const QString &text);
+};
+
+extern TfSplash *fSplash;

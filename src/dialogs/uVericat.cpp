@@ -1,0 +1,14 @@
+#include "dialogs/uVericat.h"
+
+#include "mainwindow/LanguageDispatcher.h"
+
+using namespace Qt::StringLiterals;
+
+TFVericat *FVericat = nullptr;
+
+TFVericat::TFVericat(QWidget *parent)
+    : QDialog(parent)
+{
+    ui.setupUi(this);
+    TLanguageDispatcher::Instance().Register(this, u"TFVericat"_s);
+}

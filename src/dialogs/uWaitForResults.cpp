@@ -1,0 +1,109 @@
+#include "dialogs/uWaitForResults.h"
+
+#include "mainwindow/LanguageDispatcher.h"
+#include "mainwindow/uMain.h"
+#include "search/uZ3950compo.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QProgressBar>
+
+using namespace Qt::StringLiterals;
+
+TfWaitForResults *fWaitForResults = nullptr;
+
+TfWaitForResults::TfWaitForResults(QWidget *parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+{
+    ui.setupUi(this);
+    setModal(false);
+    setFixedWidth(width());
+    for (int n = 1; n <= RowCount; ++n)
+        SiteLabel(n)->hide();
+    ui.LInfos->hide();
+    QPalette note = ui.LInfos->palette();
+    note.setColor(QPalette::WindowText, Qt::darkRed);
+    ui.LInfos->setPalette(note);
+    connect(ui.BStop, &QToolButton::clicked, this, &TfWaitForResults::BStopClick);
+    connect(ui.Bclose, &QToolButton::clicked, this, &TfWaitForResults::BCloseClick);
+    TLanguageDispatcher::Instance().Register(this, u"TfWaitForResults"_s);
+}
+
+QLabel *TfWaitForResults::SiteLabel(int n) const
+{
+    if (n < 1 || n > RowCount)
+        return nullptr;
+    return findChild<QLabel *>(u"L%1"_s.arg(n));
+}
+
+QProgressBar *TfWaitForResults::ProgressBar(int n) const
+{
+    if (n < 1 || n > RowCount)
+        return nullptr;
+    const QString name = u"P%1"_s.arg(n);
+    for (QProgressBar *bar : findChildren<QProgressBar *>())
+        if (bar->objectName().compare(name, Qt::CaseInsensitive) == 0)
+            return bar;
+    return nullptr;
+}
+
+void TfWaitForResults::ResetRows()
+{
+    resize(width(), ui.L1->y() + ui.GErrors->height() + 39);
+    ui.MErrors->clear();
+    ui.LInfos->hide();
+    for (int n = 1; n <= RowCount; ++n) {
+        SiteLabel(n)->hide();
+        QProgressBar *bar = ProgressBar(n);
+        bar->hide();
+        bar->setValue(0);
+    }
+}
+
+void TfWaitForResults::ShowSite(int n, const QString &text)
+{
+    if (n > RowCount) {
+        ui.LInfos->show();
+        return;
+    }
+    QLabel *label = SiteLabel(n);
+    if (!label)
+        return;
+    label->setText(text);
+    label->show();
+    ProgressBar(n)->show();
+    resize(width(), height() + RowHeight);
+}
+
+void TfWaitForResults::BStopClick()
+{
+    if (fMain && fMain->Z3950)
+        fMain->Z3950->Terminated = true;
+    QApplication::processEvents();
+}
+
+void TfWaitForResults::BCloseClick()
+{
+    close();
+}
+
+void TfWaitForResults::AnimStop()
+{
+    ui.Label1->setText(TLanguageDispatcher::Instance().Text(u"TfWaitForResults"_s, u"IDS_1"_s));
+    ui.Bclose->setEnabled(true);
+    ui.Bclose->setFocus();
+}
+
+void TfWaitForResults::CenterOnMainWindow()
+{
+    if (fMain)
+        move(fMain->geometry().center() - rect().center());
+}
+
+void TfWaitForResults::resizeEvent(QResizeEvent *event)
+{
+    QDialog::resizeEvent(event);
+    // The error box keeps to the bottom while rows are added above it.
+    ui.PWait->setGeometry(rect());
+    ui.GErrors->move(ui.GErrors->x(), height() - ui.GErrors->height() - 8);
+}

@@ -1,0 +1,55 @@
+#pragma once
+
+// The search progress window: shown without modality while a multi-site
+// search runs, one row (site label and bar) for each of the first ten sites
+// that report, the note that only ten are shown, the search's order, filter
+// and queries, and one line per site error. Created at start and reused.
+
+#include <QDialog>
+
+#include "ui_uWaitForResults.h"
+
+class QLabel;
+class QProgressBar;
+
+class TfWaitForResults : public QDialog
+{
+    Q_OBJECT
+
+public:
+    static constexpr int RowCount = 10;
+    static constexpr int RowHeight = 23;
+
+    explicit TfWaitForResults(QWidget *parent = nullptr);
+
+    Ui::TfWaitForResults ui;
+
+    // Row n (1 to 10): the label L<n> and the bar P<n>; the bar is found by
+    // its name without regard to case, as the second and third are spelled
+    // "p2" and "p3". Null outside 1 to 10.
+    QLabel *SiteLabel(int n) const;
+    QProgressBar *ProgressBar(int n) const;
+
+    // The state at the launch of a search: the window as high as the top of
+    // L1 plus the error box plus 39, the errors emptied, the note, the labels
+    // and the bars hidden and the bars at 0.
+    void ResetRows();
+    // The site of row n reports its first count: L<n> shows the text and
+    // P<n> appears, the window growing by one row. A site beyond the tenth
+    // shows the note instead.
+    void ShowSite(int n, const QString &text);
+
+    // "Stop": the main search is told to stop, and pending events run.
+    void BStopClick();
+    void BCloseClick();
+    // The search is done: IDS_1 in Label1, "Fermer" enabled and focused.
+    void AnimStop();
+
+    // Centred on the main window.
+    void CenterOnMainWindow();
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+};
+
+extern TfWaitForResults *fWaitForResults;

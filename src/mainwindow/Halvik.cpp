@@ -1,0 +1,114 @@
+#include "mainwindow/Halvik.h"
+
+#include "dialogs/uBrowse.h"
+#include "dialogs/uConfig.h"
+#include "dialogs/uFilter.h"
+#include "dialogs/uFilterRecord.h"
+#include "dialogs/uImportDlg.h"
+#include "dialogs/uVericat.h"
+#include "dialogs/uWaitForResults.h"
+#include "mainwindow/GuiMessageSink.h"
+#include "mainwindow/LanguageDispatcher.h"
+#include "mainwindow/uCheckAuthorities.h"
+#include "mainwindow/uGoogle.h"
+#include "mainwindow/uMain.h"
+#include "platform/HttpClient.h"
+#include "platform/ProgramFolder.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLockFile>
+#include <QStyleFactory>
+#include <QTimer>
+
+#include <cstdio>
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
+
+namespace halvik {
+
+QString InstanceLockPath()
+{
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (!runtime.isEmpty() && QDir(runtime).exists())
+        return QDir(runtime).filePath(u"phlv.lock"_s);
+    return QDir(QDir::tempPath()).filePath(u"phlv-%1.lock"_s.arg(::getuid()));
+}
+
+void CreateForms()
+{
+    fMain = new TfMain;
+    fWaitForResults = new TfWaitForResults;
+    fConfig = new TfConfig;
+    fFilter = new TfFilter;
+    fFilterRecord = new TfFilterRecord;
+    FVericat = new TFVericat;
+    fImportDLG = new TfImportDLG;
+    fBrowse = new TfBrowse;
+    FGoogle = new TFGoogle;
+    FCheckAuthorities = new TFCheckAuthorities;
+}
+
+void DestroyForms()
+{
+    delete FCheckAuthorities;
+    FCheckAuthorities = nullptr;
+    delete FGoogle;
+    FGoogle = nullptr;
+    delete fBrowse;
+    fBrowse = nullptr;
+    delete fImportDLG;
+    fImportDLG = nullptr;
+    delete FVericat;
+    FVericat = nullptr;
+    delete fFilterRecord;
+    fFilterRecord = nullptr;
+    delete fFilter;
+    fFilter = nullptr;
+    delete fConfig;
+    fConfig = nullptr;
+    delete fWaitForResults;
+    fWaitForResults = nullptr;
+    delete fMain;
+    fMain = nullptr;
+}
+
+int Run(int argc, char **argv)
+{
+    // Before anything else, so that a second start creates no window.
+    QLockFile instance(InstanceLockPath());
+    instance.setStaleLockTime(0);
+    if (!instance.tryLock(0)) {
+        std::fprintf(stderr, "Application still running\n");
+        return 0;
+    }
+
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(u"Halvik"_s);
+    QApplication::setStyle(QStyleFactory::create(u"Fusion"_s));
+    // Files the configuration names by a bare name are found there.
+    QDir::setCurrent(program::Folder());
+    http::GlobalInit();
+
+    const bool quitWhenShown = !qEnvironmentVariableIsEmpty("HALVIK_QUIT_WHEN_SHOWN");
+    TGuiMessageSink sink;
+    TGuiMessageSink::SetUnattended(quitWhenShown);
+
+    CreateForms();
+    QObject::connect(fMain, &TfMain::closed, &app, &QCoreApplication::quit, Qt::QueuedConnection);
+    if (quitWhenShown) {
+        QObject::connect(fMain, &TfMain::startupFinished, fMain, [] {
+            std::printf("Halvik: main window shown (language %d)\n",
+                        TLanguageDispatcher::Instance().ActiveLanguage());
+            std::fflush(stdout);
+            QTimer::singleShot(0, fMain, &QWidget::close);
+        });
+    }
+    fMain->show();
+    const int result = QApplication::exec();
+    DestroyForms();
+    return result;
+}
+
+} // namespace halvik

@@ -1,0 +1,24 @@
+#pragma once
+
+// The program's entry: one instance per user, the windows that live for the
+// whole run created in their order, the message loop.
+
+#include <QString>
+
+namespace halvik {
+
+// The per-user lock file of the single instance.
+QString InstanceLockPath();
+
+// Creates the windows that live for the whole run, each kept in its global
+// (fMain, fWaitForResults, fConfig, ...), in the order of start-up; and
+// destroys them in the reverse order.
+void CreateForms();
+void DestroyForms();
+
+// The whole program. With HALVIK_QUIT_WHEN_SHOWN set in the environment,
+// messages go to stderr and the program ends once the main window has shown,
+// after writing "Halvik: main window shown (language <n>)".
+int Run(int argc, char **argv);
+
+} // namespace halvik

@@ -1,0 +1,201 @@
+#include "mainwindow/LanguageDispatcher.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QMenu>
+#include <QStackedWidget>
+#include <QStringDecoder>
+#include <QTabWidget>
+#include <QWidget>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QString unescaped(QStringView text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c != u'\\' || i + 1 == text.size()) {
+            out += c;
+            continue;
+        }
+        const QChar next = text.at(++i);
+        if (next == u't')
+            out += u'\t';
+        else if (next == u'n')
+            out += u'\n';
+        else if (next == u'\\')
+            out += u'\\';
+        else
+            out += c, out += next;
+    }
+    return out;
+}
+
+// The tab widget whose page this widget is, if any.
+QTabWidget *tabOfPage(QWidget *page, int &index)
+{
+    auto *stack = qobject_cast<QStackedWidget *>(page->parentWidget());
+    auto *tabs = stack ? qobject_cast<QTabWidget *>(stack->parentWidget()) : nullptr;
+    index = tabs ? tabs->indexOf(page) : -1;
+    return index >= 0 ? tabs : nullptr;
+}
+
+void setControlText(QObject *control, const QString &text)
+{
+    if (auto *action = qobject_cast<QAction *>(control)) {
+        action->setText(text);
+    } else if (auto *menu = qobject_cast<QMenu *>(control)) {
+        menu->setTitle(text);
+    } else if (auto *group = qobject_cast<QGroupBox *>(control)) {
+        group->setTitle(text);
+    } else if (auto *button = qobject_cast<QAbstractButton *>(control)) {
+        button->setText(text);
+    } else if (auto *label = qobject_cast<QLabel *>(control)) {
+        label->setText(text);
+    } else if (auto *widget = qobject_cast<QWidget *>(control)) {
+        int index = -1;
+        if (QTabWidget *tabs = tabOfPage(widget, index))
+            tabs->setTabText(index, text);
+    }
+}
+
+void setControlHint(QObject *control, const QString &text)
+{
+    if (auto *action = qobject_cast<QAction *>(control))
+        action->setToolTip(text);
+    else if (auto *widget = qobject_cast<QWidget *>(control))
+        widget->setToolTip(text);
+}
+
+} // namespace
+
+TLanguageDispatcher &TLanguageDispatcher::Instance()
+{
+    static TLanguageDispatcher dispatcher;
+    return dispatcher;
+}
+
+TLanguageDispatcher::TLanguageDispatcher()
+{
+    UnloadFile();
+}
+
+void TLanguageDispatcher::UnloadFile()
+{
+    QFile builtIn(u":/halvik.sib"_s);
+    Table table;
+    if (builtIn.open(QIODevice::ReadOnly) && Parse(builtIn.readAll(), table))
+        m_table = std::move(table);
+    else
+        m_table.clear();
+    m_fileLoaded = false;
+}
+
+bool TLanguageDispatcher::Parse(const QByteArray &bytes, Table &table, QString *why)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = decoder.decode(bytes);
+    if (decoder.hasError()) {
+        if (why)
+            *why = u"the translation file is not UTF-8 text"_s;
+        return false;
+    }
+    Table rows;
+    for (QStringView line : QStringView(text).split(u'\n')) {
+        if (line.endsWith(u'\r'))
+            line.chop(1);
+        if (line.isEmpty() || line.startsWith(u'#'))
+            continue;
+        const QList<QStringView> fields = line.split(u'\t');
+        if (fields.size() != 5 || fields.at(0).isEmpty() || fields.at(1).isEmpty())
+            continue;
+        rows[fields.at(0).toString()][fields.at(1).toString()] = {
+            unescaped(fields.at(2)), unescaped(fields.at(3)), unescaped(fields.at(4))};
+    }
+    if (rows.isEmpty()) {
+        if (why)
+            *why = u"the translation file holds no row"_s;
+        return false;
+    }
+    table = std::move(rows);
+    return true;
+}
+
+bool TLanguageDispatcher::LoadFromFile(const QString &fileName, QString *why)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (why)
+            *why = file.errorString();
+        return false;
+    }
+    Table table;
+    if (!Parse(file.readAll(), table, why))
+        return false;
+    m_table = std::move(table);
+    m_fileLoaded = true;
+    for (const auto &[window, name] : std::as_const(m_windows))
+        if (window)
+            Apply(window, name);
+    return true;
+}
+
+void TLanguageDispatcher::SetActiveLanguage(int language)
+{
+    if (language < French || language > German)
+        return;
+    m_language = language;
+    m_windows.removeIf([](const auto &entry) { return entry.first.isNull(); });
+    for (const auto &[window, name] : std::as_const(m_windows))
+        Apply(window, name);
+    Q_EMIT languageChanged(language);
+}
+
+void TLanguageDispatcher::Register(QWidget *window, const QString &windowName)
+{
+    m_windows.removeIf([](const auto &entry) { return entry.first.isNull(); });
+    m_windows.append({window, windowName});
+    Apply(window, windowName);
+}
+
+void TLanguageDispatcher::Apply(QWidget *window, const QString &windowName) const
+{
+    const auto rows = m_table.constFind(windowName);
+    if (rows == m_table.cend())
+        return;
+    for (auto row = rows->cbegin(); row != rows->cend(); ++row) {
+        const QString &id = row.key();
+        const QString &text = row.value().at(m_language - 1);
+        if (id == u"Caption"_s) {
+            window->setWindowTitle(text);
+            continue;
+        }
+        if (id.startsWith(u"IDS_"_s))
+            continue;
+        const bool hint = id.endsWith(u".Hint"_s);
+        const QString name = hint ? id.chopped(5) : id;
+        QObject *control = window->findChild<QObject *>(name);
+        if (!control)
+            continue;
+        if (hint)
+            setControlHint(control, text);
+        else
+            setControlText(control, text);
+    }
+}
+
+QString TLanguageDispatcher::Text(const QString &windowName, const QString &id) const
+{
+    const auto rows = m_table.constFind(windowName);
+    if (rows == m_table.cend())
+        return {};
+    const auto row = rows->constFind(id);
+    return row == rows->cend() ? QString() : row->at(m_language - 1);
+}

@@ -1,0 +1,16 @@
+#pragma once
+
+// Opening an address or a file with the desktop's default program, in place
+// of the original's shell "open". Only http and https addresses and local
+// files are opened; anything else is refused.
+
+#include <QUrl>
+
+#include <functional>
+
+// True when the address was handed to the desktop.
+bool ShellOpen(const QUrl &url);
+
+// Tests see the addresses instead of the desktop; an empty function restores
+// the desktop.
+void SetShellOpenHandler(std::function<void(const QUrl &)> handler);

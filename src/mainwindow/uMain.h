@@ -1,0 +1,190 @@
+#pragma once
+
+// The main window and the program's shell: the first showing with its
+// start-up steps (version check, language, splash, user name, settings),
+// Initialize, which (re)loads every setting and hands the mapping tables to
+// the engine, the language menu, fonts and application style, the message
+// dialog ShowMyMessage, the shell commands and the closing of the window.
+// The pages (search, list, record) are widgets of their own; the commands on
+// them come with their own modules.
+
+#include <QMainWindow>
+#include <QPointer>
+#include <QStringList>
+
+#include "dialogs/uSplash.h"
+#include "platform/ClientDataSet.h"
+
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "ui_uMain.h"
+
+class QLabel;
+class QListWidgetItem;
+class IRecordMemo;
+class ITextBox;
+class TRecordPage;
+class TResultPage;
+class TSearchPage;
+class TSRU;
+class TZ3950;
+
+class TfMain : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    // The program's version, shown in the caption and compared with the
+    // version file of the web site.
+    static QString Version();
+    // How long the version check may take.
+    static constexpr int VersionCheckTimeoutMs = 5000;
+
+    // The window's creation: the search components, the lock, the pages;
+    // 1150 x 780 pixels, the record page shown.
+    explicit TfMain(QWidget *parent = nullptr);
+    ~TfMain() override;
+
+    Ui::TfMain ui;
+    TRecordPage *RecordPage = nullptr;
+    TResultPage *ResultPage = nullptr;
+    TSearchPage *SearchPage = nullptr;
+
+    // --- search components ---
+    std::unique_ptr<TZ3950> Z3950;   // holds the result list and the current record
+    std::unique_ptr<TZ3950> ZA;      // authority searches
+    std::unique_ptr<TZ3950> Z;       // scratch: pasting, headings, alignment lookups
+    std::unique_ptr<TZ3950> Z_CADDY; // the basket of kept records
+    std::unique_ptr<TSRU> SRU;       // web searches of Z3950
+    std::unique_ptr<TSRU> SRU_ALIGN; // web searches of Z
+    // The window's own scratch profile table, lent to the basket's record.
+    TClientDataSet CDSTemp;
+
+    // The window's lock, taken by the hand-over of search results and by the
+    // configuration's system save. Never held across a point where events
+    // run (a dialog, a pause that lets events through).
+    std::unique_ptr<std::mutex> CS;
+
+    // --- fields of the shell ---
+    QStringList sRecOut; // converted record lines that feed the field grid
+    bool firstLog = true;
+    QString CptName; // the user name; names the user's record file
+    QString IP;
+    QString GoogleURL;
+    QString AmazonURL;
+    QString SummaryZone;
+    QString CDTitlesZone;
+    bool IsVirtuaPresent = true;
+    bool administrator = false;
+    // The command line's unattended-export switches.
+    bool forAutoExport = false;
+    QString StyleSheetForAutoExport;
+    QString IndexfileForAutoExport;
+    QString DefFileForAutoExport;
+    QString CustomNodesForAutoExport;
+    QString ExportFormat;
+    // The search request file named by "-src".
+    QString SearchRequestForAutoExport;
+    // The arguments the program was started with (without the program).
+    QStringList CommandLine;
+
+    // Loads every setting; false when the installation's ini file is missing
+    // (the reason is in the search component's log).
+    bool Initialize();
+    // With a translation file loaded, the language of the user's settings
+    // becomes active (1 when it cannot be read).
+    void GetLanguage();
+    // Keeps a language (not 0) in the user's settings.
+    void SetLanguage(int Lang);
+    void LoadFontsAndStyle();
+    // The application style number (of the configuration's style box).
+    int AppStyle() const { return fAppStyle; }
+    void SetAppStyle(int style);
+    // Gives the style to the window's parts, when the window is visible.
+    void AppStyleChange();
+    // Shows an HTML text in the window's message dialog and waits for it to
+    // be closed. Text from outside must be escaped (EscapeForMessage).
+    void ShowMyMessage(const QString &s);
+    static QString EscapeForMessage(const QString &text);
+
+    // The field grid filled from MARC text lines.
+    void LoadGrid(const QStringList &S);
+
+    // Status bar panels 0 to 3.
+    QString StatusPanel(int index) const;
+    void SetStatusPanel(int index, const QString &text);
+
+    // The text of a site-list item as the search page keeps it: the name,
+    // after an image tag for authority and web-search sites.
+    static QString SiteItemText(const QListWidgetItem *item);
+    // Columns of the search page's site list.
+    int SiteListColumns() const { return fSiteColumns; }
+
+    // The user name as it names a file: letters, digits, ".", "_" and "-".
+    static QString UserFileName(const QString &name);
+    // The "key" parameter of an address, enciphered in the ini file, made
+    // plain again.
+    static QString DecipherUrlKey(const QString &url, const QString &cipherKey);
+
+    // True once the first showing's steps are over.
+    bool StartupDone() const { return fStartupDone; }
+    // The splash while start-up runs, else null.
+    TfSplash *Splash() const { return fSplash; }
+
+    // --- shell commands ---
+    void aConfigurationExecute();
+    void AboutClick();
+    void aHTMLHelpExecute();
+    void Quitter1Click();
+    void W7ToolButton1Click();
+    // A language of the menu: made active, its item checked, kept.
+    void LanguageClick(int language);
+
+Q_SIGNALS:
+    // The first showing's steps are over.
+    void startupFinished();
+    // The window was closed; the program ends.
+    void closed();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void FormShow();
+    void FormClose();
+    void FormActivate();
+    void FormResize();
+    void StartVersionCheck();
+    void VersionChecked(bool ok, const QString &text, const QString &domain, const QUrl &folder);
+    void FindUserName();
+    void ReadCommandLine();
+    void ShowStartPage();
+    void OpenAddress(const QString &address);
+    void CheckLanguageItem();
+    void SetSiteListColumns(int columns);
+    void Pause(int milliseconds);
+    void SplashStep(const QString &text, int pauseBefore = 0, int pauseAfter = 0);
+    QString MainText(const QString &id) const;
+
+    QPointer<TfSplash> fSplash;
+    std::unique_ptr<IRecordMemo> fMemoX;
+    std::unique_ptr<ITextBox> fLangBox;
+    std::unique_ptr<ITextBox> fCountryBox;
+    QList<QLabel *> fPanels;
+    int fAppStyle = 0;
+    int fSiteColumns = 1;
+    bool fShownOnce = false;
+    bool fStartupDone = false;
+    bool fClosing = false;
+    // A version answer that came while start-up still ran waits for its end.
+    std::function<void()> fPendingVersionAnswer;
+    std::thread fVersionCheck;
+};
+
+extern TfMain *fMain;

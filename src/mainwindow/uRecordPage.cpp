@@ -1,0 +1,7 @@
+#include "mainwindow/uRecordPage.h"
+
+TRecordPage::TRecordPage(QWidget *parent)
+    : QWidget(parent)
+{
+    ui.setupUi(this);
+}

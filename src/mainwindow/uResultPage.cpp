@@ -1,0 +1,7 @@
+#include "mainwindow/uResultPage.h"
+
+TResultPage::TResultPage(QWidget *parent)
+    : QWidget(parent)
+{
+    ui.setupUi(this);
+}
