@@ -25,6 +25,7 @@
 #include "platform/Vigenere.h"
 #include "search/uZ3950compo.h"
 #include "search/uZ3950compo_sru.h"
+#include "search/uZ3950compo_thrd.h"
 
 #include <QCloseEvent>
 #include <QDir>
@@ -215,6 +216,7 @@ TfMain::TfMain(QWidget *parent)
     ResultPage->ui.TTW->clear();
     CommandLine = QCoreApplication::arguments().mid(1);
 
+    SetUpSearch();
     TLanguageDispatcher::Instance().Register(this, kWindow);
     CheckLanguageItem();
 }
@@ -1017,6 +1019,7 @@ void TfMain::LoadGrid(const QStringList &S)
 
 void TfMain::FormClose()
 {
+    StopSearch();
     Z3950->Clear();
     ResultPage->ui.TTW->clear();
     if (FVericat && FVericat->isVisible())
