@@ -26,6 +26,7 @@
 #include "platform/Vigenere.h"
 #include "search/uZ3950compo.h"
 #include "search/uZ3950compo_sru.h"
+#include "search/uZ3950compo_thrd.h"
 
 #include <QCloseEvent>
 #include <QDir>
@@ -219,6 +220,7 @@ TfMain::TfMain(QWidget *parent)
     ResultPage->ui.TTW->clear();
     CommandLine = QCoreApplication::arguments().mid(1);
 
+    SetUpSearch();
     SetUpRecordPanels();
     TLanguageDispatcher::Instance().Register(this, kWindow);
     CheckLanguageItem();
@@ -985,6 +987,7 @@ void TfMain::SetSiteListColumns(int columns)
 
 void TfMain::FormClose()
 {
+    StopSearch();
     Z3950->Clear();
     ResultPage->ui.TTW->clear();
     if (FVericat && FVericat->isVisible())

@@ -9,6 +9,7 @@
 // them come with their own modules.
 
 #include <QColor>
+#include <QHash>
 #include <QMainWindow>
 #include <QPointer>
 #include <QStringList>
@@ -16,6 +17,7 @@
 #include "dialogs/uSplash.h"
 #include "platform/ClientDataSet.h"
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -38,6 +40,8 @@ class TResultPage;
 class TSearchPage;
 class TSRU;
 class TZ3950;
+class TZ3950Thrd;
+struct TZ3950ThrdEvent;
 enum class TSortType : quint8;
 
 class TfMain : public QMainWindow
@@ -119,12 +123,7 @@ public:
     static QString EscapeForMessage(const QString &text);
 
     // --- the result tree (uResultPage.cpp) ---
-    bool TTWExpanded = false;
-    // The order the results were asked in, given back after a rebuild.
-    TSortType SaveSortResult{};
-    // The results come from the OAI-PMH or the SRU page.
-    bool FromOAI = false;
-    bool FromSRU = false;
+    // (TTWExpanded, SaveSortResult, FromOAI and FromSRU are the search's.)
     // Whether the last key pressed in the tree, or the last move of the
     // navigation buttons, went up.
     bool up = false;
@@ -145,8 +144,6 @@ public:
     void aShowResultsExecute();
 
     // --- the current record (uRecordPage.cpp) ---
-    // Set by the conversion when a site script refuses the record.
-    bool ExportCanceled = false;
     bool AmazonImgChecked = false;
     // The cover address picked by a double click on the cover.
     QString ImageURL;
@@ -224,6 +221,74 @@ public:
     // The splash while start-up runs, else null.
     TfSplash *Splash() const { return fSplash; }
 
+    // --- searching (uMain_search.cpp) ---
+
+    // The multi-site search runner.
+    std::unique_ptr<TZ3950Thrd> Z3950Thrd;
+    // The sort order before a search (the result tree puts it back).
+    TSortType SaveSortResult{};
+    bool FromOAI = false;
+    bool FromSRU = false;
+    bool FromHeadings = false;
+    bool ExportCanceled = false;
+    bool TTWExpanded = false;
+
+    // The launch (the button "Lancer", Enter in a term): checks the input,
+    // resets the results (unless they are to be merged), builds the query
+    // and hands each ticked site out.
+    void bLaunchClick();
+    // Terms, criteria and operators of the page into Z3950.
+    void BuildZ3950Query();
+    // The Bib-1 options of the option combos into Option1-Option3 of Z3950.
+    void SetQueryOptions();
+    // The sort window's order and filter into a search component.
+    void ApplyFilter(TZ3950 &Z);
+    // Each ticked site to the runner, or its index scanned at once.
+    void SearchZ3950Local();
+    // "Nouvelle recherche": the whole search back to its start.
+    void aEmptyExecute();
+    // "Supprimer Filtre et tri...": the options, the order and the filters
+    // back to none.
+    void BSuppressFilterClick();
+    // One of the page's search options is on (for the sort window's filter
+    // state).
+    bool SearchOptionsSet() const;
+    // From a launch that handed a site out until its results are handed
+    // over (or the search is stopped).
+    bool SearchRunning() const;
+
+    // One progress message of a search, a copy of its parts: the site's row
+    // of the progress window (fixed when the site was handed out), its name,
+    // and its hit count or the number of the record being added.
+    struct TSearchProgress
+    {
+        enum Kind { Hits, Record };
+        int Launch = 0;
+        int Row = 0;
+        QString Site;
+        Kind What = Hits;
+        quint32 Value = 0;
+    };
+    // Queues a progress message for the window; it keeps its order with the
+    // other changes the search handlers queue.
+    void PostSearchProgress(const TSearchProgress &progress);
+    // One progress message: the site's row shows its hits, its bar moves.
+    void WMSearchProgress(const TSearchProgress &progress);
+
+    // Handlers of the runner's events.
+    void Z3950ThrdBeginSearch(const TZ3950ThrdEvent &e);
+    void Z3950ThrdGetRecordNumber(const TZ3950ThrdEvent &e);
+    void Z3950ThrdRenderRecord(const TZ3950ThrdEvent &e);
+    void Z3950ThrdEndSearch(const TZ3950ThrdEvent &e);
+    void Z3950ThrdError(const TZ3950ThrdEvent &e);
+    void Z3950ThrdThreadException(const TZ3950ThrdEvent &e);
+    // All sites have ended: the collected records go to Z3950.
+    void Z3950ThrdSearchDone();
+    // Handlers of Z3950's own events.
+    void Z3950BeginSearch();
+    void Z3950CheckFile(const QString &Site);
+    void Z3950DownloadFile(const QString &Site);
+
     // --- shell commands ---
     void aConfigurationExecute();
     void AboutClick();
@@ -267,6 +332,24 @@ private:
     void SplashStep(const QString &text, int pauseBefore = 0, int pauseAfter = 0);
     QString MainText(const QString &id) const;
 
+    // Searching (uMain_search.cpp).
+    void SetUpSearch();
+    // Cancels a running search; what it collected is dropped and nothing
+    // of it reaches the windows afterwards.
+    void StopSearch();
+    void EndSearchState();
+    // "Stop" of the progress window.
+    void StopSites();
+    void SetBusyCursor(bool busy);
+    void cbSortChange(int index);
+    // Runs f on this window's thread after what is already queued; dropped
+    // when the search of that launch was stopped meanwhile.
+    void PostToWindow(int launch, std::function<void()> f);
+    int ProgressRow(const QString &site) const;
+    // An error line of a site: in the progress window's error list, and in
+    // the site's row while it shows nothing else.
+    void ShowSiteError(const QString &site, const QString &line);
+
     QPointer<TfSplash> fSplash;
     std::unique_ptr<IRecordMemo> fMemoX;
     std::unique_ptr<ITextBox> fLangBox;
@@ -287,6 +370,14 @@ private:
     bool fAskingSave = false;
     int fRecordPageTab = 0;
     QStringList fReceivedLines; // the record as received, for the grid
+
+    // Searching.
+    bool fSearchRunning = false;
+    // Numbers the launches; a stopped search's queued changes carry an old
+    // number.
+    int fLaunch = 0;
+    QHash<QString, int> fProgressRows;
+    bool fBusyCursor = false;
 };
 
 extern TfMain *fMain;

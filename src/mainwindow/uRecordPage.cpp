@@ -340,8 +340,9 @@ void TfMain::TTWChange(const QModelIndex &node)
     Z3950->HostName = data.HostName;
     Navigate();
 
-    ResultPage->ui.MISBD->setPlainText(data.Author.isEmpty() ? data.ISBD
-                                                             : data.Author + u'\n' + data.ISBD);
+    const QString display = rtl::SplitListText(data.ISBD).join(u'\n');
+    ResultPage->ui.MISBD->setPlainText(data.Author.isEmpty() ? display
+                                                             : data.Author + u'\n' + display);
 
     const QStringList lines = rtl::SplitListText(data.MARC);
     data.ImageURL = GetZoneValue(lines, u"856"_s, u"u"_s).value;

@@ -9,6 +9,7 @@
 #include "mainwindow/ResultTree.h"
 #include "mainwindow/uMain.h"
 #include "mainwindow/uRecordPage.h"
+#include "mainwindow/uSearchPage.h"
 #include "platform/RtlText.h"
 #include "record/nubUtils.h"
 #include "search/uZ3950compo.h"
@@ -67,8 +68,10 @@ public:
         m_box->setUpdatesEnabled(false);
         m_box->clear();
         m_box->addItems(items);
-        m_box->setCurrentIndex(-1);
-        m_box->setEditText(text);
+        const int chosen = m_box->findText(text, Qt::MatchExactly);
+        m_box->setCurrentIndex(chosen);
+        if (chosen < 0 && m_box->isEditable())
+            m_box->setEditText(text);
         m_box->setUpdatesEnabled(true);
     }
 
@@ -105,7 +108,7 @@ void TfMain::ShowGrid()
 
     model->Clear();
     model->SetSortResult(Z3950->SortResult);
-    model->SetIndexList(Z3950->Scan);
+    model->SetIndexList(SearchPage->ui.cIndex->isChecked());
     const int count = Z3950->RecordList.Count();
     if (count == 0) {
         // Nothing to act on: every command on results goes off, and the
@@ -243,6 +246,9 @@ void TfMain::EnableResultActions(bool on)
                             ui.aShowResults, ui.aPrint})
         action->setEnabled(on);
     ResultPage->ui.BDeploy->setEnabled(on);
+    // Merging into the results needs results. (The SRU and OAI-PMH pages'
+    // merge boxes come with those pages.)
+    SearchPage->ui.cFusion->setEnabled(on);
     if (!on) {
         ui.aCopyRecord->setEnabled(false);
         // With no result, nothing that acts on one stays on either.

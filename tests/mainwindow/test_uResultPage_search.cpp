@@ -1,10 +1,12 @@
 // The records of a real search over the demonstration catalogue (a Zebra
-// server started here with resources/demo/records.mrc) shown in the result
-// tree and the record panels, each record's text checked against what the
-// server holds as zoomsh shows it. Screenshots of the list page and of the
-// record page go to the build tree's screenshots/.
+// server started here with resources/demo/records.mrc), launched from the
+// search page of the started program, shown in the result tree and the
+// record panels; each record's text is checked against what the server
+// holds as zoomsh shows it. Screenshots of the list page and of the record
+// page go to the build tree's screenshots/.
 
 #include "MainWindowTest.h"
+#include "SearchWindow.h"
 
 #include "support/CatalogueServers.h"
 
@@ -14,6 +16,7 @@
 
 using namespace Qt::StringLiterals;
 using namespace guitest;
+using namespace searchtest;
 using namespace testsupport;
 
 namespace {
@@ -65,7 +68,7 @@ QHash<QString, ServerRecord> serverRecords(int port, const QString &query)
 
 } // namespace
 
-class DemoCatalogueSearch : public MainWindowTest
+class DemoCatalogueSearch : public ::testing::Test
 {
 protected:
     static void SetUpTestSuite()
@@ -80,41 +83,53 @@ protected:
             return;
         }
         server = new ZebraServer;
-        if (!server->start(records.readAll(), u"utf-8"_s, &why))
+        if (!server->start(records.readAll(), u"utf-8"_s, &why)) {
             delete std::exchange(server, nullptr);
+            return;
+        }
+        LayOutProgramFolder({{u"DEMO"_s, server->port()}});
+        program = new Program;
+        if (!program->Start(&why))
+            delete std::exchange(program, nullptr);
     }
-    static void TearDownTestSuite() { delete std::exchange(server, nullptr); }
+    static void TearDownTestSuite()
+    {
+        delete std::exchange(program, nullptr);
+        delete std::exchange(server, nullptr);
+    }
 
     void SetUp() override
     {
-        if (!server)
+        if (!server || !program)
             GTEST_SKIP() << why.toStdString();
-        MainWindowTest::SetUp();
-        for (TZones zone : {TZones::oResponsability, TZones::oAdr, TZones::oCollation,
-                            TZones::oCollection, TZones::oISBN})
-            z->DisplayOptions.insert(zone);
+        ClearPage();
+        Tick({u"DEMO"_s});
     }
 
-    // The main component searches the catalogue, as a search of the site
-    // does, and the tree is built.
-    void search(const QString &query, TSortType order)
+    // Title words in the page's term edits, joined by "ou", in an order of
+    // the page's sort list; the search is launched and handed over.
+    void search(const QStringList &titles, TSortType order)
     {
-        z->Host = u"127.0.0.1"_s;
-        z->Port = server->port();
-        z->Database = u"Default"_s;
-        z->PreferredSyntax = u"usmarc"_s;
-        z->Charset = TCharset::UTF8;
-        z->HostName = u"DEMO"_s;
-        z->QueryString = query;
-        z->MaxRec = 1000;
-        z->SortResult = order;
-        main->SaveSortResult = order;
-        ASSERT_EQ(z->Search(), 0) << z->ErrorMsg.toStdString();
-        // The site's profile, for the panels, once the search is over.
-        z->Notice->CfgTable()->LoadFromFile(QStringLiteral(HALVIK_SOURCE_DIR) +
-                                            u"/resources/config/cfgDEMO.xml"_s);
-        main->ShowGrid();
+        Ui::TSearchPage &page = Page();
+        QLineEdit *edits[] = {page.eSearchString1, page.eSearchString2, page.eSearchString3};
+        QComboBox *criteria[] = {page.cCrit1, page.cCrit2, page.cCrit3};
+        for (int i = 0; i < titles.size(); ++i) {
+            edits[i]->setText(titles.at(i));
+            criteria[i]->setCurrentIndex(criteria[i]->findText(u"Titre (4)"_s));
+        }
+        fMain->SearchPage->SetOperatorIndex(1, 1);
+        fMain->SearchPage->SetOperatorIndex(2, 1);
+        page.cbSort->setCurrentIndex(int(order));
+        Q_EMIT page.cbSort->activated(int(order));
+        ASSERT_TRUE(Launch());
+        ASSERT_EQ(fMain->ui.PControl->currentWidget(), fMain->ResultPage);
     }
+
+    static TResultTreeModel *model() { return fMain->TTWModel(); }
+    static TResultTreeView *tree() { return fMain->ResultPage->ui.TTW; }
+    static Ui::TResultPage &list() { return fMain->ResultPage->ui; }
+    static Ui::TRecordPage &record() { return fMain->RecordPage->ui; }
+    static TMyRec &dataOf(const QModelIndex &node) { return *model()->Data(node); }
 
     QList<QModelIndex> leaves() const
     {
@@ -125,27 +140,27 @@ protected:
         return nodes;
     }
 
-    static ZebraServer *server;
-    static QString why;
+    static inline ZebraServer *server = nullptr;
+    static inline Program *program = nullptr;
+    static inline QString why;
+    MessageBoxes boxes;
 };
-
-ZebraServer *DemoCatalogueSearch::server = nullptr;
-QString DemoCatalogueSearch::why;
 
 TEST_F(DemoCatalogueSearch, EveryRecordFoundIsShownAsTheServerHoldsIt)
 {
-    const QString query = u"@attr 1=4 jardin"_s;
-    const QHash<QString, ServerRecord> held = serverRecords(server->port(), query);
+    const QHash<QString, ServerRecord> held = serverRecords(server->port(), u"@attr 1=4 jardin"_s);
     ASSERT_FALSE(held.isEmpty());
-    search(query, TSortType::byAuthor);
+    search({u"jardin"_s}, TSortType::byAuthor);
+    TZ3950 &z = *fMain->Z3950;
 
     const QList<QModelIndex> nodes = leaves();
     ASSERT_EQ(nodes.size(), held.size());
-    EXPECT_EQ(z->RecordCount, quint32(held.size()));
+    EXPECT_EQ(z.RecordCount, quint32(held.size()));
+    EXPECT_TRUE(model()->rowCount(model()->index(0, 0)) > 0) << "grouped under authors";
     QSet<QString> seen;
     for (const QModelIndex &node : nodes) {
         tree()->setCurrentIndex(node);
-        ASSERT_EQ(current(), node);
+        ASSERT_EQ(tree()->currentIndex(), node);
         const QStringList shown = list().MResultRec->toPlainText().split(u'\n');
         const QString id = shown.first().mid(4);
         SCOPED_TRACE(id.toStdString());
@@ -157,35 +172,37 @@ TEST_F(DemoCatalogueSearch, EveryRecordFoundIsShownAsTheServerHoldsIt)
                   QString::number(dataOf(node).Index) + u'/' + QString::number(held.size()));
         // The grid holds the same fields, one a row.
         EXPECT_EQ(list().SG->rowCount(), shown.size() + 1);
-        EXPECT_TRUE(list().MISBD->toPlainText().contains(dataOf(node).ISBD));
+        EXPECT_TRUE(list().MISBD->toPlainText().contains(
+            rtl::SplitListText(dataOf(node).ISBD).join(u'\n')));
     }
     EXPECT_EQ(seen.size(), held.size());
 
     // The list page, every group open.
-    main->ui.PControl->setCurrentWidget(main->ResultPage);
     tree()->setCurrentIndex(nodes.first());
-    main->BDeployClick();
-    saveScreenshot(main, u"result_tree_by_author"_s);
+    fMain->BDeployClick();
+    saveScreenshot(fMain, u"result_tree_by_author"_s);
 
     // The record page: the record as HTML and as MARC text.
-    main->aSelectNoticeExecute();
-    const QString text = record().MemoX->toPlainText();
-    EXPECT_EQ(text.split(u'\n'), held.value(text.split(u'\n').first().mid(4)).fields);
+    fMain->aSelectNoticeExecute();
+    const QStringList text = record().MemoX->toPlainText().split(u'\n');
+    EXPECT_EQ(text, held.value(text.first().mid(4)).fields);
     EXPECT_TRUE(record().browser->toPlainText().contains(u"HLVDEMO"_s));
-    saveScreenshot(main, u"record_html"_s);
+    saveScreenshot(fMain, u"record_html"_s);
     record().PRecord->setCurrentWidget(record().TText);
-    saveScreenshot(main, u"record_text"_s);
+    saveScreenshot(fMain, u"record_text"_s);
+    record().PRecord->setCurrentWidget(record().TabHTML);
 }
 
 TEST_F(DemoCatalogueSearch, TheDocumentOrderGroupsTheRecordsByKind)
 {
-    const QString query = u"@or @or @attr 1=4 jardin @attr 1=4 sonates @attr 1=4 lieder"_s;
-    const QHash<QString, ServerRecord> held = serverRecords(server->port(), query);
+    const QHash<QString, ServerRecord> held = serverRecords(
+        server->port(), u"@or @or @attr 1=4 jardin @attr 1=4 sonates @attr 1=4 lieder"_s);
     QHash<QChar, int> kinds;
     for (const ServerRecord &r : held)
         ++kinds[r.leader.at(6)];
     ASSERT_GE(kinds.size(), 2);
-    search(query, TSortType::ByDocument);
+    Page().eMaxRec->setValue(100);
+    search({u"jardin"_s, u"sonates"_s, u"lieder"_s}, TSortType::ByDocument);
 
     QHash<QChar, int> shown;
     for (int row = 0; row < model()->rowCount(); ++row) {
@@ -194,12 +211,12 @@ TEST_F(DemoCatalogueSearch, TheDocumentOrderGroupsTheRecordsByKind)
         const int item = TfMain::IndexOfCode(record().CType, heading.at(0));
         ASSERT_GE(item, 0) << heading.toStdString();
         EXPECT_EQ(heading, record().CType->itemText(item));
-        EXPECT_EQ(textOf(group),
+        EXPECT_EQ(group.data().toString(),
                   heading + u" ("_s + QString::number(model()->rowCount(group)) + u')');
         shown[heading.at(0)] = model()->rowCount(group);
     }
     EXPECT_EQ(shown, kinds);
 
-    main->BDeployClick();
-    saveScreenshot(main, u"result_tree_by_kind"_s);
+    fMain->BDeployClick();
+    saveScreenshot(fMain, u"result_tree_by_kind"_s);
 }
