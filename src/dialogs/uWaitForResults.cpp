@@ -102,8 +102,17 @@ void TfWaitForResults::AnimStop()
 
 void TfWaitForResults::CenterOnMainWindow()
 {
-    if (fMain)
-        move(fMain->geometry().center() - rect().center());
+    if (!fMain)
+        return;
+    QRect r = geometry();
+    r.moveCenter(fMain->geometry().center());
+    setGeometry(r);
+}
+
+void TfWaitForResults::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    CenterOnMainWindow();
 }
 
 void TfWaitForResults::resizeEvent(QResizeEvent *event)

@@ -45,10 +45,11 @@ public:
     // The search is done: IDS_1 in Label1, "Fermer" enabled and focused.
     void AnimStop();
 
-    // Centred on the main window.
+    // Centred on the main window, as each showing does.
     void CenterOnMainWindow();
 
 protected:
+    void showEvent(QShowEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 };
 

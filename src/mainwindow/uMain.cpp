@@ -99,6 +99,14 @@ QString fileNoCase(const QString &folder, const QString &name)
     return found.isEmpty() ? QString() : dir.filePath(found.first());
 }
 
+QListWidgetItem *addCheckItem(QListWidget *list, const QIcon &icon, const QString &name)
+{
+    auto *item = new QListWidgetItem(icon, name, list);
+    item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+    item->setCheckState(Qt::Unchecked);
+    return item;
+}
+
 QString programFolderWithSlash()
 {
     return program::Folder() + u'/';
@@ -157,6 +165,10 @@ TfMain::TfMain(QWidget *parent)
         fPanels.append(panel);
     }
 
+    // The style's colours show behind the pages and the status panels too.
+    ui.PMain->setAutoFillBackground(true);
+    ui.sBar->setAutoFillBackground(true);
+
     auto *quit = new QToolButton(this);
     quit->setObjectName(u"BQuit"_s);
     quit->setDefaultAction(ui.Quitter1);
@@ -191,6 +203,7 @@ TfMain::TfMain(QWidget *parent)
     connect(&TLanguageDispatcher::Instance(), &TLanguageDispatcher::languageChanged, this,
             &TfMain::CheckLanguageItem);
     SearchPage->ui.lbSiteMain->viewport()->installEventFilter(this);
+    ui.PTop->installEventFilter(this);
 
     Z3950 = std::make_unique<TZ3950>(this);
     Z3950->Name = u"Z3950"_s;
@@ -204,6 +217,7 @@ TfMain::TfMain(QWidget *parent)
     SRU->Z3950 = Z3950.get();
     SRU_ALIGN = std::make_unique<TSRU>(this);
     SRU_ALIGN->Z3950 = Z.get();
+    Z3950Thrd = std::make_unique<TZ3950Thrd>();
 
     CDSTemp.DeclareFields(ProfileTableFields());
     CDSTemp.SetTrimTrailingBlanks(true);
@@ -240,6 +254,7 @@ TfMain::~TfMain()
         z->Notice->Marc21Table = z->Notice->CountryCodesTable = nullptr;
     }
     delete fSplash;
+    fSplash = nullptr;
     CS.reset();
     sRecOut.clear();
     if (fMain == this)
@@ -287,6 +302,9 @@ bool TfMain::eventFilter(QObject *watched, QEvent *event)
     if (event->type() == QEvent::Resize && SearchPage &&
         watched == SearchPage->ui.lbSiteMain->viewport())
         SetSiteListColumns(fSiteColumns);
+    // The top panel has its size only once the window's layout has run.
+    if (event->type() == QEvent::Resize && watched == ui.PTop)
+        FormResize();
     return QMainWindow::eventFilter(watched, event);
 }
 
@@ -299,6 +317,8 @@ void TfMain::FormActivate()
 void TfMain::FormResize()
 {
     ui.ToolBar1->resize(std::max(0, ui.PTop->width() - 40), ui.ToolBar1->height());
+    ui.LProxy->setGeometry(std::max(0, ui.PTop->width() - 110), ui.LProxy->y(), 105,
+                           ui.LProxy->height());
     // Resize events can come while the window is being built.
     if (ResultPage)
         LoadGrid(sRecOut);
@@ -372,6 +392,7 @@ void TfMain::FormShow()
     versionInCaption();
     // 5.
     fSplash = new TfSplash;
+    connect(fSplash, &TfSplash::infoShown, this, &TfMain::startupStep);
     fSplash->ui.Label1->setText(Version());
     fSplash->show();
     fSplash->repaint();
@@ -422,6 +443,7 @@ void TfMain::FormShow()
         Z3950->Notice->Memo = fMemoX.get();
     }
     delete fSplash;
+    fSplash = nullptr;
     RecordPage->ui.PRecord->setCurrentIndex(0);
     if (!failure.isEmpty())
         ShowMessage(failure);
@@ -569,13 +591,14 @@ void TfMain::VersionChecked(bool ok, const QString &text, const QString &domain,
             update->setAttribute(Qt::WA_DeleteOnClose);
             update->show();
         }
-        return;
+    } else {
+        const QString message = domain + u" site unreachable"_s;
+        if (forAutoExport || TGuiMessageSink::Unattended())
+            Z3950->WriteLog(message);
+        else
+            ShowMessage(message);
     }
-    const QString message = domain + u" site unreachable"_s;
-    if (forAutoExport || TGuiMessageSink::Unattended())
-        Z3950->WriteLog(message);
-    else
-        ShowMessage(message);
+    Q_EMIT versionChecked();
 }
 
 // ---------------------------------------------------------------------------
@@ -704,10 +727,7 @@ bool TfMain::Initialize()
                     text = u"<IMG src=\"idx:1\">"_s + name;
                     icon = style()->standardIcon(QStyle::SP_DriveNetIcon);
                 }
-                auto *item = new QListWidgetItem(icon, name, search.lbSiteMain);
-                item->setData(Qt::UserRole, text);
-                item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
-                item->setCheckState(Qt::Unchecked);
+                addCheckItem(search.lbSiteMain, icon, name)->setData(Qt::UserRole, text);
             }
             if (format == u"4"_s && search.cOaiSites->findText(name) < 0)
                 search.cOaiSites->addItem(name);
@@ -724,24 +744,19 @@ bool TfMain::Initialize()
     Z3950->Notice->cbLang = fLangBox.get();
     Z3950->Notice->cbCountry = fCountryBox.get();
     // 10.
-    if (firstLog && Z3950->SiteList.isEmpty()) {
+    const auto offerInConfiguration = [](const QStringList &names) {
         fConfig->ui.cAuthoritySite->clear();
-        for (const QString &name : std::as_const(Z3950->Profiles)) {
-            auto *item = new QListWidgetItem(name, fConfig->ui.cbSites);
-            item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
-            item->setCheckState(Qt::Unchecked);
+        for (const QString &name : names) {
+            addCheckItem(fConfig->ui.cbSites, QIcon(), name);
             fConfig->ui.cAuthoritySite->addItem(name);
         }
+    };
+    if (firstLog && Z3950->SiteList.isEmpty()) {
+        offerInConfiguration(Z3950->Profiles);
         ShowMyMessage(MainText(u"IDS_5"_s) + u"<br>"_s + MainText(u"IDS_6"_s));
         firstLog = false;
     } else if (!firstLog) {
-        fConfig->ui.cAuthoritySite->clear();
-        for (const QString &name : std::as_const(Z3950->SiteList)) {
-            auto *item = new QListWidgetItem(name, fConfig->ui.cbSites);
-            item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
-            item->setCheckState(Qt::Unchecked);
-            fConfig->ui.cAuthoritySite->addItem(name);
-        }
+        offerInConfiguration(Z3950->SiteList);
     }
     // 11.
     if (search.cOaiSites->count() > 0)
@@ -909,8 +924,8 @@ void TfMain::AppStyleChange()
     const std::optional<QPalette> palette = StylePalette(fAppStyle);
     if (!palette)
         return; // 7, 8 and 12 change nothing
-    for (QWidget *w :
-         std::initializer_list<QWidget *>{ui.PControl, ui.ToolBar1, ui.MainMenu, ui.PTop, ui.sBar})
+    for (QWidget *w : std::initializer_list<QWidget *>{ui.PControl, ui.ToolBar1, ui.MainMenu,
+                                                       ui.PTop, ui.PMain, ui.sBar})
         w->setPalette(*palette);
     const std::optional<QPalette> panel = StylePalette(fAppStyle == 2 ? 0 : fAppStyle);
     SearchPage->setPalette(*panel);
@@ -988,6 +1003,9 @@ void TfMain::SetSiteListColumns(int columns)
 void TfMain::FormClose()
 {
     StopSearch();
+    // Clearing the component empties its log: what it holds is kept to be
+    // shown at the end.
+    QStringList log = Z3950->LogMsg;
     Z3950->Clear();
     ResultPage->ui.TTW->clear();
     if (FVericat && FVericat->isVisible())
@@ -1003,6 +1021,7 @@ void TfMain::FormClose()
         z->Notice->CDSTemp = nullptr;
         z->Notice->Memo = nullptr;
     }
+    Z3950Thrd->Clear();
     Z3950->Clear();
     Z->Clear();
     Z3950->UniMarcFile = Z3950->InterMarcFile = Z3950->SubfieldsFile = nullptr;
@@ -1018,8 +1037,9 @@ void TfMain::FormClose()
             }
         }
     }
-    if (!Z3950->LogMsg.isEmpty())
-        ShowMyMessage(EscapeForMessage(rtl::ListText(Z3950->LogMsg)));
+    log += Z3950->LogMsg;
+    if (!log.isEmpty())
+        ShowMyMessage(EscapeForMessage(rtl::ListText(log)));
 }
 
 // ---------------------------------------------------------------------------

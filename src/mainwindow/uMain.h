@@ -72,6 +72,8 @@ public:
     std::unique_ptr<TZ3950> Z_CADDY; // the basket of kept records
     std::unique_ptr<TSRU> SRU;       // web searches of Z3950
     std::unique_ptr<TSRU> SRU_ALIGN; // web searches of Z
+    // The multi-site search runner; destroyed first, which stops its workers.
+    std::unique_ptr<TZ3950Thrd> Z3950Thrd;
     // The window's own scratch profile table, lent to the basket's record.
     TClientDataSet CDSTemp;
 
@@ -218,13 +220,11 @@ public:
 
     // True once the first showing's steps are over.
     bool StartupDone() const { return fStartupDone; }
-    // The splash while start-up runs, else null.
+    // The splash while start-up runs (the global fSplash), else null.
     TfSplash *Splash() const { return fSplash; }
 
     // --- searching (uMain_search.cpp) ---
 
-    // The multi-site search runner.
-    std::unique_ptr<TZ3950Thrd> Z3950Thrd;
     // The sort order before a search (the result tree puts it back).
     TSortType SaveSortResult{};
     bool FromOAI = false;
@@ -299,8 +299,12 @@ public:
     void LanguageClick(int language);
 
 Q_SIGNALS:
+    // A start-up step written on the splash.
+    void startupStep(const QString &text);
     // The first showing's steps are over.
     void startupFinished();
+    // The version check has answered (and the window said so if it had to).
+    void versionChecked();
     // The window was closed; the program ends.
     void closed();
 
@@ -350,7 +354,6 @@ private:
     // the site's row while it shows nothing else.
     void ShowSiteError(const QString &site, const QString &line);
 
-    QPointer<TfSplash> fSplash;
     std::unique_ptr<IRecordMemo> fMemoX;
     std::unique_ptr<ITextBox> fLangBox;
     std::unique_ptr<ITextBox> fCountryBox;

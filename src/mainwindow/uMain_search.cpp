@@ -112,7 +112,6 @@ void appendLine(QLabel *label, const QString &line)
 
 void TfMain::SetUpSearch()
 {
-    Z3950Thrd = std::make_unique<TZ3950Thrd>();
     Z3950Thrd->SRU = SRU.get();
     // Each handler runs when the queue reaches it, with the copy of the event.
     const auto queued = [this](void (TfMain::*handler)(const TZ3950ThrdEvent &)) {

@@ -12,19 +12,36 @@
 #include <QCoreApplication>
 #include <QFile>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 
 #include <sys/prctl.h>
+#include <unistd.h>
+
+namespace {
+
+// A stop signal only writes here; main waits for it. The signals stay
+// unblocked, so that the server, which inherits the mask, can be stopped.
+int stopPipe[2] = {-1, -1};
+
+void stopRequested(int)
+{
+    const char c = 's';
+    [[maybe_unused]] const ssize_t n = ::write(stopPipe[1], &c, 1);
+}
+
+} // namespace
 
 int main(int argc, char **argv)
 {
-    // Blocked before any thread starts, so that sigwait below receives them.
-    sigset_t stopSignals;
-    sigemptyset(&stopSignals);
+    if (::pipe(stopPipe) != 0)
+        return 1;
+    struct sigaction action = {};
+    action.sa_handler = stopRequested;
+    sigemptyset(&action.sa_mask);
     for (int s : {SIGTERM, SIGINT, SIGHUP})
-        sigaddset(&stopSignals, s);
-    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+        sigaction(s, &action, nullptr);
     // A parent killed without a chance to stop us still stops the server.
     prctl(PR_SET_PDEATHSIG, SIGTERM);
 
@@ -47,8 +64,9 @@ int main(int argc, char **argv)
     std::printf("port %d\n", server.port());
     std::fflush(stdout);
 
-    int received = 0;
-    sigwait(&stopSignals, &received);
+    char c = 0;
+    while (::read(stopPipe[0], &c, 1) < 0 && errno == EINTR) {
+    }
     server.stop();
     return 0;
 }

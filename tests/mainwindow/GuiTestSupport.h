@@ -1,0 +1,218 @@
+#pragma once
+
+// Helpers of the window tests: a program folder laid out from the project's
+// resources, the program's windows started as the program starts them, a
+// watcher that answers the modal dialogs a step opens, and screenshots
+// under the build tree.
+
+#include "search/PrintQt.h"
+#include "support/TestSupport.h"
+
+#include "dialogs/uConfig.h"
+#include "mainwindow/GuiMessageSink.h"
+#include "mainwindow/Halvik.h"
+#include "mainwindow/LanguageDispatcher.h"
+#include "mainwindow/uMain.h"
+#include "platform/ProgramFolder.h"
+#include "search/uZ3950compo.h"
+
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QDialog>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLocale>
+#include <QMessageBox>
+#include <QPointer>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace guitest {
+
+using namespace Qt::StringLiterals;
+
+inline QString sourcePath(const QString &relative)
+{
+    return QStringLiteral(HALVIK_SOURCE_DIR "/") + relative;
+}
+
+// Processes events until the condition holds or the time is up.
+inline bool waitUntil(const std::function<bool()> &condition, int ms = 10000)
+{
+    QDeadlineTimer deadline(ms);
+    while (!condition()) {
+        if (deadline.hasExpired())
+            return false;
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}
+
+// The program folder ($HALVIK_HOME of the test) emptied, then filled with the
+// shipped configuration, start pages and, when asked, the translation file;
+// the user's settings removed. The ini and translation files are named after
+// the program that will use them: the running test program, unless another
+// name is given.
+inline void layOutProgramFolder(bool withTranslations = true, QString programName = {})
+{
+    if (programName.isEmpty())
+        programName = QFileInfo(TZ3950::GetModuleName()).completeBaseName();
+    QDir folder(program::Folder());
+    folder.removeRecursively();
+    folder.mkpath(u"."_s);
+    QStringList sources;
+    for (const QString &dir : {u"resources/config"_s, u"resources/web"_s}) {
+        const QDir d(sourcePath(dir));
+        for (const QString &name : d.entryList(QDir::Files))
+            sources << d.filePath(name);
+    }
+    if (withTranslations)
+        sources << sourcePath(u"resources/halvik.sib"_s);
+    for (const QString &source : sources) {
+        QString name = QFileInfo(source).fileName();
+        if (name == u"halvik.ini"_s || name == u"halvik.sib"_s)
+            name = programName + name.right(4);
+        QFile::copy(source, folder.filePath(name));
+    }
+    QDir(qEnvironmentVariable("XDG_CONFIG_HOME") + u"/Brelum"_s).removeRecursively();
+}
+
+inline void saveScreenshot(QWidget *window, const QString &name)
+{
+    // Layouts that a change asked for run before the picture is taken.
+    for (int i = 0; i < 3; ++i) {
+        QApplication::sendPostedEvents();
+        QApplication::processEvents();
+    }
+    QDir().mkpath(QStringLiteral(HALVIK_SCREENSHOTS));
+    window->grab().save(QStringLiteral(HALVIK_SCREENSHOTS "/") + name + u".png"_s);
+}
+
+// Answers every modal dialog that opens while it lives: records its object
+// name and text and runs the handler (default: accept).
+class ModalWatcher
+{
+public:
+    struct Seen
+    {
+        QString name;
+        QString text;
+    };
+    using Handler = std::function<void(QDialog *)>;
+
+    explicit ModalWatcher(Handler handler = {})
+        : m_handler(std::move(handler))
+    {
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { poll(); });
+        m_timer.start(15);
+    }
+
+    void setHandler(Handler handler) { m_handler = std::move(handler); }
+    const QList<Seen> &seen() const { return m_seen; }
+    QStringList texts() const
+    {
+        QStringList out;
+        for (const Seen &s : m_seen)
+            out << s.text;
+        return out;
+    }
+    bool sawTextContaining(const QString &part) const
+    {
+        for (const Seen &s : m_seen)
+            if (s.text.contains(part))
+                return true;
+        return false;
+    }
+
+private:
+    void poll()
+    {
+        auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isVisible() || dialog == m_last)
+            return;
+        m_last = dialog;
+        const auto *box = qobject_cast<QMessageBox *>(dialog);
+        m_seen.append({dialog->objectName(), box ? box->text() : dialog->windowTitle()});
+        if (m_handler)
+            m_handler(dialog);
+        else
+            dialog->accept();
+    }
+
+    Handler m_handler;
+    QTimer m_timer;
+    QList<Seen> m_seen;
+    QPointer<QDialog> m_last;
+};
+
+// The program's windows, created and shown as the program does; the first
+// showing's steps are over when the constructor returns.
+class StartedProgram
+{
+public:
+    explicit StartedProgram(const QStringList &commandLine = {},
+                            const std::function<void()> &beforeShow = {})
+    {
+        halvik::CreateForms();
+        fMain->CommandLine = commandLine;
+        if (beforeShow)
+            beforeShow();
+        QObject::connect(fMain, &TfMain::startupStep,
+                         [this](const QString &text) { m_steps.append(text); });
+        fMain->show();
+        m_started = waitUntil([] { return fMain && fMain->StartupDone(); }, 20000);
+    }
+    ~StartedProgram()
+    {
+        if (fMain && fMain->isVisible())
+            fMain->close();
+        halvik::DestroyForms();
+    }
+    StartedProgram(const StartedProgram &) = delete;
+    StartedProgram &operator=(const StartedProgram &) = delete;
+
+    bool started() const { return m_started; }
+    const QStringList &steps() const { return m_steps; }
+
+private:
+    bool m_started = false;
+    QStringList m_steps;
+};
+
+// Every window test starts from the same point: a fresh program folder, no
+// user settings, the built-in translations in French, a French locale, and
+// the GUI's message sink. Modal dialogs are answered (accepted) and recorded,
+// so that an unexpected one fails the test instead of stopping it.
+class WindowTest : public ::testing::Test
+{
+protected:
+    ModalWatcher &modal() { return *m_modal; }
+
+    void SetUp() override
+    {
+        layOutProgramFolder();
+        TLanguageDispatcher::Instance().UnloadFile();
+        TLanguageDispatcher::Instance().SetActiveLanguage(TLanguageDispatcher::French);
+        QLocale::setDefault(QLocale(QLocale::French, QLocale::Switzerland));
+        TGuiMessageSink::SetUnattended(false);
+        qunsetenv("CLIENTNAME");
+        m_sink = std::make_unique<TGuiMessageSink>();
+        m_modal = std::make_unique<ModalWatcher>();
+    }
+    void TearDown() override
+    {
+        m_modal.reset();
+        m_sink.reset();
+        QLocale::setDefault(QLocale::c());
+    }
+
+private:
+    std::unique_ptr<TGuiMessageSink> m_sink;
+    std::unique_ptr<ModalWatcher> m_modal;
+};
+
+} // namespace guitest

@@ -1,0 +1,541 @@
+// The main window's shell: the first showing on a fresh or broken
+// installation, the settings Initialize loads and hands on, the user name,
+// the command line, the closing and the shell commands.
+
+#include "GuiTestSupport.h"
+
+#include "dialogs/uBrowse.h"
+#include "dialogs/uConfig.h"
+#include "dialogs/uFilter.h"
+#include "dialogs/uFilterRecord.h"
+#include "dialogs/uImportDlg.h"
+#include "dialogs/uVericat.h"
+#include "mainwindow/ShellOpen.h"
+#include "mainwindow/uAbout.h"
+#include "mainwindow/uCheckAuthorities.h"
+#include "mainwindow/uGoogle.h"
+#include "mainwindow/uLogin.h"
+#include "mainwindow/uRecordPage.h"
+#include "mainwindow/uResultPage.h"
+#include "mainwindow/uSearchPage.h"
+#include "platform/Ansi.h"
+#include "platform/IniFile.h"
+#include "platform/LocalHost.h"
+#include "platform/Registry.h"
+#include "search/uZ3950compo.h"
+
+#include <QFileInfo>
+#include <QListWidget>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTest>
+#include <QToolButton>
+
+using namespace Qt::StringLiterals;
+using namespace guitest;
+
+namespace {
+
+const QString kUserKey = u"\\Software\\Brelum\\halvik4"_s;
+
+QString programFile(const QString &name)
+{
+    return QDir(program::Folder()).filePath(name);
+}
+
+// Settings of a user who has run the program before: the key exists, with
+// these values.
+void writeSettings(const QList<std::pair<QString, QVariant>> &values)
+{
+    TRegistry reg;
+    ASSERT_TRUE(reg.OpenKey(kUserKey, true));
+    for (const auto &[name, value] : values) {
+        if (value.typeId() == QMetaType::Int)
+            reg.WriteInteger(name, value.toInt());
+        else
+            reg.WriteString(name, value.toString());
+    }
+}
+
+QString readSetting(const QString &name)
+{
+    TRegistry reg;
+    return reg.OpenKeyReadOnly(kUserKey) ? reg.ReadString(name) : QString();
+}
+
+// A per-site file like the shipped ones, with another row.
+void writeProfile(const QString &name, const QString &format, const QString &authority)
+{
+    QString text = QString::fromUtf8(testsupport::readFile(programFile(u"cfgDEMO.xml"_s)));
+    text.replace(QRegularExpression(u"<ROW [^>]*/>"_s),
+                 u"<ROW HostName=\"%1\" FORMAT=\"%2\" XMLI1=\"%3\" Z3950HOST=\"127.0.0.1\" "
+                 "Z3950PORT=\"210\" Z3950DB=\"Default\"/>"_s.arg(name, format, authority));
+    testsupport::writeFile(programFile(u"cfg"_s + name + u".xml"_s), text.toUtf8());
+}
+
+void removeShippedProfiles()
+{
+    for (const QString &name : QDir(program::Folder()).entryList({u"cfg*.xml"_s}))
+        if (name != u"cfgDEMO.xml"_s)
+            QFile::remove(programFile(name));
+}
+
+QStringList siteItems()
+{
+    QStringList out;
+    QListWidget *list = fMain->SearchPage->ui.lbSiteMain;
+    for (int i = 0; i < list->count(); ++i)
+        out << TfMain::SiteItemText(list->item(i));
+    return out;
+}
+
+QStringList comboItems(const QComboBox *box)
+{
+    QStringList out;
+    for (int i = 0; i < box->count(); ++i)
+        out << box->itemText(i);
+    return out;
+}
+
+class StartUp : public WindowTest
+{
+};
+
+} // namespace
+
+TEST_F(StartUp, AFreshInstallationMakesTheSettingsAndShowsTheMainWindow)
+{
+    StartedProgram program;
+    ASSERT_TRUE(program.started());
+    EXPECT_TRUE(fMain->isVisible());
+    EXPECT_TRUE(modal().seen().isEmpty()) << modal().texts().join(u" | "_s).toStdString();
+
+    // The user's settings: every default, the style choice and the language.
+    EXPECT_EQ(readSetting(u"Sites"_s),
+              u"Alexandria;BN;BNE;DNB;HEBIS;LOC;NLM;Renouvaud;OVRA;SLSP;SUDOC"_s);
+    EXPECT_EQ(readSetting(u"AppStyle"_s), u"1"_s);
+    EXPECT_EQ(readSetting(u"Language"_s), u"1"_s);
+    EXPECT_FALSE(fMain->IsVirtuaPresent);
+    // The installation: the configuration folder written back, the profile
+    // table made from the per-site files.
+    EXPECT_EQ(TIniFile(TZ3950::GetIniFile(u".ini"_s)).ReadString(u"URL"_s, u"CfgFilePath"_s),
+              program::Folder() + u'/');
+    EXPECT_TRUE(QFileInfo::exists(programFile(u"halvik.cds"_s)));
+
+    // The splash showed each step and is gone.
+    EXPECT_EQ(program.steps(), (QStringList{u"Getting infos..."_s, u"Check config files..."_s,
+                                            u"Creating registry keys"_s, u"Get language..."_s,
+                                            QString(), u"Config ok..."_s}));
+    EXPECT_EQ(fMain->Splash(), nullptr);
+    EXPECT_EQ(fMain->windowTitle(), u"Halvik (4.6)"_s);
+    EXPECT_EQ(fMain->StatusPanel(0), u"IP: "_s + GetLocalIPAddress() + u'/' +
+                                         TfMain::UserFileName(GetLocalComputerName()));
+    EXPECT_EQ(fMain->Z3950->Notice->FileName,
+              TfMain::UserFileName(GetLocalComputerName()) + u".rec"_s);
+
+    // The sites of the default list that have a profile: the web-search ones
+    // marked, and also offered on the SRU page.
+    EXPECT_EQ(siteItems(), (QStringList{u"BN"_s, u"<IMG src=\"idx:1\">DNB"_s, u"LOC"_s,
+                                        u"<IMG src=\"idx:1\">SLSP"_s, u"SUDOC"_s}));
+    EXPECT_EQ(comboItems(fMain->SearchPage->ui.CSRUSites), (QStringList{u"DNB"_s, u"SLSP"_s}));
+    // The mapping tables reach the engine and the record object.
+    EXPECT_EQ(fMain->Z3950->UniMarcFile, &fConfig->CDSUnimarc);
+    EXPECT_EQ(fMain->Z3950->InterMarcFile, &fConfig->CDSInterMarc);
+    EXPECT_EQ(fMain->Z3950->SubfieldsFile, &fConfig->CDSSubfields);
+    EXPECT_EQ(fMain->Z3950->Notice->Marc21Table, &fConfig->CDSMarc21);
+    EXPECT_EQ(fMain->Z3950->Notice->CountryCodesTable, &fConfig->CDSCountryCodes);
+    EXPECT_GT(fConfig->CDSUnimarc.RecordCount(), 0);
+    // The record memo is the record object's, the start page is shown.
+    fMain->Z3950->Notice->Memo->setLines({u"245 10 $a x"_s});
+    EXPECT_EQ(fMain->RecordPage->ui.MemoX->toPlainText(), u"245 10 $a x"_s);
+    EXPECT_TRUE(fMain->RecordPage->ui.browser->source().toLocalFile().endsWith(u"start_fr.htm"_s));
+    EXPECT_FALSE(fMain->RecordPage->ui.AdvTP->isVisible());
+    EXPECT_EQ(fMain->SearchPage->ui.eDateFrom->date(), QDate::currentDate().addDays(-1));
+    saveScreenshot(fMain, u"main-window-start"_s);
+    fMain->ui.PControl->setCurrentWidget(fMain->SearchPage);
+    saveScreenshot(fMain, u"main-window-search-page"_s);
+    fMain->ui.PControl->setCurrentWidget(fMain->ResultPage);
+    saveScreenshot(fMain, u"main-window-list-page"_s);
+}
+
+TEST_F(StartUp, EveryWindowOfTheStartHasItsCaption)
+{
+    halvik::CreateForms();
+    const struct
+    {
+        QWidget *window;
+        QString caption;
+        QString picture;
+    } windows[] = {
+        {fConfig, u" Configuration "_s, u"configuration-window"_s},
+        {fFilter, u"Appliquer un filtre / Tri"_s, u"filter-window"_s},
+        {fFilterRecord, u"Filtrage des résultats"_s, u"record-filter-window"_s},
+        {FVericat, u"Validate"_s, u"vericat-window"_s},
+        {fImportDLG, u"Importation"_s, u"import-window"_s},
+        {fBrowse, u"HTTP"_s, u"browse-window"_s},
+        {FGoogle, u"Google Books"_s, u"google-window"_s},
+        {FCheckAuthorities, u"Authorities"_s, u"authorities-window"_s},
+    };
+    for (const auto &w : windows) {
+        EXPECT_EQ(w.window->windowTitle(), w.caption);
+        w.window->show();
+        saveScreenshot(w.window, w.picture);
+        w.window->hide();
+    }
+    TFLogin login;
+    EXPECT_EQ(login.windowTitle(), u"Login TS"_s);
+    login.show();
+    saveScreenshot(&login, u"login-window"_s);
+    TfAbout about(u"www.example.org"_s);
+    EXPECT_EQ(about.windowTitle(), u"A propos"_s);
+    about.show();
+    saveScreenshot(&about, u"about-window"_s);
+    halvik::DestroyForms();
+}
+
+TEST_F(StartUp, WithoutTheIniFileTheWindowSaysSoAndStaysUsable)
+{
+    QFile::remove(TZ3950::GetIniFile(u".ini"_s));
+    StartedProgram program;
+    ASSERT_TRUE(program.started());
+    ASSERT_EQ(modal().seen().size(), 1);
+    EXPECT_EQ(modal().seen().first().name, u"MyMessageDialog"_s);
+    EXPECT_TRUE(modal().seen().first().text.contains(
+        TZ3950::GetIniFile(u".ini"_s) + u" missing. Please control your installation"_s));
+    EXPECT_FALSE(QFileInfo::exists(TZ3950::GetIniFile(u".ini"_s)));
+    // The remaining steps of the first start still ran; the window works.
+    EXPECT_EQ(program.steps().last(), u"Config ok..."_s);
+    EXPECT_TRUE(fMain->StatusPanel(0).startsWith(u"IP: "_s));
+    EXPECT_EQ(fMain->Splash(), nullptr);
+    EXPECT_TRUE(fMain->isVisible());
+    fMain->LanguageClick(TLanguageDispatcher::English);
+    EXPECT_EQ(fMain->ui.Quitter1->text(), u"Quit"_s);
+}
+
+TEST_F(StartUp, TheSiteListsFollowTheProfilesAndTheUsersSites)
+{
+    removeShippedProfiles();
+    writeProfile(u"A"_s, u"1"_s, u"0"_s);
+    writeProfile(u"B"_s, u"1"_s, u"1"_s); // an authority site
+    writeProfile(u"C"_s, u"5"_s, u"0"_s); // a web-search site
+    writeProfile(u"D"_s, u"JSON"_s, u"0"_s);
+    writeProfile(u"E"_s, u"4"_s, u"0"_s); // OAI-PMH
+    writeProfile(u"F"_s, u"0"_s, u"0"_s); // labelled text: no search
+    writeProfile(u"G"_s, u"1"_s, u"0"_s); // not among the user's sites
+    writeSettings({{u"Sites"_s, u"A;b;C;D;F;E;Nowhere"_s}});
+
+    StartedProgram program;
+    ASSERT_TRUE(program.started());
+    EXPECT_EQ(siteItems(),
+              (QStringList{u"A"_s, u"<IMG src=\"idx:0\">B"_s, u"<IMG src=\"idx:1\">C"_s, u"D"_s}));
+    EXPECT_EQ(comboItems(fMain->SearchPage->ui.CSRUSites), (QStringList{u"C"_s, u"D"_s}));
+    EXPECT_EQ(comboItems(fMain->SearchPage->ui.cOaiSites), QStringList{u"E"_s});
+    EXPECT_EQ(fMain->SearchPage->ui.cOaiSites->currentText(), u"E"_s);
+    EXPECT_EQ(comboItems(fMain->RecordPage->ui.cSite),
+              (QStringList{u"A"_s, u"b"_s, u"C"_s, u"D"_s, u"F"_s, u"E"_s, u"Nowhere"_s}));
+    EXPECT_EQ(comboItems(fConfig->ui.cLocalSite),
+              (QStringList{u"A"_s, u"B"_s, u"C"_s, u"D"_s, u"DEMO"_s, u"E"_s, u"F"_s, u"G"_s}));
+    EXPECT_EQ(fMain->SiteListColumns(), 1);
+}
+
+TEST_F(StartUp, MoreThanFifteenSitesShowInTwoColumns)
+{
+    for (const int count : {15, 16}) {
+        SCOPED_TRACE(count);
+        layOutProgramFolder();
+        removeShippedProfiles();
+        QStringList names;
+        for (int i = 0; i < count; ++i) {
+            names << u"S%1"_s.arg(i, 2, 10, QLatin1Char('0'));
+            writeProfile(names.last(), u"1"_s, u"0"_s);
+        }
+        writeSettings({{u"Sites"_s, names.join(u';')}});
+        StartedProgram program;
+        ASSERT_TRUE(program.started());
+        EXPECT_EQ(fMain->SearchPage->ui.lbSiteMain->count(), count);
+        EXPECT_EQ(fMain->SiteListColumns(), count > 15 ? 2 : 1);
+    }
+}
+
+TEST_F(StartUp, AnEmptySiteListAsksTheCataloguerToTickSites)
+{
+    writeSettings({{u"Sites"_s, QString()}});
+    StartedProgram program;
+    ASSERT_TRUE(program.started());
+    ASSERT_EQ(modal().seen().size(), 1);
+    EXPECT_EQ(modal().seen().first().text,
+              u"<br>Veuillez cocher les sites à utiliser sous<br>\"Paramètres utilisateur\" - "
+              u"\"Sites à\u00a0 utiliser\""_s);
+    EXPECT_FALSE(fMain->firstLog);
+    EXPECT_EQ(fConfig->ui.cbSites->count(), 6);
+    EXPECT_EQ(fConfig->ui.cAuthoritySite->count(), 6);
+    EXPECT_EQ(fMain->SearchPage->ui.lbSiteMain->count(), 0);
+}
+
+TEST_F(StartUp, TheProxyOfTheIniFileIsReadWithItsPasswordDeciphered)
+{
+    const QString ini = TZ3950::GetIniFile(u".ini"_s);
+    TIniFile(ini).WriteString(u"PROXY"_s, u"URL"_s, u"proxy.example.org"_s);
+    TIniFile(ini).WriteString(u"PROXY"_s, u"Port"_s, u"3128"_s);
+    TIniFile(ini).WriteString(u"PROXY"_s, u"Username"_s, u"cat"_s);
+    TIniFile(ini).WriteString(u"PROXY"_s, u"Password"_s,
+                              ansi::decode(testsupport::vigenereByPython("s3cret", "813")));
+    StartedProgram program;
+    ASSERT_TRUE(program.started());
+    EXPECT_EQ(fMain->ui.LProxy->text(), u"Proxy on"_s);
+    EXPECT_EQ(fMain->Z3950->Proxy.Password, u"s3cret"_s);
+    EXPECT_EQ(fConfig->HTTPCli.proxy.host, u"proxy.example.org"_s);
+    EXPECT_EQ(fConfig->HTTPCli.proxy.port, 3128);
+    EXPECT_EQ(fConfig->HTTPCli.proxy.user, u"cat"_s);
+    EXPECT_EQ(fConfig->HTTPCli.proxy.password, u"s3cret"_s);
+    EXPECT_EQ(fMain->ui.LProxy->geometry().right(), fMain->ui.PTop->width() - 6);
+}
+
+TEST_F(StartUp, AuthorityCheckingIsOffAfterInitializeWhateverTheSettingsSay)
+{
+    writeSettings({{u"Sites"_s, u"LOC"_s}, {u"CheckAuthority"_s, 1}});
+    StartedProgram program;
+    ASSERT_TRUE(program.started());
+    EXPECT_EQ(readSetting(u"CheckAuthority"_s), u"1"_s);
+    EXPECT_FALSE(fMain->Z3950->CheckAuthority);
+}
+
+TEST_F(StartUp, AMappingTableThatCannotBeOpenedIsReportedAndNoneIsHandedOn)
+{
+    QFile::remove(programFile(u"marc21.cds"_s));
+    StartedProgram program;
+    ASSERT_TRUE(program.started());
+    EXPECT_TRUE(modal().sawTextContaining(u"marc21.cds"_s))
+        << modal().texts().join(u'|').toStdString();
+    EXPECT_EQ(fMain->Z3950->UniMarcFile, nullptr);
+    EXPECT_EQ(fMain->Z3950->Notice->Marc21Table, nullptr);
+}
+
+TEST_F(StartUp, AMissingUnimarcTableIsMadeFromItsXmlForm)
+{
+    QFile::rename(programFile(u"unimarc.cds"_s), programFile(u"unimarc.xml"_s));
+    StartedProgram program;
+    ASSERT_TRUE(program.started());
+    EXPECT_TRUE(modal().seen().isEmpty()) << modal().texts().join(u'|').toStdString();
+    EXPECT_TRUE(QFileInfo::exists(programFile(u"unimarc.cds"_s)));
+    EXPECT_EQ(fMain->Z3950->UniMarcFile, &fConfig->CDSUnimarc);
+    EXPECT_GT(fConfig->CDSUnimarc.RecordCount(), 0);
+}
+
+TEST_F(StartUp, ATerminalServerUserIsAskedOnceAndKept)
+{
+    qputenv("CLIENTNAME", "WS17");
+    int asked = 0;
+    modal().setHandler([&](QDialog *dialog) {
+        auto *login = qobject_cast<TFLogin *>(dialog);
+        ASSERT_NE(login, nullptr);
+        ++asked;
+        login->ui.eUser->setText(u"J DOE"_s);
+        login->ui.BOK->click();
+    });
+    {
+        StartedProgram program;
+        ASSERT_TRUE(program.started());
+        EXPECT_EQ(asked, 1);
+        EXPECT_EQ(readSetting(u"TSUserName"_s), u"J DOE"_s);
+        EXPECT_EQ(fMain->CptName, u"JDOE"_s);
+        EXPECT_EQ(fMain->Z3950->Notice->FileName, u"JDOE.rec"_s);
+        EXPECT_TRUE(fMain->StatusPanel(0).endsWith(u"/JDOE"_s));
+        // The key was made when the name was asked, so it is not new to
+        // Initialize.
+        EXPECT_EQ(program.steps().mid(0, 3),
+                  (QStringList{u"Getting infos..."_s, u"Initializing registry..."_s,
+                               u"Check config files..."_s}));
+    }
+    StartedProgram again;
+    ASSERT_TRUE(again.started());
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(fMain->CptName, u"JDOE"_s);
+    qunsetenv("CLIENTNAME");
+}
+
+TEST_F(StartUp, AConsoleSessionInAnyCaseTakesTheComputerName)
+{
+    for (const char *client : {"CONSOLE", "Console", ""}) {
+        SCOPED_TRACE(client);
+        qputenv("CLIENTNAME", client);
+        StartedProgram program;
+        ASSERT_TRUE(program.started());
+        EXPECT_TRUE(modal().seen().isEmpty());
+        EXPECT_EQ(fMain->CptName, TfMain::UserFileName(GetLocalComputerName()));
+    }
+    qunsetenv("CLIENTNAME");
+}
+
+TEST(Login, CannotBeClosedWithoutANameAndUpperCasesWhatIsTyped)
+{
+    TFLogin login;
+    login.show();
+    login.ui.BOK->click();
+    EXPECT_TRUE(login.isVisible());
+    EXPECT_EQ(login.ui.LError->text(), u"Username?"_s);
+    login.ui.eUser->setFocus();
+    QTest::keyClicks(login.ui.eUser, u"zoe m"_s);
+    EXPECT_EQ(login.ui.eUser->text(), u"ZOE M"_s);
+    EXPECT_TRUE(login.ui.LError->text().isEmpty());
+    login.ui.BOK->click();
+    EXPECT_FALSE(login.isVisible());
+    EXPECT_EQ(login.result(), QDialog::Accepted);
+}
+
+TEST(UserFileName, KeepsOnlyLettersDigitsDotsUnderscoresAndHyphens)
+{
+    const struct
+    {
+        QString typed;
+        QString kept;
+    } cases[] = {
+        {u"J DOE"_s, u"JDOE"_s},
+        {u"../../etc/passwd"_s, u"....etcpasswd"_s},
+        {u"a\\b:c*d?e\"f<g>h|i"_s, u"abcdefghi"_s},
+        {u"Zoë_1-2.x"_s, u"Zoë_1-2.x"_s},
+        {u"\t \r\n"_s, QString()},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(TfMain::UserFileName(c.typed), c.kept) << c.typed.toStdString();
+}
+
+TEST_F(StartUp, TheCommandLineSetsTheUnattendedExportOnlyForSwitches)
+{
+    {
+        StartedProgram program({u"-src"_s, u" req.src "_s, u"\u2013xsl"_s, u"list.xsl"_s, u"-idx"_s,
+                                u"toc.txt"_s, u"\u2013def"_s, u"def.xml"_s, u"-t"_s, u"PDF"_s,
+                                u"-node"_s, u"nodes.xml"_s});
+        ASSERT_TRUE(program.started());
+        EXPECT_TRUE(fMain->forAutoExport);
+        EXPECT_EQ(fMain->SearchRequestForAutoExport, u"req.src"_s);
+        EXPECT_EQ(fMain->StyleSheetForAutoExport, u"list.xsl"_s);
+        EXPECT_EQ(fMain->IndexfileForAutoExport, u"toc.txt"_s);
+        EXPECT_EQ(fMain->DefFileForAutoExport, u"def.xml"_s);
+        EXPECT_EQ(fMain->ExportFormat, u"PDF"_s);
+        EXPECT_EQ(fMain->CustomNodesForAutoExport, u"nodes.xml"_s);
+    }
+    // An ASCII hyphen is not the switch of the style sheet.
+    {
+        StartedProgram program({u"-xsl"_s, u"list.xsl"_s});
+        ASSERT_TRUE(program.started());
+        EXPECT_TRUE(fMain->forAutoExport);
+        EXPECT_TRUE(fMain->StyleSheetForAutoExport.isEmpty());
+    }
+    StartedProgram program({u"records.mrc"_s});
+    ASSERT_TRUE(program.started());
+    EXPECT_FALSE(fMain->forAutoExport);
+}
+
+TEST_F(StartUp, ACaptionThatHoldsTheVersionIsKept)
+{
+    StartedProgram program({}, [] { fMain->setWindowTitle(u"Halvik 4.6 demo"_s); });
+    ASSERT_TRUE(program.started());
+    EXPECT_EQ(fMain->windowTitle(), u"Halvik 4.6 demo"_s);
+}
+
+TEST(DecipherUrlKey, OnlyTheKeyParameterIsDeciphered)
+{
+    const QByteArray cipher = testsupport::vigenereByPython("AIzaS3cret", "813");
+    ASSERT_FALSE(cipher.contains('&') || cipher.contains('?'));
+    const QString key = ansi::decode(cipher);
+    const struct
+    {
+        QString url;
+        QString plain;
+    } cases[] = {
+        {u"https://g/books/v1/volumes?q=isbn:#DATAS&key="_s + key + u"&x=1"_s,
+         u"https://g/books/v1/volumes?q=isbn:#DATAS&key=AIzaS3cret&x=1"_s},
+        {u"https://g/v1?key="_s + key, u"https://g/v1?key=AIzaS3cret"_s},
+        {u"https://g/v1?monkey=abc&q=1"_s, u"https://g/v1?monkey=abc&q=1"_s},
+        {u"https://g/books/v1/volumes?q=isbn:#DATAS"_s,
+         u"https://g/books/v1/volumes?q=isbn:#DATAS"_s},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(TfMain::DecipherUrlKey(c.url, u"813"_s), c.plain) << c.url.toStdString();
+}
+
+TEST_F(StartUp, ClosingShowsTheLogWithItsTextEscaped)
+{
+    StartedProgram program;
+    ASSERT_TRUE(program.started());
+    fMain->Z3950->WriteLog(u"<b>cfgX.xml</b> & more"_s);
+    QSignalSpy closed(fMain, &TfMain::closed);
+    fMain->ui.Quitter1->trigger();
+    EXPECT_EQ(closed.size(), 1);
+    EXPECT_FALSE(fMain->isVisible());
+    ASSERT_EQ(modal().seen().size(), 1);
+    EXPECT_TRUE(modal().seen().first().text.contains(u"&lt;b&gt;cfgX.xml&lt;/b&gt; &amp; more"_s));
+    // The tables lent to the engine are taken back.
+    EXPECT_EQ(fMain->Z3950->UniMarcFile, nullptr);
+    EXPECT_FALSE(fConfig->CDSUnimarc.Active());
+}
+
+TEST_F(StartUp, ResizingReloadsTheFieldGridFromTheReceivedLines)
+{
+    StartedProgram program;
+    ASSERT_TRUE(program.started());
+    fMain->sRecOut = {u"001 DEMO0001"_s, u"245 10 $a Le jardin :"_s, u"   $b du lac"_s,
+                      u"650  7 $a Jardins"_s};
+    fMain->resize(fMain->width() + 20, fMain->height());
+    ASSERT_TRUE(waitUntil([] { return fMain->ResultPage->ui.SG->rowCount() == 5; }));
+    QTableWidget *grid = fMain->ResultPage->ui.SG;
+    const auto text = [grid](int r, int c) {
+        return grid->item(r, c) ? grid->item(r, c)->text() : QString();
+    };
+    EXPECT_EQ(text(0, 1), u"Tag"_s);
+    EXPECT_EQ(text(1, 1), u"001"_s);
+    EXPECT_EQ(text(1, 4), u"DEMO0001"_s);
+    EXPECT_EQ(text(2, 2), u"1"_s);
+    EXPECT_EQ(text(2, 3), u"0"_s);
+    EXPECT_EQ(text(2, 4), u"$a Le jardin : $b du lac"_s);
+    EXPECT_EQ(text(3, 1), QString());
+    EXPECT_EQ(text(4, 1), u"650"_s);
+    EXPECT_EQ(text(4, 2), u" "_s);
+    EXPECT_EQ(text(4, 3), u"7"_s);
+    EXPECT_EQ(fMain->ui.ToolBar1->width(), fMain->ui.PTop->width() - 40);
+}
+
+TEST_F(StartUp, ShellCommands)
+{
+    QList<QUrl> opened;
+    SetShellOpenHandler([&](const QUrl &url) { opened << url; });
+    modal().setHandler([](QDialog *dialog) {
+        if (auto *about = qobject_cast<TfAbout *>(dialog)) {
+            EXPECT_EQ(about->ui.LVersion->text(), u"Version 4.6"_s);
+        }
+        dialog->accept();
+    });
+    StartedProgram program;
+    ASSERT_TRUE(program.started());
+
+    fMain->ui.About->trigger();
+    fMain->ui.aConfiguration->trigger();
+    ASSERT_EQ(modal().seen().size(), 2);
+    EXPECT_EQ(modal().seen().at(0).name, u"fAbout"_s);
+    EXPECT_EQ(modal().seen().at(1).name, u"fConfig"_s);
+
+    // Help: the start page of the language, on the record page's first tab.
+    fMain->ui.PControl->setCurrentWidget(fMain->SearchPage);
+    fMain->RecordPage->ui.PRecord->setCurrentIndex(1);
+    fMain->LanguageClick(TLanguageDispatcher::German);
+    fMain->ui.aHTMLHelp->trigger();
+    EXPECT_EQ(fMain->ui.PControl->currentWidget(), fMain->RecordPage);
+    EXPECT_EQ(fMain->RecordPage->ui.PRecord->currentIndex(), 0);
+    EXPECT_TRUE(fMain->RecordPage->ui.browser->source().toLocalFile().endsWith(u"start_de.htm"_s));
+
+    // The browser screenshot: a JPEG in the program folder, opened.
+    fMain->findChild<QToolButton *>(u"W7ToolButton1"_s)->click();
+    const QString capture = programFile(u"capture.jpg"_s);
+    EXPECT_TRUE(testsupport::readFile(capture).startsWith("\xFF\xD8\xFF"));
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened.first(), QUrl::fromLocalFile(capture));
+    SetShellOpenHandler({});
+}
+
+TEST(AboutLink, HttpIsPutInFrontOfABareAddressOnly)
+{
+    EXPECT_EQ(TfAbout::LinkAddress(u"www.example.org"_s), u"http://www.example.org"_s);
+    EXPECT_EQ(TfAbout::LinkAddress(u"http://www.example.org"_s), u"http://www.example.org"_s);
+    EXPECT_EQ(TfAbout::LinkAddress(u"https://www.example.org"_s), u"https://www.example.org"_s);
+}

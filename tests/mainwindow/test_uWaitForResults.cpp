@@ -1,0 +1,131 @@
+// The search progress window and the splash window: their rows, note,
+// handlers and texts.
+
+#include "GuiTestSupport.h"
+
+#include "dialogs/uSplash.h"
+#include "dialogs/uWaitForResults.h"
+
+#include <QLabel>
+#include <QProgressBar>
+
+using namespace Qt::StringLiterals;
+using namespace guitest;
+
+namespace {
+
+int visibleRows()
+{
+    int rows = 0;
+    for (int n = 1; n <= TfWaitForResults::RowCount; ++n) {
+        const bool label = fWaitForResults->SiteLabel(n)->isVisible();
+        EXPECT_EQ(label, fWaitForResults->ProgressBar(n)->isVisible()) << n;
+        rows += label ? 1 : 0;
+    }
+    return rows;
+}
+
+class ProgressWindow : public WindowTest
+{
+protected:
+    void SetUp() override
+    {
+        WindowTest::SetUp();
+        halvik::CreateForms();
+    }
+    void TearDown() override
+    {
+        halvik::DestroyForms();
+        WindowTest::TearDown();
+    }
+};
+
+} // namespace
+
+TEST_F(ProgressWindow, TwelveSitesShowTenRowsAndTheNote)
+{
+    TfWaitForResults &w = *fWaitForResults;
+    w.show();
+    w.ResetRows();
+    const int baseHeight = w.ui.L1->y() + w.ui.GErrors->height() + 39;
+    EXPECT_EQ(w.height(), baseHeight);
+    EXPECT_EQ(visibleRows(), 0);
+    EXPECT_FALSE(w.ui.LInfos->isVisible());
+
+    w.ui.eSort->setText(u"Sort: Auteur\n@attr 1=4 \"jardin\""_s);
+    for (int site = 1; site <= 12; ++site) {
+        w.ShowSite(site, u"SITE%1 = %2"_s.arg(site).arg(site * 7));
+        if (site <= TfWaitForResults::RowCount)
+            w.ProgressBar(site)->setValue(40 + site * 5);
+        EXPECT_EQ(w.height(), baseHeight + std::min(site, 10) * TfWaitForResults::RowHeight);
+        EXPECT_EQ(w.ui.LInfos->isVisible(), site > 10);
+    }
+    EXPECT_EQ(visibleRows(), 10);
+    EXPECT_EQ(w.SiteLabel(10)->text(), u"SITE10 = 70"_s);
+    // Every row stays above the error box, which keeps to the bottom.
+    EXPECT_LT(w.SiteLabel(10)->geometry().bottom(), w.ui.GErrors->y());
+    EXPECT_EQ(w.ui.GErrors->geometry().bottom(), w.height() - 9);
+    w.ui.MErrors->appendPlainText(u"SITE11: Connect failed"_s);
+    w.AnimStop();
+    saveScreenshot(&w, u"progress-window"_s);
+
+    // The next search starts from nothing again.
+    w.ResetRows();
+    EXPECT_EQ(w.height(), baseHeight);
+    EXPECT_EQ(visibleRows(), 0);
+    EXPECT_FALSE(w.ui.LInfos->isVisible());
+    EXPECT_TRUE(w.ui.MErrors->toPlainText().isEmpty());
+    for (int n = 1; n <= TfWaitForResults::RowCount; ++n)
+        EXPECT_EQ(w.ProgressBar(n)->value(), 0);
+}
+
+TEST_F(ProgressWindow, BarsAreFoundByNameWithoutRegardToCase)
+{
+    EXPECT_EQ(fWaitForResults->ProgressBar(2)->objectName(), u"p2"_s);
+    EXPECT_EQ(fWaitForResults->ProgressBar(3)->objectName(), u"p3"_s);
+    EXPECT_EQ(fWaitForResults->ProgressBar(10)->objectName(), u"P10"_s);
+    EXPECT_EQ(fWaitForResults->ProgressBar(0), nullptr);
+    EXPECT_EQ(fWaitForResults->ProgressBar(11), nullptr);
+    EXPECT_EQ(fWaitForResults->SiteLabel(11), nullptr);
+}
+
+TEST_F(ProgressWindow, StopTellsTheSearchAndDoneEnablesClose)
+{
+    TfWaitForResults &w = *fWaitForResults;
+    fMain->move(40, 30);
+    w.show();
+    EXPECT_LE((w.geometry().center() - fMain->geometry().center()).manhattanLength(), 2);
+    EXPECT_EQ(w.ui.Label1->text(), u"Recherche en cours"_s);
+    w.ui.Bclose->setEnabled(false);
+    fMain->Z3950->Terminated = false;
+    w.ui.BStop->click();
+    EXPECT_TRUE(fMain->Z3950->Terminated);
+
+    w.AnimStop();
+    EXPECT_EQ(w.ui.Label1->text(), u"Recherche terminée"_s);
+    EXPECT_TRUE(w.ui.Bclose->isEnabled());
+    EXPECT_TRUE(w.ui.Bclose->hasFocus());
+    TLanguageDispatcher::Instance().SetActiveLanguage(TLanguageDispatcher::German);
+    w.AnimStop();
+    EXPECT_EQ(w.ui.Label1->text(), u"Suche beendet"_s);
+    w.ui.Bclose->click();
+    EXPECT_FALSE(w.isVisible());
+}
+
+TEST_F(ProgressWindow, TheSplashIsTheSizeOfItsPictureAndShowsEachStepAtOnce)
+{
+    TfSplash splash;
+    EXPECT_EQ(splash.size(), splash.ui.img->pixmap().size());
+    EXPECT_EQ(splash.windowTitle(), u"Welcome..."_s);
+    EXPECT_EQ(splash.ui.BInfo->text(), u"Loading..."_s);
+    splash.show();
+    QStringList shown;
+    QObject::connect(&splash, &TfSplash::infoShown, [&](const QString &text) {
+        shown << text;
+        EXPECT_EQ(splash.ui.BInfo->text(), text);
+    });
+    splash.SetInfo(u"Check config files..."_s);
+    splash.ui.Label1->setText(TfMain::Version());
+    saveScreenshot(&splash, u"splash-window"_s);
+    EXPECT_EQ(shown, QStringList{u"Check config files..."_s});
+}
