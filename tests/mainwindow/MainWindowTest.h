@@ -2,7 +2,9 @@
 
 // The program's windows made for one test and destroyed after it (the main
 // window is not shown, so that its start-up steps do not run), results put
-// into the main component's list, modal dialogs answered, screenshots.
+// into the main component's list, and answers to modal dialogs.
+
+#include "GuiTestSupport.h"
 
 #include "dialogs/uFilterRecord.h"
 #include "mainwindow/Halvik.h"
@@ -11,102 +13,44 @@
 #include "mainwindow/uRecordPage.h"
 #include "mainwindow/uResultPage.h"
 #include "platform/RtlText.h"
-#include "search/PrintQt.h"
 #include "search/uZ3950compo.h"
 #include "support/TestSupport.h"
 
-#include <QApplication>
-#include <QDir>
-#include <QElapsedTimer>
 #include <QInputDialog>
-#include <QLayout>
-#include <QMessageBox>
 #include <QPushButton>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
-#include <functional>
+#include <optional>
 
 namespace guitest {
 
 using namespace Qt::StringLiterals;
 
-// Runs the event loop until the condition holds or the time is out; the
-// condition's value.
-inline bool waitFor(const std::function<bool()> &condition, int timeoutMs = 5000)
+// The answer to a modal dialog: the button of that text in a message box;
+// in an input box the text given and OK, or Cancel when none is given.
+inline ModalWatcher::Handler answer(const QString &button, std::optional<QString> input = {})
 {
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > timeoutMs)
-            return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
-
-// Answers every modal dialog that opens while it lives: its text is kept,
-// a message box gets the button of the given text (else it is closed), an
-// input box the given text (and OK, or Cancel when none is given).
-class ModalAnswerer
-{
-public:
-    explicit ModalAnswerer(QString button = {}, std::optional<QString> input = {})
-        : m_button(std::move(button))
-        , m_input(std::move(input))
-    {
-        QObject::connect(&m_timer, &QTimer::timeout, &m_timer, [this] { answer(); });
-        m_timer.start(10);
-    }
-    QStringList texts() const { return m_texts; }
-
-private:
-    void answer()
-    {
-        QWidget *modal = QApplication::activeModalWidget();
-        if (!modal || modal == m_last)
-            return;
-        m_last = modal;
-        if (auto *box = qobject_cast<QMessageBox *>(modal)) {
-            m_texts << box->text();
+    return [button, input](QDialog *dialog) {
+        if (auto *box = qobject_cast<QMessageBox *>(dialog)) {
             for (QAbstractButton *b : box->buttons()) {
-                if (b->text() == m_button) {
+                if (b->text() == button) {
                     b->click();
                     return;
                 }
             }
             box->close();
-        } else if (auto *input = qobject_cast<QInputDialog *>(modal)) {
-            m_texts << input->windowTitle() + u'|' + input->labelText();
-            if (m_input) {
-                input->setTextValue(*m_input);
-                input->accept();
+        } else if (auto *ask = qobject_cast<QInputDialog *>(dialog)) {
+            if (input) {
+                ask->setTextValue(*input);
+                ask->accept();
             } else {
-                input->reject();
+                ask->reject();
             }
-        } else if (auto *dialog = qobject_cast<QDialog *>(modal)) {
-            m_texts << dialog->objectName();
+        } else {
             dialog->reject();
         }
-    }
-
-    QString m_button;
-    std::optional<QString> m_input;
-    QStringList m_texts;
-    QPointer<QWidget> m_last;
-    QTimer m_timer;
-};
-
-inline void saveScreenshot(QWidget *widget, const QString &name)
-{
-    // The window is never shown: its layouts are brought up to date here.
-    for (QLayout *layout : widget->findChildren<QLayout *>())
-        layout->activate();
-    QApplication::processEvents();
-    QDir().mkpath(QStringLiteral(HALVIK_SCREENSHOTS));
-    const QString file = QStringLiteral(HALVIK_SCREENSHOTS) + u'/' + name + u".png"_s;
-    EXPECT_TRUE(widget->grab().save(file)) << file.toStdString();
+    };
 }
 
 // One entry of the main component's list, as a search adds it: the record

@@ -147,16 +147,16 @@ TEST_F(RecordPanels, GoToSelectsTheEntryOfItsNumberOrNothing)
         EXPECT_EQ(z->ActiveRecord, 3);
     }
     {
-        ModalAnswerer answer(u"OK"_s);
+        ModalWatcher modal(answer(u"OK"_s));
         main->GoToRecord(u"douze"_s);
-        EXPECT_EQ(answer.texts(), QStringList{u"<br>'douze' is not a valid integer value"_s});
+        EXPECT_EQ(modal.texts(), QStringList{u"<br>'douze' is not a valid integer value"_s});
         EXPECT_EQ(currentIndex(), 3);
     }
     // The command asks for the number.
     {
-        ModalAnswerer answer(u"OK"_s, u"2"_s);
+        ModalWatcher modal(answer(u"OK"_s, u"2"_s));
         main->aGoToExecute();
-        EXPECT_EQ(answer.texts(), QStringList{u"--> Record|Nr:"_s});
+        EXPECT_EQ(modal.texts(), QStringList{u"--> Record"_s});
         EXPECT_EQ(currentIndex(), 2);
     }
 }
@@ -296,11 +296,11 @@ TEST_F(RecordPanels, AnEditOfTheGridIsSavedOrDroppedAsAsked)
     }
     EXPECT_TRUE(main->ui.aSaveRecord->isEnabled());
     {
-        ModalAnswerer answer(u"Ok"_s);
+        ModalWatcher modal(answer(u"Ok"_s));
         QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
         QApplication::sendEvent(editor, &enter);
-        ASSERT_TRUE(waitFor([&] { return !answer.texts().isEmpty(); }));
-        EXPECT_EQ(answer.texts(), QStringList{u"Sauver les changements?"_s});
+        ASSERT_TRUE(waitUntil([&] { return !modal.texts().isEmpty(); }));
+        EXPECT_EQ(modal.texts(), QStringList{u"Sauver les changements?"_s});
     }
     EXPECT_EQ(z->GetRecord(0)->MARC, u"001 A\r\n245 10 $a Le jardin secret\r\n"_s);
     EXPECT_EQ(dataOf(current()).MARC, z->GetRecord(0)->MARC);
@@ -310,7 +310,7 @@ TEST_F(RecordPanels, AnEditOfTheGridIsSavedOrDroppedAsAsked)
     grid->item(2, 4)->setText(u"$a Autre titre"_s);
     main->ui.aSaveRecord->setEnabled(true);
     {
-        ModalAnswerer answer(u"No"_s);
+        ModalWatcher modal(answer(u"No"_s));
         main->SGEditingDone();
     }
     EXPECT_EQ(z->GetRecord(0)->MARC, u"001 A\r\n245 10 $a Le jardin secret\r\n"_s);
@@ -332,9 +332,9 @@ TEST_F(RecordPanels, Field008CannotBeDeleted)
         EXPECT_EQ(cell(2, 1), u"008"_s);
     }
     grid->setCurrentCell(1, 1);
-    ModalAnswerer answer(u"Ok"_s);
+    ModalWatcher modal(answer(u"Ok"_s));
     main->aDeleteZoneExecute();
-    EXPECT_EQ(answer.texts(), QStringList{u"Sauver les changements?"_s});
+    EXPECT_EQ(modal.texts(), QStringList{u"Sauver les changements?"_s});
     EXPECT_EQ(z->GetRecord(0)->MARC,
               u"008 260101s2009    enk                 fre d\r\n245 10 $a Le jardin\r\n"_s);
 }
@@ -476,7 +476,7 @@ TEST_F(RecordPanels, TheCoverOfTheCurrentEntryIsFetchedAndShown)
     main->ShowGrid();
 
     QLabel *image = list().IMG;
-    ASSERT_TRUE(waitFor([&] { return !image->isHidden(); }));
+    ASSERT_TRUE(waitUntil([&] { return !image->isHidden(); }));
     EXPECT_EQ(image->pixmap().height(), 220);
     EXPECT_EQ(image->toolTip(), server.baseUrl() + u"cover.jpg"_s);
     EXPECT_EQ(dataOf(current()).ImageURL, server.baseUrl() + u"cover.jpg"_s);
@@ -484,7 +484,7 @@ TEST_F(RecordPanels, TheCoverOfTheCurrentEntryIsFetchedAndShown)
     // An answer that is no picture shows nothing.
     main->BNavClick(true);
     EXPECT_TRUE(image->isHidden());
-    ASSERT_TRUE(waitFor([&] { return server.requests().size() == 2; }));
+    ASSERT_TRUE(waitUntil([&] { return server.requests().size() == 2; }));
     QApplication::processEvents();
     QThread::msleep(100);
     QApplication::processEvents();
