@@ -2,16 +2,24 @@
 
 #include <QBuffer>
 #include <QImageReader>
-#include <QObject>
+#include <QSocketNotifier>
 #include <QUrl>
+
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
-TCoverLoader::TCoverLoader(QObject *receiver, Delivery deliver)
-    : m_receiver(receiver)
-    , m_deliver(std::move(deliver))
-    , m_thread([this] { run(); })
-{}
+TCoverLoader::TCoverLoader(Delivery delivery)
+    : m_deliver(std::move(delivery))
+    , m_answerFd(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC))
+{
+    if (m_answerFd >= 0) {
+        m_answerNotifier = new QSocketNotifier(qintptr(m_answerFd), QSocketNotifier::Read, this);
+        connect(m_answerNotifier, &QSocketNotifier::activated, this, [this] { deliver(); });
+    }
+    m_thread = std::thread([this] { run(); });
+}
 
 TCoverLoader::~TCoverLoader()
 {
@@ -22,6 +30,9 @@ TCoverLoader::~TCoverLoader()
     }
     m_wake.notify_all();
     m_thread.join();
+    delete m_answerNotifier;
+    if (m_answerFd >= 0)
+        ::close(m_answerFd);
 }
 
 void TCoverLoader::SetProxy(const http::Proxy &proxy)
@@ -39,7 +50,7 @@ bool TCoverLoader::IsFetchable(const QString &address)
 
 bool TCoverLoader::Fetch(quint64 ticket, const QString &address)
 {
-    if (!IsFetchable(address))
+    if (!IsFetchable(address) || m_answerFd < 0)
         return false;
     {
         const std::lock_guard lock(m_mutex);
@@ -83,17 +94,29 @@ void TCoverLoader::run()
         const http::Response answer = http::Get(request.address, request.options);
         if (!answer.ok)
             continue;
-        const QImage image = DecodeImage(answer.body, answer.contentType);
+        QImage image = DecodeImage(answer.body, answer.contentType);
         if (image.isNull())
             continue;
-        const std::lock_guard lock(m_mutex);
-        if (m_stop)
-            return;
-        // The receiver is still there (its owner waits for this thread before
-        // it goes); a call posted here and not yet run goes with it.
-        QMetaObject::invokeMethod(
-            m_receiver,
-            [deliver = m_deliver, ticket = request.ticket, image] { deliver(ticket, image); },
-            Qt::QueuedConnection);
+        {
+            const std::lock_guard lock(m_mutex);
+            if (m_stop)
+                return;
+            m_answer = Answer{request.ticket, std::move(image)};
+        }
+        const quint64 one = 1;
+        [[maybe_unused]] const ssize_t n = ::write(m_answerFd, &one, sizeof one);
     }
+}
+
+void TCoverLoader::deliver()
+{
+    quint64 count = 0;
+    [[maybe_unused]] const ssize_t n = ::read(m_answerFd, &count, sizeof count);
+    std::optional<Answer> answer;
+    {
+        const std::lock_guard lock(m_mutex);
+        answer.swap(m_answer);
+    }
+    if (answer && m_deliver)
+        m_deliver(answer->ticket, answer->image);
 }

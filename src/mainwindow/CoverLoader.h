@@ -7,6 +7,7 @@
 
 #include <QByteArray>
 #include <QImage>
+#include <QObject>
 #include <QString>
 
 #include "platform/HttpClient.h"
@@ -17,14 +18,13 @@
 #include <optional>
 #include <thread>
 
-class QObject;
+class QSocketNotifier;
 
-class TCoverLoader
+class TCoverLoader : public QObject
 {
 public:
-    // Called on the receiver's thread with the ticket of the request and its
-    // picture; a failed request delivers nothing. The receiver must outlive
-    // the loader.
+    // Called on the thread that made the loader, with the ticket of the
+    // request and its picture; a failed request delivers nothing.
     using Delivery = std::function<void(quint64 ticket, const QImage &image)>;
 
     // The limits of one request.
@@ -34,10 +34,10 @@ public:
     // Pictures that would need more memory than this once decoded are refused.
     static constexpr int MaxDecodedMegabytes = 64;
 
-    TCoverLoader(QObject *receiver, Delivery deliver);
+    explicit TCoverLoader(Delivery delivery);
     // Drops what was not started and waits for the request under way, which
     // ends within its time-out.
-    ~TCoverLoader();
+    ~TCoverLoader() override;
     TCoverLoader(const TCoverLoader &) = delete;
     TCoverLoader &operator=(const TCoverLoader &) = delete;
 
@@ -59,15 +59,25 @@ private:
         QString address;
         http::Options options;
     };
+    struct Answer
+    {
+        quint64 ticket = 0;
+        QImage image;
+    };
     void run();
+    // On the loader's own thread: the answer that came, if any.
+    void deliver();
 
-    // Outlives this loader: its owner destroys the loader first.
-    QObject *m_receiver;
     Delivery m_deliver;
     http::Proxy m_proxy;
     std::mutex m_mutex;
     std::condition_variable m_wake;
     std::optional<Request> m_pending;
+    std::optional<Answer> m_answer;
     bool m_stop = false;
+    // The worker tells of an answer through an event counter that the
+    // loader's thread watches; the answer itself passes under m_mutex.
+    int m_answerFd = -1;
+    QSocketNotifier *m_answerNotifier = nullptr;
     std::thread m_thread;
 };

@@ -176,7 +176,7 @@ void TfMain::SetUpRecordPanels()
     Ui::TRecordPage &record = RecordPage->ui;
 
     fCovers = std::make_unique<TCoverLoader>(
-        this, [this](quint64 ticket, const QImage &image) { CoverArrived(ticket, image); });
+        [this](quint64 ticket, const QImage &image) { CoverArrived(ticket, image); });
 
     // Commands.
     addActions({ui.aSelectNotice, ui.aPrev, ui.aNext, ui.aGoTo, ui.aSort, ui.aFilterResult,
