@@ -32,10 +32,11 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+// Title words of the generated entries.
 const QStringList kWords = {
-    u"history"_s, u"Geschichte"_s, u"révolution"_s, u"atlas"_s,      u"Zürich"_s,   u"poems"_s,
-    u"letters"_s, u"Krieg"_s,      u"Frieden"_s,    u"cathédrale"_s, u"music"_s,    u"theory"_s,
-    u"garden"_s,  u"Alpen"_s,      u"société"_s,    u"science"_s,    u"children"_s, u"voyage"_s,
+    u"jardin"_s, u"Stadt"_s, u"mémoires"_s, u"river"_s,  u"Lieder"_s, u"sonates"_s,
+    u"voyage"_s, u"Berge"_s, u"histoire"_s, u"north"_s,  u"Träume"_s, u"étoiles"_s,
+    u"lac"_s,    u"Nacht"_s, u"poèmes"_s,   u"winter"_s, u"Brücke"_s, u"île"_s,
 };
 const QStringList kLeaders = {u"00000nam a2200000 i 4500"_s, u"00000ncm a2200000 i 4500"_s,
                               u"00000njm a2200000 i 4500"_s, u"00000nas a2200000 i 4500"_s};
