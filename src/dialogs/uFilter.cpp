@@ -1,14 +1,144 @@
 #include "dialogs/uFilter.h"
 
 #include "mainwindow/LanguageDispatcher.h"
+#include "mainwindow/uMain.h"
+#include "mainwindow/uSearchPage.h"
+#include "search/uZ3950compo.h"
+
+#include <QButtonGroup>
+#include <QCloseEvent>
+#include <QRadioButton>
+#include <QSignalBlocker>
 
 using namespace Qt::StringLiterals;
 
 TfFilter *fFilter = nullptr;
 
+namespace {
+
+constexpr int kSortCount = 8;
+constexpr int kByZone = int(TSortType::ByZone);
+
+void selectIndex(QComboBox *combo, int index)
+{
+    if (combo && index < combo->count())
+        combo->setCurrentIndex(index);
+}
+
+} // namespace
+
 TfFilter::TfFilter(QWidget *parent)
     : QDialog(parent)
 {
     ui.setupUi(this);
+    fSortGroup = new QButtonGroup(this);
+    for (int i = 0; i < kSortCount; ++i)
+        fSortGroup->addButton(findChild<QRadioButton *>(u"rSortBy_%1"_s.arg(i)), i);
+    connect(fSortGroup, &QButtonGroup::idClicked, this, [this] { rSortByClick(); });
+    connect(ui.BOk, &QPushButton::clicked, this, &QDialog::close);
+    ui.PFilter->setCurrentWidget(ui.TSort);
     TLanguageDispatcher::Instance().Register(this, u"TfFilter"_s);
+    connect(&TLanguageDispatcher::Instance(), &TLanguageDispatcher::languageChanged, this,
+            &TfFilter::CopySortCaptions);
+    CopySortCaptions();
+}
+
+int TfFilter::SortIndex() const
+{
+    return std::max(0, fSortGroup->checkedId());
+}
+
+void TfFilter::SetSortIndex(int index)
+{
+    if (QAbstractButton *button = fSortGroup->button(index))
+        button->setChecked(true);
+}
+
+QStringList TfFilter::SortCaptions() const
+{
+    QStringList captions;
+    for (int i = 0; i < kSortCount; ++i)
+        captions.append(fSortGroup->button(i)->text());
+    return captions;
+}
+
+void TfFilter::CopySortCaptions()
+{
+    if (!fMain || !fMain->SearchPage)
+        return;
+    const QStringList captions = SortCaptions();
+    for (QComboBox *combo : {fMain->SearchPage->ui.cbSort, fMain->SearchPage->ui.cbSRUSort}) {
+        const QSignalBlocker quiet(combo);
+        combo->clear();
+        combo->addItems(captions);
+        combo->setCurrentIndex(SortIndex());
+    }
+}
+
+void TfFilter::rSortByClick()
+{
+    if (!fMain || !fMain->Z3950)
+        return;
+    TZ3950 &z = *fMain->Z3950;
+    const int index = SortIndex();
+    z.SortResult = TSortType(index);
+    z.SortCallNumber = ui.cCallNumberSort->isChecked();
+    ui.gSortZone->setEnabled(index == kByZone);
+    if (!ui.eSortSubfield->text().isEmpty())
+        z.SortZone = ui.eSortField->text() + u'$' + ui.eSortSubfield->text();
+    for (QComboBox *combo : {fMain->SearchPage->ui.cbSort, fMain->SearchPage->ui.cbSRUSort}) {
+        const QSignalBlocker quiet(combo);
+        selectIndex(combo, index);
+    }
+    if (index == kByZone && isVisible())
+        ui.eSortField->setFocus();
+    fMain->SaveSortResult = z.SortResult;
+}
+
+void TfFilter::ManageFilter()
+{
+    bool filtered = false;
+    for (const QLineEdit *edit :
+         {ui.eFilterfield, ui.eFilterSubfield, ui.eFilterWord, ui.eSortField, ui.eSortSubfield,
+          ui.eConditionSubfield, ui.eConditionValue})
+        filtered = filtered || !edit->text().isEmpty();
+    filtered = filtered || !ui.MFilterLocation->toPlainText().isEmpty() || SortIndex() > 0;
+    if (fMain && fMain->SearchPage)
+        filtered = filtered || fMain->SearchOptionsSet();
+    isFiltered = filtered;
+    if (fMain) {
+        if (filtered) {
+            if (fMain->StatusPanel(2).isEmpty())
+                fMain->SetStatusPanel(2, u"Filter/option on"_s);
+            fMain->SearchPage->ui.BSuppressFilter->setEnabled(true);
+        } else {
+            fMain->SetStatusPanel(2, QString());
+            SuppressFilter();
+        }
+    }
+    rSortByClick();
+}
+
+void TfFilter::SuppressFilter()
+{
+    SetSortIndex(0);
+    ui.MFilterLocation->clear();
+    for (QLineEdit *edit :
+         {ui.eFilterfield, ui.eFilterSubfield, ui.eFilterWord, ui.eSortField, ui.eSortSubfield,
+          ui.eConditionSubfield, ui.eConditionValue, ui.eConditionSubfield2, ui.eConditionValue2})
+        edit->clear();
+    ui.cNot->setChecked(false);
+    if (fMain && fMain->SearchPage) {
+        fMain->SearchPage->ui.BSuppressFilter->setEnabled(false);
+        for (QComboBox *combo : {fMain->SearchPage->ui.cbSort, fMain->SearchPage->ui.cbSRUSort}) {
+            const QSignalBlocker quiet(combo);
+            selectIndex(combo, 0);
+        }
+    }
+}
+
+void TfFilter::closeEvent(QCloseEvent *event)
+{
+    ManageFilter();
+    QDialog::closeEvent(event);
 }

@@ -1,11 +1,16 @@
 #pragma once
 
 // The sort and filter window of the result list; created at start and reused.
-// Its controls come with the commands that use it.
+// It holds the sort order and the record filters that a search applies: the
+// main window copies them into a search component before each search
+// (TfMain::ApplyFilter). What is here is what the search page uses: the
+// order and its captions, the filter fields, the filter state and the reset.
 
 #include <QDialog>
 
 #include "ui_uFilter.h"
+
+class QButtonGroup;
 
 class TfFilter : public QDialog
 {
@@ -15,6 +20,34 @@ public:
     explicit TfFilter(QWidget *parent = nullptr);
 
     Ui::TfFilter ui;
+
+    // A filter or a search option is active (set by ManageFilter).
+    bool isFiltered = false;
+
+    // The order chosen in rSortBy: its index is the TSortType value.
+    int SortIndex() const;
+    void SetSortIndex(int index);
+    // The captions of the eight orders, in the active language.
+    QStringList SortCaptions() const;
+
+    // The chosen order becomes the main search component's; the main
+    // window's sort combos follow.
+    void rSortByClick();
+    // Recomputes isFiltered from the window's fields and the main window's
+    // search options, shows it in the main window, then applies the order.
+    void ManageFilter();
+    // Clears every field and puts the order back to the first.
+    void SuppressFilter();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    // The main window's sort combos take the captions of the active
+    // language, each keeping its choice.
+    void CopySortCaptions();
+
+    QButtonGroup *fSortGroup = nullptr;
 };
 
 extern TfFilter *fFilter;

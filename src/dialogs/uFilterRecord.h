@@ -1,7 +1,7 @@
 #pragma once
 
 // The record filter (facets) window of the result list; created at start and reused.
-// Its controls come with the commands that use it.
+// Its facet lists are filled by the result tree; what is here is their reset.
 
 #include <QDialog>
 
@@ -15,6 +15,11 @@ public:
     explicit TfFilterRecord(QWidget *parent = nullptr);
 
     Ui::TfFilterRecord ui;
+
+    // Each facet list back to one empty item, chosen; the text to look for
+    // emptied; the SRU page's sort back to its first order. The entries'
+    // visibility is not changed.
+    void ResetRecordFilter();
 };
 
 extern TfFilterRecord *fFilterRecord;

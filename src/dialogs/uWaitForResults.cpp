@@ -72,7 +72,13 @@ void TfWaitForResults::ShowSite(int n, const QString &text)
     label->setText(text);
     label->show();
     ProgressBar(n)->show();
-    resize(width(), height() + RowHeight);
+    // Rows keep their places whichever reports first: the window reaches
+    // below the lowest row shown.
+    int lowest = 0;
+    for (int row = 1; row <= RowCount; ++row)
+        if (!SiteLabel(row)->isHidden())
+            lowest = row;
+    resize(width(), ui.L1->y() + ui.GErrors->height() + 39 + lowest * RowHeight);
 }
 
 void TfWaitForResults::BStopClick()

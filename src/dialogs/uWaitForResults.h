@@ -35,8 +35,8 @@ public:
     // and the bars hidden and the bars at 0.
     void ResetRows();
     // The site of row n reports its first count: L<n> shows the text and
-    // P<n> appears, the window growing by one row. A site beyond the tenth
-    // shows the note instead.
+    // P<n> appears, the window growing to show the rows down to the lowest
+    // one shown. A site beyond the tenth shows the note instead.
     void ShowSite(int n, const QString &text);
 
     // "Stop": the main search is told to stop, and pending events run.

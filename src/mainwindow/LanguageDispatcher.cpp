@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QComboBox>
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
@@ -64,6 +65,21 @@ void setControlText(QObject *control, const QString &text)
         if (QTabWidget *tabs = tabOfPage(widget, index))
             tabs->setTabText(index, text);
     }
+}
+
+// A combo box's items, one a line. The chosen item stays chosen; a text
+// typed into an editable combo that is none of its items stays as typed.
+void setComboItems(QComboBox *combo, const QString &text)
+{
+    const int index = combo->currentIndex();
+    const QString typed = combo->currentText();
+    const bool wasItem = index >= 0 && combo->itemText(index) == typed;
+    const QSignalBlocker quiet(combo);
+    combo->clear();
+    combo->addItems(text.split(u'\n'));
+    combo->setCurrentIndex(index < combo->count() ? index : -1);
+    if (combo->isEditable() && !wasItem)
+        combo->setEditText(typed);
 }
 
 void setControlHint(QObject *control, const QString &text)
@@ -179,6 +195,11 @@ void TLanguageDispatcher::Apply(QWidget *window, const QString &windowName) cons
         }
         if (id.startsWith(u"IDS_"_s))
             continue;
+        if (id.endsWith(u".Items"_s)) {
+            if (auto *combo = window->findChild<QComboBox *>(id.chopped(6)))
+                setComboItems(combo, text);
+            continue;
+        }
         const bool hint = id.endsWith(u".Hint"_s);
         const QString name = hint ? id.chopped(5) : id;
         QObject *control = window->findChild<QObject *>(name);

@@ -14,6 +14,7 @@
 //  - a control's object name: its text (a label, button, check box, action,
 //    menu title, group-box title or the tab of a page);
 //  - a control's object name + ".Hint": its tool tip;
+//  - a combo box's object name + ".Items": its items, separated by "\n";
 //  - "IDS_<n>": a string the window's code asks for with Text().
 // The same table is built into the program; a file replaces it as a whole.
 //

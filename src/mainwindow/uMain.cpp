@@ -5,6 +5,7 @@
 #include "dialogs/uVericat.h"
 #include "dialogs/uWaitForResults.h"
 #include "mainwindow/AppStyles.h"
+#include "mainwindow/CoverLoader.h"
 #include "mainwindow/GuiMessageSink.h"
 #include "mainwindow/LanguageDispatcher.h"
 #include "mainwindow/ShellOpen.h"
@@ -191,10 +192,13 @@ TfMain::TfMain(QWidget *parent)
     connect(ui.aFrench, &QAction::triggered, this,
             [this] { LanguageClick(ui.aFrench->data().toInt()); });
     connect(RecordPage->ui.browser, &QTextBrowser::anchorClicked, this, [this](const QUrl &url) {
-        if (url.isLocalFile())
-            RecordPage->ui.browser->setSource(url);
-        else
+        if (url.isLocalFile()) {
+            // A record's links never show the computer's own files.
+            if (!fRecordInBrowser)
+                RecordPage->ui.browser->setSource(url);
+        } else {
             ShellOpen(url);
+        }
     });
     connect(&TLanguageDispatcher::Instance(), &TLanguageDispatcher::languageChanged, this,
             &TfMain::CheckLanguageItem);
@@ -230,6 +234,8 @@ TfMain::TfMain(QWidget *parent)
     ResultPage->ui.TTW->clear();
     CommandLine = QCoreApplication::arguments().mid(1);
 
+    SetUpSearch();
+    SetUpRecordPanels();
     TLanguageDispatcher::Instance().Register(this, kWindow);
     CheckLanguageItem();
 }
@@ -992,47 +998,11 @@ void TfMain::SetSiteListColumns(int columns)
 }
 
 // ---------------------------------------------------------------------------
-// Field grid
-
-void TfMain::LoadGrid(const QStringList &S)
-{
-    QTableWidget *grid = ResultPage->ui.SG;
-    const QStringList header{QString(), u"Tag"_s, u"I1"_s, u"I2"_s, u"Datas"_s};
-    grid->clearContents();
-    grid->setRowCount(int(std::max(sRecOut.size(), S.size())) + 1);
-    for (int c = 0; c < header.size(); ++c)
-        grid->setItem(0, c, new QTableWidgetItem(header.at(c)));
-    const auto cell = [grid](int row, int column, const QString &text) {
-        grid->setItem(row, column, new QTableWidgetItem(text));
-    };
-    for (int i = 0; i < S.size(); ++i) {
-        const QString &line = S.at(i);
-        if (!line.isEmpty() && line.at(0).isDigit()) {
-            const QString tag = line.left(3);
-            cell(i + 1, 0, QString::number(i + 1));
-            cell(i + 1, 1, tag);
-            if (tag > u"008"_s) {
-                cell(i + 1, 2, rtl::CharAt(line, 5));
-                cell(i + 1, 3, rtl::CharAt(line, 6));
-                cell(i + 1, 4, rtl::Trim(rtl::CopyFrom(line, 8)));
-            } else {
-                cell(i + 1, 4, rtl::Trim(rtl::CopyFrom(line, 4)));
-            }
-        } else if (!line.isEmpty() && i > 0) {
-            // A continuation line joins the field of the row before.
-            QTableWidgetItem *data = grid->item(i, 4);
-            const QString before = data ? data->text() : QString();
-            cell(i, 4, before + u' ' + rtl::Trim(line));
-        }
-    }
-    grid->resizeRowsToContents();
-}
-
-// ---------------------------------------------------------------------------
 // Closing
 
 void TfMain::FormClose()
 {
+    StopSearch();
     // Clearing the component empties its log: what it holds is kept to be
     // shown at the end.
     QStringList log = Z3950->LogMsg;

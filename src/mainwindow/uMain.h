@@ -8,6 +8,8 @@
 // The pages (search, list, record) are widgets of their own; the commands on
 // them come with their own modules.
 
+#include <QColor>
+#include <QHash>
 #include <QMainWindow>
 #include <QPointer>
 #include <QStringList>
@@ -15,14 +17,22 @@
 #include "dialogs/uSplash.h"
 #include "platform/ClientDataSet.h"
 
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "ui_uMain.h"
 
+class QComboBox;
+class QImage;
 class QLabel;
 class QListWidgetItem;
+class QModelIndex;
+class TCoverLoader;
+class TRecord;
+class TResultTreeModel;
 class IRecordMemo;
 class ITextBox;
 class TRecordPage;
@@ -31,6 +41,8 @@ class TSearchPage;
 class TSRU;
 class TZ3950;
 class TZ3950Thrd;
+struct TZ3950ThrdEvent;
+enum class TSortType : quint8;
 
 class TfMain : public QMainWindow
 {
@@ -112,8 +124,83 @@ public:
     void ShowMyMessage(const QString &s);
     static QString EscapeForMessage(const QString &text);
 
-    // The field grid filled from MARC text lines.
+    // --- the result tree (uResultPage.cpp) ---
+    // (TTWExpanded, SaveSortResult, FromOAI and FromSRU are the search's.)
+    // Whether the last key pressed in the tree, or the last move of the
+    // navigation buttons, went up.
+    bool up = false;
+    TResultTreeModel *TTWModel() const;
+    // Rebuilds the tree from the result list of Z3950, collecting the facet
+    // values while facets are on; the first node becomes current.
+    void ShowGrid();
+    // The commands that need results, on or off at once.
+    void EnableResultActions(bool on);
+    // A node's data taken from a result entry; the entry's ISBN is tidied
+    // there too.
+    void FillNodeData(TRecord &entry, const QModelIndex &node);
+    void TTWClick();
+    void BDeployClick();
+    void aUsefilterResultExecute();
+    void aFilterResultExecute();
+    void BShowFacetsClick();
+    void aShowResultsExecute();
+
+    // --- the current record (uRecordPage.cpp) ---
+    bool AmazonImgChecked = false;
+    // The cover address picked by a double click on the cover.
+    QString ImageURL;
+    // A node of the tree became current (a group node passes it on to its
+    // first child).
+    void TTWChange(const QModelIndex &node);
+    // Shows the current entry (ActiveRecord) on the list page, and selects it
+    // into the record page when that page is shown.
+    void Navigate();
+    void ShowRecordNumber();
+    // The list page's panels from entry id (1-based).
+    void ShowRecord(int id);
+    // The current entry becomes the record of the record page.
+    void aSelectNoticeExecute(QObject *Sender = nullptr);
+    // The profile of the site named in cSite loaded into the record object.
+    void cSite2Click();
+    // Index of the first item whose first character is the code; -1 when none.
+    static int IndexOfCode(const QComboBox *combo, QChar code);
+    // The field grid filled from MARC text lines; a line that does not
+    // begin with a digit continues the field above.
     void LoadGrid(const QStringList &S);
+    // The same, every line making a row.
+    void LoadTextGrid(const QStringList &S);
+    // The colour of a grid row by its tag (and, for 880, the linked tag at
+    // the 4th character of its data), drawn bold; none for the other rows.
+    static std::optional<QColor> SGGetCellColor(const QString &tag, const QString &data);
+    // sRecOut and MResultRec rebuilt from the grid.
+    void LoadMemoResult();
+    // The HTML view of MemoX (or, with isXML, the answer file of a delivery).
+    void LoadBrowser(bool isXML);
+    void EmptyBrowser();
+    // The lines of a record sorted for display: the leader line first, exact
+    // duplicates once, blank lines dropped.
+    static QStringList SortedRecordLines(const QStringList &lines);
+    void aSortExecute();
+    void CTypeChange();
+    void Modifierleleader1Click();
+    void PMenuCopyLeaderClick();
+    void aPrevExecute();
+    void aNextExecute();
+    void BNavClick(bool forward);
+    void aGoToExecute();
+    // The node of entry number text becomes current; a text that is not a
+    // number shows the conversion error.
+    void GoToRecord(const QString &text);
+    void aSaveRecordExecute();
+    void aDeleteZoneExecute();
+    void aCopyMarcGridExecute();
+    // The grid's in-place editing ended: a pending change is saved or
+    // dropped, as the cataloguer answers.
+    void SGEditingDone();
+    void IMGDblClick();
+    // The cover image of an address; shown when it arrives, if its entry is
+    // still current.
+    void LoadCoverImage(const QString &address);
 
     // Status bar panels 0 to 3.
     QString StatusPanel(int index) const;
@@ -135,6 +222,72 @@ public:
     bool StartupDone() const { return fStartupDone; }
     // The splash while start-up runs (the global fSplash), else null.
     TfSplash *Splash() const { return fSplash; }
+
+    // --- searching (uMain_search.cpp) ---
+
+    // The sort order before a search (the result tree puts it back).
+    TSortType SaveSortResult{};
+    bool FromOAI = false;
+    bool FromSRU = false;
+    bool FromHeadings = false;
+    bool ExportCanceled = false;
+    bool TTWExpanded = false;
+
+    // The launch (the button "Lancer", Enter in a term): checks the input,
+    // resets the results (unless they are to be merged), builds the query
+    // and hands each ticked site out.
+    void bLaunchClick();
+    // Terms, criteria and operators of the page into Z3950.
+    void BuildZ3950Query();
+    // The Bib-1 options of the option combos into Option1-Option3 of Z3950.
+    void SetQueryOptions();
+    // The sort window's order and filter into a search component.
+    void ApplyFilter(TZ3950 &Z);
+    // Each ticked site to the runner, or its index scanned at once.
+    void SearchZ3950Local();
+    // "Nouvelle recherche": the whole search back to its start.
+    void aEmptyExecute();
+    // "Supprimer Filtre et tri...": the options, the order and the filters
+    // back to none.
+    void BSuppressFilterClick();
+    // One of the page's search options is on (for the sort window's filter
+    // state).
+    bool SearchOptionsSet() const;
+    // From a launch that handed a site out until its results are handed
+    // over (or the search is stopped).
+    bool SearchRunning() const;
+
+    // One progress message of a search, a copy of its parts: the site's row
+    // of the progress window (fixed when the site was handed out), its name,
+    // and its hit count or the number of the record being added.
+    struct TSearchProgress
+    {
+        enum Kind { Hits, Record };
+        int Launch = 0;
+        int Row = 0;
+        QString Site;
+        Kind What = Hits;
+        quint32 Value = 0;
+    };
+    // Queues a progress message for the window; it keeps its order with the
+    // other changes the search handlers queue.
+    void PostSearchProgress(const TSearchProgress &progress);
+    // One progress message: the site's row shows its hits, its bar moves.
+    void WMSearchProgress(const TSearchProgress &progress);
+
+    // Handlers of the runner's events.
+    void Z3950ThrdBeginSearch(const TZ3950ThrdEvent &e);
+    void Z3950ThrdGetRecordNumber(const TZ3950ThrdEvent &e);
+    void Z3950ThrdRenderRecord(const TZ3950ThrdEvent &e);
+    void Z3950ThrdEndSearch(const TZ3950ThrdEvent &e);
+    void Z3950ThrdError(const TZ3950ThrdEvent &e);
+    void Z3950ThrdThreadException(const TZ3950ThrdEvent &e);
+    // All sites have ended: the collected records go to Z3950.
+    void Z3950ThrdSearchDone();
+    // Handlers of Z3950's own events.
+    void Z3950BeginSearch();
+    void Z3950CheckFile(const QString &Site);
+    void Z3950DownloadFile(const QString &Site);
 
     // --- shell commands ---
     void aConfigurationExecute();
@@ -163,6 +316,10 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // Connects the result tree and the record panels (uRecordPage.cpp).
+    void SetUpRecordPanels();
+    void MResultChange();
+    void CoverArrived(quint64 ticket, const QImage &image);
     void FormShow();
     void FormClose();
     void FormActivate();
@@ -179,6 +336,24 @@ private:
     void SplashStep(const QString &text, int pauseBefore = 0, int pauseAfter = 0);
     QString MainText(const QString &id) const;
 
+    // Searching (uMain_search.cpp).
+    void SetUpSearch();
+    // Cancels a running search; what it collected is dropped and nothing
+    // of it reaches the windows afterwards.
+    void StopSearch();
+    void EndSearchState();
+    // "Stop" of the progress window.
+    void StopSites();
+    void SetBusyCursor(bool busy);
+    void cbSortChange(int index);
+    // Runs f on this window's thread after what is already queued; dropped
+    // when the search of that launch was stopped meanwhile.
+    void PostToWindow(int launch, std::function<void()> f);
+    int ProgressRow(const QString &site) const;
+    // An error line of a site: in the progress window's error list, and in
+    // the site's row while it shows nothing else.
+    void ShowSiteError(const QString &site, const QString &line);
+
     std::unique_ptr<IRecordMemo> fMemoX;
     std::unique_ptr<ITextBox> fLangBox;
     std::unique_ptr<ITextBox> fCountryBox;
@@ -191,6 +366,21 @@ private:
     // A version answer that came while start-up still ran waits for its end.
     std::function<void()> fPendingVersionAnswer;
     std::thread fVersionCheck;
+    // The record panels' own state.
+    std::unique_ptr<TCoverLoader> fCovers;
+    quint64 fCoverTicket = 0;
+    bool fRecordInBrowser = false;
+    bool fAskingSave = false;
+    int fRecordPageTab = 0;
+    QStringList fReceivedLines; // the record as received, for the grid
+
+    // Searching.
+    bool fSearchRunning = false;
+    // Numbers the launches; a stopped search's queued changes carry an old
+    // number.
+    int fLaunch = 0;
+    QHash<QString, int> fProgressRows;
+    bool fBusyCursor = false;
 };
 
 extern TfMain *fMain;

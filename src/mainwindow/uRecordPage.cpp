@@ -1,7 +1,1042 @@
+// The current record: what happens when a result becomes current, the panels
+// that show it (field grid, ISBD text, cover, MARC text, HTML and JSON),
+// navigation, the record-type and level combos that write the leader, and
+// the editing of the field grid.
+
 #include "mainwindow/uRecordPage.h"
+
+#include "mainwindow/CoverLoader.h"
+#include "mainwindow/ResultTree.h"
+#include "mainwindow/ShellOpen.h"
+#include "mainwindow/uMain.h"
+#include "mainwindow/uResultPage.h"
+#include "mainwindow/uSearchPage.h"
+#include "platform/ClientDataSet.h"
+#include "platform/ConvertError.h"
+#include "platform/JsonPathReader.h"
+#include "platform/MessageSink.h"
+#include "platform/ProgramFolder.h"
+#include "platform/RtlText.h"
+#include "record/SortedLines.h"
+#include "record/nubUtils.h"
+#include "search/uZ3950compo.h"
+#include "search/uZ3950compo_sru.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QFileInfo>
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QScopeGuard>
+#include <QSet>
+#include <QSignalBlocker>
+#include <QStyle>
+#include <QStyledItemDelegate>
+#include <QTableWidget>
+#include <QUrl>
+
+using namespace Qt::StringLiterals;
 
 TRecordPage::TRecordPage(QWidget *parent)
     : QWidget(parent)
 {
     ui.setupUi(this);
+}
+
+namespace {
+
+const QString kWindow = u"TfMain"_s;
+// A record object without a leader gets this one when a combo writes to it.
+const QString kDefaultLeader = u"xxxxxnam a22yyyyy a 4500"_s;
+
+// The field grid's cells: colours by tag, and an in-place editor that tells
+// of each edit and of its end, with the grid's menu as its pop-up menu.
+class TFieldGridDelegate : public QStyledItemDelegate
+{
+public:
+    TFieldGridDelegate(QTableWidget *grid, QMenu *menu, std::function<void()> edited)
+        : QStyledItemDelegate(grid)
+        , m_menu(menu)
+        , m_edited(std::move(edited))
+    {}
+
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option,
+                          const QModelIndex &index) const override
+    {
+        QWidget *editor = QStyledItemDelegate::createEditor(parent, option, index);
+        if (auto *line = qobject_cast<QLineEdit *>(editor)) {
+            QObject::connect(line, &QLineEdit::textEdited, line, [this] { m_edited(); });
+            line->setContextMenuPolicy(Qt::CustomContextMenu);
+            QObject::connect(line, &QWidget::customContextMenuRequested, line,
+                             [this, line](const QPoint &at) {
+                                 if (m_menu)
+                                     m_menu->popup(line->mapToGlobal(at));
+                             });
+        }
+        return editor;
+    }
+
+protected:
+    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        if (index.row() == 0)
+            return;
+        const QString tag = index.sibling(index.row(), 1).data().toString();
+        const QString data = index.sibling(index.row(), 4).data().toString();
+        if (const std::optional<QColor> colour = TfMain::SGGetCellColor(tag, data)) {
+            option->font.setBold(true);
+            option->palette.setColor(QPalette::Text, *colour);
+            option->palette.setColor(QPalette::HighlightedText, *colour);
+        }
+    }
+
+private:
+    QPointer<QMenu> m_menu;
+    std::function<void()> m_edited;
+};
+
+// Runs a function on a double click of a widget.
+class DoubleClickFilter : public QObject
+{
+public:
+    DoubleClickFilter(QObject *parent, std::function<void()> action)
+        : QObject(parent)
+        , m_action(std::move(action))
+    {}
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::MouseButtonDblClick) {
+            m_action();
+            return true;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> m_action;
+};
+
+// The text of a combo: the item of the code, else the bare code.
+void showCode(QComboBox *combo, QChar code)
+{
+    const QSignalBlocker blocker(combo);
+    const int index = TfMain::IndexOfCode(combo, code);
+    if (index >= 0) {
+        combo->setCurrentIndex(index);
+    } else {
+        combo->setCurrentIndex(-1);
+        combo->setEditText(QString(code));
+    }
+}
+
+void emptyCombo(QComboBox *combo)
+{
+    const QSignalBlocker blocker(combo);
+    combo->setCurrentIndex(-1);
+    combo->setEditText(QString());
+}
+
+QString columnText(TClientDataSet &table, const QString &name)
+{
+    const TField field = table.FindField(name);
+    return field ? field.AsString() : QString();
+}
+
+// The profile table positioned on a site; false when it has no such row or
+// cannot be opened.
+bool locateSite(TClientDataSet &table, const QString &site)
+{
+    try {
+        if (!table.Active())
+            table.Open();
+        return table.Active() && table.FindField(u"HOSTNAME"_s) &&
+               table.Locate(u"HOSTNAME"_s, QVariant(site));
+    } catch (const EDatabaseError &) {
+        return false;
+    }
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Setting up
+
+void TfMain::SetUpRecordPanels()
+{
+    Ui::TResultPage &list = ResultPage->ui;
+    Ui::TRecordPage &record = RecordPage->ui;
+
+    fCovers = std::make_unique<TCoverLoader>(
+        [this](quint64 ticket, const QImage &image) { CoverArrived(ticket, image); });
+
+    // Commands.
+    addActions({ui.aSelectNotice, ui.aPrev, ui.aNext, ui.aGoTo, ui.aSort, ui.aFilterResult,
+                ui.aUsefilterResult, ui.aShowResults});
+    list.BSelectNotice->setDefaultAction(ui.aSelectNotice);
+    list.BGoTo->setDefaultAction(ui.aGoTo);
+    record.BSort->setDefaultAction(ui.aSort);
+    connect(ui.aSelectNotice, &QAction::triggered, this, [this] { aSelectNoticeExecute(); });
+    connect(ui.aPrev, &QAction::triggered, this, &TfMain::aPrevExecute);
+    connect(ui.aNext, &QAction::triggered, this, &TfMain::aNextExecute);
+    connect(ui.aGoTo, &QAction::triggered, this, &TfMain::aGoToExecute);
+    connect(ui.aSaveRecord, &QAction::triggered, this, &TfMain::aSaveRecordExecute);
+    connect(ui.aDeleteZone, &QAction::triggered, this, &TfMain::aDeleteZoneExecute);
+    connect(ui.aCopyMarcGrid, &QAction::triggered, this, &TfMain::aCopyMarcGridExecute);
+    connect(ui.aSort, &QAction::triggered, this, &TfMain::aSortExecute);
+    connect(ui.aFilterResult, &QAction::triggered, this, &TfMain::aFilterResultExecute);
+    connect(ui.aShowResults, &QAction::triggered, this, &TfMain::aShowResultsExecute);
+    connect(list.BDeploy, &QPushButton::clicked, this, &TfMain::BDeployClick);
+    connect(list.BShowFacets, &QPushButton::clicked, this, &TfMain::BShowFacetsClick);
+    // The facet switch: the action and the check box are one.
+    connect(ui.aUsefilterResult, &QAction::toggled, this, [this](bool on) {
+        const QSignalBlocker blocker(ResultPage->ui.cFilterResult);
+        ResultPage->ui.cFilterResult->setChecked(on);
+        ui.aFilterResult->setEnabled(on);
+    });
+    connect(list.cFilterResult, &QCheckBox::toggled, ui.aUsefilterResult, &QAction::setChecked);
+    ui.aFilterResult->setEnabled(false);
+    for (QAction *action : {ui.aSelectNotice, ui.aPrev, ui.aNext, ui.aGoTo, ui.aSaveRecord,
+                            ui.aSort, ui.aShowResults})
+        action->setEnabled(false);
+
+    // Navigation buttons.
+    connect(list.BNavPrior, &QToolButton::clicked, this, [this] { BNavClick(false); });
+    connect(list.BNavNext, &QToolButton::clicked, this, [this] { BNavClick(true); });
+    connect(record.BNav1Prior, &QToolButton::clicked, this, [this] { BNavClick(false); });
+    connect(record.BNav1Next, &QToolButton::clicked, this, [this] { BNavClick(true); });
+
+    // The tree.
+    TResultTreeView *tree = list.TTW;
+    connect(tree->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex &current) {
+                TTWModel()->SetFocusedNode(current);
+                TTWChange(current);
+            });
+    connect(tree, &QAbstractItemView::clicked, this, &TfMain::TTWClick);
+    // An upward move counts for the move it starts only.
+    connect(tree, &TResultTreeView::keyPressed, this, [this](int key) { up = key == Qt::Key_Up; });
+    connect(tree, &TResultTreeView::keyHandled, this, [this] { up = false; });
+
+    // The field grid and its menu.
+    auto *menu = new QMenu(list.SG);
+    menu->setObjectName(u"MResultMenu"_s);
+    menu->addAction(ui.aSaveRecord);
+    menu->addAction(ui.aDeleteZone);
+    menu->addAction(ui.aCopyMarcGrid);
+    list.bGridMenu->setMenu(menu);
+    list.SG->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(list.SG, &QWidget::customContextMenuRequested, this,
+            [this, menu](const QPoint &at) { menu->popup(ResultPage->ui.SG->mapToGlobal(at)); });
+    auto *delegate =
+        new TFieldGridDelegate(list.SG, menu, [this] { ui.aSaveRecord->setEnabled(true); });
+    list.SG->setItemDelegate(delegate);
+    // The end of an edit is handled once the grid has taken the new text.
+    connect(delegate, &QAbstractItemDelegate::closeEditor, this, [this] {
+        QMetaObject::invokeMethod(this, &TfMain::SGEditingDone, Qt::QueuedConnection);
+    });
+    // The data column takes what the others leave.
+    for (const auto &[column, width] : {std::pair{0, 36}, {1, 48}, {2, 33}, {3, 33}})
+        list.SG->setColumnWidth(column, width);
+    connect(list.MResultRec, &QPlainTextEdit::textChanged, this, &TfMain::MResultChange);
+
+    // The cover.
+    list.IMG->installEventFilter(new DoubleClickFilter(list.IMG, [this] { IMGDblClick(); }));
+
+    // The leader.
+    for (QComboBox *combo : {record.CType, record.CBibLevel}) {
+        combo->view()->setMinimumWidth(260);
+        connect(combo, &QComboBox::activated, this, &TfMain::CTypeChange);
+        connect(combo->lineEdit(), &QLineEdit::textEdited, this, &TfMain::CTypeChange);
+    }
+    auto *leaderMenu = new QMenu(record.LLeader);
+    leaderMenu->setObjectName(u"PMenuLeader"_s);
+    QAction *copyLeader = leaderMenu->addAction(u"Copier le leader"_s);
+    copyLeader->setObjectName(u"PMenuCopyLeader"_s);
+    QAction *editLeader = leaderMenu->addAction(u"Modifier le leader"_s);
+    editLeader->setObjectName(u"Modifierleleader1"_s);
+    connect(copyLeader, &QAction::triggered, this, &TfMain::PMenuCopyLeaderClick);
+    connect(editLeader, &QAction::triggered, this, &TfMain::Modifierleleader1Click);
+    connect(record.LLeader, &QWidget::customContextMenuRequested, this,
+            [this, leaderMenu](const QPoint &at) {
+                leaderMenu->popup(RecordPage->ui.LLeader->mapToGlobal(at));
+            });
+
+    // Leaving the text page shows the record as HTML again.
+    connect(record.PRecord, &QTabWidget::currentChanged, this, [this](int index) {
+        const int text = RecordPage->ui.PRecord->indexOf(RecordPage->ui.TText);
+        if (fRecordPageTab == text && index != text)
+            LoadBrowser(false);
+        fRecordPageTab = index;
+    });
+    fRecordPageTab = record.PRecord->currentIndex();
+    // The record page shows the current entry converted: the cataloguer
+    // turning to it selects an entry not selected yet.
+    connect(ui.PControl, &QTabWidget::tabBarClicked, this, [this](int index) {
+        if (ui.PControl->widget(index) != RecordPage)
+            return;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (ui.PControl->currentWidget() == RecordPage && ui.aSelectNotice->isEnabled() &&
+                    !Z3950->RecordList.IsEmpty())
+                    aSelectNoticeExecute();
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+// ---------------------------------------------------------------------------
+// A result becomes current
+
+void TfMain::TTWChange(const QModelIndex &node)
+{
+    ui.aSaveJSON->setEnabled(true);
+    if (!node.isValid())
+        return;
+    TResultTreeView *tree = ResultPage->ui.TTW;
+    TResultTreeModel *model = TTWModel();
+    ImageURL.clear();
+    ui.aGoogleDatas->setText(QString());
+    ui.aGoogleDatas->setEnabled(false);
+    ResultPage->ui.IMG->hide();
+    ++fCoverTicket;
+    if (!ui.aSelectNotice->isEnabled()) {
+        ui.aSelectNotice->setEnabled(true);
+        ui.aGetHeadings->setEnabled(true);
+    }
+    ResultPage->ui.BShowFacets->setEnabled(ui.aFilterResult->isEnabled());
+    for (QAction *action : {ui.aGoTo, ui.a001, ui.aSetValidate})
+        action->setEnabled(true);
+
+    if (model->rowCount(node) > 0) {
+        // A group node passes the selection on: to its first child, or, when
+        // the move went up, to the node above the group (from the top, to
+        // the first child), so that moving up does not stop at the group.
+        QModelIndex target = model->index(0, 0, node);
+        if (up) {
+            const QModelIndex above = model->PreviousNode(node);
+            if (above.isValid())
+                target = above;
+        }
+        tree->expand(target.parent());
+        tree->setCurrentIndex(target);
+        return;
+    }
+    up = false;
+    if (node.parent().isValid())
+        tree->expand(node.parent());
+
+    TMyRec &data = *model->Data(node);
+    Z3950->ActiveRecord = data.Index;
+    Z3950->HostName = data.HostName;
+    Navigate();
+
+    const QString display = rtl::SplitListText(data.ISBD).join(u'\n');
+    ResultPage->ui.MISBD->setPlainText(data.Author.isEmpty() ? display
+                                                             : data.Author + u'\n' + display);
+
+    const QStringList lines = rtl::SplitListText(data.MARC);
+    data.ImageURL = GetZoneValue(lines, u"856"_s, u"u"_s).value;
+    if (!data.ImageURL.contains(u".jpg"_s))
+        data.ImageURL.clear();
+    if (!data.ImageURL.isEmpty())
+        LoadCoverImage(data.ImageURL);
+
+    if (!data.summary.isEmpty()) {
+        ui.aGoogleDatas->setText(MainText(u"IDS_123"_s));
+        ui.aGoogleDatas->setEnabled(true);
+    }
+    if (!Z3950->Scan) {
+        sRecOut = lines;
+        ResultPage->ui.MResultRec->setPlainText(lines.join(u'\n'));
+        for (QAction *action : {ui.aSelectNotice, ui.aGetHeadings, ui.aGoTo, ui.a001})
+            action->setEnabled(true);
+    }
+    AmazonImgChecked = false;
+}
+
+void TfMain::Navigate()
+{
+    if (Z3950->Scan)
+        return;
+    if (Z3950->ActiveRecord < 1)
+        Z3950->ActiveRecord = 1;
+    if (!Z3950->RecordList.IsEmpty()) {
+        ShowRecordNumber();
+        ShowRecord(Z3950->ActiveRecord);
+    }
+    if (ui.PControl->currentWidget() == RecordPage) {
+        QPlainTextEdit *memo = RecordPage->ui.MemoX;
+        memo->setUpdatesEnabled(false);
+        const auto resume = qScopeGuard([memo] { memo->setUpdatesEnabled(true); });
+        aSelectNoticeExecute();
+    }
+}
+
+void TfMain::ShowRecordNumber()
+{
+    const QString count =
+        QString::number(Z3950->ActiveRecord) + u'/' + QString::number(Z3950->RecordCount);
+    ResultPage->ui.lCount->setText(count);
+    bool back = true;
+    bool forward = true;
+    if (Z3950->ActiveRecord == 1)
+        back = false;
+    else if (quint32(Z3950->ActiveRecord) == Z3950->SetRecordCount)
+        forward = false;
+    ResultPage->ui.BNavPrior->setEnabled(back);
+    RecordPage->ui.BNav1Prior->setEnabled(back);
+    ResultPage->ui.BNavNext->setEnabled(forward);
+    RecordPage->ui.BNav1Next->setEnabled(forward);
+    SetStatusPanel(1, count);
+}
+
+void TfMain::ShowRecord(int id)
+{
+    if (Z3950->SetRecordCount == 0)
+        return;
+    Ui::TRecordPage &record = RecordPage->ui;
+    emptyCombo(record.CType);
+    emptyCombo(record.CBibLevel);
+    const TRecord *entry = Z3950->GetRecord(id - 1);
+    if (!entry)
+        return;
+    Z3950->HostName = entry->HostName;
+
+    TClientDataSet &table = *Z3950->Notice->CfgTable();
+    if (locateSite(table, entry->HostName)) {
+        if (FromOAI)
+            SetStatusPanel(0, u"OAI-PMH: "_s + SearchPage->ui.cOaiSites->currentText());
+        else if (FromSRU)
+            SetStatusPanel(0, u"SRU: "_s + SearchPage->ui.CSRUSites->currentText());
+        else
+            SetStatusPanel(0, columnText(table, u"Z3950host"_s) + u'/' +
+                                  columnText(table, u"Z3950DB"_s) + u':' +
+                                  columnText(table, u"Z3950Port"_s));
+    }
+    record.lSite->setText(u"  "_s + entry->HostName);
+    ResultPage->ui.LSmSite->setText(u"  "_s + entry->HostName);
+
+    if (!entry->Leader.isEmpty()) {
+        showCode(record.CType, rtl::CharAt(entry->Leader, 7));
+        showCode(record.CBibLevel, rtl::CharAt(entry->Leader, 8));
+        record.LLeader->setText(entry->Leader);
+        ResultPage->ui.bGridMenu->setEnabled(true);
+        ui.aTranslitterate->setEnabled(true);
+        ui.aCopyRecord->setEnabled(true);
+    } else {
+        record.LLeader->clear();
+        ResultPage->ui.bGridMenu->setEnabled(false);
+        ui.aCopyRecord->setEnabled(false);
+    }
+
+    Z3950->LoadFromProfile(entry->HostName);
+    // The profile's events may have changed the list.
+    entry = Z3950->GetRecord(id - 1);
+    if (!entry)
+        return;
+    if (!Z3950->Scan) {
+        sRecOut = rtl::SplitListText(entry->MARC);
+        ResultPage->ui.MResultRec->setPlainText(sRecOut.join(u'\n'));
+    }
+    if (Z3950->DisplayOptions.contains(TZones::oCallNumber))
+        record.lSite->setText(record.lSite->text() + u" ("_s + entry->CallNumber + u')');
+
+    TVikNotice &notice = *Z3950->Notice;
+    QStringList text = sRecOut;
+    const bool xmlSyntax = rtl::SameText(Z3950->PreferredSyntax, u"XML"_s) ||
+                           rtl::SameText(Z3950->PreferredSyntax, u"OPAC"_s);
+    if (xmlSyntax && rtl::ListText(text).startsWith(u'<'))
+        text = rtl::SplitListText(Z3950->XMLToMarc(rtl::ListText(text)));
+    notice.setTextMARC(text);
+    notice.SetLeader(entry->Leader);
+    if (notice.TextISBD().isEmpty())
+        notice.LoadTextISBD(TDisplayMode::Full);
+}
+
+int TfMain::IndexOfCode(const QComboBox *combo, QChar code)
+{
+    for (int i = 0; i < combo->count(); ++i) {
+        const QString item = combo->itemText(i);
+        if (!item.isEmpty() && item.at(0) == code)
+            return i;
+    }
+    return -1;
+}
+
+// ---------------------------------------------------------------------------
+// Selecting the record into the record page
+
+void TfMain::aSelectNoticeExecute(QObject *Sender)
+{
+    Q_UNUSED(Sender);
+    TRecord *entry = Z3950->GetRecord(Z3950->ActiveRecord - 1);
+    if (!entry)
+        return;
+    const QString received = entry->MARC;
+    const int active = Z3950->ActiveRecord;
+    Ui::TRecordPage &record = RecordPage->ui;
+    // Whatever happens, the grid shows the record as received again.
+    const auto always = qScopeGuard([this, received, active] {
+        for (QAction *action : {ui.aSelectNotice, ui.aGetHeadings, ui.aGoTo, ui.a001})
+            action->setEnabled(false);
+        ui.aDoubling->setEnabled(true);
+        if (TRecord *e = Z3950->GetRecord(active - 1))
+            e->MARC = received;
+        fReceivedLines = rtl::SplitListText(received);
+        LoadGrid(fReceivedLines);
+    });
+
+    try {
+        // 1. JSON
+        SRU->isJSON = !entry->JSON.isEmpty();
+        const int jsonTab = record.PRecord->indexOf(record.TabJSON);
+        if (SRU->isJSON) {
+            JsonPathReader json;
+            record.MemoJSON->setPlainText(json.parse(entry->JSON) ? json.indentedText()
+                                                                  : entry->JSON);
+            ResultPage->ui.MResultRec->setPlainText(rtl::SplitListText(received).join(u'\n'));
+            record.PRecord->setTabIcon(jsonTab, style()->standardIcon(QStyle::SP_FileIcon));
+        } else {
+            record.PRecord->setTabIcon(jsonTab, QIcon());
+            record.MemoJSON->clear();
+        }
+
+        // 2.
+        ExportCanceled = false;
+        LoadMemoResult();
+
+        // 3.
+        const QString text = ResultPage->ui.MResultRec->toPlainText();
+        if (text.isEmpty())
+            return;
+        if (!Z3950->CheckAuthority && !record.AdvTP->isHidden())
+            record.AdvTP->hide();
+        record.MemoX->setPlainText(text);
+        QComboBox *site = record.cSite;
+        site->setCurrentIndex(site->findText(Z3950->HostName, Qt::MatchExactly));
+        if (site->currentText() != Z3950->HostName)
+            site->setCurrentText(Z3950->HostName);
+        cSite2Click();
+        if (ExportCanceled)
+            return;
+        ui.aTransform->setEnabled(false);
+        if (!record.LLeader->text().isEmpty()) {
+            Z3950->Notice->SetLeader(record.LLeader->text());
+            ResultPage->ui.bGridMenu->setEnabled(true);
+            ui.aTranslitterate->setEnabled(true);
+            ui.aCopyRecord->setEnabled(true);
+        }
+        const QString &leader = Z3950->Notice->Leader();
+        showCode(record.CType, rtl::CharAt(leader, 7));
+        showCode(record.CBibLevel, rtl::CharAt(leader, 8));
+        record.CType->setEnabled(!Z3950->IsAuthority);
+        record.CBibLevel->setEnabled(!Z3950->IsAuthority);
+        LoadBrowser(false);
+        ui.PControl->setCurrentWidget(RecordPage);
+        repaint();
+    } catch (const EDatabaseError &e) {
+        ShowMyMessage(EscapeForMessage(e.message()));
+    } catch (const EConvertError &e) {
+        ShowMyMessage(EscapeForMessage(e.message()));
+    } catch (const std::exception &e) {
+        ShowMyMessage(EscapeForMessage(QString::fromUtf8(e.what())));
+    }
+}
+
+void TfMain::cSite2Click()
+{
+    TVikNotice &notice = *Z3950->Notice;
+    TClientDataSet &table = *notice.CfgTable();
+    Ui::TRecordPage &record = RecordPage->ui;
+    if (notice.FormatMarc == 5 && table.Active()) {
+        SRU->URL = columnText(table, u"URL"_s);
+        const QString root = columnText(table, u"XMLROOT"_s);
+        const qsizetype equals = root.indexOf(u'=');
+        if (equals >= 0)
+            SRU->FullRecordID = rtl::Trim(root.mid(equals + 1));
+    }
+    notice.Clear();
+    const QString site = record.cSite->currentText();
+    if (!locateSite(table, site)) {
+        ShowMessage(MainText(u"IDS_112"_s) + u' ' + site);
+        return;
+    }
+    const QString language = columnText(table, u"Language"_s);
+    record.cLang->setCurrentText(language);
+    notice.Lang = language;
+    const QString country = columnText(table, u"Country"_s);
+    record.cCountry->setCurrentText(country);
+    notice.Country = country;
+    const QString format = columnText(table, u"FORMAT"_s);
+    notice.FormatMarc = TZ3950::FormatMarcOfProfile(format);
+    QStringList keys;
+    notice.LoadConfig(site, keys);
+    const QString host = columnText(table, u"Z3950HOST"_s);
+    if (!host.isEmpty()) {
+        SetStatusPanel(0, host + u'/' + columnText(table, u"Z3950DB"_s) + u':' +
+                              columnText(table, u"Z3950PORT"_s));
+        ui.aTransform->setEnabled(false);
+    } else {
+        if (format == u"0"_s)
+            SetStatusPanel(0, StatusPanel(0) + MainText(u"IDS_77"_s));
+        {
+            const QSignalBlocker type(record.CType);
+            const QSignalBlocker level(record.CBibLevel);
+            record.CType->setCurrentIndex(0);
+            record.CBibLevel->setCurrentIndex(5);
+        }
+        ui.aTransform->setEnabled(true);
+    }
+    record.cLang->setVisible(format == u"0"_s);
+    record.cCountry->setVisible(format == u"0"_s);
+}
+
+// ---------------------------------------------------------------------------
+// The field grid
+
+namespace {
+
+void setCell(QTableWidget *grid, int row, int column, const QString &text)
+{
+    auto *item = new QTableWidgetItem(text);
+    if (column == 0)
+        item->setFlags(item->flags() & ~Qt::ItemIsEditable);
+    grid->setItem(row, column, item);
+}
+
+// One field line in a row: the number, the tag, the indicators and the data
+// of a data field; the data of a control field exactly as it stands, so that
+// its positions survive the way back.
+void fillGridRow(QTableWidget *grid, int row, const QString &line)
+{
+    const QString tag = line.left(3);
+    setCell(grid, row, 0, QString::number(row));
+    setCell(grid, row, 1, tag);
+    if (tag > u"008"_s) {
+        setCell(grid, row, 2, rtl::CharAt(line, 5));
+        setCell(grid, row, 3, rtl::CharAt(line, 6));
+        setCell(grid, row, 4, rtl::Trim(rtl::CopyFrom(line, 8)));
+    } else {
+        setCell(grid, row, 4, rtl::CopyFrom(line, 5));
+    }
+}
+
+void startGrid(QTableWidget *grid, int rows)
+{
+    static const QStringList header{QString(), u"Tag"_s, u"I1"_s, u"I2"_s, u"Datas"_s};
+    grid->clearContents();
+    grid->setRowCount(rows);
+    for (int c = 0; c < header.size(); ++c) {
+        auto *item = new QTableWidgetItem(header.at(c));
+        item->setFlags(item->flags() & ~Qt::ItemIsEditable);
+        grid->setItem(0, c, item);
+    }
+}
+
+} // namespace
+
+std::optional<QColor> TfMain::SGGetCellColor(const QString &tag, const QString &data)
+{
+    const QColor heading(205, 92, 92);
+    if (tag.startsWith(u'1') || tag == u"700"_s || tag == u"710"_s || tag == u"711"_s ||
+        tag.startsWith(u"78"_s) || tag.startsWith(u'4'))
+        return heading;
+    if (tag == u"880"_s) {
+        const QChar linked = rtl::CharAt(data, 4);
+        if (linked == u'1' || linked == u'7')
+            return heading;
+    }
+    if (tag == u"773"_s)
+        return QColor(0, 128, 0);
+    if (tag == u"245"_s)
+        return QColor(0, 0, 128);
+    if (tag == u"830"_s)
+        return QColor(255, 0, 0);
+    return std::nullopt;
+}
+
+void TfMain::LoadGrid(const QStringList &S)
+{
+    QTableWidget *grid = ResultPage->ui.SG;
+    const QSignalBlocker blocker(grid);
+    startGrid(grid, int(std::max(sRecOut.size(), S.size())) + 1);
+    for (int i = 0; i < S.size(); ++i) {
+        const QString &line = S.at(i);
+        if (!line.isEmpty() && line.at(0).isDigit()) {
+            fillGridRow(grid, i + 1, line);
+        } else if (!line.isEmpty() && i > 0) {
+            // A continuation line joins the field of the row before.
+            QTableWidgetItem *data = grid->item(i, 4);
+            const QString before = data ? data->text() : QString();
+            setCell(grid, i, 4, before + u' ' + rtl::Trim(line));
+        }
+    }
+    grid->resizeRowsToContents();
+}
+
+void TfMain::LoadTextGrid(const QStringList &S)
+{
+    QTableWidget *grid = ResultPage->ui.SG;
+    const QSignalBlocker blocker(grid);
+    startGrid(grid, int(S.size()) + 1);
+    for (int i = 0; i < S.size(); ++i)
+        fillGridRow(grid, i + 1, S.at(i));
+    grid->repaint();
+    grid->resizeRowsToContents();
+}
+
+void TfMain::LoadMemoResult()
+{
+    QTableWidget *grid = ResultPage->ui.SG;
+    const auto cell = [grid](int row, int column) {
+        const QTableWidgetItem *item = grid->item(row, column);
+        return item ? item->text() : QString();
+    };
+    sRecOut.clear();
+    for (int row = 1; row < grid->rowCount(); ++row) {
+        const QString tag = cell(row, 1);
+        if (tag.isEmpty())
+            continue;
+        QString i1 = cell(row, 2);
+        QString i2 = cell(row, 3);
+        if (i1.isEmpty())
+            i1 = u" "_s;
+        if (i2.isEmpty())
+            i2 = u" "_s;
+        QString line =
+            tag > u"008"_s ? tag + u' ' + i1 + i2 + u' ' + cell(row, 4) : tag + u' ' + cell(row, 4);
+        // A short 008 is completed to its 40 characters, the cataloguing
+        // source "d" last.
+        if (tag == u"008"_s && line.size() < 44) {
+            line = line.leftJustified(44, u' ');
+            line[43] = u'd';
+        }
+        sRecOut.append(line);
+    }
+    ResultPage->ui.MResultRec->setPlainText(sRecOut.join(u'\n'));
+}
+
+void TfMain::MResultChange()
+{
+    ui.aCopyRecord->setEnabled(!ResultPage->ui.MResultRec->toPlainText().isEmpty());
+    LoadGrid(sRecOut);
+}
+
+void TfMain::SGEditingDone()
+{
+    if (!ui.aSaveRecord->isEnabled() || fAskingSave)
+        return;
+    fAskingSave = true;
+    const auto asked = qScopeGuard([this] { fAskingSave = false; });
+    QMessageBox box(QMessageBox::Question, u"Halvik"_s, MainText(u"IDS_124"_s),
+                    QMessageBox::NoButton, this);
+    box.setObjectName(u"SaveQuestion"_s);
+    QPushButton *yes = box.addButton(u"Ok"_s, QMessageBox::YesRole);
+    box.addButton(u"No"_s, QMessageBox::NoRole);
+    box.exec();
+    if (box.clickedButton() == yes) {
+        aSaveRecordExecute();
+    } else {
+        ui.aSaveRecord->setEnabled(false);
+        Navigate();
+    }
+}
+
+void TfMain::aSaveRecordExecute()
+{
+    const QModelIndex focused = ResultPage->ui.TTW->currentIndex();
+    if (!focused.isValid() || Z3950->ActiveRecord <= 0)
+        return;
+    LoadMemoResult();
+    TRecord *entry = Z3950->GetRecord(Z3950->ActiveRecord - 1);
+    if (!entry)
+        return;
+    entry->MARC = rtl::ListText(sRecOut);
+    FillNodeData(*entry, focused);
+    const QString text = sRecOut.join(u'\n');
+    ResultPage->ui.MResultRec->setPlainText(text);
+    RecordPage->ui.MemoX->setPlainText(text);
+    ui.aSaveRecord->setEnabled(false);
+}
+
+void TfMain::aDeleteZoneExecute()
+{
+    QTableWidget *grid = ResultPage->ui.SG;
+    const int row = grid->currentRow();
+    if (row <= 0)
+        return;
+    const QTableWidgetItem *tag = grid->item(row, 1);
+    if (tag && tag->text() == u"008"_s) {
+        ShowMessage(u"!!! Field 008"_s);
+        return;
+    }
+    grid->removeRow(row);
+    ui.aSaveRecord->setEnabled(true);
+    SGEditingDone();
+}
+
+void TfMain::aCopyMarcGridExecute()
+{
+    QApplication::clipboard()->setText(ResultPage->ui.MResultRec->toPlainText());
+}
+
+// ---------------------------------------------------------------------------
+// The HTML view and the MARC text
+
+QStringList TfMain::SortedRecordLines(const QStringList &lines)
+{
+    QStringList leaders;
+    QStringList fields;
+    QSet<QString> seen;
+    for (const QString &line : lines) {
+        if (rtl::Trim(line).isEmpty() || seen.contains(line))
+            continue;
+        seen.insert(line);
+        (line.startsWith(u"LDR"_s) ? leaders : fields).append(line);
+    }
+    SortLines(fields, false);
+    return leaders + fields;
+}
+
+void TfMain::LoadBrowser(bool isXML)
+{
+    const QString received = ResultPage->ui.MResultRec->toPlainText();
+    const QString memo = RecordPage->ui.MemoX->toPlainText();
+    if (received.isEmpty() && memo.isEmpty())
+        return;
+    ui.aSort->setEnabled(true);
+    RecordPage->ui.PRecord->setCurrentWidget(RecordPage->ui.TabHTML);
+    ui.PControl->setCurrentWidget(RecordPage);
+
+    QStringList lines = SortedRecordLines(memo.split(u'\n'));
+    QString rows;
+    try {
+        Z3950->Notice->MarcToHtm(lines, rows, false, false);
+    } catch (const std::exception &e) {
+        ShowMyMessage(EscapeForMessage(QString::fromUtf8(e.what())));
+    }
+    const QString page =
+        u"<html><head>"
+        u"<meta http-equiv=\"Content-Type\" content=\"text/html; charset=UTF-8\"></head>"
+        u"<body><table border=\"1\" cellspacing=\"0\" bordercolordark=\"white\" "
+        u"bordercolorlight=\"black\">"_s +
+        rows + u"</table></body></html>"_s;
+    QTextBrowser *browser = RecordPage->ui.browser;
+    fRecordInBrowser = true;
+    browser->setHtml(page);
+    if (isXML) {
+        QString name = Z3950->Notice->FileName;
+        if (name.endsWith(u".rec"_s))
+            name = name.chopped(4) + u".xml"_s;
+        const QString path = program::ResolveBareName(name);
+        if (QFileInfo::exists(path)) {
+            fRecordInBrowser = false;
+            browser->setSource(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()));
+        }
+    }
+}
+
+void TfMain::EmptyBrowser()
+{
+    // Never left showing a record that is no longer current, whichever page
+    // is shown.
+    RecordPage->ui.browser->clear();
+    fRecordInBrowser = false;
+}
+
+void TfMain::aSortExecute()
+{
+    const auto show = qScopeGuard([this] { LoadBrowser(false); });
+    QPlainTextEdit *memo = RecordPage->ui.MemoX;
+    memo->setPlainText(SortedRecordLines(memo->toPlainText().split(u'\n')).join(u'\n'));
+}
+
+// ---------------------------------------------------------------------------
+// The leader
+
+void TfMain::CTypeChange()
+{
+    TVikNotice &notice = *Z3950->Notice;
+    if (notice.Leader().isEmpty())
+        notice.SetLeader(kDefaultLeader);
+    QString leader = notice.Leader();
+    if (leader.size() < 8)
+        leader = leader.leftJustified(8, u' ');
+    const QString type = RecordPage->ui.CType->currentText();
+    const QString level = RecordPage->ui.CBibLevel->currentText();
+    if (!type.isEmpty())
+        leader[6] = type.at(0);
+    if (!level.isEmpty())
+        leader[7] = level.at(0);
+    notice.SetLeader(leader);
+    RecordPage->ui.LLeader->setText(leader);
+    ResultPage->ui.bGridMenu->setEnabled(true);
+    ui.aTranslitterate->setEnabled(true);
+    ui.aCopyRecord->setEnabled(true);
+    LoadBrowser(false);
+}
+
+void TfMain::Modifierleleader1Click()
+{
+    bool ok = false;
+    const QString leader =
+        QInputDialog::getText(this, u"New leader"_s, u"Leader: \n\n"_s, QLineEdit::Normal,
+                              RecordPage->ui.LLeader->text(), &ok);
+    if (!ok)
+        return;
+    RecordPage->ui.LLeader->setText(leader);
+    if (TRecord *entry = Z3950->GetRecord(Z3950->ActiveRecord - 1))
+        entry->Leader = leader;
+}
+
+void TfMain::PMenuCopyLeaderClick()
+{
+    QApplication::clipboard()->setText(RecordPage->ui.LLeader->text());
+}
+
+// ---------------------------------------------------------------------------
+// Navigation
+
+void TfMain::aPrevExecute()
+{
+    ui.aSaveRecord->setEnabled(false);
+    AmazonImgChecked = false;
+    if (Z3950->ActiveRecord > 1)
+        --Z3950->ActiveRecord;
+    if (Z3950->ActiveRecord == 1) {
+        ResultPage->ui.BNavPrior->setEnabled(false);
+        RecordPage->ui.BNav1Prior->setEnabled(false);
+    }
+    TResultTreeView *tree = ResultPage->ui.TTW;
+    TResultTreeModel *model = TTWModel();
+    const QModelIndex focused = tree->currentIndex();
+    if (focused.isValid()) {
+        QModelIndex before = model->PreviousNode(focused);
+        if (model->rowCount(before) > 0)
+            before = model->PreviousNode(before);
+        if (before.isValid())
+            tree->setCurrentIndex(before);
+        TTWClick();
+    }
+    if (ui.PControl->currentWidget() == SearchPage)
+        ui.PControl->setCurrentWidget(RecordPage);
+}
+
+void TfMain::aNextExecute()
+{
+    QListWidget *sections = RecordPage->ui.LBA;
+    const bool authorities = !RecordPage->ui.AdvTP->isHidden();
+    if (authorities)
+        sections->hide();
+    const auto restore = qScopeGuard([sections, authorities] {
+        if (authorities)
+            sections->show();
+    });
+    ui.aSaveRecord->setEnabled(false);
+    AmazonImgChecked = false;
+    if (quint32(Z3950->ActiveRecord) >= Z3950->SetRecordCount)
+        Z3950->ActiveRecord = int(Z3950->SetRecordCount);
+    else
+        ++Z3950->ActiveRecord;
+    TResultTreeView *tree = ResultPage->ui.TTW;
+    const QModelIndex focused = tree->currentIndex();
+    if (focused.isValid()) {
+        const QModelIndex next = TTWModel()->NextNode(focused);
+        if (next.isValid())
+            tree->setCurrentIndex(next);
+        TTWClick();
+    }
+    if (ui.PControl->currentWidget() == SearchPage)
+        ui.PControl->setCurrentWidget(RecordPage);
+}
+
+void TfMain::BNavClick(bool forward)
+{
+    if (ResultPage->isVisible())
+        ResultPage->ui.TTW->setFocus();
+    RecordPage->ui.LMSG->clear();
+    if (RecordPage->ui.AdvTP->isHidden() || Z3950->CheckAuthority)
+        RecordPage->ui.LBA->clear();
+    else
+        RecordPage->ui.AdvTP->hide();
+    up = !forward;
+    if (forward)
+        aNextExecute();
+    else
+        aPrevExecute();
+    up = false;
+}
+
+void TfMain::aGoToExecute()
+{
+    bool ok = false;
+    const QString text =
+        QInputDialog::getText(this, u"--> Record"_s, u"Nr:"_s, QLineEdit::Normal, QString(), &ok);
+    if (ok)
+        GoToRecord(text);
+}
+
+void TfMain::GoToRecord(const QString &text)
+{
+    int number = 0;
+    try {
+        number = rtl::StrToInt(text);
+    } catch (const EConvertError &e) {
+        ShowMyMessage(EscapeForMessage(e.message()));
+        return;
+    }
+    TResultTreeModel *model = TTWModel();
+    for (QModelIndex node = model->FirstNode(); node.isValid(); node = model->NextNode(node)) {
+        if (model->Data(node)->Index != number)
+            continue;
+        Z3950->ActiveRecord = number;
+        ResultPage->ui.TTW->setCurrentIndex(node);
+        TTWClick();
+        return;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// The cover
+
+void TfMain::LoadCoverImage(const QString &address)
+{
+    QLabel *image = ResultPage->ui.IMG;
+    image->setToolTip(address);
+    const quint64 ticket = ++fCoverTicket;
+    const TProxy &proxy = Z3950->Proxy;
+    fCovers->SetProxy(http::Proxy::FromSettings(
+        proxy.URL, proxy.Port, proxy.UserName, proxy.Password,
+        proxy.ProxyAuth == TProxyAuth::httpAuthNtlm ? http::ProxyAuth::Ntlm
+                                                    : http::ProxyAuth::Basic));
+    fCovers->Fetch(ticket, address);
+}
+
+void TfMain::CoverArrived(quint64 ticket, const QImage &image)
+{
+    // A picture for an entry that is no longer current is dropped.
+    if (ticket != fCoverTicket || image.isNull())
+        return;
+    QLabel *label = ResultPage->ui.IMG;
+    label->setPixmap(QPixmap::fromImage(
+        image.scaled(QSize(160, 220), Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+    label->show();
+}
+
+void TfMain::IMGDblClick()
+{
+    const QString address = ResultPage->ui.IMG->toolTip();
+    // Addresses from records open outside only on the web.
+    if (TCoverLoader::IsFetchable(address))
+        ShellOpen(QUrl(address));
 }

@@ -1,7 +1,313 @@
+// The page "Liste" and the result tree: the tree rebuilt from the main
+// component's result list, with its groups and facets, and the commands that
+// need results.
+
 #include "mainwindow/uResultPage.h"
+
+#include "dialogs/uFilterRecord.h"
+#include "dialogs/uWaitForResults.h"
+#include "mainwindow/ResultTree.h"
+#include "mainwindow/uMain.h"
+#include "mainwindow/uRecordPage.h"
+#include "mainwindow/uSearchPage.h"
+#include "platform/RtlText.h"
+#include "record/nubUtils.h"
+#include "search/uZ3950compo.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QScopeGuard>
+#include <QSet>
+#include <QSignalBlocker>
+
+#include <algorithm>
+#include <optional>
+
+using namespace Qt::StringLiterals;
 
 TResultPage::TResultPage(QWidget *parent)
     : QWidget(parent)
 {
     ui.setupUi(this);
+}
+
+namespace {
+
+// One facet list of the record filter window while the tree is built: what
+// it holds, and what the entries add to it.
+class FacetList
+{
+public:
+    explicit FacetList(QComboBox *box)
+        : m_box(box)
+    {
+        for (int i = 0; i < box->count(); ++i)
+            m_items.insert(box->itemText(i));
+    }
+    void add(const QString &value)
+    {
+        if (!m_items.contains(value)) {
+            m_items.insert(value);
+            m_added = true;
+        }
+    }
+    // The list, sorted, when the entries added to it.
+    void finish()
+    {
+        if (!m_added)
+            return;
+        QStringList items(m_items.cbegin(), m_items.cend());
+        // The order of the result list's own lines; texts it finds equal
+        // keep one fixed order.
+        std::sort(items.begin(), items.end(), [](const QString &a, const QString &b) {
+            const int order = CompareResultKeys(a, b);
+            return order != 0 ? order < 0 : a < b;
+        });
+        const QString text = m_box->currentText();
+        const QSignalBlocker blocker(m_box);
+        m_box->setUpdatesEnabled(false);
+        m_box->clear();
+        m_box->addItems(items);
+        const int chosen = m_box->findText(text, Qt::MatchExactly);
+        m_box->setCurrentIndex(chosen);
+        if (chosen < 0 && m_box->isEditable())
+            m_box->setEditText(text);
+        m_box->setUpdatesEnabled(true);
+    }
+
+private:
+    QComboBox *m_box;
+    QSet<QString> m_items;
+    bool m_added = false;
+};
+
+} // namespace
+
+TResultTreeModel *TfMain::TTWModel() const
+{
+    return ResultPage->ui.TTW->Model();
+}
+
+void TfMain::ShowGrid()
+{
+    TResultTreeView *tree = ResultPage->ui.TTW;
+    TResultTreeModel *model = tree->Model();
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    model->BeginUpdate();
+    // Whatever happens below, the window is left usable with the first node
+    // current.
+    const auto done = qScopeGuard([&] {
+        QApplication::restoreOverrideCursor();
+        Z3950->SortResult = SaveSortResult;
+        model->EndUpdate();
+        if (model->TopLevelCount() > 0) {
+            tree->setCurrentIndex(model->FirstNode());
+            TTWClick();
+        }
+    });
+
+    model->Clear();
+    model->SetSortResult(Z3950->SortResult);
+    model->SetIndexList(SearchPage->ui.cIndex->isChecked());
+    const int count = Z3950->RecordList.Count();
+    if (count == 0) {
+        // Nothing to act on: every command on results goes off, and the
+        // panels no longer show a record that is not in the list.
+        EnableResultActions(false);
+        sRecOut.clear();
+        fReceivedLines.clear();
+        ResultPage->ui.MResultRec->clear();
+        LoadGrid({});
+        ResultPage->ui.MISBD->clear();
+        ResultPage->ui.IMG->hide();
+        ResultPage->ui.lCount->setText(u"0/0"_s);
+    } else {
+        EnableResultActions(true);
+        for (QAction *action :
+             {ui.aSelectNotice, ui.aGetHeadings, ui.aGoTo, ui.a001, ui.aAddToCaddy,
+              ui.aTranslitterate, ui.aPrev, ui.aNext, ui.aCopyMarcGrid})
+            action->setEnabled(true);
+        Z3950->RecordCount = quint32(count);
+        Z3950->SetRecordCount = quint32(count);
+
+        const bool facets = ResultPage->ui.cFilterResult->isChecked();
+        std::optional<FacetList> authors, years, series, places;
+        if (facets) {
+            authors.emplace(fFilterRecord->ui.CFAuthor);
+            years.emplace(fFilterRecord->ui.CFYear);
+            series.emplace(fFilterRecord->ui.CFSerie);
+            places.emplace(fFilterRecord->ui.CFEdPlace);
+        }
+        const bool grouped = Z3950->DisplayOptions.contains(TZones::oAuthor);
+        const QComboBox *types = RecordPage->ui.CType;
+
+        for (int i = 0; i < count; ++i) {
+            Z3950->ActiveRecord = i + 1;
+            TRecord *entry = Z3950->GetRecord(i);
+            if (!entry || !entry->visible)
+                continue;
+            entry->Index = i + 1;
+
+            if (facets) {
+                ui.aFilterResult->setEnabled(true);
+                for (const QString &line : rtl::SplitListText(entry->Authors))
+                    if (!rtl::Trim(line).isEmpty())
+                        authors->add(line);
+                if (!rtl::Trim(entry->Year).isEmpty())
+                    years->add(entry->Year);
+                if (!rtl::Trim(entry->Serie).isEmpty())
+                    series->add(entry->Serie);
+                if (!rtl::Trim(entry->EditionPlace).isEmpty())
+                    places->add(entry->EditionPlace);
+            }
+
+            if (grouped && !rtl::Trim(entry->Author).isEmpty()) {
+                if (Z3950->SortResult == TSortType::ByDocument) {
+                    // The group is headed by the kind of record, not its code.
+                    for (int t = 0; t < types->count(); ++t) {
+                        const QString item = types->itemText(t);
+                        if (item.left(1) == entry->Author) {
+                            entry->Author = item;
+                            break;
+                        }
+                    }
+                }
+                const QModelIndex group = model->FindGroupNode(entry->Author);
+                if (group.isValid()) {
+                    Z3950->ReplaceLocationNumber(*entry);
+                    FillNodeData(*entry, model->AddNode(group));
+                } else {
+                    const QModelIndex top = model->AddNode();
+                    FillNodeData(*entry, top);
+                    model->RegisterGroupNode(top);
+                    Z3950->ReplaceLocationNumber(*entry);
+                    FillNodeData(*entry, model->AddNode(top));
+                }
+            } else {
+                Z3950->ReplaceLocationNumber(*entry);
+                FillNodeData(*entry, model->AddNode());
+            }
+        }
+        if (facets) {
+            for (FacetList *list : {&*authors, &*years, &*series, &*places})
+                list->finish();
+        }
+    }
+
+    Z3950->ActiveRecord = 1;
+    EmptyBrowser();
+    RecordPage->ui.MemoX->clear();
+    if (Z3950->Scan && count == 0)
+        ResultPage->ui.MISBD->appendPlainText(Z3950->Host + u" : 0 records : Maybe no index ?"_s);
+    if (!FromOAI) {
+        ui.PControl->setCurrentWidget(ResultPage);
+        if (model->TopLevelCount() > 0)
+            Navigate();
+    }
+}
+
+void TfMain::FillNodeData(TRecord &entry, const QModelIndex &node)
+{
+    TMyRec *data = TTWModel()->Data(node);
+    if (!data)
+        return;
+    data->Index = entry.Index;
+    data->NbDoc = entry.NbDoc;
+    data->ISBD = entry.ISBD;
+    data->MARC = entry.MARC;
+    data->Author = entry.Author;
+    data->Serie = entry.Serie;
+    data->Year = entry.Year;
+    data->EditionPlace = entry.EditionPlace;
+    data->Sort = entry.Sort;
+    data->Authors = entry.Authors;
+    data->NbZones = entry.NbZones;
+    data->Leader = entry.Leader;
+    data->HostName = entry.HostName;
+    if (entry.ISBN.isEmpty() &&
+        (entry.MARC.startsWith(u"024"_s) || entry.MARC.contains(u"\n024"_s))) {
+        entry.ISBN = GetZoneValue(rtl::SplitListText(entry.MARC), u"024"_s, u"a"_s).value;
+    }
+    if (!entry.ISBN.isEmpty()) {
+        if (entry.ISBN.endsWith(u'.'))
+            entry.ISBN.chop(1);
+        const qsizetype blank = entry.ISBN.indexOf(u' ');
+        if (blank >= 0)
+            entry.ISBN = rtl::Trim(entry.ISBN.left(blank));
+    }
+    data->ISBN = entry.ISBN;
+    data->visible = true;
+    TTWModel()->NodeChanged(node);
+}
+
+void TfMain::EnableResultActions(bool on)
+{
+    for (QAction *action : {ui.ASave2709, ui.aDeleteRecord, ui.aDeleteZone, ui.aCreateIndex,
+                            ui.aShowResults, ui.aPrint})
+        action->setEnabled(on);
+    ResultPage->ui.BDeploy->setEnabled(on);
+    // Merging into the results needs results. (The SRU and OAI-PMH pages'
+    // merge boxes come with those pages.)
+    SearchPage->ui.cFusion->setEnabled(on);
+    if (!on) {
+        ui.aCopyRecord->setEnabled(false);
+        // With no result, nothing that acts on one stays on either.
+        for (QAction *action : {ui.aSelectNotice, ui.aGetHeadings, ui.aGoTo, ui.a001,
+                                ui.aAddToCaddy, ui.aTranslitterate, ui.aPrev, ui.aNext,
+                                ui.aCopyMarcGrid, ui.aFilterResult, ui.aSaveRecord, ui.aSort,
+                                ui.aSaveJSON, ui.aSetValidate, ui.aDoubling, ui.aGoogleDatas})
+            action->setEnabled(false);
+        for (QWidget *w : std::initializer_list<QWidget *>{
+                 ResultPage->ui.BShowFacets, ResultPage->ui.BNavPrior, ResultPage->ui.BNavNext,
+                 RecordPage->ui.BNav1Prior, RecordPage->ui.BNav1Next, ResultPage->ui.bGridMenu})
+            w->setEnabled(false);
+    }
+}
+
+void TfMain::TTWClick()
+{
+    TResultTreeModel *model = TTWModel();
+    const QModelIndex focused = ResultPage->ui.TTW->currentIndex();
+    if (TMyRec *data = model->Data(focused)) {
+        data->selected = true;
+        model->NodeChanged(focused);
+    }
+}
+
+void TfMain::BDeployClick()
+{
+    TResultTreeView *tree = ResultPage->ui.TTW;
+    tree->setUpdatesEnabled(false);
+    if (TTWExpanded) {
+        tree->collapseAll();
+        TTWExpanded = false;
+    } else {
+        tree->expandAll();
+        TTWExpanded = true;
+    }
+    tree->setUpdatesEnabled(true);
+}
+
+void TfMain::aUsefilterResultExecute()
+{
+    // The action and the check box are one switch; the facet lists fill at
+    // the next rebuild.
+    ui.aUsefilterResult->toggle();
+}
+
+void TfMain::aFilterResultExecute()
+{
+    fFilterRecord->show();
+    fFilterRecord->raise();
+}
+
+void TfMain::BShowFacetsClick()
+{
+    fFilterRecord->exec();
+}
+
+void TfMain::aShowResultsExecute()
+{
+    fWaitForResults->show();
+    fWaitForResults->raise();
 }

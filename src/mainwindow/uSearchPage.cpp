@@ -1,7 +1,350 @@
 #include "mainwindow/uSearchPage.h"
 
+#include "mainwindow/uMain.h"
+
+#include <QAction>
+#include <QButtonGroup>
+#include <QListWidget>
+#include <QMenu>
+#include <QRadioButton>
+#include <QToolButton>
+
+#include <span>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// An item of a criteria menu: its caption is the criterion that goes into
+// the combo. The captions of the other languages come from the translation
+// table, by the action's name (menu name, "_", key).
+struct TCriterionItem
+{
+    enum Kind { Item, Submenu, InSubmenu };
+    const char16_t *Key;
+    const char16_t *Caption;
+    Kind What;
+};
+
+// MCriteria1
+const TCriterionItem kMCriteria1[] = {
+    {u"Abstract", u"Abstract (62)", TCriterionItem::Item},
+    {u"Year", u"Année de publication (31)", TCriterionItem::Item},
+    {u"VirtuaYear", u"Année du publication Virtua (8112)", TCriterionItem::Item},
+    {u"Authorities", u"Autorités", TCriterionItem::Submenu},
+    {u"AuthAuthor", u"Auteur (1002)", TCriterionItem::InSubmenu},
+    {u"AuthCorporate", u"Collectivité (2)", TCriterionItem::InSubmenu},
+    {u"AuthAny", u"Général (1016)", TCriterionItem::InSubmenu},
+    {u"Auth001", u"N° contrôle 001 (12102)", TCriterionItem::InSubmenu},
+    {u"Auth035", u"N° contrôle 035 (2022)", TCriterionItem::InSubmenu},
+    {u"AuthorName", u"Auteur - nom seulement (1004)", TCriterionItem::Item},
+    {u"BibLevel", u"Bibliographic Level (1021)", TCriterionItem::Item},
+    {u"Classification", u"Classification : zone 986 (20)", TCriterionItem::Item},
+    {u"Zone906", u"Zone 906 (6010)", TCriterionItem::Item},
+    {u"Corporate", u"Collectivité auteur (1005)", TCriterionItem::Item},
+    {u"Publisher", u"Editeur (1018)", TCriterionItem::Item},
+    {u"Any", u"Général (1016)", TCriterionItem::Item},
+    {u"ISSN", u"ISSN (8)", TCriterionItem::Item},
+    {u"Language", u"Langue (54)", TCriterionItem::Item},
+    {u"LCCN", u"LCCN (9)", TCriterionItem::Item},
+    {u"Place", u"Lieu de publication (6001)", TCriterionItem::Item},
+    {u"Location", u"Localisation (8999)", TCriterionItem::Item},
+    {u"Mesh", u"MESH (25)", TCriterionItem::Item},
+    {u"Virtua001", u"N° contrôle 001 Virtua (12101)", TCriterionItem::Item},
+    {u"Ovra", u"N° OVRA (6003)", TCriterionItem::Item},
+    {u"Notes", u"Notes (63)", TCriterionItem::Item},
+    {u"Subjects", u"Sujets (21)", TCriterionItem::Item},
+    {u"OvraSubjects", u"Sujets OVRA (12200)", TCriterionItem::Item},
+    {u"MeshSubjects", u"Sujets MESH (25)", TCriterionItem::Item},
+    {u"Lcsh", u"Sujets LCSH (27)", TCriterionItem::Item},
+    {u"Series", u"Titre de série (5)", TCriterionItem::Item},
+    {u"SerialTitle", u"Titre publ. en série (2019)", TCriterionItem::Item},
+    {u"Type", u"Type (1001)", TCriterionItem::Item},
+};
+// Mcriteria2
+const TCriterionItem kMcriteria2[] = {
+    {u"Abstract", u"Abstract (62)", TCriterionItem::Item},
+    {u"Year", u"Année de publication (31)", TCriterionItem::Item},
+    {u"VirtuaYear", u"Année de publication Virtua (8112)", TCriterionItem::Item},
+    {u"Authorities", u"Autorités", TCriterionItem::Submenu},
+    {u"AuthAuthor", u"Auteur (1002)", TCriterionItem::InSubmenu},
+    {u"AuthCorporate", u"Collectivité (2)", TCriterionItem::InSubmenu},
+    {u"AuthAny", u"Général (1016)", TCriterionItem::InSubmenu},
+    {u"Auth001", u"N° contrôle 001 (12102)", TCriterionItem::InSubmenu},
+    {u"Auth035", u"N° contrôle 035 (2022)", TCriterionItem::InSubmenu},
+    {u"AuthorName", u"Auteur - nom seulement (1004)", TCriterionItem::Item},
+    {u"BibLevel", u"Bibliographic Level (1021)", TCriterionItem::Item},
+    {u"Classification", u"Classification (20)", TCriterionItem::Item},
+    {u"NewTitles", u"Liste nouveautés OVRA -format : site yyyy/mm + 01 (6010)",
+     TCriterionItem::Item},
+    {u"Corporate", u"Collectivité auteur (1005)", TCriterionItem::Item},
+    {u"Publisher", u"Editeur (1018)", TCriterionItem::Item},
+    {u"Any", u"Général (1016)", TCriterionItem::Item},
+    {u"ISSN", u"ISSN (8)", TCriterionItem::Item},
+    {u"Language", u"Langue (54)", TCriterionItem::Item},
+    {u"LCCN", u"LCCN (9)", TCriterionItem::Item},
+    {u"Place", u"Lieu de publication (6001)", TCriterionItem::Item},
+    {u"Location", u"Localisation (8999)", TCriterionItem::Item},
+    {u"Virtua001", u"N° contrôle 001 Virtua (12101)", TCriterionItem::Item},
+    {u"Ovra", u"N° OVRA (6003)", TCriterionItem::Item},
+    {u"Notes", u"Notes (63)", TCriterionItem::Item},
+    {u"Subjects", u"Sujets (21)", TCriterionItem::Item},
+    {u"OvraSubjects", u"Sujets OVRA (12200)", TCriterionItem::Item},
+    {u"MeshSubjects", u"Sujets MESH (25)", TCriterionItem::Item},
+    {u"Lcsh", u"Sujets LCSH (27)", TCriterionItem::Item},
+    {u"Series", u"Titre de série (5)", TCriterionItem::Item},
+    {u"SerialTitle", u"Titre publ. en série (2019)", TCriterionItem::Item},
+    {u"Type", u"Type (1001)", TCriterionItem::Item},
+};
+// MCriteria3
+const TCriterionItem kMCriteria3[] = {
+    {u"Abstract", u"Abstract (62)", TCriterionItem::Item},
+    {u"Year", u"Année de publication (31)", TCriterionItem::Item},
+    {u"VirtuaYear", u"Année de publication Virtua (8112)", TCriterionItem::Item},
+    {u"Authorities", u"Autorités", TCriterionItem::Submenu},
+    {u"AuthAuthor", u"Auteur (1002)", TCriterionItem::InSubmenu},
+    {u"AuthCorporate", u"Collectivité  (2)", TCriterionItem::InSubmenu},
+    {u"AuthAny", u"Général (1016)", TCriterionItem::InSubmenu},
+    {u"Auth001", u"N° contrôle 001 (12102)", TCriterionItem::InSubmenu},
+    {u"Auth035", u"N° contrôle 035 (2022)", TCriterionItem::InSubmenu},
+    {u"AuthorName", u"Auteur - nom seulement (1004)", TCriterionItem::Item},
+    {u"BibLevel", u"Bibliographic Level (1021)", TCriterionItem::Item},
+    {u"Classification", u"Classification (20)", TCriterionItem::Item},
+    {u"NewTitles", u"Liste nouveautés OVRA -format : site yyyy/mm + 01 (6010)",
+     TCriterionItem::Item},
+    {u"Corporate", u"Collectivité auteur (1005)", TCriterionItem::Item},
+    {u"Publisher", u"Editeur (1018)", TCriterionItem::Item},
+    {u"Any", u"Général (1016)", TCriterionItem::Item},
+    {u"ISSN", u"ISSN (8)", TCriterionItem::Item},
+    {u"Language", u"Langue (54)", TCriterionItem::Item},
+    {u"LCCN", u"LCCN (9)", TCriterionItem::Item},
+    {u"Place", u"Lieu de publication (6001)", TCriterionItem::Item},
+    {u"Location", u"Localisation (8999)", TCriterionItem::Item},
+    {u"Virtua001", u"N° contrôle 001 Virtua (12101)", TCriterionItem::Item},
+    {u"Ovra", u"N° OVRA (6003)", TCriterionItem::Item},
+    {u"Notes", u"Notes (63)", TCriterionItem::Item},
+    {u"Subjects", u"Sujets (21)", TCriterionItem::Item},
+    {u"OvraSubjects", u"Sujets OVRA (12200)", TCriterionItem::Item},
+    {u"MeshSubjects", u"Sujets MESH (25)", TCriterionItem::Item},
+    {u"Lcsh", u"Sujets LCSH (27)", TCriterionItem::Item},
+    {u"Series", u"Titre de série (5)", TCriterionItem::Item},
+    {u"SerialTitle", u"Titre publ. en série (2019)", TCriterionItem::Item},
+    {u"Type", u"Type (1001)", TCriterionItem::Item},
+};
+
+// Items of the criterion combos and of the option combos (type 2 to 6, an
+// empty first item for no option): the French ones; the translation table
+// holds all three languages.
+const char16_t *const kCriteria[] = {
+    u"ISBN (7)",       u"Titre (4)", u"Auteur (1003)",  u"Sujets (21)",
+    u"Général (1016)", u"ISSN (8)",  u"Editeur (1018)", u"Année de publication (31)"};
+const char16_t *const kRelation[] = {u"",
+                                     u"1 Inférieur",
+                                     u"2 Inférieur ou égal",
+                                     u"3 Egal",
+                                     u"4 Supérieur ou égal",
+                                     u"5 Supérieur",
+                                     u"6 Différent",
+                                     u"100 Phonétique",
+                                     u"101 Racine",
+                                     u"102 Pertinence",
+                                     u"103 Toujours"};
+const char16_t *const kPosition[] = {u"", u"1 Premier dans la zone",
+                                     u"2 Premier dans le sous-champ", u"3 N'importe où"};
+const char16_t *const kStructure[] = {u"",
+                                      u"1 Phrase",
+                                      u"2 Mot",
+                                      u"3 Clé",
+                                      u"4 Année",
+                                      u"5 Date normalisée",
+                                      u"6 Liste de mots",
+                                      u"100 Date non normalisée",
+                                      u"101 Nom normalisé",
+                                      u"102 Nom non normalisé",
+                                      u"103 Structure",
+                                      u"104 URx",
+                                      u"105 Texte libre",
+                                      u"106 Texte du document",
+                                      u"107 Numéro local",
+                                      u"108 Chaîne",
+                                      u"109 Chaîne numérique"};
+const char16_t *const kTruncation[] = {u"",
+                                       u"1 A droite",
+                                       u"2 A gauche",
+                                       u"3 A gauche et à droite",
+                                       u"100 Pas de troncature",
+                                       u"101 Traiter #",
+                                       u"102 Expression régulière 1",
+                                       u"103 Expression régulière 2",
+                                       u"104 Traiter # ?"};
+const char16_t *const kCompletness[] = {u"", u"1 Sous-champ incomplet", u"2 Sous-champ complet",
+                                        u"3 Zone complète"};
+
+template <size_t N>
+QStringList listOf(const char16_t *const (&items)[N])
+{
+    QStringList l;
+    for (const char16_t *item : items)
+        l.append(QString::fromUtf16(item));
+    return l;
+}
+
+} // namespace
+
 TSearchPage::TSearchPage(QWidget *parent)
     : QWidget(parent)
 {
     ui.setupUi(this);
+
+    for (int n = 1; n <= 3; ++n) {
+        Criterion(n)->addItems(listOf(kCriteria));
+        Criterion(n)->setCurrentIndex(n == 1 ? 0 : 1); // "ISBN (7)", "Titre (4)", "Titre (4)"
+    }
+    ui.cbRelation->addItems(listOf(kRelation));
+    ui.cbPosition->addItems(listOf(kPosition));
+    ui.cbStructure->addItems(listOf(kStructure));
+    ui.cbTruncation->addItems(listOf(kTruncation));
+    ui.cbCompletness->addItems(listOf(kCompletness));
+
+    const auto group = [this](std::initializer_list<QRadioButton *> buttons) {
+        auto *g = new QButtonGroup(this);
+        int id = 0;
+        for (QRadioButton *b : buttons)
+            g->addButton(b, id++);
+        return g;
+    };
+    fOperator1 = group({ui.rOperatorAnd, ui.rOperatorOr, ui.rOperatorNot});
+    fOperator2 = group({ui.rOperator2And, ui.rOperator2Or, ui.rOperator2Not});
+    fApplyOptionsTo = group(
+        {ui.RApplyOptionsTo1, ui.RApplyOptionsTo2, ui.RApplyOptionsTo3, ui.RApplyOptionsToAll});
+
+    BuildCriteriaMenus();
+    for (int n = 1; n <= 3; ++n) {
+        QLineEdit *edit = SearchEdit(n);
+        // Enter launches; the edit keeps the key.
+        connect(edit, &QLineEdit::returnPressed, this, &TSearchPage::launchRequested);
+        connect(Criterion(n), &QComboBox::activated, edit, [edit] { edit->setFocus(); });
+    }
+    connect(ui.cExactMatchZ, &QCheckBox::clicked, this, &TSearchPage::ApplyExactMatch);
+    connect(ui.BCheckAll, &QPushButton::clicked, this, &TSearchPage::BCheckAllClick);
+    connect(ui.BUncheckAll, &QPushButton::clicked, this, &TSearchPage::BUncheckAllClick);
+
+    auto *about = new QAction(u"Au sujet de..."_s, this);
+    about->setObjectName(u"AboutPopup"_s);
+    connect(about, &QAction::triggered, this, &TSearchPage::aboutRequested);
+    ui.TabZ3950->addAction(about);
+    ui.TabZ3950->setContextMenuPolicy(Qt::ActionsContextMenu);
+}
+
+void TSearchPage::BuildCriteriaMenus()
+{
+    const std::pair<const QString, std::span<const TCriterionItem>> menus[] = {
+        {u"MCriteria1"_s, kMCriteria1},
+        {u"Mcriteria2"_s, kMcriteria2},
+        {u"MCriteria3"_s, kMCriteria3}};
+    for (int n = 1; n <= 3; ++n) {
+        const auto &[name, items] = menus[n - 1];
+        auto *menu = new QMenu(this);
+        menu->setObjectName(name);
+        QMenu *submenu = nullptr;
+        for (const TCriterionItem &item : items) {
+            const QString objectName = name + u'_' + QString::fromUtf16(item.Key);
+            const QString caption = QString::fromUtf16(item.Caption);
+            if (item.What == TCriterionItem::Submenu) {
+                submenu = menu->addMenu(caption);
+                submenu->setObjectName(objectName);
+                continue;
+            }
+            QMenu *owner = item.What == TCriterionItem::InSubmenu && submenu ? submenu : menu;
+            QAction *action = owner->addAction(caption);
+            action->setObjectName(objectName);
+            // Whatever the language, the caption shown is the criterion.
+            connect(action, &QAction::triggered, this, [this, n, action] {
+                Criterion(n)->setEditText(action->text());
+                SearchEdit(n)->setFocus();
+            });
+        }
+        fCriteriaMenus[size_t(n - 1)] = menu;
+        QToolButton *button = n == 1 ? ui.BCriteria1 : n == 2 ? ui.BCriteria2 : ui.BCriteria3;
+        button->setMenu(menu);
+    }
+}
+
+QLineEdit *TSearchPage::SearchEdit(int n) const
+{
+    return n == 1 ? ui.eSearchString1 : n == 2 ? ui.eSearchString2 : ui.eSearchString3;
+}
+
+QComboBox *TSearchPage::Criterion(int n) const
+{
+    return n == 1 ? ui.cCrit1 : n == 2 ? ui.cCrit2 : ui.cCrit3;
+}
+
+QMenu *TSearchPage::CriteriaMenu(int n) const
+{
+    return n >= 1 && n <= 3 ? fCriteriaMenus[size_t(n - 1)] : nullptr;
+}
+
+int TSearchPage::OperatorIndex(int n) const
+{
+    return std::max(0, (n == 1 ? fOperator1 : fOperator2)->checkedId());
+}
+
+void TSearchPage::SetOperatorIndex(int n, int index)
+{
+    if (QAbstractButton *b = (n == 1 ? fOperator1 : fOperator2)->button(index))
+        b->setChecked(true);
+}
+
+int TSearchPage::ApplyOptionsTo() const
+{
+    return std::max(0, fApplyOptionsTo->checkedId());
+}
+
+void TSearchPage::SetApplyOptionsTo(int index)
+{
+    if (QAbstractButton *b = fApplyOptionsTo->button(index))
+        b->setChecked(true);
+}
+
+std::array<QComboBox *, 5> TSearchPage::OptionCombos() const
+{
+    return {ui.cbRelation, ui.cbPosition, ui.cbStructure, ui.cbTruncation, ui.cbCompletness};
+}
+
+void TSearchPage::ApplyExactMatch()
+{
+    const bool exact = ui.cExactMatchZ->isChecked();
+    for (int n = 1; n <= 3; ++n) {
+        QLineEdit *edit = SearchEdit(n);
+        QString text = edit->text();
+        if (!exact)
+            text.remove(u'"');
+        else if (!text.isEmpty() && !text.contains(u'"'))
+            text = u'"' + text + u'"';
+        edit->setText(text);
+    }
+}
+
+void TSearchPage::BCheckAllClick()
+{
+    QListWidget *sites = ui.lbSiteMain;
+    for (int i = 0; i < sites->count(); ++i) {
+        QListWidgetItem *item = sites->item(i);
+        const bool bibliographic = !TfMain::SiteItemText(item).contains(u'<');
+        item->setCheckState(bibliographic ? Qt::Checked : Qt::Unchecked);
+    }
+}
+
+void TSearchPage::BUncheckAllClick()
+{
+    QListWidget *sites = ui.lbSiteMain;
+    for (int i = 0; i < sites->count(); ++i)
+        sites->item(i)->setCheckState(Qt::Unchecked);
+}
+
+void TSearchPage::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    ui.eSearchString1->setFocus();
 }

@@ -92,9 +92,10 @@ private:
     }
 };
 
-// Compact JSON text, as the JSON library writes it (recursion bounded by
-// kMaxDepth).
-void dump(const Value &value, std::string &out)
+// JSON text as the JSON library writes it: compact, or with each member and
+// element on a line of its own, indent blanks deeper per level (recursion
+// bounded by kMaxDepth).
+void dump(const Value &value, std::string &out, int indent = -1, int depth = 0)
 {
     switch (value.kind) {
     case Value::Kind::Scalar:
@@ -106,14 +107,26 @@ void dump(const Value &value, std::string &out)
     case Value::Kind::Object: {
         const bool object = value.kind == Value::Kind::Object;
         out += object ? '{' : '[';
+        if (value.items.empty()) {
+            out += object ? '}' : ']';
+            return;
+        }
         for (std::size_t i = 0; i < value.items.size(); ++i) {
             if (i > 0)
                 out += ',';
+            if (indent >= 0) {
+                out += '\n';
+                out.append(std::size_t(indent) * std::size_t(depth + 1), ' ');
+            }
             if (object) {
                 out += json(value.names[i]).dump(-1, ' ', false, json::error_handler_t::replace);
-                out += ':';
+                out += indent >= 0 ? ": " : ":";
             }
-            dump(value.items[i], out);
+            dump(value.items[i], out, indent, depth + 1);
+        }
+        if (indent >= 0) {
+            out += '\n';
+            out.append(std::size_t(indent) * std::size_t(depth), ' ');
         }
         out += object ? '}' : ']';
         return;
@@ -332,6 +345,15 @@ bool JsonPathReader::isParsed() const
 QString JsonPathReader::parseError() const
 {
     return d->error;
+}
+
+QString JsonPathReader::indentedText() const
+{
+    if (!d->parsed)
+        return {};
+    std::string text;
+    dump(d->document, text, 2);
+    return QString::fromStdString(text);
 }
 
 QString JsonPathReader::text(const QString &path) const

@@ -30,6 +30,10 @@ public:
     QString parseError() const;
 
     QString text(const QString &path) const;
+    // The whole document written again for reading: each member and element
+    // on a line of its own, two blanks deeper per level, members in their
+    // order. Empty when nothing is parsed.
+    QString indentedText() const;
     // The number of elements of the array at path, -1 when there is none.
     int arraySize(const QString &path) const;
 

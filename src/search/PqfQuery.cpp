@@ -62,13 +62,23 @@ QString TidyPqfQuery(const QString &query)
 {
     QString tidy;
     tidy.reserve(query.size());
+    bool inTerm = false;
     for (qsizetype i = 0; i < query.size(); ++i) {
         const QChar c = query.at(i);
         tidy += c;
-        if (c == u'\\' && i + 1 < query.size())
+        if (c == u'\\' && i + 1 < query.size()) {
             tidy += query.at(++i); // an escaped character stays as it is
-        else if (c == u'"' && i + 1 < query.size() && query.at(i + 1) == u'"')
+            continue;
+        }
+        if (c != u'"')
+            continue;
+        if (i + 1 < query.size() && query.at(i + 1) == u'"')
             ++i;
+        inTerm = !inTerm;
+        // A typed query may close a term right before an operator or an
+        // attribute: the two stay apart.
+        if (!inTerm && i + 1 < query.size() && query.at(i + 1) == u'@')
+            tidy += u' ';
     }
     return rtl::StringReplace(tidy, u" : "_s, u" "_s);
 }

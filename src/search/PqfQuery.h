@@ -42,5 +42,6 @@ QString PqfScanQuery(const QString &attribute, const QString &term);
 
 // The query as a search sends it: each pair of double quotes typed by the
 // cataloguer becomes one (a quote escaped by a backslash stays as it is,
-// with the quote that closes its term), and each " : " becomes one blank.
+// with the quote that closes its term), a quote that closes a term right
+// before "@" gets a blank after it, and each " : " becomes one blank.
 QString TidyPqfQuery(const QString &query);

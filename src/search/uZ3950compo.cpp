@@ -53,6 +53,13 @@ constexpr int kWebSearchFormat = 5;
 
 } // namespace
 
+quint8 TZ3950::FormatMarcOfProfile(const QString &format)
+{
+    const int code =
+        isWebSearchFormat(format) ? kWebSearchFormat : rtl::StrToIntDef(rtl::Trim(format), 0);
+    return (code >= 0 && code <= 255) ? quint8(code) : 0;
+}
+
 // ---------------------------------------------------------------------------
 // Plain types
 
@@ -310,9 +317,7 @@ bool TZ3950::LoadFromProfile(const QString &S)
             WriteLog(u"Site %1: the script is not used: only a file name of the form T_*.xml "
                      u"is taken, from the configuration folder."_s.arg(S));
 
-        const int formatCode =
-            webSearch ? kWebSearchFormat : rtl::StrToIntDef(rtl::Trim(format), 0);
-        Notice->FormatMarc = (formatCode >= 0 && formatCode <= 255) ? quint8(formatCode) : 0;
+        Notice->FormatMarc = FormatMarcOfProfile(format);
         PreferredSyntax = column(table, u"z3950syntax"_s);
         fLoadedProfile = S;
     }

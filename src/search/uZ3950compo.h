@@ -498,6 +498,9 @@ public:
     static QString ScriptFileOfProfile(const QString &fieldsToAdd, const QString &folder);
     // The character set of the current profile row.
     TCharset GetCharset() const;
+    // The record object's FormatMarc for a profile's FORMAT column: 5 for the
+    // web searches ("5", "SRU", "JSON"), else the number, 0 when it is none.
+    static quint8 FormatMarcOfProfile(const QString &format);
 
     void SetDuplicates(bool Value);
 

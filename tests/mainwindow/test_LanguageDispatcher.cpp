@@ -4,6 +4,8 @@
 
 #include "GuiTestSupport.h"
 
+#include "dialogs/uFilter.h"
+#include "dialogs/uFilterRecord.h"
 #include "dialogs/uWaitForResults.h"
 #include "mainwindow/uRecordPage.h"
 #include "platform/Registry.h"
@@ -116,7 +118,9 @@ TEST(TranslationFile, EveryRowOfTheShippedFileNamesAControlOfItsWindow)
     ASSERT_TRUE(ok);
     halvik::CreateForms();
     const QHash<QString, QWidget *> windows{{u"TfMain"_s, fMain},
-                                            {u"TfWaitForResults"_s, fWaitForResults}};
+                                            {u"TfWaitForResults"_s, fWaitForResults},
+                                            {u"TfFilter"_s, fFilter},
+                                            {u"TfFilterRecord"_s, fFilterRecord}};
     for (auto window = table.cbegin(); window != table.cend(); ++window) {
         ASSERT_TRUE(windows.contains(window.key())) << window.key().toStdString();
         for (auto row = window->cbegin(); row != window->cend(); ++row) {
@@ -125,7 +129,9 @@ TEST(TranslationFile, EveryRowOfTheShippedFileNamesAControlOfItsWindow)
                 EXPECT_FALSE(text.isEmpty()) << id.toStdString();
             if (id == u"Caption"_s || id.startsWith(u"IDS_"_s))
                 continue;
-            const QString name = id.endsWith(u".Hint"_s) ? id.chopped(5) : id;
+            const QString name = id.endsWith(u".Hint"_s)    ? id.chopped(5)
+                                 : id.endsWith(u".Items"_s) ? id.chopped(6)
+                                                            : id;
             EXPECT_NE(windows.value(window.key())->findChild<QObject *>(name), nullptr)
                 << window.key().toStdString() << " " << id.toStdString();
         }

@@ -165,7 +165,7 @@ TEST(PqfQuery, EveryTermReachesTheParserWhole)
     }
 }
 
-TEST(PqfQuery, TidyMakesTypedQuotePairsOneAndColonsBlanks)
+TEST(PqfQuery, TidyMakesTypedQuotePairsOneSeparatesTermsAndMakesColonsBlanks)
 {
     const std::pair<QString, QString> cases[] = {
         {uR"(@attr 1=4 ""war and peace"")"_s, uR"(@attr 1=4 "war and peace")"_s},
@@ -174,6 +174,11 @@ TEST(PqfQuery, TidyMakesTypedQuotePairsOneAndColonsBlanks)
         {uR"(@attr 1=4 "a\"")"_s, uR"(@attr 1=4 "a\"")"_s},
         {uR"(@attr 1=4 "a\\""b")"_s, uR"(@attr 1=4 "a\\"b")"_s},
         {u"plain"_s, u"plain"_s},
+        // A typed query whose term runs into the next operator; a term that
+        // begins with "@" keeps it.
+        {uR"(@and @attr 1=4 "a"@attr 1=21 "b")"_s, uR"(@and @attr 1=4 "a" @attr 1=21 "b")"_s},
+        {uR"(@attr 1=4 "@home")"_s, uR"(@attr 1=4 "@home")"_s},
+        {uR"(@and @attr 1=4 ""a""@attr 1=4 "\"@")"_s, uR"(@and @attr 1=4 "a" @attr 1=4 "\"@")"_s},
     };
     for (const auto &[in, out] : cases)
         EXPECT_EQ(TidyPqfQuery(in), out) << in.toStdString();

@@ -1,0 +1,144 @@
+#pragma once
+
+// The result tree of the page "Liste": the data of its nodes (TMyRec), the
+// model that holds them and the view. Nodes are either entries of the result
+// list or group nodes, a group node being a copy of the first entry of its
+// group with the other entries of the heading as its children. Texts, fonts
+// and images are computed when the view asks for them, never stored.
+
+#include <QAbstractItemModel>
+#include <QHash>
+#include <QIcon>
+#include <QString>
+#include <QTreeView>
+
+#include <memory>
+#include <vector>
+
+enum class TSortType : quint8;
+
+// The data of one node.
+struct TMyRec
+{
+    qint32 Index = 0; // 1-based position of the entry in the result list
+    quint8 NbDoc = 0;
+    QString ISBD;
+    QString MARC;
+    QString Author; // the grouping heading
+    QString Title;  // never filled
+    QString Serie;
+    QString Year;
+    QString Sort;
+    QString Authors; // main-entry headings, one a line
+    QString NbZones;
+    QString EditionPlace;
+    QString Leader;
+    QString HostName;
+    QString ISBN;
+    bool selected = false; // clicked (visited)
+    bool visible = false;  // set whenever the node is filled
+    QString ImageURL;
+    QString summary;
+};
+
+class TResultTreeModel : public QAbstractItemModel
+{
+    Q_OBJECT
+
+public:
+    // The picture index of a node (ImgTTW), besides its icon.
+    static constexpr int StateImageRole = Qt::UserRole + 1;
+
+    explicit TResultTreeModel(QObject *parent = nullptr);
+    ~TResultTreeModel() override;
+
+    // --- building: nodes added between BeginUpdate and EndUpdate reach the
+    // views at EndUpdate, all at once ---
+    void BeginUpdate();
+    void EndUpdate();
+    // Removes every node (inside or outside an update).
+    void Clear();
+    // A new top-level node, or a new last child of parent.
+    QModelIndex AddNode(const QModelIndex &parent = {});
+    // The first node whose Author is the heading exactly, in tree order; the
+    // group nodes are kept in a hash, so that finding one does not walk the
+    // tree. Only group nodes are found: the other nodes of a heading are
+    // their children, which come after them.
+    QModelIndex FindGroupNode(const QString &heading) const;
+    // Tells the model that a node's Author now heads a group.
+    void RegisterGroupNode(const QModelIndex &node);
+
+    // The data of a node; null for an invalid index.
+    TMyRec *Data(const QModelIndex &node) const;
+    // The views are told that a node's data changed.
+    void NodeChanged(const QModelIndex &node);
+
+    int TopLevelCount() const { return int(m_top.size()); }
+    // Nodes in tree order over all levels, whatever is expanded.
+    QModelIndex FirstNode() const;
+    QModelIndex NextNode(const QModelIndex &node) const;
+    QModelIndex PreviousNode(const QModelIndex &node) const;
+
+    // What the pictures depend on besides the node.
+    void SetFocusedNode(const QModelIndex &node);
+    QModelIndex FocusedNode() const;
+    void SetSortResult(TSortType sort);
+    void SetIndexList(bool on);
+
+    // The text of a node: a group shows its heading and the number of its
+    // children; an entry its short display, cut to 100 characters and "..."
+    // when longer than 120.
+    static QString NodeText(const TMyRec &data, int childCount);
+    // The picture of a node: 0, 31 or 32 for a group by the order; for an
+    // entry the kind of document by its leader (7 to 16), raised by 10 when
+    // focused or visited.
+    static int StateImage(const TMyRec &data, int childCount, TSortType sort, bool indexList,
+                          bool focused);
+    // The picture of an index (from 0 to 32).
+    static QIcon Image(int index);
+
+    // QAbstractItemModel
+    QModelIndex index(int row, int column, const QModelIndex &parent = {}) const override;
+    QModelIndex parent(const QModelIndex &child) const override;
+    int rowCount(const QModelIndex &parent = {}) const override;
+    int columnCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    bool hasChildren(const QModelIndex &parent = {}) const override;
+
+private:
+    struct Node;
+    Node *nodeOf(const QModelIndex &index) const;
+    QModelIndex indexOf(const Node *node) const;
+
+    std::vector<std::unique_ptr<Node>> m_top;
+    QHash<QString, Node *> m_groups;
+    Node *m_focused = nullptr;
+    TSortType m_sort;
+    bool m_indexList = false;
+    bool m_updating = false;
+};
+
+// The view of the tree: one column, no header, one node selected at a time
+// on the whole row. It owns its model.
+class TResultTreeView : public QTreeView
+{
+    Q_OBJECT
+
+public:
+    explicit TResultTreeView(QWidget *parent = nullptr);
+
+    TResultTreeModel *Model() const { return m_model; }
+    // Empties the tree.
+    void clear();
+
+Q_SIGNALS:
+    // A key was pressed in the tree: before the tree moves, and once it has.
+    void keyPressed(int key);
+    void keyHandled();
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    TResultTreeModel *m_model;
+};

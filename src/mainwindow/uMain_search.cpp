@@ -1,0 +1,838 @@
+// The main window's search: the launch from the search page, the hand-out of
+// the ticked sites to the multi-site runner, the progress of the sites in the
+// progress window and the hand-over of the collected records to Z3950.
+//
+// The runner calls its handlers on this thread, with copies of what each
+// worker reported. What they change in windows is queued behind the progress
+// messages, so that every change reaches the windows in the order the
+// workers made it, and none runs inside the runner's own delivery.
+
+#include "dialogs/uFilter.h"
+#include "dialogs/uFilterRecord.h"
+#include "dialogs/uWaitForResults.h"
+#include "mainwindow/LanguageDispatcher.h"
+#include "mainwindow/uMain.h"
+#include "mainwindow/uRecordPage.h"
+#include "mainwindow/uResultPage.h"
+#include "mainwindow/uSearchPage.h"
+#include "platform/MessageSink.h"
+#include "platform/RtlText.h"
+#include "record/nubUtils.h"
+#include "search/PqfQuery.h"
+#include "search/uZ3950compo.h"
+#include "search/uZ3950compo_sru.h"
+#include "search/uZ3950compo_thrd.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QProgressBar>
+#include <QThread>
+#include <QToolButton>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// The actions a running search disables, and those its hand-over enables.
+const QStringList kSearchLockedActions{u"aPrev"_s,     u"aNext"_s,         u"aVirtua"_s,
+                                       u"aDoubling"_s, u"aSelectNotice"_s, u"aGetHeadings"_s,
+                                       u"aGoTo"_s,     u"a001"_s,          u"aEmpty"_s};
+const QStringList kHandOverActions{u"aEmpty"_s, u"aSelectNotice"_s, u"aGetHeadings"_s, u"aGoTo"_s,
+                                   u"a001"_s};
+// The record actions that a new search disables.
+const QStringList kRecordActions{
+    u"aTransform"_s,   u"aSort"_s,         u"aSelectNotice"_s, u"aGetHeadings"_s,  u"aGoTo"_s,
+    u"a001"_s,         u"aVirtua"_s,       u"aDoubling"_s,     u"aDeleteRecord"_s, u"aDeleteZone"_s,
+    u"aSaveRecord"_s,  u"aCopyMarcGrid"_s, u"aCopyRecord"_s,   u"aAddToCaddy"_s,   u"aPrev"_s,
+    u"aNext"_s,        u"aAuthority"_s,    u"ASave2709"_s,     u"aPrint"_s,        u"aValidate"_s,
+    u"aCreateIndex"_s, u"aShowResults"_s};
+// The export action of the result list.
+const QString kExportAction = u"ASave2709"_s;
+
+// A mouse click on a widget runs a function.
+class ClickFilter : public QObject
+{
+public:
+    ClickFilter(QObject *parent, std::function<void()> onClick)
+        : QObject(parent)
+        , m_onClick(std::move(onClick))
+    {}
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::MouseButtonRelease)
+            m_onClick();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> m_onClick;
+};
+
+// The Bib-1 use attribute of a criterion: the text between its first "("
+// and the ")" after it, or the whole text when it holds no "(".
+QString attributeOfCriterion(const QString &criterion)
+{
+    const qsizetype open = criterion.indexOf(u'(');
+    if (open < 0)
+        return rtl::Trim(criterion);
+    const qsizetype close = criterion.indexOf(u')', open);
+    return rtl::Trim(close < 0 ? criterion.mid(open + 1)
+                               : criterion.mid(open + 1, close - open - 1));
+}
+
+bool allDigits(const QString &text)
+{
+    if (text.isEmpty())
+        return false;
+    for (const QChar c : text)
+        if (c < u'0' || c > u'9')
+            return false;
+    return true;
+}
+
+// The value of an option item: the number before its first blank.
+QString optionValue(const QString &item)
+{
+    const QString text = rtl::TrimLeft(item);
+    const qsizetype blank = text.indexOf(u' ');
+    return blank < 0 ? text : text.left(blank);
+}
+
+void appendLine(QLabel *label, const QString &line)
+{
+    label->setText(label->text() + u'\n' + line);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Set-up
+
+void TfMain::SetUpSearch()
+{
+    Z3950Thrd->SRU = SRU.get();
+    // Each handler runs when the queue reaches it, with the copy of the event.
+    const auto queued = [this](void (TfMain::*handler)(const TZ3950ThrdEvent &)) {
+        return [this, handler](TZ3950Thrd *, const TZ3950ThrdEvent &e) {
+            PostToWindow(fLaunch, [this, handler, e] { (this->*handler)(e); });
+        };
+    };
+    Z3950Thrd->OnBeginSearch = queued(&TfMain::Z3950ThrdBeginSearch);
+    Z3950Thrd->OnGetRecordNumber = [this](TZ3950Thrd *, const TZ3950ThrdEvent &e) {
+        Z3950ThrdGetRecordNumber(e);
+    };
+    Z3950Thrd->OnRenderRecord = [this](TZ3950Thrd *, const TZ3950ThrdEvent &e) {
+        Z3950ThrdRenderRecord(e);
+    };
+    Z3950Thrd->OnEndSearch = queued(&TfMain::Z3950ThrdEndSearch);
+    Z3950Thrd->OnError = queued(&TfMain::Z3950ThrdError);
+    Z3950Thrd->OnThreadException = queued(&TfMain::Z3950ThrdThreadException);
+    Z3950Thrd->OnSearchDone = [this](TZ3950Thrd *) { Z3950ThrdSearchDone(); };
+
+    Z3950->OnBeginSearch = [this](TZ3950 *) { Z3950BeginSearch(); };
+    Z3950->OnCheckFile = [this](TZ3950 *, const QString &site) { Z3950CheckFile(site); };
+    Z3950->OnDownloadFile = [this](TZ3950 *, const QString &site) { Z3950DownloadFile(site); };
+
+    Ui::TSearchPage &page = SearchPage->ui;
+    connect(page.BLaunch, &QPushButton::clicked, this, &TfMain::bLaunchClick);
+    connect(SearchPage, &TSearchPage::launchRequested, this, &TfMain::bLaunchClick);
+    connect(SearchPage, &TSearchPage::aboutRequested, this, &TfMain::AboutClick);
+    connect(page.BSuppressFilter, &QPushButton::clicked, this, &TfMain::BSuppressFilterClick);
+    connect(ui.aEmpty, &QAction::triggered, this, &TfMain::aEmptyExecute);
+    connect(page.eMaxRec, &QSpinBox::valueChanged, page.eSRUMaxRec, &QSpinBox::setValue);
+    connect(page.cbSort, &QComboBox::activated, this, &TfMain::cbSortChange);
+    const auto manageFilter = [] {
+        if (fFilter)
+            fFilter->ManageFilter();
+    };
+    for (QComboBox *option : SearchPage->OptionCombos())
+        connect(option, &QComboBox::activated, this, manageFilter);
+    for (QCheckBox *box : {page.cIndex, page.cNoDisplay, page.cSaveInFile})
+        connect(box, &QCheckBox::clicked, this, manageFilter);
+    ui.sBar->installEventFilter(new ClickFilter(this, [this] { BSuppressFilterClick(); }));
+}
+
+void TfMain::PostToWindow(int launch, std::function<void()> f)
+{
+    QMetaObject::invokeMethod(
+        this,
+        [this, launch, f = std::move(f)] {
+            if (launch == fLaunch)
+                f();
+        },
+        Qt::QueuedConnection);
+}
+
+void TfMain::SetBusyCursor(bool busy)
+{
+    if (busy == fBusyCursor)
+        return;
+    fBusyCursor = busy;
+    if (busy)
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    else
+        QApplication::restoreOverrideCursor();
+}
+
+namespace {
+
+void setActionsEnabled(const QObject *window, const QStringList &names, bool on)
+{
+    // Actions come with the commands that own them; those not built yet are
+    // left out.
+    for (const QString &name : names)
+        if (auto *action = window->findChild<QAction *>(name, Qt::FindDirectChildrenOnly))
+            action->setEnabled(on);
+}
+
+void triggerAction(const QObject *window, const QString &name)
+{
+    if (auto *action = window->findChild<QAction *>(name, Qt::FindDirectChildrenOnly))
+        action->trigger();
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Page handlers
+
+void TfMain::cbSortChange(int index)
+{
+    if (!fFilter)
+        return;
+    fFilter->SetSortIndex(index);
+    if (index < SearchPage->ui.cbSRUSort->count())
+        SearchPage->ui.cbSRUSort->setCurrentIndex(index);
+    fFilter->rSortByClick();
+    fFilter->ManageFilter();
+    if (index == int(TSortType::ByZone)) {
+        fFilter->ui.PFilter->setCurrentWidget(fFilter->ui.TSort);
+        fFilter->exec();
+    }
+}
+
+bool TfMain::SearchOptionsSet() const
+{
+    const Ui::TSearchPage &page = SearchPage->ui;
+    if (page.cNoDisplay->isChecked() || page.cIndex->isChecked() || page.cSaveInFile->isChecked())
+        return true;
+    for (const QComboBox *option : SearchPage->OptionCombos())
+        if (!option->currentText().isEmpty())
+            return true;
+    return false;
+}
+
+void TfMain::BSuppressFilterClick()
+{
+    Ui::TSearchPage &page = SearchPage->ui;
+    for (QComboBox *option : SearchPage->OptionCombos())
+        option->setCurrentIndex(0);
+    SearchPage->SetApplyOptionsTo(0);
+    for (QCheckBox *box : {page.cIndex, page.cSaveInFile, page.cNoDisplay})
+        box->setChecked(false);
+    SetStatusPanel(2, QString());
+    if (fFilter) {
+        fFilter->SetSortIndex(0);
+        fFilter->SuppressFilter();
+    }
+    if (fFilterRecord)
+        fFilterRecord->ResetRecordFilter();
+}
+
+// ---------------------------------------------------------------------------
+// The query
+
+void TfMain::SetQueryOptions()
+{
+    const std::array<QComboBox *, 5> options = SearchPage->OptionCombos();
+    if (std::all_of(options.begin(), options.end(),
+                    [](const QComboBox *c) { return c->currentText().isEmpty(); }))
+        return;
+    if (!Z3950->Option1.isEmpty() || !Z3950->Option2.isEmpty() || !Z3950->Option3.isEmpty())
+        return;
+    const int target = SearchPage->ApplyOptionsTo();
+    const bool second = !SearchPage->ui.eSearchString2->text().isEmpty();
+    const bool third = !SearchPage->ui.eSearchString3->text().isEmpty();
+    const auto add = [](QString &to, const QString &option) {
+        to = to.isEmpty() ? option : to + u" @attr "_s + option;
+    };
+    for (int k = 0; k < 5; ++k) {
+        const QString item = options[size_t(k)]->currentText();
+        if (item.isEmpty())
+            continue;
+        const QString option = QString::number(k + 2) + u'=' + optionValue(item);
+        if (target == 0 || target == 3)
+            add(Z3950->Option1, option);
+        if ((target == 1 || target == 3) && second)
+            add(Z3950->Option2, option);
+        if ((target == 2 || target == 3) && third)
+            add(Z3950->Option3, option);
+    }
+}
+
+void TfMain::BuildZ3950Query()
+{
+    TZ3950 &z = *Z3950;
+    if (!SearchPage->ui.eSearchString1->text().startsWith(u'@')) {
+        // The criterion of each term that is there.
+        if (!SearchPage->ui.eSearchString1->text().isEmpty())
+            z.Attribute1 = attributeOfCriterion(SearchPage->ui.cCrit1->currentText());
+        if (!z.SearchString2.isEmpty())
+            z.Attribute2 = attributeOfCriterion(SearchPage->ui.cCrit2->currentText());
+        if (!z.SearchString3.isEmpty())
+            z.Attribute3 = attributeOfCriterion(SearchPage->ui.cCrit3->currentText());
+        QString *terms[] = {&z.SearchString1, &z.SearchString2, &z.SearchString3};
+        QString *attributes[] = {&z.Attribute1, &z.Attribute2, &z.Attribute3};
+        for (int n = 1; n <= 3; ++n) {
+            QLineEdit *edit = SearchPage->SearchEdit(n);
+            // A colon and a blank separate a title from its subtitle: the
+            // two stay two words.
+            QString text = rtl::Trim(edit->text());
+            text = rtl::StringReplace(text, u"\"\""_s, u"\""_s);
+            text = rtl::StringReplace(text, u": "_s, u" "_s);
+            edit->setText(text);
+            // A number and a colon before the term give its use attribute;
+            // any other colon belongs to the term.
+            const qsizetype colon = text.indexOf(u':');
+            if (colon >= 0 && allDigits(text.left(colon))) {
+                *attributes[n - 1] = text.left(colon);
+                *terms[n - 1] = text.mid(colon + 1);
+            } else {
+                *terms[n - 1] = text;
+            }
+        }
+    } else {
+        z.QueryString = SearchPage->ui.eSearchString1->text();
+    }
+    static const QString operators[] = {u"and"_s, u"or"_s, u"not"_s};
+    z.Operator1 = operators[SearchPage->OperatorIndex(1)];
+    z.Operator2 = operators[SearchPage->OperatorIndex(2)];
+    SetQueryOptions();
+}
+
+void TfMain::ApplyFilter(TZ3950 &Z)
+{
+    if (!fFilter)
+        return;
+    const Ui::TfFilter &f = fFilter->ui;
+    Z.SortResult = TSortType(fFilter->SortIndex());
+    const QString field = f.eSortField->text();
+    const QString subfield = f.eSortSubfield->text();
+    Z.SortZone = field.isEmpty() ? QString() : subfield.isEmpty() ? field : field + u'$' + subfield;
+    const auto condition = [](const QLineEdit *sub, const QLineEdit *value) {
+        return sub->text().isEmpty() ? QString() : sub->text() + u'$' + value->text();
+    };
+    Z.SortCondition = condition(f.eConditionSubfield, f.eConditionValue);
+    Z.SortCondition2 = condition(f.eConditionSubfield2, f.eConditionValue2);
+    Z.SortCallNumber = f.cCallNumberSort->isChecked();
+    QGroupBox *filterLabel = fWaitForResults ? fWaitForResults->ui.eFilter : nullptr;
+    if (f.eFilterfield->text().isEmpty() && f.eFilterWord->text().isEmpty()) {
+        Z.FilterZone.clear();
+        if (filterLabel)
+            filterLabel->setTitle(QString());
+    } else {
+        const bool except = f.cNot->isChecked();
+        Z.FilterZone = f.eFilterfield->text() + u'$' + f.eFilterSubfield->text() + u'%' +
+                       f.eFilterWord->text() + u'\u00A7' + (except ? u'0' : u'1');
+        if (filterLabel)
+            filterLabel->setTitle((except ? u"NOT - "_s : u"WITH - "_s) + u' ' + Z.FilterZone);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// The launch
+
+bool TfMain::SearchRunning() const
+{
+    return fSearchRunning || Z3950Thrd->Count() > 0;
+}
+
+void TfMain::bLaunchClick()
+{
+    Ui::TSearchPage &page = SearchPage->ui;
+    const auto text = [](const QLineEdit *edit) { return edit->text(); };
+    if (text(page.eSearchString1).isEmpty() &&
+        (!text(page.eSearchString2).isEmpty() || !text(page.eSearchString3).isEmpty())) {
+        ShowMessage(u"Le premier dialogue \"mot\" ne peut être vide"_s);
+        return;
+    }
+    // What refuses a launch is checked before anything is cleared, so that
+    // a refused launch loses nothing.
+    if (text(page.eSearchString1).isEmpty() && text(page.eSearchString2).isEmpty()) {
+        ShowMyMessage(MainText(u"IDS_53"_s));
+        return;
+    }
+    bool ticked = false;
+    for (int i = 0; i < page.lbSiteMain->count() && !ticked; ++i)
+        ticked = page.lbSiteMain->item(i)->checkState() == Qt::Checked;
+    if (!ticked) {
+        ShowMyMessage(MainText(u"IDS_54"_s));
+        return;
+    }
+    if (SearchRunning()) {
+        // The running search is given up; the cataloguer launches again.
+        StopSearch();
+        ShowMyMessage(MainText(u"IDS_59"_s));
+        QApplication::beep();
+        return;
+    }
+
+    // Reset.
+    ExportCanceled = false;
+    SetStatusPanel(3, QString());
+    Z3950->Clear();
+    SRU->Clear();
+    sRecOut.clear();
+    LoadGrid({});
+    RecordPage->ui.AdvTP->hide();
+    ResultPage->ui.IMG->hide();
+    FromOAI = false;
+    FromSRU = false;
+    Z3950->OnDisplayRecord = nullptr;
+    Z3950->StopImport = false;
+    Z3950->SaveRecordsToFile = page.cSaveInFile->isChecked();
+    TTWExpanded = false;
+    if (fFilterRecord)
+        fFilterRecord->ResetRecordFilter();
+    page.eSRUMaxRec->setValue(page.eMaxRec->value());
+    if (!page.cFusion->isChecked()) {
+        ResultPage->ui.TTW->clear();
+        if (Z3950Thrd->RecordList.Count() > 0)
+            Z3950Thrd->Clear();
+        if (Z3950->RecordList.Count() > 0)
+            Z3950->Clear();
+    }
+    SaveSortResult = Z3950->SortResult;
+    Ui::TfWaitForResults &wait = fWaitForResults->ui;
+    fWaitForResults->ResetRows();
+    wait.Label1->setText(TLanguageDispatcher::Instance().Text(u"TfWaitForResults"_s, u"IDS_0"_s));
+    wait.Bclose->setEnabled(false);
+
+    Z3950->Terminated = false;
+    Z3950->QueryString.clear();
+    if (text(page.eSearchString1).startsWith(u"@a"_s))
+        Z3950->QueryString = text(page.eSearchString1); // a PQF query typed whole
+    Z3950->Scan = page.cIndex->isChecked();
+
+    ApplyFilter(*Z3950);
+    wait.eSort->setText(
+        u"Sort: "_s + (fFilter ? fFilter->SortCaptions().value(fFilter->SortIndex()) : QString()));
+    if (fFilter)
+        Z3950->FilterLocation = fFilter->ui.MFilterLocation->toPlainText();
+    ResultPage->ui.MResultRec->clear();
+    ResultPage->ui.MISBD->clear();
+
+    Z3950->MaxRec = page.eMaxRec->value();
+    Z3950Thrd->MaxRec = Z3950->MaxRec;
+    RecordPage->ui.MemoX->clear();
+    Z3950->SearchString1 = text(page.eSearchString1);
+    Z3950->SearchString2 = text(page.eSearchString2);
+    Z3950->SearchString3 = text(page.eSearchString3);
+    Z3950->Attribute1 = page.cCrit1->currentText();
+    Z3950->Attribute2 = page.cCrit2->currentText();
+    Z3950->Attribute3 = page.cCrit3->currentText();
+    BuildZ3950Query();
+
+    // From here the search runs: a second launch or a reset would pull the
+    // results away under it.
+    ++fLaunch;
+    fSearchRunning = true;
+    fProgressRows.clear();
+    page.BLaunch->setEnabled(false);
+    ui.aEmpty->setEnabled(false);
+    if (Z3950->Attribute1 == u"1035"_s && text(page.eSearchString2).isEmpty() &&
+        text(page.eSearchString1).contains(u' '))
+        Z3950->SearchString1 = text(page.eSearchString1);
+    if (Z3950->QueryString.isEmpty())
+        Z3950->QueryString = Z3950->BuildQueryString();
+    appendLine(wait.eSort, Z3950->QueryString);
+    Z3950->QueryString = TidyPqfQuery(Z3950->QueryString);
+
+    try {
+        SearchZ3950Local();
+    } catch (...) {
+        EndSearchState();
+        throw;
+    }
+    // Nothing was handed out (an index scan, or no site could be searched):
+    // the search is over already.
+    if (Z3950Thrd->Count() == 0) {
+        EndSearchState();
+        if (fWaitForResults->isVisible())
+            fWaitForResults->AnimStop();
+    }
+}
+
+void TfMain::SearchZ3950Local()
+{
+    Ui::TSearchPage &page = SearchPage->ui;
+    Ui::TfWaitForResults &wait = fWaitForResults->ui;
+    SetBusyCursor(true);
+    TZ3950 &z = *Z3950;
+    TZ3950Thrd &runner = *Z3950Thrd;
+    z.Scan = page.cIndex->isChecked();
+    if (!z.Scan) {
+        runner.DisplayOptions = z.DisplayOptions;
+        connect(wait.BStop, &QToolButton::clicked, this, &TfMain::StopSites, Qt::UniqueConnection);
+        fWaitForResults->CenterOnMainWindow();
+        fWaitForResults->show();
+        fWaitForResults->repaint();
+    }
+    // The workers read their site's profile from a copy of the table.
+    runner.SetProfileTable(*z.Notice->CfgTable());
+    const QString firstAttribute = z.Attribute1;
+    int scanned = -1;
+    for (int i = 0; i < page.lbSiteMain->count(); ++i) {
+        const QListWidgetItem *item = page.lbSiteMain->item(i);
+        if (item->checkState() != Qt::Checked)
+            continue;
+        z.Attribute1 = firstAttribute;
+        const QString site = TextAfterTag(SiteItemText(item));
+        if (!z.LoadFromProfile(site)) {
+            wait.MErrors->appendPlainText(site + u" = no site profile"_s);
+            continue;
+        }
+        if (!z.isSRU && z.QueryString.isEmpty()) {
+            SetQueryOptions();
+            z.QueryString = z.BuildQueryString();
+            appendLine(wait.eSort, z.QueryString);
+        }
+        if (z.Scan) {
+            scanned = z.ScanIndex();
+            ShowGrid();
+            continue;
+        }
+        if (z.isSRU) {
+            SearchPage->ApplyExactMatch();
+            runner.SRU = SRU.get();
+            SRU->MapSRUIndex(&z);
+            if (SRU->Index1.isEmpty()) {
+                // The other sites still run.
+                wait.MErrors->appendPlainText(z.HostName + u": Index Z39.50 "_s + z.Attribute1 +
+                                              u"  for a SRU "_s + u" not mapped"_s);
+                continue;
+            }
+            SRU->MaximumRecords = quint32(page.eMaxRec->value());
+            SRU->URL = z.SRUURL;
+            SRU->Index1 = z.Attribute1;
+            SRU->Index2 = z.Attribute2;
+            SRU->Index3 = z.Attribute3;
+            SRU->SearchString1 = page.eSearchString1->text();
+            SRU->SearchString2 = page.eSearchString2->text();
+            SRU->SearchString3 = page.eSearchString3->text();
+            page.CSRUSites->setCurrentText(z.HostName);
+        } else {
+            runner.Option1 = z.Option1;
+            runner.Option2 = z.Option2;
+            runner.Option3 = z.Option3;
+            runner.QueryString = z.QueryString;
+        }
+        runner.Charset = z.Charset;
+        runner.SortResult = z.SortResult;
+        runner.SortZone = z.SortZone;
+        runner.SortCondition = z.SortCondition;
+        runner.SortCondition2 = z.SortCondition2;
+        runner.FilterZone = z.FilterZone;
+        runner.FilterLocation = z.FilterLocation;
+        runner.SortCallNumber = z.SortCallNumber;
+        runner.DoubleLigature = z.DoubleLigature;
+        runner.Attribute1 = z.Attribute1;
+        runner.Attribute2 = z.Attribute2;
+        runner.Attribute3 = z.Attribute3;
+        runner.Operator1 = z.Operator1;
+        runner.Operator2 = z.Operator2;
+        runner.Browser = z.Browser;
+        runner.ItemZone = z.Notice->ItemZone;
+        runner.ItemLocationSubfield = z.Notice->ItemLocationSubfield;
+        runner.ItemBarcodeSubfield = z.Notice->ItemBarcodeSubfield;
+        z.SearchString1 = runner.SearchString1 = page.eSearchString1->text();
+        z.SearchString2 = runner.SearchString2 = page.eSearchString2->text();
+        z.SearchString3 = runner.SearchString3 = page.eSearchString3->text();
+        // The site keeps its row whatever number its worker has later.
+        if (!fProgressRows.contains(z.HostName))
+            fProgressRows.insert(z.HostName, int(fProgressRows.size()) + 1);
+        runner.Add(z.isSRU, z.HostName, z.Host, z.Port, z.Database, z.QueryString,
+                   z.PreferredSyntax, z.Charset, z.CfgFilePath, z.SRUURL);
+        runner.Search();
+    }
+    if (z.Scan && scanned == 0)
+        ResultPage->ui.MResultRec->appendPlainText(z.Host + u" : No index ?"_s);
+    SetBusyCursor(false);
+}
+
+// ---------------------------------------------------------------------------
+// Ending and stopping a search
+
+void TfMain::EndSearchState()
+{
+    fSearchRunning = false;
+    SearchPage->ui.BLaunch->setEnabled(true);
+    ui.aEmpty->setEnabled(true);
+    SetBusyCursor(false);
+}
+
+void TfMain::StopSearch()
+{
+    if (!Z3950Thrd)
+        return;
+    const bool running = SearchRunning();
+    Z3950Thrd->Clear();
+    // What the stopped workers reported is dropped when its turn comes, and
+    // so is the end of the search.
+    ++fLaunch;
+    if (running) {
+        EndSearchState();
+        if (fWaitForResults)
+            fWaitForResults->close();
+    }
+}
+
+void TfMain::StopSites()
+{
+    // "Stop" reaches every running site at once, also one still waiting for
+    // its server's answer; each ends with the records it has.
+    if (Z3950->Terminated && fSearchRunning)
+        Z3950Thrd->SetTerminated(true);
+}
+
+// ---------------------------------------------------------------------------
+// Progress
+
+int TfMain::ProgressRow(const QString &site) const
+{
+    // A site not handed out by this launch shows no row.
+    return fProgressRows.value(site, TfWaitForResults::RowCount + 1);
+}
+
+void TfMain::PostSearchProgress(const TSearchProgress &progress)
+{
+    PostToWindow(progress.Launch, [this, progress] { WMSearchProgress(progress); });
+}
+
+void TfMain::WMSearchProgress(const TSearchProgress &progress)
+{
+    if (progress.Launch != fLaunch || !fWaitForResults)
+        return;
+    if (progress.Row > TfWaitForResults::RowCount) {
+        fWaitForResults->ui.LInfos->show();
+        return;
+    }
+    QLabel *label = fWaitForResults->SiteLabel(progress.Row);
+    QProgressBar *bar = fWaitForResults->ProgressBar(progress.Row);
+    if (!label || !bar)
+        return;
+    if (progress.What == TSearchProgress::Hits) {
+        const QString text = progress.Site + u" = "_s + QString::number(progress.Value);
+        if (bar->isHidden())
+            fWaitForResults->ShowSite(progress.Row, text);
+        else
+            label->setText(text);
+        // A range of 0 to 0 would make a busy bar: a site without hits has
+        // a bar of one that stays empty.
+        const qint64 records = std::min<qint64>(Z3950->MaxRec, progress.Value);
+        bar->setRange(0, int(std::max<qint64>(1, records)));
+    } else {
+        bar->setValue(
+            int(std::clamp<qint64>(qint64(progress.Value) + 1, bar->minimum(), bar->maximum())));
+    }
+}
+
+void TfMain::Z3950ThrdBeginSearch(const TZ3950ThrdEvent &)
+{
+    Z3950->ActiveRecord = 1;
+    SetBusyCursor(true);
+    setActionsEnabled(this, kSearchLockedActions, false);
+    RecordPage->ui.browser->clear();
+    RecordPage->ui.MemoX->clear();
+}
+
+void TfMain::Z3950ThrdGetRecordNumber(const TZ3950ThrdEvent &e)
+{
+    PostSearchProgress(
+        {fLaunch, ProgressRow(e.SiteName), e.SiteName, TSearchProgress::Hits, e.RecordCount});
+}
+
+void TfMain::Z3950ThrdRenderRecord(const TZ3950ThrdEvent &e)
+{
+    quint32 n = e.Records > 0 ? quint32(e.Records) + 1 : 0;
+    if (SRU->NumberOfRecords != 0)
+        n = SRU->NumberOfRecords;
+    const int launch = fLaunch;
+    PostToWindow(launch, [this, n] {
+        if (ui.PControl->currentWidget() == SearchPage)
+            SetStatusPanel(1, QString::number(n));
+    });
+    PostSearchProgress({launch, ProgressRow(e.SiteName), e.SiteName, TSearchProgress::Record, n});
+    // "Stop" of the progress window: the sites stop at their next record.
+    if (Z3950->Terminated)
+        Z3950Thrd->SetTerminated(true);
+}
+
+void TfMain::Z3950ThrdEndSearch(const TZ3950ThrdEvent &)
+{
+    // The site's records are in the runner's list already.
+    setActionsEnabled(this, {kExportAction}, true);
+}
+
+void TfMain::ShowSiteError(const QString &site, const QString &line)
+{
+    fWaitForResults->ui.MErrors->appendPlainText(line);
+    // A site that never counted its hits shows its error in its own row,
+    // so that no row is left empty between the others.
+    const int row = ProgressRow(site);
+    if (row > TfWaitForResults::RowCount)
+        fWaitForResults->ui.LInfos->show();
+    else if (fWaitForResults->ProgressBar(row)->isHidden())
+        fWaitForResults->ShowSite(row, line);
+}
+
+void TfMain::Z3950ThrdError(const TZ3950ThrdEvent &e)
+{
+    ShowSiteError(e.SiteName, e.SiteName + u" = "_s + e.ErrorMsg);
+}
+
+void TfMain::Z3950ThrdThreadException(const TZ3950ThrdEvent &e)
+{
+    ShowSiteError(e.SiteName, e.SiteName + MainText(u"IDS_106"_s) + e.ExceptionClass + u": "_s +
+                                  e.ExceptionMessage);
+    fWaitForResults->ui.Bclose->setEnabled(true);
+}
+
+// ---------------------------------------------------------------------------
+// Hand-over
+
+void TfMain::Z3950ThrdSearchDone()
+{
+    // A search that was stopped hands nothing over.
+    if (!fSearchRunning)
+        return;
+    QStringList runnerLines;
+    {
+        // One step: no event runs while the lock is held.
+        std::scoped_lock lock(*CS, Z3950ModuleLock);
+        TRecordList &from = Z3950Thrd->RecordList;
+        TRecordList &to = Z3950->RecordList;
+        to.Clear();
+        for (int i = 0; i < from.Count(); ++i) {
+            auto copy = std::make_unique<TRecord>();
+            if (const TRecord *entry = from.Objects(i))
+                copy->Assign(*entry);
+            to.AddObject(from.Strings(i), std::move(copy));
+        }
+        Z3950->ActiveRecord = to.Count();
+        runnerLines = from.Lines();
+    }
+    setActionsEnabled(this, kHandOverActions, true);
+    Ui::TSearchPage &page = SearchPage->ui;
+    if (Z3950->Scan) {
+        ResultPage->ui.MResultRec->setPlainText(runnerLines.join(u'\n'));
+        sRecOut = runnerLines;
+    } else {
+        if (!Z3950->RecordList.Sorted())
+            Z3950->RecordList.SetSorted(true);
+        if (page.cSaveInFile->isChecked()) {
+            triggerAction(this, kExportAction);
+        } else if (page.cNoDisplay->isChecked()) {
+            SetStatusPanel(1, QString::number(runnerLines.size()));
+            setActionsEnabled(this, {u"aPrint"_s, kExportAction}, true);
+            ResultPage->ui.MResultRec->setPlainText(u"No display\n"_s + StatusPanel(1) +
+                                                    u" records in memory"_s);
+        } else {
+            ShowGrid();
+        }
+        fWaitForResults->raise();
+    }
+    EndSearchState();
+    if (fWaitForResults->isVisible())
+        fWaitForResults->AnimStop();
+    if (Z3950->RecordList.IsEmpty()) {
+        ShowMyMessage(u"0 rec."_s);
+        ui.PControl->setCurrentWidget(SearchPage);
+    }
+    fWaitForResults->close();
+    if (forAutoExport)
+        triggerAction(this, kExportAction);
+}
+
+// ---------------------------------------------------------------------------
+// Z3950's own events
+
+void TfMain::Z3950BeginSearch()
+{
+    if (!SRU->query.isEmpty() && fWaitForResults)
+        appendLine(fWaitForResults->ui.eSort, u"SRU: "_s + SRU->query);
+}
+
+void TfMain::Z3950CheckFile(const QString &Site)
+{
+    if (Site.isEmpty() || !fSplash || !fSplash->isVisible())
+        return;
+    fSplash->SetInfo(u"Check file from server : "_s + Site);
+}
+
+void TfMain::Z3950DownloadFile(const QString &Site)
+{
+    if (Site.isEmpty() || !fSplash || !fSplash->isVisible())
+        return;
+    fSplash->SetInfo(u"Download new file : "_s + Site);
+    // Long enough to be read: the download goes on without returning to the
+    // event loop.
+    QThread::msleep(50);
+}
+
+// ---------------------------------------------------------------------------
+// New search
+
+void TfMain::aEmptyExecute()
+{
+    // A running search is given up first: its results would otherwise come
+    // back into the emptied window.
+    StopSearch();
+    Ui::TSearchPage &page = SearchPage->ui;
+    ResultPage->ui.TTW->clear();
+    RecordPage->ui.MemoJSON->clear();
+    sRecOut.clear();
+    ResultPage->ui.SG->clearContents();
+    ResultPage->ui.SG->setRowCount(2);
+    RecordPage->ui.LBA->clear();
+    SetStatusPanel(1, u"0/0"_s);
+    SetStatusPanel(2, QString());
+    SetStatusPanel(3, QString());
+    for (QComboBox *option : SearchPage->OptionCombos())
+        option->setCurrentIndex(-1);
+    SRU->Clear();
+    BSuppressFilterClick();
+    Z3950->Option1.clear();
+    Z3950->Option2.clear();
+    page.cCrit2->setCurrentIndex(-1);
+    page.cCrit3->setCurrentIndex(-1);
+    setActionsEnabled(this, kRecordActions, false);
+    Z3950->Clear();
+    Z3950Thrd->Clear();
+    for (QCheckBox *box : {page.cFusion, page.cIndex, page.cNoDisplay})
+        box->setChecked(false);
+    for (int n = 1; n <= 3; ++n)
+        SearchPage->SearchEdit(n)->clear();
+    ResultPage->ui.MResultRec->clear();
+    ResultPage->ui.MISBD->clear();
+    RecordPage->ui.MemoX->clear();
+    RecordPage->ui.browser->clear();
+    page.eMaxRec->setValue(20);
+    page.eSRUMaxRec->setValue(20);
+    if (!FromOAI && !FromSRU) {
+        ui.PControl->setCurrentWidget(SearchPage);
+        page.PSearch->setCurrentIndex(0);
+    }
+    FromHeadings = false;
+    Z3950->FilterZone.clear();
+    Z3950->FilterLocation.clear();
+    Z3950->SortCallNumber = false;
+    if (fFilter)
+        fFilter->SuppressFilter();
+    SetStatusPanel(2, QString());
+    ui.PControl->setCurrentWidget(SearchPage);
+    page.PSearch->setCurrentWidget(FromOAI ? page.TabOai : FromSRU ? page.TabSRU : page.TabZ3950);
+    SetStatusPanel(0, u"IP: "_s + IP + u'/' + CptName);
+}

@@ -1,0 +1,116 @@
+#pragma once
+
+// The program's windows made for one test and destroyed after it (the main
+// window is not shown, so that its start-up steps do not run), results put
+// into the main component's list, and answers to modal dialogs.
+
+#include "GuiTestSupport.h"
+
+#include "dialogs/uFilterRecord.h"
+#include "mainwindow/Halvik.h"
+#include "mainwindow/ResultTree.h"
+#include "mainwindow/uMain.h"
+#include "mainwindow/uRecordPage.h"
+#include "mainwindow/uResultPage.h"
+#include "platform/RtlText.h"
+#include "search/uZ3950compo.h"
+#include "support/TestSupport.h"
+
+#include <QInputDialog>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+namespace guitest {
+
+using namespace Qt::StringLiterals;
+
+// The answer to a modal dialog: the button of that text in a message box;
+// in an input box the text given and OK, or Cancel when none is given.
+inline ModalWatcher::Handler answer(const QString &button, std::optional<QString> input = {})
+{
+    return [button, input](QDialog *dialog) {
+        if (auto *box = qobject_cast<QMessageBox *>(dialog)) {
+            for (QAbstractButton *b : box->buttons()) {
+                if (b->text() == button) {
+                    b->click();
+                    return;
+                }
+            }
+            box->close();
+        } else if (auto *ask = qobject_cast<QInputDialog *>(dialog)) {
+            if (input) {
+                ask->setTextValue(*input);
+                ask->accept();
+            } else {
+                ask->reject();
+            }
+        } else {
+            dialog->reject();
+        }
+    };
+}
+
+// One entry of the main component's list, as a search adds it: the record
+// object holds the record, the entry takes its fields.
+inline void addRecord(TZ3950 &z, const QStringList &fields, const QString &leader,
+                      const QString &display)
+{
+    z.Notice->Clear();
+    z.Notice->SetLeader(leader);
+    z.Notice->setTextMARC(fields);
+    z.AddRecordToList(display, rtl::ListText(fields), leader, false);
+}
+
+// An entry made by hand, for the fields a search would not give.
+inline TRecord &addEntry(TZ3950 &z, const QString &sort, const QString &author, const QString &isbd,
+                         const QString &leader = {}, const QString &marc = {})
+{
+    auto entry = std::make_unique<TRecord>();
+    entry->Sort = sort;
+    entry->Author = author;
+    entry->ISBD = isbd;
+    entry->Leader = leader;
+    entry->MARC = marc.isEmpty() ? u"001 "_s + sort + u"\r\n245 10 $a "_s + isbd + u"\r\n"_s : marc;
+    entry->HostName = u"DEMO"_s;
+    TRecord &kept = *entry;
+    z.RecordList.AddObject(sort, std::move(entry));
+    return kept;
+}
+
+class MainWindowTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        halvik::CreateForms();
+        main = fMain;
+        main->resize(1150, 780);
+        z = main->Z3950.get();
+        z->Clear();
+        z->DisplayOptions.insert(TZones::oTitle);
+        z->DisplayOptions.insert(TZones::oAuthor);
+    }
+    void TearDown() override { halvik::DestroyForms(); }
+
+    TResultTreeView *tree() const { return main->ResultPage->ui.TTW; }
+    TResultTreeModel *model() const { return main->TTWModel(); }
+    Ui::TResultPage &list() const { return main->ResultPage->ui; }
+    Ui::TRecordPage &record() const { return main->RecordPage->ui; }
+    TMyRec &dataOf(const QModelIndex &node) const { return *model()->Data(node); }
+    QString textOf(const QModelIndex &node) const { return node.data().toString(); }
+    QModelIndex current() const { return tree()->currentIndex(); }
+    // Cell text of the field grid.
+    QString cell(int row, int column) const
+    {
+        const QTableWidgetItem *item = list().SG->item(row, column);
+        return item ? item->text() : QString();
+    }
+
+    TfMain *main = nullptr;
+    TZ3950 *z = nullptr;
+};
+
+} // namespace guitest

@@ -1,0 +1,329 @@
+// A search over several catalogues through the real windows: the progress
+// window's rows, bars, note and error lines while the sites run, and the
+// hand-over of every site's records to the main list. The catalogues are the
+// demonstration records in a Zebra server and yaz-ztest databases, all on
+// 127.0.0.1, and a port where nothing listens; the servers' logs say what
+// each was asked and what it found.
+
+#include "SearchWindow.h"
+#include "search/PrintQt.h"
+
+#include "dialogs/uFilter.h"
+#include "dialogs/uWaitForResults.h"
+#include "mainwindow/uResultPage.h"
+#include "support/CatalogueServers.h"
+
+#include <QElapsedTimer>
+#include <QProgressBar>
+#include <QRegularExpression>
+
+#include <cstdio>
+
+using namespace Qt::StringLiterals;
+using namespace searchtest;
+using namespace testsupport;
+
+namespace {
+
+QString siteName(int n)
+{
+    return u"Z%1"_s.arg(n, 2, 10, QLatin1Char('0'));
+}
+
+class ProgressTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        s_ztest = new YazZtestServer;
+        s_zebra = new ZebraServer;
+        if (!s_ztest->start(&s_why) ||
+            !s_zebra->start(
+                readFile(QStringLiteral(HALVIK_SOURCE_DIR "/resources/demo/records.mrc")),
+                u"utf-8"_s, &s_why)) {
+            TearDownTestSuite();
+            return;
+        }
+        const int port = s_ztest->port();
+        const int closed = freeLoopbackPort();
+        QList<Site> sites{
+            {u"DEMO"_s, s_zebra->port()},
+            {u"ZTEST"_s, port},
+            {u"ZSLOW"_s, port, u"Default?search-delay=1"_s},
+            {u"ZSTUCK"_s, port, u"Default?search-delay=30"_s},
+            {u"CLOSED"_s, closed},
+            {u"CLOSED-SRU"_s,
+             0,
+             {},
+             u"5"_s,
+             u"http://127.0.0.1:%1/Default?version=1.1&operation=searchRetrieve&query=@QUERY@"
+             u"&maximumRecords=@MAXREC@&startRecord=@STARTPOS@&recordSchema=marcxml"_s.arg(closed),
+             u"4=dc.title"_s},
+        };
+        for (int n = 1; n <= 11; ++n)
+            sites.append({siteName(n), port, u"db%1"_s.arg(n)});
+        LayOutProgramFolder(sites);
+        s_program = new Program;
+        if (!s_program->Start(&s_why))
+            delete std::exchange(s_program, nullptr);
+    }
+    static void TearDownTestSuite()
+    {
+        delete std::exchange(s_program, nullptr);
+        delete std::exchange(s_zebra, nullptr);
+        delete std::exchange(s_ztest, nullptr);
+    }
+    void SetUp() override
+    {
+        if (!s_program)
+            GTEST_SKIP() << s_why.toStdString();
+        ClearPage();
+        boxes.Clear();
+    }
+
+    // The hits a server logged for each database it searched since from.
+    static QHash<QString, int> hitsOf(const CatalogueServer &server, qsizetype from = 0)
+    {
+        static const QRegularExpression search(uR"(\[request\] Search (\S+) OK (\d+) )"_s);
+        QHash<QString, int> hits;
+        for (const QByteArray &line : server.log().mid(from).split('\n')) {
+            const QRegularExpressionMatch m = search.match(QString::fromUtf8(line));
+            if (m.hasMatch())
+                hits.insert(m.captured(1), m.captured(2).toInt());
+        }
+        return hits;
+    }
+
+    static QString errors() { return fWaitForResults->ui.MErrors->toPlainText(); }
+
+    static inline YazZtestServer *s_ztest = nullptr;
+    static inline ZebraServer *s_zebra = nullptr;
+    static inline Program *s_program = nullptr;
+    static inline QString s_why;
+    MessageBoxes boxes;
+};
+
+TEST_F(ProgressTest, OneLaunchOverSeveralCataloguesHandsEachReachableSiteOverOnce)
+{
+    const qsizetype ztestFrom = s_ztest->log().size();
+    const qsizetype zebraFrom = s_zebra->log().size();
+    fMain->ui.PControl->setCurrentWidget(fMain->SearchPage);
+    Page().eSearchString1->setText(u"jardin"_s);
+    Page().cCrit1->setCurrentIndex(1); // "Titre (4)"
+    Tick({u"DEMO"_s, u"ZTEST"_s, u"ZSLOW"_s, u"CLOSED"_s});
+    SaveScreenshot(fMain, u"search-page-before-search"_s);
+
+    QElapsedTimer t;
+    t.start();
+    Page().BLaunch->click();
+    ASSERT_TRUE(fMain->SearchRunning());
+    // While the slow site still waits for its answer.
+    ASSERT_TRUE(WaitFor([] {
+        return fWaitForResults->SiteLabel(2)->text().startsWith(u"DEMO"_s) &&
+               fWaitForResults->SiteLabel(4)->text().startsWith(u"ZTEST"_s);
+    }));
+    SaveScreenshot(fWaitForResults, u"progress-window-during-search"_s);
+    ASSERT_TRUE(WaitFor([] { return !fMain->SearchRunning(); }));
+    const qint64 elapsed = t.elapsed();
+    std::printf("Four sites, the slowest answering after 1 s: %lld ms\n", elapsed);
+    fMain->ui.PControl->setCurrentWidget(fMain->SearchPage);
+    SaveScreenshot(fMain, u"search-page-after-search"_s);
+
+    // What each server found, as its log says; each site's records once.
+    const QHash<QString, int> ztest = hitsOf(*s_ztest, ztestFrom);
+    const QHash<QString, int> zebra = hitsOf(*s_zebra, zebraFrom);
+    ASSERT_TRUE(zebra.contains(u"Default"_s)) << s_zebra->log().toStdString();
+    ASSERT_TRUE(ztest.contains(u"Default"_s) && ztest.contains(u"Default?search-delay=1"_s))
+        << s_ztest->log().toStdString();
+    EXPECT_GT(zebra.value(u"Default"_s), 0);
+    const int demo = std::min(20, zebra.value(u"Default"_s));
+    const int fast = std::min(20, ztest.value(u"Default"_s));
+    const int slow = std::min(20, ztest.value(u"Default?search-delay=1"_s));
+    EXPECT_EQ(EntriesOf(u"DEMO"_s), demo);
+    EXPECT_EQ(EntriesOf(u"ZTEST"_s), fast);
+    EXPECT_EQ(EntriesOf(u"ZSLOW"_s), slow);
+    EXPECT_EQ(fMain->Z3950->RecordList.Count(), demo + fast + slow);
+    EXPECT_EQ(fMain->Z3950Thrd->RecordList.Count(), demo + fast + slow);
+
+    // Each site has its row in the order of the list; the closed port's
+    // shows its error, which the error list has too.
+    EXPECT_EQ(errors(), u"CLOSED = Connect failed"_s);
+    QStringList rows;
+    for (int n = 1; n <= TfWaitForResults::RowCount; ++n)
+        if (!fWaitForResults->SiteLabel(n)->isHidden())
+            rows << fWaitForResults->SiteLabel(n)->text();
+    EXPECT_EQ(rows, (QStringList{u"CLOSED = Connect failed"_s,
+                                 u"DEMO = %1"_s.arg(zebra.value(u"Default"_s)),
+                                 u"ZSLOW = %1"_s.arg(ztest.value(u"Default?search-delay=1"_s)),
+                                 u"ZTEST = %1"_s.arg(ztest.value(u"Default"_s))}));
+    EXPECT_TRUE(fWaitForResults->ui.Bclose->isEnabled());
+    EXPECT_FALSE(fWaitForResults->isVisible());
+    EXPECT_TRUE(Page().BLaunch->isEnabled());
+    EXPECT_TRUE(fMain->ui.aEmpty->isEnabled());
+    EXPECT_TRUE(boxes.Texts().isEmpty()) << boxes.Texts().join(u'|').toStdString();
+    // The sites ran side by side: far less than one site after another
+    // would take (the closed port fails at once).
+    EXPECT_LT(elapsed, 10000);
+}
+
+TEST_F(ProgressTest, ElevenSitesShowTenRowsAndTheNoteAndAllAreHandedOver)
+{
+    QStringList sites;
+    for (int n = 1; n <= 11; ++n)
+        sites << siteName(n);
+    Tick(sites);
+    Page().eSearchString1->setText(u"3"_s);
+    ASSERT_TRUE(Launch());
+    for (int n = 1; n <= TfWaitForResults::RowCount; ++n) {
+        SCOPED_TRACE(n);
+        EXPECT_FALSE(fWaitForResults->SiteLabel(n)->isHidden());
+        // Each site in the row it was given when it was handed out.
+        EXPECT_EQ(fWaitForResults->SiteLabel(n)->text(), siteName(n) + u" = 3"_s);
+        EXPECT_EQ(fWaitForResults->ProgressBar(n)->value(), 3);
+    }
+    EXPECT_FALSE(fWaitForResults->ui.LInfos->isHidden());
+    for (const QString &site : sites)
+        EXPECT_EQ(EntriesOf(site), 3) << site.toStdString();
+    EXPECT_EQ(fMain->Z3950->RecordList.Count(), 33);
+
+    // A search of fewer sites hides the note and the rows again.
+    Tick({siteName(1)});
+    ASSERT_TRUE(Launch());
+    EXPECT_TRUE(fWaitForResults->ui.LInfos->isHidden());
+    EXPECT_TRUE(fWaitForResults->SiteLabel(2)->isHidden());
+    EXPECT_EQ(fMain->Z3950->RecordList.Count(), 3);
+}
+
+TEST_F(ProgressTest, ASiteWithMoreHitsThanWantedHasABarOfTheRecordsWanted)
+{
+    Tick({u"ZTEST"_s});
+    Page().eSearchString1->setText(u"500"_s);
+    Page().eMaxRec->setValue(20);
+    ASSERT_TRUE(Launch());
+    EXPECT_EQ(fWaitForResults->SiteLabel(1)->text(), u"ZTEST = 500"_s);
+    EXPECT_EQ(fWaitForResults->ProgressBar(1)->maximum(), 20);
+    EXPECT_EQ(fWaitForResults->ProgressBar(1)->value(), 20);
+    EXPECT_EQ(EntriesOf(u"ZTEST"_s), 20);
+}
+
+TEST_F(ProgressTest, NothingFoundSaysSoAndClosesTheWindow)
+{
+    Tick({u"ZTEST"_s, u"DEMO"_s});
+    Page().eSearchString1->setText(u"0"_s);
+    fMain->ui.PControl->setCurrentIndex(0);
+    ASSERT_TRUE(Launch());
+    EXPECT_EQ(boxes.Texts(), QStringList{u"<br>0 rec."_s});
+    EXPECT_FALSE(fWaitForResults->isVisible());
+    EXPECT_EQ(fMain->ui.PControl->currentWidget(), fMain->SearchPage);
+    EXPECT_EQ(fMain->Z3950->RecordList.Count(), 0);
+}
+
+TEST_F(ProgressTest, NoDisplayKeepsTheRecordsAndSaysHowMany)
+{
+    Tick({u"ZTEST"_s});
+    Page().eSearchString1->setText(u"4"_s);
+    Page().cNoDisplay->setChecked(true);
+    ASSERT_TRUE(Launch());
+    EXPECT_EQ(fMain->ResultPage->ui.MResultRec->toPlainText(),
+              u"No display\n4 records in memory"_s);
+    EXPECT_EQ(fMain->StatusPanel(1), u"4"_s);
+    EXPECT_EQ(fMain->Z3950->RecordList.Count(), 4);
+}
+
+TEST_F(ProgressTest, StopEndsTheRunningSitesAndKeepsWhatCame)
+{
+    Tick({u"ZTEST"_s, u"ZSTUCK"_s});
+    Page().eSearchString1->setText(u"6"_s);
+    Page().BLaunch->click();
+    // The fast site's records are collected; the other still waits.
+    ASSERT_TRUE(WaitFor([] {
+        std::lock_guard lock(Z3950ModuleLock);
+        return fMain->Z3950Thrd->RecordList.Count() == 6;
+    }));
+    ASSERT_TRUE(fMain->SearchRunning());
+    QElapsedTimer t;
+    t.start();
+    fWaitForResults->ui.BStop->click();
+    ASSERT_TRUE(WaitFor([] { return !fMain->SearchRunning(); }));
+    // Long before the waiting site's answer (30 s).
+    EXPECT_LT(t.elapsed(), 5000);
+    EXPECT_EQ(EntriesOf(u"ZTEST"_s), 6);
+    EXPECT_EQ(EntriesOf(u"ZSTUCK"_s), 0);
+    EXPECT_TRUE(boxes.Texts().isEmpty()) << boxes.Texts().join(u'|').toStdString();
+}
+
+TEST_F(ProgressTest, ASiteThatFailsNamesItselfAndLetsTheWindowBeClosed)
+{
+    Tick({u"ZSLOW"_s, u"CLOSED-SRU"_s});
+    Page().eSearchString1->setText(u"2"_s);
+    Page().cCrit1->setCurrentIndex(1); // "Titre (4)", which the web site maps
+    Page().BLaunch->click();
+    ASSERT_TRUE(WaitFor([] { return errors().startsWith(u"CLOSED-SRU: Erreur ESRUError: "_s); }))
+        << errors().toStdString();
+    // Before the slow site has ended.
+    EXPECT_TRUE(fMain->SearchRunning());
+    EXPECT_TRUE(fWaitForResults->ui.Bclose->isEnabled());
+    ASSERT_TRUE(WaitFor([] { return !fMain->SearchRunning(); }));
+    EXPECT_EQ(EntriesOf(u"ZSLOW"_s), 2);
+}
+
+TEST_F(ProgressTest, TheChosenOrderAndFilterGoWithTheSearch)
+{
+    struct Case
+    {
+        const char *what;
+        QString word;
+        bool except;
+        int entries; // of the six titles with "jardin"
+        QString label;
+    };
+    const Case cases[] = {
+        {"with the word", u"étoiles"_s, false, 1, u"WITH -  245$a%étoiles\u00A71"_s},
+        {"without it", u"etoiles"_s, true, 5, u"NOT -  245$a%etoiles\u00A70"_s},
+        {"no filter", {}, false, 6, {}},
+    };
+    Tick({u"DEMO"_s});
+    Page().eSearchString1->setText(u"jardin"_s);
+    Page().cCrit1->setCurrentIndex(1); // "Titre (4)"
+    Page().cbSort->setCurrentIndex(2);
+    Q_EMIT Page().cbSort->activated(2); // "Titre", as chosen with the mouse
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        fFilter->ui.eFilterfield->setText(c.word.isEmpty() ? QString() : u"245"_s);
+        fFilter->ui.eFilterSubfield->setText(c.word.isEmpty() ? QString() : u"a"_s);
+        fFilter->ui.eFilterWord->setText(c.word);
+        fFilter->ui.cNot->setChecked(c.except);
+        ASSERT_TRUE(Launch());
+        EXPECT_EQ(fMain->Z3950->SortResult, TSortType::byTitle);
+        EXPECT_TRUE(fWaitForResults->ui.eSort->text().startsWith(u"Sort: Titre\n"_s))
+            << fWaitForResults->ui.eSort->text().toStdString();
+        EXPECT_EQ(fWaitForResults->ui.eFilter->title(), c.label);
+        EXPECT_EQ(EntriesOf(u"DEMO"_s), c.entries);
+    }
+    fFilter->SuppressFilter();
+    EXPECT_EQ(Page().cbSort->currentIndex(), 0);
+}
+
+TEST_F(ProgressTest, AnIndexScanShowsTheTermsWithoutWorkers)
+{
+    Tick({u"DEMO"_s});
+    Page().cIndex->setChecked(true);
+    Page().cCrit1->setCurrentIndex(1); // "Titre (4)"
+    Page().eSearchString1->setText(u"jardin"_s);
+    Page().eMaxRec->setValue(3);
+    ASSERT_TRUE(Launch());
+    EXPECT_FALSE(fWaitForResults->isVisible());
+    EXPECT_EQ(fMain->Z3950Thrd->Count(), 0);
+    QStringList terms = fMain->Z3950->RecordList.Lines();
+    EXPECT_EQ(terms.size(), 3) << terms.join(u'|').toStdString();
+    EXPECT_TRUE(terms.contains(u"jardin (6)"_s)) << terms.join(u'|').toStdString();
+    EXPECT_TRUE(Page().BLaunch->isEnabled());
+
+    // Past the index's last term.
+    Page().eSearchString1->setText(u"zzzzzz"_s);
+    ASSERT_TRUE(Launch());
+    EXPECT_EQ(fMain->Z3950->RecordList.Count(), 0);
+    EXPECT_EQ(fMain->ResultPage->ui.MResultRec->toPlainText(), u"127.0.0.1 : No index ?"_s);
+}
+
+} // namespace

@@ -1,0 +1,120 @@
+// A search that is still running when the cataloguer starts a new search or
+// closes the program: the sites are stopped at once, nothing of them reaches
+// the windows afterwards, and nothing is left running or freed twice. These
+// tests also run under AddressSanitizer.
+
+#include "SearchWindow.h"
+
+#include "dialogs/uWaitForResults.h"
+#include "support/CatalogueServers.h"
+
+#include <QElapsedTimer>
+
+using namespace Qt::StringLiterals;
+using namespace searchtest;
+using namespace testsupport;
+
+namespace {
+
+class SearchStopTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        s_server = new YazZtestServer;
+        if (!s_server->start(&s_why)) {
+            delete std::exchange(s_server, nullptr);
+            return;
+        }
+        LayOutProgramFolder({{u"ZTEST"_s, s_server->port()},
+                             {u"ZSTUCK"_s, s_server->port(), u"Default?search-delay=30"_s}});
+    }
+    static void TearDownTestSuite() { delete std::exchange(s_server, nullptr); }
+
+    void SetUp() override
+    {
+        if (!s_server)
+            GTEST_SKIP() << s_why.toStdString();
+        program = std::make_unique<Program>();
+        QString why;
+        ASSERT_TRUE(program->Start(&why)) << why.toStdString();
+    }
+
+    // A search whose first site has handed its records in while the other
+    // waits for its server.
+    void startSearch()
+    {
+        Tick({u"ZTEST"_s, u"ZSTUCK"_s});
+        Page().eSearchString1->setText(u"4"_s);
+        Page().BLaunch->click();
+        ASSERT_TRUE(WaitFor([] {
+            if (fMain->Z3950Thrd->Count() != 1)
+                return false;
+            std::lock_guard lock(Z3950ModuleLock);
+            return fMain->Z3950Thrd->RecordList.Count() == 4;
+        }));
+        ASSERT_TRUE(fMain->SearchRunning());
+    }
+
+    static inline YazZtestServer *s_server = nullptr;
+    static inline QString s_why;
+    std::unique_ptr<Program> program;
+    MessageBoxes boxes;
+};
+
+TEST_F(SearchStopTest, ANewSearchDuringASearchStopsItAndStartsClean)
+{
+    startSearch();
+    QElapsedTimer t;
+    t.start();
+    // The action is disabled while a search runs; its handler is reached
+    // directly as well (a request file, the SRU page).
+    EXPECT_FALSE(fMain->ui.aEmpty->isEnabled());
+    fMain->aEmptyExecute();
+    // Long before the waiting site's answer (30 s).
+    EXPECT_LT(t.elapsed(), 5000);
+    EXPECT_FALSE(fMain->SearchRunning());
+    EXPECT_EQ(fMain->Z3950Thrd->Count(), 0);
+    EXPECT_EQ(fMain->Z3950Thrd->RecordList.Count(), 0);
+    EXPECT_EQ(fMain->Z3950->RecordList.Count(), 0);
+    EXPECT_FALSE(fWaitForResults->isVisible());
+    // Nothing of the stopped search arrives later.
+    WaitFor([] { return false; }, 500);
+    EXPECT_TRUE(boxes.Texts().isEmpty()) << boxes.Texts().join(u'|').toStdString();
+    EXPECT_EQ(fMain->Z3950->RecordList.Count(), 0);
+    EXPECT_TRUE(fMain->ui.aEmpty->isEnabled());
+
+    // The next search runs as any other.
+    Tick({u"ZTEST"_s});
+    Page().eSearchString1->setText(u"2"_s);
+    ASSERT_TRUE(Launch());
+    EXPECT_EQ(fMain->Z3950->RecordList.Count(), 2);
+}
+
+TEST_F(SearchStopTest, ClosingTheProgramDuringASearchStopsIt)
+{
+    startSearch();
+    QElapsedTimer t;
+    t.start();
+    fMain->close();
+    EXPECT_LT(t.elapsed(), 5000);
+    EXPECT_EQ(fMain->Z3950Thrd->Count(), 0);
+    WaitFor([] { return false; }, 300);
+    EXPECT_FALSE(boxes.Seen(u"0 rec."_s)) << boxes.Texts().join(u'|').toStdString();
+    program.reset();
+    EXPECT_LT(t.elapsed(), 5000);
+}
+
+TEST_F(SearchStopTest, TheWindowsDestroyedDuringASearchStopIt)
+{
+    startSearch();
+    QElapsedTimer t;
+    t.start();
+    program.reset();
+    EXPECT_LT(t.elapsed(), 5000);
+    EXPECT_EQ(fMain, nullptr);
+    WaitFor([] { return false; }, 300);
+    EXPECT_TRUE(boxes.Texts().isEmpty()) << boxes.Texts().join(u'|').toStdString();
+}
+
+} // namespace

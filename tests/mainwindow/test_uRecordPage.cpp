@@ -1,0 +1,500 @@
+// The current record: the node that becomes current and the panels that show
+// it, navigation and go-to, the field grid and its editing, the leader combos,
+// the HTML view and its links, and the cover.
+
+#include "MainWindowTest.h"
+
+#include "mainwindow/CoverLoader.h"
+#include "mainwindow/ShellOpen.h"
+#include "platform/ClientDataSet.h"
+#include "support/HttpTestServer.h"
+
+#include <QBuffer>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QScopeGuard>
+#include <QTextBrowser>
+#include <QThread>
+
+using namespace Qt::StringLiterals;
+using namespace guitest;
+using testsupport::HttpReply;
+using testsupport::HttpRequest;
+using testsupport::HttpTestServer;
+
+namespace {
+
+const QString kBook = u"00000nam a2200000 i 4500"_s;
+
+QStringList gridLines(const TfMain &m)
+{
+    return m.sRecOut;
+}
+
+QByteArray pngBytes()
+{
+    QImage image(40, 60, QImage::Format_RGB32);
+    image.fill(Qt::darkGreen);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+} // namespace
+
+class RecordPanels : public MainWindowTest
+{
+protected:
+    // Two entries by one author, one without, one by another: the tree holds
+    // the group [1, 2], entry 3, and the group [4].
+    void fourEntries()
+    {
+        addEntry(*z, u"a1"_s, u"Corvaz, Nils"_s, u"Le jardin des étoiles"_s, kBook);
+        addEntry(*z, u"a2"_s, u"Corvaz, Nils"_s, u"La ville"_s, kBook);
+        addEntry(*z, u"b"_s, QString(), u"Anonyme"_s, kBook);
+        addEntry(*z, u"c"_s, u"Salvadé, Thaïs"_s, u"Le jardin d'une île"_s, kBook);
+        main->ShowGrid();
+    }
+    int currentIndex() const { return current().isValid() ? dataOf(current()).Index : 0; }
+};
+
+TEST_F(RecordPanels, AGroupNodeMakesItsFirstChildCurrent)
+{
+    addEntry(*z, u"a"_s, QString(), u"Anonyme"_s, kBook);
+    addEntry(*z, u"b1"_s, u"Corvaz, Nils"_s, u"Le jardin des étoiles"_s, kBook);
+    addEntry(*z, u"b2"_s, u"Corvaz, Nils"_s, u"La ville"_s, kBook);
+    main->ShowGrid();
+    EXPECT_EQ(currentIndex(), 1);
+
+    const QModelIndex group = model()->index(1, 0);
+    tree()->setCurrentIndex(group);
+    EXPECT_EQ(current(), model()->index(0, 0, group));
+    EXPECT_EQ(z->ActiveRecord, 2);
+    EXPECT_EQ(list().lCount->text(), u"2/3"_s);
+    EXPECT_EQ(main->StatusPanel(1), u"2/3"_s);
+    EXPECT_EQ(list().MISBD->toPlainText(), u"Corvaz, Nils\nLe jardin des étoiles"_s);
+    EXPECT_TRUE(list().MResultRec->toPlainText().contains(u"245 10 $a Le jardin des étoiles"_s));
+}
+
+TEST_F(RecordPanels, NavigationButtonsFollowThePosition)
+{
+    struct Case
+    {
+        int entries;
+        int goTo;
+        bool back;
+        bool forward;
+    };
+    const Case cases[] = {
+        {1, 1, false, true}, {3, 1, false, true}, {3, 2, true, true}, {3, 3, true, false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.entries * 10 + c.goTo);
+        z->Clear();
+        for (int i = 0; i < c.entries; ++i)
+            addEntry(*z, QString(QChar(u'a' + i)), QString(), u"T"_s + QString::number(i), kBook);
+        main->ShowGrid();
+        main->GoToRecord(QString::number(c.goTo));
+        EXPECT_EQ(list().BNavPrior->isEnabled(), c.back);
+        EXPECT_EQ(record().BNav1Prior->isEnabled(), c.back);
+        EXPECT_EQ(list().BNavNext->isEnabled(), c.forward);
+        EXPECT_EQ(record().BNav1Next->isEnabled(), c.forward);
+    }
+}
+
+TEST_F(RecordPanels, NextAndPreviousWalkTheTreeOverItsGroups)
+{
+    fourEntries();
+    ASSERT_EQ(currentIndex(), 1);
+    QList<int> visited;
+    for (int i = 0; i < 4; ++i) {
+        main->BNavClick(true);
+        visited << currentIndex();
+    }
+    EXPECT_EQ(visited, (QList<int>{2, 3, 4, 4}));
+    visited.clear();
+    for (int i = 0; i < 4; ++i) {
+        main->BNavClick(false);
+        visited << currentIndex();
+    }
+    EXPECT_EQ(visited, (QList<int>{3, 2, 1, 1}));
+
+    // The Up key from a group's first child goes on above the group.
+    tree()->setCurrentIndex(model()->index(2, 0));
+    ASSERT_EQ(currentIndex(), 4);
+    QKeyEvent upKey(QEvent::KeyPress, Qt::Key_Up, Qt::NoModifier);
+    QApplication::sendEvent(tree(), &upKey);
+    EXPECT_EQ(currentIndex(), 3);
+    QApplication::sendEvent(tree(), &upKey);
+    QApplication::sendEvent(tree(), &upKey);
+    EXPECT_EQ(currentIndex(), 1);
+    // A click on a group after that still opens its first child.
+    tree()->setCurrentIndex(model()->index(2, 0));
+    EXPECT_EQ(currentIndex(), 4);
+}
+
+TEST_F(RecordPanels, GoToSelectsTheEntryOfItsNumberOrNothing)
+{
+    fourEntries();
+    main->GoToRecord(u"3"_s);
+    EXPECT_EQ(currentIndex(), 3);
+    EXPECT_EQ(z->ActiveRecord, 3);
+    for (const QString &number : {u"0"_s, u"5"_s, u"-1"_s}) {
+        SCOPED_TRACE(number.toStdString());
+        main->GoToRecord(number);
+        EXPECT_EQ(currentIndex(), 3);
+        EXPECT_EQ(z->ActiveRecord, 3);
+    }
+    {
+        ModalWatcher modal(answer(u"OK"_s));
+        main->GoToRecord(u"douze"_s);
+        EXPECT_EQ(modal.texts(), QStringList{u"<br>'douze' is not a valid integer value"_s});
+        EXPECT_EQ(currentIndex(), 3);
+    }
+    // The command asks for the number.
+    {
+        ModalWatcher modal(answer(u"OK"_s, u"2"_s));
+        main->aGoToExecute();
+        EXPECT_EQ(modal.texts(), QStringList{u"--> Record"_s});
+        EXPECT_EQ(currentIndex(), 2);
+    }
+}
+
+TEST_F(RecordPanels, ALeaderCodeWithoutItemIsShownBare)
+{
+    struct Case
+    {
+        QString leader;
+        QString type;
+        QString level;
+    };
+    const Case cases[] = {
+        {kBook, u"a matériel textuel"_s, u"m document monographique "_s},
+        {u"00000ncs a2200000 i 4500"_s, u"c musique imprimée"_s, u"s publication en série "_s},
+        {u"00000nqy a2200000 i 4500"_s, u"q"_s, u"y"_s},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.leader.toStdString());
+        z->Clear();
+        addEntry(*z, u"a"_s, QString(), u"T"_s, c.leader);
+        main->ShowGrid();
+        EXPECT_EQ(record().CType->currentText(), c.type);
+        EXPECT_EQ(record().CBibLevel->currentText(), c.level);
+        EXPECT_EQ(record().LLeader->text(), c.leader);
+    }
+    z->Clear();
+    addEntry(*z, u"a"_s, QString(), u"T"_s, QString());
+    main->ShowGrid();
+    EXPECT_TRUE(record().CType->currentText().isEmpty());
+    EXPECT_TRUE(record().LLeader->text().isEmpty());
+    EXPECT_FALSE(list().bGridMenu->isEnabled());
+}
+
+TEST_F(RecordPanels, TheCombosWriteTheLeader)
+{
+    addEntry(*z, u"a"_s, QString(), u"T"_s, kBook);
+    main->ShowGrid();
+    z->Notice->SetLeader(kBook);
+    record().CType->setCurrentIndex(TfMain::IndexOfCode(record().CType, u'j'));
+    record().CBibLevel->setCurrentIndex(TfMain::IndexOfCode(record().CBibLevel, u's'));
+    main->CTypeChange();
+    EXPECT_EQ(z->Notice->Leader(), u"00000njs a2200000 i 4500"_s);
+    EXPECT_EQ(record().LLeader->text(), u"00000njs a2200000 i 4500"_s);
+}
+
+TEST_F(RecordPanels, TheGridGivesBackControlFieldsAsTheyStand)
+{
+    const QString full008 = u"260101s2009    enk                 fre  "_s;
+    ASSERT_EQ(full008.size(), 40);
+    const QString short008 = u"260101s2009    enk            "_s;
+    ASSERT_EQ(short008.size(), 30);
+    struct Case
+    {
+        QStringList lines;
+        QStringList expected;
+    };
+    const Case cases[] = {
+        // A full 008 keeps its blank cataloguing source, and its other
+        // blanks.
+        {{u"001 DEMO0002"_s, u"008 "_s + full008, u"245 10 $a Le jardin"_s},
+         {u"001 DEMO0002"_s, u"008 "_s + full008, u"245 10 $a Le jardin"_s}},
+        // A short one is completed to 40 characters ending in "d".
+        {{u"008 "_s + short008}, {u"008 "_s + short008 + u"          "_s.left(9) + u"d"_s}},
+        // Blank indicators stay blank; a line that is no field continues the
+        // field above.
+        {{u"650  7 $a Villes $2 hlvdemo"_s, u"500    $a Première partie"_s, u"et la suite"_s},
+         {u"650  7 $a Villes $2 hlvdemo"_s, u"500    $a Première partie et la suite"_s}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.lines.join(u" | "_s).toStdString());
+        main->sRecOut = c.lines;
+        main->LoadGrid(c.lines);
+        main->LoadMemoResult();
+        EXPECT_EQ(gridLines(*main), c.expected);
+        EXPECT_EQ(list().MResultRec->toPlainText(), c.expected.join(u'\n'));
+    }
+
+    // Row by row: number, tag, indicators, data.
+    main->LoadGrid({u"001 X"_s, u"245 10 $a Titre / $c Moi"_s});
+    EXPECT_EQ(cell(0, 1), u"Tag"_s);
+    EXPECT_EQ((QStringList{cell(2, 0), cell(2, 1), cell(2, 2), cell(2, 3), cell(2, 4)}),
+              (QStringList{u"2"_s, u"245"_s, u"1"_s, u"0"_s, u"$a Titre / $c Moi"_s}));
+    // Every line is a row of the text grid.
+    main->LoadTextGrid({u"001 X"_s, u"suite"_s});
+    EXPECT_EQ(list().SG->rowCount(), 3);
+    EXPECT_EQ(cell(2, 1), u"sui"_s);
+}
+
+TEST(FieldGridColours, MarkHeadingsHostTitleAndSeries)
+{
+    const QColor heading(205, 92, 92);
+    struct Case
+    {
+        QString tag;
+        QString data;
+        std::optional<QColor> colour;
+    };
+    const Case cases[] = {
+        {u"100"_s, {}, heading},
+        {u"130"_s, {}, heading},
+        {u"700"_s, {}, heading},
+        {u"711"_s, {}, heading},
+        {u"720"_s, {}, std::nullopt},
+        {u"780"_s, {}, heading},
+        {u"490"_s, {}, heading},
+        {u"880"_s, u"$6 100-01 $a Name"_s, heading},
+        {u"880"_s, u"$6 245-02 $a Title"_s, std::nullopt},
+        {u"773"_s, {}, QColor(0, 128, 0)},
+        {u"245"_s, {}, QColor(0, 0, 128)},
+        {u"830"_s, {}, QColor(255, 0, 0)},
+        {u"650"_s, {}, std::nullopt},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE((c.tag + u' ' + c.data).toStdString());
+        EXPECT_EQ(TfMain::SGGetCellColor(c.tag, c.data), c.colour);
+    }
+}
+
+TEST_F(RecordPanels, AnEditOfTheGridIsSavedOrDroppedAsAsked)
+{
+    addEntry(*z, u"a"_s, QString(), u"Le jardin"_s, kBook, u"001 A\r\n245 10 $a Le jardin\r\n"_s);
+    addEntry(*z, u"b"_s, QString(), u"La ville"_s, kBook, u"001 B\r\n245 10 $a La ville\r\n"_s);
+    main->ShowGrid();
+    ASSERT_EQ(cell(2, 4), u"$a Le jardin"_s);
+
+    // Typed into the grid's own editor, then Enter.
+    QTableWidget *grid = list().SG;
+    grid->setCurrentCell(2, 4);
+    grid->editItem(grid->item(2, 4));
+    auto *editor = grid->findChild<QLineEdit *>();
+    ASSERT_TRUE(editor);
+    editor->selectAll();
+    for (const QChar c : u"$a Le jardin secret"_s) {
+        QKeyEvent key(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(editor, &key);
+    }
+    EXPECT_TRUE(main->ui.aSaveRecord->isEnabled());
+    {
+        ModalWatcher modal(answer(u"Ok"_s));
+        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QApplication::sendEvent(editor, &enter);
+        ASSERT_TRUE(waitUntil([&] { return !modal.texts().isEmpty(); }));
+        EXPECT_EQ(modal.texts(), QStringList{u"Sauver les changements?"_s});
+    }
+    EXPECT_EQ(z->GetRecord(0)->MARC, u"001 A\r\n245 10 $a Le jardin secret\r\n"_s);
+    EXPECT_EQ(dataOf(current()).MARC, z->GetRecord(0)->MARC);
+    EXPECT_FALSE(main->ui.aSaveRecord->isEnabled());
+
+    // Answered "No": the entry stays and the grid shows it again.
+    grid->item(2, 4)->setText(u"$a Autre titre"_s);
+    main->ui.aSaveRecord->setEnabled(true);
+    {
+        ModalWatcher modal(answer(u"No"_s));
+        main->SGEditingDone();
+    }
+    EXPECT_EQ(z->GetRecord(0)->MARC, u"001 A\r\n245 10 $a Le jardin secret\r\n"_s);
+    EXPECT_EQ(cell(2, 4), u"$a Le jardin secret"_s);
+    EXPECT_FALSE(main->ui.aSaveRecord->isEnabled());
+}
+
+TEST_F(RecordPanels, Field008CannotBeDeleted)
+{
+    addEntry(*z, u"a"_s, QString(), u"Le jardin"_s, kBook,
+             u"001 A\r\n008 260101s2009    enk                 fre d\r\n245 10 $a Le jardin\r\n"_s);
+    main->ShowGrid();
+    QTableWidget *grid = list().SG;
+    {
+        testsupport::RecordingMessageSink messages;
+        grid->setCurrentCell(2, 1);
+        main->aDeleteZoneExecute();
+        EXPECT_EQ(messages.messages(), QStringList{u"!!! Field 008"_s});
+        EXPECT_EQ(cell(2, 1), u"008"_s);
+    }
+    grid->setCurrentCell(1, 1);
+    ModalWatcher modal(answer(u"Ok"_s));
+    main->aDeleteZoneExecute();
+    EXPECT_EQ(modal.texts(), QStringList{u"Sauver les changements?"_s});
+    EXPECT_EQ(z->GetRecord(0)->MARC,
+              u"008 260101s2009    enk                 fre d\r\n245 10 $a Le jardin\r\n"_s);
+}
+
+TEST_F(RecordPanels, TheHtmlPageListsTheFieldsSortedAndEachOnce)
+{
+    addEntry(*z, u"a"_s, QString(), u"Le jardin"_s, kBook);
+    main->ShowGrid();
+    record().MemoX->setPlainText(u"650  7 $a Villes\n"
+                                 u"245 10 $a Le jardin\n"
+                                 u"100 1  $a Corvaz, Nils\n"
+                                 u"\n"
+                                 u"245 10 $a Le jardin\n"
+                                 u"LDR 00000nam a2200000 i 4500\n"
+                                 u"650  7 $a villes\n"_s);
+    EXPECT_EQ(
+        TfMain::SortedRecordLines(record().MemoX->toPlainText().split(u'\n')),
+        (QStringList{u"LDR 00000nam a2200000 i 4500"_s, u"100 1  $a Corvaz, Nils"_s,
+                     u"245 10 $a Le jardin"_s, u"650  7 $a Villes"_s, u"650  7 $a villes"_s}));
+    main->LoadBrowser(false);
+    const QString page = record().browser->toPlainText();
+    EXPECT_EQ(page.count(u"Le jardin"_s), 1) << page.toStdString();
+    const qsizetype leader = page.indexOf(u"00000nam"_s);
+    const qsizetype author = page.indexOf(u"Corvaz"_s);
+    const qsizetype title = page.indexOf(u"Le jardin"_s);
+    const qsizetype subject = page.indexOf(u"Villes"_s);
+    EXPECT_TRUE(leader >= 0 && leader < author && author < title && title < subject)
+        << page.toStdString();
+    EXPECT_EQ(main->ui.PControl->currentWidget(), main->RecordPage);
+    EXPECT_EQ(record().PRecord->currentWidget(), record().TabHTML);
+
+    // The command writes the sorted lines back.
+    main->aSortExecute();
+    EXPECT_EQ(record().MemoX->toPlainText().split(u'\n').size(), 5);
+}
+
+TEST_F(RecordPanels, LinksOfARecordOpenOutsideOnlyOnTheWeb)
+{
+    QList<QUrl> opened;
+    SetShellOpenHandler([&](const QUrl &url) { opened << url; });
+    const auto reset = qScopeGuard([] { SetShellOpenHandler({}); });
+    addEntry(*z, u"a"_s, QString(), u"Le jardin"_s, kBook);
+    main->ShowGrid();
+    record().MemoX->setPlainText(u"245 10 $a <script>alert(1)</script>\n"
+                                 u"856 4  $u https://example.org/notice\n"_s);
+    main->LoadBrowser(false);
+    QTextBrowser *browser = record().browser;
+    EXPECT_TRUE(browser->toPlainText().contains(u"<script>alert(1)</script>"_s));
+    EXPECT_FALSE(browser->toHtml().contains(u"<script>"_s));
+
+    Q_EMIT browser->anchorClicked(QUrl(u"https://example.org/notice"_s));
+    Q_EMIT browser->anchorClicked(QUrl(u"file:///etc/passwd"_s));
+    Q_EMIT browser->anchorClicked(QUrl(u"javascript:alert(1)"_s));
+    EXPECT_EQ(opened, QList<QUrl>{QUrl(u"https://example.org/notice"_s)});
+    EXPECT_TRUE(browser->source().isEmpty());
+}
+
+TEST_F(RecordPanels, SelectingTheRecordFillsTheRecordPage)
+{
+    TRecord &entry = addEntry(*z, u"a"_s, QString(), u"Le jardin"_s, kBook,
+                              u"001 A\r\n245 10 $a Le jardin des étoiles\r\n"_s);
+    entry.JSON = u"{\"id\":\"A\",\"title\":[\"Le jardin\"],\"empty\":{}}"_s;
+    main->ShowGrid();
+    main->aSelectNoticeExecute();
+
+    EXPECT_EQ(record().MemoX->toPlainText(), u"001 A\n245 10 $a Le jardin des étoiles"_s);
+    EXPECT_TRUE(record().browser->toPlainText().contains(u"Le jardin des étoiles"_s));
+    EXPECT_EQ(
+        record().MemoJSON->toPlainText(),
+        u"{\n  \"id\": \"A\",\n  \"title\": [\n    \"Le jardin\"\n  ],\n  \"empty\": {}\n}"_s);
+    EXPECT_EQ(main->ui.PControl->currentWidget(), main->RecordPage);
+    EXPECT_FALSE(main->ui.aSelectNotice->isEnabled());
+    EXPECT_EQ(cell(2, 4), u"$a Le jardin des étoiles"_s);
+    EXPECT_EQ(z->GetRecord(0)->MARC, u"001 A\r\n245 10 $a Le jardin des étoiles\r\n"_s);
+
+    // On the record page, moving on selects the next record at once.
+    addEntry(*z, u"b"_s, QString(), u"La ville"_s, kBook, u"001 B\r\n245 10 $a La ville\r\n"_s);
+    main->ShowGrid();
+    main->ui.PControl->setCurrentWidget(main->RecordPage);
+    main->BNavClick(true);
+    EXPECT_EQ(record().MemoX->toPlainText(), u"001 B\n245 10 $a La ville"_s);
+    EXPECT_TRUE(record().MemoJSON->toPlainText().isEmpty());
+}
+
+TEST_F(RecordPanels, ASiteWithoutProfileIsToldAndLeftThere)
+{
+    z->Notice->CfgTable()->LoadFromFile(QStringLiteral(HALVIK_SOURCE_DIR) +
+                                        u"/resources/config/cfgDEMO.xml"_s);
+    record().cSite->setCurrentText(u"NOWHERE"_s);
+    testsupport::RecordingMessageSink messages;
+    main->cSite2Click();
+    EXPECT_EQ(messages.messages(), QStringList{u"Site absent des profils : NOWHERE"_s});
+
+    record().cSite->setCurrentText(u"DEMO"_s);
+    main->cSite2Click();
+    EXPECT_EQ(main->StatusPanel(0), u"127.0.0.1/Default:9999"_s);
+    EXPECT_EQ(z->Notice->FormatMarc, 1);
+    EXPECT_FALSE(main->ui.aTransform->isEnabled());
+    EXPECT_TRUE(record().cLang->isHidden());
+}
+
+TEST(CoverLoader, TakesOnlyWebAddressesAndImages)
+{
+    for (const auto &[address, fetchable] : {std::pair{u"http://example.org/c.jpg"_s, true},
+                                             {u"HTTPS://example.org/c.jpg"_s, true},
+                                             {u"file:///home/me/c.jpg"_s, false},
+                                             {u"ftp://example.org/c.jpg"_s, false},
+                                             {u"javascript:alert('.jpg')"_s, false},
+                                             {u"c.jpg"_s, false}}) {
+        SCOPED_TRACE(address.toStdString());
+        EXPECT_EQ(TCoverLoader::IsFetchable(address), fetchable);
+    }
+    const QByteArray png = pngBytes();
+    EXPECT_EQ(TCoverLoader::DecodeImage(png, "image/png").size(), QSize(40, 60));
+    EXPECT_TRUE(TCoverLoader::DecodeImage(png, "text/html").isNull());
+    EXPECT_TRUE(TCoverLoader::DecodeImage("<html>not a picture</html>", "image/jpeg").isNull());
+}
+
+TEST_F(RecordPanels, TheCoverOfTheCurrentEntryIsFetchedAndShown)
+{
+    const QByteArray png = pngBytes();
+    HttpTestServer server([&](const HttpRequest &request) {
+        if (request.path() == "/cover.jpg")
+            return HttpReply::text(png, "image/png");
+        return HttpReply::text("<html>no</html>", "text/html");
+    });
+    QString why;
+    ASSERT_TRUE(server.start(&why)) << why.toStdString();
+    const auto withCover = [](const QString &id, const QString &address) {
+        return u"001 "_s + id + u"\r\n245 10 $a T\r\n856 4  $u "_s + address + u"\r\n"_s;
+    };
+    addEntry(*z, u"a"_s, QString(), u"Image"_s, kBook,
+             withCover(u"A"_s, server.baseUrl() + u"cover.jpg"_s));
+    addEntry(*z, u"b"_s, QString(), u"Page"_s, kBook,
+             withCover(u"B"_s, server.baseUrl() + u"page.jpg"_s));
+    addEntry(*z, u"c"_s, QString(), u"Fichier"_s, kBook, withCover(u"C"_s, u"file:///tmp/c.jpg"_s));
+    addEntry(*z, u"d"_s, QString(), u"Sans"_s, kBook,
+             withCover(u"D"_s, server.baseUrl() + u"x.png"_s));
+    main->ShowGrid();
+
+    QLabel *image = list().IMG;
+    ASSERT_TRUE(waitUntil([&] { return !image->isHidden(); }));
+    EXPECT_EQ(image->pixmap().height(), 220);
+    EXPECT_EQ(image->toolTip(), server.baseUrl() + u"cover.jpg"_s);
+    EXPECT_EQ(dataOf(current()).ImageURL, server.baseUrl() + u"cover.jpg"_s);
+
+    // An answer that is no picture shows nothing.
+    main->BNavClick(true);
+    EXPECT_TRUE(image->isHidden());
+    ASSERT_TRUE(waitUntil([&] { return server.requests().size() == 2; }));
+    QApplication::processEvents();
+    QThread::msleep(100);
+    QApplication::processEvents();
+    EXPECT_TRUE(image->isHidden());
+
+    // Neither a file nor an address without ".jpg" is asked.
+    main->BNavClick(true);
+    main->BNavClick(true);
+    QThread::msleep(100);
+    QApplication::processEvents();
+    EXPECT_EQ(server.requests().size(), 2);
+    EXPECT_TRUE(image->isHidden());
+}

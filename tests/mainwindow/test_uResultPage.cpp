@@ -1,0 +1,287 @@
+// The result tree: the nodes ShowGrid makes of the main component's result
+// list (groups, document kinds, hidden entries, facets), their texts, fonts
+// and pictures, and the commands that need results.
+
+#include "MainWindowTest.h"
+
+#include <QComboBox>
+
+using namespace Qt::StringLiterals;
+using namespace guitest;
+
+namespace {
+
+QStringList itemsOf(const QComboBox *box)
+{
+    QStringList items;
+    for (int i = 0; i < box->count(); ++i)
+        items << box->itemText(i);
+    return items;
+}
+
+// Every command that needs a result.
+QList<QAction *> resultActions(const TfMain &m)
+{
+    const Ui::TfMain &ui = m.ui;
+    return {ui.ASave2709,       ui.aDeleteRecord, ui.aDeleteZone, ui.aCreateIndex,
+            ui.aShowResults,    ui.aPrint,        ui.aCopyRecord, ui.aSelectNotice,
+            ui.aGetHeadings,    ui.aGoTo,         ui.a001,        ui.aAddToCaddy,
+            ui.aTranslitterate, ui.aPrev,         ui.aNext,       ui.aCopyMarcGrid,
+            ui.aFilterResult,   ui.aSaveRecord,   ui.aSort,       ui.aSaveJSON,
+            ui.aSetValidate};
+}
+
+} // namespace
+
+class ResultTree : public MainWindowTest
+{
+};
+
+TEST_F(ResultTree, AnEmptyListLeavesNothingToActOn)
+{
+    addEntry(*z, u"a"_s, u"Corvaz, Nils"_s, u"Le jardin des étoiles"_s,
+             u"00000nam a2200000 i 4500"_s);
+    main->ShowGrid();
+    ASSERT_TRUE(main->ui.aSelectNotice->isEnabled());
+    ASSERT_GT(list().SG->rowCount(), 1);
+    record().MemoX->setPlainText(u"245 10 $a earlier"_s);
+
+    z->Clear();
+    main->ShowGrid();
+
+    EXPECT_EQ(model()->rowCount(), 0);
+    EXPECT_EQ(z->ActiveRecord, 1);
+    EXPECT_TRUE(record().MemoX->toPlainText().isEmpty());
+    for (QAction *action : resultActions(*main))
+        EXPECT_FALSE(action->isEnabled()) << action->objectName().toStdString();
+    for (QWidget *w :
+         std::initializer_list<QWidget *>{list().BDeploy, list().BShowFacets, list().BNavPrior,
+                                          list().BNavNext, record().BNav1Prior, record().BNav1Next})
+        EXPECT_FALSE(w->isEnabled()) << w->objectName().toStdString();
+    // The panels no longer show the record that went.
+    EXPECT_EQ(list().SG->rowCount(), 1);
+    EXPECT_TRUE(list().MISBD->toPlainText().isEmpty());
+
+    z->Scan = true;
+    z->Host = u"z3950.example.org"_s;
+    main->ShowGrid();
+    EXPECT_EQ(list().MISBD->toPlainText(), u"z3950.example.org : 0 records : Maybe no index ?"_s);
+}
+
+TEST_F(ResultTree, EntriesOfOneHeadingGoUnderOneBoldGroupNode)
+{
+    // In list order: two by Corvaz, one without author, one by Salvadé, the
+    // third by Corvaz after them.
+    addEntry(*z, u"a1"_s, u"Corvaz, Nils"_s, u"Le jardin des étoiles"_s);
+    addEntry(*z, u"a2"_s, u"Corvaz, Nils"_s, u"La ville"_s);
+    addEntry(*z, u"b"_s, QString(), u"Anonyme"_s);
+    addEntry(*z, u"c"_s, u"Salvadé, Thaïs"_s, u"Le jardin d'une île"_s);
+    addEntry(*z, u"d"_s, u"Corvaz, Nils"_s, u"Voyages"_s);
+    main->ShowGrid();
+
+    ASSERT_EQ(model()->rowCount(), 3);
+    const QModelIndex corvaz = model()->index(0, 0);
+    EXPECT_EQ(textOf(corvaz), u"Corvaz, Nils (3)"_s);
+    EXPECT_TRUE(corvaz.data(Qt::FontRole).value<QFont>().bold());
+    ASSERT_EQ(model()->rowCount(corvaz), 3);
+    EXPECT_EQ(dataOf(corvaz).Index, dataOf(model()->index(0, 0, corvaz)).Index);
+    QList<int> children;
+    for (int r = 0; r < 3; ++r)
+        children << dataOf(model()->index(r, 0, corvaz)).Index;
+    EXPECT_EQ(children, (QList<int>{1, 2, 5}));
+    EXPECT_EQ(corvaz.data(TResultTreeModel::StateImageRole).toInt(), 0);
+
+    const QModelIndex anonymous = model()->index(1, 0);
+    EXPECT_EQ(textOf(anonymous), u"Anonyme"_s);
+    EXPECT_EQ(model()->rowCount(anonymous), 0);
+    EXPECT_FALSE(anonymous.data(Qt::FontRole).value<QFont>().bold());
+    EXPECT_EQ(textOf(model()->index(2, 0)), u"Salvadé, Thaïs (1)"_s);
+    EXPECT_EQ(z->RecordCount, 5u);
+
+    // The expand toggle opens and closes every group.
+    main->BDeployClick();
+    EXPECT_TRUE(tree()->isExpanded(corvaz) && tree()->isExpanded(model()->index(2, 0)));
+    main->BDeployClick();
+    EXPECT_FALSE(tree()->isExpanded(corvaz) || tree()->isExpanded(model()->index(2, 0)));
+}
+
+TEST_F(ResultTree, WithoutTheAuthorDisplayNoGroupIsMade)
+{
+    z->DisplayOptions.remove(TZones::oAuthor);
+    for (const TSortType order :
+         {TSortType::byAuthor, TSortType::BySite, TSortType::ByYear, TSortType::ByDocument}) {
+        SCOPED_TRACE(int(order));
+        z->Clear();
+        z->SortResult = order;
+        main->SaveSortResult = order;
+        addEntry(*z, u"a1"_s, u"Corvaz, Nils"_s, u"Un"_s, u"00000nam a2200000 i 4500"_s);
+        addEntry(*z, u"a2"_s, u"Corvaz, Nils"_s, u"Deux"_s, u"00000nam a2200000 i 4500"_s);
+        main->ShowGrid();
+        ASSERT_EQ(model()->rowCount(), 2);
+        for (int r = 0; r < 2; ++r)
+            EXPECT_EQ(model()->rowCount(model()->index(r, 0)), 0);
+    }
+}
+
+TEST_F(ResultTree, TheDocumentOrderHeadsGroupsByTheKindOfRecord)
+{
+    z->SortResult = TSortType::ByDocument;
+    main->SaveSortResult = TSortType::ByDocument;
+    const auto book = [](const QString &id, const QString &title) {
+        return QStringList{u"001 "_s + id, u"100 1  $a Corvaz, Nils"_s, u"245 10 $a "_s + title};
+    };
+    addRecord(*z, book(u"B1"_s, u"Le jardin"_s), u"00000nam a2200000 i 4500"_s, u"Le jardin"_s);
+    addRecord(*z, {u"001 S1"_s, u"245 10 $a Sonate"_s}, u"00000ncm a2200000 i 4500"_s, u"Sonate"_s);
+    addRecord(*z, book(u"B2"_s, u"La ville"_s), u"00000nam a2200000 i 4500"_s, u"La ville"_s);
+    main->ShowGrid();
+
+    ASSERT_EQ(model()->rowCount(), 2);
+    EXPECT_EQ(textOf(model()->index(0, 0)), u"a matériel textuel (2)"_s);
+    EXPECT_EQ(textOf(model()->index(1, 0)), u"c musique imprimée (1)"_s);
+    // The heading is written into the entries themselves.
+    EXPECT_EQ(z->GetRecord(0)->Author, u"a matériel textuel"_s);
+
+    // A rebuild finds the headings already there.
+    main->ShowGrid();
+    EXPECT_EQ(textOf(model()->index(0, 0)), u"a matériel textuel (2)"_s);
+}
+
+TEST_F(ResultTree, AHiddenEntryIsNeitherShownNorCountedInTheFacets)
+{
+    list().cFilterResult->setChecked(true);
+    EXPECT_TRUE(main->ui.aUsefilterResult->isChecked());
+    TRecord &first = addEntry(*z, u"a"_s, u"Zola, Émile"_s, u"Un"_s);
+    first.Authors = u"Zola, Émile\r\nÉbert, Anne\r\n "_s;
+    first.Year = u"2009"_s;
+    first.EditionPlace = u"London"_s;
+    TRecord &second = addEntry(*z, u"b"_s, u"Ébert, Anne"_s, u"Deux"_s);
+    second.Authors = u"Ébert, Anne"_s;
+    second.Year = u"1991"_s;
+    second.Serie = u"Collection du Quai Gris"_s;
+    second.EditionPlace = u"  "_s;
+    TRecord &hidden = addEntry(*z, u"c"_s, u"Caché, Paul"_s, u"Trois"_s);
+    hidden.Authors = u"Caché, Paul"_s;
+    hidden.Year = u"1850"_s;
+    hidden.visible = false;
+    main->ShowGrid();
+
+    int nodes = 0;
+    for (QModelIndex n = model()->FirstNode(); n.isValid(); n = model()->NextNode(n))
+        nodes += model()->rowCount(n) == 0;
+    EXPECT_EQ(nodes, 2);
+    EXPECT_EQ(z->RecordCount, 3u);
+    EXPECT_EQ(itemsOf(fFilterRecord->ui.CFAuthor),
+              (QStringList{u"Ébert, Anne"_s, u"Zola, Émile"_s}));
+    EXPECT_EQ(itemsOf(fFilterRecord->ui.CFYear), (QStringList{u"1991"_s, u"2009"_s}));
+    EXPECT_EQ(itemsOf(fFilterRecord->ui.CFSerie), QStringList{u"Collection du Quai Gris"_s});
+    EXPECT_EQ(itemsOf(fFilterRecord->ui.CFEdPlace), QStringList{u"London"_s});
+    EXPECT_TRUE(main->ui.aFilterResult->isEnabled());
+
+    // Facets off: the action that shows them goes off, the lists stay.
+    main->aUsefilterResultExecute();
+    EXPECT_FALSE(list().cFilterResult->isChecked());
+    EXPECT_FALSE(main->ui.aFilterResult->isEnabled());
+}
+
+TEST_F(ResultTree, TheIsbnKeepsOnlyItsNumber)
+{
+    struct Case
+    {
+        QString isbn;
+        QString marc;
+        QString expected;
+    };
+    const Case cases[] = {
+        {QString(), u"001 X\r\n024 3  $a 9781234567897 (broché).\r\n245 10 $a T\r\n"_s,
+         u"9781234567897"_s},
+        {u"2-07-036822-X."_s, u"001 X\r\n"_s, u"2-07-036822-X"_s},
+        {u"9782070368228 (pbk.)"_s, u"001 X\r\n"_s, u"9782070368228"_s},
+        {QString(), u"001 X\r\n245 10 $a T\r\n"_s, QString()},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.marc.toStdString());
+        z->Clear();
+        TRecord &entry = addEntry(*z, u"a"_s, QString(), u"T"_s, {}, c.marc);
+        entry.ISBN = c.isbn;
+        main->ShowGrid();
+        EXPECT_EQ(dataOf(model()->index(0, 0)).ISBN, c.expected);
+        EXPECT_EQ(z->GetRecord(0)->ISBN, c.expected);
+    }
+}
+
+TEST(ResultTreeImages, FollowTheKindOfRecordAndTheVisits)
+{
+    struct Case
+    {
+        QString leader;
+        QString marc;
+        int image;
+    };
+    const Case cases[] = {
+        {u"00000nam a2200000 i 4500"_s, {}, 7},
+        {u"00000ncm a2200000 i 4500"_s, {}, 9},
+        {u"00000ndm a2200000 i 4500"_s, {}, 9},
+        {u"00000nem a2200000 i 4500"_s, {}, 12},
+        {u"00000ngm a2200000 i 4500"_s, {}, 11},
+        {u"00000nim a2200000 i 4500"_s, {}, 10},
+        {u"00000njm a2200000 i 4500"_s, {}, 10},
+        {u"00000nkm a2200000 i 4500"_s, {}, 13},
+        {u"00000nmm a2200000 i 4500"_s, {}, 8},
+        {u"00000nom a2200000 i 4500"_s, {}, 15},
+        {u"00000ntm a2200000 i 4500"_s, {}, 14},
+        {u"00000nrm a2200000 i 4500"_s, {}, 7},
+        {u"00000nas a2200000 i 4500"_s, {}, 16},
+        {QString(), {}, 7},
+        {u"00000naa a2200000 i 4500"_s, u"773 1  $t Revue"_s, 14},
+        {u"00000nca a2200000 i 4500"_s, u"773 1  $t Recueil"_s, 9},
+        {u"00000nas a2200000 i 4500"_s, u"773 1  $t Revue"_s, 14},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.leader.toStdString());
+        TMyRec data;
+        data.Leader = c.leader;
+        data.MARC = c.marc;
+        EXPECT_EQ(TResultTreeModel::StateImage(data, 0, TSortType::byAuthor, false, false),
+                  c.image);
+        EXPECT_EQ(TResultTreeModel::StateImage(data, 0, TSortType::byAuthor, false, true),
+                  c.image + 10);
+        data.selected = true;
+        EXPECT_EQ(TResultTreeModel::StateImage(data, 0, TSortType::byAuthor, false, false),
+                  c.image + 10);
+        // An index list shows plain entries.
+        EXPECT_EQ(TResultTreeModel::StateImage(data, 0, TSortType::byAuthor, true, true), 7);
+    }
+    TMyRec group;
+    EXPECT_EQ(TResultTreeModel::StateImage(group, 2, TSortType::BySite, false, true), 31);
+    EXPECT_EQ(TResultTreeModel::StateImage(group, 2, TSortType::ByYear, false, false), 32);
+    EXPECT_EQ(TResultTreeModel::StateImage(group, 2, TSortType::byTitle, false, false), 0);
+}
+
+TEST_F(ResultTree, ASerialIsMarkedVisitedOnceClicked)
+{
+    addEntry(*z, u"a"_s, QString(), u"Un livre"_s, u"00000nam a2200000 i 4500"_s);
+    addEntry(*z, u"b"_s, QString(), u"Une revue"_s, u"00000nas a2200000 i 4500"_s);
+    main->ShowGrid();
+    const QModelIndex serial = model()->index(1, 0);
+    EXPECT_EQ(serial.data(TResultTreeModel::StateImageRole).toInt(), 16);
+
+    tree()->setCurrentIndex(serial);
+    main->TTWClick();
+    EXPECT_EQ(serial.data(TResultTreeModel::StateImageRole).toInt(), 26);
+    tree()->setCurrentIndex(model()->index(0, 0));
+    EXPECT_EQ(serial.data(TResultTreeModel::StateImageRole).toInt(), 26);
+    EXPECT_FALSE(serial.data(Qt::DecorationRole).value<QIcon>().isNull());
+}
+
+TEST_F(ResultTree, ALongShortDisplayIsCutForTheTree)
+{
+    const QString long121 = QString(120, u'x') + u'y';
+    const QString long120 = QString(120, u'z');
+    addEntry(*z, u"a"_s, QString(), long121);
+    addEntry(*z, u"b"_s, QString(), long120);
+    main->ShowGrid();
+    EXPECT_EQ(textOf(model()->index(0, 0)), QString(100, u'x') + u"..."_s);
+    EXPECT_EQ(textOf(model()->index(1, 0)), long120);
+    // Only the display is cut.
+    EXPECT_EQ(dataOf(model()->index(0, 0)).ISBD, long121);
+}

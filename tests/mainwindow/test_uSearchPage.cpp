@@ -1,0 +1,414 @@
+// The search page and the launch, driven through the real widgets against
+// yaz-ztest on 127.0.0.1: what the terms, criteria and options typed on the
+// page become in the query the server receives (its log), the checks that
+// refuse a launch, merging with earlier results, a launch while a search
+// runs, and web-search sites without an index for the criterion.
+
+#include "SearchWindow.h"
+#include "search/PrintQt.h"
+
+#include "dialogs/uWaitForResults.h"
+#include "search/uZ3950compo_sru.h"
+#include "support/CatalogueServers.h"
+
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QMenu>
+
+using namespace Qt::StringLiterals;
+using namespace searchtest;
+using namespace testsupport;
+
+namespace {
+
+class SearchPageTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        s_server = new YazZtestServer;
+        if (!s_server->start(&s_why)) {
+            delete std::exchange(s_server, nullptr);
+            return;
+        }
+        const int port = s_server->port();
+        const QString sru = u"http://127.0.0.1:%1/Default?version=1.1&operation=searchRetrieve"
+                            u"&query=@QUERY@&maximumRecords=@MAXREC@&startRecord=@STARTPOS@"
+                            u"&recordSchema=marcxml"_s.arg(port);
+        LayOutProgramFolder({
+            {u"ZTEST"_s, port},
+            {u"ZTEST-DB1"_s, port, u"db1"_s},
+            {u"ZTEST-STUCK"_s, port, u"Default?search-delay=30"_s},
+            {u"ZTEST-SRU"_s, 0, {}, u"5"_s, sru, u"4=dc.title"_s},
+        });
+        s_program = new Program;
+        if (!s_program->Start(&s_why))
+            delete std::exchange(s_program, nullptr);
+    }
+    static void TearDownTestSuite()
+    {
+        delete std::exchange(s_program, nullptr);
+        delete std::exchange(s_server, nullptr);
+    }
+    void SetUp() override
+    {
+        if (!s_server || !s_program)
+            GTEST_SKIP() << s_why.toStdString();
+        ClearPage();
+        Tick({u"ZTEST"_s});
+        boxes.Clear();
+        logStart = s_server->log().size();
+    }
+
+    // What yaz-ztest logged since the test began: one line per search.
+    static QStringList searches(qsizetype from)
+    {
+        QStringList lines;
+        for (const QByteArray &line : s_server->log().mid(from).split('\n'))
+            if (line.contains("[request] Search "))
+                lines.append(QString::fromUtf8(line.mid(line.indexOf("RPN "))));
+        return lines;
+    }
+
+    static inline YazZtestServer *s_server = nullptr;
+    static inline Program *s_program = nullptr;
+    static inline QString s_why;
+    MessageBoxes boxes;
+    qsizetype logStart = 0;
+};
+
+TEST_F(SearchPageTest, TermsCriteriaAndOptionsReachTheServerAsTheQuery)
+{
+    struct Case
+    {
+        const char *what;
+        QString term1, term2, term3;
+        int crit1 = 0; // "ISBN (7)"
+        int structure = 0, applyTo = 0, operator1 = 0, operator2 = 0;
+        QString expected; // the query as yaz-ztest logs it (attributes last first)
+    };
+    const Case cases[] = {
+        {"a title with a colon and a blank keeps its words",
+         u"Star Wars: A new hope"_s,
+         {},
+         {},
+         1,
+         0,
+         0,
+         0,
+         0,
+         uR"(RPN @attrset Bib-1 @attr 1=4 "Star Wars A new hope")"_s},
+        {"a number and a colon give the use attribute",
+         u"1003:Hällström"_s,
+         {},
+         {},
+         0,
+         0,
+         0,
+         0,
+         0,
+         u"RPN @attrset Bib-1 @attr 1=1003 Hällström"_s},
+        {"any other colon belongs to the term",
+         u"urn:isbn"_s,
+         {},
+         {},
+         1,
+         0,
+         0,
+         0,
+         0,
+         u"RPN @attrset Bib-1 @attr 1=4 urn:isbn"_s},
+        {"a PQF query typed whole goes as it is",
+         uR"(@attr 1=21 @attr 5=1 "jardin")"_s,
+         {},
+         {},
+         0,
+         0,
+         0,
+         0,
+         0,
+         u"RPN @attrset Bib-1 @attr 5=1 @attr 1=21 jardin"_s},
+        {"\"2 Mot\" on all three with two terms goes to those two",
+         u"jardin"_s,
+         u"lune"_s,
+         {},
+         1,
+         2,
+         3,
+         1,
+         0,
+         u"RPN @attrset Bib-1 @or @attr 4=2 @attr 1=4 jardin @attr 4=2 @attr 1=4 lune"_s},
+        {"terms typed with their own quotes stay one term",
+         uR"(""war and peace"")"_s,
+         {},
+         {},
+         1,
+         0,
+         0,
+         0,
+         0,
+         uR"(RPN @attrset Bib-1 @attr 1=4 "war and peace")"_s},
+        {"three terms and the second operator", u"a"_s, u"b"_s, u"c"_s, 1, 0, 0, 0, 2,
+         u"RPN @attrset Bib-1 @not @and @attr 1=4 a @attr 1=4 b @attr 1=4 c"_s},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ClearPage();
+        Ui::TSearchPage &p = Page();
+        p.eSearchString1->setText(c.term1);
+        p.eSearchString2->setText(c.term2);
+        p.eSearchString3->setText(c.term3);
+        p.cCrit1->setCurrentIndex(c.crit1);
+        p.cbStructure->setCurrentIndex(c.structure);
+        fMain->SearchPage->SetApplyOptionsTo(c.applyTo);
+        fMain->SearchPage->SetOperatorIndex(1, c.operator1);
+        fMain->SearchPage->SetOperatorIndex(2, c.operator2);
+        const qsizetype from = s_server->log().size();
+        ASSERT_TRUE(Launch());
+        EXPECT_EQ(searches(from), QStringList{c.expected})
+            << boxes.Texts().join(u'|').toStdString();
+    }
+}
+
+TEST_F(SearchPageTest, StructureOnAllThreeGoesOnlyToTermsThatAreThere)
+{
+    Ui::TSearchPage &p = Page();
+    p.eSearchString1->setText(u"jardin"_s);
+    p.eSearchString2->setText(u"lune"_s);
+    p.cbStructure->setCurrentIndex(2); // "2 Mot"
+    fMain->SearchPage->SetApplyOptionsTo(3);
+    ASSERT_TRUE(Launch());
+    EXPECT_EQ(fMain->Z3950->Option1, u"4=2"_s);
+    EXPECT_EQ(fMain->Z3950->Option2, u"4=2"_s);
+    EXPECT_EQ(fMain->Z3950->Option3, QString());
+}
+
+TEST_F(SearchPageTest, RefusedLaunchesSayWhyAndKeepTheResults)
+{
+    Page().eSearchString1->setText(u"7"_s);
+    ASSERT_TRUE(Launch());
+    ASSERT_EQ(fMain->Z3950->RecordList.Count(), 7);
+
+    struct Case
+    {
+        const char *what;
+        QString term1, term2;
+        QStringList sites;
+        QString message;
+    };
+    const Case cases[] = {
+        {"terms only in the second edit",
+         {},
+         u"lune"_s,
+         {u"ZTEST"_s},
+         u"Le premier dialogue \"mot\" ne peut être vide"_s},
+        {"no term", {}, {}, {u"ZTEST"_s}, u"Vous n'avez entré aucun mot"_s},
+        {"no site", u"7"_s, {}, {}, u"Veuillez sélectionner un site"_s},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        boxes.Clear();
+        Page().eSearchString1->setText(c.term1);
+        Page().eSearchString2->setText(c.term2);
+        Tick(c.sites);
+        const qsizetype from = s_server->log().size();
+        ASSERT_TRUE(Launch());
+        EXPECT_EQ(boxes.Texts().size(), 1);
+        EXPECT_TRUE(boxes.Seen(c.message)) << boxes.Texts().join(u'|').toStdString();
+        EXPECT_TRUE(searches(from).isEmpty());
+        EXPECT_EQ(fMain->Z3950->RecordList.Count(), 7);
+        EXPECT_TRUE(Page().BLaunch->isEnabled());
+    }
+}
+
+TEST_F(SearchPageTest, MergingKeepsTheEarlierResults)
+{
+    Page().eSearchString1->setText(u"3"_s);
+    ASSERT_TRUE(Launch());
+    ASSERT_EQ(fMain->Z3950->RecordList.Count(), 3);
+    Page().cFusion->setChecked(true);
+    Tick({u"ZTEST-DB1"_s});
+    Page().eSearchString1->setText(u"4"_s);
+    ASSERT_TRUE(Launch());
+    EXPECT_EQ(EntriesOf(u"ZTEST"_s), 3);
+    EXPECT_EQ(EntriesOf(u"ZTEST-DB1"_s), 4);
+    // Without merging, only the new search's.
+    Page().cFusion->setChecked(false);
+    Page().eSearchString1->setText(u"2"_s);
+    ASSERT_TRUE(Launch());
+    EXPECT_EQ(EntriesOf(u"ZTEST"_s), 0);
+    EXPECT_EQ(EntriesOf(u"ZTEST-DB1"_s), 2);
+}
+
+TEST_F(SearchPageTest, AMenuCriterionGoesIntoItsCombo)
+{
+    struct Case
+    {
+        int menu;
+        QString item;
+        QString caption;
+    };
+    const Case cases[] = {
+        {2, u"Mcriteria2_LCCN"_s, u"LCCN (9)"_s},
+        {1, u"MCriteria1_Zone906"_s, u"Zone 906 (6010)"_s},
+        {3, u"MCriteria3_AuthCorporate"_s, u"Collectivité  (2)"_s},
+    };
+    fMain->ui.PControl->setCurrentWidget(fMain->SearchPage);
+    // Focus goes to the active window only.
+    QApplication::setActiveWindow(fMain);
+    ASSERT_TRUE(WaitFor([] { return fMain->isActiveWindow(); }));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.item.toStdString());
+        auto *action = fMain->SearchPage->CriteriaMenu(c.menu)->findChild<QAction *>(c.item);
+        ASSERT_TRUE(action);
+        EXPECT_EQ(action->text(), c.caption);
+        action->trigger();
+        EXPECT_EQ(fMain->SearchPage->Criterion(c.menu)->currentText(), c.caption);
+        EXPECT_EQ(QApplication::focusWidget(), fMain->SearchPage->SearchEdit(c.menu));
+    }
+    // The second menu's criterion is the second term's attribute.
+    ClearPage();
+    fMain->SearchPage->CriteriaMenu(2)->findChild<QAction *>(u"Mcriteria2_LCCN"_s)->trigger();
+    Page().eSearchString1->setText(u"jardin"_s);
+    Page().eSearchString2->setText(u"2001012345"_s);
+    const qsizetype from = s_server->log().size();
+    ASSERT_TRUE(Launch());
+    EXPECT_EQ(searches(from),
+              QStringList{u"RPN @attrset Bib-1 @and @attr 1=7 jardin @attr 1=9 2001012345"_s});
+}
+
+TEST_F(SearchPageTest, ALaunchWhileASearchRunsIsRefusedAndStartsNothing)
+{
+    Tick({u"ZTEST-STUCK"_s});
+    Page().eSearchString1->setText(u"5"_s);
+    Page().BLaunch->click();
+    ASSERT_TRUE(fMain->SearchRunning());
+    ASSERT_EQ(fMain->Z3950Thrd->Count(), 1);
+    EXPECT_FALSE(Page().BLaunch->isEnabled());
+    EXPECT_FALSE(fMain->ui.aEmpty->isEnabled());
+    EXPECT_TRUE(fWaitForResults->isVisible());
+    WaitFor([] { return false; }, 300);
+
+    // Enter in a term edit still reaches the launch.
+    Tick({u"ZTEST"_s});
+    QElapsedTimer t;
+    t.start();
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(Page().eSearchString1, &enter);
+    EXPECT_TRUE(boxes.Seen(u"Occupé! Veuillez relancer la recherche"_s))
+        << boxes.Texts().join(u'|').toStdString();
+    // The running search was given up at once, and nothing new started.
+    EXPECT_LT(t.elapsed(), 5000);
+    EXPECT_FALSE(fMain->SearchRunning());
+    EXPECT_EQ(fMain->Z3950Thrd->Count(), 0);
+    EXPECT_FALSE(fWaitForResults->isVisible());
+    WaitFor([] { return false; }, 500);
+    EXPECT_TRUE(searches(logStart).isEmpty());
+    EXPECT_EQ(boxes.Texts().size(), 1) << boxes.Texts().join(u'|').toStdString();
+    EXPECT_TRUE(Page().BLaunch->isEnabled());
+}
+
+TEST_F(SearchPageTest, AWebSiteWithoutIndexForTheCriterionIsLeftOutAndTheOthersRun)
+{
+    Tick({u"ZTEST-SRU"_s, u"ZTEST"_s});
+    Page().eSearchString1->setText(u"5"_s); // "ISBN (7)": the site maps only 4
+    ASSERT_TRUE(Launch());
+    EXPECT_EQ(EntriesOf(u"ZTEST"_s), 5);
+    EXPECT_EQ(EntriesOf(u"ZTEST-SRU"_s), 0);
+    EXPECT_TRUE(fWaitForResults->ui.MErrors->toPlainText().contains(
+        u"ZTEST-SRU: Index Z39.50 7  for a SRU  not mapped"_s))
+        << fWaitForResults->ui.MErrors->toPlainText().toStdString();
+
+    // With the criterion it maps, the site is searched.
+    Page().cCrit1->setCurrentIndex(1); // "Titre (4)"
+    ASSERT_TRUE(Launch());
+    EXPECT_GT(EntriesOf(u"ZTEST-SRU"_s), 0);
+    EXPECT_EQ(EntriesOf(u"ZTEST"_s), 5);
+}
+
+TEST_F(SearchPageTest, ExactMatchQuotesAndUnquotesTheTerms)
+{
+    Ui::TSearchPage &p = Page();
+    p.eSearchString1->setText(u"jardin"_s);
+    p.eSearchString2->setText(u"\"lune\" noire"_s);
+    p.cExactMatchZ->click();
+    EXPECT_EQ(p.eSearchString1->text(), u"\"jardin\""_s);
+    EXPECT_EQ(p.eSearchString2->text(), u"\"lune\" noire"_s);
+    EXPECT_EQ(p.eSearchString3->text(), QString());
+    p.cExactMatchZ->click();
+    EXPECT_EQ(p.eSearchString1->text(), u"jardin"_s);
+    EXPECT_EQ(p.eSearchString2->text(), u"lune noire"_s);
+}
+
+TEST_F(SearchPageTest, OptionsResetAndNewSearchPutThePageBack)
+{
+    Ui::TSearchPage &p = Page();
+    p.eSearchString1->setText(u"4"_s);
+    ASSERT_TRUE(Launch());
+    ASSERT_EQ(fMain->Z3950->RecordList.Count(), 4);
+    p.cbRelation->setCurrentIndex(3);
+    fMain->SearchPage->SetApplyOptionsTo(2);
+    p.cIndex->setChecked(true);
+    p.BSuppressFilter->click();
+    EXPECT_EQ(p.cbRelation->currentText(), QString());
+    EXPECT_EQ(fMain->SearchPage->ApplyOptionsTo(), 0);
+    EXPECT_FALSE(p.cIndex->isChecked());
+    EXPECT_EQ(fMain->Z3950->RecordList.Count(), 4);
+
+    p.cFusion->setChecked(true);
+    fMain->ui.aEmpty->trigger();
+    EXPECT_EQ(fMain->Z3950->RecordList.Count(), 0);
+    EXPECT_EQ(fMain->Z3950Thrd->RecordList.Count(), 0);
+    EXPECT_FALSE(p.cFusion->isChecked());
+    EXPECT_EQ(p.eSearchString1->text(), QString());
+    EXPECT_EQ(p.cCrit2->currentText(), QString());
+    EXPECT_EQ(p.eMaxRec->value(), 20);
+    EXPECT_EQ(fMain->ui.PControl->currentWidget(), fMain->SearchPage);
+    EXPECT_EQ(fMain->StatusPanel(1), u"0/0"_s);
+    EXPECT_TRUE(fMain->StatusPanel(0).startsWith(u"IP: "_s));
+}
+
+TEST_F(SearchPageTest, CheckAllTicksTheBibliographicSites)
+{
+    QListWidget *list = Page().lbSiteMain;
+    // A web-search site carries an image tag before its name.
+    Page().BCheckAll->click();
+    for (int i = 0; i < list->count(); ++i) {
+        const QListWidgetItem *item = list->item(i);
+        SCOPED_TRACE(item->text().toStdString());
+        EXPECT_EQ(item->checkState(),
+                  TfMain::SiteItemText(item).contains(u'<') ? Qt::Unchecked : Qt::Checked);
+    }
+    EXPECT_EQ(list->findItems(u"ZTEST-SRU"_s, Qt::MatchExactly).value(0)->checkState(),
+              Qt::Unchecked);
+    Page().BUncheckAll->click();
+    for (int i = 0; i < list->count(); ++i)
+        EXPECT_EQ(list->item(i)->checkState(), Qt::Unchecked);
+}
+
+TEST_F(SearchPageTest, CriteriaInTheUsersLanguageSearchWithTheNumberTheyShow)
+{
+    fMain->LanguageClick(2);
+    Ui::TSearchPage &p = Page();
+    EXPECT_EQ(p.cCrit2->currentText(), u"Title (4)"_s);
+    EXPECT_EQ(p.cbStructure->itemText(2), u"2 Word"_s);
+    EXPECT_EQ(p.cbSort->itemText(1), u"Author/Title separated"_s);
+    EXPECT_EQ(p.BLaunch->text(), u"Search"_s);
+    QAction *place =
+        fMain->SearchPage->CriteriaMenu(1)->findChild<QAction *>(u"MCriteria1_Place"_s);
+    ASSERT_TRUE(place);
+    EXPECT_EQ(place->text(), u"Publication place (59)"_s);
+    place->trigger();
+    p.eSearchString1->setText(u"Lyon"_s);
+    p.eSearchString2->setText(u"jardin"_s);
+    const qsizetype from = s_server->log().size();
+    ASSERT_TRUE(Launch());
+    fMain->LanguageClick(1);
+    EXPECT_EQ(searches(from),
+              QStringList{u"RPN @attrset Bib-1 @and @attr 1=59 Lyon @attr 1=4 jardin"_s});
+    EXPECT_EQ(p.cCrit2->currentText(), u"Titre (4)"_s);
+    // A criterion typed or chosen from a menu stays as it is.
+    EXPECT_EQ(p.cCrit1->currentText(), u"Publication place (59)"_s);
+}
+
+} // namespace
