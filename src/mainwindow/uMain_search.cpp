@@ -476,7 +476,6 @@ void TfMain::SearchZ3950Local()
     if (!z.Scan) {
         runner.DisplayOptions = z.DisplayOptions;
         connect(wait.BStop, &QToolButton::clicked, this, &TfMain::StopSites, Qt::UniqueConnection);
-        fWaitForResults->CenterOnMainWindow();
         fWaitForResults->show();
         fWaitForResults->repaint();
     }
