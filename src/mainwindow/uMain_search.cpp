@@ -411,6 +411,7 @@ void TfMain::bLaunchClick()
     wait.Bclose->setEnabled(false);
 
     Z3950->Terminated = false;
+    Z3950Thrd->SetTerminated(false);
     Z3950->QueryString.clear();
     if (text(page.eSearchString1).startsWith(u"@a"_s))
         Z3950->QueryString = text(page.eSearchString1); // a PQF query typed whole

@@ -13,6 +13,7 @@
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QMouseEvent>
 
 using namespace Qt::StringLiterals;
 using namespace searchtest;
@@ -356,14 +357,26 @@ TEST_F(SearchPageTest, OptionsResetAndNewSearchPutThePageBack)
     p.eSearchString1->setText(u"4"_s);
     ASSERT_TRUE(Launch());
     ASSERT_EQ(fMain->Z3950->RecordList.Count(), 4);
-    p.cbRelation->setCurrentIndex(3);
-    fMain->SearchPage->SetApplyOptionsTo(2);
-    p.cIndex->setChecked(true);
-    p.BSuppressFilter->click();
-    EXPECT_EQ(p.cbRelation->currentText(), QString());
-    EXPECT_EQ(fMain->SearchPage->ApplyOptionsTo(), 0);
-    EXPECT_FALSE(p.cIndex->isChecked());
-    EXPECT_EQ(fMain->Z3950->RecordList.Count(), 4);
+    // The button, and a click on the status bar, reset the options only.
+    const std::function<void()> resets[] = {
+        [&] { p.BSuppressFilter->click(); },
+        [] {
+            const QPointF at(5, 5);
+            QMouseEvent release(QEvent::MouseButtonRelease, at, fMain->ui.sBar->mapToGlobal(at),
+                                Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+            QApplication::sendEvent(fMain->ui.sBar, &release);
+        },
+    };
+    for (const auto &reset : resets) {
+        p.cbRelation->setCurrentIndex(3);
+        fMain->SearchPage->SetApplyOptionsTo(2);
+        p.cIndex->setChecked(true);
+        reset();
+        EXPECT_EQ(p.cbRelation->currentText(), QString());
+        EXPECT_EQ(fMain->SearchPage->ApplyOptionsTo(), 0);
+        EXPECT_FALSE(p.cIndex->isChecked());
+        EXPECT_EQ(fMain->Z3950->RecordList.Count(), 4);
+    }
 
     p.cFusion->setChecked(true);
     fMain->ui.aEmpty->trigger();
