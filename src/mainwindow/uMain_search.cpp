@@ -233,10 +233,8 @@ void TfMain::BSuppressFilterClick()
     for (QCheckBox *box : {page.cIndex, page.cSaveInFile, page.cNoDisplay})
         box->setChecked(false);
     SetStatusPanel(2, QString());
-    if (fFilter) {
-        fFilter->SetSortIndex(0);
+    if (fFilter)
         fFilter->SuppressFilter();
-    }
     if (fFilterRecord)
         fFilterRecord->ResetRecordFilter();
 }
@@ -453,9 +451,12 @@ void TfMain::bLaunchClick()
 
     try {
         SearchZ3950Local();
-    } catch (...) {
-        EndSearchState();
-        throw;
+    } catch (const std::exception &e) {
+        // The sites already handed out are stopped too: the launch is over.
+        SetBusyCursor(false);
+        StopSearch();
+        ShowMessage(QString::fromUtf8(e.what()));
+        return;
     }
     // Nothing was handed out (an index scan, or no site could be searched):
     // the search is over already.
