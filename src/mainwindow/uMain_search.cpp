@@ -233,10 +233,8 @@ void TfMain::BSuppressFilterClick()
     for (QCheckBox *box : {page.cIndex, page.cSaveInFile, page.cNoDisplay})
         box->setChecked(false);
     SetStatusPanel(2, QString());
-    if (fFilter) {
-        fFilter->SetSortIndex(0);
+    if (fFilter)
         fFilter->SuppressFilter();
-    }
     if (fFilterRecord)
         fFilterRecord->ResetRecordFilter();
 }
@@ -411,6 +409,7 @@ void TfMain::bLaunchClick()
     wait.Bclose->setEnabled(false);
 
     Z3950->Terminated = false;
+    Z3950Thrd->SetTerminated(false);
     Z3950->QueryString.clear();
     if (text(page.eSearchString1).startsWith(u"@a"_s))
         Z3950->QueryString = text(page.eSearchString1); // a PQF query typed whole
@@ -452,9 +451,12 @@ void TfMain::bLaunchClick()
 
     try {
         SearchZ3950Local();
-    } catch (...) {
-        EndSearchState();
-        throw;
+    } catch (const std::exception &e) {
+        // The sites already handed out are stopped too: the launch is over.
+        SetBusyCursor(false);
+        StopSearch();
+        ShowMessage(QString::fromUtf8(e.what()));
+        return;
     }
     // Nothing was handed out (an index scan, or no site could be searched):
     // the search is over already.
@@ -476,7 +478,6 @@ void TfMain::SearchZ3950Local()
     if (!z.Scan) {
         runner.DisplayOptions = z.DisplayOptions;
         connect(wait.BStop, &QToolButton::clicked, this, &TfMain::StopSites, Qt::UniqueConnection);
-        fWaitForResults->CenterOnMainWindow();
         fWaitForResults->show();
         fWaitForResults->repaint();
     }

@@ -9,127 +9,67 @@
 #include <QRadioButton>
 #include <QToolButton>
 
-#include <span>
-
 using namespace Qt::StringLiterals;
 
 namespace {
 
-// An item of a criteria menu: its caption is the criterion that goes into
-// the combo. The captions of the other languages come from the translation
-// table, by the action's name (menu name, "_", key).
+// An item of the criteria menus: its caption is the criterion that goes into
+// the combo. The three menus hold the same items but for a few; Menus says
+// which hold an item (bit 0 the first menu). The captions of the other
+// languages come from the translation table, by the action's name (menu
+// name, "_", key).
 struct TCriterionItem
 {
     enum Kind { Item, Submenu, InSubmenu };
     const char16_t *Key;
     const char16_t *Caption;
-    Kind What;
+    Kind What = Item;
+    int Menus = 0b111;
 };
 
-// MCriteria1
-const TCriterionItem kMCriteria1[] = {
-    {u"Abstract", u"Abstract (62)", TCriterionItem::Item},
-    {u"Year", u"Année de publication (31)", TCriterionItem::Item},
-    {u"VirtuaYear", u"Année du publication Virtua (8112)", TCriterionItem::Item},
+constexpr int kFirst = 0b001;
+constexpr int kOthers = 0b110;
+constexpr int kSecond = 0b010;
+constexpr int kThird = 0b100;
+
+const TCriterionItem kCriteriaItems[] = {
+    {u"Abstract", u"Abstract (62)"},
+    {u"Year", u"Année de publication (31)"},
+    {u"VirtuaYear", u"Année du publication Virtua (8112)", TCriterionItem::Item, kFirst},
+    {u"VirtuaYear", u"Année de publication Virtua (8112)", TCriterionItem::Item, kOthers},
     {u"Authorities", u"Autorités", TCriterionItem::Submenu},
     {u"AuthAuthor", u"Auteur (1002)", TCriterionItem::InSubmenu},
-    {u"AuthCorporate", u"Collectivité (2)", TCriterionItem::InSubmenu},
+    {u"AuthCorporate", u"Collectivité (2)", TCriterionItem::InSubmenu, kFirst | kSecond},
+    {u"AuthCorporate", u"Collectivité  (2)", TCriterionItem::InSubmenu, kThird},
     {u"AuthAny", u"Général (1016)", TCriterionItem::InSubmenu},
     {u"Auth001", u"N° contrôle 001 (12102)", TCriterionItem::InSubmenu},
     {u"Auth035", u"N° contrôle 035 (2022)", TCriterionItem::InSubmenu},
-    {u"AuthorName", u"Auteur - nom seulement (1004)", TCriterionItem::Item},
-    {u"BibLevel", u"Bibliographic Level (1021)", TCriterionItem::Item},
-    {u"Classification", u"Classification : zone 986 (20)", TCriterionItem::Item},
-    {u"Zone906", u"Zone 906 (6010)", TCriterionItem::Item},
-    {u"Corporate", u"Collectivité auteur (1005)", TCriterionItem::Item},
-    {u"Publisher", u"Editeur (1018)", TCriterionItem::Item},
-    {u"Any", u"Général (1016)", TCriterionItem::Item},
-    {u"ISSN", u"ISSN (8)", TCriterionItem::Item},
-    {u"Language", u"Langue (54)", TCriterionItem::Item},
-    {u"LCCN", u"LCCN (9)", TCriterionItem::Item},
-    {u"Place", u"Lieu de publication (6001)", TCriterionItem::Item},
-    {u"Location", u"Localisation (8999)", TCriterionItem::Item},
-    {u"Mesh", u"MESH (25)", TCriterionItem::Item},
-    {u"Virtua001", u"N° contrôle 001 Virtua (12101)", TCriterionItem::Item},
-    {u"Ovra", u"N° OVRA (6003)", TCriterionItem::Item},
-    {u"Notes", u"Notes (63)", TCriterionItem::Item},
-    {u"Subjects", u"Sujets (21)", TCriterionItem::Item},
-    {u"OvraSubjects", u"Sujets OVRA (12200)", TCriterionItem::Item},
-    {u"MeshSubjects", u"Sujets MESH (25)", TCriterionItem::Item},
-    {u"Lcsh", u"Sujets LCSH (27)", TCriterionItem::Item},
-    {u"Series", u"Titre de série (5)", TCriterionItem::Item},
-    {u"SerialTitle", u"Titre publ. en série (2019)", TCriterionItem::Item},
-    {u"Type", u"Type (1001)", TCriterionItem::Item},
-};
-// Mcriteria2
-const TCriterionItem kMcriteria2[] = {
-    {u"Abstract", u"Abstract (62)", TCriterionItem::Item},
-    {u"Year", u"Année de publication (31)", TCriterionItem::Item},
-    {u"VirtuaYear", u"Année de publication Virtua (8112)", TCriterionItem::Item},
-    {u"Authorities", u"Autorités", TCriterionItem::Submenu},
-    {u"AuthAuthor", u"Auteur (1002)", TCriterionItem::InSubmenu},
-    {u"AuthCorporate", u"Collectivité (2)", TCriterionItem::InSubmenu},
-    {u"AuthAny", u"Général (1016)", TCriterionItem::InSubmenu},
-    {u"Auth001", u"N° contrôle 001 (12102)", TCriterionItem::InSubmenu},
-    {u"Auth035", u"N° contrôle 035 (2022)", TCriterionItem::InSubmenu},
-    {u"AuthorName", u"Auteur - nom seulement (1004)", TCriterionItem::Item},
-    {u"BibLevel", u"Bibliographic Level (1021)", TCriterionItem::Item},
-    {u"Classification", u"Classification (20)", TCriterionItem::Item},
+    {u"AuthorName", u"Auteur - nom seulement (1004)"},
+    {u"BibLevel", u"Bibliographic Level (1021)"},
+    {u"Classification", u"Classification : zone 986 (20)", TCriterionItem::Item, kFirst},
+    {u"Classification", u"Classification (20)", TCriterionItem::Item, kOthers},
+    {u"Zone906", u"Zone 906 (6010)", TCriterionItem::Item, kFirst},
     {u"NewTitles", u"Liste nouveautés OVRA -format : site yyyy/mm + 01 (6010)",
-     TCriterionItem::Item},
-    {u"Corporate", u"Collectivité auteur (1005)", TCriterionItem::Item},
-    {u"Publisher", u"Editeur (1018)", TCriterionItem::Item},
-    {u"Any", u"Général (1016)", TCriterionItem::Item},
-    {u"ISSN", u"ISSN (8)", TCriterionItem::Item},
-    {u"Language", u"Langue (54)", TCriterionItem::Item},
-    {u"LCCN", u"LCCN (9)", TCriterionItem::Item},
-    {u"Place", u"Lieu de publication (6001)", TCriterionItem::Item},
-    {u"Location", u"Localisation (8999)", TCriterionItem::Item},
-    {u"Virtua001", u"N° contrôle 001 Virtua (12101)", TCriterionItem::Item},
-    {u"Ovra", u"N° OVRA (6003)", TCriterionItem::Item},
-    {u"Notes", u"Notes (63)", TCriterionItem::Item},
-    {u"Subjects", u"Sujets (21)", TCriterionItem::Item},
-    {u"OvraSubjects", u"Sujets OVRA (12200)", TCriterionItem::Item},
-    {u"MeshSubjects", u"Sujets MESH (25)", TCriterionItem::Item},
-    {u"Lcsh", u"Sujets LCSH (27)", TCriterionItem::Item},
-    {u"Series", u"Titre de série (5)", TCriterionItem::Item},
-    {u"SerialTitle", u"Titre publ. en série (2019)", TCriterionItem::Item},
-    {u"Type", u"Type (1001)", TCriterionItem::Item},
-};
-// MCriteria3
-const TCriterionItem kMCriteria3[] = {
-    {u"Abstract", u"Abstract (62)", TCriterionItem::Item},
-    {u"Year", u"Année de publication (31)", TCriterionItem::Item},
-    {u"VirtuaYear", u"Année de publication Virtua (8112)", TCriterionItem::Item},
-    {u"Authorities", u"Autorités", TCriterionItem::Submenu},
-    {u"AuthAuthor", u"Auteur (1002)", TCriterionItem::InSubmenu},
-    {u"AuthCorporate", u"Collectivité  (2)", TCriterionItem::InSubmenu},
-    {u"AuthAny", u"Général (1016)", TCriterionItem::InSubmenu},
-    {u"Auth001", u"N° contrôle 001 (12102)", TCriterionItem::InSubmenu},
-    {u"Auth035", u"N° contrôle 035 (2022)", TCriterionItem::InSubmenu},
-    {u"AuthorName", u"Auteur - nom seulement (1004)", TCriterionItem::Item},
-    {u"BibLevel", u"Bibliographic Level (1021)", TCriterionItem::Item},
-    {u"Classification", u"Classification (20)", TCriterionItem::Item},
-    {u"NewTitles", u"Liste nouveautés OVRA -format : site yyyy/mm + 01 (6010)",
-     TCriterionItem::Item},
-    {u"Corporate", u"Collectivité auteur (1005)", TCriterionItem::Item},
-    {u"Publisher", u"Editeur (1018)", TCriterionItem::Item},
-    {u"Any", u"Général (1016)", TCriterionItem::Item},
-    {u"ISSN", u"ISSN (8)", TCriterionItem::Item},
-    {u"Language", u"Langue (54)", TCriterionItem::Item},
-    {u"LCCN", u"LCCN (9)", TCriterionItem::Item},
-    {u"Place", u"Lieu de publication (6001)", TCriterionItem::Item},
-    {u"Location", u"Localisation (8999)", TCriterionItem::Item},
-    {u"Virtua001", u"N° contrôle 001 Virtua (12101)", TCriterionItem::Item},
-    {u"Ovra", u"N° OVRA (6003)", TCriterionItem::Item},
-    {u"Notes", u"Notes (63)", TCriterionItem::Item},
-    {u"Subjects", u"Sujets (21)", TCriterionItem::Item},
-    {u"OvraSubjects", u"Sujets OVRA (12200)", TCriterionItem::Item},
-    {u"MeshSubjects", u"Sujets MESH (25)", TCriterionItem::Item},
-    {u"Lcsh", u"Sujets LCSH (27)", TCriterionItem::Item},
-    {u"Series", u"Titre de série (5)", TCriterionItem::Item},
-    {u"SerialTitle", u"Titre publ. en série (2019)", TCriterionItem::Item},
-    {u"Type", u"Type (1001)", TCriterionItem::Item},
+     TCriterionItem::Item, kOthers},
+    {u"Corporate", u"Collectivité auteur (1005)"},
+    {u"Publisher", u"Editeur (1018)"},
+    {u"Any", u"Général (1016)"},
+    {u"ISSN", u"ISSN (8)"},
+    {u"Language", u"Langue (54)"},
+    {u"LCCN", u"LCCN (9)"},
+    {u"Place", u"Lieu de publication (6001)"},
+    {u"Location", u"Localisation (8999)"},
+    {u"Mesh", u"MESH (25)", TCriterionItem::Item, kFirst},
+    {u"Virtua001", u"N° contrôle 001 Virtua (12101)"},
+    {u"Ovra", u"N° OVRA (6003)"},
+    {u"Notes", u"Notes (63)"},
+    {u"Subjects", u"Sujets (21)"},
+    {u"OvraSubjects", u"Sujets OVRA (12200)"},
+    {u"MeshSubjects", u"Sujets MESH (25)"},
+    {u"Lcsh", u"Sujets LCSH (27)"},
+    {u"Series", u"Titre de série (5)"},
+    {u"SerialTitle", u"Titre publ. en série (2019)"},
+    {u"Type", u"Type (1001)"},
 };
 
 // Items of the criterion combos and of the option combos (type 2 to 6, an
@@ -238,16 +178,15 @@ TSearchPage::TSearchPage(QWidget *parent)
 
 void TSearchPage::BuildCriteriaMenus()
 {
-    const std::pair<const QString, std::span<const TCriterionItem>> menus[] = {
-        {u"MCriteria1"_s, kMCriteria1},
-        {u"Mcriteria2"_s, kMcriteria2},
-        {u"MCriteria3"_s, kMCriteria3}};
+    const QString names[] = {u"MCriteria1"_s, u"Mcriteria2"_s, u"MCriteria3"_s};
     for (int n = 1; n <= 3; ++n) {
-        const auto &[name, items] = menus[n - 1];
+        const QString &name = names[n - 1];
         auto *menu = new QMenu(this);
         menu->setObjectName(name);
         QMenu *submenu = nullptr;
-        for (const TCriterionItem &item : items) {
+        for (const TCriterionItem &item : kCriteriaItems) {
+            if (!(item.Menus & (1 << (n - 1))))
+                continue;
             const QString objectName = name + u'_' + QString::fromUtf16(item.Key);
             const QString caption = QString::fromUtf16(item.Caption);
             if (item.What == TCriterionItem::Submenu) {

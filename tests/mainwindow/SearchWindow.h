@@ -1,37 +1,21 @@
 #pragma once
 
-// The program's windows as a cataloguer meets them, for the search tests: a
-// program folder with the shipped configuration and one site profile for
-// each catalogue a test starts on 127.0.0.1, the user's site list, the
-// windows created as the program creates them, and the main window shown
-// through its start-up. Message boxes that open are answered and kept.
+// The search tests' setting: the window tests' program folder with one site
+// profile for each catalogue a test starts on 127.0.0.1, the user's list of
+// those sites, and the search page as a cataloguer uses it.
+
+#include "GuiTestSupport.h"
 
 #include "dialogs/uWaitForResults.h"
-#include "mainwindow/GuiMessageSink.h"
-#include "mainwindow/Halvik.h"
-#include "mainwindow/uMain.h"
 #include "mainwindow/uSearchPage.h"
-#include "platform/ProgramFolder.h"
-#include "search/uZ3950compo.h"
 #include "search/uZ3950compo_thrd.h"
-#include "support/TestSupport.h"
 
-#include <QApplication>
-#include <QDeadlineTimer>
-#include <QDir>
-#include <QFile>
 #include <QListWidget>
-#include <QMessageBox>
-#include <QTimer>
-
-#include <gtest/gtest.h>
-
-#include <functional>
-#include <memory>
 
 namespace searchtest {
 
 using namespace Qt::StringLiterals;
+using guitest::waitUntil;
 
 // A site profile: a Z39.50 catalogue, or a web search (format "5") with its
 // address and its map of use attributes to SRU indexes.
@@ -45,24 +29,15 @@ struct Site
     QString Mapping{};
 };
 
-// Lays out the program folder: the shipped configuration without its site
-// profiles, one profile per site, the program's ini under the name of the
-// test program, and the user's list of sites to use.
+// The window tests' program folder, with a profile of ours for each site
+// and the user's list of sites to use made of them.
 inline void LayOutProgramFolder(const QList<Site> &sites)
 {
-    const QDir source(QStringLiteral(HALVIK_SOURCE_DIR "/resources/config"));
-    QDir program(program::Folder());
-    for (const QString &name : source.entryList(QDir::Files)) {
-        if (name.startsWith(u"cfg"_s))
-            continue;
-        program.remove(name);
-        QFile::copy(source.filePath(name), program.filePath(name));
-    }
-    program.remove(QFileInfo(TZ3950::GetIniFile(u".ini"_s)).fileName());
-    QFile::copy(source.filePath(u"halvik.ini"_s), TZ3950::GetIniFile(u".ini"_s));
-
+    guitest::layOutProgramFolder();
+    const QDir program(program::Folder());
     // The template's columns, with one row of ours.
-    const QString xml = QString::fromUtf8(testsupport::readFile(source.filePath(u"cfgDEMO.xml"_s)));
+    const QString xml = QString::fromUtf8(
+        testsupport::readFile(guitest::sourcePath(u"resources/config/cfgDEMO.xml"_s)));
     const QString head = xml.left(xml.indexOf(u"<ROWDATA>"_s));
     QStringList names;
     for (const Site &s : sites) {
@@ -90,77 +65,31 @@ inline void LayOutProgramFolder(const QList<Site> &sites)
                                          .toUtf8());
 }
 
-// Runs the event loop, as the GUI thread does, until cond holds.
-inline bool WaitFor(const std::function<bool()> &cond, int ms = 15000)
-{
-    const QDeadlineTimer deadline(ms);
-    while (!cond()) {
-        if (deadline.hasExpired())
-            return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
-
-// Answers every message box that opens (the plain ones of the engine and
-// the main window's message dialog) and keeps their texts.
-class MessageBoxes : public QObject
+// The program started on that folder for a whole suite of tests, with the
+// GUI's message sink.
+// The message boxes it shows are answered and kept while it lives.
+class SearchProgram
 {
 public:
-    MessageBoxes()
+    SearchProgram()
+        : m_sink(std::make_unique<TGuiMessageSink>())
+        , m_modal(std::make_unique<guitest::ModalWatcher>())
+        , m_program(std::make_unique<guitest::StartedProgram>())
+    {}
+    bool started() const { return m_program->started(); }
+    // The texts of the boxes answered since the last call.
+    QStringList TakeMessages()
     {
-        connect(&m_timer, &QTimer::timeout, this, [this] {
-            for (QWidget *w : QApplication::topLevelWidgets()) {
-                auto *box = qobject_cast<QMessageBox *>(w);
-                if (!box || !box->isVisible())
-                    continue;
-                m_texts.append(box->text());
-                box->accept();
-            }
-        });
-        m_timer.start(10);
-    }
-    QStringList Texts() const { return m_texts; }
-    void Clear() { m_texts.clear(); }
-    // A box whose text holds part was answered.
-    bool Seen(const QString &part) const
-    {
-        return std::any_of(m_texts.begin(), m_texts.end(),
-                           [&](const QString &t) { return t.contains(part); });
-    }
-
-private:
-    QTimer m_timer;
-    QStringList m_texts;
-};
-
-// The program's windows, created and started as the program does it.
-class Program
-{
-public:
-    // False with the reason when the main window did not finish its start.
-    bool Start(QString *why)
-    {
-        m_sink = std::make_unique<TGuiMessageSink>();
-        halvik::CreateForms();
-        bool started = false;
-        QObject::connect(fMain, &TfMain::startupFinished, fMain, [&started] { started = true; });
-        fMain->show();
-        if (!WaitFor([&] { return started; }, 30000)) {
-            *why = u"the main window did not finish its start-up"_s;
-            return false;
-        }
-        return true;
-    }
-    ~Program()
-    {
-        if (fMain)
-            halvik::DestroyForms();
-        m_sink.reset();
+        const QStringList texts = m_modal->texts().mid(m_taken);
+        m_taken = m_modal->texts().size();
+        return texts;
     }
 
 private:
     std::unique_ptr<TGuiMessageSink> m_sink;
+    std::unique_ptr<guitest::ModalWatcher> m_modal;
+    std::unique_ptr<guitest::StartedProgram> m_program;
+    qsizetype m_taken = 0;
 };
 
 inline Ui::TSearchPage &Page()
@@ -202,7 +131,7 @@ inline void ClearPage()
 inline bool Launch(int ms = 30000)
 {
     Page().BLaunch->click();
-    return WaitFor([] { return !fMain->SearchRunning(); }, ms);
+    return waitUntil([] { return !fMain->SearchRunning(); }, ms);
 }
 
 // How many entries of the main result list came from a site.
@@ -213,12 +142,6 @@ inline int EntriesOf(const QString &site)
         if (fMain->Z3950->RecordList.Objects(i)->HostName == site)
             ++n;
     return n;
-}
-
-inline void SaveScreenshot(QWidget *w, const QString &name)
-{
-    QDir().mkpath(QStringLiteral(HALVIK_SCREENSHOTS));
-    w->grab().save(QStringLiteral(HALVIK_SCREENSHOTS) + u'/' + name + u".png"_s);
 }
 
 } // namespace searchtest

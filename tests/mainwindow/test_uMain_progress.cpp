@@ -6,7 +6,6 @@
 // each was asked and what it found.
 
 #include "SearchWindow.h"
-#include "search/PrintQt.h"
 
 #include "dialogs/uFilter.h"
 #include "dialogs/uWaitForResults.h"
@@ -63,9 +62,11 @@ protected:
         for (int n = 1; n <= 11; ++n)
             sites.append({siteName(n), port, u"db%1"_s.arg(n)});
         LayOutProgramFolder(sites);
-        s_program = new Program;
-        if (!s_program->Start(&s_why))
+        s_program = new SearchProgram;
+        if (!s_program->started()) {
+            s_why = u"the program did not start"_s;
             delete std::exchange(s_program, nullptr);
+        }
     }
     static void TearDownTestSuite()
     {
@@ -78,7 +79,7 @@ protected:
         if (!s_program)
             GTEST_SKIP() << s_why.toStdString();
         ClearPage();
-        boxes.Clear();
+        s_program->TakeMessages();
     }
 
     // The hits a server logged for each database it searched since from.
@@ -98,9 +99,8 @@ protected:
 
     static inline YazZtestServer *s_ztest = nullptr;
     static inline ZebraServer *s_zebra = nullptr;
-    static inline Program *s_program = nullptr;
+    static inline SearchProgram *s_program = nullptr;
     static inline QString s_why;
-    MessageBoxes boxes;
 };
 
 TEST_F(ProgressTest, OneLaunchOverSeveralCataloguesHandsEachReachableSiteOverOnce)
@@ -111,23 +111,23 @@ TEST_F(ProgressTest, OneLaunchOverSeveralCataloguesHandsEachReachableSiteOverOnc
     Page().eSearchString1->setText(u"jardin"_s);
     Page().cCrit1->setCurrentIndex(1); // "Titre (4)"
     Tick({u"DEMO"_s, u"ZTEST"_s, u"ZSLOW"_s, u"CLOSED"_s});
-    SaveScreenshot(fMain, u"search-page-before-search"_s);
+    guitest::saveScreenshot(fMain, u"search-page-before-search"_s);
 
     QElapsedTimer t;
     t.start();
     Page().BLaunch->click();
     ASSERT_TRUE(fMain->SearchRunning());
     // While the slow site still waits for its answer.
-    ASSERT_TRUE(WaitFor([] {
+    ASSERT_TRUE(waitUntil([] {
         return fWaitForResults->SiteLabel(2)->text().startsWith(u"DEMO"_s) &&
                fWaitForResults->SiteLabel(4)->text().startsWith(u"ZTEST"_s);
     }));
-    SaveScreenshot(fWaitForResults, u"progress-window-during-search"_s);
-    ASSERT_TRUE(WaitFor([] { return !fMain->SearchRunning(); }));
+    guitest::saveScreenshot(fWaitForResults, u"progress-window-during-search"_s);
+    ASSERT_TRUE(waitUntil([] { return !fMain->SearchRunning(); }));
     const qint64 elapsed = t.elapsed();
     std::printf("Four sites, the slowest answering after 1 s: %lld ms\n", elapsed);
     fMain->ui.PControl->setCurrentWidget(fMain->SearchPage);
-    SaveScreenshot(fMain, u"search-page-after-search"_s);
+    guitest::saveScreenshot(fMain, u"search-page-after-search"_s);
 
     // What each server found, as its log says; each site's records once.
     const QHash<QString, int> ztest = hitsOf(*s_ztest, ztestFrom);
@@ -160,7 +160,8 @@ TEST_F(ProgressTest, OneLaunchOverSeveralCataloguesHandsEachReachableSiteOverOnc
     EXPECT_FALSE(fWaitForResults->isVisible());
     EXPECT_TRUE(Page().BLaunch->isEnabled());
     EXPECT_TRUE(fMain->ui.aEmpty->isEnabled());
-    EXPECT_TRUE(boxes.Texts().isEmpty()) << boxes.Texts().join(u'|').toStdString();
+    const QStringList messages = s_program->TakeMessages();
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
     // The sites ran side by side: far less than one site after another
     // would take (the closed port fails at once).
     EXPECT_LT(elapsed, 10000);
@@ -212,7 +213,7 @@ TEST_F(ProgressTest, NothingFoundSaysSoAndClosesTheWindow)
     Page().eSearchString1->setText(u"0"_s);
     fMain->ui.PControl->setCurrentIndex(0);
     ASSERT_TRUE(Launch());
-    EXPECT_EQ(boxes.Texts(), QStringList{u"<br>0 rec."_s});
+    EXPECT_EQ(s_program->TakeMessages(), QStringList{u"<br>0 rec."_s});
     EXPECT_FALSE(fWaitForResults->isVisible());
     EXPECT_EQ(fMain->ui.PControl->currentWidget(), fMain->SearchPage);
     EXPECT_EQ(fMain->Z3950->RecordList.Count(), 0);
@@ -236,7 +237,7 @@ TEST_F(ProgressTest, StopEndsTheRunningSitesAndKeepsWhatCame)
     Page().eSearchString1->setText(u"6"_s);
     Page().BLaunch->click();
     // The fast site's records are collected; the other still waits.
-    ASSERT_TRUE(WaitFor([] {
+    ASSERT_TRUE(waitUntil([] {
         std::lock_guard lock(Z3950ModuleLock);
         return fMain->Z3950Thrd->RecordList.Count() == 6;
     }));
@@ -244,12 +245,13 @@ TEST_F(ProgressTest, StopEndsTheRunningSitesAndKeepsWhatCame)
     QElapsedTimer t;
     t.start();
     fWaitForResults->ui.BStop->click();
-    ASSERT_TRUE(WaitFor([] { return !fMain->SearchRunning(); }));
+    ASSERT_TRUE(waitUntil([] { return !fMain->SearchRunning(); }));
     // Long before the waiting site's answer (30 s).
     EXPECT_LT(t.elapsed(), 5000);
     EXPECT_EQ(EntriesOf(u"ZTEST"_s), 6);
     EXPECT_EQ(EntriesOf(u"ZSTUCK"_s), 0);
-    EXPECT_TRUE(boxes.Texts().isEmpty()) << boxes.Texts().join(u'|').toStdString();
+    const QStringList messages = s_program->TakeMessages();
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
 }
 
 TEST_F(ProgressTest, ASiteThatFailsNamesItselfAndLetsTheWindowBeClosed)
@@ -258,12 +260,12 @@ TEST_F(ProgressTest, ASiteThatFailsNamesItselfAndLetsTheWindowBeClosed)
     Page().eSearchString1->setText(u"2"_s);
     Page().cCrit1->setCurrentIndex(1); // "Titre (4)", which the web site maps
     Page().BLaunch->click();
-    ASSERT_TRUE(WaitFor([] { return errors().startsWith(u"CLOSED-SRU: Erreur ESRUError: "_s); }))
+    ASSERT_TRUE(waitUntil([] { return errors().startsWith(u"CLOSED-SRU: Erreur ESRUError: "_s); }))
         << errors().toStdString();
     // Before the slow site has ended.
     EXPECT_TRUE(fMain->SearchRunning());
     EXPECT_TRUE(fWaitForResults->ui.Bclose->isEnabled());
-    ASSERT_TRUE(WaitFor([] { return !fMain->SearchRunning(); }));
+    ASSERT_TRUE(waitUntil([] { return !fMain->SearchRunning(); }));
     EXPECT_EQ(EntriesOf(u"ZSLOW"_s), 2);
 }
 

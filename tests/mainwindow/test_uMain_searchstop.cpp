@@ -6,7 +6,7 @@
 #include "SearchWindow.h"
 
 #include "dialogs/uWaitForResults.h"
-#include "support/CatalogueServers.h"
+#include "support/CatalogueServerTest.h"
 
 #include <QElapsedTimer>
 
@@ -16,28 +16,24 @@ using namespace testsupport;
 
 namespace {
 
-class SearchStopTest : public ::testing::Test
+class SearchStopTest : public YazZtestSuite
 {
 protected:
     static void SetUpTestSuite()
     {
-        s_server = new YazZtestServer;
-        if (!s_server->start(&s_why)) {
-            delete std::exchange(s_server, nullptr);
-            return;
-        }
-        LayOutProgramFolder({{u"ZTEST"_s, s_server->port()},
-                             {u"ZSTUCK"_s, s_server->port(), u"Default?search-delay=30"_s}});
+        YazZtestSuite::SetUpTestSuite();
+        if (serverStarted())
+            LayOutProgramFolder({{u"ZTEST"_s, server().port()},
+                                 {u"ZSTUCK"_s, server().port(), u"Default?search-delay=30"_s}});
     }
-    static void TearDownTestSuite() { delete std::exchange(s_server, nullptr); }
 
     void SetUp() override
     {
-        if (!s_server)
-            GTEST_SKIP() << s_why.toStdString();
-        program = std::make_unique<Program>();
-        QString why;
-        ASSERT_TRUE(program->Start(&why)) << why.toStdString();
+        YazZtestSuite::SetUp();
+        if (IsSkipped())
+            return;
+        program = std::make_unique<guitest::StartedProgram>();
+        ASSERT_TRUE(program->started());
     }
 
     // A search whose first site has handed its records in while the other
@@ -47,7 +43,7 @@ protected:
         Tick({u"ZTEST"_s, u"ZSTUCK"_s});
         Page().eSearchString1->setText(u"4"_s);
         Page().BLaunch->click();
-        ASSERT_TRUE(WaitFor([] {
+        ASSERT_TRUE(waitUntil([] {
             if (fMain->Z3950Thrd->Count() != 1)
                 return false;
             std::lock_guard lock(Z3950ModuleLock);
@@ -56,10 +52,11 @@ protected:
         ASSERT_TRUE(fMain->SearchRunning());
     }
 
-    static inline YazZtestServer *s_server = nullptr;
-    static inline QString s_why;
-    std::unique_ptr<Program> program;
-    MessageBoxes boxes;
+    // Destroyed in the reverse order: the boxes are answered while the
+    // program closes.
+    TGuiMessageSink sink;
+    guitest::ModalWatcher modal;
+    std::unique_ptr<guitest::StartedProgram> program;
 };
 
 TEST_F(SearchStopTest, ANewSearchDuringASearchStopsItAndStartsClean)
@@ -79,8 +76,8 @@ TEST_F(SearchStopTest, ANewSearchDuringASearchStopsItAndStartsClean)
     EXPECT_EQ(fMain->Z3950->RecordList.Count(), 0);
     EXPECT_FALSE(fWaitForResults->isVisible());
     // Nothing of the stopped search arrives later.
-    WaitFor([] { return false; }, 500);
-    EXPECT_TRUE(boxes.Texts().isEmpty()) << boxes.Texts().join(u'|').toStdString();
+    waitUntil([] { return false; }, 500);
+    EXPECT_TRUE(modal.texts().isEmpty()) << modal.texts().join(u'|').toStdString();
     EXPECT_EQ(fMain->Z3950->RecordList.Count(), 0);
     EXPECT_TRUE(fMain->ui.aEmpty->isEnabled());
 
@@ -99,8 +96,8 @@ TEST_F(SearchStopTest, ClosingTheProgramDuringASearchStopsIt)
     fMain->close();
     EXPECT_LT(t.elapsed(), 5000);
     EXPECT_EQ(fMain->Z3950Thrd->Count(), 0);
-    WaitFor([] { return false; }, 300);
-    EXPECT_FALSE(boxes.Seen(u"0 rec."_s)) << boxes.Texts().join(u'|').toStdString();
+    waitUntil([] { return false; }, 300);
+    EXPECT_FALSE(modal.sawTextContaining(u"0 rec."_s)) << modal.texts().join(u'|').toStdString();
     program.reset();
     EXPECT_LT(t.elapsed(), 5000);
 }
@@ -113,8 +110,8 @@ TEST_F(SearchStopTest, TheWindowsDestroyedDuringASearchStopIt)
     program.reset();
     EXPECT_LT(t.elapsed(), 5000);
     EXPECT_EQ(fMain, nullptr);
-    WaitFor([] { return false; }, 300);
-    EXPECT_TRUE(boxes.Texts().isEmpty()) << boxes.Texts().join(u'|').toStdString();
+    waitUntil([] { return false; }, 300);
+    EXPECT_TRUE(modal.texts().isEmpty()) << modal.texts().join(u'|').toStdString();
 }
 
 } // namespace

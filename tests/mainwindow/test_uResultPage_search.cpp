@@ -88,9 +88,11 @@ protected:
             return;
         }
         LayOutProgramFolder({{u"DEMO"_s, server->port()}});
-        program = new Program;
-        if (!program->Start(&why))
+        program = new SearchProgram;
+        if (!program->started()) {
+            why = u"the main window did not finish its start-up"_s;
             delete std::exchange(program, nullptr);
+        }
     }
     static void TearDownTestSuite()
     {
@@ -141,9 +143,8 @@ protected:
     }
 
     static inline ZebraServer *server = nullptr;
-    static inline Program *program = nullptr;
+    static inline SearchProgram *program = nullptr;
     static inline QString why;
-    MessageBoxes boxes;
 };
 
 TEST_F(DemoCatalogueSearch, EveryRecordFoundIsShownAsTheServerHoldsIt)

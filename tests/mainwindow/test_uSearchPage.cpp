@@ -5,15 +5,15 @@
 // runs, and web-search sites without an index for the criterion.
 
 #include "SearchWindow.h"
-#include "search/PrintQt.h"
 
 #include "dialogs/uWaitForResults.h"
 #include "search/uZ3950compo_sru.h"
-#include "support/CatalogueServers.h"
+#include "support/CatalogueServerTest.h"
 
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QMouseEvent>
 
 using namespace Qt::StringLiterals;
 using namespace searchtest;
@@ -21,17 +21,15 @@ using namespace testsupport;
 
 namespace {
 
-class SearchPageTest : public ::testing::Test
+class SearchPageTest : public YazZtestSuite
 {
 protected:
     static void SetUpTestSuite()
     {
-        s_server = new YazZtestServer;
-        if (!s_server->start(&s_why)) {
-            delete std::exchange(s_server, nullptr);
+        YazZtestSuite::SetUpTestSuite();
+        if (!serverStarted())
             return;
-        }
-        const int port = s_server->port();
+        const int port = server().port();
         const QString sru = u"http://127.0.0.1:%1/Default?version=1.1&operation=searchRetrieve"
                             u"&query=@QUERY@&maximumRecords=@MAXREC@&startRecord=@STARTPOS@"
                             u"&recordSchema=marcxml"_s.arg(port);
@@ -41,39 +39,53 @@ protected:
             {u"ZTEST-STUCK"_s, port, u"Default?search-delay=30"_s},
             {u"ZTEST-SRU"_s, 0, {}, u"5"_s, sru, u"4=dc.title"_s},
         });
-        s_program = new Program;
-        if (!s_program->Start(&s_why))
+        s_program = new SearchProgram;
+        if (!s_program->started())
             delete std::exchange(s_program, nullptr);
     }
     static void TearDownTestSuite()
     {
         delete std::exchange(s_program, nullptr);
-        delete std::exchange(s_server, nullptr);
+        YazZtestSuite::TearDownTestSuite();
     }
     void SetUp() override
     {
-        if (!s_server || !s_program)
-            GTEST_SKIP() << s_why.toStdString();
+        YazZtestSuite::SetUp();
+        if (IsSkipped())
+            return;
+        if (!s_program)
+            GTEST_SKIP() << "the program did not start";
         ClearPage();
         Tick({u"ZTEST"_s});
-        boxes.Clear();
-        logStart = s_server->log().size();
+        clearMessages();
+        logStart = server().log().size();
     }
 
     // What yaz-ztest logged since the test began: one line per search.
     static QStringList searches(qsizetype from)
     {
         QStringList lines;
-        for (const QByteArray &line : s_server->log().mid(from).split('\n'))
+        for (const QByteArray &line : server().log().mid(from).split('\n'))
             if (line.contains("[request] Search "))
                 lines.append(QString::fromUtf8(line.mid(line.indexOf("RPN "))));
         return lines;
     }
 
-    static inline YazZtestServer *s_server = nullptr;
-    static inline Program *s_program = nullptr;
-    static inline QString s_why;
-    MessageBoxes boxes;
+    // The message boxes the program showed since the last clearMessages().
+    QStringList messages()
+    {
+        m_messages += s_program->TakeMessages();
+        return m_messages;
+    }
+    bool sawMessage(const QString &part) { return messages().join(u'\n').contains(part); }
+    void clearMessages()
+    {
+        messages();
+        m_messages.clear();
+    }
+
+    static inline SearchProgram *s_program = nullptr;
+    QStringList m_messages;
     qsizetype logStart = 0;
 };
 
@@ -163,10 +175,9 @@ TEST_F(SearchPageTest, TermsCriteriaAndOptionsReachTheServerAsTheQuery)
         fMain->SearchPage->SetApplyOptionsTo(c.applyTo);
         fMain->SearchPage->SetOperatorIndex(1, c.operator1);
         fMain->SearchPage->SetOperatorIndex(2, c.operator2);
-        const qsizetype from = s_server->log().size();
+        const qsizetype from = server().log().size();
         ASSERT_TRUE(Launch());
-        EXPECT_EQ(searches(from), QStringList{c.expected})
-            << boxes.Texts().join(u'|').toStdString();
+        EXPECT_EQ(searches(from), QStringList{c.expected}) << messages().join(u'|').toStdString();
     }
 }
 
@@ -207,14 +218,14 @@ TEST_F(SearchPageTest, RefusedLaunchesSayWhyAndKeepTheResults)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        boxes.Clear();
+        clearMessages();
         Page().eSearchString1->setText(c.term1);
         Page().eSearchString2->setText(c.term2);
         Tick(c.sites);
-        const qsizetype from = s_server->log().size();
+        const qsizetype from = server().log().size();
         ASSERT_TRUE(Launch());
-        EXPECT_EQ(boxes.Texts().size(), 1);
-        EXPECT_TRUE(boxes.Seen(c.message)) << boxes.Texts().join(u'|').toStdString();
+        EXPECT_EQ(messages().size(), 1);
+        EXPECT_TRUE(sawMessage(c.message)) << messages().join(u'|').toStdString();
         EXPECT_TRUE(searches(from).isEmpty());
         EXPECT_EQ(fMain->Z3950->RecordList.Count(), 7);
         EXPECT_TRUE(Page().BLaunch->isEnabled());
@@ -256,7 +267,7 @@ TEST_F(SearchPageTest, AMenuCriterionGoesIntoItsCombo)
     fMain->ui.PControl->setCurrentWidget(fMain->SearchPage);
     // Focus goes to the active window only.
     QApplication::setActiveWindow(fMain);
-    ASSERT_TRUE(WaitFor([] { return fMain->isActiveWindow(); }));
+    ASSERT_TRUE(waitUntil([] { return fMain->isActiveWindow(); }));
     for (const Case &c : cases) {
         SCOPED_TRACE(c.item.toStdString());
         auto *action = fMain->SearchPage->CriteriaMenu(c.menu)->findChild<QAction *>(c.item);
@@ -271,7 +282,7 @@ TEST_F(SearchPageTest, AMenuCriterionGoesIntoItsCombo)
     fMain->SearchPage->CriteriaMenu(2)->findChild<QAction *>(u"Mcriteria2_LCCN"_s)->trigger();
     Page().eSearchString1->setText(u"jardin"_s);
     Page().eSearchString2->setText(u"2001012345"_s);
-    const qsizetype from = s_server->log().size();
+    const qsizetype from = server().log().size();
     ASSERT_TRUE(Launch());
     EXPECT_EQ(searches(from),
               QStringList{u"RPN @attrset Bib-1 @and @attr 1=7 jardin @attr 1=9 2001012345"_s});
@@ -287,7 +298,7 @@ TEST_F(SearchPageTest, ALaunchWhileASearchRunsIsRefusedAndStartsNothing)
     EXPECT_FALSE(Page().BLaunch->isEnabled());
     EXPECT_FALSE(fMain->ui.aEmpty->isEnabled());
     EXPECT_TRUE(fWaitForResults->isVisible());
-    WaitFor([] { return false; }, 300);
+    waitUntil([] { return false; }, 300);
 
     // Enter in a term edit still reaches the launch.
     Tick({u"ZTEST"_s});
@@ -295,16 +306,16 @@ TEST_F(SearchPageTest, ALaunchWhileASearchRunsIsRefusedAndStartsNothing)
     t.start();
     QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
     QApplication::sendEvent(Page().eSearchString1, &enter);
-    EXPECT_TRUE(boxes.Seen(u"Occupé! Veuillez relancer la recherche"_s))
-        << boxes.Texts().join(u'|').toStdString();
+    EXPECT_TRUE(sawMessage(u"Occupé! Veuillez relancer la recherche"_s))
+        << messages().join(u'|').toStdString();
     // The running search was given up at once, and nothing new started.
     EXPECT_LT(t.elapsed(), 5000);
     EXPECT_FALSE(fMain->SearchRunning());
     EXPECT_EQ(fMain->Z3950Thrd->Count(), 0);
     EXPECT_FALSE(fWaitForResults->isVisible());
-    WaitFor([] { return false; }, 500);
+    waitUntil([] { return false; }, 500);
     EXPECT_TRUE(searches(logStart).isEmpty());
-    EXPECT_EQ(boxes.Texts().size(), 1) << boxes.Texts().join(u'|').toStdString();
+    EXPECT_EQ(messages().size(), 1) << messages().join(u'|').toStdString();
     EXPECT_TRUE(Page().BLaunch->isEnabled());
 }
 
@@ -346,14 +357,26 @@ TEST_F(SearchPageTest, OptionsResetAndNewSearchPutThePageBack)
     p.eSearchString1->setText(u"4"_s);
     ASSERT_TRUE(Launch());
     ASSERT_EQ(fMain->Z3950->RecordList.Count(), 4);
-    p.cbRelation->setCurrentIndex(3);
-    fMain->SearchPage->SetApplyOptionsTo(2);
-    p.cIndex->setChecked(true);
-    p.BSuppressFilter->click();
-    EXPECT_EQ(p.cbRelation->currentText(), QString());
-    EXPECT_EQ(fMain->SearchPage->ApplyOptionsTo(), 0);
-    EXPECT_FALSE(p.cIndex->isChecked());
-    EXPECT_EQ(fMain->Z3950->RecordList.Count(), 4);
+    // The button, and a click on the status bar, reset the options only.
+    const std::function<void()> resets[] = {
+        [&] { p.BSuppressFilter->click(); },
+        [] {
+            const QPointF at(5, 5);
+            QMouseEvent release(QEvent::MouseButtonRelease, at, fMain->ui.sBar->mapToGlobal(at),
+                                Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+            QApplication::sendEvent(fMain->ui.sBar, &release);
+        },
+    };
+    for (const auto &reset : resets) {
+        p.cbRelation->setCurrentIndex(3);
+        fMain->SearchPage->SetApplyOptionsTo(2);
+        p.cIndex->setChecked(true);
+        reset();
+        EXPECT_EQ(p.cbRelation->currentText(), QString());
+        EXPECT_EQ(fMain->SearchPage->ApplyOptionsTo(), 0);
+        EXPECT_FALSE(p.cIndex->isChecked());
+        EXPECT_EQ(fMain->Z3950->RecordList.Count(), 4);
+    }
 
     p.cFusion->setChecked(true);
     fMain->ui.aEmpty->trigger();
@@ -401,7 +424,7 @@ TEST_F(SearchPageTest, CriteriaInTheUsersLanguageSearchWithTheNumberTheyShow)
     place->trigger();
     p.eSearchString1->setText(u"Lyon"_s);
     p.eSearchString2->setText(u"jardin"_s);
-    const qsizetype from = s_server->log().size();
+    const qsizetype from = server().log().size();
     ASSERT_TRUE(Launch());
     fMain->LanguageClick(1);
     EXPECT_EQ(searches(from),

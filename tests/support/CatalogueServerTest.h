@@ -32,6 +32,8 @@ protected:
     }
 
     static YazZtestServer &server() { return *s_server; }
+    // The server started (after SetUpTestSuite).
+    static bool serverStarted() { return s_server != nullptr; }
 
 private:
     static inline YazZtestServer *s_server = nullptr;
