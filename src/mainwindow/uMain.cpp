@@ -319,8 +319,9 @@ void TfMain::FormResize()
     ui.ToolBar1->resize(std::max(0, ui.PTop->width() - 40), ui.ToolBar1->height());
     ui.LProxy->setGeometry(std::max(0, ui.PTop->width() - 110), ui.LProxy->y(), 105,
                            ui.LProxy->height());
-    // Resize events can come while the window is being built.
-    if (ResultPage)
+    // Resize events can come while the window is being built; a grid edit
+    // that is not saved yet must not be thrown away by a resize.
+    if (ResultPage && !ui.aSaveRecord->isEnabled())
         LoadGrid(sRecOut);
 }
 

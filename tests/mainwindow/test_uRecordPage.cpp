@@ -318,6 +318,25 @@ TEST_F(RecordPanels, AnEditOfTheGridIsSavedOrDroppedAsAsked)
     EXPECT_FALSE(main->ui.aSaveRecord->isEnabled());
 }
 
+TEST_F(RecordPanels, AResizeKeepsAGridEditNotSavedYet)
+{
+    addEntry(*z, u"a"_s, QString(), u"Le jardin"_s, kBook, u"001 A\r\n245 10 $a Le jardin\r\n"_s);
+    main->ShowGrid();
+    list().SG->item(2, 4)->setText(u"$a Le jardin secret"_s);
+    main->ui.aSaveRecord->setEnabled(true);
+    const auto resize = [this] {
+        QResizeEvent event(main->size() + QSize(10, 0), main->size());
+        QApplication::sendEvent(main, &event);
+    };
+    resize();
+    EXPECT_EQ(cell(2, 4), u"$a Le jardin secret"_s);
+
+    // Once the edit is saved or dropped, a resize shows the record again.
+    main->ui.aSaveRecord->setEnabled(false);
+    resize();
+    EXPECT_EQ(cell(2, 4), u"$a Le jardin"_s);
+}
+
 TEST_F(RecordPanels, Field008CannotBeDeleted)
 {
     addEntry(*z, u"a"_s, QString(), u"Le jardin"_s, kBook,
