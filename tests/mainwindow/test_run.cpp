@@ -1,7 +1,8 @@
 // scripts/run and its demonstration catalogue: the program starts with DEMO
 // pointed at a Zebra server of the project's own records; once the program
 // has ended the server answers a Z39.50 search (zoomsh, run by the script),
-// and then it is gone.
+// and then it is gone. The catalogue answers each criterion of the search
+// page with the records that hold its term.
 
 #include "GuiTestSupport.h"
 
@@ -15,20 +16,123 @@ using namespace guitest;
 
 namespace {
 
-// The demonstration records whose title holds the word, as the line form
-// written by the project's generator says.
-int titlesWithWord(const QString &word)
+// The demonstration records as the project's generator writes them
+// (yaz-marcdump's line form): each record's 001 and its fields, a control
+// field with its data, a data field with its subfields.
+struct DemoField
+{
+    QString tag;
+    QString data;
+    QList<std::pair<QChar, QString>> subfields;
+};
+struct DemoRecord
+{
+    QString id;
+    QList<DemoField> fields;
+};
+
+QList<DemoRecord> demoRecords()
 {
     const QString text =
         QString::fromUtf8(testsupport::readFile(sourcePath(u"resources/demo/records.txt"_s)));
-    int count = 0;
-    const QRegularExpression wordRe(u"\\b"_s + word + u"\\b"_s,
-                                    QRegularExpression::CaseInsensitiveOption);
-    for (const QString &line : text.split(u'\n'))
-        if (line.startsWith(u"245 "_s) && wordRe.match(line).hasMatch())
-            ++count;
-    return count;
+    QList<DemoRecord> records;
+    static const QRegularExpression subfield(u"\\$(.) "_s);
+    for (const QString &block : text.split(u"\n\n"_s, Qt::SkipEmptyParts)) {
+        DemoRecord record;
+        for (const QString &line : block.split(u'\n', Qt::SkipEmptyParts).mid(1)) {
+            DemoField field{line.left(3), line.mid(4), {}};
+            if (field.tag == u"001"_s)
+                record.id = field.data;
+            if (field.tag >= u"010"_s) {
+                const QString rest = line.mid(7);
+                auto it = subfield.globalMatch(rest);
+                QList<QRegularExpressionMatch> codes;
+                while (it.hasNext())
+                    codes.append(it.next());
+                for (qsizetype i = 0; i < codes.size(); ++i) {
+                    const qsizetype end =
+                        i + 1 < codes.size() ? codes[i + 1].capturedStart() : rest.size();
+                    field.subfields.append(
+                        {codes[i].captured(1).at(0),
+                         rest.mid(codes[i].capturedEnd(), end - codes[i].capturedEnd()).trimmed()});
+                }
+            }
+            record.fields.append(field);
+        }
+        records.append(record);
+    }
+    return records;
 }
+
+// The words of a text as Zebra's word register splits them: at blanks and
+// ASCII punctuation, without regard to case.
+QStringList words(const QString &text)
+{
+    static const QRegularExpression separators(u"[\\x00-\\x20!-/:-@\\[-`{-~]+"_s);
+    return text.toLower().split(separators, Qt::SkipEmptyParts);
+}
+
+bool holdsWords(const QString &text, const QStringList &term)
+{
+    const QStringList w = words(text);
+    for (qsizetype i = 0; i + term.size() <= w.size(); ++i)
+        if (w.mid(i, term.size()) == term)
+            return true;
+    return false;
+}
+
+// Where a criterion looks: "245" every subfield of the field, "264b" only
+// those named, "245-c" all but those, "6XX" an "X" for any digit of the tag,
+// "008/7-10" positions of a control field.
+bool fieldHolds(const DemoField &field, const QString &where, const QStringList &term)
+{
+    const QString tag = where.left(3);
+    for (qsizetype i = 0; i < 3; ++i)
+        if (tag.at(i) != u'X' && tag.at(i) != field.tag.at(i))
+            return false;
+    const QString codes = where.mid(3);
+    if (codes.startsWith(u'/')) {
+        const QStringList range = codes.mid(1).split(u'-');
+        const int from = range.value(0).toInt();
+        return holdsWords(field.data.mid(from, range.value(1).toInt() - from + 1), term);
+    }
+    if (field.tag < u"010"_s)
+        return false;
+    const bool except = codes.startsWith(u'-');
+    for (const auto &[code, value] : field.subfields) {
+        const bool named = codes.contains(code);
+        if ((codes.isEmpty() || named != except) && holdsWords(value, term))
+            return true;
+    }
+    return false;
+}
+
+// The 001s of the records that hold the term where the criterion looks.
+QStringList holding(const QList<DemoRecord> &records, const QString &where, const QString &term)
+{
+    const QStringList places = where.split(u' ');
+    const QStringList t = words(term);
+    QStringList ids;
+    for (const DemoRecord &record : records) {
+        const bool holds =
+            std::any_of(record.fields.begin(), record.fields.end(), [&](const DemoField &field) {
+                return std::any_of(places.begin(), places.end(), [&](const QString &where) {
+                    return fieldHolds(field, where, t);
+                });
+            });
+        if (holds)
+            ids.append(record.id);
+    }
+    ids.sort();
+    return ids;
+}
+
+// The fields of the titles: the title proper without its statement of
+// responsibility, uniform, varying and added titles, and the titles of
+// name-title entries.
+const QString kTitleFields = u"130 240 245-c 246-i 730 740 700t 710t 711t"_s;
+// Every data field.
+const QString kDataFields = u"0XX 1XX 2XX 3XX 4XX 5XX 6XX 7XX 8XX 9XX"_s;
 
 } // namespace
 
@@ -56,6 +160,75 @@ TEST(DemonstrationRecords, TheIso2709FileIsWhatYazMarcdumpMakesOfTheLineForm)
         QRegularExpression(u"^245 .*[\u0410-\u044f]"_s, QRegularExpression::MultilineOption)));
 }
 
+// Each criterion of the search page finds, in the demonstration catalogue,
+// exactly the records that hold its term where a cataloguer expects it, as
+// zoomsh asks the Zebra server. The terms are chosen where fields differ: a
+// name in a statement of responsibility is no title, a word of a subject is
+// no title, a publisher's name is no issuing body, and so on.
+TEST(DemonstrationCatalogue, EachCriterionFindsTheRecordsThatHoldItsTerm)
+{
+    const QByteArray iso2709 = testsupport::readFile(sourcePath(u"resources/demo/records.mrc"_s));
+    testsupport::ZebraServer server;
+    QString why;
+    if (!server.start(iso2709, u"utf-8"_s, &why))
+        GTEST_SKIP() << why.toStdString();
+    const QList<DemoRecord> records = demoRecords();
+    const QString names = u"100-e4 110-e4 111-j4 700-e4t 710-e4t 711-j4t"_s;
+    const struct
+    {
+        const char16_t *criterion;
+        int use;
+        const char16_t *term;
+        QString where;
+    } cases[] = {
+        {u"ISBN (7)", 7, u"9782990000024", u"020a"_s},
+        {u"Titre (4)", 4, u"Sonates", kTitleFields},
+        {u"Titre (4)", 4, u"Lévêque", kTitleFields},
+        {u"Auteur (1003)", 1003, u"LÉVÊQUE", names},
+        {u"Auteur - nom seulement (1004)", 1004, u"Lévêque", u"100-e4 700-e4t"_s},
+        {u"Auteur (1002)", 1002, u"Venoge", names},
+        {u"Collectivité auteur (1005)", 1005, u"Venoge", u"110-e4 710-e4t"_s},
+        {u"Collectivité (2)", 2, u"Venoge", u"110-e4 710-e4t"_s},
+        {u"Sujets (21)", 21, u"Jardins", u"6XX-2"_s},
+        {u"Sujets (21)", 21, u"hlvdemo", u"6XX-2"_s},
+        {u"Général (1016)", 1016, u"Quai", kDataFields},
+        {u"ISSN (8)", 8, u"2950-001X", u"022a"_s},
+        {u"Editeur (1018)", 1018, u"Venoge", u"260b 264b"_s},
+        {u"Année de publication (31)", 31, u"2009", u"008/7-10 260c 264c"_s},
+        {u"LCCN (9)", 9, u"2002003761", u"010a"_s},
+        {u"Langue (54)", 54, u"ita", u"008/35-37 041a"_s},
+        {u"Publication place (59)", 59, u"Lyon", u"260a 264a"_s},
+        {u"Notes (63)", 63, u"Nocturnes", u"5XX"_s},
+        {u"Titre de série (5)", 5, u"Quai", u"440a 490a 830a"_s},
+    };
+    static const QRegularExpression hitsLine(u": (\\d+) hits"_s);
+    static const QRegularExpression idLine(u"^001 (\\S+)$"_s, QRegularExpression::MultilineOption);
+    for (const auto &c : cases) {
+        const QString criterion = QString::fromUtf16(c.criterion);
+        const QString term = QString::fromUtf16(c.term);
+        SCOPED_TRACE((criterion + u' ' + term).toStdString());
+        // The term is in the records somewhere, so that finding nothing says
+        // something.
+        ASSERT_FALSE(holding(records, kDataFields, term).isEmpty());
+        const QStringList expected = holding(records, c.where, term);
+
+        const testsupport::ProgramResult answer = testsupport::runProgram(
+            u"zoomsh"_s, {u"connect tcp:127.0.0.1:%1/Default"_s.arg(server.port()),
+                          u"set preferredRecordSyntax usmarc"_s,
+                          u"search @attr 1=%1 \"%2\""_s.arg(c.use).arg(term),
+                          u"show 0 %1"_s.arg(records.size()), u"quit"_s});
+        const QString out = QString::fromUtf8(answer.out);
+        const QRegularExpressionMatch hits = hitsLine.match(out);
+        ASSERT_TRUE(hits.hasMatch()) << out.toStdString();
+        QStringList found;
+        for (auto it = idLine.globalMatch(out); it.hasNext();)
+            found.append(it.next().captured(1));
+        found.sort();
+        EXPECT_EQ(hits.captured(1).toInt(), expected.size());
+        EXPECT_EQ(found, expected);
+    }
+}
+
 TEST(Run, StartsTheCatalogueAndTheProgramAndStopsTheCatalogueAfterwards)
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -79,7 +252,7 @@ TEST(Run, StartsTheCatalogueAndTheProgramAndStopsTheCatalogueAfterwards)
     const QRegularExpressionMatch hits =
         QRegularExpression(u"tcp:127\\.0\\.0\\.1:%1/Default: (\\d+) hits"_s.arg(port)).match(out);
     ASSERT_TRUE(hits.hasMatch()) << out.toStdString();
-    EXPECT_EQ(hits.captured(1).toInt(), titlesWithWord(u"jardin"_s));
+    EXPECT_EQ(hits.captured(1).toInt(), holding(demoRecords(), kTitleFields, u"jardin"_s).size());
     EXPECT_GT(hits.captured(1).toInt(), 0);
 
     // DEMO of the program folder was pointed at it; it is gone now.

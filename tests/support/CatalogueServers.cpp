@@ -32,10 +32,15 @@ sockaddr_in loopback(int port)
     return a;
 }
 
+// The Zebra configuration's folder: templates, indexes, style sheets.
+QString zebraSupport()
+{
+    return QStringLiteral(HALVIK_SOURCE_DIR) + u"/tests/support/zebra"_s;
+}
+
 QString fromTemplate(const QString &name, const QList<std::pair<QString, QString>> &values)
 {
-    QString text = QString::fromUtf8(
-        readFile(QStringLiteral(HALVIK_SOURCE_DIR) + u"/tests/support/zebra/"_s + name));
+    QString text = QString::fromUtf8(readFile(zebraSupport() + u'/' + name));
     for (const auto &[key, value] : values)
         text.replace(key, value);
     return text;
@@ -262,8 +267,9 @@ bool ZebraServer::start(const QByteArray &iso2709, const QString &charset, QStri
         dir.mkpath(sub);
     writeFile(dir.filePath(u"recs/records.mrc"_s), iso2709);
     writeFile(dir.filePath(u"zebra.cfg"_s),
-              fromTemplate(u"zebra.cfg.in"_s,
-                           {{u"@DIR@"_s, m_dir.path()}, {u"@MODULES@"_s, zebraModules()}})
+              fromTemplate(u"zebra.cfg.in"_s, {{u"@DIR@"_s, m_dir.path()},
+                                               {u"@MODULES@"_s, zebraModules()},
+                                               {u"@SUPPORT@"_s, zebraSupport()}})
                   .toUtf8());
     const QString output = m_dir.filePath(u"zebraidx.log"_s);
     for (const QStringList &step :
@@ -281,13 +287,11 @@ bool ZebraServer::start(const QByteArray &iso2709, const QString &charset, QStri
 QStringList ZebraServer::arguments(int port)
 {
     const QString config = m_dir.filePath(u"yazgfs.xml"_s);
-    writeFile(config,
-              fromTemplate(u"yazgfs.xml.in"_s, {{u"@DIR@"_s, m_dir.path()},
-                                                {u"@PORT@"_s, QString::number(port)},
-                                                {u"@CHARSET@"_s, m_charset},
-                                                {u"@SUPPORT@"_s, QStringLiteral(HALVIK_SOURCE_DIR) +
-                                                                     u"/tests/support/zebra"_s}})
-                  .toUtf8());
+    writeFile(config, fromTemplate(u"yazgfs.xml.in"_s, {{u"@DIR@"_s, m_dir.path()},
+                                                        {u"@PORT@"_s, QString::number(port)},
+                                                        {u"@CHARSET@"_s, m_charset},
+                                                        {u"@SUPPORT@"_s, zebraSupport()}})
+                          .toUtf8());
     return {u"-f"_s, config, u"-l"_s, logFile()};
 }
 
