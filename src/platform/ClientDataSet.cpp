@@ -1,6 +1,7 @@
 #include "platform/ClientDataSet.h"
 
 #include "platform/ConvertError.h"
+#include "platform/LibXml.h"
 #include "platform/MessageSink.h"
 #include "platform/RtlText.h"
 
@@ -10,9 +11,6 @@
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QSet>
-
-#include <libxml/parser.h>
-#include <libxml/tree.h>
 
 #include <algorithm>
 #include <climits>
@@ -394,24 +392,8 @@ void checkFieldNames(const QList<TFieldDef> &defs, const QString &where)
 
 // --- Datapacket reading ---------------------------------------------------------
 
-struct XmlDocDeleter
-{
-    void operator()(xmlDoc *doc) const { xmlFreeDoc(doc); }
-};
-struct XmlParserCtxtDeleter
-{
-    void operator()(xmlParserCtxt *ctxt) const { xmlFreeParserCtxt(ctxt); }
-};
-struct XmlCharDeleter
-{
-    void operator()(xmlChar *text) const { xmlFree(text); }
-};
-using XmlText = std::unique_ptr<xmlChar, XmlCharDeleter>;
-
-QString fromXml(const xmlChar *text)
-{
-    return text ? QString::fromUtf8(reinterpret_cast<const char *>(text)) : QString();
-}
+using libxml::fromXml;
+using XmlText = libxml::XmlCharPtr;
 
 bool isNamed(const xmlNode *node, const char *name)
 {
@@ -519,15 +501,14 @@ ParsedPacket parsePacket(const QByteArray &bytes, const QString &source, const c
     if (bytes.size() > INT_MAX)
         throw EDatabaseError(u"%1 is too large"_s.arg(source));
 
-    std::unique_ptr<xmlParserCtxt, XmlParserCtxtDeleter> ctxt(xmlNewParserCtxt());
+    libxml::XmlParserCtxtPtr ctxt(xmlNewParserCtxt());
     if (!ctxt)
         throw EDatabaseError(u"%1: out of memory"_s.arg(source));
-    // No network, no entity substitution, no DTD loading.
-    int options = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
+    int options = libxml::OutsideParseOptions | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
     if (encoding)
         options |= XML_PARSE_IGNORE_ENC; // text already decoded: its declaration is stale
-    std::unique_ptr<xmlDoc, XmlDocDeleter> doc(xmlCtxtReadMemory(
-        ctxt.get(), bytes.constData(), int(bytes.size()), nullptr, encoding, options));
+    libxml::XmlDocPtr doc(xmlCtxtReadMemory(ctxt.get(), bytes.constData(), int(bytes.size()),
+                                            nullptr, encoding, options));
     if (!doc) {
         const xmlError *error = xmlCtxtGetLastError(ctxt.get());
         const QString reason =
@@ -603,37 +584,24 @@ ParsedPacket parsePacket(const QByteArray &bytes, const QString &source, const c
 // character that XML 1.0 cannot carry; *bad receives it.
 bool appendEscaped(QString &out, const QString &text, char16_t *bad)
 {
-    // CR, LF and TAB as references: XML turns them into blanks otherwise.
-    static const struct
-    {
-        char16_t c;
-        QStringView reference;
-    } kReferences[] = {{u'&', u"&amp;"},  {u'<', u"&lt;"},   {u'>', u"&gt;"}, {u'"', u"&quot;"},
-                       {u'\r', u"&#13;"}, {u'\n', u"&#10;"}, {u'\t', u"&#9;"}};
     for (qsizetype i = 0; i < text.size(); ++i) {
         const char16_t c = text.at(i).unicode();
-        const auto *ref = std::find_if(std::begin(kReferences), std::end(kReferences),
-                                       [c](const auto &r) { return r.c == c; });
-        if (ref != std::end(kReferences)) {
-            out += ref->reference;
-            continue;
-        }
-        bool valid = c >= 0x20 && c != 0xFFFE && c != 0xFFFF;
-        if (QChar::isHighSurrogate(c)) {
-            valid = i + 1 < text.size() && text.at(i + 1).isLowSurrogate();
-            if (valid) {
-                out += text.at(i);
-                ++i;
-            }
-        } else if (QChar::isLowSurrogate(c)) {
-            valid = false;
-        }
-        if (!valid) {
+        char32_t u = c;
+        if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
+            u = QChar::surrogateToUcs4(c, text.at(++i).unicode());
+        if (!libxml::isXmlChar(u)) {
             *bad = c;
             return false;
         }
-        out += text.at(i);
     }
+    libxml::putEscaped(
+        reinterpret_cast<const char16_t *>(text.utf16()), std::size_t(text.size()), true,
+        [&out](const char16_t *run, std::size_t size) {
+            out.append(QStringView(run, qsizetype(size)));
+        },
+        [&out](std::string_view reference) {
+            out.append(QLatin1StringView(reference.data(), qsizetype(reference.size())));
+        });
     return true;
 }
 

@@ -8,6 +8,7 @@
 #include "record/MarcText.h"
 #include "record/mirtXMLCursor.h"
 
+#include "platform/LibXml.h"
 #include "platform/RtlText.h"
 
 #include <QSaveFile>
@@ -457,10 +458,7 @@ QString decodeInOrder(const char *text, qsizetype size, QString &Leader)
 
 // ---------------------------------------------------------------- XML
 
-bool isXmlChar(char16_t c)
-{
-    return c >= 0x20 ? (c != 0xFFFE && c != 0xFFFF) : (c == 0x09 || c == 0x0A || c == 0x0D);
-}
+using libxml::isXmlChar;
 
 // text as UTF-8 without the characters that XML 1.0 cannot carry (control
 // characters other than TAB, LF and CR, U+FFFE, U+FFFF, unpaired surrogates),

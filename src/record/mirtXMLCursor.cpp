@@ -31,15 +31,6 @@ namespace mirtxml {
 
 namespace {
 
-struct XPathContextDeleter
-{
-    void operator()(xmlXPathContext *ctxt) const { xmlXPathFreeContext(ctxt); }
-};
-struct XPathObjectDeleter
-{
-    void operator()(xmlXPathObject *object) const { xmlXPathFreeObject(object); }
-};
-
 bool isXmlSpace(char c)
 {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n';
@@ -207,7 +198,7 @@ XmlDocPtr parseXmlDevice(QIODevice &source, const QString &url, XmlSource kind, 
     XmlParserCtxtPtr ctxt(xmlNewParserCtxt());
     if (!ctxt)
         throw EXMLCursorError(u"Out of memory"_s);
-    int options = XML_PARSE_NONET | XML_PARSE_BIG_LINES;
+    int options = libxml::OutsideParseOptions | XML_PARSE_BIG_LINES;
     if (kind == XmlSource::StyleSheet)
         options |= XSLT_PARSE_OPTIONS;
     if (forceUtf8)
@@ -237,15 +228,6 @@ XmlDocPtr parseXmlDevice(QIODevice &source, const QString &url, XmlSource kind, 
 }
 
 } // namespace
-
-bool declaresEntities(const xmlDoc *doc)
-{
-    const xmlDtd *dtd = doc ? doc->intSubset : nullptr;
-    const auto holds = [](void *table) {
-        return table && xmlHashSize(static_cast<xmlHashTable *>(table)) > 0;
-    };
-    return dtd && (holds(dtd->entities) || holds(dtd->pentities));
-}
 
 QString loadErrorText(const xmlError &error, QIODevice &source, const QString &url)
 {
@@ -348,12 +330,12 @@ QString nodeXml(xmlNode *node)
             throw EXMLCursorError(u"Out of memory"_s);
         xmlDocSetRootElement(scratch.get(), toSave);
     }
-    xmlSaveCtxt *save = xmlSaveToBuffer(buffer.get(), "UTF-8",
-                                        XML_SAVE_NO_DECL | XML_SAVE_AS_XML | XML_SAVE_NO_XHTML);
+    libxml::XmlSaveCtxtPtr save(xmlSaveToBuffer(
+        buffer.get(), "UTF-8", XML_SAVE_NO_DECL | XML_SAVE_AS_XML | XML_SAVE_NO_XHTML));
     if (!save)
         throw EXMLCursorError(u"Out of memory"_s);
-    xmlSaveTree(save, toSave);
-    xmlSaveClose(save);
+    xmlSaveTree(save.get(), toSave);
+    save.reset(); // flushes into the buffer
     QString text =
         QString::fromUtf8(toUtf8(xmlBufferContent(buffer.get()), xmlBufferLength(buffer.get())));
     if (node->type == XML_ATTRIBUTE_NODE && text.startsWith(u' '))
@@ -543,48 +525,9 @@ QString documentXml(const XMLDocumentData &data)
 template <class Put>
 void putEscaped(std::string_view text, bool attribute, Put &&put)
 {
-    // 1: escaped in text and attributes, 2: in attributes only.
-    static constexpr std::array<std::uint8_t, 256> kinds = [] {
-        std::array<std::uint8_t, 256> t{};
-        t['<'] = t['>'] = t['&'] = t['\r'] = 1;
-        t['"'] = t['\n'] = t['\t'] = 2;
-        return t;
-    }();
-    const std::uint8_t stops = attribute ? 3 : 1;
-    const char *run = text.data();
-    const char *const end = run + text.size();
-    for (const char *p = run; p != end; ++p) {
-        if (!(kinds[static_cast<unsigned char>(*p)] & stops))
-            continue;
-        std::string_view entity;
-        switch (*p) {
-        case '<':
-            entity = "&lt;";
-            break;
-        case '>':
-            entity = "&gt;";
-            break;
-        case '&':
-            entity = "&amp;";
-            break;
-        case '\r':
-            entity = "&#13;";
-            break;
-        case '"':
-            entity = "&quot;";
-            break;
-        case '\n':
-            entity = "&#10;";
-            break;
-        default: // '\t'
-            entity = "&#9;";
-            break;
-        }
-        put(run, std::size_t(p - run));
-        put(entity.data(), entity.size());
-        run = p + 1;
-    }
-    put(run, std::size_t(end - run));
+    libxml::putEscaped(
+        text.data(), text.size(), attribute, put,
+        [&put](std::string_view reference) { put(reference.data(), reference.size()); });
 }
 
 // Whether text is well-formed UTF-8 of characters that XML 1.0 can carry:
@@ -1352,13 +1295,12 @@ std::vector<xmlNode *> TXMLCursor::Private::evaluate(const QString &xpath,
                                                      const QString &operation) const
 {
     ErrorCollector errors;
-    std::unique_ptr<xmlXPathContext, XPathContextDeleter> context(xmlXPathNewContext(doc()));
+    libxml::XPathContextPtr context(xmlXPathNewContext(doc()));
     if (!context)
         throw EXMLCursorError(u"Out of memory"_s);
     context->node = current;
     const QByteArray expression = utf8(rewriteNameSteps(xpath));
-    std::unique_ptr<xmlXPathObject, XPathObjectDeleter> result(
-        xmlXPathEvalExpression(xmlText(expression), context.get()));
+    libxml::XPathObjectPtr result(xmlXPathEvalExpression(xmlText(expression), context.get()));
     if (!result)
         throw EXMLCursorError(u"%1 - Invalid XPath expression \"%2\"\r\n%3"_s.arg(
             operation, xpath, errors.hasError() ? errors.firstMessage() : u"Evaluation failed"_s));
@@ -1757,14 +1699,15 @@ void TXMLCursor::Save(const QString &fileName) const
             return static_cast<QSaveFile *>(context)->write(buffer, len) == len ? len : -1;
         };
         auto close = [](void *) -> int { return 0; };
-        xmlSaveCtxt *save = xmlSaveToIO(write, close, &out, nullptr, XML_SAVE_AS_XML);
-        const bool written = save && xmlSaveDoc(save, doc) >= 0;
-        const bool closed = save && xmlSaveClose(save) >= 0;
+        libxml::XmlSaveCtxtPtr save(xmlSaveToIO(write, close, &out, nullptr, XML_SAVE_AS_XML));
+        const bool created = save != nullptr;
+        const bool written = created && xmlSaveDoc(save.get(), doc) >= 0;
+        const bool closed = created && xmlSaveClose(save.release()) >= 0;
         if (!named) {
             xmlFree(const_cast<xmlChar *>(doc->encoding));
             doc->encoding = nullptr;
         }
-        if (!save)
+        if (!created)
             throw EXMLCursorError(u"Out of memory"_s);
         if (!written || !closed || !out.commit())
             throw cannotWrite();

@@ -5,8 +5,8 @@
 
 #include "record/mirtXMLCursor.h"
 
-#include <libxml/parser.h>
-#include <libxml/tree.h>
+#include "platform/LibXml.h"
+
 #include <libxml/xmlerror.h>
 
 #include <QByteArray>
@@ -22,40 +22,13 @@
 
 namespace mirtxml {
 
-struct XmlDocDeleter
-{
-    void operator()(xmlDoc *doc) const { xmlFreeDoc(doc); }
-};
-using XmlDocPtr = std::unique_ptr<xmlDoc, XmlDocDeleter>;
-
-struct XmlParserCtxtDeleter
-{
-    void operator()(xmlParserCtxt *ctxt) const { xmlFreeParserCtxt(ctxt); }
-};
-using XmlParserCtxtPtr = std::unique_ptr<xmlParserCtxt, XmlParserCtxtDeleter>;
-
-struct XmlBufferDeleter
-{
-    void operator()(xmlBuffer *buffer) const { xmlBufferFree(buffer); }
-};
-using XmlBufferPtr = std::unique_ptr<xmlBuffer, XmlBufferDeleter>;
-
-struct XmlCharDeleter
-{
-    void operator()(xmlChar *text) const { xmlFree(text); }
-};
-// Text that libxml2 allocated for the caller.
-using XmlCharPtr = std::unique_ptr<xmlChar, XmlCharDeleter>;
-
-inline const xmlChar *xmlText(const QByteArray &utf8)
-{
-    return reinterpret_cast<const xmlChar *>(utf8.constData());
-}
-
-inline QString fromXml(const xmlChar *text)
-{
-    return text ? QString::fromUtf8(reinterpret_cast<const char *>(text)) : QString();
-}
+using libxml::declaresEntities;
+using libxml::fromXml;
+using libxml::XmlBufferPtr;
+using libxml::XmlCharPtr;
+using libxml::XmlDocPtr;
+using libxml::XmlParserCtxtPtr;
+using libxml::xmlText;
 
 // Collects the errors that libxml2 reports on this thread while it lives (the
 // handler is per thread), instead of letting them go to stderr.
@@ -107,10 +80,6 @@ XmlDocPtr parseXmlFile(const QString &fileName, XmlSource source, bool *declarat
 // piece of it around the column) and the reason. url names the source when
 // the error does not (an error in reading it).
 QString loadErrorText(const xmlError &error, QIODevice &source, const QString &url);
-// Whether the document's own DTD declares entities. Outside XML that does is
-// refused: its references would expand, without bound, whenever their text is
-// read.
-bool declaresEntities(const xmlDoc *doc);
 
 } // namespace mirtxml
 
