@@ -14,7 +14,7 @@
 
 #include "platform/RtlText.h"
 
-#include "../tests/record/test_UCustomNotice_codecs_records.h"
+#include "../tests/support/MarcRecords.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

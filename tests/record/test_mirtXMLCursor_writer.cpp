@@ -9,13 +9,9 @@
 #include <functional>
 
 using namespace Qt::StringLiterals;
+using testsupport::errorOf;
 
 namespace {
-
-QString errorOf(const std::function<void()> &action)
-{
-    return testsupport::messageOf<EXMLCursorError>(action);
-}
 
 QByteArray saved(const IXMLCursor &cursor)
 {
@@ -341,23 +337,23 @@ TEST(XMLTreeWriter, MisuseIsRefusedAndAnUnfinishedElementLeftOut)
         SCOPED_TRACE(c.name);
         {
             TXMLTreeWriter writer(*collection);
-            EXPECT_EQ(errorOf([&] { c.misuse(writer); }), c.error);
+            EXPECT_EQ(errorOf<EXMLCursorError>([&] { c.misuse(writer); }), c.error);
         }
         EXPECT_EQ(document.XML(), u"<c/>\r\n"_s);
     }
 
-    EXPECT_EQ(errorOf([] { TXMLTreeWriter::ElementName(u"1r"_s); }),
+    EXPECT_EQ(errorOf<EXMLCursorError>([] { TXMLTreeWriter::ElementName(u"1r"_s); }),
               u"TXMLTreeWriter - Invalid element name: \"1r\""_s);
     for (const QString &name : {u"xmlns"_s, u"xmlns:p"_s, u"a b"_s})
-        EXPECT_EQ(errorOf([&] { TXMLTreeWriter::AttributeName(name); }),
+        EXPECT_EQ(errorOf<EXMLCursorError>([&] { TXMLTreeWriter::AttributeName(name); }),
                   u"TXMLTreeWriter - Invalid attribute name: \"%1\""_s.arg(name));
     XMLCursorPtr nowhere = document.Select(u"missing"_s);
-    EXPECT_EQ(errorOf([&] { TXMLTreeWriter writer(*nowhere); }),
+    EXPECT_EQ(errorOf<EXMLCursorError>([&] { TXMLTreeWriter writer(*nowhere); }),
               u"TXMLTreeWriter - The cursor is on no node"_s);
     TXMLCursor text;
     text.LoadXML(u"<c>t</c>"_s);
     XMLCursorPtr textNode = text.Select(u"text()"_s);
-    EXPECT_TRUE(errorOf([&] {
+    EXPECT_TRUE(errorOf<EXMLCursorError>([&] {
                     TXMLTreeWriter writer(*textNode);
                 }).startsWith(u"TXMLTreeWriter - The current node \"#text\" is not an element"_s));
 }
@@ -371,11 +367,11 @@ TEST(XMLTreeWriter, ARefusedValueWritesNothing)
     {
         TXMLTreeWriter writer(*collection);
         writer.Open(TXMLTreeWriter::ElementName(u"r"_s));
-        EXPECT_FALSE(errorOf([&] {
+        EXPECT_FALSE(errorOf<EXMLCursorError>([&] {
                          writer.Attribute(TXMLTreeWriter::AttributeName(u"a"_s), "x\x01y");
                      }).isEmpty());
         writer.Attribute(TXMLTreeWriter::AttributeName(u"a"_s), "ok");
-        EXPECT_FALSE(errorOf([&] { writer.Text("x\x01y"); }).isEmpty());
+        EXPECT_FALSE(errorOf<EXMLCursorError>([&] { writer.Text("x\x01y"); }).isEmpty());
         writer.Text("text");
         writer.Close();
     }

@@ -14,17 +14,13 @@
 #include <vector>
 
 using namespace Qt::StringLiterals;
+using testsupport::errorOf;
 
 namespace {
 
 QString xsltPath(const QString &name)
 {
     return testsupport::dataPath(u"xml/xslt/"_s + name);
-}
-
-QString errorOf(const std::function<void()> &action)
-{
-    return testsupport::messageOf<EXMLCursorError>(action);
 }
 
 QString withoutMetaLine(QString text)
@@ -105,7 +101,7 @@ TEST(XSLProc, StyleSheetsCannotWriteFiles)
         SCOPED_TRACE(name.toStdString());
         TXSLProc proc;
         proc.Load(xsltPath(name));
-        const QString message = errorOf([&] { proc.Process(cursor); });
+        const QString message = errorOf<EXMLCursorError>([&] { proc.Process(cursor); });
         EXPECT_TRUE(
             message.startsWith(u"TXSLProc.Process - XSL processing - %1\r\n"_s.arg(xsltPath(name))))
             << message.toStdString();
@@ -137,7 +133,7 @@ TEST(XSLProc, DocumentsThatDeclareEntitiesStopTheTransformation)
             EXPECT_EQ(proc.Process(cursor), u"[4]"_s);
             continue;
         }
-        const QString message = errorOf([&] { proc.Process(cursor); });
+        const QString message = errorOf<EXMLCursorError>([&] { proc.Process(cursor); });
         EXPECT_TRUE(message.startsWith(u"TXSLProc.Process - XSL processing - read.xsl\r\n"_s))
             << message.toStdString();
         EXPECT_TRUE(message.contains(u"amplified.xml declares entities"_s))
@@ -178,17 +174,17 @@ TEST(XSLProc, NestedImportsInSubfoldersLoadAndAreWatched)
 TEST(XSLProc, LoadErrors)
 {
     const QString empty = xsltPath(u"empty.xsl"_s);
-    EXPECT_EQ(errorOf([&] { TXSLProc().Load(empty); }),
+    EXPECT_EQ(errorOf<EXMLCursorError>([&] { TXSLProc().Load(empty); }),
               u"TXSLProc.Load - %1\r\nXSL document is empty."_s.arg(empty));
 
     const QString noHref = xsltPath(u"import_without_href.xsl"_s);
-    EXPECT_EQ(errorOf([&] { TXSLProc().Load(noHref); }),
+    EXPECT_EQ(errorOf<EXMLCursorError>([&] { TXSLProc().Load(noHref); }),
               u"TXSLProc.Load - %1\r\nTXSLProc.Load.ProcessImports - XSL processing - \r\n"
               u"href attribute missing on xsl:import/xsl:include"_s.arg(noHref));
 
     // A style sheet that does not parse tells why, not that it is empty.
     const QString malformed = xsltPath(u"malformed.xsl"_s);
-    const QString message = errorOf([&] { TXSLProc().Load(malformed); });
+    const QString message = errorOf<EXMLCursorError>([&] { TXSLProc().Load(malformed); });
     EXPECT_TRUE(message.startsWith(u"TXSLProc.Load - %1\r\nError "_s.arg(malformed)))
         << message.toStdString();
     EXPECT_TRUE(message.contains(u" on line 5, char "_s)) << message.toStdString();
@@ -199,7 +195,8 @@ TEST(XSLProc, LoadErrors)
                            "<xsl:stylesheet version=\"1.0\" "
                            "xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\">"
                            "<xsl:include href=\"nowhere/gone.xsl\"/></xsl:stylesheet>");
-    const QString missing = errorOf([] { TXSLProc().Load(u"missing_import.xsl"_s); });
+    const QString missing =
+        errorOf<EXMLCursorError>([] { TXSLProc().Load(u"missing_import.xsl"_s); });
     EXPECT_TRUE(missing.startsWith(
         u"TXSLProc.Load - missing_import.xsl\r\nTXSLProc.Load.ProcessImports - XSL processing - %1\r\n"_s
             .arg(QDir::currentPath() + u"/nowhere/gone.xsl"_s)))
@@ -211,7 +208,7 @@ TEST(XSLProc, LoadErrors)
                            "xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\">"
                            "<xsl:template match=\"/\"><xsl:value-of select=\"a[[\"/>"
                            "</xsl:template></xsl:stylesheet>");
-    const QString compile = errorOf([] { TXSLProc().Load(u"bad_xpath.xsl"_s); });
+    const QString compile = errorOf<EXMLCursorError>([] { TXSLProc().Load(u"bad_xpath.xsl"_s); });
     EXPECT_TRUE(compile.startsWith(u"TXSLProc.Load - bad_xpath.xsl\r\n"_s))
         << compile.toStdString();
     EXPECT_GT(compile.size(), u"TXSLProc.Load - bad_xpath.xsl\r\n"_s.size());
@@ -219,7 +216,7 @@ TEST(XSLProc, LoadErrors)
     // Nothing loaded: processing is an error, not an empty text.
     TXMLCursor cursor;
     cursor.LoadXML(u"<a/>"_s);
-    EXPECT_TRUE(errorOf([&] {
+    EXPECT_TRUE(errorOf<EXMLCursorError>([&] {
                     TXSLProc().Process(cursor);
                 }).startsWith(u"TXSLProc.Process - XSL processing - "_s));
 }
@@ -230,7 +227,8 @@ TEST(XSLProc, StyleSheetsAreNotFetchedFromTheNetwork)
                            "<xsl:stylesheet version=\"1.0\" "
                            "xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\">"
                            "<xsl:import href=\"http://127.0.0.1:9/remote.xsl\"/></xsl:stylesheet>");
-    const QString message = errorOf([] { TXSLProc().Load(u"remote_import.xsl"_s); });
+    const QString message =
+        errorOf<EXMLCursorError>([] { TXSLProc().Load(u"remote_import.xsl"_s); });
     EXPECT_TRUE(message.startsWith(u"TXSLProc.Load - remote_import.xsl\r\n"
                                    u"TXSLProc.Load.ProcessImports - XSL processing - "
                                    u"http://127.0.0.1:9/remote.xsl\r\n"_s))
@@ -256,7 +254,8 @@ TEST(XSLProc, CursorsAndProcessorsWorkOnSeveralThreadsAtOnce)
                     if (ids->Count() != 2)
                         throw EXMLCursorError(u"wrong count"_s);
                     // A malformed text on the way must not disturb the others.
-                    const QString bad = errorOf([] { TXMLCursor().LoadXML(u"<a><b></a>"_s); });
+                    const QString bad =
+                        errorOf<EXMLCursorError>([] { TXMLCursor().LoadXML(u"<a><b></a>"_s); });
                     if (!bad.startsWith(u"Error "_s))
                         throw EXMLCursorError(bad);
                     outputs[t] = proc.Process(cursor);
