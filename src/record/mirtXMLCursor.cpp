@@ -22,6 +22,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <optional>
 #include <string>
 
@@ -201,6 +202,8 @@ XmlDocPtr parseXmlDevice(QIODevice &source, const QString &url, XmlSource kind, 
     int options = libxml::OutsideParseOptions | XML_PARSE_BIG_LINES;
     if (kind == XmlSource::StyleSheet)
         options |= XSLT_PARSE_OPTIONS;
+    else if (kind == XmlSource::Own)
+        options |= OwnParseOptions;
     if (forceUtf8)
         options |= XML_PARSE_IGNORE_ENC;
     const QByteArray urlBytes = QFile::encodeName(url);
@@ -361,8 +364,7 @@ XMLDocumentData::~XMLDocumentData()
 
 void XMLDocumentData::replace(XmlDocPtr document)
 {
-    // Cursors may stay on the old tree: what was written into it is there.
-    materialize();
+    // Cursors may stay on the old tree.
     if (doc)
         retired.push_back(std::move(doc));
     doc = std::move(document);
@@ -418,90 +420,6 @@ void linkAfter(xmlNode *ref, xmlNode *node)
 
 } // namespace
 
-void XMLDocumentData::appendPending(xmlNode *parent, std::string_view xml)
-{
-    // Elements written one after another share a placeholder and its block
-    // of text, so that they are parsed at one go. A block takes 64 KB once a
-    // second element joins it, and is then left as it is: growing it step by
-    // step, or further, costs more than writing the text.
-    constexpr std::size_t Block = std::size_t(1) << 16;
-    if (!pending.empty() && pending.back().placeholder == parent->last) {
-        std::string &block = pending.back().xml;
-        if (block.capacity() - block.size() >= xml.size()) {
-            block.append(xml);
-            return;
-        }
-        if (block.size() + xml.size() <= Block) {
-            // A second element: more are likely to follow.
-            block.reserve(Block);
-            block.append(xml);
-            return;
-        }
-    }
-    std::string block(xml);
-    xmlNode *placeholder = xmlNewDocTextLen(parent->doc, nullptr, 0);
-    if (!placeholder)
-        throw EXMLCursorError(u"Out of memory"_s);
-    placeholder->name = xmlStringTextNoenc;
-    linkLast(parent, placeholder);
-    placeholders.emplace(placeholder, pending.size());
-    pending.push_back({placeholder, std::move(block)});
-    ++generation;
-}
-
-const std::string *XMLDocumentData::pendingText(const xmlNode *node) const
-{
-    // Asked of every text node while saving: only a placeholder's name is
-    // looked up.
-    if (node->name != xmlStringTextNoenc)
-        return nullptr;
-    const auto it = placeholders.find(node);
-    return it == placeholders.end() ? nullptr : &pending[it->second].xml;
-}
-
-void XMLDocumentData::materialize()
-{
-    if (pending.empty())
-        return;
-    std::vector<Pending> items = std::move(pending);
-    pending.clear();
-    placeholders.clear();
-    ++generation;
-    QString failure;
-    for (const Pending &item : items) {
-        xmlNode *placeholder = item.placeholder;
-        const std::string &xml = item.xml;
-        xmlNode *parent = placeholder->parent;
-        xmlDoc *owner = parent->doc;
-        // The text is UTF-8 whatever encoding the document was loaded from.
-        const xmlChar *encoding = std::exchange(owner->encoding, nullptr);
-        ErrorCollector errors;
-        xmlNode *nodes = nullptr;
-        const xmlParserErrors result = xmlParseInNodeContext(
-            parent, xml.data(), int(xml.size()), XML_PARSE_NONET | XML_PARSE_HUGE, &nodes);
-        owner->encoding = encoding;
-        if (result != XML_ERR_OK) {
-            // Only a fault of the writer comes here: the block is left out,
-            // the others become nodes, and the first failure is reported.
-            xmlFreeNodeList(nodes);
-            detach(placeholder);
-            if (failure.isEmpty())
-                failure = errors.hasError() ? errors.firstMessage() : QString::number(int(result));
-            continue;
-        }
-        while (nodes) {
-            xmlNode *next = nodes->next;
-            linkBefore(placeholder, nodes);
-            nodes = next;
-        }
-        xmlUnlinkNode(placeholder);
-        xmlFreeNode(placeholder);
-    }
-    if (!failure.isEmpty())
-        throw EXMLCursorError(
-            u"TXMLTreeWriter - The written XML does not parse: %1"_s.arg(failure));
-}
-
 namespace {
 
 // The whole document as XML text: the declaration when the loaded text had
@@ -519,229 +437,6 @@ QString documentXml(const XMLDocumentData &data)
     }
     return text;
 }
-
-// Passes text to put (a piece at a time) with the characters that libxml2
-// escapes in element content or in attribute values escaped the same way.
-template <class Put>
-void putEscaped(std::string_view text, bool attribute, Put &&put)
-{
-    libxml::putEscaped(
-        text.data(), text.size(), attribute, put,
-        [&put](std::string_view reference) { put(reference.data(), reference.size()); });
-}
-
-// Whether text is well-formed UTF-8 of characters that XML 1.0 can carry:
-// no control character other than TAB, LF and CR, no surrogate, no U+FFFE
-// or U+FFFF, nothing beyond U+10FFFF, no overlong form.
-bool isXmlUtf8(std::string_view text)
-{
-    const auto *p = reinterpret_cast<const unsigned char *>(text.data());
-    const auto *const end = p + text.size();
-    while (p != end) {
-        const unsigned char c = *p;
-        if (c < 0x80) {
-            if (c < 0x20 && c != '\t' && c != '\n' && c != '\r')
-                return false;
-            ++p;
-            continue;
-        }
-        const int length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 ? 2 : 0;
-        if (length == 0 || end - p < length)
-            return false;
-        char32_t u = c & (0x7F >> length);
-        for (int i = 1; i < length; ++i) {
-            if ((p[i] & 0xC0) != 0x80)
-                return false;
-            u = (u << 6) | (p[i] & 0x3F);
-        }
-        const char32_t least = length == 2 ? 0x80 : length == 3 ? 0x800 : 0x10000;
-        if (u < least || u > 0x10FFFF || (u >= 0xD800 && u <= 0xDFFF) || u == 0xFFFE || u == 0xFFFF)
-            return false;
-        p += length;
-    }
-    return true;
-}
-
-// Writes a UTF-8 document to a file byte for byte as libxml2 saves it
-// without formatting, for the trees that writers build: elements, their
-// namespace declarations and attributes, and text. libxml2's own writer pays
-// a buffered call for every name, quote and bracket, which made saving a
-// large collection cost more than building it.
-class PlainTreeWriter
-{
-public:
-    // Whether the document holds only what this writer writes.
-    static bool handles(const XMLDocumentData &data)
-    {
-        const xmlDoc *doc = data.doc.get();
-        if (doc->type != XML_DOCUMENT_NODE || !quotable(doc->version) || !quotable(doc->encoding))
-            return false;
-        for (const xmlNode *top = doc->children; top; top = top->next)
-            if (top->type != XML_ELEMENT_NODE || !plainElementTree(data, top))
-                return false;
-        return true;
-    }
-
-    PlainTreeWriter(const XMLDocumentData &data, QSaveFile &out)
-        : m_data(data)
-        , m_out(out)
-        , m_buffer(new char[Chunk])
-    {}
-
-    // False when the file could not be written.
-    bool write(const xmlDoc *doc)
-    {
-        put("<?xml version=\"");
-        put(doc->version ? reinterpret_cast<const char *>(doc->version) : "1.0");
-        put("\" encoding=\"");
-        put(doc->encoding ? reinterpret_cast<const char *>(doc->encoding) : "UTF-8");
-        put("\"");
-        if (doc->standalone == 0)
-            put(" standalone=\"no\"");
-        else if (doc->standalone == 1)
-            put(" standalone=\"yes\"");
-        put("?>\n");
-        for (const xmlNode *top = doc->children; top && m_ok; top = top->next) {
-            element(top);
-            put("\n");
-        }
-        flush();
-        return m_ok;
-    }
-
-private:
-    static constexpr std::size_t Chunk = 1 << 16;
-
-    static bool quotable(const xmlChar *text) { return !text || !xmlStrchr(text, '"'); }
-
-    static bool plainElementTree(const XMLDocumentData &data, const xmlNode *top)
-    {
-        return allBelow(top, [&data](const xmlNode *node) {
-            if (node->type == XML_TEXT_NODE)
-                return !xmlStrEqual(node->name, BAD_CAST "textnoenc") || data.pendingText(node);
-            if (node->type != XML_ELEMENT_NODE)
-                return false;
-            for (const xmlNs *ns = node->nsDef; ns; ns = ns->next)
-                if (ns->type != XML_LOCAL_NAMESPACE || !quotable(ns->href))
-                    return false;
-            for (const xmlAttr *a = node->properties; a; a = a->next)
-                for (const xmlNode *t = a->children; t; t = t->next)
-                    if (t->type != XML_TEXT_NODE)
-                        return false;
-            return true;
-        });
-    }
-
-    void put(const char *text, std::size_t size)
-    {
-        if (m_used + size > Chunk) {
-            flush();
-            if (size > Chunk) {
-                m_ok = m_ok && m_out.write(text, qint64(size)) == qint64(size);
-                return;
-            }
-        }
-        std::memcpy(m_buffer.get() + m_used, text, size);
-        m_used += size;
-    }
-    void put(const char *text) { put(text, std::strlen(text)); }
-    void put(const xmlChar *text) { put(reinterpret_cast<const char *>(text)); }
-
-    void flush()
-    {
-        if (m_ok && m_used > 0 && m_out.write(m_buffer.get(), qint64(m_used)) != qint64(m_used))
-            m_ok = false;
-        m_used = 0;
-    }
-
-    void escaped(const xmlChar *text, bool attribute)
-    {
-        if (text)
-            putEscaped(reinterpret_cast<const char *>(text), attribute,
-                       [this](const char *piece, std::size_t size) { put(piece, size); });
-    }
-
-    void qualifiedName(const xmlNode *node)
-    {
-        if (node->ns && node->ns->prefix) {
-            put(node->ns->prefix);
-            put(":", 1);
-        }
-        put(node->name);
-    }
-
-    void startTag(const xmlNode *node)
-    {
-        put("<", 1);
-        qualifiedName(node);
-        for (const xmlNs *ns = node->nsDef; ns; ns = ns->next) {
-            if (!ns->href || xmlStrEqual(ns->prefix, BAD_CAST "xml"))
-                continue;
-            if (ns->prefix) {
-                put(" xmlns:", 7);
-                put(ns->prefix);
-            } else {
-                put(" xmlns", 6);
-            }
-            put("=\"", 2);
-            put(ns->href);
-            put("\"", 1);
-        }
-        for (const xmlAttr *a = node->properties; a; a = a->next) {
-            put(" ", 1);
-            if (a->ns && a->ns->prefix) {
-                put(a->ns->prefix);
-                put(":", 1);
-            }
-            put(a->name);
-            put("=\"", 2);
-            for (const xmlNode *t = a->children; t; t = t->next)
-                escaped(t->content, true);
-            put("\"", 1);
-        }
-        put(node->children ? ">" : "/>");
-    }
-
-    void endTag(const xmlNode *node)
-    {
-        put("</", 2);
-        qualifiedName(node);
-        put(">", 1);
-    }
-
-    // One element and everything below it, depth first without recursion.
-    void element(const xmlNode *top)
-    {
-        const xmlNode *node = top;
-        while (node) {
-            if (node->type == XML_TEXT_NODE) {
-                // Text written as XML stands as it is.
-                if (const std::string *xml = m_data.pendingText(node))
-                    put(xml->data(), xml->size());
-                else
-                    escaped(node->content, false);
-            } else {
-                startTag(node);
-                if (node->children) {
-                    node = node->children;
-                    continue;
-                }
-            }
-            // Close the elements that this node ends.
-            while (node != top && !node->next) {
-                node = node->parent;
-                endTag(node);
-            }
-            node = node == top ? nullptr : node->next;
-        }
-    }
-
-    const XMLDocumentData &m_data;
-    QSaveFile &m_out;
-    std::unique_ptr<char[]> m_buffer;
-    std::size_t m_used = 0;
-    bool m_ok = true;
-};
 
 bool isDocumentNode(const xmlNode *node)
 {
@@ -1041,14 +736,6 @@ struct TXMLCursor::Private
     mutable int position = -1;
 
     xmlDoc *doc() const { return document ? document->doc.get() : nullptr; }
-
-    // Elements written as text become nodes before the tree is read or
-    // changed.
-    void ready() const
-    {
-        if (document && document->hasPending())
-            document->materialize();
-    }
 
     const std::vector<xmlNode *> &nodes() const
     {
@@ -1436,7 +1123,6 @@ TXMLCursor::~TXMLCursor() = default;
 
 XMLCursorPtr TXMLCursor::AppendChild(const QString &name, const QString &text)
 {
-    d->ready();
     if (!d->document) {
         XmlDocPtr doc = newDocument();
         xmlNode *root = newElement(doc.get(), nullptr, name, text, u"TXMLCursor.AppendChild"_s);
@@ -1460,11 +1146,9 @@ XMLCursorPtr TXMLCursor::AppendChild(const QString &name, const QString &text)
 
 void TXMLCursor::AppendXMLCursor(const IXMLCursor *other)
 {
-    d->ready();
     if (!other)
         return;
     const Private &source = Private::of(*other);
-    source.ready();
     const std::vector<xmlNode *> nodes = source.nodes();
     if (nodes.empty())
         return;
@@ -1497,9 +1181,46 @@ void TXMLCursor::AppendXMLCursor(const IXMLCursor *other)
     ++d->document->generation;
 }
 
+void TXMLCursor::AppendXMLText(IXMLCursor &cursor, std::string_view utf8)
+{
+    Private &d = const_cast<Private &>(Private::of(cursor));
+    if (!d.document) {
+        bool declaration = false;
+        XmlDocPtr doc = parseXmlBytes(QByteArray::fromRawData(utf8.data(), qsizetype(utf8.size())),
+                                      QString(), XmlSource::Own, true, &declaration);
+        d.document = std::make_shared<XMLDocumentData>(std::move(doc));
+        d.list = NodeList::childrenOf(reinterpret_cast<xmlNode *>(d.doc()));
+        d.moveTo(0);
+        return;
+    }
+    if (!d.current)
+        return;
+    d.requireElement(u"TXMLCursor.AppendXMLText"_s);
+    if (utf8.size() > std::size_t(std::numeric_limits<int>::max()))
+        throw EXMLCursorError(u"TXMLCursor.AppendXMLText - The text is too long"_s);
+    xmlDoc *owner = d.doc();
+    // The text is UTF-8 whatever encoding the document was loaded from.
+    const xmlChar *encoding = std::exchange(owner->encoding, nullptr);
+    ErrorCollector errors;
+    xmlNode *nodes = nullptr;
+    const xmlParserErrors result =
+        xmlParseInNodeContext(d.current, utf8.data(), int(utf8.size()), OwnParseOptions, &nodes);
+    owner->encoding = encoding;
+    if (result != XML_ERR_OK) {
+        xmlFreeNodeList(nodes);
+        throw EXMLCursorError(u"TXMLCursor.AppendXMLText - The text does not parse: %1"_s.arg(
+            errors.hasError() ? errors.firstMessage() : QString::number(int(result))));
+    }
+    while (nodes) {
+        xmlNode *next = nodes->next;
+        linkLast(d.current, nodes);
+        nodes = next;
+    }
+    ++d.document->generation;
+}
+
 QString TXMLCursor::ContainerXML() const
 {
-    d->ready();
     if (!d->current)
         return QString();
     if (!d->current->parent)
@@ -1509,13 +1230,11 @@ QString TXMLCursor::ContainerXML() const
 
 int TXMLCursor::Count() const
 {
-    d->ready();
     return int(d->nodes().size());
 }
 
 void TXMLCursor::Delete()
 {
-    d->ready();
     if (!d->current)
         return;
     xmlNode *removed = d->current;
@@ -1540,7 +1259,6 @@ void TXMLCursor::Delete()
 
 XMLCursorPtr TXMLCursor::Document() const
 {
-    d->ready();
     if (!d->document)
         return nullptr;
     auto cursor =
@@ -1551,25 +1269,21 @@ XMLCursorPtr TXMLCursor::Document() const
 
 bool TXMLCursor::Eof() const
 {
-    d->ready();
     return d->eof || d->position == -1;
 }
 
 void TXMLCursor::First()
 {
-    d->ready();
     d->moveTo(0);
 }
 
 QString TXMLCursor::NodeName() const
 {
-    d->ready();
     return d->current ? nodeName(d->current) : QString();
 }
 
 QString TXMLCursor::GetValue(const QString &xpath) const
 {
-    d->ready();
     if (!d->current)
         return QString();
     const auto nodes = d->evaluate(xpath, u"TXMLCursor.GetValue"_s);
@@ -1578,7 +1292,6 @@ QString TXMLCursor::GetValue(const QString &xpath) const
 
 XMLCursorPtr TXMLCursor::InsertBefore(const QString &name, const QString &text)
 {
-    d->ready();
     if (!d->document)
         return AppendChild(name, text);
     return d->insertBeside(name, text, false, u"TXMLCursor.InsertBefore"_s);
@@ -1586,7 +1299,6 @@ XMLCursorPtr TXMLCursor::InsertBefore(const QString &name, const QString &text)
 
 XMLCursorPtr TXMLCursor::InsertAfter(const QString &name, const QString &text)
 {
-    d->ready();
     if (!d->document)
         return AppendChild(name, text);
     return d->insertBeside(name, text, true, u"TXMLCursor.InsertAfter"_s);
@@ -1594,7 +1306,6 @@ XMLCursorPtr TXMLCursor::InsertAfter(const QString &name, const QString &text)
 
 void TXMLCursor::Last()
 {
-    d->ready();
     d->moveTo(Count() - 1);
 }
 
@@ -1614,13 +1325,11 @@ void TXMLCursor::LoadXML(const QString &xml)
 
 void TXMLCursor::MoveTo(int index)
 {
-    d->ready();
     d->moveTo(index);
 }
 
 void TXMLCursor::Next()
 {
-    d->ready();
     const int count = Count();
     if (!d->list || d->resolvedPosition() >= count - 1) {
         d->eof = true;
@@ -1632,19 +1341,16 @@ void TXMLCursor::Next()
 
 int TXMLCursor::Position() const
 {
-    d->ready();
     return d->resolvedPosition();
 }
 
 void TXMLCursor::ReplaceWithXMLCursor(const IXMLCursor *other)
 {
-    d->ready();
     if (!d->document)
         throw EXMLCursorError(u"TXMLCursor.ReplaceWithXMLCursor - FXMLDOMDocument = nil"_s);
     if (!d->current || !d->current->parent || !other)
         return;
     const Private &source = Private::of(*other);
-    source.ready();
     const std::vector<xmlNode *> nodes = source.nodes();
     for (xmlNode *node : nodes)
         if (!isChildKind(node))
@@ -1681,12 +1387,6 @@ void TXMLCursor::Save(const QString &fileName) const
     if (!out.open(QIODevice::WriteOnly))
         throw cannotWrite();
     const bool utf8Document = xmlParseCharEncoding(encoding) == XML_CHAR_ENCODING_UTF8;
-    if (utf8Document && PlainTreeWriter::handles(*d->document)) {
-        if (!PlainTreeWriter(*d->document, out).write(doc) || !out.commit())
-            throw cannotWrite();
-        return;
-    }
-    d->ready();
     if (utf8Document) {
         // The tree is UTF-8 already: written straight to the file, without a
         // converter or a copy of the whole text in memory. A document that
@@ -1727,7 +1427,6 @@ void TXMLCursor::Save(const QString &fileName) const
 
 XMLCursorPtr TXMLCursor::Select(const QString &xpath) const
 {
-    d->ready();
     if (!d->current)
         return std::make_unique<TXMLCursor>();
     std::unique_ptr<TXMLCursor> cursor;
@@ -1742,7 +1441,6 @@ XMLCursorPtr TXMLCursor::Select(const QString &xpath) const
 
 void TXMLCursor::SetAttribute(const QString &name, const QString &value)
 {
-    d->ready();
     if (!d->current)
         return;
     d->setAttribute(name, value, u"TXMLCursor.SetAttribute"_s);
@@ -1750,7 +1448,6 @@ void TXMLCursor::SetAttribute(const QString &name, const QString &value)
 
 void TXMLCursor::SetValue(const QString &xpath, const QString &value)
 {
-    d->ready();
     if (!d->current)
         return;
     if (xpath.startsWith(u'@')) {
@@ -1762,7 +1459,6 @@ void TXMLCursor::SetValue(const QString &xpath, const QString &value)
 
 void TXMLCursor::SetCDataValue(const QString &xpath, const QString &value)
 {
-    d->ready();
     if (!d->current)
         return;
     xmlNode *node = d->firstOrNewElement(xpath, u"TXMLCursor.SetCDataValue"_s);
@@ -1777,7 +1473,6 @@ void TXMLCursor::SetCDataValue(const QString &xpath, const QString &value)
 
 QString TXMLCursor::XML() const
 {
-    d->ready();
     if (!d->current)
         return QString();
     if (d->current->parent && d->current->parent->parent)
@@ -1800,123 +1495,4 @@ XMLNodeRef TXMLCursor::ElementContainer() const
     if (!d->current || !d->current->parent)
         return XMLNodeRef();
     return XMLNodeRef(d->document, d->current->parent);
-}
-
-// ---------------------------------------------------------------------------
-
-TXMLTreeWriter::TXMLTreeWriter(IXMLCursor &parent)
-{
-    // Taken without turning text written before into nodes: writers follow
-    // one another below the same element.
-    const TXMLCursor::Private &cursor = TXMLCursor::Private::of(parent);
-    if (!cursor.current)
-        throw EXMLCursorError(u"TXMLTreeWriter - The cursor is on no node"_s);
-    cursor.requireElement(u"TXMLTreeWriter"_s);
-    m_document = cursor.document;
-    m_parent = cursor.current;
-    m_text.reserve(4096);
-}
-
-TXMLTreeWriter::~TXMLTreeWriter() = default;
-
-TXMLTreeWriter::Name TXMLTreeWriter::ElementName(const QString &qualifiedName)
-{
-    const CheckedName &checked = checkedName(qualifiedName);
-    if (!checked.valid)
-        throw EXMLCursorError(
-            u"TXMLTreeWriter - Invalid element name: \"%1\""_s.arg(qualifiedName));
-    return {checked.utf8.toStdString()};
-}
-
-TXMLTreeWriter::Name TXMLTreeWriter::AttributeName(const QString &qualifiedName)
-{
-    const CheckedName &checked = checkedName(qualifiedName);
-    const QByteArray &qname = checked.utf8;
-    if (!checked.valid || qname == "xmlns" || qname.startsWith("xmlns:"))
-        throw EXMLCursorError(
-            u"TXMLTreeWriter - Invalid attribute name: \"%1\""_s.arg(qualifiedName));
-    return {qname.toStdString()};
-}
-
-TXMLTreeWriter::Span TXMLTreeWriter::put(std::string_view name)
-{
-    const Span span{m_text.size(), name.size()};
-    m_text.append(name);
-    return span;
-}
-
-void TXMLTreeWriter::endStartTag()
-{
-    if (m_inStartTag) {
-        m_text += '>';
-        m_inStartTag = false;
-    }
-}
-
-void TXMLTreeWriter::Open(const Name &element)
-{
-    endStartTag();
-    m_text += '<';
-    m_open.push_back(put(element.qualified));
-    m_attributes.clear();
-    m_inStartTag = true;
-}
-
-void TXMLTreeWriter::Attribute(const Name &attribute, std::string_view value)
-{
-    const auto name = [&] { return QString::fromStdString(attribute.qualified); };
-    if (!m_inStartTag)
-        throw EXMLCursorError(
-            u"TXMLTreeWriter - The attribute \"%1\" does not follow the start of an element"_s.arg(
-                name()));
-    for (const Span &given : m_attributes)
-        if (text(given) == attribute.qualified)
-            throw EXMLCursorError(
-                u"TXMLTreeWriter - The attribute \"%1\" is given twice"_s.arg(name()));
-    if (!isXmlUtf8(value))
-        throw EXMLCursorError(
-            u"TXMLTreeWriter - The value of the attribute \"%1\" holds a character that XML "
-            "cannot carry"_s.arg(name()));
-    m_text += ' ';
-    m_attributes.push_back(put(attribute.qualified));
-    m_text += "=\"";
-    putEscaped(value, true,
-               [this](const char *piece, std::size_t size) { m_text.append(piece, size); });
-    m_text += '"';
-}
-
-void TXMLTreeWriter::Text(std::string_view value)
-{
-    if (value.empty())
-        return;
-    if (m_open.empty())
-        throw EXMLCursorError(u"TXMLTreeWriter - Text is written inside an element only"_s);
-    if (!isXmlUtf8(value))
-        throw EXMLCursorError(
-            u"TXMLTreeWriter - The text of the element \"%1\" holds a character that XML "
-            "cannot carry"_s.arg(QString::fromUtf8(text(m_open.back()))));
-    endStartTag();
-    putEscaped(value, false,
-               [this](const char *piece, std::size_t size) { m_text.append(piece, size); });
-}
-
-void TXMLTreeWriter::Close()
-{
-    if (m_open.empty())
-        throw EXMLCursorError(u"TXMLTreeWriter - No element is open"_s);
-    if (m_inStartTag) {
-        m_text += "/>";
-        m_inStartTag = false;
-    } else {
-        const Span name = m_open.back();
-        m_text += "</";
-        // Appended from its own text: the string copies before it lets go.
-        m_text.append(m_text, name.first, name.second);
-        m_text += '>';
-    }
-    m_open.pop_back();
-    if (m_open.empty()) {
-        m_document->appendPending(static_cast<xmlNode *>(m_parent), m_text);
-        m_text.clear();
-    }
 }

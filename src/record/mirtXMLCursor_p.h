@@ -17,7 +17,6 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace mirtxml {
@@ -66,7 +65,10 @@ private:
 // nodes (outside xml:space="preserve").
 // Style sheets keep their white space (the XSLT engine strips it by its own
 // rules) and their entities, but get no network either.
-enum class XmlSource { Outside, StyleSheet };
+// Text that the program's own writers made is read as it stands, its short
+// texts kept in their nodes and long ones not cut.
+enum class XmlSource { Outside, StyleSheet, Own };
+constexpr int OwnParseOptions = libxml::OutsideParseOptions | XML_PARSE_COMPACT | XML_PARSE_HUGE;
 
 // Parses bytes; throws EXMLCursorError with the load error text when they are
 // not well formed. forceUtf8 ignores the encoding the declaration names.
@@ -97,19 +99,6 @@ struct XMLDocumentData
     // Unlinks a node from its parent and keeps it until the document goes.
     void detach(xmlNode *node);
 
-    // Elements that a TXMLTreeWriter wrote as XML text stay text until the
-    // document is used in another way: a placeholder node holds their place
-    // among the parent's children. Saving writes the text as it stands;
-    // everything else first turns it into nodes (materialize), so that no
-    // cursor ever meets a placeholder.
-    void appendPending(xmlNode *parent, std::string_view xml);
-    // The XML text a placeholder stands for; null for any other node.
-    const std::string *pendingText(const xmlNode *node) const;
-    bool hasPending() const { return !pending.empty(); }
-    // Throws EXMLCursorError if the text does not parse, which would be a
-    // fault of the writer.
-    void materialize();
-
     mirtxml::XmlDocPtr doc;
     std::vector<xmlNode *> detached;
     std::vector<mirtxml::XmlDocPtr> retired;
@@ -117,13 +106,4 @@ struct XMLDocumentData
     bool declaration = false;
     // Bumped by every change of the tree; lists of children cache against it.
     std::uint64_t generation = 0;
-
-private:
-    struct Pending
-    {
-        xmlNode *placeholder;
-        std::string xml;
-    };
-    std::vector<Pending> pending;
-    std::unordered_map<const xmlNode *, std::size_t> placeholders;
 };

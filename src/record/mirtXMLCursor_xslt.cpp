@@ -306,7 +306,6 @@ QString TXSLProc::Process(const IXMLCursor &cursor)
         const XMLDocumentRef document = cursor.XMLDOMDocument();
         if (!document || !document->doc)
             throw EXMLCursorError(u"The cursor has no document."_s);
-        document->materialize();
         // The engine may strip white space from its input in place: it works on
         // a copy, so that no cursor loses a node.
         XmlDocPtr input(xmlCopyDoc(document->doc.get(), 1));
