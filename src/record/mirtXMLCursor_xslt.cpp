@@ -177,6 +177,28 @@ QString resolveHref(const QString &containingFile, const QString &href)
     return resolved.toLocalFile();
 }
 
+// Whether the document holds text of blanks only (or none) inside an
+// element: what a style sheet's xsl:strip-space takes out of its input.
+bool hasBlankText(const xmlDoc *doc)
+{
+    const xmlNode *top = reinterpret_cast<const xmlNode *>(doc);
+    const xmlNode *node = top->children;
+    while (node) {
+        if ((node->type == XML_TEXT_NODE || node->type == XML_CDATA_SECTION_NODE) && node->parent &&
+            node->parent->type == XML_ELEMENT_NODE && xmlIsBlankNode(const_cast<xmlNode *>(node)))
+            return true;
+        if (node->type == XML_ELEMENT_NODE && node->children) {
+            node = node->children;
+            continue;
+        }
+        while (node && !node->next)
+            node = node->parent == top ? nullptr : node->parent;
+        if (node)
+            node = node->next;
+    }
+    return false;
+}
+
 bool isImportOrInclude(const xmlNode *node)
 {
     return node->type == XML_ELEMENT_NODE && node->ns &&
@@ -214,6 +236,8 @@ struct TXSLProc::Private
     QString fileName;
     std::vector<std::pair<QString, QDateTime>> files;
     StylesheetPtr style;
+    // The style sheet, or one it imports, strips white space from its input.
+    bool stripsSpace = false;
 
     XmlDocPtr readStyleSheet(const QString &file)
     {
@@ -293,6 +317,9 @@ void TXSLProc::Load(const QString &fileName)
         // The style sheet owns its document now.
         doc.release();
         d->style.reset(style);
+        d->stripsSpace = false;
+        for (xsltStylesheet *sheet = style; sheet; sheet = xsltNextImport(sheet))
+            d->stripsSpace = d->stripsSpace || sheet->stripSpaces != nullptr;
     } catch (const EXMLCursorError &e) {
         throw EXMLCursorError(u"TXSLProc.Load - %1\r\n%2"_s.arg(fileName, e.message()));
     }
@@ -306,19 +333,25 @@ QString TXSLProc::Process(const IXMLCursor &cursor)
         const XMLDocumentRef document = cursor.XMLDOMDocument();
         if (!document || !document->doc)
             throw EXMLCursorError(u"The cursor has no document."_s);
-        // The engine may strip white space from its input in place: it works on
-        // a copy, so that no cursor loses a node.
-        XmlDocPtr input(xmlCopyDoc(document->doc.get(), 1));
-        if (!input)
-            throw EXMLCursorError(u"Out of memory"_s);
+        // The engine strips blank text from its input in place where the style
+        // sheet asks it to: only a document that has such text is copied, so
+        // that no cursor loses a node. Any other is read where it stands.
+        xmlDoc *input = document->doc.get();
+        XmlDocPtr copy;
+        if (d->stripsSpace && hasBlankText(input)) {
+            copy.reset(xmlCopyDoc(input, 1));
+            if (!copy)
+                throw EXMLCursorError(u"Out of memory"_s);
+            input = copy.get();
+        }
         XsltMessages messages;
         std::unique_ptr<xsltTransformContext, TransformContextDeleter> ctxt(
-            xsltNewTransformContext(d->style.get(), input.get()));
+            xsltNewTransformContext(d->style.get(), input));
         if (!ctxt)
             throw EXMLCursorError(u"Out of memory"_s);
         xsltSetCtxtSecurityPrefs(securityPrefs, ctxt.get());
-        XmlDocPtr result(xsltApplyStylesheetUser(d->style.get(), input.get(), nullptr, nullptr,
-                                                 nullptr, ctxt.get()));
+        XmlDocPtr result(
+            xsltApplyStylesheetUser(d->style.get(), input, nullptr, nullptr, nullptr, ctxt.get()));
         if (!result || ctxt->state == XSLT_STATE_ERROR || ctxt->state == XSLT_STATE_STOPPED)
             throw EXMLCursorError(readFailure(messages.text()));
         xmlChar *bytes = nullptr;
@@ -326,10 +359,14 @@ QString TXSLProc::Process(const IXMLCursor &cursor)
         if (xsltSaveResultToString(&bytes, &size, result.get(), d->style.get()) < 0)
             throw EXMLCursorError(readFailure(messages.text()));
         XmlCharPtr owned(bytes);
+        // The output is all that is needed now: the result tree goes before
+        // the text is decoded, and the bytes are decoded where they stand.
+        result.reset();
+        ctxt.reset();
         const xmlChar *encoding = nullptr;
         XSLT_GET_IMPORT_PTR(encoding, d->style.get(), encoding)
-        QString text =
-            decodeOutput(QByteArray(reinterpret_cast<const char *>(bytes), size), encoding);
+        QString text = decodeOutput(
+            QByteArray::fromRawData(reinterpret_cast<const char *>(bytes), size), encoding);
         removeContentTypeMeta(text);
         return text;
     } catch (const EXMLCursorError &e) {

@@ -84,6 +84,38 @@ TEST(XSLProc, TransformsADocumentBuiltThroughTheCursor)
     EXPECT_EQ(proc.Process(cursor), u"built-1\tTitre & co\n"_s);
 }
 
+// The input is read where it stands, but for a style sheet that strips
+// white space from a document that has some: that one runs on a copy, and
+// the document keeps its blank text and the cursors on it.
+TEST(XSLProc, StrippingWhiteSpaceLeavesTheCursorsDocumentAsItWas)
+{
+    const auto styleSheet = [](bool strip) {
+        return u"<xsl:stylesheet version=\"1.0\" "
+               u"xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\">"_s +
+               (strip ? u"<xsl:strip-space elements=\"*\"/>"_s : QString()) +
+               u"<xsl:output method=\"text\"/><xsl:template match=\"/\">"
+               u"<xsl:value-of select=\"count(//text())\"/></xsl:template></xsl:stylesheet>"_s;
+    };
+    testsupport::writeFile(u"strip.xsl"_s, styleSheet(true).toUtf8());
+    testsupport::writeFile(u"keep.xsl"_s, styleSheet(false).toUtf8());
+    TXMLCursor document;
+    XMLCursorPtr root = document.AppendChild(u"c"_s, QString());
+    root->AppendChild(u"a"_s, u"  "_s);
+    root->AppendChild(u"b"_s, u"x"_s);
+    XMLCursorPtr blank = document.Select(u"a/text()"_s);
+    const QString before = document.XML();
+    ASSERT_EQ(before, u"<c><a>  </a><b>x</b></c>\r\n"_s);
+    for (const auto &[file, count] : {std::pair{u"strip.xsl"_s, u"1"_s}, {u"keep.xsl"_s, u"2"_s}}) {
+        SCOPED_TRACE(file.toStdString());
+        TXSLProc proc;
+        proc.Load(file);
+        EXPECT_EQ(proc.Process(document), count);
+        EXPECT_EQ(document.XML(), before);
+        EXPECT_EQ(blank->NodeName(), u"#text"_s);
+        EXPECT_EQ(blank->XML(), u"  "_s);
+    }
+}
+
 TEST(XSLProc, TheNodeSetFunctionOfTheOtherEngineIsKnown)
 {
     TXMLCursor cursor;
