@@ -118,9 +118,9 @@ void MarcXmlWriter::close()
     m_open.pop_back();
 }
 
-void MarcXmlWriter::closeAll()
+void MarcXmlWriter::closeDownTo(std::size_t depth)
 {
-    while (!m_open.empty())
+    while (m_open.size() > depth)
         close();
 }
 
@@ -209,7 +209,7 @@ void MarcXmlWriter::beginCollection()
 
 void MarcXmlWriter::endCollection()
 {
-    closeAll();
+    closeDownTo(0);
     m_buffer.append('\n');
     flush();
 }
@@ -217,12 +217,13 @@ void MarcXmlWriter::endCollection()
 void MarcXmlWriter::beginRecord()
 {
     m_losses = MarcXmlLosses();
+    m_recordDepth = m_open.size();
     open(m_record);
 }
 
 void MarcXmlWriter::endRecord()
 {
-    close();
+    closeDownTo(m_recordDepth);
     flushWhenFull();
 }
 
@@ -243,7 +244,7 @@ void MarcXmlWriter::element(QLatin1StringView name, QStringView value)
     close();
 }
 
-void MarcXmlWriter::field(QStringView rawLine)
+void MarcXmlWriter::field(QStringView rawLine, BlankBeforeMark blank)
 {
     const QStringView line = trimmedView(rawLine);
     if (line.isEmpty())
@@ -274,7 +275,7 @@ void MarcXmlWriter::field(QStringView rawLine)
                 m_losses.fieldsWithLeadingText << tag.toString();
             return;
         }
-        if (m_options.keepBlankBeforeMark) {
+        if (blank == BlankBeforeMark::ToTheValue) {
             // The value runs on to the next mark.
             while (to < n && t[to] != u'$')
                 ++to;

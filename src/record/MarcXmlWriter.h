@@ -47,11 +47,15 @@ public:
     {
         // Every element name but the caller's own takes the "marc:" prefix.
         bool prefixed = false;
-        // A blank before the next subfield mark stays at the end of the
-        // value ("Title / $c" gives "Title / "), for style sheets that join
-        // values as they stand. Otherwise it belongs to the mark, as in the
-        // ISO 2709 form.
-        bool keepBlankBeforeMark = false;
+    };
+
+    // Where the blank before a subfield mark goes.
+    enum class BlankBeforeMark {
+        // To the mark, as in the ISO 2709 form: "Title / $c" gives "Title /".
+        ToTheMark,
+        // To the value before it: "Title / $c" gives "Title / ", for style
+        // sheets that join values as they stand.
+        ToTheValue,
     };
 
     explicit MarcXmlWriter(Options options);
@@ -76,20 +80,18 @@ public:
     void beginCollection();
     void endCollection();
 
-    // One record. Its losses count from beginRecord.
+    // One record. Its losses count from beginRecord. endRecord also closes
+    // what is still open in the record, so that a record cut short by an
+    // error stands as well-formed XML.
     void beginRecord();
     void leader(QStringView leader);
     // An element of the caller's (its name as given, ASCII) with a text.
     void element(QLatin1StringView name, QStringView text);
     // One line of MARC text: nothing for an empty line, a controlfield, or a
     // datafield with its subfields.
-    void field(QStringView line);
+    void field(QStringView line, BlankBeforeMark blank = BlankBeforeMark::ToTheMark);
     void endRecord();
     const MarcXmlLosses &losses() const { return m_losses; }
-
-    // Closes every element still open, so that what was written stands as
-    // well-formed XML.
-    void closeAll();
 
 private:
     class Buffer
@@ -115,6 +117,7 @@ private:
     void attribute(std::string_view name, QStringView value);
     void text(QStringView value);
     void close();
+    void closeDownTo(std::size_t depth);
     void endStartTag();
     int appendEscaped(QStringView value, bool attribute);
     void flushWhenFull();
@@ -125,6 +128,8 @@ private:
     Buffer m_buffer;
     QIODevice *m_device = nullptr;
     std::vector<std::string_view> m_open;
+    // How many elements were open when the record began.
+    std::size_t m_recordDepth = 0;
     bool m_inStartTag = false;
     MarcXmlLosses m_losses;
     // Where a dropped character is noted: a field's tag, else the element.

@@ -183,8 +183,8 @@ TEST(MarcXmlWriter, KeepingTheBlankBeforeTheNextMark)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.line.toStdString());
-        MarcXmlWriter writer({.keepBlankBeforeMark = true});
-        writer.field(c.line);
+        MarcXmlWriter writer({});
+        writer.field(c.line, MarcXmlWriter::BlankBeforeMark::ToTheValue);
         EXPECT_NE(writer.text().find(c.xml), std::string_view::npos) << writer.text();
     }
 }
@@ -222,7 +222,7 @@ TEST(MarcXmlWriter, WritesToADeviceAsItGoes)
 }
 
 // An empty collection and an empty record close as libxml2 closes them.
-TEST(MarcXmlWriter, EmptyElementsAndClosingWhatIsOpen)
+TEST(MarcXmlWriter, EmptyElements)
 {
     MarcXmlWriter writer({.prefixed = true});
     writer.beginCollection();
@@ -236,6 +236,6 @@ TEST(MarcXmlWriter, EmptyElementsAndClosingWhatIsOpen)
     writer.beginRecord();
     writer.field(u""_s);
     writer.field(u"   "_s);
-    writer.closeAll();
+    writer.endRecord();
     EXPECT_EQ(writer.text(), std::string_view("<marc:record/><marc:record/>"));
 }
