@@ -8,6 +8,7 @@
 #include <libxml/hash.h>
 #include <libxml/parser.h>
 #include <libxml/tree.h>
+#include <libxml/xmlIO.h>
 #include <libxml/xmlsave.h>
 #include <libxml/xpath.h>
 
@@ -33,6 +34,7 @@ struct Deleter
     void operator()(xmlSaveCtxt *save) const { xmlSaveClose(save); }
     void operator()(xmlXPathContext *ctxt) const { xmlXPathFreeContext(ctxt); }
     void operator()(xmlXPathObject *object) const { xmlXPathFreeObject(object); }
+    void operator()(xmlOutputBuffer *output) const { xmlOutputBufferClose(output); }
 };
 
 using XmlDocPtr = std::unique_ptr<xmlDoc, Deleter>;
@@ -42,6 +44,7 @@ using XmlCharPtr = std::unique_ptr<xmlChar, Deleter>;
 using XmlSaveCtxtPtr = std::unique_ptr<xmlSaveCtxt, Deleter>;
 using XPathContextPtr = std::unique_ptr<xmlXPathContext, Deleter>;
 using XPathObjectPtr = std::unique_ptr<xmlXPathObject, Deleter>;
+using XmlOutputBufferPtr = std::unique_ptr<xmlOutputBuffer, Deleter>;
 
 // XML from outside is read without the network; entities are not
 // substituted and no DTD is loaded (libxml2's defaults, never switched on).

@@ -32,17 +32,15 @@ QStringView trimmedView(QStringView text)
 
 } // namespace
 
-char *MarcXmlWriter::Buffer::reserve(std::size_t extra)
+char *MarcXmlWriter::Buffer::grow(std::size_t extra)
 {
-    if (m_capacity - m_size < extra) {
-        const std::size_t capacity =
-            std::max(m_size + extra, std::max<std::size_t>(m_capacity * 2, 4096));
-        std::unique_ptr<char[]> grown(new char[capacity]);
-        if (m_size > 0)
-            std::memcpy(grown.get(), m_data.get(), m_size);
-        m_data = std::move(grown);
-        m_capacity = capacity;
-    }
+    const std::size_t capacity =
+        std::max(m_size + extra, std::max<std::size_t>(m_capacity * 2, 4096));
+    std::unique_ptr<char[]> grown(new char[capacity]);
+    if (m_size > 0)
+        std::memcpy(grown.get(), m_data.get(), m_size);
+    m_data = std::move(grown);
+    m_capacity = capacity;
     return m_data.get() + m_size;
 }
 

@@ -101,13 +101,18 @@ private:
         std::size_t size() const { return m_size; }
         void clear() { m_size = 0; }
         void truncate(std::size_t size) { m_size = size; }
-        // Room for at least extra more bytes at tail().
-        char *reserve(std::size_t extra);
+        // Room for at least extra more bytes after the text.
+        char *reserve(std::size_t extra)
+        {
+            return m_capacity - m_size >= extra ? m_data.get() + m_size : grow(extra);
+        }
         void commit(char *end) { m_size = std::size_t(end - m_data.get()); }
         void append(std::string_view text);
         void append(char c) { *reserve(1) = c, ++m_size; }
 
     private:
+        char *grow(std::size_t extra);
+
         std::unique_ptr<char[]> m_data;
         std::size_t m_size = 0;
         std::size_t m_capacity = 0;

@@ -24,6 +24,10 @@
 #include <QRegularExpression>
 #include <QUrl>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 #include <cstdarg>
 #include <cstdio>
 #include <mutex>
@@ -354,19 +358,34 @@ QString TXSLProc::Process(const IXMLCursor &cursor)
             xsltApplyStylesheetUser(d->style.get(), input, nullptr, nullptr, nullptr, ctxt.get()));
         if (!result || ctxt->state == XSLT_STATE_ERROR || ctxt->state == XSLT_STATE_STOPPED)
             throw EXMLCursorError(readFailure(messages.text()));
-        xmlChar *bytes = nullptr;
-        int size = 0;
-        if (xsltSaveResultToString(&bytes, &size, result.get(), d->style.get()) < 0)
-            throw EXMLCursorError(readFailure(messages.text()));
-        XmlCharPtr owned(bytes);
-        // The output is all that is needed now: the result tree goes before
-        // the text is decoded, and the bytes are decoded where they stand.
-        result.reset();
-        ctxt.reset();
+        // The output goes into a buffer of its own, read where it stands
+        // (libxslt's string form would copy it once more), and the result
+        // tree goes before the text is decoded.
         const xmlChar *encoding = nullptr;
         XSLT_GET_IMPORT_PTR(encoding, d->style.get(), encoding)
+        xmlCharEncodingHandler *encoder =
+            encoding ? xmlFindCharEncodingHandler(reinterpret_cast<const char *>(encoding))
+                     : nullptr;
+        if (encoder && xmlStrcasecmp(BAD_CAST encoder->name, BAD_CAST "UTF-8") == 0)
+            encoder = nullptr;
+        libxml::XmlOutputBufferPtr output(xmlAllocOutputBuffer(encoder));
+        if (!output)
+            throw EXMLCursorError(u"Out of memory"_s);
+        if (xsltSaveResultTo(output.get(), result.get(), d->style.get()) < 0 ||
+            xmlOutputBufferFlush(output.get()) < 0)
+            throw EXMLCursorError(readFailure(messages.text()));
+        result.reset();
+        ctxt.reset();
+#ifdef __GLIBC__
+        // The result tree's many small blocks go back to the system before
+        // the text takes as much again.
+        malloc_trim(0);
+#endif
+        const xmlBuf *bytes = output->conv ? output->conv : output->buffer;
         QString text = decodeOutput(
-            QByteArray::fromRawData(reinterpret_cast<const char *>(bytes), size), encoding);
+            QByteArray::fromRawData(reinterpret_cast<const char *>(xmlBufContent(bytes)),
+                                    qsizetype(xmlBufUse(const_cast<xmlBuf *>(bytes)))),
+            encoding);
         removeContentTypeMeta(text);
         return text;
     } catch (const EXMLCursorError &e) {
