@@ -13,8 +13,10 @@
 #include <QIODevice>
 #include <QString>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -106,4 +108,149 @@ struct XMLDocumentData
     bool declaration = false;
     // Bumped by every change of the tree; lists of children cache against it.
     std::uint64_t generation = 0;
+};
+
+namespace mirtxml {
+
+inline bool isDocumentNode(const xmlNode *node)
+{
+    return node->type == XML_DOCUMENT_NODE || node->type == XML_HTML_DOCUMENT_NODE;
+}
+
+inline QByteArray utf8(const QString &text)
+{
+    return text.toUtf8();
+}
+
+// One node as XML text, UTF-8, no declaration (mirtXMLCursor_save.cpp).
+QString nodeXml(xmlNode *node);
+
+// The XSLT engine's part of InitXMLLibraries (mirtXMLCursor_xslt.cpp).
+void setUpXslt();
+
+// The list a cursor walks: the live children of a node (or of the document),
+// or the fixed result of a selection.
+struct NodeList
+{
+    xmlNode *parent = nullptr; // live list when set
+    mutable std::vector<xmlNode *> items;
+    mutable std::uint64_t generation = ~std::uint64_t(0);
+
+    static NodeList childrenOf(xmlNode *node)
+    {
+        NodeList list;
+        list.parent = node;
+        return list;
+    }
+    static NodeList fixed(std::vector<xmlNode *> nodes)
+    {
+        NodeList list;
+        list.items = std::move(nodes);
+        return list;
+    }
+
+    const std::vector<xmlNode *> &nodes(const XMLDocumentData &data) const
+    {
+        if (parent && generation != data.generation) {
+            items.clear();
+            for (xmlNode *child = parent->children; child; child = child->next)
+                if (child->type != XML_DTD_NODE)
+                    items.push_back(child);
+            generation = data.generation;
+        }
+        return items;
+    }
+};
+
+} // namespace mirtxml
+
+struct TXMLCursor::Private
+{
+    XMLDocumentRef document;
+    std::optional<mirtxml::NodeList> list;
+    xmlNode *current = nullptr;
+    bool eof = true;
+    // Unresolved: on current, at an index found only when asked for.
+    static constexpr int Unresolved = -2;
+    mutable int position = -1;
+
+    xmlDoc *doc() const { return document ? document->doc.get() : nullptr; }
+
+    const std::vector<xmlNode *> &nodes() const
+    {
+        static const std::vector<xmlNode *> none;
+        if (!list || !document)
+            return none;
+        return list->nodes(*document);
+    }
+
+    void moveTo(int index)
+    {
+        position = -1;
+        eof = true;
+        current = nullptr;
+        const auto &items = nodes();
+        if (!list || items.empty())
+            return;
+        if (index < 0 || index >= int(items.size()))
+            throw EXMLCursorError(QStringLiteral("TXMLCursor.MoveTo - Index out of range: %1/%2")
+                                      .arg(index)
+                                      .arg(items.size()));
+        position = index;
+        eof = false;
+        current = items[std::size_t(index)];
+    }
+
+    static std::unique_ptr<TXMLCursor> derived(const XMLDocumentRef &document,
+                                               mirtxml::NodeList list)
+    {
+        auto cursor = std::make_unique<TXMLCursor>();
+        cursor->d->document = document;
+        cursor->d->list = std::move(list);
+        return cursor;
+    }
+
+    int resolvedPosition() const
+    {
+        if (position == Unresolved) {
+            const auto &items = nodes();
+            const auto it = std::find(items.begin(), items.end(), current);
+            position = it != items.end() ? int(it - items.begin()) : int(items.size()) - 1;
+        }
+        return position;
+    }
+
+    // A cursor on the children of parent, standing on child, which was just
+    // added as the last of them. Its list and index are built when first
+    // needed: a writer that appends node after node never needs them, and
+    // building them at each append made writing a long list quadratic.
+    std::unique_ptr<TXMLCursor> onLastChild(xmlNode *parent, xmlNode *child) const
+    {
+        auto cursor = derived(document, mirtxml::NodeList::childrenOf(parent));
+        cursor->d->current = child;
+        cursor->d->eof = false;
+        cursor->d->position = Unresolved;
+        return cursor;
+    }
+
+    // A cursor on the children of parent, positioned on child.
+    std::unique_ptr<TXMLCursor> onChild(xmlNode *parent, xmlNode *child) const
+    {
+        auto cursor = derived(document, mirtxml::NodeList::childrenOf(parent));
+        const auto &items = cursor->d->nodes();
+        const auto it = std::find(items.begin(), items.end(), child);
+        cursor->d->moveTo(int(it - items.begin()));
+        return cursor;
+    }
+
+    std::vector<xmlNode *> evaluate(const QString &xpath, const QString &operation) const;
+    void requireElement(const QString &operation) const;
+    void setText(xmlNode *node, const QString &value);
+    void setAttribute(const QString &name, const QString &value, const QString &operation);
+    xmlNode *firstOrNewElement(const QString &xpath, const QString &operation);
+    void load(mirtxml::XmlDocPtr parsed, bool declaration);
+    XMLCursorPtr insertBeside(const QString &name, const QString &text, bool after,
+                              const QString &operation);
+
+    static const Private &of(const IXMLCursor &cursor);
 };

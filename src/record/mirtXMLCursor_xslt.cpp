@@ -1,5 +1,5 @@
-// The XSLT processor of the XML cursor module, and the one-time set-up of the
-// XML libraries.
+// The XSLT processor of the XML cursor module, and the XSLT engine's part of
+// the one-time set-up of the XML libraries.
 
 #include "record/mirtXMLCursor.h"
 
@@ -213,26 +213,20 @@ bool isImportOrInclude(const xmlNode *node)
 
 } // namespace
 
-void InitXMLLibraries()
+void mirtxml::setUpXslt()
 {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        xmlInitParser();
-        xsltInit();
-        exsltRegisterAll();
-        xsltRegisterExtModuleFunction(BAD_CAST "node-set", BAD_CAST kMsxslNamespace,
-                                      xsltFunctionNodeSet);
-        xsltSetGenericErrorFunc(nullptr, collectXsltMessage);
-        defaultLoader = xsltDocDefaultLoader;
-        xsltSetLoaderFunc(safeLoader);
-        // Lives as long as the program.
-        securityPrefs = xsltNewSecurityPrefs();
-        xsltSetSecurityPrefs(securityPrefs, XSLT_SECPREF_WRITE_FILE, xsltSecurityForbid);
-        xsltSetSecurityPrefs(securityPrefs, XSLT_SECPREF_CREATE_DIRECTORY, xsltSecurityForbid);
-        xsltSetSecurityPrefs(securityPrefs, XSLT_SECPREF_READ_NETWORK, xsltSecurityForbid);
-        xsltSetSecurityPrefs(securityPrefs, XSLT_SECPREF_WRITE_NETWORK, xsltSecurityForbid);
-        xsltSetDefaultSecurityPrefs(securityPrefs);
-    });
+    xsltRegisterExtModuleFunction(BAD_CAST "node-set", BAD_CAST kMsxslNamespace,
+                                  xsltFunctionNodeSet);
+    xsltSetGenericErrorFunc(nullptr, collectXsltMessage);
+    defaultLoader = xsltDocDefaultLoader;
+    xsltSetLoaderFunc(safeLoader);
+    // Lives as long as the program.
+    securityPrefs = xsltNewSecurityPrefs();
+    xsltSetSecurityPrefs(securityPrefs, XSLT_SECPREF_WRITE_FILE, xsltSecurityForbid);
+    xsltSetSecurityPrefs(securityPrefs, XSLT_SECPREF_CREATE_DIRECTORY, xsltSecurityForbid);
+    xsltSetSecurityPrefs(securityPrefs, XSLT_SECPREF_READ_NETWORK, xsltSecurityForbid);
+    xsltSetSecurityPrefs(securityPrefs, XSLT_SECPREF_WRITE_NETWORK, xsltSecurityForbid);
+    xsltSetDefaultSecurityPrefs(securityPrefs);
 }
 
 struct TXSLProc::Private
