@@ -1,5 +1,6 @@
 #include "record/uVikNotice.h"
 
+#include "record/uVikNotice_json.h"
 #include "record/uVikNotice_p.h"
 
 #include "platform/Ansi.h"
@@ -150,6 +151,7 @@ bool isIndicatorDigit(QChar c)
 TVikNotice::TVikNotice(QObject *AOwner)
     : TCustomNotice(AOwner)
     , fcfgTable(std::make_unique<TClientDataSet>())
+    , fDocumentService(std::make_unique<TDocumentService>())
 {
     Name = u"Notice"_s;
     const QString zones = findFileNoCase(program::Folder(), u"ZonesToExclude.txt"_s);
