@@ -169,6 +169,13 @@ public:
 
 private:
     void ClearRuleSet();
+    // Steps of Transform: the site's rules on one line in the local layout
+    // (source: the incoming lines, converted: the lines so far), the
+    // indicators of a title, the country and language the record lacks.
+    QString siteRulesApplied(QString line, const QStringList &source, QStringList &converted,
+                             bool &hasMainEntry);
+    void fillTitleIndicators(QString &line, bool hasMainEntry) const;
+    void completeCountryAndLanguage(QStringList &converted);
     // Tells once per object that a site has no profile row.
     QString fLastMissingSite;
     bool fToldNoFieldsToAccept = false;
