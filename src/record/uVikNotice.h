@@ -176,6 +176,8 @@ private:
                              bool &hasMainEntry);
     void fillTitleIndicators(QString &line, bool hasMainEntry) const;
     void completeCountryAndLanguage(QStringList &converted);
+    // The last step of LoadFromLibelle: 008, 049 and added lines.
+    void finishLabelledRecord(const QString &Language, const QString &Ctry);
     // Tells once per object that a site has no profile row.
     QString fLastMissingSite;
     bool fToldNoFieldsToAccept = false;
