@@ -64,6 +64,15 @@ MarcXmlWriter::MarcXmlWriter(Options options)
 
 MarcXmlWriter::~MarcXmlWriter() = default;
 
+MarcXmlWriter &MarcXmlWriter::ofThisThread(bool prefixed)
+{
+    thread_local MarcXmlWriter plain({});
+    thread_local MarcXmlWriter withPrefix({.prefixed = true});
+    MarcXmlWriter &writer = prefixed ? withPrefix : plain;
+    writer.clear();
+    return writer;
+}
+
 void MarcXmlWriter::setDevice(QIODevice *device)
 {
     m_device = device;

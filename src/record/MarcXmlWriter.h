@@ -65,6 +65,10 @@ public:
 
     const Options &options() const { return m_options; }
 
+    // The calling thread's writer, emptied, for a record that is made nodes
+    // at once: its buffer serves record after record.
+    static MarcXmlWriter &ofThisThread(bool prefixed);
+
     // Text goes to the device whenever the buffer holds a good piece of it,
     // and at endCollection and flush. Without a device it stays in the
     // buffer: text(), clear().

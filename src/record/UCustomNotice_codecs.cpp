@@ -603,10 +603,7 @@ try {
         return;
     // The record is written as text and becomes nodes by one parse below the
     // cursor's element (or as the document's element of an empty cursor).
-    thread_local MarcXmlWriter plain({});
-    thread_local MarcXmlWriter prefixed({.prefixed = true});
-    MarcXmlWriter &writer = MarcHeader ? prefixed : plain;
-    writer.clear();
+    MarcXmlWriter &writer = MarcXmlWriter::ofThisThread(MarcHeader);
     writer.beginRecord();
     if (!Leader.isEmpty())
         writer.leader(Leader);

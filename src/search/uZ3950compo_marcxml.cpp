@@ -232,10 +232,7 @@ void TZ3950::MarcToXMLList(IXMLCursor &document, const QString &res, const QStri
         return;
     // The record is written as text and becomes nodes by one parse below the
     // cursor's element.
-    thread_local MarcXmlWriter plain({});
-    thread_local MarcXmlWriter prefixed({.prefixed = true});
-    MarcXmlWriter &writer = MarcHeader ? prefixed : plain;
-    writer.clear();
+    MarcXmlWriter &writer = MarcXmlWriter::ofThisThread(MarcHeader);
     MarcToXMLList(writer, res, Leader, Idx, aFormatISBN, isFOP);
     try {
         // Prefixed names are names in the MARCXML namespace: it is declared

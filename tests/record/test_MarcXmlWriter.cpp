@@ -1,10 +1,13 @@
-// The streaming MARCXML writer: byte for byte the documents the XML cursor
-// saved for the same records (golden files), read back by xmllint and
-// yaz-marcdump, and what it leaves out.
+// The streaming MARCXML writer and MarcToXML below a cursor: byte for byte
+// the documents the XML cursor saved for the same records (golden files),
+// read back by xmllint and yaz-marcdump; what the writer leaves out.
 
 #include "record/MarcXmlWriter.h"
 #include "record/UCustomNotice.h"
 #include "record/UCustomNotice_codecs.h"
+#include "record/mirtXMLCursor.h"
+
+#include "platform/RtlText.h"
 
 #include "support/MarcRecords.h"
 #include "support/TestSupport.h"
@@ -69,16 +72,16 @@ void writeRecord(MarcXmlWriter &writer, const Record &r)
     writer.endRecord();
 }
 
-} // namespace
+// The two ways of writing a MARCXML file: record by record with the
+// streaming writer, or below a collection of a cursor that declares the
+// namespace (MarcToXML), then saved.
+enum class Way { Writer, Cursor };
 
-// The file written record by record is the file the cursor saved for the
-// same records, built below a collection that declared the namespace.
-TEST(MarcXmlWriter, WritesTheGoldenFilesByteForByte)
+void writeCollection(Way way, const std::vector<Record> &records, bool prefixed,
+                     const QString &path)
 {
-    const std::vector<Record> records = goldenRecords();
-    for (const bool prefixed : {false, true}) {
-        SCOPED_TRACE(prefixed ? "marc: prefix" : "default namespace");
-        QFile file(u"out.xml"_s);
+    if (way == Way::Writer) {
+        QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         MarcXmlWriter writer({.prefixed = prefixed});
         writer.setDevice(&file);
@@ -86,9 +89,45 @@ TEST(MarcXmlWriter, WritesTheGoldenFilesByteForByte)
         for (const Record &r : records)
             writeRecord(writer, r);
         writer.endCollection();
-        file.close();
-        const QByteArray expected = testsupport::readData(prefixed ? u"marcxml/golden_marc.xml"_s
-                                                                   : u"marcxml/golden.xml"_s);
+        return;
+    }
+    TXMLCursor document;
+    XMLCursorPtr collection =
+        document.AppendChild(prefixed ? u"marc:collection"_s : u"collection"_s, QString());
+    collection->SetAttribute(prefixed ? u"xmlns:marc"_s : u"xmlns"_s,
+                             QString::fromUtf16(MarcXmlNamespace));
+    TCustomNotice notice;
+    for (const Record &r : records)
+        notice.MarcToXML(rtl::ListText(r.lines), r.leader, *collection, prefixed);
+    document.Save(path);
+}
+
+struct WayAndPrefix
+{
+    const char *name;
+    Way way;
+    bool prefixed;
+};
+constexpr WayAndPrefix kWays[] = {
+    {"writer, default namespace", Way::Writer, false},
+    {"writer, marc: prefix", Way::Writer, true},
+    {"cursor, default namespace", Way::Cursor, false},
+    {"cursor, marc: prefix", Way::Cursor, true},
+};
+
+} // namespace
+
+// The file written record by record is the file the cursor saved for the
+// same records before the writer existed (golden files), and the one the
+// cursor saves now.
+TEST(MarcXmlWriter, WritesTheGoldenFilesByteForByte)
+{
+    const std::vector<Record> records = goldenRecords();
+    for (const WayAndPrefix &c : kWays) {
+        SCOPED_TRACE(c.name);
+        writeCollection(c.way, records, c.prefixed, u"out.xml"_s);
+        const QByteArray expected = testsupport::readData(c.prefixed ? u"marcxml/golden_marc.xml"_s
+                                                                     : u"marcxml/golden.xml"_s);
         const QByteArray actual = testsupport::readFile(u"out.xml"_s);
         EXPECT_TRUE(actual == expected) << testsupport::firstDifference(actual, expected);
     }
@@ -103,18 +142,9 @@ TEST(MarcXmlWriter, XmllintAndYazReadTheRecordsBack)
     std::vector<Record> records;
     for (int i = 0; i < 40; ++i)
         records.push_back(generated::makeRecord(i));
-    for (const bool prefixed : {false, true}) {
-        SCOPED_TRACE(prefixed ? "marc: prefix" : "default namespace");
-        QFile file(u"generated.xml"_s);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        MarcXmlWriter writer({.prefixed = prefixed});
-        writer.setDevice(&file);
-        writer.beginCollection();
-        for (const Record &r : records)
-            writeRecord(writer, r);
-        writer.endCollection();
-        file.close();
-
+    for (const WayAndPrefix &c : kWays) {
+        SCOPED_TRACE(c.name);
+        writeCollection(c.way, records, c.prefixed, u"generated.xml"_s);
         const auto lint = runProgram(u"xmllint"_s, {u"--noout"_s, u"generated.xml"_s});
         EXPECT_EQ(lint.exitCode, 0) << lint.err.constData();
         EXPECT_TRUE(lint.err.isEmpty()) << lint.err.constData();

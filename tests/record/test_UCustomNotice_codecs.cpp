@@ -2,6 +2,7 @@
 // records and against yaz-marcdump and MARC::Record.
 
 #include "record/MarcText.h"
+#include "record/MarcXmlWriter.h"
 #include "record/UCustomNotice.h"
 #include "record/UCustomNotice_codecs.h"
 #include "record/mirtXMLCursor.h"
@@ -581,22 +582,6 @@ TEST(Iso2709Oracle, DecodingYazWrittenRecordsEqualsYazLineOutput)
 
 namespace {
 
-const QString MarcXmlNamespace = u"http://www.loc.gov/MARC21/slim"_s;
-
-// Saves the records as MARCXML inside a collection that declares the
-// namespace, with or without the "marc:" prefix, as an export does.
-void saveMarcXmlCollection(TCustomNotice &notice, const std::vector<generated::Record> &records,
-                           bool prefixed, const QString &fileName)
-{
-    TXMLCursor document;
-    XMLCursorPtr collection =
-        document.AppendChild(prefixed ? u"marc:collection"_s : u"collection"_s, QString());
-    collection->SetAttribute(prefixed ? u"xmlns:marc"_s : u"xmlns"_s, MarcXmlNamespace);
-    for (const generated::Record &r : records)
-        notice.MarcToXML(rtl::ListText(r.lines), r.leader, *collection, prefixed);
-    document.Save(fileName);
-}
-
 QString recordXml(const QStringList &lines, const QString &leader, bool prefixed = false)
 {
     TCustomNotice notice;
@@ -704,34 +689,6 @@ TEST(MarcToXML, CharactersXmlCannotHoldAreLeftOutAndNoted)
     EXPECT_TRUE(notice.NubError[0].contains(u"001 \"4%2x\""_s)) << notice.NubError[0].toStdString();
     EXPECT_TRUE(notice.NubError[0].contains(u"245, 500"_s)) << notice.NubError[0].toStdString();
     EXPECT_TRUE(notice.NubError[0].contains(u" 4 "_s)) << notice.NubError[0].toStdString();
-}
-
-TEST(MarcToXMLOracle, NamespacedCollectionIsValidAndYazReadsTheLinesBack)
-{
-    if (!haveProgram(u"xmllint"_s) || !haveProgram(u"yaz-marcdump"_s))
-        GTEST_SKIP() << "xmllint or yaz-marcdump not installed";
-    std::vector<generated::Record> records;
-    for (int i = 0; i < GeneratedCount; ++i)
-        records.push_back(generated::makeRecord(i));
-    for (bool prefixed : {false, true}) {
-        SCOPED_TRACE(prefixed ? "marc: prefix" : "default namespace");
-        TCustomNotice notice;
-        saveMarcXmlCollection(notice, records, prefixed, u"generated.xml"_s);
-        const auto lint = runProgram(u"xmllint"_s, {u"--noout"_s, u"generated.xml"_s});
-        EXPECT_EQ(lint.exitCode, 0) << lint.err.constData();
-        EXPECT_TRUE(lint.err.isEmpty()) << lint.err.constData();
-
-        const auto yaz = runProgram(
-            u"yaz-marcdump"_s, {u"-i"_s, u"marcxml"_s, u"-o"_s, u"line"_s, u"generated.xml"_s});
-        ASSERT_EQ(yaz.exitCode, 0) << yaz.err.constData();
-        const auto back = testsupport::lineFormRecords(yaz.out);
-        ASSERT_EQ(back.size(), records.size());
-        for (size_t i = 0; i < records.size(); ++i) {
-            SCOPED_TRACE(i);
-            EXPECT_EQ(back[i].leader, records[i].leader);
-            EXPECT_EQ(back[i].lines, records[i].lines);
-        }
-    }
 }
 
 TEST(XMLToMarcOwnForm, LastRecordControlFieldsFirst)
@@ -867,7 +824,7 @@ TEST(Iso2709RoundTrip, EveryRecordOfTheTestsKeepsItsFieldsAndSubfields)
     TCustomNotice notice;
     TXMLCursor document;
     XMLCursorPtr collection = document.AppendChild(u"collection"_s, QString());
-    collection->SetAttribute(u"xmlns"_s, MarcXmlNamespace);
+    collection->SetAttribute(u"xmlns"_s, QString::fromUtf16(MarcXmlNamespace));
     std::vector<QStringList> decodedLines;
     for (const QByteArray &record : records) {
         const Decoded d = decode(record);
