@@ -9,11 +9,12 @@
 // local name, so "record" finds a MARCXML record in its default namespace; a
 // prefixed name ("marc:record") matches the element's qualified name.
 
+#include "platform/MessageError.h"
+
 #include <QDateTime>
 #include <QString>
 
 #include <memory>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -21,17 +22,10 @@
 
 // Every failure of the cursor and the processor; the message is the text the
 // caller shows.
-class EXMLCursorError : public std::runtime_error
+class EXMLCursorError : public EMessageError
 {
 public:
-    explicit EXMLCursorError(const QString &message)
-        : std::runtime_error(message.toStdString())
-        , m_message(message)
-    {}
-    const QString &message() const { return m_message; }
-
-private:
-    QString m_message;
+    using EMessageError::EMessageError;
 };
 
 // Sets up the XML and XSLT libraries, once per program; the program calls it
