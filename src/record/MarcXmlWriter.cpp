@@ -73,6 +73,13 @@ MarcXmlWriter &MarcXmlWriter::ofThisThread(bool prefixed)
     return writer;
 }
 
+void MarcXmlWriter::clear()
+{
+    m_buffer.clear();
+    m_open.clear();
+    m_inStartTag = false;
+}
+
 void MarcXmlWriter::setDevice(QIODevice *device)
 {
     m_device = device;

@@ -74,7 +74,8 @@ public:
     // buffer: text(), clear().
     void setDevice(QIODevice *device);
     std::string_view text() const { return {m_buffer.data(), m_buffer.size()}; }
-    void clear() { m_buffer.clear(); }
+    // Forgets what the buffer holds, and any element left open.
+    void clear();
     // Throws ERecordCodecError when the device does not take the text.
     void flush();
 
@@ -130,7 +131,6 @@ private:
     void endStartTag();
     int appendEscaped(QStringView value, bool attribute);
     void flushWhenFull();
-    void noteDrops(int before);
 
     Options m_options;
     std::string m_record, m_leader, m_control, m_data, m_subfield, m_collection;

@@ -6,6 +6,7 @@
 #include "record/mirtXMLCursor_p.h"
 
 #include "platform/FileTime.h"
+#include "platform/FreedMemory.h"
 
 #include <libexslt/exslt.h>
 #include <libxml/encoding.h>
@@ -23,10 +24,6 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QUrl>
-
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
 
 #include <cstdarg>
 #include <cstdio>
@@ -370,11 +367,9 @@ QString TXSLProc::Process(const IXMLCursor &cursor)
             throw EXMLCursorError(readFailure(messages.text()));
         result.reset();
         ctxt.reset();
-#ifdef __GLIBC__
         // The result tree's many small blocks go back to the system before
         // the text takes as much again.
-        malloc_trim(0);
-#endif
+        ReturnFreedMemoryToSystem();
         const xmlBuf *bytes = output->conv ? output->conv : output->buffer;
         QString text = decodeOutput(
             QByteArray::fromRawData(reinterpret_cast<const char *>(xmlBufContent(bytes)),

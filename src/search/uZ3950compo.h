@@ -507,7 +507,8 @@ public:
                        bool MarcHeader, bool aFormatISBN, bool isFOP);
     // The same record element written by writer, whose prefix takes the
     // place of MarcHeader: an export that only saves MARCXML writes its file
-    // record by record.
+    // record by record. A file that does not take the text throws
+    // ERecordCodecError to the caller.
     void MarcToXMLList(MarcXmlWriter &writer, const QString &res, const QString &Leader, int Idx,
                        bool aFormatISBN, bool isFOP);
 

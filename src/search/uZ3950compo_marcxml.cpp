@@ -288,12 +288,11 @@ void TZ3950::MarcToXMLList(MarcXmlWriter &writer, const QString &res, const QStr
                 hyphenateISBN(line);
             writer.field(line, MarcXmlWriter::BlankBeforeMark::ToTheValue);
         }
-        writer.endRecord();
     } catch (const std::exception &e) {
         // The record ends here; what was written of it stays.
-        writer.endRecord();
         ShowMessage(u"XML error with : "_s + firstLine + u'\n' + QString::fromUtf8(e.what()));
     }
+    writer.endRecord();
     const MarcXmlLosses &losses = writer.losses();
     if (losses.droppedCharacters > 0)
         WriteLog(u"MARCXML of the record \"%1\": %2 character(s) that XML cannot hold were left "
