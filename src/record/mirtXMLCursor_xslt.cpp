@@ -367,10 +367,12 @@ QString TXSLProc::Process(const IXMLCursor &cursor)
             throw EXMLCursorError(readFailure(messages.text()));
         result.reset();
         ctxt.reset();
-        // The result tree's many small blocks go back to the system before
-        // the text takes as much again.
-        ReturnFreedMemoryToSystem();
         const xmlBuf *bytes = output->conv ? output->conv : output->buffer;
+        // A large result tree's many small blocks go back to the system
+        // before the text takes as much again.
+        constexpr std::size_t LargeOutput = std::size_t(4) << 20;
+        if (xmlBufUse(const_cast<xmlBuf *>(bytes)) >= LargeOutput)
+            ReturnFreedMemoryToSystem();
         QString text = decodeOutput(
             QByteArray::fromRawData(reinterpret_cast<const char *>(xmlBufContent(bytes)),
                                     qsizetype(xmlBufUse(const_cast<xmlBuf *>(bytes)))),

@@ -250,8 +250,11 @@ void TZ3950::MarcToXMLList(IXMLCursor &document, const QString &res, const QStri
 void TZ3950::MarcToXMLList(MarcXmlWriter &writer, const QString &res, const QString &Leader,
                            int Idx, bool aFormatISBN, bool isFOP)
 {
-    QString text = rtl::StringReplace(res, u"#CRLF"_s, u"<br>"_s, rtl::ReplaceAll);
-    if (text.contains(u"<<"_s)) {
+    // Most records hold neither mark: a look for one character tells.
+    QString text = res;
+    if (text.contains(u'#'))
+        text.replace(u"#CRLF"_s, u"<br>"_s);
+    if (text.contains(u'<') && text.contains(u"<<"_s)) {
         text.remove(u">>"_s);
         text.remove(u"<<"_s);
     }
