@@ -7,8 +7,8 @@
 #include "UCustomNotice.h"
 #include "nubUtils.h"
 #include "platform/JsonPathReader.h"
-#include "platform/ProgramFolder.h"
 #include "platform/MessageSink.h"
+#include "platform/ProgramFolder.h"
 #include "platform/RtlText.h"
 
 #include <QDir>
