@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include <cstdio>
+#include <utility>
 
 namespace bench {
 
@@ -69,21 +70,28 @@ inline RunFigures measure(const QString &program, const QStringList &arguments,
 
 // The best of a few runs: other work on the machine only ever makes a run
 // slower or, through the page cache, never smaller.
-template <class Run>
-RunFigures bestOf(int runs, Run run)
+inline void keepBest(RunFigures &best, const RunFigures &run)
 {
-    RunFigures best;
+    if (!run.ok)
+        return;
+    if (!best.ok || run.seconds < best.seconds)
+        best.seconds = run.seconds;
+    if (!best.ok || run.cpuSeconds < best.cpuSeconds)
+        best.cpuSeconds = run.cpuSeconds;
+    if (!best.ok || run.megabytes < best.megabytes)
+        best.megabytes = run.megabytes;
+    best.ok = true;
+}
+
+// Our run and the reference tool's, taken in turns so that a change in the
+// machine's load falls on both; the best of each.
+template <class Ours, class Theirs>
+std::pair<RunFigures, RunFigures> bestOfInTurns(int runs, Ours ours, Theirs theirs)
+{
+    std::pair<RunFigures, RunFigures> best;
     for (int i = 0; i < runs; ++i) {
-        const RunFigures f = run();
-        if (!f.ok)
-            return f;
-        if (!best.ok || f.seconds < best.seconds)
-            best.seconds = f.seconds;
-        if (!best.ok || f.cpuSeconds < best.cpuSeconds)
-            best.cpuSeconds = f.cpuSeconds;
-        if (!best.ok || f.megabytes < best.megabytes)
-            best.megabytes = f.megabytes;
-        best.ok = true;
+        keepBest(best.first, ours());
+        keepBest(best.second, theirs());
     }
     return best;
 }

@@ -286,15 +286,17 @@ int main(int argc, char **argv)
 
     // The whole file to a MARCXML file, in a process of its own for its peak
     // memory.
-    const auto ours = bench::bestOf(Runs, [&] {
-        return bench::measure(app.applicationFilePath(), {u"--to-marcxml"_s, path, xmlPath});
-    });
-    const auto yaz =
-        QStandardPaths::findExecutable(u"yaz-marcdump"_s).isEmpty()
-            ? bench::RunFigures()
-            : bench::bestOf(Runs, [&] {
-                  return bench::measure(u"yaz-marcdump"_s, {u"-o"_s, u"marcxml"_s, path}, xmlPath);
-              });
+    const bool haveYaz = !QStandardPaths::findExecutable(u"yaz-marcdump"_s).isEmpty();
+    const auto [ours, yaz] = bench::bestOfInTurns(
+        Runs,
+        [&] {
+            return bench::measure(app.applicationFilePath(), {u"--to-marcxml"_s, path, xmlPath});
+        },
+        [&] {
+            return haveYaz
+                       ? bench::measure(u"yaz-marcdump"_s, {u"-o"_s, u"marcxml"_s, path}, xmlPath)
+                       : bench::RunFigures();
+        });
     std::printf("\nISO 2709 file -> MARCXML file (decode and encode, /usr/bin/time -v):\n");
     bench::printSideBySide("ours", ours, "yaz-marcdump -o marcxml", yaz);
     return 0;

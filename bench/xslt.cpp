@@ -9,7 +9,7 @@
 // TXSLProc with a MARCXML-to-Dublin-Core style sheet (yaz's MARC21slim2DC.xsl
 // unless another is given). The same document, saved, is the file that
 // xsltproc transforms with the same style sheet. Each side runs in a process
-// of its own under /usr/bin/time -v (time and peak memory, best of three);
+// of its own under /usr/bin/time -v (time and peak memory, best of five, the two sides in turns);
 // the two outputs are compared.
 //
 //   bench_xslt --run records.txt style.xsl out.txt
@@ -37,7 +37,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr int Runs = 3;
+constexpr int Runs = 5;
 
 // The records of a file in the line form, read a piece at a time, each
 // appended to a MARCXML collection by MarcToXMLList.
@@ -141,19 +141,18 @@ int main(int argc, char **argv)
     }
     const QString oursOut = tmp.filePath(u"ours.txt"_s);
     const QString theirsOut = tmp.filePath(u"xsltproc.txt"_s);
-    const auto ours = bench::bestOf(Runs, [&] {
-        return bench::measure(app.applicationFilePath(),
-                              {u"--run"_s, recordsPath, styleSheet, oursOut});
-    });
     const bool haveXsltproc = !QStandardPaths::findExecutable(u"xsltproc"_s).isEmpty();
-    const auto theirs =
-        haveXsltproc
-            ? bench::bestOf(Runs,
-                            [&] {
-                                return bench::measure(u"xsltproc"_s,
-                                                      {u"-o"_s, theirsOut, styleSheet, xmlPath});
-                            })
-            : bench::RunFigures();
+    const auto [ours, theirs] = bench::bestOfInTurns(
+        Runs,
+        [&] {
+            return bench::measure(app.applicationFilePath(),
+                                  {u"--run"_s, recordsPath, styleSheet, oursOut});
+        },
+        [&] {
+            return haveXsltproc
+                       ? bench::measure(u"xsltproc"_s, {u"-o"_s, theirsOut, styleSheet, xmlPath})
+                       : bench::RunFigures();
+        });
 
     QFile a(oursOut);
     QFile b(theirsOut);
