@@ -21,6 +21,7 @@
 // Enumerations keep their values for ever: they are saved as numbers.
 
 #include "platform/HttpClient.h"
+#include "platform/MessageError.h"
 #include "platform/WindowDriver.h"
 #include "record/uVikNotice.h"
 #include "search/uZ3950compo_recordlist.h"
@@ -281,17 +282,10 @@ public:
 std::shared_ptr<IInitializeSteps> EngineInitializeSteps();
 
 // A configuration server's answer that could not be had.
-class EHTTPError : public std::runtime_error
+class EHTTPError : public EMessageError
 {
 public:
-    explicit EHTTPError(const QString &message)
-        : std::runtime_error(message.toStdString())
-        , m_message(message)
-    {}
-    const QString &message() const { return m_message; }
-
-private:
-    QString m_message;
+    using EMessageError::EMessageError;
 };
 
 // Guards the multi-site runner's list of workers, process-wide.
