@@ -4,17 +4,25 @@
 //
 // When the file is not given, or does not exist, about 100 MB (or the given
 // number of megabytes) of generated records are written to it first (to a
-// temporary folder when no file is named). Prints records per second for decoding ISO 2709 to
-// MARC text, encoding MARC text to ISO 2709 and to MARCXML, each beside
-// yaz-marcdump -o line / -o marc / -o marcxml on the file, and the ratio
-// (our time / yaz time; at most 1.0 means at least as fast).
+// temporary folder when no file is named). Prints records per second for
+// decoding ISO 2709 to MARC text, encoding MARC text to ISO 2709 and to
+// MARCXML, each beside yaz-marcdump -o line / -o marc / -o marcxml on the
+// file, and the ratio (our time / yaz time; at most 1.0 means at least as
+// fast). Then the time and peak memory of converting the whole file to a
+// MARCXML file, record by record as an export does, beside yaz-marcdump -o
+// marcxml, each measured by /usr/bin/time -v.
+//
+//   bench_iso2709 --to-marcxml file.mrc out.xml
+//
+// is that conversion alone.
 
+#include "record/MarcXmlWriter.h"
 #include "record/UCustomNotice.h"
-#include "record/mirtXMLCursor.h"
 
 #include "platform/RtlText.h"
 
-#include "../tests/record/test_UCustomNotice_codecs_records.h"
+#include "../tests/support/MarcRecords.h"
+#include "TimeAndMemory.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -145,10 +153,51 @@ void report(const char *what, qsizetype records, double ours, const char *yazWha
 
 } // namespace
 
+// Converts an ISO 2709 file to a MARCXML file, reading and writing a piece at
+// a time: each record is decoded to MARC text and written as it is read.
+int toMarcXml(const QString &inPath, const QString &outPath)
+{
+    QFile in(inPath);
+    QFile out(outPath);
+    if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        std::fprintf(stderr, "cannot open %s or %s\n", qPrintable(inPath), qPrintable(outPath));
+        return 1;
+    }
+    TCustomNotice notice;
+    MarcXmlWriter writer({});
+    writer.setDevice(&out);
+    writer.beginCollection();
+    QByteArray pending;
+    for (;;) {
+        const QByteArray chunk = in.read(1 << 20);
+        pending += chunk;
+        qsizetype start = 0;
+        for (qsizetype end; (end = pending.indexOf('\x1D', start)) >= 0; start = end + 1) {
+            QString leader;
+            const QString text = notice.ISO2709Decode(
+                nullptr, leader,
+                QByteArray::fromRawData(pending.constData() + start, end + 1 - start));
+            const QString marc = QString::fromUtf8(text.toLatin1());
+            writer.beginRecord();
+            writer.leader(leader);
+            for (QStringView line : QStringView(marc).split(u"\r\n"))
+                writer.field(line);
+            writer.endRecord();
+        }
+        pending.remove(0, start);
+        if (chunk.isEmpty())
+            break;
+    }
+    writer.endCollection();
+    return 0;
+}
+
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
+    if (args.size() == 4 && args.at(1) == u"--to-marcxml"_s)
+        return toMarcXml(args.at(2), args.at(3));
     QTemporaryDir tmp;
     const QString path = args.size() > 1 ? args.at(1) : tmp.filePath(u"generated.mrc"_s);
     if (!QFile::exists(path)) {
@@ -195,24 +244,31 @@ int main(int argc, char **argv)
         }
     });
 
-    // MARC text to MARCXML: one namespaced collection per thousand records,
-    // each saved to a file, as an export does. The file is on a memory file
-    // system when there is one (yaz-marcdump writes to /dev/null): the figure
-    // is the work of encoding, not the speed of the disk.
+    // MARC text to MARCXML: one collection of every record, written to a
+    // file as it goes, as an export does. The file is on a memory file system
+    // when there is one (yaz-marcdump writes to /dev/null): the figure is the
+    // work of encoding, not the speed of the disk.
     const QTemporaryDir memoryTmp(u"/dev/shm/bench_iso2709-XXXXXX"_s);
-    const QString xmlPath = (memoryTmp.isValid() ? memoryTmp : tmp).filePath(u"chunk.xml"_s);
+    const QString xmlPath = (memoryTmp.isValid() ? memoryTmp : tmp).filePath(u"out.xml"_s);
     qsizetype xmlBytes = 0;
     const double xmlSeconds = bestOf([&] {
-        xmlBytes = 0;
-        for (size_t first = 0; first < texts.size(); first += 1000) {
-            TXMLCursor document;
-            XMLCursorPtr collection = document.AppendChild(u"collection"_s, {});
-            collection->SetAttribute(u"xmlns"_s, u"http://www.loc.gov/MARC21/slim"_s);
-            for (size_t i = first; i < texts.size() && i < first + 1000; ++i)
-                notice.MarcToXML(texts[i].text, texts[i].leader, *collection, false);
-            document.Save(xmlPath);
-            xmlBytes += QFile(xmlPath).size();
+        QFile out(xmlPath);
+        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+            std::fprintf(stderr, "cannot write %s\n", qPrintable(xmlPath));
+            std::exit(1);
         }
+        MarcXmlWriter writer({});
+        writer.setDevice(&out);
+        writer.beginCollection();
+        for (const MarcText &t : texts) {
+            writer.beginRecord();
+            writer.leader(t.leader);
+            for (const QString &line : t.lines)
+                writer.field(line);
+            writer.endRecord();
+        }
+        writer.endCollection();
+        xmlBytes = out.size();
     });
 
     std::printf("input: %s, %lld bytes, %lld records; best of %d runs each\n", qPrintable(path),
@@ -227,5 +283,21 @@ int main(int argc, char **argv)
            yazSeconds(u"marc"_s, path));
     report("MARC text -> MARCXML (encode)", records, xmlSeconds, "yaz-marcdump -o marcxml",
            yazSeconds(u"marcxml"_s, path));
+
+    // The whole file to a MARCXML file, in a process of its own for its peak
+    // memory.
+    const bool haveYaz = !QStandardPaths::findExecutable(u"yaz-marcdump"_s).isEmpty();
+    const auto [ours, yaz] = bench::bestOfInTurns(
+        Runs,
+        [&] {
+            return bench::measure(app.applicationFilePath(), {u"--to-marcxml"_s, path, xmlPath});
+        },
+        [&] {
+            return haveYaz
+                       ? bench::measure(u"yaz-marcdump"_s, {u"-o"_s, u"marcxml"_s, path}, xmlPath)
+                       : bench::RunFigures();
+        });
+    std::printf("\nISO 2709 file -> MARCXML file (decode and encode, /usr/bin/time -v):\n");
+    bench::printSideBySide("ours", ours, "yaz-marcdump -o marcxml", yaz);
     return 0;
 }

@@ -20,6 +20,8 @@
 // until one side changes them) and independent, cursor included: a table read
 // once can be shared read-only and copied by each thread that walks it.
 
+#include "platform/MessageError.h"
+
 #include <QDateTime>
 #include <QHash>
 #include <QList>
@@ -28,22 +30,14 @@
 #include <QVariant>
 
 #include <functional>
-#include <stdexcept>
 #include <utility>
 
 // An error of the table: a file that cannot be read or written, a field that
 // does not exist, an operation in the wrong state, a key violation.
-class EDatabaseError : public std::runtime_error
+class EDatabaseError : public EMessageError
 {
 public:
-    explicit EDatabaseError(const QString &message)
-        : std::runtime_error(message.toStdString())
-        , m_message(message)
-    {}
-    const QString &message() const { return m_message; }
-
-private:
-    QString m_message;
+    using EMessageError::EMessageError;
 };
 
 // Field types, with their datapacket names.

@@ -1,5 +1,7 @@
 #include "HttpClient.h"
 
+#include "platform/PercentEncoding.h"
+
 #include "Ansi.h"
 
 #include <QRegularExpression>
@@ -69,26 +71,6 @@ bool isUnreserved(unsigned char u)
 {
     return (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || (u >= '0' && u <= '9') || u == '-' ||
            u == '.' || u == '_' || u == '~';
-}
-
-// Every byte that plain(bytes, index, byte) refuses written as %XX.
-template <class Plain>
-QString percentEncoded(const QByteArray &bytes, Plain plain)
-{
-    static const char hex[] = "0123456789ABCDEF";
-    QString out;
-    out.reserve(bytes.size());
-    for (qsizetype i = 0; i < bytes.size(); ++i) {
-        const auto u = static_cast<unsigned char>(bytes[i]);
-        if (plain(bytes, i, u)) {
-            out += QChar(char16_t(u));
-        } else {
-            out += u'%';
-            out += QChar(char16_t(hex[u >> 4]));
-            out += QChar(char16_t(hex[u & 0xF]));
-        }
-    }
-    return out;
 }
 
 // One attempt; the caller decides on a repeat.
@@ -253,14 +235,16 @@ QString EncodePathSegment(const QString &text)
 {
     const QByteArray bytes = text.toUtf8();
     const bool dotsOnly = !bytes.isEmpty() && bytes.count('.') == bytes.size();
-    return percentEncoded(bytes, [dotsOnly](const QByteArray &, qsizetype, unsigned char u) {
+    return percent::encode(bytes, [dotsOnly](const QByteArray &b, qsizetype i) {
+        const auto u = static_cast<unsigned char>(b[i]);
         return isUnreserved(u) && !(u == '.' && dotsOnly);
     });
 }
 
 QString EncodeUrl(const QString &url)
 {
-    return percentEncoded(url.toUtf8(), [](const QByteArray &bytes, qsizetype i, unsigned char u) {
+    return percent::encode(url.toUtf8(), [](const QByteArray &bytes, qsizetype i) {
+        const auto u = static_cast<unsigned char>(bytes[i]);
         if (u == '%')
             return i + 2 < bytes.size() && isHex(bytes[i + 1]) && isHex(bytes[i + 2]);
         return isUnreserved(u) || (u != 0 && std::strchr(":/?#[]@!$&'()*+,;=", int(u)));

@@ -18,22 +18,15 @@
 // again and each write saves it at once, through a temporary file and a
 // rename that keeps the file's mode.
 
+#include "platform/MessageError.h"
+
 #include <QString>
 #include <QStringList>
 
-#include <stdexcept>
-
-class EIniFileException : public std::runtime_error
+class EIniFileException : public EMessageError
 {
 public:
-    explicit EIniFileException(const QString &message)
-        : std::runtime_error(message.toStdString())
-        , m_message(message)
-    {}
-    const QString &message() const { return m_message; }
-
-private:
-    QString m_message;
+    using EMessageError::EMessageError;
 };
 
 class TIniFile

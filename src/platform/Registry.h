@@ -16,26 +16,20 @@
 // a number, throw ERegistryException, as the original's reads did; callers
 // that can repair a value check ValueExists or catch it.
 
+#include "platform/MessageError.h"
+
 #include <QString>
 #include <QStringList>
 #include <QVariant>
 
 #include <memory>
-#include <stdexcept>
 
 class QSettings;
 
-class ERegistryException : public std::runtime_error
+class ERegistryException : public EMessageError
 {
 public:
-    explicit ERegistryException(const QString &message)
-        : std::runtime_error(message.toStdString())
-        , m_message(message)
-    {}
-    const QString &message() const { return m_message; }
-
-private:
-    QString m_message;
+    using EMessageError::EMessageError;
 };
 
 class TRegistry

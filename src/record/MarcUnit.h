@@ -5,6 +5,8 @@
 // afterwards fetch single records by number; and a parser that splits one raw
 // record into leader, directory entries, indicators and subfields.
 
+#include "platform/MessageError.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -13,23 +15,15 @@
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
 // A record file that cannot be opened.
-class EFOpenError : public std::runtime_error
+class EFOpenError : public EMessageError
 {
 public:
-    explicit EFOpenError(const QString &message)
-        : std::runtime_error(message.toStdString())
-        , m_message(message)
-    {}
-    const QString &message() const { return m_message; }
-
-private:
-    QString m_message;
+    using EMessageError::EMessageError;
 };
 
 // ---------------------------------------------------------------------------

@@ -6,6 +6,7 @@
 
 #include "record/Iso2709Layout.h"
 #include "record/MarcText.h"
+#include "record/MarcXmlWriter.h"
 #include "record/mirtXMLCursor.h"
 
 #include "platform/RtlText.h"
@@ -457,62 +458,6 @@ QString decodeInOrder(const char *text, qsizetype size, QString &Leader)
 
 // ---------------------------------------------------------------- XML
 
-bool isXmlChar(char16_t c)
-{
-    return c >= 0x20 ? (c != 0xFFFE && c != 0xFFFF) : (c == 0x09 || c == 0x0A || c == 0x0D);
-}
-
-// text as UTF-8 without the characters that XML 1.0 cannot carry (control
-// characters other than TAB, LF and CR, U+FFFE, U+FFFF, unpaired surrogates),
-// written into buffer; dropped counts them. The view lasts until buffer is
-// used again.
-std::string_view xmlUtf8(QStringView text, std::string &buffer, int &dropped)
-{
-    const qsizetype n = text.size();
-    if (buffer.size() < std::size_t(n) * 3)
-        buffer.resize(std::size_t(n) * 3);
-    const char16_t *p = text.utf16();
-    char *out = buffer.data();
-    for (qsizetype i = 0; i < n; ++i) {
-        const char16_t c = p[i];
-        if (c < 0x80) {
-            if (isXmlChar(c))
-                *out++ = char(c);
-            else
-                ++dropped;
-        } else if (c < 0x800) {
-            *out++ = char(0xC0 | (c >> 6));
-            *out++ = char(0x80 | (c & 0x3F));
-        } else if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(p[i + 1])) {
-            const char32_t u = QChar::surrogateToUcs4(c, p[++i]);
-            *out++ = char(0xF0 | (u >> 18));
-            *out++ = char(0x80 | ((u >> 12) & 0x3F));
-            *out++ = char(0x80 | ((u >> 6) & 0x3F));
-            *out++ = char(0x80 | (u & 0x3F));
-        } else if (QChar::isSurrogate(c) || !isXmlChar(c)) {
-            ++dropped;
-        } else {
-            *out++ = char(0xE0 | (c >> 12));
-            *out++ = char(0x80 | ((c >> 6) & 0x3F));
-            *out++ = char(0x80 | (c & 0x3F));
-        }
-    }
-    return {buffer.data(), std::size_t(out - buffer.data())};
-}
-
-// text without the characters <= U+0020 at its ends (the trimming of the
-// MARC text form), as a view.
-QStringView trimmedView(QStringView text)
-{
-    qsizetype first = 0;
-    qsizetype last = text.size();
-    while (first < last && text[first].unicode() <= 0x20)
-        ++first;
-    while (last > first && text[last - 1].unicode() <= 0x20)
-        --last;
-    return text.mid(first, last - first);
-}
-
 // Calls f with each line of text as a view: lines end at CR, LF or CR LF, and
 // a final line end adds no empty line.
 template <class F>
@@ -530,23 +475,6 @@ void forEachLine(QStringView text, F f)
         start = end + 1;
     }
 }
-
-// The names of a MARCXML record, with or without the "marc:" prefix.
-struct MarcXmlNames
-{
-    explicit MarcXmlNames(const QString &prefix)
-        : record(TXMLTreeWriter::ElementName(prefix + u"record"_s))
-        , leader(TXMLTreeWriter::ElementName(prefix + u"leader"_s))
-        , control(TXMLTreeWriter::ElementName(prefix + u"controlfield"_s))
-        , data(TXMLTreeWriter::ElementName(prefix + u"datafield"_s))
-        , subfield(TXMLTreeWriter::ElementName(prefix + u"subfield"_s))
-        , tag(TXMLTreeWriter::AttributeName(u"tag"_s))
-        , ind1(TXMLTreeWriter::AttributeName(u"ind1"_s))
-        , ind2(TXMLTreeWriter::AttributeName(u"ind2"_s))
-        , code(TXMLTreeWriter::AttributeName(u"code"_s))
-    {}
-    TXMLTreeWriter::Name record, leader, control, data, subfield, tag, ind1, ind2, code;
-};
 
 } // namespace
 
@@ -670,97 +598,31 @@ QString TCustomNotice::ISO2709Decode(QObject * /*Sender*/, QString &Leader, cons
 void TCustomNotice::MarcToXML(const QString &res, const QString &Leader, IXMLCursor &document,
                               bool MarcHeader)
 try {
-    static const MarcXmlNames plain{QString()};
-    static const MarcXmlNames prefixed(u"marc:"_s);
-    const MarcXmlNames &names = MarcHeader ? prefixed : plain;
-    // A cursor without a document gets the record as the document's element;
-    // otherwise the record goes below the cursor's element.
-    XMLCursorPtr root;
-    IXMLCursor *parent = &document;
-    if (!document.XMLDOMDocument()) {
-        root = document.AppendChild(QString::fromStdString(names.record.qualified), QString());
-        parent = root.get();
-    } else if (document.CurrentNode().isNull()) {
+    // A cursor that stands on no node of its document takes nothing.
+    if (document.XMLDOMDocument() && document.CurrentNode().isNull())
         return;
-    }
-    // The record is written as XML text: a collection holds thousands of
-    // records of dozens of nodes each.
-    TXMLTreeWriter writer(*parent);
-    if (!root)
-        writer.Open(names.record);
+    // The record is written as text and becomes nodes by one parse below the
+    // cursor's element (or as the document's element of an empty cursor).
+    MarcXmlWriter &writer = MarcXmlWriter::ofThisThread(MarcHeader);
+    writer.beginRecord();
+    if (!Leader.isEmpty())
+        writer.leader(Leader);
+    forEachLine(res, [&](QStringView line) { writer.field(line); });
+    writer.endRecord();
+    TXMLCursor::AppendXMLText(document, writer.text());
 
-    // Characters XML cannot carry are dropped; the record's errors say where.
-    thread_local std::string buffer;
-    QStringList fieldsWithDrops;
-    int dropped = 0;
-    QStringView field;
-    auto clean = [&](QStringView text) {
-        const int before = dropped;
-        const std::string_view result = xmlUtf8(text, buffer, dropped);
-        if (dropped != before && !fieldsWithDrops.contains(field))
-            fieldsWithDrops << field.toString();
-        return result;
-    };
-    auto text = [&](QStringView value) { writer.Text(clean(value)); };
-    auto attribute = [&](const TXMLTreeWriter::Name &name, QStringView value) {
-        writer.Attribute(name, clean(value));
-    };
-
-    if (!Leader.isEmpty()) {
-        field = u"leader";
-        writer.Open(names.leader);
-        text(Leader);
-        writer.Close();
-    }
-    QStringList fieldsWithLeadingText;
-    forEachLine(res, [&](QStringView rawLine) {
-        const QStringView line = trimmedView(rawLine);
-        if (line.isEmpty())
-            return;
-        const QStringView tag = line.left(3);
-        field = tag;
-        const marctext::LineLayout layout = marctext::layoutOf(line);
-        if (layout.kind != marctext::FieldKind::Data) {
-            // Control-field data as it stands: an 008 keeps its final blanks.
-            const QStringView fromTag = rawLine.mid(line.data() - rawLine.data());
-            writer.Open(names.control);
-            attribute(names.tag, tag);
-            text(fromTag.mid(qMin<qsizetype>(4, fromTag.size())));
-            writer.Close();
-            return;
-        }
-        writer.Open(names.data);
-        attribute(names.tag, tag);
-        attribute(names.ind1, QStringView(&layout.ind1, 1));
-        attribute(names.ind2, QStringView(&layout.ind2, 1));
-        const QStringView subfields = trimmedView(line.mid(layout.textFrom));
-        marctext::forEachSubfield(subfields.utf16(), subfields.size(),
-                                  [&](char16_t code, qsizetype from, qsizetype to) {
-                                      if (!code) {
-                                          // MARCXML has no place for text outside a subfield.
-                                          fieldsWithLeadingText << tag.toString();
-                                          return;
-                                      }
-                                      writer.Open(names.subfield);
-                                      attribute(names.code, QStringView(&code, 1));
-                                      text(subfields.mid(from, to - from));
-                                      writer.Close();
-                                  });
-        writer.Close();
-    });
-    if (!root)
-        writer.Close();
-    if (dropped > 0 || !fieldsWithLeadingText.isEmpty()) {
+    const MarcXmlLosses &losses = writer.losses();
+    if (!losses.isEmpty()) {
         const QString id =
             BibID.isEmpty() ? recordLabel(rtl::SplitListText(res)) : u"001 \"%1\""_s.arg(BibID);
-        if (dropped > 0)
+        if (losses.droppedCharacters > 0)
             NubError << u"MARCXML of the record %1: %2 character(s) that XML cannot hold were "
-                        "left out of %3"_s.arg(id, QString::number(dropped),
-                                               fieldsWithDrops.join(u", "_s));
-        if (!fieldsWithLeadingText.isEmpty())
+                        "left out of %3"_s.arg(id, QString::number(losses.droppedCharacters),
+                                               losses.fieldsWithDrops.join(u", "_s));
+        if (!losses.fieldsWithLeadingText.isEmpty())
             NubError << u"MARCXML of the record %1: the text before the first subfield of %2 "
                         "belongs to no subfield and was left out"_s.arg(
-                            id, fieldsWithLeadingText.join(u", "_s));
+                            id, losses.fieldsWithLeadingText.join(u", "_s));
     }
 } catch (const EXMLCursorError &e) {
     throw ERecordCodecError(u"The record cannot be written as MARCXML: "_s + e.message());
@@ -802,19 +664,28 @@ QString TCustomNotice::XMLToMarcOwnForm(const QString &res)
 QString TCustomNotice::SaveMarcToXMLFile(const QString &Marc, const QString &LDR,
                                          const QString &XSLFileName, const QString &XMLFileName)
 {
-    TXMLCursor document;
-    document.LoadXML(u"<?xml version=\"1.0\"?><collection/>"_s);
-    MarcToXML(Marc, LDR, document, false);
+    // The record in a collection, its version and encoding declared.
+    MarcXmlWriter writer({});
+    writer.beginRecord();
+    if (!LDR.isEmpty())
+        writer.leader(LDR);
+    forEachLine(Marc, [&](QStringView line) { writer.field(line); });
+    writer.endRecord();
+    const std::string_view record = writer.text();
+    QByteArray bytes =
+        QByteArrayLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<collection>");
+    bytes.append(record.data(), qsizetype(record.size()));
+    bytes.append("</collection>\r\n");
 
-    // The document with its version and encoding declared.
-    QString xml = document.XML();
-    if (xml.startsWith(u"<?xml"))
-        xml = rtl::TrimLeft(xml.mid(xml.indexOf(u"?>") + 2));
-    xml.prepend(u"<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n"_s);
-
-    QString result = xml;
-    if (!XSLFileName.isEmpty()) {
+    QString result;
+    if (XSLFileName.isEmpty()) {
+        result = QString::fromUtf8(bytes);
+    } else {
         try {
+            // One parse of the text for the style sheet.
+            TXMLCursor document;
+            TXMLCursor::AppendXMLText(
+                document, std::string_view(bytes.constData(), std::size_t(bytes.size())));
             TXSLProc processor;
             processor.Load(XSLFileName);
             result = processor.Process(document);
@@ -825,7 +696,6 @@ QString TCustomNotice::SaveMarcToXMLFile(const QString &Marc, const QString &LDR
     }
     if (!XMLFileName.isEmpty()) {
         QSaveFile file(XMLFileName);
-        const QByteArray bytes = xml.toUtf8();
         if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
             throw ERecordCodecError(
                 u"The file \"%1\" cannot be written: %2"_s.arg(XMLFileName, file.errorString()));

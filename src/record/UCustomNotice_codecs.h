@@ -4,19 +4,12 @@
 // forms). Callers that write many records catch this per record, report it
 // and go on with the next one.
 
+#include "platform/MessageError.h"
+
 #include <QString>
 
-#include <stdexcept>
-
-class ERecordCodecError : public std::runtime_error
+class ERecordCodecError : public EMessageError
 {
 public:
-    explicit ERecordCodecError(const QString &message)
-        : std::runtime_error(message.toStdString())
-        , m_message(message)
-    {}
-    const QString &message() const { return m_message; }
-
-private:
-    QString m_message;
+    using EMessageError::EMessageError;
 };

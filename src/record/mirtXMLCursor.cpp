@@ -1,370 +1,17 @@
+// The XML cursor: documents built, walked and changed node by node.
+// Parsing, path lookup and serialization are in mirtXMLCursor_parse.cpp,
+// mirtXMLCursor_path.cpp and mirtXMLCursor_save.cpp.
+
 #include "record/mirtXMLCursor.h"
 
 #include "record/mirtXMLCursor_p.h"
 
-#include "platform/MessageSink.h"
-
-#include <libxml/hash.h>
-#include <libxml/parserInternals.h>
-#include <libxml/xmlsave.h>
-#include <libxml/xpath.h>
-#include <libxml/xpathInternals.h>
-#include <libxslt/xslt.h>
-
-#include <QBuffer>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QHash>
-#include <QSaveFile>
 
-#include <algorithm>
-#include <array>
-#include <cstdint>
-#include <cstring>
-#include <optional>
+#include <limits>
 #include <string>
 
 using namespace Qt::StringLiterals;
-
-namespace mirtxml {
-
-namespace {
-
-struct XPathContextDeleter
-{
-    void operator()(xmlXPathContext *ctxt) const { xmlXPathFreeContext(ctxt); }
-};
-struct XPathObjectDeleter
-{
-    void operator()(xmlXPathObject *object) const { xmlXPathFreeObject(object); }
-};
-
-bool isXmlSpace(char c)
-{
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
-}
-
-bool isBlank(const xmlChar *text)
-{
-    if (!text)
-        return true;
-    for (; *text; ++text)
-        if (!isXmlSpace(char(*text)))
-            return false;
-    return true;
-}
-
-// The engine the callers were written for drops whitespace-only text between
-// elements, except where xml:space="preserve" asks to keep it.
-void dropBlankText(xmlNode *parent, bool preserve)
-{
-    xmlNode *child = parent->children;
-    while (child) {
-        xmlNode *next = child->next;
-        if (child->type == XML_ELEMENT_NODE) {
-            bool keep = preserve;
-            if (xmlChar *space = xmlGetNsProp(child, BAD_CAST "space", XML_XML_NAMESPACE)) {
-                keep = xmlStrEqual(space, BAD_CAST "preserve");
-                xmlFree(space);
-            }
-            dropBlankText(child, keep);
-        } else if (child->type == XML_TEXT_NODE && !preserve && isBlank(child->content)) {
-            xmlUnlinkNode(child);
-            xmlFreeNode(child);
-        }
-        child = next;
-    }
-}
-
-bool startsWithDeclaration(const QByteArray &bytes)
-{
-    QByteArrayView view(bytes);
-    if (view.startsWith("\xEF\xBB\xBF"))
-        view = view.sliced(3);
-    return view.size() > 5 && view.startsWith("<?xml") && isXmlSpace(view.at(5));
-}
-
-} // namespace
-
-ErrorCollector::ErrorCollector()
-    : m_previousHandler(xmlStructuredError)
-    , m_previousContext(xmlStructuredErrorContext)
-{
-    xmlSetStructuredErrorFunc(this, &ErrorCollector::onStructuredError);
-}
-
-ErrorCollector::~ErrorCollector()
-{
-    xmlSetStructuredErrorFunc(m_previousContext, m_previousHandler);
-}
-
-void ErrorCollector::onStructuredError(void *self, xmlError *error)
-{
-    static_cast<ErrorCollector *>(self)->record(error);
-}
-
-void ErrorCollector::record(const xmlError *error)
-{
-    if (!error)
-        return;
-    const QString message = QString::fromUtf8(error->message).trimmed();
-    if (!message.isEmpty())
-        m_messages.append(message);
-    // The first fatal error is the one that stopped the parser; a namespace
-    // error before it only counts when nothing worse follows.
-    if (error->level < XML_ERR_ERROR || m_hasFatal || (m_hasError && error->level != XML_ERR_FATAL))
-        return;
-    m_hasError = true;
-    m_hasFatal = error->level == XML_ERR_FATAL;
-    m_first = *error;
-    m_firstMessage = QByteArray(error->message ? error->message : "").trimmed();
-    m_firstFile = QByteArray(error->file ? error->file : "");
-    m_first.message = m_firstMessage.data();
-    m_first.file = m_firstFile.data();
-    m_first.str1 = m_first.str2 = m_first.str3 = nullptr;
-    m_first.ctxt = m_first.node = nullptr;
-}
-
-QString ErrorCollector::firstMessage() const
-{
-    return QString::fromUtf8(m_firstMessage);
-}
-
-QString ErrorCollector::allMessages() const
-{
-    return m_messages.join(u"\r\n"_s);
-}
-
-namespace {
-
-// The line of an error from the source, cut to a readable length around its
-// column. Only a window of the line is read, however long the line is.
-QString quotedLine(QIODevice &source, int line, int column)
-{
-    if (line <= 0 || !source.seek(0))
-        return {};
-    qint64 lineStart = 0;
-    char chunk[65536];
-    for (int n = 1; n < line;) {
-        const qint64 at = source.pos();
-        const qint64 got = source.read(chunk, sizeof chunk);
-        if (got <= 0)
-            return {};
-        for (qint64 i = 0; i < got && n < line; ++i)
-            if (chunk[i] == '\n' && ++n == line)
-                lineStart = at + i + 1;
-    }
-    // A column counts characters of up to four bytes: the window is wide
-    // enough in bytes to hold the excerpt around it.
-    const qint64 window = kMessageExcerptLength * 4;
-    const qint64 from = lineStart + qMax<qint64>(0, column - 1 - window / 2);
-    if (!source.seek(from))
-        return {};
-    QByteArray bytes = source.read(window);
-    bool cutAtEnd = bytes.size() == window;
-    if (const qsizetype end = bytes.indexOf('\n'); end >= 0) {
-        bytes.truncate(end);
-        cutAtEnd = false;
-    }
-    if (!cutAtEnd && bytes.endsWith('\r'))
-        bytes.chop(1);
-    // No half character at the edges of the window.
-    qsizetype first = 0;
-    if (from > lineStart)
-        while (first < bytes.size() && first < 3 && (uchar(bytes.at(first)) & 0xC0) == 0x80)
-            ++first;
-    qsizetype last = bytes.size();
-    if (cutAtEnd) {
-        qsizetype lead = last;
-        while (lead > first && last - lead < 4 && (uchar(bytes.at(lead - 1)) & 0xC0) == 0x80)
-            --lead;
-        if (lead > first && (uchar(bytes.at(lead - 1)) & 0x80))
-            last = lead - 1;
-    }
-    const QString text = QString::fromUtf8(bytes.constData() + first, last - first);
-    QString quoted = MessageExcerpt(text, column - 1 - (from - lineStart));
-    if (from > lineStart && !quoted.startsWith(u"..."_s))
-        quoted.prepend(u"..."_s);
-    if (cutAtEnd && !quoted.endsWith(u"..."_s))
-        quoted.append(u"..."_s);
-    return quoted;
-}
-
-int readDevice(void *device, char *buffer, int length)
-{
-    const qint64 n = static_cast<QIODevice *>(device)->read(buffer, length);
-    return n < 0 ? -1 : int(n);
-}
-
-// Parses what the device holds, read in pieces as the parser asks for them:
-// a file is never held twice in memory, and no size passes through an int.
-XmlDocPtr parseXmlDevice(QIODevice &source, const QString &url, XmlSource kind, bool forceUtf8,
-                         bool *declaration)
-{
-    InitXMLLibraries();
-    ErrorCollector errors;
-    XmlParserCtxtPtr ctxt(xmlNewParserCtxt());
-    if (!ctxt)
-        throw EXMLCursorError(u"Out of memory"_s);
-    int options = XML_PARSE_NONET | XML_PARSE_BIG_LINES;
-    if (kind == XmlSource::StyleSheet)
-        options |= XSLT_PARSE_OPTIONS;
-    if (forceUtf8)
-        options |= XML_PARSE_IGNORE_ENC;
-    const QByteArray urlBytes = QFile::encodeName(url);
-    XmlDocPtr doc(xmlCtxtReadIO(ctxt.get(), readDevice, nullptr, &source,
-                                url.isEmpty() ? nullptr : urlBytes.constData(),
-                                forceUtf8 ? "UTF-8" : nullptr, options));
-    if (!doc || !ctxt->wellFormed) {
-        if (errors.hasError())
-            throw EXMLCursorError(loadErrorText(errors.first(), source, url));
-        throw EXMLCursorError(
-            u"Error 0 on line 0, char 0 in \"%1\"\r\n\r\nThe document could not be parsed."_s.arg(
-                url));
-    }
-    if (kind == XmlSource::Outside) {
-        // Entities are not substituted here, and a reference expands only when
-        // its text is read: a small document could then expand to gigabytes.
-        if (declaresEntities(doc.get()))
-            throw EXMLCursorError(u"Error 0 on line 0, char 0 in \"%1\"\r\n\r\nThe document "
-                                  u"declares entities, which XML from outside may not."_s.arg(url));
-        dropBlankText(reinterpret_cast<xmlNode *>(doc.get()), false);
-    }
-    if (declaration && source.seek(0))
-        *declaration = startsWithDeclaration(source.read(16));
-    return doc;
-}
-
-} // namespace
-
-bool declaresEntities(const xmlDoc *doc)
-{
-    const xmlDtd *dtd = doc ? doc->intSubset : nullptr;
-    const auto holds = [](void *table) {
-        return table && xmlHashSize(static_cast<xmlHashTable *>(table)) > 0;
-    };
-    return dtd && (holds(dtd->entities) || holds(dtd->pentities));
-}
-
-QString loadErrorText(const xmlError &error, QIODevice &source, const QString &url)
-{
-    const QString file = QString::fromUtf8(error.file ? error.file : "");
-    return u"Error %1 on line %2, char %3 in \"%4\"\r\n%5\r\n%6"_s.arg(error.code)
-        .arg(error.line)
-        .arg(error.int2)
-        .arg(file.isEmpty() ? url : file, quotedLine(source, error.line, error.int2),
-             MessageExcerpt(QString::fromUtf8(error.message ? error.message : "").trimmed()));
-}
-
-XmlDocPtr parseXmlBytes(const QByteArray &bytes, const QString &url, XmlSource source,
-                        bool forceUtf8, bool *declaration)
-{
-    QBuffer buffer;
-    buffer.setData(bytes); // shared, not copied
-    buffer.open(QIODevice::ReadOnly);
-    return parseXmlDevice(buffer, url, source, forceUtf8, declaration);
-}
-
-XmlDocPtr parseXmlFile(const QString &fileName, XmlSource source, bool *declaration)
-{
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
-        throw EXMLCursorError(
-            u"Error 0 on line 0, char 0 in \"%1\"\r\n\r\n%2"_s.arg(fileName, file.errorString()));
-    return parseXmlDevice(file, fileName, source, false, declaration);
-}
-
-namespace {
-
-QByteArray toUtf8(const xmlChar *text, int size)
-{
-    return QByteArray(reinterpret_cast<const char *>(text), size);
-}
-
-// Whether ns, used by user within the element top, is the declaration of its
-// prefix that is nearest to user inside top (or the built-in xml prefix).
-bool declaredWithin(const xmlNode *user, const xmlNode *top, const xmlNs *ns)
-{
-    if (ns->prefix && xmlStrEqual(ns->prefix, BAD_CAST "xml"))
-        return true;
-    for (const xmlNode *n = user;; n = n->parent) {
-        for (const xmlNs *def = n->nsDef; def; def = def->next)
-            if (xmlStrEqual(def->prefix, ns->prefix))
-                return def == ns;
-        if (n == top)
-            return false;
-    }
-}
-
-// Whether test holds for top and every node below it, depth first without
-// recursion (the children of elements only).
-template <class Test>
-bool allBelow(const xmlNode *top, Test test)
-{
-    const xmlNode *node = top;
-    while (node) {
-        if (!test(node))
-            return false;
-        if (node->type == XML_ELEMENT_NODE && node->children) {
-            node = node->children;
-            continue;
-        }
-        while (node != top && !node->next)
-            node = node->parent;
-        node = node == top ? nullptr : node->next;
-    }
-    return true;
-}
-
-// Whether an element or an attribute below top (top included) uses a
-// namespace that is declared outside it.
-bool usesOutsideNamespaces(const xmlNode *top)
-{
-    return !allBelow(top, [top](const xmlNode *node) {
-        if (node->type != XML_ELEMENT_NODE)
-            return true;
-        if (node->ns && !declaredWithin(node, top, node->ns))
-            return false;
-        for (const xmlAttr *a = node->properties; a; a = a->next)
-            if (a->ns && !declaredWithin(node, top, a->ns))
-                return false;
-        return true;
-    });
-}
-
-// One node as XML text, UTF-8, no declaration. An element that uses
-// namespaces declared outside it is first copied into a document of its own,
-// which declares them; any other node is written where it stands.
-QString nodeXml(xmlNode *node)
-{
-    XmlBufferPtr buffer(xmlBufferCreate());
-    XmlDocPtr scratch;
-    xmlNode *toSave = node;
-    if (node->type == XML_ELEMENT_NODE && usesOutsideNamespaces(node)) {
-        scratch.reset(xmlNewDoc(BAD_CAST "1.0"));
-        toSave = xmlDocCopyNode(node, scratch.get(), 1);
-        if (!toSave)
-            throw EXMLCursorError(u"Out of memory"_s);
-        xmlDocSetRootElement(scratch.get(), toSave);
-    }
-    xmlSaveCtxt *save = xmlSaveToBuffer(buffer.get(), "UTF-8",
-                                        XML_SAVE_NO_DECL | XML_SAVE_AS_XML | XML_SAVE_NO_XHTML);
-    if (!save)
-        throw EXMLCursorError(u"Out of memory"_s);
-    xmlSaveTree(save, toSave);
-    xmlSaveClose(save);
-    QString text =
-        QString::fromUtf8(toUtf8(xmlBufferContent(buffer.get()), xmlBufferLength(buffer.get())));
-    if (node->type == XML_ATTRIBUTE_NODE && text.startsWith(u' '))
-        text.remove(0, 1);
-    return text;
-}
-
-} // namespace
-
-} // namespace mirtxml
-
 using namespace mirtxml;
 
 XMLDocumentData::~XMLDocumentData()
@@ -379,8 +26,7 @@ XMLDocumentData::~XMLDocumentData()
 
 void XMLDocumentData::replace(XmlDocPtr document)
 {
-    // Cursors may stay on the old tree: what was written into it is there.
-    materialize();
+    // Cursors may stay on the old tree.
     if (doc)
         retired.push_back(std::move(doc));
     doc = std::move(document);
@@ -436,381 +82,7 @@ void linkAfter(xmlNode *ref, xmlNode *node)
 
 } // namespace
 
-void XMLDocumentData::appendPending(xmlNode *parent, std::string_view xml)
-{
-    // Elements written one after another share a placeholder and its block
-    // of text, so that they are parsed at one go. A block takes 64 KB once a
-    // second element joins it, and is then left as it is: growing it step by
-    // step, or further, costs more than writing the text.
-    constexpr std::size_t Block = std::size_t(1) << 16;
-    if (!pending.empty() && pending.back().placeholder == parent->last) {
-        std::string &block = pending.back().xml;
-        if (block.capacity() - block.size() >= xml.size()) {
-            block.append(xml);
-            return;
-        }
-        if (block.size() + xml.size() <= Block) {
-            // A second element: more are likely to follow.
-            block.reserve(Block);
-            block.append(xml);
-            return;
-        }
-    }
-    std::string block(xml);
-    xmlNode *placeholder = xmlNewDocTextLen(parent->doc, nullptr, 0);
-    if (!placeholder)
-        throw EXMLCursorError(u"Out of memory"_s);
-    placeholder->name = xmlStringTextNoenc;
-    linkLast(parent, placeholder);
-    placeholders.emplace(placeholder, pending.size());
-    pending.push_back({placeholder, std::move(block)});
-    ++generation;
-}
-
-const std::string *XMLDocumentData::pendingText(const xmlNode *node) const
-{
-    // Asked of every text node while saving: only a placeholder's name is
-    // looked up.
-    if (node->name != xmlStringTextNoenc)
-        return nullptr;
-    const auto it = placeholders.find(node);
-    return it == placeholders.end() ? nullptr : &pending[it->second].xml;
-}
-
-void XMLDocumentData::materialize()
-{
-    if (pending.empty())
-        return;
-    std::vector<Pending> items = std::move(pending);
-    pending.clear();
-    placeholders.clear();
-    ++generation;
-    QString failure;
-    for (const Pending &item : items) {
-        xmlNode *placeholder = item.placeholder;
-        const std::string &xml = item.xml;
-        xmlNode *parent = placeholder->parent;
-        xmlDoc *owner = parent->doc;
-        // The text is UTF-8 whatever encoding the document was loaded from.
-        const xmlChar *encoding = std::exchange(owner->encoding, nullptr);
-        ErrorCollector errors;
-        xmlNode *nodes = nullptr;
-        const xmlParserErrors result = xmlParseInNodeContext(
-            parent, xml.data(), int(xml.size()), XML_PARSE_NONET | XML_PARSE_HUGE, &nodes);
-        owner->encoding = encoding;
-        if (result != XML_ERR_OK) {
-            // Only a fault of the writer comes here: the block is left out,
-            // the others become nodes, and the first failure is reported.
-            xmlFreeNodeList(nodes);
-            detach(placeholder);
-            if (failure.isEmpty())
-                failure = errors.hasError() ? errors.firstMessage() : QString::number(int(result));
-            continue;
-        }
-        while (nodes) {
-            xmlNode *next = nodes->next;
-            linkBefore(placeholder, nodes);
-            nodes = next;
-        }
-        xmlUnlinkNode(placeholder);
-        xmlFreeNode(placeholder);
-    }
-    if (!failure.isEmpty())
-        throw EXMLCursorError(
-            u"TXMLTreeWriter - The written XML does not parse: %1"_s.arg(failure));
-}
-
 namespace {
-
-// The whole document as XML text: the declaration when the loaded text had
-// one, then each top-level node, each followed by CR LF.
-QString documentXml(const XMLDocumentData &data)
-{
-    QString text;
-    if (data.declaration)
-        text += u"<?xml version=\"1.0\"?>\r\n"_s;
-    for (xmlNode *child = data.doc->children; child; child = child->next) {
-        if (child->type == XML_DTD_NODE)
-            continue;
-        text += nodeXml(child);
-        text += u"\r\n"_s;
-    }
-    return text;
-}
-
-// Passes text to put (a piece at a time) with the characters that libxml2
-// escapes in element content or in attribute values escaped the same way.
-template <class Put>
-void putEscaped(std::string_view text, bool attribute, Put &&put)
-{
-    // 1: escaped in text and attributes, 2: in attributes only.
-    static constexpr std::array<std::uint8_t, 256> kinds = [] {
-        std::array<std::uint8_t, 256> t{};
-        t['<'] = t['>'] = t['&'] = t['\r'] = 1;
-        t['"'] = t['\n'] = t['\t'] = 2;
-        return t;
-    }();
-    const std::uint8_t stops = attribute ? 3 : 1;
-    const char *run = text.data();
-    const char *const end = run + text.size();
-    for (const char *p = run; p != end; ++p) {
-        if (!(kinds[static_cast<unsigned char>(*p)] & stops))
-            continue;
-        std::string_view entity;
-        switch (*p) {
-        case '<':
-            entity = "&lt;";
-            break;
-        case '>':
-            entity = "&gt;";
-            break;
-        case '&':
-            entity = "&amp;";
-            break;
-        case '\r':
-            entity = "&#13;";
-            break;
-        case '"':
-            entity = "&quot;";
-            break;
-        case '\n':
-            entity = "&#10;";
-            break;
-        default: // '\t'
-            entity = "&#9;";
-            break;
-        }
-        put(run, std::size_t(p - run));
-        put(entity.data(), entity.size());
-        run = p + 1;
-    }
-    put(run, std::size_t(end - run));
-}
-
-// Whether text is well-formed UTF-8 of characters that XML 1.0 can carry:
-// no control character other than TAB, LF and CR, no surrogate, no U+FFFE
-// or U+FFFF, nothing beyond U+10FFFF, no overlong form.
-bool isXmlUtf8(std::string_view text)
-{
-    const auto *p = reinterpret_cast<const unsigned char *>(text.data());
-    const auto *const end = p + text.size();
-    while (p != end) {
-        const unsigned char c = *p;
-        if (c < 0x80) {
-            if (c < 0x20 && c != '\t' && c != '\n' && c != '\r')
-                return false;
-            ++p;
-            continue;
-        }
-        const int length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 ? 2 : 0;
-        if (length == 0 || end - p < length)
-            return false;
-        char32_t u = c & (0x7F >> length);
-        for (int i = 1; i < length; ++i) {
-            if ((p[i] & 0xC0) != 0x80)
-                return false;
-            u = (u << 6) | (p[i] & 0x3F);
-        }
-        const char32_t least = length == 2 ? 0x80 : length == 3 ? 0x800 : 0x10000;
-        if (u < least || u > 0x10FFFF || (u >= 0xD800 && u <= 0xDFFF) || u == 0xFFFE || u == 0xFFFF)
-            return false;
-        p += length;
-    }
-    return true;
-}
-
-// Writes a UTF-8 document to a file byte for byte as libxml2 saves it
-// without formatting, for the trees that writers build: elements, their
-// namespace declarations and attributes, and text. libxml2's own writer pays
-// a buffered call for every name, quote and bracket, which made saving a
-// large collection cost more than building it.
-class PlainTreeWriter
-{
-public:
-    // Whether the document holds only what this writer writes.
-    static bool handles(const XMLDocumentData &data)
-    {
-        const xmlDoc *doc = data.doc.get();
-        if (doc->type != XML_DOCUMENT_NODE || !quotable(doc->version) || !quotable(doc->encoding))
-            return false;
-        for (const xmlNode *top = doc->children; top; top = top->next)
-            if (top->type != XML_ELEMENT_NODE || !plainElementTree(data, top))
-                return false;
-        return true;
-    }
-
-    PlainTreeWriter(const XMLDocumentData &data, QSaveFile &out)
-        : m_data(data)
-        , m_out(out)
-        , m_buffer(new char[Chunk])
-    {}
-
-    // False when the file could not be written.
-    bool write(const xmlDoc *doc)
-    {
-        put("<?xml version=\"");
-        put(doc->version ? reinterpret_cast<const char *>(doc->version) : "1.0");
-        put("\" encoding=\"");
-        put(doc->encoding ? reinterpret_cast<const char *>(doc->encoding) : "UTF-8");
-        put("\"");
-        if (doc->standalone == 0)
-            put(" standalone=\"no\"");
-        else if (doc->standalone == 1)
-            put(" standalone=\"yes\"");
-        put("?>\n");
-        for (const xmlNode *top = doc->children; top && m_ok; top = top->next) {
-            element(top);
-            put("\n");
-        }
-        flush();
-        return m_ok;
-    }
-
-private:
-    static constexpr std::size_t Chunk = 1 << 16;
-
-    static bool quotable(const xmlChar *text) { return !text || !xmlStrchr(text, '"'); }
-
-    static bool plainElementTree(const XMLDocumentData &data, const xmlNode *top)
-    {
-        return allBelow(top, [&data](const xmlNode *node) {
-            if (node->type == XML_TEXT_NODE)
-                return !xmlStrEqual(node->name, BAD_CAST "textnoenc") || data.pendingText(node);
-            if (node->type != XML_ELEMENT_NODE)
-                return false;
-            for (const xmlNs *ns = node->nsDef; ns; ns = ns->next)
-                if (ns->type != XML_LOCAL_NAMESPACE || !quotable(ns->href))
-                    return false;
-            for (const xmlAttr *a = node->properties; a; a = a->next)
-                for (const xmlNode *t = a->children; t; t = t->next)
-                    if (t->type != XML_TEXT_NODE)
-                        return false;
-            return true;
-        });
-    }
-
-    void put(const char *text, std::size_t size)
-    {
-        if (m_used + size > Chunk) {
-            flush();
-            if (size > Chunk) {
-                m_ok = m_ok && m_out.write(text, qint64(size)) == qint64(size);
-                return;
-            }
-        }
-        std::memcpy(m_buffer.get() + m_used, text, size);
-        m_used += size;
-    }
-    void put(const char *text) { put(text, std::strlen(text)); }
-    void put(const xmlChar *text) { put(reinterpret_cast<const char *>(text)); }
-
-    void flush()
-    {
-        if (m_ok && m_used > 0 && m_out.write(m_buffer.get(), qint64(m_used)) != qint64(m_used))
-            m_ok = false;
-        m_used = 0;
-    }
-
-    void escaped(const xmlChar *text, bool attribute)
-    {
-        if (text)
-            putEscaped(reinterpret_cast<const char *>(text), attribute,
-                       [this](const char *piece, std::size_t size) { put(piece, size); });
-    }
-
-    void qualifiedName(const xmlNode *node)
-    {
-        if (node->ns && node->ns->prefix) {
-            put(node->ns->prefix);
-            put(":", 1);
-        }
-        put(node->name);
-    }
-
-    void startTag(const xmlNode *node)
-    {
-        put("<", 1);
-        qualifiedName(node);
-        for (const xmlNs *ns = node->nsDef; ns; ns = ns->next) {
-            if (!ns->href || xmlStrEqual(ns->prefix, BAD_CAST "xml"))
-                continue;
-            if (ns->prefix) {
-                put(" xmlns:", 7);
-                put(ns->prefix);
-            } else {
-                put(" xmlns", 6);
-            }
-            put("=\"", 2);
-            put(ns->href);
-            put("\"", 1);
-        }
-        for (const xmlAttr *a = node->properties; a; a = a->next) {
-            put(" ", 1);
-            if (a->ns && a->ns->prefix) {
-                put(a->ns->prefix);
-                put(":", 1);
-            }
-            put(a->name);
-            put("=\"", 2);
-            for (const xmlNode *t = a->children; t; t = t->next)
-                escaped(t->content, true);
-            put("\"", 1);
-        }
-        put(node->children ? ">" : "/>");
-    }
-
-    void endTag(const xmlNode *node)
-    {
-        put("</", 2);
-        qualifiedName(node);
-        put(">", 1);
-    }
-
-    // One element and everything below it, depth first without recursion.
-    void element(const xmlNode *top)
-    {
-        const xmlNode *node = top;
-        while (node) {
-            if (node->type == XML_TEXT_NODE) {
-                // Text written as XML stands as it is.
-                if (const std::string *xml = m_data.pendingText(node))
-                    put(xml->data(), xml->size());
-                else
-                    escaped(node->content, false);
-            } else {
-                startTag(node);
-                if (node->children) {
-                    node = node->children;
-                    continue;
-                }
-            }
-            // Close the elements that this node ends.
-            while (node != top && !node->next) {
-                node = node->parent;
-                endTag(node);
-            }
-            node = node == top ? nullptr : node->next;
-        }
-    }
-
-    const XMLDocumentData &m_data;
-    QSaveFile &m_out;
-    std::unique_ptr<char[]> m_buffer;
-    std::size_t m_used = 0;
-    bool m_ok = true;
-};
-
-bool isDocumentNode(const xmlNode *node)
-{
-    return node->type == XML_DOCUMENT_NODE || node->type == XML_HTML_DOCUMENT_NODE;
-}
-
-QString serialize(const XMLDocumentData &data, xmlNode *node)
-{
-    if (isDocumentNode(node))
-        return documentXml(data);
-    return nodeXml(node);
-}
 
 // Nodes that may become children of an element.
 bool isChildKind(const xmlNode *node)
@@ -826,11 +98,6 @@ bool isChildKind(const xmlNode *node)
     default:
         return false;
     }
-}
-
-QByteArray utf8(const QString &text)
-{
-    return text.toUtf8();
 }
 
 // Text handed straight to libxml2, which copies it: converted into a buffer
@@ -1047,335 +314,6 @@ xmlNode *newElement(xmlDoc *doc, xmlNode *parent, const QString &name, const QSt
 
 } // namespace
 
-// ---------------------------------------------------------------------------
-
-namespace {
-
-// The list a cursor walks: the live children of a node (or of the document),
-// or the fixed result of a selection.
-struct NodeList
-{
-    xmlNode *parent = nullptr; // live list when set
-    mutable std::vector<xmlNode *> items;
-    mutable std::uint64_t generation = ~std::uint64_t(0);
-
-    static NodeList childrenOf(xmlNode *node)
-    {
-        NodeList list;
-        list.parent = node;
-        return list;
-    }
-    static NodeList fixed(std::vector<xmlNode *> nodes)
-    {
-        NodeList list;
-        list.items = std::move(nodes);
-        return list;
-    }
-
-    const std::vector<xmlNode *> &nodes(const XMLDocumentData &data) const
-    {
-        if (parent && generation != data.generation) {
-            items.clear();
-            for (xmlNode *child = parent->children; child; child = child->next)
-                if (child->type != XML_DTD_NODE)
-                    items.push_back(child);
-            generation = data.generation;
-        }
-        return items;
-    }
-};
-
-} // namespace
-
-struct TXMLCursor::Private
-{
-    XMLDocumentRef document;
-    std::optional<NodeList> list;
-    xmlNode *current = nullptr;
-    bool eof = true;
-    // Unresolved: on current, at an index found only when asked for.
-    static constexpr int Unresolved = -2;
-    mutable int position = -1;
-
-    xmlDoc *doc() const { return document ? document->doc.get() : nullptr; }
-
-    // Elements written as text become nodes before the tree is read or
-    // changed.
-    void ready() const
-    {
-        if (document && document->hasPending())
-            document->materialize();
-    }
-
-    const std::vector<xmlNode *> &nodes() const
-    {
-        static const std::vector<xmlNode *> none;
-        if (!list || !document)
-            return none;
-        return list->nodes(*document);
-    }
-
-    void moveTo(int index)
-    {
-        position = -1;
-        eof = true;
-        current = nullptr;
-        const auto &items = nodes();
-        if (!list || items.empty())
-            return;
-        if (index < 0 || index >= int(items.size()))
-            throw EXMLCursorError(
-                u"TXMLCursor.MoveTo - Index out of range: %1/%2"_s.arg(index).arg(items.size()));
-        position = index;
-        eof = false;
-        current = items[std::size_t(index)];
-    }
-
-    static std::unique_ptr<TXMLCursor> derived(const XMLDocumentRef &document, NodeList list)
-    {
-        auto cursor = std::make_unique<TXMLCursor>();
-        cursor->d->document = document;
-        cursor->d->list = std::move(list);
-        return cursor;
-    }
-
-    int resolvedPosition() const
-    {
-        if (position == Unresolved) {
-            const auto &items = nodes();
-            const auto it = std::find(items.begin(), items.end(), current);
-            position = it != items.end() ? int(it - items.begin()) : int(items.size()) - 1;
-        }
-        return position;
-    }
-
-    // A cursor on the children of parent, standing on child, which was just
-    // added as the last of them. Its list and index are built when first
-    // needed: a writer that appends node after node never needs them, and
-    // building them at each append made writing a long list quadratic.
-    std::unique_ptr<TXMLCursor> onLastChild(xmlNode *parent, xmlNode *child) const
-    {
-        auto cursor = derived(document, NodeList::childrenOf(parent));
-        cursor->d->current = child;
-        cursor->d->eof = false;
-        cursor->d->position = Unresolved;
-        return cursor;
-    }
-
-    // A cursor on the children of parent, positioned on child.
-    std::unique_ptr<TXMLCursor> onChild(xmlNode *parent, xmlNode *child) const
-    {
-        auto cursor = derived(document, NodeList::childrenOf(parent));
-        const auto &items = cursor->d->nodes();
-        const auto it = std::find(items.begin(), items.end(), child);
-        cursor->d->moveTo(int(it - items.begin()));
-        return cursor;
-    }
-
-    std::vector<xmlNode *> evaluate(const QString &xpath, const QString &operation) const;
-    void requireElement(const QString &operation) const;
-    void setText(xmlNode *node, const QString &value);
-    void setAttribute(const QString &name, const QString &value, const QString &operation);
-    xmlNode *firstOrNewElement(const QString &xpath, const QString &operation);
-    void load(XmlDocPtr parsed, bool declaration);
-    XMLCursorPtr insertBeside(const QString &name, const QString &text, bool after,
-                              const QString &operation);
-
-    static const Private &of(const IXMLCursor &cursor);
-};
-
-namespace {
-
-// Unprefixed element name steps become local-name tests and prefixed ones
-// qualified-name tests, so that paths written without namespaces find
-// elements of MARCXML, OAI-PMH and SRU answers in their default namespace.
-QString rewriteNameSteps(const QString &xpath)
-{
-    enum class Prev { None, Operator, At, Axis, Open, Other };
-    auto isNameStart = [](QChar c) { return c.isLetter() || c == u'_' || c.unicode() >= 0x80; };
-    auto isNameChar = [&](QChar c) {
-        return isNameStart(c) || c.isDigit() || c == u'.' || c == u'-';
-    };
-    QString out;
-    out.reserve(xpath.size() * 2);
-    Prev prev = Prev::None;
-    bool attributeAxis = false;
-    const qsizetype n = xpath.size();
-    qsizetype i = 0;
-    auto peekNonSpace = [&](qsizetype from) {
-        while (from < n && xpath.at(from).isSpace())
-            ++from;
-        return from;
-    };
-    // After these, "*" and a name are a name test; otherwise an operator.
-    auto nameTestAllowed = [&] { return prev != Prev::Other; };
-    while (i < n) {
-        const QChar c = xpath.at(i);
-        if (c.isSpace()) {
-            out += c;
-            ++i;
-            continue;
-        }
-        if (c == u'"' || c == u'\'') {
-            const qsizetype end = xpath.indexOf(c, i + 1);
-            const qsizetype stop = end < 0 ? n : end + 1;
-            out += xpath.mid(i, stop - i);
-            i = stop;
-            prev = Prev::Other;
-            continue;
-        }
-        if (c.isDigit() || (c == u'.' && i + 1 < n && xpath.at(i + 1).isDigit())) {
-            const qsizetype start = i;
-            while (i < n && (xpath.at(i).isDigit() || xpath.at(i) == u'.'))
-                ++i;
-            out += xpath.mid(start, i - start);
-            prev = Prev::Other;
-            continue;
-        }
-        if (c == u'$') {
-            const qsizetype start = i++;
-            while (i < n && (isNameChar(xpath.at(i)) || xpath.at(i) == u':'))
-                ++i;
-            out += xpath.mid(start, i - start);
-            prev = Prev::Other;
-            continue;
-        }
-        if (isNameStart(c)) {
-            const qsizetype start = i;
-            while (i < n && isNameChar(xpath.at(i)))
-                ++i;
-            QString name = xpath.mid(start, i - start);
-            if (!nameTestAllowed()) {
-                // "and", "or", "div", "mod"
-                out += name;
-                prev = Prev::Operator;
-                continue;
-            }
-            bool prefixed = false;
-            bool prefixWildcard = false;
-            if (i + 1 < n && xpath.at(i) == u':' && xpath.at(i + 1) != u':') {
-                if (xpath.at(i + 1) == u'*') {
-                    prefixWildcard = true;
-                    i += 2;
-                } else if (isNameStart(xpath.at(i + 1))) {
-                    qsizetype j = i + 1;
-                    while (j < n && isNameChar(xpath.at(j)))
-                        ++j;
-                    name = xpath.mid(start, j - start);
-                    prefixed = true;
-                    i = j;
-                }
-            }
-            const qsizetype next = peekNonSpace(i);
-            if (!prefixed && !prefixWildcard && next + 1 < n && xpath.at(next) == u':' &&
-                xpath.at(next + 1) == u':') {
-                // An axis name.
-                attributeAxis = name == u"attribute"_s || name == u"namespace"_s;
-                out += name;
-                out += xpath.mid(i, next + 2 - i);
-                i = next + 2;
-                prev = Prev::Axis;
-                continue;
-            }
-            if (!prefixWildcard && next < n && xpath.at(next) == u'(') {
-                // A function call or a node type test.
-                out += name;
-                prev = Prev::Other;
-                continue;
-            }
-            if (prev == Prev::At || attributeAxis)
-                out += prefixWildcard ? name + u":*"_s : name;
-            else if (prefixWildcard)
-                out += u"*[starts-with(name(),'%1:')]"_s.arg(name);
-            else if (prefixed)
-                out += u"*[name()='%1']"_s.arg(name);
-            else
-                out += u"*[local-name()='%1']"_s.arg(name);
-            attributeAxis = false;
-            prev = Prev::Other;
-            continue;
-        }
-        if (c == u'*') {
-            out += c;
-            ++i;
-            if (nameTestAllowed()) {
-                attributeAxis = false;
-                prev = Prev::Other;
-            } else {
-                prev = Prev::Operator;
-            }
-            continue;
-        }
-        // Punctuation and operators.
-        if (c == u'@') {
-            out += c;
-            ++i;
-            prev = Prev::At;
-            continue;
-        }
-        if (c == u'(' || c == u'[' || c == u',') {
-            out += c;
-            ++i;
-            prev = Prev::Open;
-            continue;
-        }
-        if (c == u')' || c == u']') {
-            out += c;
-            ++i;
-            prev = Prev::Other;
-            continue;
-        }
-        if (c == u'.') {
-            const bool twoDots = i + 1 < n && xpath.at(i + 1) == u'.';
-            out += twoDots ? u".."_s : u"."_s;
-            i += twoDots ? 2 : 1;
-            prev = Prev::Other;
-            continue;
-        }
-        if (c == u':' && i + 1 < n && xpath.at(i + 1) == u':') {
-            out += u"::"_s;
-            i += 2;
-            prev = Prev::Axis;
-            continue;
-        }
-        // "/", "//", "|", "+", "-", "=", "!=", "<", "<=", ">", ">="
-        out += c;
-        ++i;
-        prev = Prev::Operator;
-    }
-    return out;
-}
-
-} // namespace
-
-std::vector<xmlNode *> TXMLCursor::Private::evaluate(const QString &xpath,
-                                                     const QString &operation) const
-{
-    ErrorCollector errors;
-    std::unique_ptr<xmlXPathContext, XPathContextDeleter> context(xmlXPathNewContext(doc()));
-    if (!context)
-        throw EXMLCursorError(u"Out of memory"_s);
-    context->node = current;
-    const QByteArray expression = utf8(rewriteNameSteps(xpath));
-    std::unique_ptr<xmlXPathObject, XPathObjectDeleter> result(
-        xmlXPathEvalExpression(xmlText(expression), context.get()));
-    if (!result)
-        throw EXMLCursorError(u"%1 - Invalid XPath expression \"%2\"\r\n%3"_s.arg(
-            operation, xpath, errors.hasError() ? errors.firstMessage() : u"Evaluation failed"_s));
-    if (result->type != XPATH_NODESET)
-        throw EXMLCursorError(
-            u"%1 - The XPath expression \"%2\" does not select nodes"_s.arg(operation, xpath));
-    std::vector<xmlNode *> nodes;
-    if (xmlNodeSet *set = result->nodesetval) {
-        nodes.reserve(std::size_t(set->nodeNr));
-        for (int k = 0; k < set->nodeNr; ++k)
-            // Namespace nodes of a result are copies that die with it.
-            if (set->nodeTab[k]->type != XML_NAMESPACE_DECL)
-                nodes.push_back(set->nodeTab[k]);
-    }
-    return nodes;
-}
-
 void TXMLCursor::Private::requireElement(const QString &operation) const
 {
     if (current->type != XML_ELEMENT_NODE)
@@ -1494,7 +432,6 @@ TXMLCursor::~TXMLCursor() = default;
 
 XMLCursorPtr TXMLCursor::AppendChild(const QString &name, const QString &text)
 {
-    d->ready();
     if (!d->document) {
         XmlDocPtr doc = newDocument();
         xmlNode *root = newElement(doc.get(), nullptr, name, text, u"TXMLCursor.AppendChild"_s);
@@ -1518,11 +455,9 @@ XMLCursorPtr TXMLCursor::AppendChild(const QString &name, const QString &text)
 
 void TXMLCursor::AppendXMLCursor(const IXMLCursor *other)
 {
-    d->ready();
     if (!other)
         return;
     const Private &source = Private::of(*other);
-    source.ready();
     const std::vector<xmlNode *> nodes = source.nodes();
     if (nodes.empty())
         return;
@@ -1555,25 +490,51 @@ void TXMLCursor::AppendXMLCursor(const IXMLCursor *other)
     ++d->document->generation;
 }
 
-QString TXMLCursor::ContainerXML() const
+void TXMLCursor::AppendXMLText(IXMLCursor &cursor, std::string_view utf8)
 {
-    d->ready();
-    if (!d->current)
-        return QString();
-    if (!d->current->parent)
-        return XML();
-    return serialize(*d->document, d->current->parent);
+    Private &d = const_cast<Private &>(Private::of(cursor));
+    if (!d.document) {
+        bool declaration = false;
+        XmlDocPtr doc = parseXmlBytes(QByteArray::fromRawData(utf8.data(), qsizetype(utf8.size())),
+                                      QString(), XmlSource::Own, true, &declaration);
+        d.document = std::make_shared<XMLDocumentData>(std::move(doc));
+        d.list = NodeList::childrenOf(reinterpret_cast<xmlNode *>(d.doc()));
+        d.moveTo(0);
+        return;
+    }
+    if (!d.current)
+        return;
+    d.requireElement(u"TXMLCursor.AppendXMLText"_s);
+    if (utf8.size() > std::size_t(std::numeric_limits<int>::max()))
+        throw EXMLCursorError(u"TXMLCursor.AppendXMLText - The text is too long"_s);
+    xmlDoc *owner = d.doc();
+    // The text is UTF-8 whatever encoding the document was loaded from.
+    const xmlChar *encoding = std::exchange(owner->encoding, nullptr);
+    ErrorCollector errors;
+    xmlNode *nodes = nullptr;
+    const xmlParserErrors result =
+        xmlParseInNodeContext(d.current, utf8.data(), int(utf8.size()), OwnParseOptions, &nodes);
+    owner->encoding = encoding;
+    if (result != XML_ERR_OK) {
+        xmlFreeNodeList(nodes);
+        throw EXMLCursorError(u"TXMLCursor.AppendXMLText - The text does not parse: %1"_s.arg(
+            errors.hasError() ? errors.firstMessage() : QString::number(int(result))));
+    }
+    while (nodes) {
+        xmlNode *next = nodes->next;
+        linkLast(d.current, nodes);
+        nodes = next;
+    }
+    ++d.document->generation;
 }
 
 int TXMLCursor::Count() const
 {
-    d->ready();
     return int(d->nodes().size());
 }
 
 void TXMLCursor::Delete()
 {
-    d->ready();
     if (!d->current)
         return;
     xmlNode *removed = d->current;
@@ -1598,7 +559,6 @@ void TXMLCursor::Delete()
 
 XMLCursorPtr TXMLCursor::Document() const
 {
-    d->ready();
     if (!d->document)
         return nullptr;
     auto cursor =
@@ -1609,25 +569,21 @@ XMLCursorPtr TXMLCursor::Document() const
 
 bool TXMLCursor::Eof() const
 {
-    d->ready();
     return d->eof || d->position == -1;
 }
 
 void TXMLCursor::First()
 {
-    d->ready();
     d->moveTo(0);
 }
 
 QString TXMLCursor::NodeName() const
 {
-    d->ready();
     return d->current ? nodeName(d->current) : QString();
 }
 
 QString TXMLCursor::GetValue(const QString &xpath) const
 {
-    d->ready();
     if (!d->current)
         return QString();
     const auto nodes = d->evaluate(xpath, u"TXMLCursor.GetValue"_s);
@@ -1636,7 +592,6 @@ QString TXMLCursor::GetValue(const QString &xpath) const
 
 XMLCursorPtr TXMLCursor::InsertBefore(const QString &name, const QString &text)
 {
-    d->ready();
     if (!d->document)
         return AppendChild(name, text);
     return d->insertBeside(name, text, false, u"TXMLCursor.InsertBefore"_s);
@@ -1644,7 +599,6 @@ XMLCursorPtr TXMLCursor::InsertBefore(const QString &name, const QString &text)
 
 XMLCursorPtr TXMLCursor::InsertAfter(const QString &name, const QString &text)
 {
-    d->ready();
     if (!d->document)
         return AppendChild(name, text);
     return d->insertBeside(name, text, true, u"TXMLCursor.InsertAfter"_s);
@@ -1652,7 +606,6 @@ XMLCursorPtr TXMLCursor::InsertAfter(const QString &name, const QString &text)
 
 void TXMLCursor::Last()
 {
-    d->ready();
     d->moveTo(Count() - 1);
 }
 
@@ -1672,13 +625,11 @@ void TXMLCursor::LoadXML(const QString &xml)
 
 void TXMLCursor::MoveTo(int index)
 {
-    d->ready();
     d->moveTo(index);
 }
 
 void TXMLCursor::Next()
 {
-    d->ready();
     const int count = Count();
     if (!d->list || d->resolvedPosition() >= count - 1) {
         d->eof = true;
@@ -1690,19 +641,16 @@ void TXMLCursor::Next()
 
 int TXMLCursor::Position() const
 {
-    d->ready();
     return d->resolvedPosition();
 }
 
 void TXMLCursor::ReplaceWithXMLCursor(const IXMLCursor *other)
 {
-    d->ready();
     if (!d->document)
         throw EXMLCursorError(u"TXMLCursor.ReplaceWithXMLCursor - FXMLDOMDocument = nil"_s);
     if (!d->current || !d->current->parent || !other)
         return;
     const Private &source = Private::of(*other);
-    source.ready();
     const std::vector<xmlNode *> nodes = source.nodes();
     for (xmlNode *node : nodes)
         if (!isChildKind(node))
@@ -1721,70 +669,8 @@ void TXMLCursor::ReplaceWithXMLCursor(const IXMLCursor *other)
     d->moveTo(0);
 }
 
-void TXMLCursor::Save(const QString &fileName) const
-{
-    if (!d->document)
-        return;
-    const QFileInfo info(fileName);
-    if (!QDir().mkpath(info.absolutePath()))
-        throw EXMLCursorError(
-            u"TXMLCursor.Save - Cannot create the folder \"%1\""_s.arg(info.absolutePath()));
-    xmlDoc *doc = d->doc();
-    const char *encoding = doc->encoding ? reinterpret_cast<const char *>(doc->encoding) : "UTF-8";
-    QSaveFile out(fileName);
-    auto cannotWrite = [&] {
-        return EXMLCursorError(
-            u"TXMLCursor.Save - Cannot write \"%1\": %2"_s.arg(fileName, out.errorString()));
-    };
-    if (!out.open(QIODevice::WriteOnly))
-        throw cannotWrite();
-    const bool utf8Document = xmlParseCharEncoding(encoding) == XML_CHAR_ENCODING_UTF8;
-    if (utf8Document && PlainTreeWriter::handles(*d->document)) {
-        if (!PlainTreeWriter(*d->document, out).write(doc) || !out.commit())
-            throw cannotWrite();
-        return;
-    }
-    d->ready();
-    if (utf8Document) {
-        // The tree is UTF-8 already: written straight to the file, without a
-        // converter or a copy of the whole text in memory. A document that
-        // names no encoding is written as one that names UTF-8, which also
-        // keeps its characters beyond ASCII as they are.
-        const bool named = doc->encoding != nullptr;
-        if (!named)
-            doc->encoding = xmlStrdup(BAD_CAST encoding);
-        auto write = [](void *context, const char *buffer, int len) -> int {
-            return static_cast<QSaveFile *>(context)->write(buffer, len) == len ? len : -1;
-        };
-        auto close = [](void *) -> int { return 0; };
-        xmlSaveCtxt *save = xmlSaveToIO(write, close, &out, nullptr, XML_SAVE_AS_XML);
-        const bool written = save && xmlSaveDoc(save, doc) >= 0;
-        const bool closed = save && xmlSaveClose(save) >= 0;
-        if (!named) {
-            xmlFree(const_cast<xmlChar *>(doc->encoding));
-            doc->encoding = nullptr;
-        }
-        if (!save)
-            throw EXMLCursorError(u"Out of memory"_s);
-        if (!written || !closed || !out.commit())
-            throw cannotWrite();
-        return;
-    }
-    xmlChar *memory = nullptr;
-    int size = 0;
-    xmlDocDumpMemoryEnc(doc, &memory, &size, encoding);
-    XmlCharPtr owned(memory);
-    if (!memory)
-        throw EXMLCursorError(
-            u"TXMLCursor.Save - The document cannot be written in the encoding %1"_s.arg(
-                QString::fromUtf8(encoding)));
-    if (out.write(reinterpret_cast<const char *>(memory), size) != size || !out.commit())
-        throw cannotWrite();
-}
-
 XMLCursorPtr TXMLCursor::Select(const QString &xpath) const
 {
-    d->ready();
     if (!d->current)
         return std::make_unique<TXMLCursor>();
     std::unique_ptr<TXMLCursor> cursor;
@@ -1799,7 +685,6 @@ XMLCursorPtr TXMLCursor::Select(const QString &xpath) const
 
 void TXMLCursor::SetAttribute(const QString &name, const QString &value)
 {
-    d->ready();
     if (!d->current)
         return;
     d->setAttribute(name, value, u"TXMLCursor.SetAttribute"_s);
@@ -1807,7 +692,6 @@ void TXMLCursor::SetAttribute(const QString &name, const QString &value)
 
 void TXMLCursor::SetValue(const QString &xpath, const QString &value)
 {
-    d->ready();
     if (!d->current)
         return;
     if (xpath.startsWith(u'@')) {
@@ -1819,7 +703,6 @@ void TXMLCursor::SetValue(const QString &xpath, const QString &value)
 
 void TXMLCursor::SetCDataValue(const QString &xpath, const QString &value)
 {
-    d->ready();
     if (!d->current)
         return;
     xmlNode *node = d->firstOrNewElement(xpath, u"TXMLCursor.SetCDataValue"_s);
@@ -1830,16 +713,6 @@ void TXMLCursor::SetCDataValue(const QString &xpath, const QString &value)
     const QByteArray text = utf8(value);
     linkLast(node, xmlNewCDataBlock(d->doc(), xmlText(text), int(text.size())));
     ++d->document->generation;
-}
-
-QString TXMLCursor::XML() const
-{
-    d->ready();
-    if (!d->current)
-        return QString();
-    if (d->current->parent && d->current->parent->parent)
-        return nodeXml(d->current);
-    return documentXml(*d->document);
 }
 
 XMLDocumentRef TXMLCursor::XMLDOMDocument() const
@@ -1861,128 +734,8 @@ XMLNodeRef TXMLCursor::ElementContainer() const
 
 QString TXMLCursor::Text() const
 {
-    d->ready();
     if (!d->current)
         return QString();
     XmlCharPtr content(xmlNodeGetContent(d->current));
     return fromXml(content.get());
-}
-
-// ---------------------------------------------------------------------------
-
-TXMLTreeWriter::TXMLTreeWriter(IXMLCursor &parent)
-{
-    // Taken without turning text written before into nodes: writers follow
-    // one another below the same element.
-    const TXMLCursor::Private &cursor = TXMLCursor::Private::of(parent);
-    if (!cursor.current)
-        throw EXMLCursorError(u"TXMLTreeWriter - The cursor is on no node"_s);
-    cursor.requireElement(u"TXMLTreeWriter"_s);
-    m_document = cursor.document;
-    m_parent = cursor.current;
-    m_text.reserve(4096);
-}
-
-TXMLTreeWriter::~TXMLTreeWriter() = default;
-
-TXMLTreeWriter::Name TXMLTreeWriter::ElementName(const QString &qualifiedName)
-{
-    const CheckedName &checked = checkedName(qualifiedName);
-    if (!checked.valid)
-        throw EXMLCursorError(
-            u"TXMLTreeWriter - Invalid element name: \"%1\""_s.arg(qualifiedName));
-    return {checked.utf8.toStdString()};
-}
-
-TXMLTreeWriter::Name TXMLTreeWriter::AttributeName(const QString &qualifiedName)
-{
-    const CheckedName &checked = checkedName(qualifiedName);
-    const QByteArray &qname = checked.utf8;
-    if (!checked.valid || qname == "xmlns" || qname.startsWith("xmlns:"))
-        throw EXMLCursorError(
-            u"TXMLTreeWriter - Invalid attribute name: \"%1\""_s.arg(qualifiedName));
-    return {qname.toStdString()};
-}
-
-TXMLTreeWriter::Span TXMLTreeWriter::put(std::string_view name)
-{
-    const Span span{m_text.size(), name.size()};
-    m_text.append(name);
-    return span;
-}
-
-void TXMLTreeWriter::endStartTag()
-{
-    if (m_inStartTag) {
-        m_text += '>';
-        m_inStartTag = false;
-    }
-}
-
-void TXMLTreeWriter::Open(const Name &element)
-{
-    endStartTag();
-    m_text += '<';
-    m_open.push_back(put(element.qualified));
-    m_attributes.clear();
-    m_inStartTag = true;
-}
-
-void TXMLTreeWriter::Attribute(const Name &attribute, std::string_view value)
-{
-    const auto name = [&] { return QString::fromStdString(attribute.qualified); };
-    if (!m_inStartTag)
-        throw EXMLCursorError(
-            u"TXMLTreeWriter - The attribute \"%1\" does not follow the start of an element"_s.arg(
-                name()));
-    for (const Span &given : m_attributes)
-        if (text(given) == attribute.qualified)
-            throw EXMLCursorError(
-                u"TXMLTreeWriter - The attribute \"%1\" is given twice"_s.arg(name()));
-    if (!isXmlUtf8(value))
-        throw EXMLCursorError(
-            u"TXMLTreeWriter - The value of the attribute \"%1\" holds a character that XML "
-            "cannot carry"_s.arg(name()));
-    m_text += ' ';
-    m_attributes.push_back(put(attribute.qualified));
-    m_text += "=\"";
-    putEscaped(value, true,
-               [this](const char *piece, std::size_t size) { m_text.append(piece, size); });
-    m_text += '"';
-}
-
-void TXMLTreeWriter::Text(std::string_view value)
-{
-    if (value.empty())
-        return;
-    if (m_open.empty())
-        throw EXMLCursorError(u"TXMLTreeWriter - Text is written inside an element only"_s);
-    if (!isXmlUtf8(value))
-        throw EXMLCursorError(
-            u"TXMLTreeWriter - The text of the element \"%1\" holds a character that XML "
-            "cannot carry"_s.arg(QString::fromUtf8(text(m_open.back()))));
-    endStartTag();
-    putEscaped(value, false,
-               [this](const char *piece, std::size_t size) { m_text.append(piece, size); });
-}
-
-void TXMLTreeWriter::Close()
-{
-    if (m_open.empty())
-        throw EXMLCursorError(u"TXMLTreeWriter - No element is open"_s);
-    if (m_inStartTag) {
-        m_text += "/>";
-        m_inStartTag = false;
-    } else {
-        const Span name = m_open.back();
-        m_text += "</";
-        // Appended from its own text: the string copies before it lets go.
-        m_text.append(m_text, name.first, name.second);
-        m_text += '>';
-    }
-    m_open.pop_back();
-    if (m_open.empty()) {
-        m_document->appendPending(static_cast<xmlNode *>(m_parent), m_text);
-        m_text.clear();
-    }
 }

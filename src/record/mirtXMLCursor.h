@@ -9,11 +9,12 @@
 // local name, so "record" finds a MARCXML record in its default namespace; a
 // prefixed name ("marc:record") matches the element's qualified name.
 
+#include "platform/MessageError.h"
+
 #include <QDateTime>
 #include <QString>
 
 #include <memory>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -21,17 +22,10 @@
 
 // Every failure of the cursor and the processor; the message is the text the
 // caller shows.
-class EXMLCursorError : public std::runtime_error
+class EXMLCursorError : public EMessageError
 {
 public:
-    explicit EXMLCursorError(const QString &message)
-        : std::runtime_error(message.toStdString())
-        , m_message(message)
-    {}
-    const QString &message() const { return m_message; }
-
-private:
-    QString m_message;
+    using EMessageError::EMessageError;
 };
 
 // Sets up the XML and XSLT libraries, once per program; the program calls it
@@ -152,67 +146,20 @@ public:
     // The parent of the current node; null without a current node.
     XMLNodeRef ElementContainer() const;
 
+    // Parses text, XML elements in UTF-8 that one of the program's writers
+    // made, in the context of the element the cursor stands on (the
+    // namespaces in force there) and appends them as its last children: the
+    // one parse that turns such text into nodes. On a cursor without a
+    // document the text, one element, becomes the document's element, as
+    // AppendChild makes one; on a cursor on no node nothing happens. Throws
+    // EXMLCursorError when the text does not parse or the cursor stands on a
+    // node that is not an element.
+    static void AppendXMLText(IXMLCursor &cursor, std::string_view utf8);
+
     struct Private;
 
 private:
     std::unique_ptr<Private> d;
-};
-
-// Appends elements, their attributes and text below the element a cursor is
-// on, for writers of large, regular documents such as a MARCXML collection.
-// Each element written at the top becomes part of the document when it is
-// closed; it is kept as XML text and becomes nodes only when the document is
-// used in another way than saving, so that a collection that is only saved
-// never pays for a node at every subfield. Names take the namespaces in force
-// at the cursor's element, as AppendChild gives them. Values are UTF-8 text
-// that XML 1.0 can carry, else they are refused and nothing of them is
-// written; an empty text adds no node.
-class TXMLTreeWriter
-{
-public:
-    // A name checked once and then used for any number of nodes.
-    struct Name
-    {
-        std::string qualified;
-    };
-
-    // Throws EXMLCursorError when the cursor is not on an element.
-    explicit TXMLTreeWriter(IXMLCursor &parent);
-    // Elements still open are left out of the document.
-    ~TXMLTreeWriter();
-    TXMLTreeWriter(const TXMLTreeWriter &) = delete;
-    TXMLTreeWriter &operator=(const TXMLTreeWriter &) = delete;
-
-    // Throw EXMLCursorError for a name that is not a qualified name; an
-    // attribute cannot declare a namespace.
-    static Name ElementName(const QString &qualifiedName);
-    static Name AttributeName(const QString &qualifiedName);
-
-    // A new element after the children of the open element (at first the
-    // cursor's), open until Close.
-    void Open(const Name &element);
-    // An attribute of the element just opened, before its first child; each
-    // name once per element (names compare as written: two prefixes bound to
-    // one namespace are not found out).
-    void Attribute(const Name &attribute, std::string_view value);
-    void Text(std::string_view value);
-    void Close();
-
-private:
-    void endStartTag();
-
-    // A name as it stands in m_text: its offset and length.
-    using Span = std::pair<std::size_t, std::size_t>;
-    std::string_view text(Span span) const { return {m_text.data() + span.first, span.second}; }
-    Span put(std::string_view name);
-
-    XMLDocumentRef m_document;
-    void *m_parent = nullptr;
-    // The element written at the top, until it is closed.
-    std::string m_text;
-    std::vector<Span> m_open;
-    std::vector<Span> m_attributes;
-    bool m_inStartTag = false;
 };
 
 class IXSLProc

@@ -5,57 +5,31 @@
 
 #include "record/mirtXMLCursor.h"
 
-#include <libxml/parser.h>
-#include <libxml/tree.h>
+#include "platform/LibXml.h"
+
 #include <libxml/xmlerror.h>
 
 #include <QByteArray>
 #include <QIODevice>
 #include <QString>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace mirtxml {
 
-struct XmlDocDeleter
-{
-    void operator()(xmlDoc *doc) const { xmlFreeDoc(doc); }
-};
-using XmlDocPtr = std::unique_ptr<xmlDoc, XmlDocDeleter>;
-
-struct XmlParserCtxtDeleter
-{
-    void operator()(xmlParserCtxt *ctxt) const { xmlFreeParserCtxt(ctxt); }
-};
-using XmlParserCtxtPtr = std::unique_ptr<xmlParserCtxt, XmlParserCtxtDeleter>;
-
-struct XmlBufferDeleter
-{
-    void operator()(xmlBuffer *buffer) const { xmlBufferFree(buffer); }
-};
-using XmlBufferPtr = std::unique_ptr<xmlBuffer, XmlBufferDeleter>;
-
-struct XmlCharDeleter
-{
-    void operator()(xmlChar *text) const { xmlFree(text); }
-};
-// Text that libxml2 allocated for the caller.
-using XmlCharPtr = std::unique_ptr<xmlChar, XmlCharDeleter>;
-
-inline const xmlChar *xmlText(const QByteArray &utf8)
-{
-    return reinterpret_cast<const xmlChar *>(utf8.constData());
-}
-
-inline QString fromXml(const xmlChar *text)
-{
-    return text ? QString::fromUtf8(reinterpret_cast<const char *>(text)) : QString();
-}
+using libxml::declaresEntities;
+using libxml::fromXml;
+using libxml::XmlBufferPtr;
+using libxml::XmlCharPtr;
+using libxml::XmlDocPtr;
+using libxml::XmlParserCtxtPtr;
+using libxml::xmlText;
 
 // Collects the errors that libxml2 reports on this thread while it lives (the
 // handler is per thread), instead of letting them go to stderr.
@@ -93,7 +67,10 @@ private:
 // nodes (outside xml:space="preserve").
 // Style sheets keep their white space (the XSLT engine strips it by its own
 // rules) and their entities, but get no network either.
-enum class XmlSource { Outside, StyleSheet };
+// Text that the program's own writers made is read as it stands, its short
+// texts kept in their nodes and long ones not cut.
+enum class XmlSource { Outside, StyleSheet, Own };
+constexpr int OwnParseOptions = libxml::OutsideParseOptions | XML_PARSE_COMPACT | XML_PARSE_HUGE;
 
 // Parses bytes; throws EXMLCursorError with the load error text when they are
 // not well formed. forceUtf8 ignores the encoding the declaration names.
@@ -107,10 +84,6 @@ XmlDocPtr parseXmlFile(const QString &fileName, XmlSource source, bool *declarat
 // piece of it around the column) and the reason. url names the source when
 // the error does not (an error in reading it).
 QString loadErrorText(const xmlError &error, QIODevice &source, const QString &url);
-// Whether the document's own DTD declares entities. Outside XML that does is
-// refused: its references would expand, without bound, whenever their text is
-// read.
-bool declaresEntities(const xmlDoc *doc);
 
 } // namespace mirtxml
 
@@ -128,19 +101,6 @@ struct XMLDocumentData
     // Unlinks a node from its parent and keeps it until the document goes.
     void detach(xmlNode *node);
 
-    // Elements that a TXMLTreeWriter wrote as XML text stay text until the
-    // document is used in another way: a placeholder node holds their place
-    // among the parent's children. Saving writes the text as it stands;
-    // everything else first turns it into nodes (materialize), so that no
-    // cursor ever meets a placeholder.
-    void appendPending(xmlNode *parent, std::string_view xml);
-    // The XML text a placeholder stands for; null for any other node.
-    const std::string *pendingText(const xmlNode *node) const;
-    bool hasPending() const { return !pending.empty(); }
-    // Throws EXMLCursorError if the text does not parse, which would be a
-    // fault of the writer.
-    void materialize();
-
     mirtxml::XmlDocPtr doc;
     std::vector<xmlNode *> detached;
     std::vector<mirtxml::XmlDocPtr> retired;
@@ -148,13 +108,149 @@ struct XMLDocumentData
     bool declaration = false;
     // Bumped by every change of the tree; lists of children cache against it.
     std::uint64_t generation = 0;
+};
 
-private:
-    struct Pending
+namespace mirtxml {
+
+inline bool isDocumentNode(const xmlNode *node)
+{
+    return node->type == XML_DOCUMENT_NODE || node->type == XML_HTML_DOCUMENT_NODE;
+}
+
+inline QByteArray utf8(const QString &text)
+{
+    return text.toUtf8();
+}
+
+// One node as XML text, UTF-8, no declaration (mirtXMLCursor_save.cpp).
+QString nodeXml(xmlNode *node);
+
+// The XSLT engine's part of InitXMLLibraries (mirtXMLCursor_xslt.cpp).
+void setUpXslt();
+
+// The list a cursor walks: the live children of a node (or of the document),
+// or the fixed result of a selection.
+struct NodeList
+{
+    xmlNode *parent = nullptr; // live list when set
+    mutable std::vector<xmlNode *> items;
+    mutable std::uint64_t generation = ~std::uint64_t(0);
+
+    static NodeList childrenOf(xmlNode *node)
     {
-        xmlNode *placeholder;
-        std::string xml;
-    };
-    std::vector<Pending> pending;
-    std::unordered_map<const xmlNode *, std::size_t> placeholders;
+        NodeList list;
+        list.parent = node;
+        return list;
+    }
+    static NodeList fixed(std::vector<xmlNode *> nodes)
+    {
+        NodeList list;
+        list.items = std::move(nodes);
+        return list;
+    }
+
+    const std::vector<xmlNode *> &nodes(const XMLDocumentData &data) const
+    {
+        if (parent && generation != data.generation) {
+            items.clear();
+            for (xmlNode *child = parent->children; child; child = child->next)
+                if (child->type != XML_DTD_NODE)
+                    items.push_back(child);
+            generation = data.generation;
+        }
+        return items;
+    }
+};
+
+} // namespace mirtxml
+
+struct TXMLCursor::Private
+{
+    XMLDocumentRef document;
+    std::optional<mirtxml::NodeList> list;
+    xmlNode *current = nullptr;
+    bool eof = true;
+    // Unresolved: on current, at an index found only when asked for.
+    static constexpr int Unresolved = -2;
+    mutable int position = -1;
+
+    xmlDoc *doc() const { return document ? document->doc.get() : nullptr; }
+
+    const std::vector<xmlNode *> &nodes() const
+    {
+        static const std::vector<xmlNode *> none;
+        if (!list || !document)
+            return none;
+        return list->nodes(*document);
+    }
+
+    void moveTo(int index)
+    {
+        position = -1;
+        eof = true;
+        current = nullptr;
+        const auto &items = nodes();
+        if (!list || items.empty())
+            return;
+        if (index < 0 || index >= int(items.size()))
+            throw EXMLCursorError(QStringLiteral("TXMLCursor.MoveTo - Index out of range: %1/%2")
+                                      .arg(index)
+                                      .arg(items.size()));
+        position = index;
+        eof = false;
+        current = items[std::size_t(index)];
+    }
+
+    static std::unique_ptr<TXMLCursor> derived(const XMLDocumentRef &document,
+                                               mirtxml::NodeList list)
+    {
+        auto cursor = std::make_unique<TXMLCursor>();
+        cursor->d->document = document;
+        cursor->d->list = std::move(list);
+        return cursor;
+    }
+
+    int resolvedPosition() const
+    {
+        if (position == Unresolved) {
+            const auto &items = nodes();
+            const auto it = std::find(items.begin(), items.end(), current);
+            position = it != items.end() ? int(it - items.begin()) : int(items.size()) - 1;
+        }
+        return position;
+    }
+
+    // A cursor on the children of parent, standing on child, which was just
+    // added as the last of them. Its list and index are built when first
+    // needed: a writer that appends node after node never needs them, and
+    // building them at each append made writing a long list quadratic.
+    std::unique_ptr<TXMLCursor> onLastChild(xmlNode *parent, xmlNode *child) const
+    {
+        auto cursor = derived(document, mirtxml::NodeList::childrenOf(parent));
+        cursor->d->current = child;
+        cursor->d->eof = false;
+        cursor->d->position = Unresolved;
+        return cursor;
+    }
+
+    // A cursor on the children of parent, positioned on child.
+    std::unique_ptr<TXMLCursor> onChild(xmlNode *parent, xmlNode *child) const
+    {
+        auto cursor = derived(document, mirtxml::NodeList::childrenOf(parent));
+        const auto &items = cursor->d->nodes();
+        const auto it = std::find(items.begin(), items.end(), child);
+        cursor->d->moveTo(int(it - items.begin()));
+        return cursor;
+    }
+
+    std::vector<xmlNode *> evaluate(const QString &xpath, const QString &operation) const;
+    void requireElement(const QString &operation) const;
+    void setText(xmlNode *node, const QString &value);
+    void setAttribute(const QString &name, const QString &value, const QString &operation);
+    xmlNode *firstOrNewElement(const QString &xpath, const QString &operation);
+    void load(mirtxml::XmlDocPtr parsed, bool declaration);
+    XMLCursorPtr insertBeside(const QString &name, const QString &text, bool after,
+                              const QString &operation);
+
+    static const Private &of(const IXMLCursor &cursor);
 };

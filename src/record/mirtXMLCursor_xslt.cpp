@@ -1,11 +1,12 @@
-// The XSLT processor of the XML cursor module, and the one-time set-up of the
-// XML libraries.
+// The XSLT processor of the XML cursor module, and the XSLT engine's part of
+// the one-time set-up of the XML libraries.
 
 #include "record/mirtXMLCursor.h"
 
 #include "record/mirtXMLCursor_p.h"
 
 #include "platform/FileTime.h"
+#include "platform/FreedMemory.h"
 
 #include <libexslt/exslt.h>
 #include <libxml/encoding.h>
@@ -177,6 +178,28 @@ QString resolveHref(const QString &containingFile, const QString &href)
     return resolved.toLocalFile();
 }
 
+// Whether the document holds text of blanks only (or none) inside an
+// element: what a style sheet's xsl:strip-space takes out of its input.
+bool hasBlankText(const xmlDoc *doc)
+{
+    const xmlNode *top = reinterpret_cast<const xmlNode *>(doc);
+    const xmlNode *node = top->children;
+    while (node) {
+        if ((node->type == XML_TEXT_NODE || node->type == XML_CDATA_SECTION_NODE) && node->parent &&
+            node->parent->type == XML_ELEMENT_NODE && xmlIsBlankNode(const_cast<xmlNode *>(node)))
+            return true;
+        if (node->type == XML_ELEMENT_NODE && node->children) {
+            node = node->children;
+            continue;
+        }
+        while (node && !node->next)
+            node = node->parent == top ? nullptr : node->parent;
+        if (node)
+            node = node->next;
+    }
+    return false;
+}
+
 bool isImportOrInclude(const xmlNode *node)
 {
     return node->type == XML_ELEMENT_NODE && node->ns &&
@@ -187,26 +210,20 @@ bool isImportOrInclude(const xmlNode *node)
 
 } // namespace
 
-void InitXMLLibraries()
+void mirtxml::setUpXslt()
 {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        xmlInitParser();
-        xsltInit();
-        exsltRegisterAll();
-        xsltRegisterExtModuleFunction(BAD_CAST "node-set", BAD_CAST kMsxslNamespace,
-                                      xsltFunctionNodeSet);
-        xsltSetGenericErrorFunc(nullptr, collectXsltMessage);
-        defaultLoader = xsltDocDefaultLoader;
-        xsltSetLoaderFunc(safeLoader);
-        // Lives as long as the program.
-        securityPrefs = xsltNewSecurityPrefs();
-        xsltSetSecurityPrefs(securityPrefs, XSLT_SECPREF_WRITE_FILE, xsltSecurityForbid);
-        xsltSetSecurityPrefs(securityPrefs, XSLT_SECPREF_CREATE_DIRECTORY, xsltSecurityForbid);
-        xsltSetSecurityPrefs(securityPrefs, XSLT_SECPREF_READ_NETWORK, xsltSecurityForbid);
-        xsltSetSecurityPrefs(securityPrefs, XSLT_SECPREF_WRITE_NETWORK, xsltSecurityForbid);
-        xsltSetDefaultSecurityPrefs(securityPrefs);
-    });
+    xsltRegisterExtModuleFunction(BAD_CAST "node-set", BAD_CAST kMsxslNamespace,
+                                  xsltFunctionNodeSet);
+    xsltSetGenericErrorFunc(nullptr, collectXsltMessage);
+    defaultLoader = xsltDocDefaultLoader;
+    xsltSetLoaderFunc(safeLoader);
+    // Lives as long as the program.
+    securityPrefs = xsltNewSecurityPrefs();
+    xsltSetSecurityPrefs(securityPrefs, XSLT_SECPREF_WRITE_FILE, xsltSecurityForbid);
+    xsltSetSecurityPrefs(securityPrefs, XSLT_SECPREF_CREATE_DIRECTORY, xsltSecurityForbid);
+    xsltSetSecurityPrefs(securityPrefs, XSLT_SECPREF_READ_NETWORK, xsltSecurityForbid);
+    xsltSetSecurityPrefs(securityPrefs, XSLT_SECPREF_WRITE_NETWORK, xsltSecurityForbid);
+    xsltSetDefaultSecurityPrefs(securityPrefs);
 }
 
 struct TXSLProc::Private
@@ -214,6 +231,8 @@ struct TXSLProc::Private
     QString fileName;
     std::vector<std::pair<QString, QDateTime>> files;
     StylesheetPtr style;
+    // The style sheet, or one it imports, strips white space from its input.
+    bool stripsSpace = false;
 
     XmlDocPtr readStyleSheet(const QString &file)
     {
@@ -293,6 +312,9 @@ void TXSLProc::Load(const QString &fileName)
         // The style sheet owns its document now.
         doc.release();
         d->style.reset(style);
+        d->stripsSpace = false;
+        for (xsltStylesheet *sheet = style; sheet; sheet = xsltNextImport(sheet))
+            d->stripsSpace = d->stripsSpace || sheet->stripSpaces != nullptr;
     } catch (const EXMLCursorError &e) {
         throw EXMLCursorError(u"TXSLProc.Load - %1\r\n%2"_s.arg(fileName, e.message()));
     }
@@ -306,31 +328,55 @@ QString TXSLProc::Process(const IXMLCursor &cursor)
         const XMLDocumentRef document = cursor.XMLDOMDocument();
         if (!document || !document->doc)
             throw EXMLCursorError(u"The cursor has no document."_s);
-        document->materialize();
-        // The engine may strip white space from its input in place: it works on
-        // a copy, so that no cursor loses a node.
-        XmlDocPtr input(xmlCopyDoc(document->doc.get(), 1));
-        if (!input)
-            throw EXMLCursorError(u"Out of memory"_s);
+        // The engine strips blank text from its input in place where the style
+        // sheet asks it to: only a document that has such text is copied, so
+        // that no cursor loses a node. Any other is read where it stands.
+        xmlDoc *input = document->doc.get();
+        XmlDocPtr copy;
+        if (d->stripsSpace && hasBlankText(input)) {
+            copy.reset(xmlCopyDoc(input, 1));
+            if (!copy)
+                throw EXMLCursorError(u"Out of memory"_s);
+            input = copy.get();
+        }
         XsltMessages messages;
         std::unique_ptr<xsltTransformContext, TransformContextDeleter> ctxt(
-            xsltNewTransformContext(d->style.get(), input.get()));
+            xsltNewTransformContext(d->style.get(), input));
         if (!ctxt)
             throw EXMLCursorError(u"Out of memory"_s);
         xsltSetCtxtSecurityPrefs(securityPrefs, ctxt.get());
-        XmlDocPtr result(xsltApplyStylesheetUser(d->style.get(), input.get(), nullptr, nullptr,
-                                                 nullptr, ctxt.get()));
+        XmlDocPtr result(
+            xsltApplyStylesheetUser(d->style.get(), input, nullptr, nullptr, nullptr, ctxt.get()));
         if (!result || ctxt->state == XSLT_STATE_ERROR || ctxt->state == XSLT_STATE_STOPPED)
             throw EXMLCursorError(readFailure(messages.text()));
-        xmlChar *bytes = nullptr;
-        int size = 0;
-        if (xsltSaveResultToString(&bytes, &size, result.get(), d->style.get()) < 0)
-            throw EXMLCursorError(readFailure(messages.text()));
-        XmlCharPtr owned(bytes);
+        // The output goes into a buffer of its own, read where it stands
+        // (libxslt's string form would copy it once more), and the result
+        // tree goes before the text is decoded.
         const xmlChar *encoding = nullptr;
         XSLT_GET_IMPORT_PTR(encoding, d->style.get(), encoding)
-        QString text =
-            decodeOutput(QByteArray(reinterpret_cast<const char *>(bytes), size), encoding);
+        xmlCharEncodingHandler *encoder =
+            encoding ? xmlFindCharEncodingHandler(reinterpret_cast<const char *>(encoding))
+                     : nullptr;
+        if (encoder && xmlStrcasecmp(BAD_CAST encoder->name, BAD_CAST "UTF-8") == 0)
+            encoder = nullptr;
+        libxml::XmlOutputBufferPtr output(xmlAllocOutputBuffer(encoder));
+        if (!output)
+            throw EXMLCursorError(u"Out of memory"_s);
+        if (xsltSaveResultTo(output.get(), result.get(), d->style.get()) < 0 ||
+            xmlOutputBufferFlush(output.get()) < 0)
+            throw EXMLCursorError(readFailure(messages.text()));
+        result.reset();
+        ctxt.reset();
+        const xmlBuf *bytes = output->conv ? output->conv : output->buffer;
+        // A large result tree's many small blocks go back to the system
+        // before the text takes as much again.
+        constexpr std::size_t LargeOutput = std::size_t(4) << 20;
+        if (xmlBufUse(const_cast<xmlBuf *>(bytes)) >= LargeOutput)
+            ReturnFreedMemoryToSystem();
+        QString text = decodeOutput(
+            QByteArray::fromRawData(reinterpret_cast<const char *>(xmlBufContent(bytes)),
+                                    qsizetype(xmlBufUse(const_cast<xmlBuf *>(bytes)))),
+            encoding);
         removeContentTypeMeta(text);
         return text;
     } catch (const EXMLCursorError &e) {

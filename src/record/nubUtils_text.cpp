@@ -3,6 +3,7 @@
 #include "record/nubUtils_internal.h"
 
 #include "platform/Clock.h"
+#include "platform/PercentEncoding.h"
 #include "platform/RtlText.h"
 
 #include <algorithm>
@@ -12,16 +13,6 @@ using namespace Qt::StringLiterals;
 using namespace nubutils_internal;
 
 namespace {
-
-const char hexLower[] = "0123456789abcdef";
-const char hexUpper[] = "0123456789ABCDEF";
-
-void appendEscaped(QString &out, uchar byte)
-{
-    out.append(u'%');
-    out.append(QChar(char16_t(hexLower[byte >> 4])));
-    out.append(QChar(char16_t(hexLower[byte & 0xF])));
-}
 
 // True for a nonzero ASCII character listed in `kept`.
 bool isListed(char16_t u, const char *kept)
@@ -76,40 +67,26 @@ void XMLEncodeLines(QStringList &lines)
 
 QByteArray URLEncodeUTF8(const QString &text)
 {
-    QByteArray out;
-    const QByteArray utf8 = utf8WithoutLoneSurrogates(text);
-    out.reserve(utf8.size() * 3);
-    for (const char ch : utf8) {
-        const uchar b = uchar(ch);
-        if (isAsciiAlphanumeric(b) || isListed(b, "!'()*-._~")) {
-            out.append(char(b));
-        } else {
-            out.append('%');
-            out.append(hexUpper[b >> 4]);
-            out.append(hexUpper[b & 0xF]);
-        }
-    }
-    return out;
+    return percent::encode(utf8WithoutLoneSurrogates(text),
+                           [](const QByteArray &bytes, qsizetype i) {
+                               const auto b = uchar(bytes[i]);
+                               return isAsciiAlphanumeric(b) || isListed(b, "!'()*-._~");
+                           })
+        .toLatin1();
 }
 
 QString URLEncodeForm(const QString &text)
 {
-    // Byte by byte over UTF-8: ASCII as the form rules say, every byte of a
-    // longer sequence escaped, so a code point outside the BMP is one 4-byte
-    // sequence rather than two encoded surrogates.
-    QString out;
-    const QByteArray utf8 = utf8WithoutLoneSurrogates(text);
-    out.reserve(utf8.size() * 3);
-    for (const char ch : utf8) {
-        const uchar b = uchar(ch);
-        if (isAsciiAlphanumeric(b) || isListed(b, "!()*-.\\_~"))
-            out.append(QChar(char16_t(b)));
-        else if (b == ' ')
-            out.append(u'+');
-        else
-            appendEscaped(out, b);
-    }
-    return out;
+    // Byte by byte over UTF-8: every byte of a longer sequence escaped, so a
+    // code point outside the BMP is one 4-byte sequence rather than two
+    // encoded surrogates.
+    return percent::encode(
+        utf8WithoutLoneSurrogates(text),
+        [](const QByteArray &bytes, qsizetype i) {
+            const auto b = uchar(bytes[i]);
+            return isAsciiAlphanumeric(b) || isListed(b, "!()*-.\\_~");
+        },
+        percent::Digits::Lower, true);
 }
 
 QString ReplaceBreaks(const QString &text)

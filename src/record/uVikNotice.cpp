@@ -1,5 +1,6 @@
 #include "record/uVikNotice.h"
 
+#include "record/uVikNotice_json.h"
 #include "record/uVikNotice_p.h"
 
 #include "platform/Ansi.h"
@@ -150,6 +151,7 @@ bool isIndicatorDigit(QChar c)
 TVikNotice::TVikNotice(QObject *AOwner)
     : TCustomNotice(AOwner)
     , fcfgTable(std::make_unique<TClientDataSet>())
+    , fDocumentService(std::make_unique<TDocumentService>())
 {
     Name = u"Notice"_s;
     const QString zones = findFileNoCase(program::Folder(), u"ZonesToExclude.txt"_s);
@@ -610,193 +612,246 @@ QString TVikNotice::AddCtryLng()
     return county;
 }
 
-void TVikNotice::Transform(const QString &Site, QStringList &Lines)
+namespace {
+
+const QString kBibIdMacro = QStringLiteral("@BIBID@");
+
+// The incoming lines as the conversion reads them: data fields trimmed, a
+// leading ">" dropped, the site's subfield mark made "$" in data fields (in
+// a control field it is data: the fill character "|" of 008), the
+// guillemets of non-sort marks dropped when the record has any, TABs made
+// blanks.
+QStringList readableLines(QStringList lines, const QString &subfieldSeparator)
 {
-    // The control number that "@BIBID@" stands for.
-    const QString bibId = GetZoneValue(Lines, u"001"_s).value;
-    const QString bibMacro = u"@BIBID@"_s;
-    if (!bibId.isEmpty())
-        for (QString &line : Lines)
-            line = rtl::StringReplace(line, bibMacro, bibId);
-
-    QStringList W = Lines;
-    LoadConfig(Site, Lines);
-
-    if (FieldsToAccept.isEmpty() && !fToldNoFieldsToAccept) {
-        fToldNoFieldsToAccept = true;
-        ShowMessage(u"FieldsToAccept.txt missing: converted records keep all their fields."_s);
-    }
-
-    const bool separator = !SubfieldSeparator.isEmpty() && SubfieldSeparator != u"$"_s;
+    const bool ownMark = !subfieldSeparator.isEmpty() && subfieldSeparator != u"$"_s;
     bool guillemets = false;
-    for (QString &line : W) {
+    for (QString &line : lines) {
         if (isDataTag(tagOf(line)))
             line = rtl::Trim(line);
         if (line.isEmpty())
             continue;
         if (line.startsWith(u'>'))
             line.remove(0, 1);
-        // Only data fields carry subfield marks: the site's mark in a control
-        // field is data (the fill character "|" of 008).
-        if (separator && isDataTag(tagOf(line)))
-            line = rtl::StringReplace(line, SubfieldSeparator, u"$"_s);
+        if (ownMark && isDataTag(tagOf(line)))
+            line = rtl::StringReplace(line, subfieldSeparator, u"$"_s);
         guillemets = guillemets || line.contains(u"<<"_s);
     }
-    for (QString &line : W) {
+    for (QString &line : lines) {
         if (guillemets) {
             line.remove(u"<<"_s);
             line.remove(u">>"_s);
         }
         line.replace(u'\t', u' ');
     }
+    return lines;
+}
 
-    int P = 0;
-    int PI1 = 0;
-    int PI2 = 0;
-    CheckIPos(P, PI1, PI2, W);
-    if (LabelFrom.isEmpty())
-        LabelFrom = u"000"_s;
-    if (LabelTo.isEmpty())
-        LabelTo = u"999"_s;
+// Where the site's lines keep their first subfield mark and their
+// indicators (1-based columns). The subfield column follows the lines from
+// tag 100 on.
+struct SourceLayout
+{
+    int dollar = 0;
+    int ind1 = 0;
+    int ind2 = 0;
+};
 
-    QStringList R;
-    bool M = false;
-    for (const QString &L : W) {
-        if (L.isEmpty())
-            continue;
-        QString T = tagOf(L);
-        QChar i1 = u' ';
-        QChar i2 = u' ';
-        QString r = L;
-        const int firstDollar = int(rtl::Pos(u"$"_s, L));
-        if (firstDollar > 0 && rtl::CompareStr(T, u"100"_s) >= 0)
-            P = firstDollar;
-        const bool digitTag = isAsciiDigit(rtl::CharAt(T, 1));
-        if (digitTag) {
-            if (isIndicatorDigit(rtl::CharAt(L, PI1)))
-                i1 = rtl::CharAt(L, PI1);
-            if (isIndicatorDigit(rtl::CharAt(L, PI2)) && PI2 != 1)
-                i2 = rtl::CharAt(L, PI2);
-            if (T == u"008"_s)
-                Tag008 = controlData(L).leftJustified(40, u' ');
-            if (firstDollar == P) {
-                r = rtl::CopyFrom(L, P);
-            } else {
-                if (rtl::CharAt(L, PI2) != u' ')
-                    i2 = rtl::CharAt(L, PI2);
-                if (firstDollar > 0)
-                    r = rtl::Trim(rtl::CopyFrom(L, firstDollar));
-            }
-            if (isDataTag(T))
-                r = T + u' ' + i1 + i2 + u' ' + r;
-            if (T == u"020"_s && !rtl::Contains(r, u"$z"_s))
-                r.remove(u'-');
-        }
-        if (!digitTag || rtl::CompareStr(T, LabelFrom) < 0 || rtl::CompareStr(T, LabelTo) > 0)
-            continue;
-
-        T = tagOf(r);
-        if (T == u"490"_s && rtl::CharAt(r, 5) == u' ') {
-            int position = -1;
-            setCharAt(r, 5,
-                      FindLabel(u"830"_s, QString(), QString(), QString(), W, position) ? u'1'
-                                                                                        : u'0');
-        }
-        if (T == u"041"_s)
-            r = splitLanguages(r);
-        if (T.startsWith(u"11"_s) && rtl::CharAt(r, 5) == u' ')
-            setCharAt(r, 5, u'2');
-        if (T.startsWith(u"10"_s) || T.startsWith(u"70"_s) || T.startsWith(u"71"_s)) {
-            if (T.startsWith(u'1'))
-                M = true;
-            if (rtl::CharAt(r, 5) == u' ')
-                setCharAt(r, 5, r.contains(u',') ? u'1' : u'0');
-        }
-        r = rtl::StringReplace(rtl::CopyFrom(r, 4), u",,"_s, u","_s);
-        if (T == u"008"_s) {
-            const QString data = controlData(L);
-            Lang = rtl::Trim(rtl::Copy(data, 36, 3));
-            Country = rtl::Trim(rtl::Copy(data, 16, 3));
-        }
-        r = ChangeLabels(T, T + r, R);
-        r = ReplaceWords(ChangeWords(IgnoreWords(r)));
-        if (!rtl::ValueOfName(SubFieldCodeToDelete, T).isEmpty())
-            r = DeleteSubfieldCodes(T, r);
-        if (!r.isEmpty()) {
-            // Control fields are positional: no blank goes into them.
-            if (isDataTag(tagOf(r)))
-                r = spaceOut(r);
-            if (!r.startsWith(u"001"_s))
-                CheckCharBeforeDollar(T, r);
-            if (T == u"245"_s) {
-                if (rtl::CharAt(r, 5) == u' ')
-                    setCharAt(r, 5, M ? u'1' : u'0');
-                if (rtl::CharAt(r, 6) == u' ') {
-                    QChar count = u'0';
-                    if (!Lang.isEmpty()) {
-                        const qsizetype a = rtl::Pos(u"$a"_s, r);
-                        const QString title =
-                            a > 0 ? rtl::Trim(rtl::CopyFrom(r, a + 2)) : QString();
-                        count = rtl::CharAt(GetNonfilingArticle(title, Lang).count, 1);
-                    }
-                    setCharAt(r, 6, count);
-                }
-            }
-            IgnoreFields(R, r);
-            if (T == u"260"_s && Edition.isEmpty())
-                Edition = r;
-        }
-        if (!r.isEmpty())
-            R.append(r);
+// A line in the local layout: tag, blank, the two indicators, blank and the
+// subfields (a control field as it comes); 020 without hyphens unless it has
+// a $z. The 008 data goes to tag008. A line whose tag does not begin with a
+// digit comes back as it is.
+QString inLocalLayout(const QString &line, SourceLayout &layout, QString &tag008)
+{
+    const QString tag = tagOf(line);
+    const int firstDollar = int(rtl::Pos(u"$"_s, line));
+    if (firstDollar > 0 && rtl::CompareStr(tag, u"100"_s) >= 0)
+        layout.dollar = firstDollar;
+    if (!isAsciiDigit(rtl::CharAt(tag, 1)))
+        return line;
+    QChar ind1 = u' ';
+    QChar ind2 = u' ';
+    if (isIndicatorDigit(rtl::CharAt(line, layout.ind1)))
+        ind1 = rtl::CharAt(line, layout.ind1);
+    if (isIndicatorDigit(rtl::CharAt(line, layout.ind2)) && layout.ind2 != 1)
+        ind2 = rtl::CharAt(line, layout.ind2);
+    if (tag == u"008"_s)
+        tag008 = controlData(line).leftJustified(40, u' ');
+    QString local = line;
+    if (firstDollar == layout.dollar) {
+        local = rtl::CopyFrom(line, layout.dollar);
+    } else {
+        if (rtl::CharAt(line, layout.ind2) != u' ')
+            ind2 = rtl::CharAt(line, layout.ind2);
+        if (firstDollar > 0)
+            local = rtl::Trim(rtl::CopyFrom(line, firstDollar));
     }
+    if (isDataTag(tag))
+        local = tag + u' ' + ind1 + ind2 + u' ' + local;
+    if (tag == u"020"_s && !rtl::Contains(local, u"$z"_s))
+        local.remove(u'-');
+    return local;
+}
 
-    const bool no008 = AddFieldsToAdd(R);
+} // namespace
 
-    if (Country.isEmpty() || Lang.isEmpty()) {
-        M = hasTag(R, u"100"_s) || hasTag(R, u"110"_s) || hasTag(R, u"111"_s);
+// Indicators that the local rules fill, then the site's label, word and
+// subfield rules; empty when the rules drop the line. hasMainEntry turns true
+// at the first 1XX heading.
+QString TVikNotice::siteRulesApplied(QString line, const QStringList &source,
+                                     QStringList &converted, bool &hasMainEntry)
+{
+    const QString tag = tagOf(line);
+    if (tag == u"490"_s && rtl::CharAt(line, 5) == u' ') {
+        int position = -1;
+        const bool traced = FindLabel(u"830"_s, QString(), QString(), QString(), source, position);
+        setCharAt(line, 5, traced ? u'1' : u'0');
+    }
+    if (tag == u"041"_s)
+        line = splitLanguages(line);
+    if (tag.startsWith(u"11"_s) && rtl::CharAt(line, 5) == u' ')
+        setCharAt(line, 5, u'2');
+    if (tag.startsWith(u"10"_s) || tag.startsWith(u"70"_s) || tag.startsWith(u"71"_s)) {
+        if (tag.startsWith(u'1'))
+            hasMainEntry = true;
+        if (rtl::CharAt(line, 5) == u' ')
+            setCharAt(line, 5, line.contains(u',') ? u'1' : u'0');
+    }
+    QString rest = rtl::StringReplace(rtl::CopyFrom(line, 4), u",,"_s, u","_s);
+    if (tag == u"008"_s) {
+        const QString data = controlData(line);
+        Lang = rtl::Trim(rtl::Copy(data, 36, 3));
+        Country = rtl::Trim(rtl::Copy(data, 16, 3));
+    }
+    QString result = ChangeLabels(tag, tag + rest, converted);
+    result = ReplaceWords(ChangeWords(IgnoreWords(result)));
+    if (!rtl::ValueOfName(SubFieldCodeToDelete, tag).isEmpty())
+        result = DeleteSubfieldCodes(tag, result);
+    if (result.isEmpty())
+        return result;
+    // Control fields are positional: no blank goes into them.
+    if (isDataTag(tagOf(result)))
+        result = spaceOut(result);
+    if (!result.startsWith(u"001"_s))
+        CheckCharBeforeDollar(tag, result);
+    if (tag == u"245"_s)
+        fillTitleIndicators(result, hasMainEntry);
+    IgnoreFields(converted, result);
+    if (tag == u"260"_s && Edition.isEmpty())
+        Edition = result;
+    return result;
+}
+
+// A blank first indicator of a title says whether there is a main entry, a
+// blank second one the length of the title's article in the record's
+// language.
+void TVikNotice::fillTitleIndicators(QString &line, bool hasMainEntry) const
+{
+    if (rtl::CharAt(line, 5) == u' ')
+        setCharAt(line, 5, hasMainEntry ? u'1' : u'0');
+    if (rtl::CharAt(line, 6) != u' ')
+        return;
+    QChar count = u'0';
+    if (!Lang.isEmpty()) {
+        const qsizetype a = rtl::Pos(u"$a"_s, line);
+        const QString title = a > 0 ? rtl::Trim(rtl::CopyFrom(line, a + 2)) : QString();
+        count = rtl::CharAt(GetNonfilingArticle(title, Lang).count, 1);
+    }
+    setCharAt(line, 6, count);
+}
+
+// Without a country or a language from the record, the place of publication
+// gives them (and a 049 with the county), else the first 041 the language;
+// the title's indicators follow the language.
+void TVikNotice::completeCountryAndLanguage(QStringList &converted)
+{
+    if (!Country.isEmpty() && !Lang.isEmpty())
+        return;
+    const bool hasMainEntry =
+        hasTag(converted, u"100"_s) || hasTag(converted, u"110"_s) || hasTag(converted, u"111"_s);
+    if (Lang.isEmpty()) {
+        const QString county = AddCtryLng();
+        int lineNumber = -1;
+        if (!county.isEmpty() && !ZoneExists(u"049"_s, rtl::ListText(converted), lineNumber))
+            converted.append(u"049    $a "_s + county);
         if (Lang.isEmpty()) {
-            const QString county = AddCtryLng();
-            int lineNumber = -1;
-            if (!county.isEmpty() && !ZoneExists(u"049"_s, rtl::ListText(R), lineNumber))
-                R.append(u"049    $a "_s + county);
-            if (Lang.isEmpty()) {
-                for (const QString &line : R) {
-                    if (tagOf(line) == u"041"_s) {
-                        Lang = ExtractValueFromZone(line, u"a"_s, 1);
-                        break;
-                    }
-                }
-            }
-        }
-        if (!Lang.isEmpty()) {
-            for (QString &line : R) {
-                if (tagOf(line) == u"245"_s) {
-                    CheckIndicatorsForTitle(line, M);
+            for (const QString &line : converted) {
+                if (tagOf(line) == u"041"_s) {
+                    Lang = ExtractValueFromZone(line, u"a"_s, 1);
                     break;
                 }
             }
         }
     }
+    if (Lang.isEmpty())
+        return;
+    for (QString &line : converted) {
+        if (tagOf(line) == u"245"_s) {
+            CheckIndicatorsForTitle(line, hasMainEntry);
+            break;
+        }
+    }
+}
 
+void TVikNotice::Transform(const QString &Site, QStringList &Lines)
+{
+    // The control number that "@BIBID@" stands for.
+    const QString bibId = GetZoneValue(Lines, u"001"_s).value;
+    if (!bibId.isEmpty())
+        for (QString &line : Lines)
+            line = rtl::StringReplace(line, kBibIdMacro, bibId);
+
+    // The site's rules; the keys of labelled text are of no use here.
+    QStringList labelKeys;
+    LoadConfig(Site, labelKeys);
+    if (FieldsToAccept.isEmpty() && !fToldNoFieldsToAccept) {
+        fToldNoFieldsToAccept = true;
+        ShowMessage(u"FieldsToAccept.txt missing: converted records keep all their fields."_s);
+    }
+
+    const QStringList source = readableLines(Lines, SubfieldSeparator);
+    SourceLayout layout;
+    CheckIPos(layout.dollar, layout.ind1, layout.ind2, source);
+    if (LabelFrom.isEmpty())
+        LabelFrom = u"000"_s;
+    if (LabelTo.isEmpty())
+        LabelTo = u"999"_s;
+
+    QStringList converted;
+    bool hasMainEntry = false;
+    for (const QString &line : source) {
+        if (line.isEmpty())
+            continue;
+        const QString tag = tagOf(line);
+        const QString local = inLocalLayout(line, layout, Tag008);
+        if (!isAsciiDigit(rtl::CharAt(tag, 1)) || rtl::CompareStr(tag, LabelFrom) < 0 ||
+            rtl::CompareStr(tag, LabelTo) > 0)
+            continue;
+        const QString result = siteRulesApplied(local, source, converted, hasMainEntry);
+        if (!result.isEmpty())
+            converted.append(result);
+    }
+
+    const bool no008 = AddFieldsToAdd(converted);
+    completeCountryAndLanguage(converted);
     if (no008) {
         SetTag008FromNotice();
-        R.append(u"008 "_s + Tag008);
+        converted.append(u"008 "_s + Tag008);
     }
 
-    if (rtl::Contains(rtl::ListText(R), u"@DATE@"_s))
-        R = rtl::SplitListText(ExpandDateMacro(rtl::ListText(R)));
+    if (rtl::Contains(rtl::ListText(converted), u"@DATE@"_s))
+        converted = rtl::SplitListText(ExpandDateMacro(rtl::ListText(converted)));
     if (!bibId.isEmpty()) {
-        for (QString &line : R)
-            line = rtl::StringReplace(line, bibMacro, bibId);
+        for (QString &line : converted)
+            line = rtl::StringReplace(line, kBibIdMacro, bibId);
     } else {
-        R.removeIf([&](const QString &line) { return rtl::Contains(line, bibMacro); });
+        converted.removeIf([](const QString &line) { return rtl::Contains(line, kBibIdMacro); });
     }
-    for (QString &line : R)
+    for (QString &line : converted)
         line = rtl::StringReplace(line, u" ,"_s, u","_s);
 
-    SortLines(R, false);
-    Lines = R;
-    setTextMARC(R);
+    SortLines(converted, false);
+    Lines = converted;
+    setTextMARC(converted);
 }
 
 // ---------------------------------------------------------------------------

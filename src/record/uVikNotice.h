@@ -10,7 +10,6 @@
 // search worker can own a TVikNotice of its own.
 
 #include "record/UCustomNotice.h"
-#include "record/uVikNotice_json.h"
 
 #include <QString>
 #include <QStringList>
@@ -18,6 +17,7 @@
 #include <memory>
 
 class TClientDataSet;
+struct TDocumentService;
 
 // The main window's record memo, as the record object sees it. An
 // implementation that lives on the GUI thread marshals the calls itself.
@@ -116,8 +116,9 @@ public:
     // back into the memo. (uVikNotice_libelle.cpp)
     void LoadFromLibelle(const QString &Site, const QString &Language, const QString &Ctry);
 
-    // The network's JSON document service, for the titles of related records.
-    TDocumentService DocumentService;
+    // The network's JSON document service, for the titles of related records
+    // (uVikNotice_json.h).
+    TDocumentService &DocumentService() { return *fDocumentService; }
     // Converts one JSON record of the service into N; returns its MARC text
     // without the 008 line. StandAloneRec is not used. (uVikNotice_json.cpp)
     QString JSONToMarc(TCustomNotice &N, const QStringList &JSON, bool StandAloneRec);
@@ -168,8 +169,18 @@ public:
 
 private:
     void ClearRuleSet();
+    // Steps of Transform: the site's rules on one line in the local layout
+    // (source: the incoming lines, converted: the lines so far), the
+    // indicators of a title, the country and language the record lacks.
+    QString siteRulesApplied(QString line, const QStringList &source, QStringList &converted,
+                             bool &hasMainEntry);
+    void fillTitleIndicators(QString &line, bool hasMainEntry) const;
+    void completeCountryAndLanguage(QStringList &converted);
+    // The last step of LoadFromLibelle: 008, 049 and added lines.
+    void finishLabelledRecord(const QString &Language, const QString &Ctry);
     // Tells once per object that a site has no profile row.
     QString fLastMissingSite;
     bool fToldNoFieldsToAccept = false;
     std::unique_ptr<TClientDataSet> fcfgTable;
+    std::unique_ptr<TDocumentService> fDocumentService;
 };

@@ -7,8 +7,8 @@
 #include "UCustomNotice.h"
 #include "nubUtils.h"
 #include "platform/JsonPathReader.h"
-#include "platform/ProgramFolder.h"
 #include "platform/MessageSink.h"
+#include "platform/ProgramFolder.h"
 #include "platform/RtlText.h"
 
 #include <QDir>
@@ -652,14 +652,14 @@ QString JSONToMarc(TCustomNotice &N, const QStringList &JSON, const TDocumentSer
 QString TVikNotice::JSONToMarc(TCustomNotice &N, const QStringList &JSON, bool StandAloneRec)
 {
     Q_UNUSED(StandAloneRec);
-    return jsonrecord::JSONToMarc(N, JSON, DocumentService);
+    return jsonrecord::JSONToMarc(N, JSON, DocumentService());
 }
 
 QString TVikNotice::GetReviewName(const QString &ServiceURL, const QString &BibID)
 {
     QString error;
     const std::optional<QString> title =
-        jsonrecord::FetchReviewName(ServiceURL, BibID, DocumentService, &error);
+        jsonrecord::FetchReviewName(ServiceURL, BibID, DocumentService(), &error);
     if (!title)
         qCWarning(lcJsonRecord).noquote() << u"no title for record %1: %2"_s.arg(BibID, error);
     return title.value_or(QString());

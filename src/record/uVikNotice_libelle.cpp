@@ -129,6 +129,158 @@ void applyThesisRule(TVikNotice &N, const QString &aRule, const QString &aData)
     }
 }
 
+// The profile's thesis rules, "label@tag@i1@i2@prefix@suffix@splitter" each,
+// as "label=tag@i1@...", with their labels.
+struct ThesisRules
+{
+    QStringList rules;
+    QStringList labels;
+    QString text;
+};
+
+ThesisRules thesisRules(const QStringList &keys)
+{
+    ThesisRules thesis;
+    for (const QString &rule : rtl::SplitListText(labelOf(keys, u"THESIS"_s)))
+        thesis.rules.append(rtl::StringReplace(rule, u"@"_s, u"="_s, rtl::ReplaceFirst));
+    for (const QString &rule : std::as_const(thesis.rules))
+        thesis.labels.append(ruleLabel(rule));
+    thesis.text = rtl::ListText(thesis.rules);
+    return thesis;
+}
+
+// The keys of labelled text in the order in which a label is looked up.
+const char16_t *const kKeyOrder[] = {u"COAUTHOR", u"AUTHOR",    u"TITLE",        u"EDITION",
+                                     u"YEAR",     u"COLLATION", u"NOTES",        u"ISBN",
+                                     u"SERIES",   u"EDNEW",     u"ORIGINALTITLE"};
+
+// The key whose label a line bears, first in kKeyOrder; empty for none.
+QString keyOfLabel(const QStringList &keys, const QString &lineLabel)
+{
+    for (const char16_t *key : kKeyOrder)
+        if (labelOf(keys, QString::fromUtf16(key)) == lineLabel)
+            return QString::fromUtf16(key);
+    return {};
+}
+
+// Without a separator of the site's, the mark goes after the label that
+// begins each line.
+void markLabels(QStringList &lines, const QStringList &keys, const QStringList &ruleLabels)
+{
+    static const char16_t *const labelledKeys[] = {
+        u"AUTHOR", u"COAUTHOR", u"TITLE", u"EDITION", u"YEAR",   u"COLLATION",
+        u"EDNEW",  u"SERIES",   u"NOTES", u"ISBN",    u"THESIS", u"ORIGINALTITLE"};
+    QStringList keyLabels;
+    for (const char16_t *key : labelledKeys)
+        keyLabels.append(labelOf(keys, QString::fromUtf16(key)));
+    for (qsizetype i = lines.size() - 1; i >= 0; --i) {
+        markAfterLabel(lines[i], keyLabels);
+        markAfterLabel(lines[i], ruleLabels);
+    }
+}
+
+// Names of an AUTHOR line may go on over the next lines, which have no
+// label: two more lines of names, then a third taken as an added entry.
+void addFollowingNames(TVikNotice &N, const QStringList &lines, qsizetype at)
+{
+    for (qsizetype k = 1; k <= 3 && at + k < lines.size(); ++k) {
+        const QString next = lines.at(at + k);
+        if (Contains(next, N.Separator))
+            break;
+        if (Trim(next).isEmpty())
+            continue;
+        try {
+            if (k < 3) {
+                for (const QString &name : next.split(u';'))
+                    addName(N, name);
+            } else {
+                N.AddAuthor(Trim(next), {}, u"A"_s, u"700"_s, {}, {}, {});
+            }
+        } catch (const std::exception &) {
+            // A name that cannot be added does not stop the record.
+        }
+    }
+}
+
+// The value of line at of one key into the record.
+void takeValue(TVikNotice &N, const QString &key, const QString &data, const QStringList &lines,
+               qsizetype at)
+{
+    if (key == u"COAUTHOR"_s) {
+        N.AddAuthor(Trim(data), {}, u"A"_s, u"700"_s, {}, {}, {});
+    } else if (key == u"AUTHOR"_s) {
+        for (const QString &name : data.split(u';'))
+            addName(N, name);
+        addFollowingNames(N, lines, at);
+    } else if (key == u"TITLE"_s) {
+        const qsizetype slash = data.indexOf(u'/');
+        if (slash >= 0) {
+            N.title = Trim(data.left(slash));
+            N.Responsability = Trim(data.mid(slash + 1));
+            N.TitleTri = quint8(rtl::StrToIntDef(GetNonfilingArticle(N.title, N.Lang).count, 0));
+        } else if (N.title.isEmpty()) {
+            N.title = data;
+        }
+    } else if (key == u"EDITION"_s) {
+        N.Edition = data;
+    } else if (key == u"YEAR"_s) {
+        N.Year = data;
+        if (!N.Edition.isEmpty())
+            N.Edition += u", "_s + data;
+    } else if (key == u"COLLATION"_s) {
+        N.Collation = data;
+    } else if (key == u"NOTES"_s) {
+        N.Notes.append(data);
+    } else if (key == u"ISBN"_s) {
+        addISBN(N, data);
+    } else if (key == u"SERIES"_s) {
+        QString serie = data;
+        if (serie.startsWith(u'('))
+            serie.remove(0, 1);
+        if (serie.endsWith(u')'))
+            serie.chop(1);
+        N.AddSerie(Trim(serie), {}, {}, {}, {}, {}, false);
+    } else if (key == u"EDNEW"_s) {
+        N.EdNew = data;
+    } else if (key == u"ORIGINALTITLE"_s) {
+        QString original = data;
+        const qsizetype lt = original.indexOf(u'<');
+        if (lt >= 0)
+            original.truncate(lt);
+        original = Trim(original);
+        if (N.Lang == u"fre")
+            N.Notes.append(u"Trad. de: "_s + original);
+        else if (N.Lang == u"ger")
+            N.Notes.append(u"Übers. von: "_s + original);
+    }
+}
+
+// A year that is not four digits is looked for in the edition, else in the
+// year's own text.
+void settleYears(TVikNotice &N)
+{
+    if (N.Year.size() == 4)
+        return;
+    Years years;
+    if (!N.Edition.isEmpty())
+        years = ExtractYears(N.Edition);
+    else if (!N.Year.isEmpty())
+        years = ExtractYears(N.Year);
+    N.Year = years.year1;
+    N.Year2 = years.year2;
+}
+
+// Without a statement of responsibility, the first author's name in direct
+// order.
+void responsibilityFromAuthor(TVikNotice &N)
+{
+    if (!N.Responsability.isEmpty() || N.Authors.isEmpty())
+        return;
+    const QString name = N.Authors.object(0) ? N.Authors.object(0)->Name : N.Authors.line(0);
+    const qsizetype comma = name.indexOf(u',');
+    N.Responsability = comma < 0 ? name : Trim(name.mid(comma + 1)) + u' ' + Trim(name.left(comma));
+}
+
 } // namespace
 
 void TVikNotice::LoadFromLibelle(const QString &Site, const QString &Language, const QString &Ctry)
@@ -142,48 +294,29 @@ void TVikNotice::LoadFromLibelle(const QString &Site, const QString &Language, c
     Lang = Language;
     Country = Ctry;
 
-    // "label@tag@i1@i2@prefix@suffix@splitter" -> "label=tag@i1@...".
-    QStringList rules;
-    for (const QString &rule : rtl::SplitListText(labelOf(keys, u"THESIS"_s)))
-        rules.append(rtl::StringReplace(rule, u"@"_s, u"="_s, rtl::ReplaceFirst));
-    QStringList ruleLabels;
-    for (const QString &rule : rules)
-        ruleLabels.append(ruleLabel(rule));
-    const QString rulesText = rtl::ListText(rules);
-
+    const ThesisRules thesis = thesisRules(keys);
     lines.removeIf([](const QString &line) { return Trim(line).isEmpty(); });
-
-    static const char16_t *const keyOrder[] = {
-        u"AUTHOR", u"COAUTHOR", u"TITLE", u"EDITION", u"YEAR",   u"COLLATION",
-        u"EDNEW",  u"SERIES",   u"NOTES", u"ISBN",    u"THESIS", u"ORIGINALTITLE"};
-    QStringList keyLabels;
-    for (const char16_t *key : keyOrder)
-        keyLabels.append(labelOf(keys, QString::fromUtf16(key)));
-
     if (Trim(Separator).isEmpty()) {
         Separator = kMark;
-        for (qsizetype i = lines.size() - 1; i >= 0; --i) {
-            markAfterLabel(lines[i], keyLabels);
-            markAfterLabel(lines[i], ruleLabels);
-        }
+        markLabels(lines, keys, thesis.labels);
     }
 
-    auto label = [&](const char16_t *key) { return labelOf(keys, QString::fromUtf16(key)); };
     for (qsizetype i = 0; i < lines.size(); ++i) {
         const QString line = Trim(lines.at(i));
-        const qsizetype sep = rtl::Pos(Separator, line);
-        if (sep == 0)
+        const qsizetype separator = rtl::Pos(Separator, line);
+        if (separator == 0)
             continue;
-        const QString lineLabel = Trim(rtl::Copy(line, 1, sep - 1));
-        QString data = rtl::StringReplace(Trim(rtl::CopyFrom(line, sep + 1)), u"\t"_s, QString());
+        const QString lineLabel = Trim(rtl::Copy(line, 1, separator - 1));
+        QString data =
+            rtl::StringReplace(Trim(rtl::CopyFrom(line, separator + 1)), u"\t"_s, QString());
+        // A label alone on its line has its value on the next one.
         if (data.isEmpty() && i + 1 < lines.size())
             data = Trim(lines.at(++i));
         data = rtl::StringReplace(data, kMark, QString(), rtl::ReplaceFirst);
         if (lineLabel.isEmpty())
             continue;
-
-        if (Contains(rulesText, lineLabel)) {
-            for (const QString &rule : rules) {
+        if (Contains(thesis.text, lineLabel)) {
+            for (const QString &rule : thesis.rules) {
                 if (Trim(ruleLabel(rule)) == lineLabel) {
                     applyThesisRule(*this, rule.mid(rule.indexOf(u'=') + 1), data);
                     break;
@@ -191,90 +324,19 @@ void TVikNotice::LoadFromLibelle(const QString &Site, const QString &Language, c
             }
             continue;
         }
-
-        if (lineLabel == label(u"COAUTHOR")) {
-            AddAuthor(Trim(data), {}, u"A"_s, u"700"_s, {}, {}, {});
-        } else if (lineLabel == label(u"AUTHOR")) {
-            for (const QString &name : data.split(u';'))
-                addName(*this, name);
-            // Names may go on over the next lines, which have no label.
-            for (qsizetype k = 1; k <= 3 && i + k < lines.size(); ++k) {
-                const QString next = lines.at(i + k);
-                if (Contains(next, Separator))
-                    break;
-                if (Trim(next).isEmpty())
-                    continue;
-                try {
-                    if (k < 3) {
-                        for (const QString &name : next.split(u';'))
-                            addName(*this, name);
-                    } else {
-                        AddAuthor(Trim(next), {}, u"A"_s, u"700"_s, {}, {}, {});
-                    }
-                } catch (const std::exception &) {
-                    // A name that cannot be added does not stop the record.
-                }
-            }
-        } else if (lineLabel == label(u"TITLE")) {
-            const qsizetype slash = data.indexOf(u'/');
-            if (slash >= 0) {
-                title = Trim(data.left(slash));
-                Responsability = Trim(data.mid(slash + 1));
-                TitleTri = quint8(rtl::StrToIntDef(GetNonfilingArticle(title, Lang).count, 0));
-            } else if (title.isEmpty()) {
-                title = data;
-            }
-        } else if (lineLabel == label(u"EDITION")) {
-            Edition = data;
-        } else if (lineLabel == label(u"YEAR")) {
-            Year = data;
-            if (!Edition.isEmpty())
-                Edition += u", "_s + data;
-        } else if (lineLabel == label(u"COLLATION")) {
-            Collation = data;
-        } else if (lineLabel == label(u"NOTES")) {
-            Notes.append(data);
-        } else if (lineLabel == label(u"ISBN")) {
-            addISBN(*this, data);
-        } else if (lineLabel == label(u"SERIES")) {
-            QString serie = data;
-            if (serie.startsWith(u'('))
-                serie.remove(0, 1);
-            if (serie.endsWith(u')'))
-                serie.chop(1);
-            AddSerie(Trim(serie), {}, {}, {}, {}, {}, false);
-        } else if (lineLabel == label(u"EDNEW")) {
-            EdNew = data;
-        } else if (lineLabel == label(u"ORIGINALTITLE")) {
-            QString original = data;
-            const qsizetype lt = original.indexOf(u'<');
-            if (lt >= 0)
-                original.truncate(lt);
-            original = Trim(original);
-            if (Lang == u"fre")
-                Notes.append(u"Trad. de: "_s + original);
-            else if (Lang == u"ger")
-                Notes.append(u"Übers. von: "_s + original);
-        }
+        takeValue(*this, keyOfLabel(keys, lineLabel), data, lines, i);
     }
 
-    if (Year.size() != 4) {
-        Years years;
-        if (!Edition.isEmpty())
-            years = ExtractYears(Edition);
-        else if (!Year.isEmpty())
-            years = ExtractYears(Year);
-        Year = years.year1;
-        Year2 = years.year2;
-    }
+    settleYears(*this);
+    responsibilityFromAuthor(*this);
+    finishLabelledRecord(Language, Ctry);
+}
 
-    if (Responsability.isEmpty() && !Authors.isEmpty()) {
-        const QString name = Authors.object(0) ? Authors.object(0)->Name : Authors.line(0);
-        const qsizetype comma = name.indexOf(u',');
-        Responsability =
-            comma < 0 ? name : Trim(name.mid(comma + 1)) + u' ' + Trim(name.left(comma));
-    }
-
+// Country, language and county from the place of publication (the given
+// language and country where it gives none), then the MARC text with its
+// 008, 049 and added lines, shown in the memo.
+void TVikNotice::finishLabelledRecord(const QString &Language, const QString &Ctry)
+{
     Lang.clear();
     Country.clear();
     const QString county = AddCtryLng();

@@ -14,13 +14,14 @@
 // uZ3950compo.cpp (lifecycle, profile, log, copy-time changes),
 // uZ3950compo_results.cpp (entries of the result list),
 // uZ3950compo_import.cpp (XML record texts and small conversions),
-// uZ3950compo_iso2709.cpp (ISO 2709 records), uZ3950compo_virtua.cpp (the
-// hand-over to the cataloguing client) and the others named at their sections
-// below.
+// uZ3950compo_iso2709.cpp (ISO 2709 records), uZ3950compo_marcxml.cpp
+// (records as MARCXML), uZ3950compo_virtua.cpp (the hand-over to the
+// cataloguing client) and the others named at their sections below.
 //
 // Enumerations keep their values for ever: they are saved as numbers.
 
 #include "platform/HttpClient.h"
+#include "platform/MessageError.h"
 #include "platform/WindowDriver.h"
 #include "record/uVikNotice.h"
 #include "search/uZ3950compo_recordlist.h"
@@ -37,8 +38,9 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <stdexcept>
 
+class IXMLCursor;
+class MarcXmlWriter;
 class QObject;
 class TClientDataSet;
 class TMarc_List;
@@ -279,17 +281,10 @@ public:
 std::shared_ptr<IInitializeSteps> EngineInitializeSteps();
 
 // A configuration server's answer that could not be had.
-class EHTTPError : public std::runtime_error
+class EHTTPError : public EMessageError
 {
 public:
-    explicit EHTTPError(const QString &message)
-        : std::runtime_error(message.toStdString())
-        , m_message(message)
-    {}
-    const QString &message() const { return m_message; }
-
-private:
-    QString m_message;
+    using EMessageError::EMessageError;
 };
 
 // Guards the multi-site runner's list of workers, process-wide.
@@ -522,6 +517,29 @@ public:
     void WriteLog(const QString &msg);
     // Sets ErrorMsg and fires OnError.
     void SetException(const QString &ErrorMsg);
+
+    // --- MARCXML of records (uZ3950compo_marcxml.cpp) ---
+
+    // Appends the record res (MARC text, one field a line) as a MARCXML
+    // "record" element below the element document stands on (as the
+    // document's element of an empty cursor; nowhere on a cursor on no
+    // node). Leader, when not empty, gives a "leader" element, Idx, when not
+    // 0, a "recno" element; MarcHeader puts "marc:" before the names and
+    // declares that prefix on the cursor's element unless it is in force
+    // there; aFormatISBN hyphenates ISBNs with a right check character;
+    // isFOP prepares the record for a printed catalogue (IndexFields, sort
+    // subfields, lines sorted). Values keep the blank that stood before the
+    // next subfield mark. Errors are shown ("XML error with : " and the
+    // record's first line); characters XML cannot hold are left out and
+    // logged.
+    void MarcToXMLList(IXMLCursor &document, const QString &res, const QString &Leader, int Idx,
+                       bool MarcHeader, bool aFormatISBN, bool isFOP);
+    // The same record element written by writer, whose prefix takes the
+    // place of MarcHeader: an export that only saves MARCXML writes its file
+    // record by record. A file that does not take the text throws
+    // ERecordCodecError to the caller.
+    void MarcToXMLList(MarcXmlWriter &writer, const QString &res, const QString &Leader, int Idx,
+                       bool aFormatISBN, bool isFOP);
 
     // --- result list entries (uZ3950compo_results.cpp) ---
 

@@ -9,30 +9,23 @@
 // time; its events and messages come on that thread.
 
 #include "platform/HttpClient.h"
+#include "platform/MessageError.h"
 
 #include <QString>
 #include <QStringList>
 
 #include <atomic>
 #include <functional>
-#include <stdexcept>
 
 class QObject;
 class TZ3950;
 
 // A web search that cannot go on (the server unreachable, an HTTP failure):
 // the message says what and never holds a key.
-class ESRUError : public std::runtime_error
+class ESRUError : public EMessageError
 {
 public:
-    explicit ESRUError(const QString &message)
-        : std::runtime_error(message.toStdString())
-        , m_message(message)
-    {}
-    const QString &message() const { return m_message; }
-
-private:
-    QString m_message;
+    using EMessageError::EMessageError;
 };
 
 class TSRU

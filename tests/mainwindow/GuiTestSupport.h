@@ -5,7 +5,7 @@
 // watcher that answers the modal dialogs a step opens, and screenshots
 // under the build tree.
 
-#include "search/PrintQt.h"
+#include "support/PrintQt.h"
 #include "support/TestSupport.h"
 
 #include "dialogs/uConfig.h"

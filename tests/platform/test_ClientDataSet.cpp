@@ -12,6 +12,7 @@
 #include <thread>
 
 using namespace Qt::StringLiterals;
+using testsupport::errorOf;
 
 namespace {
 
@@ -38,12 +39,6 @@ void expectSameBytes(const QByteArray &actual, const QByteArray &expected)
     ADD_FAILURE() << "first difference at byte " << i << ":\n  actual:   "
                   << actual.mid(std::max<qsizetype>(0, i - 40), 100).constData() << "\n  expected: "
                   << expected.mid(std::max<qsizetype>(0, i - 40), 100).constData();
-}
-
-template <class F>
-QString errorOf(F f)
-{
-    return testsupport::messageOf<EDatabaseError>(f);
 }
 
 // A small open table: Zone S3, Code S1, Token integer, in this stored order.
@@ -143,8 +138,8 @@ TEST(ClientDataSet, FieldNamesInAnyCaseResolveToOneColumn)
     EXPECT_EQ(t.FieldByName(u"labelsTOchange"_s).FieldName(), u"LabelstoChange"_s);
     const TField none = t.FindField(u"Z3950"_s);
     EXPECT_FALSE(none);
-    EXPECT_NE(errorOf([&] { none.AsString(); }), QString());
-    EXPECT_EQ(errorOf([&] { t.FieldByName(u"NoSuchColumn"_s); }),
+    EXPECT_NE(errorOf<EDatabaseError>([&] { none.AsString(); }), QString());
+    EXPECT_EQ(errorOf<EDatabaseError>([&] { t.FieldByName(u"NoSuchColumn"_s); }),
               u"Field \"NoSuchColumn\" not found"_s);
 
     // Locate, indexes and filters take the names in any case too.
@@ -164,16 +159,16 @@ TEST(ClientDataSet, FieldNamesInAnyCaseResolveToOneColumn)
     t.SetFilter({});
     // (The order by HOSTNAME stays with the table, so a table without it
     // cannot be loaded until the order is dropped.)
-    EXPECT_EQ(errorOf([&] { t.LoadFromFile(testsupport::dataPath(kTyped)); }),
+    EXPECT_EQ(errorOf<EDatabaseError>([&] { t.LoadFromFile(testsupport::dataPath(kTyped)); }),
               u"Field \"HOSTNAME\" not found"_s);
     EXPECT_EQ(t.FieldCount(), 46);
     t.SetIndexFieldNames(QString());
     t.LoadFromFile(testsupport::dataPath(kTyped));
-    EXPECT_NE(errorOf([&] { varia.AsString(); }), QString());
+    EXPECT_NE(errorOf<EDatabaseError>([&] { varia.AsString(); }), QString());
 
     // Two columns whose names differ only in case are one name twice.
     TClientDataSet bad;
-    EXPECT_NE(errorOf([&] {
+    EXPECT_NE(errorOf<EDatabaseError>([&] {
                   bad.SetXMLData(u"<DATAPACKET Version=\"2.0\"><METADATA><FIELDS>"
                                  "<FIELD attrname=\"DNB\" fieldtype=\"string\" WIDTH=\"3\"/>"
                                  "<FIELD attrname=\"dnb\" fieldtype=\"string\" WIDTH=\"3\"/>"
@@ -260,7 +255,7 @@ TEST(ClientDataSet, LocateFindsTheFirstMatchingRowOfTheView)
     t.Last();
     EXPECT_TRUE(t.Locate(u"OldSubField"_s, u"$"_s, DS::loPartialKey));
     EXPECT_EQ(t.FieldByName(u"OldSubField"_s).AsString(), u"$a"_s);
-    EXPECT_NE(errorOf([&] { t.Locate(u"OldZone;Token"_s, u"210"_s); }), QString());
+    EXPECT_NE(errorOf<EDatabaseError>([&] { t.Locate(u"OldZone;Token"_s, u"210"_s); }), QString());
 }
 
 TEST(ClientDataSet, EditsPostsAndDeletesRows)
@@ -270,7 +265,8 @@ TEST(ClientDataSet, EditsPostsAndDeletesRows)
     t.ClearChanged();
 
     // Writing outside edit mode is refused.
-    EXPECT_NE(errorOf([&] { t.FieldByName(u"OldZone"_s).SetAsString(u"999"_s); }), QString());
+    EXPECT_NE(errorOf<EDatabaseError>([&] { t.FieldByName(u"OldZone"_s).SetAsString(u"999"_s); }),
+              QString());
 
     t.SetRecNo(2);
     t.Edit();
@@ -395,9 +391,10 @@ TEST(ClientDataSet, IndexesOrderTheViewAndUniqueOnesRefuseDuplicates)
     EXPECT_EQ(t.RecNo(), 3);
     EXPECT_EQ(t.FieldByName(u"HostName"_s).AsString(), u"Zeta"_s);
     // An unknown index is refused and the order stays.
-    EXPECT_EQ(errorOf([&] { t.SetIndexName(u"NOPE"_s); }), u"Index \"NOPE\" not found"_s);
+    EXPECT_EQ(errorOf<EDatabaseError>([&] { t.SetIndexName(u"NOPE"_s); }),
+              u"Index \"NOPE\" not found"_s);
     EXPECT_EQ(t.IndexName(), QString());
-    EXPECT_NE(errorOf([&] { t.AddIndex(u"X"_s, u"NoField"_s); }), QString());
+    EXPECT_NE(errorOf<EDatabaseError>([&] { t.AddIndex(u"X"_s, u"NoField"_s); }), QString());
 
     // A posted row moves to its place in the index and stays current.
     t.SetIndexName(u"HOSTNAMEINDEX"_s);
@@ -413,7 +410,7 @@ TEST(ClientDataSet, IndexesOrderTheViewAndUniqueOnesRefuseDuplicates)
                TClientDataSet::ixUnique | TClientDataSet::ixCaseInsensitive);
     t.Append();
     t.FieldByName(u"HostName"_s).SetAsString(u"dnb"_s);
-    EXPECT_NE(errorOf([&] { t.Post(); }).indexOf(u"Key violation"_s), -1);
+    EXPECT_NE(errorOf<EDatabaseError>([&] { t.Post(); }).indexOf(u"Key violation"_s), -1);
     EXPECT_EQ(t.State(), TClientDataSet::TDataSetState::Insert);
     t.FieldByName(u"HostName"_s).SetAsString(u"dnb2"_s);
     t.Post();
@@ -456,7 +453,8 @@ TEST(ClientDataSet, FilterRestrictsTheViewToAPredicate)
     // A handle from the filter's table cannot write.
     t.Edit();
     const TClientDataSet &view = t;
-    EXPECT_NE(errorOf([&] { view.FieldByName(u"OldZone"_s).SetAsString(u"1"_s); }), QString());
+    EXPECT_NE(errorOf<EDatabaseError>([&] { view.FieldByName(u"OldZone"_s).SetAsString(u"1"_s); }),
+              QString());
     t.Cancel();
 
     zone = u"700"_s;
@@ -616,7 +614,7 @@ TEST(ClientDataSet, BadFilesGiveAnErrorNamingThemAndChangeNothing)
             testsupport::writeFile(path, c.bytes);
         TClientDataSet t = mappingTable();
         t.SetRecNo(3);
-        const QString error = errorOf([&] { t.LoadFromFile(path); });
+        const QString error = errorOf<EDatabaseError>([&] { t.LoadFromFile(path); });
         EXPECT_TRUE(error.startsWith(u"Cannot open file \""_s + path) || error.startsWith(path))
             << error.toStdString();
         EXPECT_NE(error.indexOf(QString::fromUtf16(c.expected)), -1) << error.toStdString();
@@ -717,7 +715,8 @@ TEST(ClientDataSet, DeclaredFieldsMustBeInTheFileWithTheirTypeAndSize)
         SCOPED_TRACE(c.fields);
         TClientDataSet t;
         t.DeclareFields({{u"ActionValue"_s, TFieldType::WideString, 500}});
-        EXPECT_EQ(errorOf([&] { t.SetXMLData(packet(c.fields)); }), QString::fromUtf16(c.error));
+        EXPECT_EQ(errorOf<EDatabaseError>([&] { t.SetXMLData(packet(c.fields)); }),
+                  QString::fromUtf16(c.error));
         if (*c.error == 0) {
             // Declared fields come first; the file's others follow.
             EXPECT_EQ(t.Fields(0).FieldName(), u"ActionValue"_s);
@@ -735,7 +734,7 @@ TEST(ClientDataSet, OpenAndCloseUseTheBoundFile)
     const QByteArray indented = testsupport::readData(kTyped);
     testsupport::writeFile(u"bound.xml"_s, indented);
     TClientDataSet t;
-    EXPECT_EQ(errorOf([&] { t.Open(); }), u"The table has no file to open"_s);
+    EXPECT_EQ(errorOf<EDatabaseError>([&] { t.Open(); }), u"The table has no file to open"_s);
     t.SetFileName(u"bound.xml"_s);
     t.Open();
     EXPECT_TRUE(t.Active());
@@ -743,7 +742,7 @@ TEST(ClientDataSet, OpenAndCloseUseTheBoundFile)
     EXPECT_FALSE(t.Active());
     EXPECT_EQ(t.FieldCount(), 0);
     EXPECT_EQ(testsupport::readFile(u"bound.xml"_s), indented);
-    EXPECT_NE(errorOf([&] { t.First(); }), QString());
+    EXPECT_NE(errorOf<EDatabaseError>([&] { t.First(); }), QString());
 
     // A change is written when the table is closed.
     t.Open();
@@ -803,13 +802,16 @@ TEST(ClientDataSet, RefusesToWriteWhatXmlCannotHoldAndKeepsTheOldFile)
         t.Edit();
         t.FieldByName(u"OldSubField"_s).SetAsString(bad);
         t.Post();
-        const QString error = errorOf([&] { t.SaveToFile(u"map.cds"_s); });
+        const QString error = errorOf<EDatabaseError>([&] { t.SaveToFile(u"map.cds"_s); });
         EXPECT_TRUE(error.startsWith(u"Cannot save \"map.cds\": field \"OldSubField\" of row 4 "
                                      u"holds the character U+"_s))
             << error.toStdString();
         EXPECT_EQ(testsupport::readFile(u"map.cds"_s), before);
     }
-    EXPECT_NE(errorOf([&] { t.SaveToFile(u"no/such/folder/x.cds"_s); }).indexOf(u"Cannot"_s), -1);
+    EXPECT_NE(errorOf<EDatabaseError>([&] {
+                  t.SaveToFile(u"no/such/folder/x.cds"_s);
+              }).indexOf(u"Cannot"_s),
+              -1);
 }
 
 TEST(ClientDataSet, XmlDataRoundTripsThroughAString)

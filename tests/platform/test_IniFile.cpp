@@ -158,7 +158,7 @@ TEST(IniFile, RefusesWhatWouldChangeOtherEntries)
 {
     TIniFile ini = fixture(u"refuse.ini"_s);
     const auto refused = [&](const QString &section, const QString &key, const QString &value) {
-        return !testsupport::messageOf<EIniFileException>([&] {
+        return !testsupport::errorOf<EIniFileException>([&] {
                     ini.WriteString(section, key, value);
                 }).isEmpty();
     };
@@ -171,7 +171,7 @@ TEST(IniFile, RefusesWhatWouldChangeOtherEntries)
     EXPECT_EQ(testsupport::readFile(tempPath(u"refuse.ini"_s)), kIni);
 
     TIniFile nowhere(tempPath(u"no/such/folder/x.ini"_s));
-    EXPECT_FALSE(testsupport::messageOf<EIniFileException>([&] {
+    EXPECT_FALSE(testsupport::errorOf<EIniFileException>([&] {
                      nowhere.WriteString(u"A"_s, u"b"_s, u"c"_s);
                  }).isEmpty());
 }

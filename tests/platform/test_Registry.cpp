@@ -54,7 +54,7 @@ TEST_F(RegistryTest, KeyIsCreatedOwnerOnlyAndFoundInAnyCase)
               QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     ASSERT_TRUE(reg.OpenKeyReadOnly(u"\\software\\brelum\\HALVIK4\\"_s));
     EXPECT_EQ(reg.ReadString(u"sites"_s), u"BN;DNB"_s);
-    EXPECT_FALSE(testsupport::messageOf<ERegistryException>([&] {
+    EXPECT_FALSE(testsupport::errorOf<ERegistryException>([&] {
                      reg.WriteString(u"Sites"_s, u"x"_s);
                  }).isEmpty());
 }
@@ -104,10 +104,10 @@ TEST_F(RegistryTest, BooleansAndIntegers)
     EXPECT_EQ(reg.ReadInteger(u"CopyDelay"_s), 300);
     for (const QString &name : {u"Missing"_s, u"Word"_s}) {
         SCOPED_TRACE(name.toStdString());
-        EXPECT_EQ(testsupport::messageOf<ERegistryException>([&] { reg.ReadInteger(name); }),
+        EXPECT_EQ(testsupport::errorOf<ERegistryException>([&] { reg.ReadInteger(name); }),
                   u"Invalid data type for '%1'"_s.arg(name));
         EXPECT_FALSE(
-            testsupport::messageOf<ERegistryException>([&] { reg.ReadBool(name); }).isEmpty());
+            testsupport::errorOf<ERegistryException>([&] { reg.ReadBool(name); }).isEmpty());
     }
     EXPECT_EQ(reg.ReadString(u"Missing"_s), QString());
 }
@@ -148,7 +148,7 @@ TEST(Registry, ReadsTheClientsKeysFromWine)
     EXPECT_EQ(reg.ReadInteger(u"Mode"_s), 10);
     EXPECT_FALSE(reg.ValueExists(u"Bytes"_s));
     EXPECT_FALSE(reg.ValueExists(u"LanguageName"_s));
-    EXPECT_FALSE(testsupport::messageOf<ERegistryException>([&] {
+    EXPECT_FALSE(testsupport::errorOf<ERegistryException>([&] {
                      reg.WriteString(u"Mode"_s, u"x"_s);
                  }).isEmpty());
     ASSERT_TRUE(reg.OpenKeyReadOnly(u"Software\\VTLS, Inc\\VTLS Virtua\\Language"_s));

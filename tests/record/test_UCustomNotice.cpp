@@ -1,5 +1,6 @@
 #include "record/UCustomNotice.h"
 
+#include "support/PrintQt.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
@@ -12,16 +13,6 @@
 #include <ostream>
 
 using namespace Qt::StringLiterals;
-
-void PrintTo(const QString &s, std::ostream *os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
-
-void PrintTo(const QStringList &l, std::ostream *os)
-{
-    *os << '[' << l.join(u" | "_s).toStdString() << ']';
-}
 
 namespace {
 

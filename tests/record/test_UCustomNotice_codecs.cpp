@@ -2,14 +2,16 @@
 // records and against yaz-marcdump and MARC::Record.
 
 #include "record/MarcText.h"
+#include "record/MarcXmlWriter.h"
 #include "record/UCustomNotice.h"
 #include "record/UCustomNotice_codecs.h"
 #include "record/mirtXMLCursor.h"
 
 #include "platform/RtlText.h"
 
+#include "support/MarcRecords.h"
+#include "support/PrintQt.h"
 #include "support/TestSupport.h"
-#include "test_UCustomNotice_codecs_records.h"
 
 #include <QDirIterator>
 
@@ -18,12 +20,6 @@
 using namespace Qt::StringLiterals;
 using testsupport::haveProgram;
 using testsupport::runProgram;
-
-// Readable failure output for Qt text.
-inline void PrintTo(const QString &s, std::ostream *os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
 
 namespace {
 
@@ -47,11 +43,7 @@ QByteArray encode(const QStringList &lines, const QString &leader = {})
     return notice.ISO2709(nullptr, s, true);
 }
 
-struct Decoded
-{
-    QString leader;
-    QStringList lines;
-};
+using Decoded = testsupport::MarcRecord;
 
 // The decoded text is one character per byte; the record's data is UTF-8.
 Decoded decode(const QByteArray &record)
@@ -86,31 +78,6 @@ QByteArray fieldOf(const QByteArray &record, const Entry &e)
 {
     const int base = record.mid(12, 5).toInt();
     return record.mid(base + e.offset, e.length - 1);
-}
-
-// yaz-marcdump's line form: records separated by an empty line, the bare
-// leader first.
-std::vector<Decoded> parseYazLines(const QByteArray &out)
-{
-    std::vector<Decoded> records;
-    Decoded current;
-    bool inRecord = false;
-    for (const QString &line : QString::fromUtf8(out).split(u'\n')) {
-        if (line.isEmpty()) {
-            if (inRecord)
-                records.push_back(current);
-            current = {};
-            inRecord = false;
-        } else if (!inRecord) {
-            current.leader = line;
-            inRecord = true;
-        } else {
-            current.lines << line;
-        }
-    }
-    if (inRecord)
-        records.push_back(current);
-    return records;
 }
 
 std::vector<QByteArray> splitRecords(const QByteArray &file)
@@ -442,7 +409,7 @@ TEST(Iso2709Decode, FieldsStoredOutOfDirectoryOrderKeepTheirTags)
         u"yaz-marcdump"_s,
         {u"-o"_s, u"line"_s, testsupport::dataPath(u"iso2709/fields_out_of_order.mrc"_s)});
     ASSERT_EQ(yaz.exitCode, 0) << yaz.err.constData();
-    const std::vector<Decoded> fromYaz = parseYazLines(yaz.out);
+    const std::vector<Decoded> fromYaz = testsupport::lineFormRecords(yaz.out);
     ASSERT_EQ(fromYaz.size(), 1u);
     EXPECT_EQ(fromYaz[0].leader, leader);
     EXPECT_EQ(fromYaz[0].lines, expected);
@@ -539,7 +506,7 @@ TEST(Iso2709Oracle, YazReadsEveryGeneratedRecordWithoutComplaint)
 
     const auto line = runProgram(u"yaz-marcdump"_s, {u"-o"_s, u"line"_s, u"generated.mrc"_s});
     ASSERT_EQ(line.exitCode, 0) << line.err.constData();
-    const auto yaz = parseYazLines(line.out);
+    const auto yaz = testsupport::lineFormRecords(line.out);
     ASSERT_EQ(yaz.size(), records.size());
     for (size_t i = 0; i < records.size(); ++i) {
         SCOPED_TRACE(i);
@@ -599,7 +566,7 @@ TEST(Iso2709Oracle, DecodingYazWrittenRecordsEqualsYazLineOutput)
     const auto line = runProgram(u"yaz-marcdump"_s, {u"-o"_s, u"line"_s, u"yaz.mrc"_s});
     ASSERT_EQ(line.exitCode, 0) << line.err.constData();
 
-    const auto expected = parseYazLines(line.out);
+    const auto expected = testsupport::lineFormRecords(line.out);
     const auto raw = splitRecords(marc.out);
     ASSERT_EQ(raw.size(), expected.size());
     ASSERT_EQ(int(raw.size()), GeneratedCount);
@@ -614,22 +581,6 @@ TEST(Iso2709Oracle, DecodingYazWrittenRecordsEqualsYazLineOutput)
 // ------------------------------------------------------------ XML forms
 
 namespace {
-
-const QString MarcXmlNamespace = u"http://www.loc.gov/MARC21/slim"_s;
-
-// Saves the records as MARCXML inside a collection that declares the
-// namespace, with or without the "marc:" prefix, as an export does.
-void saveMarcXmlCollection(TCustomNotice &notice, const std::vector<generated::Record> &records,
-                           bool prefixed, const QString &fileName)
-{
-    TXMLCursor document;
-    XMLCursorPtr collection =
-        document.AppendChild(prefixed ? u"marc:collection"_s : u"collection"_s, QString());
-    collection->SetAttribute(prefixed ? u"xmlns:marc"_s : u"xmlns"_s, MarcXmlNamespace);
-    for (const generated::Record &r : records)
-        notice.MarcToXML(rtl::ListText(r.lines), r.leader, *collection, prefixed);
-    document.Save(fileName);
-}
 
 QString recordXml(const QStringList &lines, const QString &leader, bool prefixed = false)
 {
@@ -740,34 +691,6 @@ TEST(MarcToXML, CharactersXmlCannotHoldAreLeftOutAndNoted)
     EXPECT_TRUE(notice.NubError[0].contains(u" 4 "_s)) << notice.NubError[0].toStdString();
 }
 
-TEST(MarcToXMLOracle, NamespacedCollectionIsValidAndYazReadsTheLinesBack)
-{
-    if (!haveProgram(u"xmllint"_s) || !haveProgram(u"yaz-marcdump"_s))
-        GTEST_SKIP() << "xmllint or yaz-marcdump not installed";
-    std::vector<generated::Record> records;
-    for (int i = 0; i < GeneratedCount; ++i)
-        records.push_back(generated::makeRecord(i));
-    for (bool prefixed : {false, true}) {
-        SCOPED_TRACE(prefixed ? "marc: prefix" : "default namespace");
-        TCustomNotice notice;
-        saveMarcXmlCollection(notice, records, prefixed, u"generated.xml"_s);
-        const auto lint = runProgram(u"xmllint"_s, {u"--noout"_s, u"generated.xml"_s});
-        EXPECT_EQ(lint.exitCode, 0) << lint.err.constData();
-        EXPECT_TRUE(lint.err.isEmpty()) << lint.err.constData();
-
-        const auto yaz = runProgram(
-            u"yaz-marcdump"_s, {u"-i"_s, u"marcxml"_s, u"-o"_s, u"line"_s, u"generated.xml"_s});
-        ASSERT_EQ(yaz.exitCode, 0) << yaz.err.constData();
-        const auto back = parseYazLines(yaz.out);
-        ASSERT_EQ(back.size(), records.size());
-        for (size_t i = 0; i < records.size(); ++i) {
-            SCOPED_TRACE(i);
-            EXPECT_EQ(back[i].leader, records[i].leader);
-            EXPECT_EQ(back[i].lines, records[i].lines);
-        }
-    }
-}
-
 TEST(XMLToMarcOwnForm, LastRecordControlFieldsFirst)
 {
     TCustomNotice notice;
@@ -870,7 +793,7 @@ std::vector<Decoded> comparableYazLines(const QStringList &arguments)
 {
     const auto yaz = runProgram(u"yaz-marcdump"_s, arguments);
     EXPECT_EQ(yaz.exitCode, 0) << yaz.err.constData();
-    std::vector<Decoded> records = parseYazLines(yaz.out);
+    std::vector<Decoded> records = testsupport::lineFormRecords(yaz.out);
     for (Decoded &d : records) {
         d.leader = d.leader.mid(5, 4) + d.leader.mid(17, 3) + d.leader.mid(23);
         for (QString &line : d.lines) {
@@ -901,7 +824,7 @@ TEST(Iso2709RoundTrip, EveryRecordOfTheTestsKeepsItsFieldsAndSubfields)
     TCustomNotice notice;
     TXMLCursor document;
     XMLCursorPtr collection = document.AppendChild(u"collection"_s, QString());
-    collection->SetAttribute(u"xmlns"_s, MarcXmlNamespace);
+    collection->SetAttribute(u"xmlns"_s, QString::fromUtf16(MarcXmlNamespace));
     std::vector<QStringList> decodedLines;
     for (const QByteArray &record : records) {
         const Decoded d = decode(record);

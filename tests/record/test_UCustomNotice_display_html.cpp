@@ -4,16 +4,12 @@
 #include "record/UCustomNotice.h"
 
 #include "platform/RtlText.h"
+#include "support/PrintQt.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
-
-inline void PrintTo(const QString &s, std::ostream *os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
 
 namespace {
 
@@ -27,16 +23,6 @@ QString pageOf(const QString &body)
     return u"<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>record</title></head>"
            u"<body>"_s +
            body + u"</body></html>\n"_s;
-}
-
-// Where two texts first differ, for a readable failure.
-QString firstDifference(const QString &actual, const QString &expected)
-{
-    qsizetype i = 0;
-    while (i < actual.size() && i < expected.size() && actual.at(i) == expected.at(i))
-        ++i;
-    return u"at "_s + QString::number(i) + u": actual \""_s + actual.mid(i, 80) +
-           u"\" expected \""_s + expected.mid(i, 80) + u"\""_s;
 }
 
 struct GoldenCase
@@ -63,7 +49,7 @@ TEST_P(MarcToHtmGolden, MatchesGoldenFileAndIsValidHtml)
 
     const QString expected =
         QString::fromUtf8(testsupport::readData(u"display/"_s + name + u".htm"_s)).trimmed();
-    EXPECT_EQ(html, expected) << firstDifference(html, expected).toStdString();
+    EXPECT_EQ(html, expected) << testsupport::firstDifference(html, expected);
 
     if (!testsupport::haveProgram(u"xmllint"_s))
         GTEST_SKIP() << "xmllint is not installed";

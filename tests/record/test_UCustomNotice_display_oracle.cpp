@@ -5,16 +5,12 @@
 #include "record/UCustomNotice.h"
 
 #include "platform/RtlText.h"
+#include "support/PrintQt.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
-
-inline void PrintTo(const QString &s, std::ostream *os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
 
 namespace {
 

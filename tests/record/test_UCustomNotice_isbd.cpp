@@ -2,17 +2,12 @@
 
 #include "record/UCustomNotice.h"
 
+#include "support/PrintQt.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
-
-// Readable failure output for Qt text.
-inline void PrintTo(const QString &s, std::ostream *os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
 
 namespace {
 

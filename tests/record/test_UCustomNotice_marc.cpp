@@ -4,6 +4,7 @@
 
 #include "record/UCustomNotice.h"
 
+#include "support/PrintQt.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -11,11 +12,6 @@
 #include <ostream>
 
 using namespace Qt::StringLiterals;
-
-void PrintTo(const QString &s, std::ostream *os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
 
 namespace {
 

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
+using testsupport::errorOf;
 
 namespace {
 
@@ -18,11 +19,6 @@ std::unique_ptr<TXMLCursor> loaded(const QString &xml)
     auto cursor = std::make_unique<TXMLCursor>();
     cursor->LoadXML(xml);
     return cursor;
-}
-
-QString errorOf(const std::function<void()> &action)
-{
-    return testsupport::messageOf<EXMLCursorError>(action);
 }
 
 QStringList walkValues(IXMLCursor &cursor, const QString &xpath)
@@ -123,10 +119,11 @@ TEST(XMLCursor, MoveToOutOfRangeIsAnError)
     auto cursor = loaded(u"<a><b/><b/><b/></a>"_s);
     auto list = cursor->Select(u"b"_s);
     ASSERT_EQ(list->Count(), 3);
-    EXPECT_EQ(errorOf([&] { list->MoveTo(3); }), u"TXMLCursor.MoveTo - Index out of range: 3/3"_s);
+    EXPECT_EQ(errorOf<EXMLCursorError>([&] { list->MoveTo(3); }),
+              u"TXMLCursor.MoveTo - Index out of range: 3/3"_s);
     EXPECT_TRUE(list->Eof());
     EXPECT_EQ(list->Position(), -1);
-    EXPECT_EQ(errorOf([&] { list->MoveTo(-1); }),
+    EXPECT_EQ(errorOf<EXMLCursorError>([&] { list->MoveTo(-1); }),
               u"TXMLCursor.MoveTo - Index out of range: -1/3"_s);
     list->MoveTo(2);
     EXPECT_FALSE(list->Eof());
@@ -148,7 +145,7 @@ TEST(XMLCursor, MoveToOutOfRangeIsAnError)
 
 TEST(XMLCursor, MalformedXmlGivesTheLoadErrorText)
 {
-    const QString message = errorOf([] { loaded(u"<a>"_s); });
+    const QString message = errorOf<EXMLCursorError>([] { loaded(u"<a>"_s); });
     static const QRegularExpression form(
         u"^Error (\\d+) on line (\\d+), char (\\d+) in \"\"\r\n<a>\r\n(.+)$"_s,
         QRegularExpression::DotMatchesEverythingOption);
@@ -160,16 +157,17 @@ TEST(XMLCursor, MalformedXmlGivesTheLoadErrorText)
     // The line of the error is quoted from the source, and a file names itself.
     testsupport::writeFile(u"broken.xml"_s, "<?xml version=\"1.0\"?>\n<a>\n  <b></c>\n</a>\n");
     TXMLCursor cursor;
-    const QString fileMessage = errorOf([&] { cursor.Load(u"broken.xml"_s); });
+    const QString fileMessage = errorOf<EXMLCursorError>([&] { cursor.Load(u"broken.xml"_s); });
     EXPECT_TRUE(fileMessage.startsWith(u"Error "_s)) << fileMessage.toStdString();
     EXPECT_TRUE(fileMessage.contains(u" on line 3, char "_s)) << fileMessage.toStdString();
     EXPECT_TRUE(fileMessage.contains(u" in \"broken.xml\"\r\n  <b></c>\r\n"_s))
         << fileMessage.toStdString();
 
-    EXPECT_TRUE(errorOf([&] { cursor.Load(u"missing.xml"_s); }).startsWith(u"Error "_s));
+    EXPECT_TRUE(
+        errorOf<EXMLCursorError>([&] { cursor.Load(u"missing.xml"_s); }).startsWith(u"Error "_s));
 
     // The error that stopped the parser is reported, not an earlier namespace slip.
-    const QString fatal = errorOf([] { loaded(u"<m:a><b></a>"_s); });
+    const QString fatal = errorOf<EXMLCursorError>([] { loaded(u"<m:a><b></a>"_s); });
     EXPECT_TRUE(fatal.contains(u"mismatch"_s)) << fatal.toStdString();
 }
 
@@ -211,13 +209,14 @@ TEST(XMLCursor, OutsideXmlThatDeclaresEntitiesIsRefused)
     };
     for (const auto &c : refused) {
         SCOPED_TRACE(c.name);
-        const QString fromText = errorOf([&] { loaded(QString::fromUtf8(c.xml)); });
+        const QString fromText =
+            errorOf<EXMLCursorError>([&] { loaded(QString::fromUtf8(c.xml)); });
         EXPECT_TRUE(fromText.endsWith(u"The document declares entities, which XML from outside "
                                       u"may not."_s))
             << fromText.toStdString();
         testsupport::writeFile(u"entities.xml"_s, c.xml);
         TXMLCursor file;
-        const QString fromFile = errorOf([&] { file.Load(u"entities.xml"_s); });
+        const QString fromFile = errorOf<EXMLCursorError>([&] { file.Load(u"entities.xml"_s); });
         EXPECT_TRUE(fromFile.startsWith(u"Error 0 on line 0, char 0 in \"entities.xml\""_s))
             << fromFile.toStdString();
         EXPECT_TRUE(fromFile.contains(u"declares entities"_s));
@@ -235,7 +234,7 @@ TEST(XMLCursor, OutsideXmlThatDeclaresEntitiesIsRefused)
     }
     testsupport::writeFile(u"laughs.xml"_s, laughs + "]><a>&e3;</a>");
     TXMLCursor laughing;
-    const QString loop = errorOf([&] { laughing.Load(u"laughs.xml"_s); });
+    const QString loop = errorOf<EXMLCursorError>([&] { laughing.Load(u"laughs.xml"_s); });
     EXPECT_TRUE(loop.contains(u" in \"laughs.xml\"\r\n<!DOCTYPE"_s)) << loop.toStdString();
 
     // A document type without entities is read; its DTD is not loaded.
@@ -256,8 +255,8 @@ TEST(XMLCursor, ErrorInALongLineQuotesAPieceOfIt)
     const QByteArray xml = "<?xml version=\"1.0\"?>\n" + head + "é</b>" + QByteArray(1000, ' ');
     testsupport::writeFile(u"long.xml"_s, xml);
     TXMLCursor file;
-    const QString fromFile = errorOf([&] { file.Load(u"long.xml"_s); });
-    const QString fromText = errorOf([&] { loaded(QString::fromUtf8(xml)); });
+    const QString fromFile = errorOf<EXMLCursorError>([&] { file.Load(u"long.xml"_s); });
+    const QString fromText = errorOf<EXMLCursorError>([&] { loaded(QString::fromUtf8(xml)); });
     for (const QString &message : {fromFile, fromText}) {
         SCOPED_TRACE(message.left(300).toStdString());
         EXPECT_LT(message.size(), 500);
@@ -330,7 +329,7 @@ TEST(XMLCursor, BuildingADocument)
     EXPECT_EQ(nothing->AppendChild(u"x"_s, QString()), nullptr);
     EXPECT_EQ(nothing->InsertBefore(u"x"_s, QString()), nullptr);
     // Only one element at the top.
-    EXPECT_TRUE(errorOf([&] {
+    EXPECT_TRUE(errorOf<EXMLCursorError>([&] {
                     cursor.InsertAfter(u"second"_s, QString());
                 }).startsWith(u"TXMLCursor.InsertAfter - "_s));
 }
@@ -393,15 +392,15 @@ TEST(XMLCursor, AttributesOfABuiltDocumentCanBeSetAgain)
 TEST(XMLCursor, ElementNamesAreValidated)
 {
     auto cursor = loaded(u"<a/>"_s);
-    EXPECT_EQ(errorOf([&] { cursor->AppendChild(u"a/b"_s, QString()); }),
+    EXPECT_EQ(errorOf<EXMLCursorError>([&] { cursor->AppendChild(u"a/b"_s, QString()); }),
               u"TXMLCursor.AppendChild - Invalid element name: \"a/b\""_s);
-    EXPECT_TRUE(errorOf([&] {
+    EXPECT_TRUE(errorOf<EXMLCursorError>([&] {
                     cursor->SetValue(u"a/b"_s, u"x"_s);
                 }).startsWith(u"TXMLCursor.SetValue - Invalid element name"_s));
-    EXPECT_TRUE(errorOf([&] {
+    EXPECT_TRUE(errorOf<EXMLCursorError>([&] {
                     cursor->SetAttribute(u"a b"_s, u"x"_s);
                 }).startsWith(u"TXMLCursor.SetAttribute - Invalid attribute name"_s));
-    EXPECT_TRUE(errorOf([&] {
+    EXPECT_TRUE(errorOf<EXMLCursorError>([&] {
                     cursor->Select(u"a[["_s);
                 }).startsWith(u"TXMLCursor.Select - Invalid XPath expression \"a[[\""_s));
     EXPECT_EQ(cursor->XML(), u"<a/>\r\n"_s);
@@ -414,17 +413,17 @@ TEST(XMLCursor, ANameIsCheckedByItsText)
     auto cursor = loaded(u"<a/>"_s);
     char16_t characters[] = u"b c";
     const QString name = QString::fromRawData(reinterpret_cast<const QChar *>(characters), 3);
-    EXPECT_EQ(errorOf([&] { cursor->AppendChild(name, QString()); }),
+    EXPECT_EQ(errorOf<EXMLCursorError>([&] { cursor->AppendChild(name, QString()); }),
               u"TXMLCursor.AppendChild - Invalid element name: \"b c\""_s);
     characters[1] = u'-';
     ASSERT_TRUE(cursor->AppendChild(name, QString()));
     characters[1] = u'/';
-    EXPECT_EQ(errorOf([&] { cursor->AppendChild(name, QString()); }),
+    EXPECT_EQ(errorOf<EXMLCursorError>([&] { cursor->AppendChild(name, QString()); }),
               u"TXMLCursor.AppendChild - Invalid element name: \"b/c\""_s);
     for (const QString &valid : {u"é"_s, u"p:q"_s, u"_x.y-1"_s})
         EXPECT_TRUE(cursor->AppendChild(valid, QString())) << valid.toStdString();
     for (const QString &invalid : {u"1a"_s, u"p:"_s, u":q"_s, u"p:q:r"_s, u"-a"_s, u"a b"_s})
-        EXPECT_TRUE(errorOf([&] {
+        EXPECT_TRUE(errorOf<EXMLCursorError>([&] {
                         cursor->AppendChild(invalid, QString());
                     }).startsWith(u"TXMLCursor.AppendChild - Invalid element name"_s))
             << invalid.toStdString();
@@ -542,7 +541,7 @@ TEST(XMLCursor, AppendXMLCursor)
     auto source = loaded(u"<x><y>1</y><z>2</z></x>"_s);
     auto two = source->Select(u"*"_s);
     TXMLCursor empty;
-    EXPECT_EQ(errorOf([&] { empty.AppendXMLCursor(two.get()); }),
+    EXPECT_EQ(errorOf<EXMLCursorError>([&] { empty.AppendXMLCursor(two.get()); }),
               u"TXMLCursor.AppendXMLCursor - Cannot add XMLCursor to current since it has "
               u"more than one element."_s);
     auto one = source->Select(u"y"_s);
@@ -678,7 +677,7 @@ TEST(XMLCursor, DocumentSaveAndReplaceWithoutDocument)
     EXPECT_EQ(reread.GetValue(u"r"_s), u"é"_s);
 
     TXMLCursor fresh;
-    EXPECT_EQ(errorOf([&] { fresh.ReplaceWithXMLCursor(cursor.get()); }),
+    EXPECT_EQ(errorOf<EXMLCursorError>([&] { fresh.ReplaceWithXMLCursor(cursor.get()); }),
               u"TXMLCursor.ReplaceWithXMLCursor - FXMLDOMDocument = nil"_s);
     fresh.Save(u"never.xml"_s);
     EXPECT_FALSE(QFile::exists(u"never.xml"_s));

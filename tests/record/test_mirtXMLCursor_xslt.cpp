@@ -14,17 +14,13 @@
 #include <vector>
 
 using namespace Qt::StringLiterals;
+using testsupport::errorOf;
 
 namespace {
 
 QString xsltPath(const QString &name)
 {
     return testsupport::dataPath(u"xml/xslt/"_s + name);
-}
-
-QString errorOf(const std::function<void()> &action)
-{
-    return testsupport::messageOf<EXMLCursorError>(action);
 }
 
 QString withoutMetaLine(QString text)
@@ -88,6 +84,38 @@ TEST(XSLProc, TransformsADocumentBuiltThroughTheCursor)
     EXPECT_EQ(proc.Process(cursor), u"built-1\tTitre & co\n"_s);
 }
 
+// The input is read where it stands, but for a style sheet that strips
+// white space from a document that has some: that one runs on a copy, and
+// the document keeps its blank text and the cursors on it.
+TEST(XSLProc, StrippingWhiteSpaceLeavesTheCursorsDocumentAsItWas)
+{
+    const auto styleSheet = [](bool strip) {
+        return u"<xsl:stylesheet version=\"1.0\" "
+               u"xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\">"_s +
+               (strip ? u"<xsl:strip-space elements=\"*\"/>"_s : QString()) +
+               u"<xsl:output method=\"text\"/><xsl:template match=\"/\">"
+               u"<xsl:value-of select=\"count(//text())\"/></xsl:template></xsl:stylesheet>"_s;
+    };
+    testsupport::writeFile(u"strip.xsl"_s, styleSheet(true).toUtf8());
+    testsupport::writeFile(u"keep.xsl"_s, styleSheet(false).toUtf8());
+    TXMLCursor document;
+    XMLCursorPtr root = document.AppendChild(u"c"_s, QString());
+    root->AppendChild(u"a"_s, u"  "_s);
+    root->AppendChild(u"b"_s, u"x"_s);
+    XMLCursorPtr blank = document.Select(u"a/text()"_s);
+    const QString before = document.XML();
+    ASSERT_EQ(before, u"<c><a>  </a><b>x</b></c>\r\n"_s);
+    for (const auto &[file, count] : {std::pair{u"strip.xsl"_s, u"1"_s}, {u"keep.xsl"_s, u"2"_s}}) {
+        SCOPED_TRACE(file.toStdString());
+        TXSLProc proc;
+        proc.Load(file);
+        EXPECT_EQ(proc.Process(document), count);
+        EXPECT_EQ(document.XML(), before);
+        EXPECT_EQ(blank->NodeName(), u"#text"_s);
+        EXPECT_EQ(blank->XML(), u"  "_s);
+    }
+}
+
 TEST(XSLProc, TheNodeSetFunctionOfTheOtherEngineIsKnown)
 {
     TXMLCursor cursor;
@@ -105,7 +133,7 @@ TEST(XSLProc, StyleSheetsCannotWriteFiles)
         SCOPED_TRACE(name.toStdString());
         TXSLProc proc;
         proc.Load(xsltPath(name));
-        const QString message = errorOf([&] { proc.Process(cursor); });
+        const QString message = errorOf<EXMLCursorError>([&] { proc.Process(cursor); });
         EXPECT_TRUE(
             message.startsWith(u"TXSLProc.Process - XSL processing - %1\r\n"_s.arg(xsltPath(name))))
             << message.toStdString();
@@ -137,7 +165,7 @@ TEST(XSLProc, DocumentsThatDeclareEntitiesStopTheTransformation)
             EXPECT_EQ(proc.Process(cursor), u"[4]"_s);
             continue;
         }
-        const QString message = errorOf([&] { proc.Process(cursor); });
+        const QString message = errorOf<EXMLCursorError>([&] { proc.Process(cursor); });
         EXPECT_TRUE(message.startsWith(u"TXSLProc.Process - XSL processing - read.xsl\r\n"_s))
             << message.toStdString();
         EXPECT_TRUE(message.contains(u"amplified.xml declares entities"_s))
@@ -178,17 +206,17 @@ TEST(XSLProc, NestedImportsInSubfoldersLoadAndAreWatched)
 TEST(XSLProc, LoadErrors)
 {
     const QString empty = xsltPath(u"empty.xsl"_s);
-    EXPECT_EQ(errorOf([&] { TXSLProc().Load(empty); }),
+    EXPECT_EQ(errorOf<EXMLCursorError>([&] { TXSLProc().Load(empty); }),
               u"TXSLProc.Load - %1\r\nXSL document is empty."_s.arg(empty));
 
     const QString noHref = xsltPath(u"import_without_href.xsl"_s);
-    EXPECT_EQ(errorOf([&] { TXSLProc().Load(noHref); }),
+    EXPECT_EQ(errorOf<EXMLCursorError>([&] { TXSLProc().Load(noHref); }),
               u"TXSLProc.Load - %1\r\nTXSLProc.Load.ProcessImports - XSL processing - \r\n"
               u"href attribute missing on xsl:import/xsl:include"_s.arg(noHref));
 
     // A style sheet that does not parse tells why, not that it is empty.
     const QString malformed = xsltPath(u"malformed.xsl"_s);
-    const QString message = errorOf([&] { TXSLProc().Load(malformed); });
+    const QString message = errorOf<EXMLCursorError>([&] { TXSLProc().Load(malformed); });
     EXPECT_TRUE(message.startsWith(u"TXSLProc.Load - %1\r\nError "_s.arg(malformed)))
         << message.toStdString();
     EXPECT_TRUE(message.contains(u" on line 5, char "_s)) << message.toStdString();
@@ -199,7 +227,8 @@ TEST(XSLProc, LoadErrors)
                            "<xsl:stylesheet version=\"1.0\" "
                            "xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\">"
                            "<xsl:include href=\"nowhere/gone.xsl\"/></xsl:stylesheet>");
-    const QString missing = errorOf([] { TXSLProc().Load(u"missing_import.xsl"_s); });
+    const QString missing =
+        errorOf<EXMLCursorError>([] { TXSLProc().Load(u"missing_import.xsl"_s); });
     EXPECT_TRUE(missing.startsWith(
         u"TXSLProc.Load - missing_import.xsl\r\nTXSLProc.Load.ProcessImports - XSL processing - %1\r\n"_s
             .arg(QDir::currentPath() + u"/nowhere/gone.xsl"_s)))
@@ -211,7 +240,7 @@ TEST(XSLProc, LoadErrors)
                            "xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\">"
                            "<xsl:template match=\"/\"><xsl:value-of select=\"a[[\"/>"
                            "</xsl:template></xsl:stylesheet>");
-    const QString compile = errorOf([] { TXSLProc().Load(u"bad_xpath.xsl"_s); });
+    const QString compile = errorOf<EXMLCursorError>([] { TXSLProc().Load(u"bad_xpath.xsl"_s); });
     EXPECT_TRUE(compile.startsWith(u"TXSLProc.Load - bad_xpath.xsl\r\n"_s))
         << compile.toStdString();
     EXPECT_GT(compile.size(), u"TXSLProc.Load - bad_xpath.xsl\r\n"_s.size());
@@ -219,7 +248,7 @@ TEST(XSLProc, LoadErrors)
     // Nothing loaded: processing is an error, not an empty text.
     TXMLCursor cursor;
     cursor.LoadXML(u"<a/>"_s);
-    EXPECT_TRUE(errorOf([&] {
+    EXPECT_TRUE(errorOf<EXMLCursorError>([&] {
                     TXSLProc().Process(cursor);
                 }).startsWith(u"TXSLProc.Process - XSL processing - "_s));
 }
@@ -230,7 +259,8 @@ TEST(XSLProc, StyleSheetsAreNotFetchedFromTheNetwork)
                            "<xsl:stylesheet version=\"1.0\" "
                            "xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\">"
                            "<xsl:import href=\"http://127.0.0.1:9/remote.xsl\"/></xsl:stylesheet>");
-    const QString message = errorOf([] { TXSLProc().Load(u"remote_import.xsl"_s); });
+    const QString message =
+        errorOf<EXMLCursorError>([] { TXSLProc().Load(u"remote_import.xsl"_s); });
     EXPECT_TRUE(message.startsWith(u"TXSLProc.Load - remote_import.xsl\r\n"
                                    u"TXSLProc.Load.ProcessImports - XSL processing - "
                                    u"http://127.0.0.1:9/remote.xsl\r\n"_s))
@@ -256,7 +286,8 @@ TEST(XSLProc, CursorsAndProcessorsWorkOnSeveralThreadsAtOnce)
                     if (ids->Count() != 2)
                         throw EXMLCursorError(u"wrong count"_s);
                     // A malformed text on the way must not disturb the others.
-                    const QString bad = errorOf([] { TXMLCursor().LoadXML(u"<a><b></a>"_s); });
+                    const QString bad =
+                        errorOf<EXMLCursorError>([] { TXMLCursor().LoadXML(u"<a><b></a>"_s); });
                     if (!bad.startsWith(u"Error "_s))
                         throw EXMLCursorError(bad);
                     outputs[t] = proc.Process(cursor);

@@ -3,6 +3,8 @@
 // Table runner shared by the nubUtils tests: each case is an input and the
 // text that the routine must give for it.
 
+#include "support/PrintQt.h"
+
 #include <QString>
 
 #include <gtest/gtest.h>
@@ -10,12 +12,6 @@
 #include <initializer_list>
 #include <ostream>
 #include <utility>
-
-// Failure messages show texts as texts.
-inline void PrintTo(const QString &text, std::ostream *os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
 
 using TextCases = std::initializer_list<std::pair<QString, QString>>;
 

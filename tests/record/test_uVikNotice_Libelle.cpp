@@ -3,6 +3,7 @@
 #include "record/uVikNotice.h"
 
 #include "platform/ClientDataSet.h"
+#include "support/PrintQt.h"
 #include "support/TestSupport.h"
 
 #include <QHash>
@@ -11,13 +12,6 @@
 
 using namespace Qt::StringLiterals;
 using namespace testsupport;
-
-QT_BEGIN_NAMESPACE
-void PrintTo(const QString &s, std::ostream *os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
-QT_END_NAMESPACE
 
 namespace {
 

@@ -417,7 +417,7 @@ TEST(JSONToMarc, RecordObjectMethods)
 {
     TVikNotice N;
     QStringList asked;
-    N.DocumentService = tableService(&asked);
+    N.DocumentService() = tableService(&asked);
     const QString result = N.JSONToMarc(N, fixtureLines(u"electronic_and_related.json"_s), true);
     EXPECT_TRUE(sameLines(lines(QString::fromUtf8(readData(u"json/electronic_and_related.marc"_s))),
                           lines(result)));

@@ -7,7 +7,7 @@
 #include <yaz/pquery.h>
 #include <yaz/proto.h>
 
-#include "search/PrintQt.h"
+#include "support/PrintQt.h"
 
 #include <gtest/gtest.h>
 

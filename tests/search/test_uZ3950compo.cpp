@@ -2,7 +2,7 @@
 
 #include "search/uZ3950compo.h"
 
-#include "search/PrintQt.h"
+#include "support/PrintQt.h"
 #include "support/TestSupport.h"
 
 #include <QDir>

@@ -6,8 +6,8 @@
 #include "platform/IniFile.h"
 #include "platform/Registry.h"
 #include "platform/RtlText.h"
-#include "search/PrintQt.h"
 #include "support/CatalogueServers.h"
+#include "support/PrintQt.h"
 #include "support/TestSupport.h"
 
 #include <QDir>

@@ -7,7 +7,7 @@
 
 #include "platform/ProgramFolder.h"
 #include "platform/RtlText.h"
-#include "search/PrintQt.h"
+#include "support/PrintQt.h"
 #include "support/TestSupport.h"
 
 #include <QDir>

@@ -9,7 +9,7 @@
 #include "platform/ProgramFolder.h"
 #include "platform/RtlText.h"
 #include "record/MarcUnit.h"
-#include "search/PrintQt.h"
+#include "support/PrintQt.h"
 #include "support/TestSupport.h"
 
 #include <QDir>

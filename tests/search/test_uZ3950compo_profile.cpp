@@ -5,7 +5,7 @@
 
 #include "platform/ClientDataSet.h"
 #include "platform/Vigenere.h"
-#include "search/PrintQt.h"
+#include "support/PrintQt.h"
 #include "support/TestSupport.h"
 
 #include <QDir>

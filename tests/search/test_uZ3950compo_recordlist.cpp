@@ -3,7 +3,7 @@
 
 #include "search/uZ3950compo.h"
 
-#include "search/PrintQt.h"
+#include "support/PrintQt.h"
 
 #include <QRandomGenerator>
 

@@ -6,7 +6,7 @@
 
 #include "platform/ClientDataSet.h"
 #include "platform/RtlText.h"
-#include "search/PrintQt.h"
+#include "support/PrintQt.h"
 #include "support/TestSupport.h"
 
 #include <QDir>

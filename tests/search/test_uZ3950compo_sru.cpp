@@ -10,6 +10,7 @@
 #include "search/uZ3950compo.h"
 #include "support/HttpTestServer.h"
 #include "support/HttpsTestServer.h"
+#include "support/PrintQt.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
@@ -26,11 +27,6 @@
 
 using namespace Qt::StringLiterals;
 using namespace testsupport;
-
-void PrintTo(const QString &s, std::ostream *os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
 
 namespace {
 

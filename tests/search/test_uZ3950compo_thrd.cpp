@@ -4,9 +4,9 @@
 
 #include "search/uZ3950compo_thrd.h"
 
-#include "search/PrintQt.h"
 #include "search/uZ3950compo_sru.h"
 #include "support/CatalogueServerTest.h"
+#include "support/PrintQt.h"
 #include "support/TestSupport.h"
 
 #include <QCoreApplication>

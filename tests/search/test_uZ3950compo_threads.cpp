@@ -5,7 +5,7 @@
 #include "search/uZ3950compo.h"
 
 #include "platform/ClientDataSet.h"
-#include "search/PrintQt.h"
+#include "support/PrintQt.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>

@@ -8,6 +8,7 @@
 #include "platform/ConvertError.h"
 #include "platform/RtlText.h"
 #include "record/SortedLines.h"
+#include "support/PrintQt.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
@@ -20,11 +21,6 @@
 
 using namespace Qt::StringLiterals;
 using namespace testsupport;
-
-void PrintTo(const QString &s, std::ostream *os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
 
 namespace {
 

@@ -4,8 +4,8 @@
 
 #include "search/uZ3950compo.h"
 
-#include "search/PrintQt.h"
 #include "support/CatalogueServerTest.h"
+#include "support/PrintQt.h"
 #include "support/TestSupport.h"
 
 #include <QElapsedTimer>

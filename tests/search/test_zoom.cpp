@@ -8,7 +8,7 @@
 
 #include <QElapsedTimer>
 
-#include "search/PrintQt.h"
+#include "support/PrintQt.h"
 
 #include <gtest/gtest.h>
 

@@ -31,6 +31,32 @@ void writeFile(const QString &path, const QByteArray &bytes)
     f.write(bytes);
 }
 
+namespace {
+
+template <class Text>
+std::string differenceOf(const Text &actual, const Text &expected)
+{
+    qsizetype i = 0;
+    while (i < actual.size() && i < expected.size() && actual.at(i) == expected.at(i))
+        ++i;
+    if (i == actual.size() && i == expected.size())
+        return "no difference";
+    return "at " + std::to_string(i) + ": actual \"" + Text(actual.mid(i, 80)).toStdString() +
+           "\" expected \"" + Text(expected.mid(i, 80)).toStdString() + "\"";
+}
+
+} // namespace
+
+std::string firstDifference(const QString &actual, const QString &expected)
+{
+    return differenceOf(actual, expected);
+}
+
+std::string firstDifference(const QByteArray &actual, const QByteArray &expected)
+{
+    return differenceOf(actual, expected);
+}
+
 QByteArray readFile(const QString &path)
 {
     QFile f(path);

@@ -13,6 +13,7 @@
 #include <QStringList>
 
 #include <mutex>
+#include <string>
 
 namespace testsupport {
 
@@ -47,7 +48,7 @@ QHash<QString, QString> readIniWithConfigParser(const QString &path, const char 
 
 // The message of the E that action throws; empty when it throws none.
 template <class E, class F>
-QString messageOf(F &&action)
+QString errorOf(F &&action)
 {
     try {
         action();
@@ -56,6 +57,11 @@ QString messageOf(F &&action)
     }
     return QString();
 }
+
+// Where two texts first differ, with a little of each from there, for a
+// readable failure.
+std::string firstDifference(const QString &actual, const QString &expected);
+std::string firstDifference(const QByteArray &actual, const QByteArray &expected);
 
 // Records every message sent to the sink while it lives.
 class RecordingMessageSink

@@ -3,7 +3,7 @@
 
 #include "platform/KeyRoutines.h"
 
-#include "search/PrintQt.h"
+#include "support/PrintQt.h"
 #include "support/StandInClient.h"
 #include "support/X11DriverTest.h"
 

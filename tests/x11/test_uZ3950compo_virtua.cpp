@@ -4,7 +4,7 @@
 
 #include "search/uZ3950compo.h"
 
-#include "search/PrintQt.h"
+#include "support/PrintQt.h"
 #include "support/StandInClient.h"
 #include "support/TestSupport.h"
 #include "support/X11DriverTest.h"

@@ -1,24 +1,54 @@
 #pragma once
 
-// Generated bibliographic records in MARC text form, for the codec tests and
-// the ISO 2709 benchmark: plain ASCII, accented and non-Latin data, fields of
-// about 1,000 bytes, and records of 30 fields. The text is in the form the
-// codecs give back (single blanks, no blanks at the ends of values, an 008 of
-// 40 characters ending in a blank), and it has no 009 line.
+// Records in MARC text form for the tests and the benchmarks: the line form
+// that yaz-marcdump reads and writes, and generated records.
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
-namespace generated {
+namespace testsupport {
 
-struct Record
+// A record as the line form has it: the leader, then its fields, one a line.
+struct MarcRecord
 {
     QString leader;
     QStringList lines;
 };
+
+// The records of a text in the line form (yaz-marcdump -o line): each the
+// leader line and its field lines, records parted by a blank line.
+inline std::vector<MarcRecord> lineFormRecords(const QByteArray &text)
+{
+    std::vector<MarcRecord> records;
+    bool inRecord = false;
+    for (const QString &line : QString::fromUtf8(text).split(u'\n')) {
+        if (line.isEmpty()) {
+            inRecord = false;
+        } else if (!inRecord) {
+            records.push_back({line, {}});
+            inRecord = true;
+        } else {
+            records.back().lines << line;
+        }
+    }
+    return records;
+}
+
+} // namespace testsupport
+
+// Generated bibliographic records, for the codec tests and the benchmarks:
+// plain ASCII, accented and non-Latin data, fields of about 1,000 bytes, and
+// records of 30 fields. The text is in the form the codecs give back (single
+// blanks, no blanks at the ends of values, an 008 of 40 characters ending in
+// a blank), and it has no 009 line.
+namespace generated {
+
+using Record = testsupport::MarcRecord;
 
 enum class Kind { Ascii, Accented, LongField, ManyFields };
 
