@@ -114,6 +114,7 @@ int Run(int argc, char **argv)
         QObject::connect(fMain, &TfMain::startupFinished, fMain, [] {
             std::printf("Halvik: main window shown (language %d)\n",
                         TLanguageDispatcher::Instance().ActiveLanguage());
+            std::printf("Halvik: sites ticked: %s\n", qPrintable(fMain->TickedSites().join(u';')));
             std::fflush(stdout);
             QTimer::singleShot(0, fMain, &QWidget::close);
         });

@@ -18,7 +18,8 @@ void DestroyForms();
 
 // The whole program. With HALVIK_QUIT_WHEN_SHOWN set in the environment,
 // messages go to stderr and the program ends once the main window has shown,
-// after writing "Halvik: main window shown (language <n>)".
+// after writing "Halvik: main window shown (language <n>)" and the line
+// "Halvik: sites ticked: " with the names of the sites ticked, ";" between them.
 int Run(int argc, char **argv);
 
 } // namespace halvik

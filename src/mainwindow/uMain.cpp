@@ -1,6 +1,7 @@
 #include "mainwindow/uMain.h"
 
 #include "dialogs/uConfig.h"
+#include "dialogs/uFilter.h"
 #include "dialogs/uSplash.h"
 #include "dialogs/uVericat.h"
 #include "dialogs/uWaitForResults.h"
@@ -24,6 +25,7 @@
 #include "platform/Registry.h"
 #include "platform/RtlText.h"
 #include "platform/Vigenere.h"
+#include "record/nubUtils.h"
 #include "search/uZ3950compo.h"
 #include "search/uZ3950compo_sru.h"
 #include "search/uZ3950compo_thrd.h"
@@ -235,6 +237,7 @@ TfMain::TfMain(QWidget *parent)
     CommandLine = QCoreApplication::arguments().mid(1);
 
     SetUpSearch();
+    SetUpRequestFiles();
     SetUpRecordPanels();
     TLanguageDispatcher::Instance().Register(this, kWindow);
     CheckLanguageItem();
@@ -514,10 +517,12 @@ void TfMain::ReadCommandLine()
     forAutoExport = true;
     for (qsizetype i = 0; i < CommandLine.size(); ++i) {
         const QString arg = rtl::Trim(CommandLine.at(i));
-        const QString next =
-            i + 1 < CommandLine.size() ? rtl::Trim(CommandLine.at(i + 1)) : QString();
+        const QString given = i + 1 < CommandLine.size() ? CommandLine.at(i + 1) : QString();
+        const QString next = rtl::Trim(given);
+        // A request file is loaded at once, by the name as given: a file name
+        // may begin or end with a blank.
         if (arg == u"-src"_s)
-            SearchRequestForAutoExport = next;
+            LoadRequestFile(given);
         else if (arg == u"\u2013xsl"_s)
             StyleSheetForAutoExport = next;
         else if (arg == u"-idx"_s)
@@ -793,7 +798,14 @@ bool TfMain::Initialize()
     }
     // 13.
     LoadFontsAndStyle();
-    // 14. (The default search request is read by the request-file module.)
+    // 14. A default request that cannot be read is reported and start-up
+    // goes on: the cataloguer can still search, and mend or save the request.
+    try {
+        if (ReadDefaultSearchFile() && fFilter)
+            fFilter->ManageFilter();
+    } catch (const EMessageError &e) {
+        ShowMessage(e.message());
+    }
     // 15.
     Z3950->CheckAuthority = false;
     return true;
@@ -979,6 +991,16 @@ QString TfMain::SiteItemText(const QListWidgetItem *item)
         return {};
     const QString text = item->data(Qt::UserRole).toString();
     return text.isEmpty() ? item->text() : text;
+}
+
+QStringList TfMain::TickedSites() const
+{
+    const QListWidget *list = SearchPage->ui.lbSiteMain;
+    QStringList names;
+    for (int i = 0; i < list->count(); ++i)
+        if (list->item(i)->checkState() == Qt::Checked)
+            names.append(TextAfterTag(SiteItemText(list->item(i))));
+    return names;
 }
 
 void TfMain::SetSiteListColumns(int columns)

@@ -16,6 +16,7 @@
 
 #include "dialogs/uSplash.h"
 #include "platform/ClientDataSet.h"
+#include "platform/MessageError.h"
 
 #include <functional>
 #include <memory>
@@ -26,6 +27,7 @@
 #include "ui_uMain.h"
 
 class QComboBox;
+class QFileDialog;
 class QImage;
 class QLabel;
 class QListWidgetItem;
@@ -38,11 +40,19 @@ class ITextBox;
 class TRecordPage;
 class TResultPage;
 class TSearchPage;
+class TSearchRecord;
 class TSRU;
 class TZ3950;
 class TZ3950Thrd;
 struct TZ3950ThrdEvent;
 enum class TSortType : quint8;
+
+// A file that cannot be created, opened, written or read.
+class EInOutError : public EMessageError
+{
+public:
+    using EMessageError::EMessageError;
+};
 
 class TfMain : public QMainWindow
 {
@@ -100,8 +110,6 @@ public:
     QString DefFileForAutoExport;
     QString CustomNodesForAutoExport;
     QString ExportFormat;
-    // The search request file named by "-src".
-    QString SearchRequestForAutoExport;
     // The arguments the program was started with (without the program).
     QStringList CommandLine;
 
@@ -209,6 +217,8 @@ public:
     // The text of a site-list item as the search page keeps it: the name,
     // after an image tag for authority and web-search sites.
     static QString SiteItemText(const QListWidgetItem *item);
+    // The names of the sites ticked on the search page, in list order.
+    QStringList TickedSites() const;
     // Columns of the search page's site list.
     int SiteListColumns() const { return fSiteColumns; }
 
@@ -289,6 +299,32 @@ public:
     void Z3950CheckFile(const QString &Site);
     void Z3950DownloadFile(const QString &Site);
 
+    // --- search request files (uMain_request.cpp) ---
+    // A request file holds what a search needs but its results: 42 lines of
+    // text, CR LF, in Windows-1252 (UTF-8 with a byte order mark when a value
+    // needs it), read and written in one order.
+
+    // The request filled from the windows.
+    void FormToRequest(TSearchRecord &Request);
+    // Writes the file (created or replaced whole); EInOutError when it cannot.
+    void WriteRequestFile(const TSearchRecord &Request, const QString &FileName);
+    // Reads a file straight into the windows, every site unticked first.
+    // EInOutError when the file cannot be read; EConvertError at a number or
+    // a yes/no that is neither, after which the controls set before keep
+    // their new values.
+    void ReadRequestFile(const QString &FileName);
+    // ReadRequestFile, its error shown as "Export error : " and the message
+    // (the command line's "-src").
+    void LoadRequestFile(const QString &FileName);
+    // The default request of Z3950, when it names an existing file, read
+    // into the windows; false when there is none. Errors go to the caller.
+    bool ReadDefaultSearchFile();
+    // "Sauver la recherche" and "Charger une recherche".
+    void BsaveRequestClick();
+    void BLoadRequestClick();
+    // The window's shared file dialog.
+    QFileDialog *ODLG = nullptr;
+
     // --- shell commands ---
     void aConfigurationExecute();
     void AboutClick();
@@ -338,6 +374,8 @@ private:
 
     // Searching (uMain_search.cpp).
     void SetUpSearch();
+    // The request files' buttons and dialog (uMain_request.cpp).
+    void SetUpRequestFiles();
     // Cancels a running search; what it collected is dropped and nothing
     // of it reaches the windows afterwards.
     void StopSearch();

@@ -836,4 +836,10 @@ void TfMain::aEmptyExecute()
     ui.PControl->setCurrentWidget(SearchPage);
     page.PSearch->setCurrentWidget(FromOAI ? page.TabOai : FromSRU ? page.TabSRU : page.TabZ3950);
     SetStatusPanel(0, u"IP: "_s + IP + u'/' + CptName);
+    // Each new search starts from the user's default request.
+    try {
+        ReadDefaultSearchFile();
+    } catch (const EMessageError &e) {
+        ShowMessage(e.message());
+    }
 }

@@ -165,6 +165,8 @@ TSearchPage::TSearchPage(QWidget *parent)
         connect(edit, &QLineEdit::returnPressed, this, &TSearchPage::launchRequested);
         connect(Criterion(n), &QComboBox::activated, edit, [edit] { edit->setFocus(); });
     }
+    for (QLineEdit *edit : {ui.eSearchString1, ui.eSearchString2})
+        connect(edit, &QLineEdit::textChanged, this, &TSearchPage::EnableSaveRequest);
     connect(ui.cExactMatchZ, &QCheckBox::clicked, this, &TSearchPage::ApplyExactMatch);
     connect(ui.BCheckAll, &QPushButton::clicked, this, &TSearchPage::BCheckAllClick);
     connect(ui.BUncheckAll, &QPushButton::clicked, this, &TSearchPage::BUncheckAllClick);
@@ -237,18 +239,36 @@ void TSearchPage::SetOperatorIndex(int n, int index)
 
 int TSearchPage::ApplyOptionsTo() const
 {
-    return std::max(0, fApplyOptionsTo->checkedId());
+    return fApplyOptionsTo->checkedId();
 }
 
 void TSearchPage::SetApplyOptionsTo(int index)
 {
-    if (QAbstractButton *b = fApplyOptionsTo->button(index))
+    if (QAbstractButton *b = fApplyOptionsTo->button(index)) {
         b->setChecked(true);
+    } else if (index == -1) {
+        // An exclusive group keeps its checked button otherwise.
+        fApplyOptionsTo->setExclusive(false);
+        for (QAbstractButton *button : fApplyOptionsTo->buttons())
+            button->setChecked(false);
+        fApplyOptionsTo->setExclusive(true);
+    }
 }
 
 std::array<QComboBox *, 5> TSearchPage::OptionCombos() const
 {
     return {ui.cbRelation, ui.cbPosition, ui.cbStructure, ui.cbTruncation, ui.cbCompletness};
+}
+
+void TSearchPage::EnableSaveRequest()
+{
+    const bool any = !ui.eSearchString1->text().isEmpty() || !ui.eSearchString2->text().isEmpty() ||
+                     !ui.eSearchString3->text().isEmpty() || !SRUQuery.SearchString[0].isEmpty() ||
+                     !SRUQuery.SearchString[1].isEmpty();
+    if (any) {
+        ui.BsaveRequest->setEnabled(true);
+        ui.bSaveSRURequest->setEnabled(true);
+    }
 }
 
 void TSearchPage::ApplyExactMatch()

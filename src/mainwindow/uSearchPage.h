@@ -34,11 +34,30 @@ public:
     // 1 "ou", 2 "sauf".
     int OperatorIndex(int n) const;
     void SetOperatorIndex(int n, int index);
-    // RApplyOptionsTo: 0 to 2 for one term, 3 for all three.
+    // RApplyOptionsTo: 0 to 2 for one term, 3 for all three, -1 for none
+    // (which gives no term the options).
     int ApplyOptionsTo() const;
     void SetApplyOptionsTo(int index);
     // The option combos of the attribute types 2 to 6, in that order.
     std::array<QComboBox *, 5> OptionCombos() const;
+
+    // The SRU page's query as the last search request file gave it: its
+    // indexes, terms, operators, address and "Marc complet". The page keeps
+    // it for the controls it does not have yet, so that a request read and
+    // written back loses nothing.
+    struct TSRUQuery
+    {
+        std::array<QString, 3> Index;
+        std::array<QString, 3> SearchString;
+        int Operator = 0;
+        int Operator2 = 0;
+        QString URL;
+        bool FullFormat = false;
+    };
+    TSRUQuery SRUQuery;
+
+    // "Sauver la recherche" becomes available once a term holds text.
+    void EnableSaveRequest();
 
     // cExactMatchZ ticked: every non-empty term without a double quote goes
     // between double quotes; unticked: every double quote of the terms goes.

@@ -135,6 +135,15 @@ private:
         if (!dialog || !dialog->isVisible() || dialog == m_last)
             return;
         m_last = dialog;
+        // A dialog that is closed and comes again (a window's shared file
+        // dialog) is seen again.
+        QObject::connect(
+            dialog, &QDialog::finished, &m_timer,
+            [this, dialog] {
+                if (m_last == dialog)
+                    m_last = nullptr;
+            },
+            Qt::SingleShotConnection);
         const auto *box = qobject_cast<QMessageBox *>(dialog);
         m_seen.append({dialog->objectName(), box ? box->text() : dialog->windowTitle()});
         if (m_handler)

@@ -1,8 +1,9 @@
 // scripts/run and its demonstration catalogue: the program starts with DEMO
-// pointed at a Zebra server of the project's own records; once the program
-// has ended the server answers a Z39.50 search (zoomsh, run by the script),
-// and then it is gone. The catalogue answers each criterion of the search
-// page with the records that hold its term.
+// pointed at a Zebra server of the project's own records and ticked by the
+// default request the script writes; once the program has ended the server
+// answers a Z39.50 search (zoomsh, run by the script), and then it is gone.
+// The catalogue answers each criterion of the search page with the records
+// that hold its term.
 
 #include "GuiTestSupport.h"
 
@@ -247,6 +248,12 @@ TEST(Run, StartsTheCatalogueAndTheProgramAndStopsTheCatalogueAfterwards)
     ASSERT_TRUE(started.hasMatch()) << out.toStdString();
     const int port = started.captured(1).toInt();
     EXPECT_TRUE(out.contains(u"Halvik: main window shown"_s)) << out.toStdString();
+    // The default request that the script writes ticks DEMO, and only DEMO.
+    const QRegularExpressionMatch ticked =
+        QRegularExpression(u"^Halvik: sites ticked: (.*)$"_s, QRegularExpression::MultilineOption)
+            .match(out);
+    ASSERT_TRUE(ticked.hasMatch()) << out.toStdString();
+    EXPECT_EQ(ticked.captured(1), u"DEMO"_s);
 
     // zoomsh's answer, asked before the catalogue was stopped.
     const QRegularExpressionMatch hits =

@@ -403,12 +403,11 @@ TEST(UserFileName, KeepsOnlyLettersDigitsDotsUnderscoresAndHyphens)
 TEST_F(StartUp, TheCommandLineSetsTheUnattendedExportOnlyForSwitches)
 {
     {
-        StartedProgram program({u"-src"_s, u" req.src "_s, u"\u2013xsl"_s, u"list.xsl"_s, u"-idx"_s,
-                                u"toc.txt"_s, u"\u2013def"_s, u"def.xml"_s, u"-t"_s, u"PDF"_s,
-                                u"-node"_s, u"nodes.xml"_s});
+        StartedProgram program({u"-idx"_s, u"toc.txt"_s, u"\u2013xsl"_s, u" list.xsl "_s,
+                                u"\u2013def"_s, u"def.xml"_s, u"-t"_s, u"PDF"_s, u"-node"_s,
+                                u"nodes.xml"_s});
         ASSERT_TRUE(program.started());
         EXPECT_TRUE(fMain->forAutoExport);
-        EXPECT_EQ(fMain->SearchRequestForAutoExport, u"req.src"_s);
         EXPECT_EQ(fMain->StyleSheetForAutoExport, u"list.xsl"_s);
         EXPECT_EQ(fMain->IndexfileForAutoExport, u"toc.txt"_s);
         EXPECT_EQ(fMain->DefFileForAutoExport, u"def.xml"_s);

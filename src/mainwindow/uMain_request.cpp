@@ -1,0 +1,367 @@
+// Search request files: what a search needs but its results (the query of
+// the search and SRU pages, the ticked sites, the maximum, the sort window's
+// order and filters), saved and loaded by the cataloguer, read at start and
+// after every new search from the user's default request, and named on the
+// command line.
+//
+// The file is 42 lines of text, each ended by CR LF, one value a line, in the
+// order of kLines below; a yes/no is written "-1" or "0". It is written in
+// Windows-1252, as every program that reads these files expects, unless a
+// value holds a character that Windows-1252 lacks: then the file is UTF-8
+// with a byte order mark, which the reader recognises, so that no term is
+// lost.
+
+#include "dialogs/uFilter.h"
+#include "mainwindow/uMain.h"
+#include "mainwindow/uSearchPage.h"
+#include "platform/Ansi.h"
+#include "platform/ConvertError.h"
+#include "platform/MessageSink.h"
+#include "platform/RtlText.h"
+#include "record/nubUtils.h"
+#include "search/uZ3950compo.h"
+
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QListWidget>
+#include <QSaveFile>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int kLineCount = 42;
+const QByteArray kUtf8Bom = QByteArrayLiteral("\xEF\xBB\xBF");
+
+// A value on its line: a line break in it would move every value after it.
+QString oneLine(const QString &value)
+{
+    QString text = value;
+    text.replace(u"\r\n"_s, u" "_s);
+    text.replace(u'\r', u' ');
+    text.replace(u'\n', u' ');
+    return text;
+}
+
+QString yesNo(bool value)
+{
+    return value ? u"-1"_s : u"0"_s;
+}
+
+// A yes/no as the file may give it: a number (0 is no), or "True" or
+// "False" in any case.
+bool toYesNo(const QString &text)
+{
+    int number = 0;
+    if (rtl::TryStrToInt(text, number))
+        return number != 0;
+    if (rtl::SameText(text, u"True"_s))
+        return true;
+    if (rtl::SameText(text, u"False"_s))
+        return false;
+    throw EConvertError(u"'%1' is not a valid boolean value"_s.arg(MessageExcerpt(text)));
+}
+
+// An option combo's choice by its text; a text of another language finds
+// the item of the same value (its first word), which is what the query
+// takes. Nothing is chosen when no item has it.
+void chooseOption(QComboBox *combo, const QString &text)
+{
+    int index = combo->findText(text);
+    if (index < 0 && !rtl::Trim(text).isEmpty()) {
+        const QString value = rtl::Trim(text).section(u' ', 0, 0);
+        for (int i = 0; i < combo->count() && index < 0; ++i)
+            if (rtl::Trim(combo->itemText(i)).section(u' ', 0, 0) == value)
+                index = i;
+    }
+    combo->setCurrentIndex(index);
+}
+
+// The text of a file: UTF-8 after a byte order mark, else Windows-1252.
+QString decodeRequest(const QByteArray &bytes)
+{
+    return bytes.startsWith(kUtf8Bom) ? QString::fromUtf8(bytes.mid(kUtf8Bom.size()))
+                                      : ansi::decode(bytes);
+}
+
+const QStringList kFilter{u"File SRC (*.src *.SRC)"_s, u"All files (*)"_s};
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Set-up
+
+void TfMain::SetUpRequestFiles()
+{
+    ODLG = new QFileDialog(this);
+    ODLG->setObjectName(u"ODLG"_s);
+    ODLG->setOption(QFileDialog::DontUseNativeDialog);
+    connect(SearchPage->ui.BsaveRequest, &QPushButton::clicked, this, &TfMain::BsaveRequestClick);
+    connect(SearchPage->ui.BLoadRequest, &QPushButton::clicked, this, &TfMain::BLoadRequestClick);
+    connect(SearchPage->ui.bSaveSRURequest, &QPushButton::clicked, this,
+            &TfMain::BsaveRequestClick);
+    connect(SearchPage->ui.bLoadSRUQuery, &QPushButton::clicked, this, &TfMain::BLoadRequestClick);
+}
+
+// ---------------------------------------------------------------------------
+// Filling and writing
+
+void TfMain::FormToRequest(TSearchRecord &Request)
+{
+    const Ui::TSearchPage &page = SearchPage->ui;
+    Request.Format.clear();
+    if (fFilter) {
+        const Ui::TfFilter &f = fFilter->ui;
+        Request.SortBy = quint8(fFilter->SortIndex());
+        Request.SortField = f.eSortField->text();
+        Request.SortSubfield = f.eSortSubfield->text();
+        Request.ConditionSubfield = f.eConditionSubfield->text();
+        Request.ConditionValue = f.eConditionValue->text();
+        Request.ConditionSubField2 = f.eConditionSubfield2->text();
+        Request.ConditionValue2 = f.eConditionValue2->text();
+        Request.CallNumberSort = f.cCallNumberSort->isChecked();
+        Request.FilterField = f.eFilterfield->text();
+        Request.FilterSubfield = f.eFilterSubfield->text();
+        Request.FilterWord = f.eFilterWord->text();
+        Request.aNot = f.cNot->isChecked();
+        // One location a line in the memo, ";" between them in the file.
+        QString locations = f.MFilterLocation->toPlainText();
+        locations.replace(u"\r\n"_s, u";"_s);
+        locations.replace(u'\r', u';');
+        locations.replace(u'\n', u';');
+        if (locations.endsWith(u';'))
+            locations.chop(1);
+        Request.FilterLocation = locations;
+        fFilter->isFiltered = !f.eFilterfield->text().isEmpty();
+        Request.isFiltered = fFilter->isFiltered;
+    }
+    Request.MaxRec = page.eMaxRec->text();
+    Request.Z_Site = TickedSites().join(u';');
+    Request.Z_Index1 = page.cCrit1->currentText();
+    Request.Z_Index2 = page.cCrit2->currentText();
+    Request.Z_Index3 = page.cCrit3->currentText();
+    Request.Z_SearchString1 = page.eSearchString1->text();
+    Request.Z_SearchString2 = page.eSearchString2->text();
+    Request.Z_SearchString3 = page.eSearchString3->text();
+    Request.Z_Operator = quint8(SearchPage->OperatorIndex(1));
+    Request.Z_Operator2 = quint8(SearchPage->OperatorIndex(2));
+    Request.Z_Relation = page.cbRelation->currentText();
+    Request.Z_Position = page.cbPosition->currentText();
+    Request.Z_Structure = page.cbStructure->currentText();
+    Request.Z_Truncation = page.cbTruncation->currentText();
+    Request.Z_Completness = page.cbCompletness->currentText();
+    Request.Z_ApplyOptionsTo = SearchPage->ApplyOptionsTo();
+    const TSearchPage::TSRUQuery &sru = SearchPage->SRUQuery;
+    Request.S_Site = page.CSRUSites->currentText();
+    Request.S_Index1 = sru.Index[0];
+    Request.S_Index2 = sru.Index[1];
+    Request.S_Index3 = sru.Index[2];
+    Request.S_SearchString1 = sru.SearchString[0];
+    Request.S_SearchString2 = sru.SearchString[1];
+    Request.S_SearchString3 = sru.SearchString[2];
+    Request.S_Operator = quint8(sru.Operator);
+    Request.S_Operator2 = quint8(sru.Operator2);
+    Request.S_URL = sru.URL;
+    Request.S_FullFormat = sru.FullFormat;
+}
+
+void TfMain::WriteRequestFile(const TSearchRecord &Request, const QString &FileName)
+{
+    const TSearchRecord &r = Request;
+    const bool z3950 = !r.Z_SearchString1.isEmpty() || !r.Z_SearchString2.isEmpty() ||
+                       !r.Z_SearchString3.isEmpty();
+    const QStringList lines{z3950 ? u"Z39.50"_s : u"SRU"_s,
+                            QString::number(r.SortBy),
+                            oneLine(r.SortField),
+                            oneLine(r.SortSubfield),
+                            oneLine(r.ConditionSubfield),
+                            oneLine(r.ConditionValue),
+                            yesNo(r.CallNumberSort),
+                            oneLine(r.FilterField),
+                            oneLine(r.FilterSubfield),
+                            oneLine(r.FilterWord),
+                            yesNo(r.aNot),
+                            oneLine(r.FilterLocation),
+                            yesNo(r.isFiltered),
+                            oneLine(r.MaxRec),
+                            oneLine(r.Z_Site),
+                            oneLine(r.Z_Index1),
+                            oneLine(r.Z_Index2),
+                            oneLine(r.Z_Index3),
+                            oneLine(r.Z_SearchString1),
+                            oneLine(r.Z_SearchString2),
+                            oneLine(r.Z_SearchString3),
+                            QString::number(r.Z_Operator),
+                            QString::number(r.Z_Operator2),
+                            oneLine(r.Z_Relation),
+                            oneLine(r.Z_Position),
+                            oneLine(r.Z_Structure),
+                            oneLine(r.Z_Truncation),
+                            oneLine(r.Z_Completness),
+                            QString::number(r.Z_ApplyOptionsTo),
+                            oneLine(r.S_Site),
+                            oneLine(r.S_Index1),
+                            oneLine(r.S_Index2),
+                            oneLine(r.S_Index3),
+                            oneLine(r.S_SearchString1),
+                            oneLine(r.S_SearchString2),
+                            oneLine(r.S_SearchString3),
+                            QString::number(r.S_Operator),
+                            QString::number(r.S_Operator2),
+                            oneLine(r.S_URL),
+                            yesNo(r.S_FullFormat),
+                            oneLine(r.ConditionSubField2),
+                            oneLine(r.ConditionValue2)};
+    Q_ASSERT(lines.size() == kLineCount);
+    const QString text = rtl::ListText(lines);
+    const QByteArray bytes = ansi::canEncode(text) ? ansi::encode(text) : kUtf8Bom + text.toUtf8();
+
+    // Written beside and renamed over the old file: a failed write leaves it.
+    QSaveFile file(FileName);
+    if (!file.open(QIODevice::WriteOnly))
+        throw EInOutError(u"Cannot create file \"%1\". %2"_s.arg(FileName, file.errorString()));
+    if (file.write(bytes) != bytes.size() || !file.commit())
+        throw EInOutError(u"Cannot write file \"%1\". %2"_s.arg(FileName, file.errorString()));
+}
+
+// ---------------------------------------------------------------------------
+// Reading
+
+void TfMain::ReadRequestFile(const QString &FileName)
+{
+    QFile file(FileName);
+    if (!file.open(QIODevice::ReadOnly))
+        throw EInOutError(u"Cannot open file \"%1\". %2"_s.arg(FileName, file.errorString()));
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw EInOutError(u"Cannot read file \"%1\". %2"_s.arg(FileName, file.errorString()));
+    file.close();
+    // A file that ends early gives empty lines.
+    const QStringList lines = rtl::SplitListText(decodeRequest(bytes));
+    const auto line = [&lines](int n) { return lines.value(n - 1); };
+
+    Ui::TSearchPage &page = SearchPage->ui;
+    QListWidget *siteList = page.lbSiteMain;
+    for (int i = 0; i < siteList->count(); ++i)
+        siteList->item(i)->setCheckState(Qt::Unchecked);
+
+    // Line 1, the kind of query, says nothing the other lines do not.
+    if (fFilter) {
+        Ui::TfFilter &f = fFilter->ui;
+        fFilter->SetSortIndex(rtl::StrToInt(line(2)));
+        f.eSortField->setText(line(3));
+        f.eSortSubfield->setText(line(4));
+        f.eConditionSubfield->setText(line(5));
+        f.eConditionValue->setText(line(6));
+        f.cCallNumberSort->setChecked(toYesNo(line(7)));
+        f.eFilterfield->setText(line(8));
+        f.eFilterSubfield->setText(line(9));
+        f.eFilterWord->setText(line(10));
+        f.cNot->setChecked(toYesNo(line(11)));
+        f.MFilterLocation->setPlainText(QString(line(12)).replace(u';', u'\n'));
+        fFilter->isFiltered = !line(13).isEmpty() && toYesNo(line(13));
+    }
+    // The maximum is a number box: a text that is no number leaves it.
+    int maximum = 0;
+    if (rtl::TryStrToInt(line(14), maximum)) {
+        page.eMaxRec->setValue(maximum);
+        page.eSRUMaxRec->setValue(page.eMaxRec->value());
+    }
+    for (const QString &name : line(15).split(u';')) {
+        const QString site = rtl::Trim(name);
+        if (site.isEmpty())
+            continue;
+        for (int i = 0; i < siteList->count(); ++i) {
+            QListWidgetItem *item = siteList->item(i);
+            if (rtl::Trim(TextAfterTag(SiteItemText(item))) == site)
+                item->setCheckState(Qt::Checked);
+        }
+    }
+    for (int n = 1; n <= 3; ++n)
+        SearchPage->Criterion(n)->setEditText(line(15 + n));
+    for (int n = 1; n <= 3; ++n)
+        SearchPage->SearchEdit(n)->setText(line(18 + n));
+    if (!line(22).isEmpty())
+        SearchPage->SetOperatorIndex(1, rtl::StrToInt(line(22)));
+    if (!line(23).isEmpty())
+        SearchPage->SetOperatorIndex(2, rtl::StrToInt(line(23)));
+    const std::array<QComboBox *, 5> options = SearchPage->OptionCombos();
+    for (size_t k = 0; k < options.size(); ++k)
+        chooseOption(options[k], line(24 + int(k)));
+    if (!line(29).isEmpty())
+        SearchPage->SetApplyOptionsTo(rtl::StrToInt(line(29)));
+    page.CSRUSites->setCurrentIndex(page.CSRUSites->findText(line(30)));
+    TSearchPage::TSRUQuery &sru = SearchPage->SRUQuery;
+    for (int n = 0; n < 3; ++n)
+        sru.Index[size_t(n)] = line(31 + n);
+    for (int n = 0; n < 3; ++n)
+        sru.SearchString[size_t(n)] = line(34 + n);
+    sru.Operator = line(37).isEmpty() ? 0 : rtl::StrToInt(line(37));
+    sru.Operator2 = line(38).isEmpty() ? 0 : rtl::StrToInt(line(38));
+    sru.URL = line(39);
+    sru.FullFormat = !line(40).isEmpty() && toYesNo(line(40));
+    if (fFilter) {
+        fFilter->ui.eConditionSubfield2->setText(line(41));
+        fFilter->ui.eConditionValue2->setText(line(42));
+    }
+    SearchPage->EnableSaveRequest();
+}
+
+void TfMain::LoadRequestFile(const QString &FileName)
+{
+    try {
+        ReadRequestFile(FileName);
+    } catch (const EMessageError &e) {
+        ShowMessage(u"Export error : "_s + e.message());
+    }
+}
+
+bool TfMain::ReadDefaultSearchFile()
+{
+    const QString name = Z3950->DefaultSearchFile;
+    if (name.isEmpty() || !QFileInfo(name).isFile())
+        return false;
+    ReadRequestFile(name);
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// The buttons
+
+void TfMain::BsaveRequestClick()
+{
+    ODLG->setNameFilters(kFilter);
+    ODLG->setAcceptMode(QFileDialog::AcceptSave);
+    ODLG->setFileMode(QFileDialog::AnyFile);
+    if (ODLG->exec() != QDialog::Accepted || ODLG->selectedFiles().isEmpty())
+        return;
+    TSearchRecord request;
+    request.Clear();
+    FormToRequest(request);
+    try {
+        WriteRequestFile(request, ODLG->selectedFiles().first());
+    } catch (const EInOutError &e) {
+        ShowMessage(e.message());
+    }
+}
+
+void TfMain::BLoadRequestClick()
+{
+    ODLG->setNameFilters(kFilter);
+    ODLG->setAcceptMode(QFileDialog::AcceptOpen);
+    ODLG->setFileMode(QFileDialog::ExistingFile);
+    if (ODLG->exec() == QDialog::Accepted && !ODLG->selectedFiles().isEmpty()) {
+        try {
+            ReadRequestFile(ODLG->selectedFiles().first());
+        } catch (const EMessageError &e) {
+            ShowMessage(e.message());
+            return;
+        }
+        if (fFilter)
+            fFilter->ManageFilter();
+    }
+    // The component takes the sort window's order and filters, also when
+    // nothing was loaded.
+    ApplyFilter(*Z3950);
+}
