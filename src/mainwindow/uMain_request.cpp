@@ -49,20 +49,6 @@ QString yesNo(bool value)
     return value ? u"-1"_s : u"0"_s;
 }
 
-// A yes/no as the file may give it: a number (0 is no), or "True" or
-// "False" in any case.
-bool toYesNo(const QString &text)
-{
-    int number = 0;
-    if (rtl::TryStrToInt(text, number))
-        return number != 0;
-    if (rtl::SameText(text, u"True"_s))
-        return true;
-    if (rtl::SameText(text, u"False"_s))
-        return false;
-    throw EConvertError(u"'%1' is not a valid boolean value"_s.arg(MessageExcerpt(text)));
-}
-
 // An option combo's choice by its text; a text of another language finds
 // the item of the same value (its first word), which is what the query
 // takes. Nothing is chosen when no item has it.
@@ -254,13 +240,13 @@ void TfMain::ReadRequestFile(const QString &FileName)
         f.eSortSubfield->setText(line(4));
         f.eConditionSubfield->setText(line(5));
         f.eConditionValue->setText(line(6));
-        f.cCallNumberSort->setChecked(toYesNo(line(7)));
+        f.cCallNumberSort->setChecked(rtl::StrToBool(line(7)));
         f.eFilterfield->setText(line(8));
         f.eFilterSubfield->setText(line(9));
         f.eFilterWord->setText(line(10));
-        f.cNot->setChecked(toYesNo(line(11)));
+        f.cNot->setChecked(rtl::StrToBool(line(11)));
         f.MFilterLocation->setPlainText(QString(line(12)).replace(u';', u'\n'));
-        fFilter->isFiltered = !line(13).isEmpty() && toYesNo(line(13));
+        fFilter->isFiltered = !line(13).isEmpty() && rtl::StrToBool(line(13));
     }
     // The maximum is a number box: a text that is no number leaves it.
     int maximum = 0;
@@ -300,7 +286,7 @@ void TfMain::ReadRequestFile(const QString &FileName)
     sru.Operator = line(37).isEmpty() ? 0 : rtl::StrToInt(line(37));
     sru.Operator2 = line(38).isEmpty() ? 0 : rtl::StrToInt(line(38));
     sru.URL = line(39);
-    sru.FullFormat = !line(40).isEmpty() && toYesNo(line(40));
+    sru.FullFormat = !line(40).isEmpty() && rtl::StrToBool(line(40));
     if (fFilter) {
         fFilter->ui.eConditionSubfield2->setText(line(41));
         fFilter->ui.eConditionValue2->setText(line(42));

@@ -238,6 +238,28 @@ int StrToInt(const QString &s)
     return value;
 }
 
+bool TryStrToBool(const QString &s, bool &value)
+{
+    int number = 0;
+    if (TryStrToInt(s, number))
+        value = number != 0;
+    else if (SameText(s, u"True"_s))
+        value = true;
+    else if (SameText(s, u"False"_s))
+        value = false;
+    else
+        return false;
+    return true;
+}
+
+bool StrToBool(const QString &s)
+{
+    bool value = false;
+    if (!TryStrToBool(s, value))
+        throw EConvertError(u"'%1' is not a valid boolean value"_s.arg(MessageExcerpt(s)));
+    return value;
+}
+
 int StrToIntDef(const QString &s, int defaultValue)
 {
     int value = 0;

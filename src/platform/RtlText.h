@@ -63,6 +63,10 @@ QString StringReplace(const QString &s, const QString &from, const QString &to,
 int StrToInt(const QString &s);
 int StrToIntDef(const QString &s, int defaultValue);
 bool TryStrToInt(const QString &s, int &value);
+// A yes/no: a number (0 is no, any other yes), or "True" or "False" in any
+// case. StrToBool raises EConvertError for anything else.
+bool TryStrToBool(const QString &s, bool &value);
+bool StrToBool(const QString &s);
 qint64 StrToInt64Def(const QString &s, qint64 defaultValue);
 QString IntToStr(qint64 value);
 

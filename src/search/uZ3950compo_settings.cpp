@@ -188,20 +188,6 @@ private:
     TRegistry &m_reg;
 };
 
-// "1", "-1", any non-zero number or "true" is true; "0" or "false" false;
-// anything else is no answer.
-std::optional<bool> textToBoolean(const QString &text)
-{
-    int v = 0;
-    if (rtl::TryStrToInt(text, v))
-        return v != 0;
-    if (rtl::SameText(text, u"true"_s))
-        return true;
-    if (rtl::SameText(text, u"false"_s))
-        return false;
-    return std::nullopt;
-}
-
 QString withoutText(QString s, const QString &part)
 {
     return rtl::StringReplace(s, part, QString(), rtl::ReplaceAll | rtl::IgnoreCase);
@@ -379,9 +365,9 @@ void TZ3950::Initialize(const QString &IniFile, bool FirstLog)
     if (key.exists(u"AlignHeadingString"_s)) {
         const QStringList parts = rtl::SplitListText(
             rtl::StringReplace(rtl::Trim(key.text(u"AlignHeadingString"_s)), u"@"_s, u"\r\n"_s));
-        if (parts.size() > 0)
-            if (const auto active = textToBoolean(parts.at(0)))
-                AlignHeading.Active = *active;
+        bool active = false;
+        if (parts.size() > 0 && rtl::TryStrToBool(parts.at(0), active))
+            AlignHeading.Active = active;
         if (parts.size() > 1)
             AlignHeading.Site = parts.at(1);
         if (parts.size() > 2)

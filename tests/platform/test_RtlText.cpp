@@ -1,3 +1,5 @@
+#include "support/TestSupport.h"
+
 #include "platform/ConvertError.h"
 #include "platform/RtlText.h"
 
@@ -120,6 +122,32 @@ TEST(RtlText, IntegerConversions)
         FAIL() << "no conversion error";
     } catch (const EConvertError &e) {
         EXPECT_EQ(e.message(), u"'abc' is not a valid integer value"_s);
+    }
+}
+
+TEST(RtlText, StrToBoolTakesNumbersAndTrueOrFalseInAnyCase)
+{
+    const struct
+    {
+        QString text;
+        bool ok;
+        bool value;
+    } cases[] = {
+        {u"-1"_s, true, true},     {u"0"_s, true, false},      {u"7"_s, true, true},
+        {u"TRUE"_s, true, true},   {u"false"_s, true, false},  {u"oui"_s, false, false},
+        {QString(), false, false}, {u" True"_s, false, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        bool v = !c.value;
+        EXPECT_EQ(TryStrToBool(c.text, v), c.ok);
+        if (c.ok) {
+            EXPECT_EQ(v, c.value);
+            EXPECT_EQ(StrToBool(c.text), c.value);
+        } else {
+            EXPECT_EQ(testsupport::errorOf<EConvertError>([&] { StrToBool(c.text); }),
+                      u"'%1' is not a valid boolean value"_s.arg(c.text));
+        }
     }
 }
 
