@@ -8,9 +8,10 @@
 // - Zebra (package idzebra-2.0): a real catalogue of the ISO 2709 records a
 //   test makes, answering Z39.50 search, present and scan, and SRU with
 //   MARCXML records. It is searched with the Bib-1 use attributes of the
-//   search page's criteria, indexed as tests/support/zebra/catalogue.abs says. Z39.50 records come as indexed in the syntaxes
-//   "usmarc" and "ISO2709", and as UTF-8 MARCXML in "xml" with element set
-//   "F", where a record whose 001 is "refused" gets a diagnostic instead.
+//   search page's criteria, indexed as tests/support/zebra/catalogue.abs
+//   says. Z39.50 records come as indexed in the syntaxes "usmarc" and
+//   "ISO2709", and as UTF-8 MARCXML in "xml" with element set "F", where a
+//   record whose 001 is "refused" gets a diagnostic instead.
 // Both answer SRU at baseUrl() + database.
 // - python3's own http.server, serving the files of a folder.
 //
