@@ -1,7 +1,7 @@
 #include "uVikNotice_json.h"
 
-#include "uVikNotice.h"
 #include "platform/ProgramFolder.h"
+#include "uVikNotice.h"
 
 #include "SortedLines.h"
 #include "UCustomNotice.h"
