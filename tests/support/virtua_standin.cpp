@@ -253,14 +253,14 @@ int main(int argc, char **argv)
         else if (a == "--blocker")
             blocker = true;
         else if (a == "--dialog" && hasValue) {
-            const std::string spec = argv[++i];
-            const size_t c1 = spec.find(':'), c2 = spec.find(':', c1 + 1);
+            const std::string option = argv[++i];
+            const size_t c1 = option.find(':'), c2 = option.find(':', c1 + 1);
             if (c1 == std::string::npos || c2 == std::string::npos || c2 == c1 + 1) {
-                std::fprintf(stderr, "bad --dialog %s\n", spec.c_str());
+                std::fprintf(stderr, "bad --dialog %s\n", option.c_str());
                 return 2;
             }
             dialogs.push_back(
-                {spec.substr(0, c1), spec.substr(c1 + 1, c2 - c1 - 1), spec.substr(c2 + 1)});
+                {option.substr(0, c1), option.substr(c1 + 1, c2 - c1 - 1), option.substr(c2 + 1)});
         } else {
             std::fprintf(stderr, "unknown option %s\n", a.c_str());
             return 2;
