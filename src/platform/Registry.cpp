@@ -13,16 +13,20 @@ namespace {
 
 const QString kVendor = u"Brelum"_s;
 
+QString normalisedKey(QString key)
+{
+    while (key.startsWith(u'\\'))
+        key.remove(0, 1);
+    while (key.endsWith(u'\\'))
+        key.chop(1);
+    return key;
+}
+
 // "Software\Brelum\halvik4" and its spellings: the QSettings application
 // name ("halvik4"); empty for any other key.
 QString programKeyName(const QString &key)
 {
-    QString path = key;
-    while (path.startsWith(u'\\'))
-        path.remove(0, 1);
-    while (path.endsWith(u'\\'))
-        path.chop(1);
-    const QStringList parts = path.split(u'\\');
+    const QStringList parts = normalisedKey(key).split(u'\\');
     if (parts.size() != 3 || parts.at(0).compare(u"Software"_s, Qt::CaseInsensitive) != 0 ||
         parts.at(1).compare(kVendor, Qt::CaseInsensitive) != 0 || parts.at(2).isEmpty() ||
         parts.at(2).contains(u'/'))
@@ -117,15 +121,6 @@ QString wineUnescape(const QString &s, qsizetype &pos, QChar close)
     if (pos < s.size())
         ++pos; // the closing character
     return out;
-}
-
-QString normalisedKey(QString key)
-{
-    while (key.startsWith(u'\\'))
-        key.remove(0, 1);
-    while (key.endsWith(u'\\'))
-        key.chop(1);
-    return key;
 }
 
 struct WineKey
