@@ -64,13 +64,6 @@ void chooseOption(QComboBox *combo, const QString &text)
     combo->setCurrentIndex(index);
 }
 
-// The text of a file: UTF-8 after a byte order mark, else Windows-1252.
-QString decodeRequest(const QByteArray &bytes)
-{
-    return bytes.startsWith(kUtf8Bom) ? QString::fromUtf8(bytes.mid(kUtf8Bom.size()))
-                                      : ansi::decode(bytes);
-}
-
 const QStringList kFilter{u"File SRC (*.src *.SRC)"_s, u"All files (*)"_s};
 
 } // namespace
@@ -224,7 +217,7 @@ void TfMain::ReadRequestFile(const QString &FileName)
         throw EInOutError(u"Cannot read file \"%1\". %2"_s.arg(FileName, file.errorString()));
     file.close();
     // A file that ends early gives empty lines.
-    const QStringList lines = rtl::SplitListText(decodeRequest(bytes));
+    const QStringList lines = rtl::SplitListText(rtl::DecodeText(bytes, false));
     const auto line = [&lines](int n) { return lines.value(n - 1); };
 
     Ui::TSearchPage &page = SearchPage->ui;

@@ -283,15 +283,14 @@ QStringList LoadLinesFromFile(const QString &path, bool utf8)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return {};
-    const QByteArray bytes = file.readAll();
-    QString text;
+    return SplitListText(DecodeText(file.readAll(), utf8));
+}
+
+QString DecodeText(const QByteArray &bytes, bool utf8)
+{
     if (bytes.startsWith("\xEF\xBB\xBF"))
-        text = QString::fromUtf8(bytes.mid(3));
-    else if (utf8)
-        text = QString::fromUtf8(bytes);
-    else
-        text = ansi::decode(bytes);
-    return SplitListText(text);
+        return QString::fromUtf8(bytes.mid(3));
+    return utf8 ? QString::fromUtf8(bytes) : ansi::decode(bytes);
 }
 
 QString ListText(const QStringList &lines)

@@ -83,6 +83,9 @@ QString ValueOfName(const QStringList &lines, const QString &name);
 // when it starts with a UTF-8 byte order mark, else Windows-1252; no line
 // when the file cannot be read.
 QStringList LoadLinesFromFile(const QString &path, bool utf8 = false);
+// The text of a file's bytes as LoadLinesFromFile reads them: UTF-8 after a
+// byte order mark, else UTF-8 or Windows-1252 as utf8 says.
+QString DecodeText(const QByteArray &bytes, bool utf8);
 
 // Formats a date-time with the original's pattern letters (case-insensitive):
 // y/yy two-digit year, yyyy four digits; m/mm month, or minutes right after an

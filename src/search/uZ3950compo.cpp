@@ -1,6 +1,5 @@
 #include "search/uZ3950compo.h"
 
-#include "platform/Ansi.h"
 #include "platform/ClientDataSet.h"
 #include "platform/Clock.h"
 #include "platform/ProgramFolder.h"
@@ -28,11 +27,6 @@ QByteArray readProgramFile(const QString &name)
     if (!file.open(QIODevice::ReadOnly))
         return {};
     return file.readAll();
-}
-
-QByteArray withoutBom(const QByteArray &bytes)
-{
-    return bytes.startsWith("\xEF\xBB\xBF") ? bytes.mid(3) : bytes;
 }
 
 // A column's text in the current row; empty when the table lacks the column.
@@ -104,7 +98,7 @@ TZ3950::TZ3950(QObject *AOwner)
     if (codes.isEmpty())
         codes = readProgramFile(u"locationcodes.txt"_s);
     if (!codes.isEmpty()) {
-        LocationCodes = rtl::SplitListText(QString::fromUtf8(withoutBom(codes)));
+        LocationCodes = rtl::SplitListText(rtl::DecodeText(codes, true));
         SortLines(LocationCodes, true);
     }
 
@@ -112,9 +106,7 @@ TZ3950::TZ3950(QObject *AOwner)
     // from the ends of the listed fields.
     const QByteArray zones = readProgramFile(u"ZonesToDeleteEndChars.txt"_s);
     if (!zones.isEmpty()) {
-        const QString text = rtl::ListText(rtl::SplitListText(
-            zones.startsWith("\xEF\xBB\xBF") ? QString::fromUtf8(withoutBom(zones))
-                                             : ansi::decode(zones)));
+        const QString text = rtl::ListText(rtl::SplitListText(rtl::DecodeText(zones, false)));
         const qsizetype at = text.indexOf(u'@');
         if (at >= 0) {
             Notice->EndCharsToDelete = text.left(at);

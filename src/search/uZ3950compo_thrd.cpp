@@ -1,11 +1,9 @@
 #include "search/uZ3950compo_thrd.h"
 
-#include "platform/Ansi.h"
 #include "platform/RtlText.h"
 #include "search/uZ3950compo_sru.h"
 
 #include <QDir>
-#include <QFile>
 #include <QSocketNotifier>
 
 #include <cxxabi.h>
@@ -27,18 +25,6 @@ QString className(const std::type_info &type)
     const QString result = QString::fromUtf8(status == 0 && name ? name : type.name());
     std::free(name);
     return result;
-}
-
-// A text file of the configuration folder: UTF-8 with a byte-order mark,
-// else Windows-1252.
-QStringList readTextLines(const QString &path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    const QByteArray bytes = f.readAll();
-    return rtl::SplitListText(bytes.startsWith("\xEF\xBB\xBF") ? QString::fromUtf8(bytes.mid(3))
-                                                               : ansi::decode(bytes));
 }
 
 } // namespace
@@ -101,7 +87,7 @@ void TZ3950WorkerThread::Execute()
         z->Marc21FileName = folder.filePath(u"marc21.cds"_s);
         z->HLVFileName = folder.filePath(u"halvik.cds"_s);
         if (folder.exists(u"ISO646Map.txt"_s))
-            z->MapISO646 = readTextLines(folder.filePath(u"ISO646Map.txt"_s));
+            z->MapISO646 = rtl::LoadLinesFromFile(folder.filePath(u"ISO646Map.txt"_s));
         // Its own copy of the table: LoadFromProfile moves its cursor.
         *z->Notice->CfgTable() = ProfileTable;
 
