@@ -1,6 +1,5 @@
 #include "uVikNotice_json.h"
 
-#include "platform/ProgramFolder.h"
 #include "uVikNotice.h"
 
 #include "SortedLines.h"
