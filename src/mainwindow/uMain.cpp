@@ -114,13 +114,6 @@ QString programFolderWithSlash()
     return program::Folder() + u'/';
 }
 
-http::Proxy proxyOf(const TProxy &p)
-{
-    return http::Proxy::FromSettings(
-        p.URL, p.Port, p.UserName, p.Password,
-        p.ProxyAuth == TProxyAuth::httpAuthNtlm ? http::ProxyAuth::Ntlm : http::ProxyAuth::Basic);
-}
-
 // Runs at scope exit, also when an exception leaves it.
 template <class F>
 class Finally
@@ -558,12 +551,10 @@ void TfMain::StartVersionCheck()
         "Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko) "
         "Chrome/103.0.0.0 Safari/537.36");
     options.headers.append(QByteArrayLiteral("Connection: keep-alive"));
-    const QString auth = ini.ReadString(u"PROXY"_s, u"ProxyAuth"_s);
-    options.proxy = http::Proxy::FromSettings(
-        ini.ReadString(u"PROXY"_s, u"URL"_s), ini.ReadString(u"PROXY"_s, u"Port"_s),
-        ini.ReadString(u"PROXY"_s, u"Username"_s),
-        vigenere::Decrypt(ini.ReadString(u"PROXY"_s, u"Password"_s), vigenere::IniKey(ini)),
-        auth == u"httpAuthNtlm"_s ? http::ProxyAuth::Ntlm : http::ProxyAuth::Basic);
+    // The component has not read the settings yet.
+    TProxy proxy;
+    proxy.Read(ini);
+    options.proxy = proxy.ForHttp();
 
     if (fVersionCheck.joinable())
         fVersionCheck.join();
@@ -695,7 +686,7 @@ bool TfMain::Initialize()
             search.eSRUMaxRec->setValue(maximum);
         }
         GetLanguage();
-        fConfig->HTTPCli.proxy = proxyOf(Z3950->Proxy);
+        fConfig->HTTPCli.proxy = Z3950->Proxy.ForHttp();
     }
     // 8.
     TClientDataSet &table = *Z3950->Notice->CfgTable();

@@ -1014,11 +1014,7 @@ void TfMain::LoadCoverImage(const QString &address)
     QLabel *image = ResultPage->ui.IMG;
     image->setToolTip(address);
     const quint64 ticket = ++fCoverTicket;
-    const TProxy &proxy = Z3950->Proxy;
-    fCovers->SetProxy(http::Proxy::FromSettings(
-        proxy.URL, proxy.Port, proxy.UserName, proxy.Password,
-        proxy.ProxyAuth == TProxyAuth::httpAuthNtlm ? http::ProxyAuth::Ntlm
-                                                    : http::ProxyAuth::Basic));
+    fCovers->SetProxy(Z3950->Proxy.ForHttp());
     fCovers->Fetch(ticket, address);
 }
 

@@ -43,6 +43,7 @@ class IXMLCursor;
 class MarcXmlWriter;
 class QObject;
 class TClientDataSet;
+class TIniFile;
 class TMarc_List;
 class TZ3950;
 struct TFieldDef;
@@ -239,6 +240,9 @@ public:
     // The proxy as the HTTP layer takes it: none when the host is empty or
     // the port is "0", empty or not a port number.
     http::Proxy ForHttp() const;
+    // The ini's [PROXY] section, the password deciphered; an authentication
+    // the section does not name leaves ProxyAuth as it was.
+    void Read(const TIniFile &ini);
 };
 
 // The one font of the component, as the settings store it; the GUI makes a

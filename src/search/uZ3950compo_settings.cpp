@@ -289,13 +289,28 @@ void TZ3950::InitReg()
 // ---------------------------------------------------------------------------
 // Initialize
 
+void TProxy::Read(const TIniFile &ini)
+{
+    URL = ini.ReadString(u"PROXY"_s, u"URL"_s);
+    Port = ini.ReadString(u"PROXY"_s, u"Port"_s);
+    UserName = ini.ReadString(u"PROXY"_s, u"Username"_s);
+    Password = vigenere::Decrypt(ini.ReadString(u"PROXY"_s, u"Password"_s), vigenere::IniKey(ini));
+    ProxyConnection = ini.ReadString(u"PROXY"_s, u"ProxyConnection"_s);
+    const QString auth = ini.ReadString(u"PROXY"_s, u"ProxyAuth"_s);
+    if (auth == u"httpAuthNone"_s)
+        ProxyAuth = TProxyAuth::httpAuthNone;
+    else if (auth == u"httpAuthBasic"_s)
+        ProxyAuth = TProxyAuth::httpAuthBasic;
+    else if (auth == u"httpAuthNtlm"_s)
+        ProxyAuth = TProxyAuth::httpAuthNtlm;
+}
+
 void TZ3950::Initialize(const QString &IniFile, bool FirstLog)
 {
     // The ini: the one named, or the program's own. (A name made from the
     // first command-line argument would read whatever file an argument names.)
     const TIniFile ini(IniFile.isEmpty() ? GetIniFile(u".ini"_s) : IniFile);
     InifileName = ini.FileName();
-    const QString cipherKey = vigenere::IniKey(ini);
 
     CfgURL = ini.ReadString(u"URL"_s, u"CfgURL"_s);
     if (!CfgURL.isEmpty() && !CfgURL.endsWith(u'/'))
@@ -316,18 +331,7 @@ void TZ3950::Initialize(const QString &IniFile, bool FirstLog)
     Notice->CfgFilePath = CfgFilePath;
     Notice->Initialize();
 
-    Proxy.URL = ini.ReadString(u"PROXY"_s, u"URL"_s);
-    Proxy.Port = ini.ReadString(u"PROXY"_s, u"Port"_s);
-    Proxy.UserName = ini.ReadString(u"PROXY"_s, u"Username"_s);
-    Proxy.Password = vigenere::Decrypt(ini.ReadString(u"PROXY"_s, u"Password"_s), cipherKey);
-    Proxy.ProxyConnection = ini.ReadString(u"PROXY"_s, u"ProxyConnection"_s);
-    const QString auth = ini.ReadString(u"PROXY"_s, u"ProxyAuth"_s);
-    if (auth == u"httpAuthNone"_s)
-        Proxy.ProxyAuth = TProxyAuth::httpAuthNone;
-    else if (auth == u"httpAuthBasic"_s)
-        Proxy.ProxyAuth = TProxyAuth::httpAuthBasic;
-    else if (auth == u"httpAuthNtlm"_s)
-        Proxy.ProxyAuth = TProxyAuth::httpAuthNtlm;
+    Proxy.Read(ini);
 
     SetConfigurationFileNames();
 
