@@ -737,9 +737,11 @@ public:
     // failed connection.
     int ScanIndex();
 
-private:
-    // The table file names and "ISO646Map.txt" of CfgFilePath.
+    // The table file names and "ISO646Map.txt" of CfgFilePath (which ends
+    // with "/", or is empty for the working folder).
     void SetConfigurationFileNames();
+
+private:
     // Steps of Search for one record: its bytes to MARC text and leader, and
     // the character clean-up that follows. ERecordCodecError for a raw
     // record that is not ISO 2709.

@@ -1,9 +1,7 @@
 #include "search/uZ3950compo_thrd.h"
 
-#include "platform/RtlText.h"
 #include "search/uZ3950compo_sru.h"
 
-#include <QDir>
 #include <QSocketNotifier>
 
 #include <cxxabi.h>
@@ -80,14 +78,9 @@ void TZ3950WorkerThread::Execute()
         z->Client = true;
         z->Terminated = Terminated.load();
         z->CfgFilePath = CfgFilePath;
-        const QDir folder(CfgFilePath);
-        z->UniMarcFileName = folder.filePath(u"unimarc.cds"_s);
-        z->InterMarcFileName = folder.filePath(u"intermarc.cds"_s);
-        z->CountryCodesFileName = folder.filePath(u"countrycodes.cds"_s);
-        z->Marc21FileName = folder.filePath(u"marc21.cds"_s);
-        z->HLVFileName = folder.filePath(u"halvik.cds"_s);
-        if (folder.exists(u"ISO646Map.txt"_s))
-            z->MapISO646 = rtl::LoadLinesFromFile(folder.filePath(u"ISO646Map.txt"_s));
+        if (!z->CfgFilePath.isEmpty() && !z->CfgFilePath.endsWith(u'/'))
+            z->CfgFilePath += u'/';
+        z->SetConfigurationFileNames();
         // Its own copy of the table: LoadFromProfile moves its cursor.
         *z->Notice->CfgTable() = ProfileTable;
 
