@@ -11,7 +11,7 @@ TfConfig *fConfig = nullptr;
 
 namespace {
 
-const QString kUserKey = u"\\Software\\Brelum\\halvik4"_s;
+const QString kUserKey = QString::fromUtf16(TZ3950::UserSettingsKey);
 
 TFieldDef text(const char16_t *name, int size)
 {

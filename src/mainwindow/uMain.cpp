@@ -49,7 +49,7 @@ TfMain *fMain = nullptr;
 
 namespace {
 
-const QString kUserKey = u"\\Software\\Brelum\\halvik4"_s;
+const QString kUserKey = QString::fromUtf16(TZ3950::UserSettingsKey);
 const QString kWindow = u"TfMain"_s;
 constexpr int kSitesInOneColumn = 15;
 

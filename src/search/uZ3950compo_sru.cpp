@@ -123,7 +123,7 @@ TSRU::TSRU(QObject *AOwner)
     : Owner(AOwner)
 {
     TRegistry registry;
-    if (registry.OpenKeyReadOnly(u"\\Software\\Brelum\\halvik4"_s)) {
+    if (registry.OpenKeyReadOnly(QString::fromUtf16(TZ3950::UserSettingsKey))) {
         ApiGET = registry.ReadString(u"ApiGET"_s);
         ApiPUT = registry.ReadString(u"ApiPUT"_s);
         ApiPOST = registry.ReadString(u"ApiPOST"_s);
