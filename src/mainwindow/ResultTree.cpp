@@ -152,11 +152,6 @@ void TResultTreeModel::SetFocusedNode(const QModelIndex &node)
     NodeChanged(node);
 }
 
-QModelIndex TResultTreeModel::FocusedNode() const
-{
-    return indexOf(m_focused);
-}
-
 void TResultTreeModel::SetSortResult(TSortType sort)
 {
     m_sort = sort;

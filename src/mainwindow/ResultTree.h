@@ -81,7 +81,6 @@ public:
 
     // What the pictures depend on besides the node.
     void SetFocusedNode(const QModelIndex &node);
-    QModelIndex FocusedNode() const;
     void SetSortResult(TSortType sort);
     void SetIndexList(bool on);
 
