@@ -418,8 +418,9 @@ void TfMain::FormShow()
         }
         if (!initialized && failure.isEmpty() && !Z3950->LogMsg.isEmpty())
             ShowMyMessage(EscapeForMessage(rtl::ListText(Z3950->LogMsg)));
+        // Initialize took the stored language as soon as it had loaded the
+        // translations; without them there is none to take.
         SplashStep(u"Get language..."_s, 0, 50);
-        GetLanguage();
         SetStatusPanel(0, u"IP: "_s + IP);
         CptName = UserFileName(CptName);
         if (!CptName.isEmpty())
