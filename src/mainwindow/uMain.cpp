@@ -31,7 +31,6 @@
 #include "search/uZ3950compo_thrd.h"
 
 #include <QCloseEvent>
-#include <QDir>
 #include <QFileInfo>
 #include <QLabel>
 #include <QListWidget>
@@ -91,15 +90,6 @@ public:
 private:
     QPointer<QComboBox> m_box;
 };
-
-// A file of a folder whose name matches without regard to case; empty when
-// there is none.
-QString fileNoCase(const QString &folder, const QString &name)
-{
-    const QDir dir(folder);
-    const QStringList found = dir.entryList({name}, QDir::Files);
-    return found.isEmpty() ? QString() : dir.filePath(found.first());
-}
 
 QListWidgetItem *addCheckItem(QListWidget *list, const QIcon &icon, const QString &name)
 {
@@ -427,14 +417,16 @@ void TfMain::FormShow()
             Z3950->Notice->FileName = CptName + u".rec"_s;
         SetStatusPanel(0, StatusPanel(0) + u'/' + CptName);
         versionInCaption();
-        const QString accept = fileNoCase(Z3950->CfgFilePath, u"FieldsToAccept.txt"_s);
-        if (!accept.isEmpty()) {
-            Z3950->Notice->FieldsToAccept.clear();
+        // The record object has read the list from the same folder when
+        // Initialize got that far; only a missing or empty one is looked
+        // for again.
+        const QString accept = program::FindFileNoCase(Z3950->CfgFilePath, u"FieldsToAccept.txt"_s);
+        if (accept.isEmpty()) {
+            Z3950->WriteLog(u"FieldsToAccept.txt missing"_s);
+        } else if (Z3950->Notice->FieldsToAccept.isEmpty()) {
             for (const QString &line : rtl::LoadLinesFromFile(accept, false))
                 if (!rtl::Trim(line).isEmpty())
                     Z3950->Notice->FieldsToAccept.append(rtl::Trim(line));
-        } else {
-            Z3950->WriteLog(u"FieldsToAccept.txt missing"_s);
         }
         SplashStep(QString(), 50);
         SplashStep(u"Config ok..."_s, 0, 50);

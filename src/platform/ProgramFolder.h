@@ -15,5 +15,8 @@ QString Folder();
 // A bare file name resolved in the program folder; a name with a folder part
 // is returned as it is.
 QString ResolveBareName(const QString &fileName);
+// The file of that name in the folder, found without regard to case (the
+// configuration's names come from Windows); empty when there is none.
+QString FindFileNoCase(const QString &folder, const QString &name);
 
 } // namespace program

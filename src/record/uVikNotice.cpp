@@ -63,21 +63,6 @@ QStringList piecesOf(const QString &text)
     return pieces;
 }
 
-QString findFileNoCase(const QString &folder, const QString &name)
-{
-    if (folder.isEmpty() || name.isEmpty())
-        return {};
-    const QDir dir(folder);
-    const QString exact = dir.filePath(name);
-    if (QFileInfo(exact).isFile())
-        return exact;
-    const QStringList entries = dir.entryList(QDir::Files | QDir::Hidden | QDir::System);
-    for (const QString &entry : entries)
-        if (entry.compare(name, Qt::CaseInsensitive) == 0)
-            return dir.filePath(entry);
-    return {};
-}
-
 QString controlData(const QString &line)
 {
     // The data of a control field starts after the tag and its blank; blanks
@@ -154,7 +139,7 @@ TVikNotice::TVikNotice(QObject *AOwner)
     , fDocumentService(std::make_unique<TDocumentService>())
 {
     Name = u"Notice"_s;
-    const QString zones = findFileNoCase(program::Folder(), u"ZonesToExclude.txt"_s);
+    const QString zones = program::FindFileNoCase(program::Folder(), u"ZonesToExclude.txt"_s);
     if (!zones.isEmpty()) {
         for (const QString &line : rtl::LoadLinesFromFile(zones, false))
             if (!rtl::Trim(line).isEmpty())
@@ -171,14 +156,14 @@ TVikNotice::~TVikNotice()
 void TVikNotice::Initialize()
 {
     if (FieldsToAccept.isEmpty()) {
-        const QString path = findFileNoCase(CfgFilePath, u"fieldstoaccept.txt"_s);
+        const QString path = program::FindFileNoCase(CfgFilePath, u"fieldstoaccept.txt"_s);
         if (!path.isEmpty())
             for (const QString &line : rtl::LoadLinesFromFile(path, false))
                 if (!rtl::Trim(line).isEmpty())
                     FieldsToAccept.append(rtl::Trim(line));
     }
     if (LocationMapping.isEmpty()) {
-        const QString path = findFileNoCase(CfgFilePath, u"locationcodes.txt"_s);
+        const QString path = program::FindFileNoCase(CfgFilePath, u"locationcodes.txt"_s);
         if (!path.isEmpty())
             LocationMapping = rtl::LoadLinesFromFile(path, true);
     }

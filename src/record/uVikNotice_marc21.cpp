@@ -5,6 +5,7 @@
 #include "record/uVikNotice_p.h"
 
 #include "platform/ClientDataSet.h"
+#include "platform/ProgramFolder.h"
 #include "platform/RtlText.h"
 #include "record/SortedLines.h"
 #include "record/nubUtils.h"
@@ -51,7 +52,7 @@ QString mappingTablePath(quint8 format, const QString &folder)
         name = u"intermarc.cds"_s;
     if (name.isEmpty())
         throw EDatabaseError(u"No mapping table for record format %1."_s.arg(format));
-    const QString path = findFileNoCase(folder, name);
+    const QString path = program::FindFileNoCase(folder, name);
     if (!path.isEmpty())
         return path;
     return folder.isEmpty() ? name : folder + u'/' + name;

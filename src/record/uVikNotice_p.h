@@ -24,9 +24,6 @@ bool hasTag(const QStringList &lines, const QString &tag);
 void setCharAt(QString &s, qsizetype index, QChar c);
 // The text cut before every "$"; joined again the pieces give the text.
 QStringList piecesOf(const QString &text);
-// The file of that name in the folder, found without regard to case; empty
-// when there is none.
-QString findFileNoCase(const QString &folder, const QString &name);
 // The data of a control field line, untrimmed at its start.
 QString controlData(const QString &line);
 
