@@ -655,11 +655,8 @@ bool TfMain::Initialize()
             Z3950->InitReg();
             reg.OpenKey(kUserKey, true);
             IsVirtuaPresent = false;
+            // The configuration server's address: Initialize reads it next.
             Z3950->CheckNewCfgFiles = true;
-            QString cfgUrl = TIniFile(iniName).ReadString(u"URL"_s, u"CfgURL"_s);
-            if (!cfgUrl.isEmpty() && !cfgUrl.endsWith(u'/'))
-                cfgUrl += u'/';
-            Z3950->CfgURL = cfgUrl;
         }
     }
     // 6.
