@@ -40,17 +40,7 @@ inline QString sourcePath(const QString &relative)
     return QStringLiteral(HALVIK_SOURCE_DIR "/") + relative;
 }
 
-// Processes events until the condition holds or the time is up.
-inline bool waitUntil(const std::function<bool()> &condition, int ms = 10000)
-{
-    QDeadlineTimer deadline(ms);
-    while (!condition()) {
-        if (deadline.hasExpired())
-            return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
+using testsupport::waitUntil;
 
 // The program folder ($HALVIK_HOME of the test) emptied, then filled with the
 // shipped configuration, start pages and, when asked, the translation file;

@@ -167,7 +167,7 @@ bool haveOracles()
 void index(TMarc_List &list, const QString &path)
 {
     list.LoadFromFile(path);
-    while (list.percent.load() < 100)
+    while (list.percent.load() != MarcIndexDone)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 

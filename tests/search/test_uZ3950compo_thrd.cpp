@@ -78,18 +78,6 @@ protected:
         runner->Search();
     }
 
-    // Runs the event loop, as the GUI thread does, until cond holds.
-    static bool waitFor(const std::function<bool()> &cond, int ms = 10000)
-    {
-        const QDeadlineTimer deadline(ms);
-        while (!cond()) {
-            if (deadline.hasExpired())
-                return false;
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-        }
-        return true;
-    }
-
     int count(const QString &kind, const QString &site = {}) const
     {
         return int(std::count_if(events.begin(), events.end(), [&](const auto &e) {
@@ -135,9 +123,9 @@ TEST_F(RunnerTest, ThreeSitesEndInOneDoneWithEveryEntry)
     for (const QString &site : {u"ZTEST"_s, u"ZTEST-SLOW"_s, u"ZTEST-DB1"_s})
         add(site);
     EXPECT_EQ(runner->GetCount(), 3);
-    ASSERT_TRUE(waitFor([&] { return done > 0; }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return done > 0; }));
     // Nothing more comes after the done.
-    waitFor([] { return false; }, 300);
+    testsupport::waitUntil([] { return false; }, 300);
     EXPECT_EQ(done, 1);
     EXPECT_EQ(endsBeforeDone, 3);
     EXPECT_EQ(entriesAtDone, 15);
@@ -170,7 +158,7 @@ TEST_F(RunnerTest, ASiteThatCannotConnectIsAnErrorAndTheOthersArrive)
 {
     for (const QString &site : {u"ZTEST"_s, u"CLOSED"_s, u"ZTEST-DB1"_s})
         add(site);
-    ASSERT_TRUE(waitFor([&] { return done > 0; }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return done > 0; }));
     EXPECT_EQ(done, 1);
     EXPECT_EQ(kinds(u"CLOSED"_s),
               (QStringList{u"ProfileLoaded"_s, u"Begin"_s, u"Error"_s, u"End"_s}));
@@ -186,8 +174,8 @@ TEST_F(RunnerTest, ASiteAddedAfterAnEarlierOneEndedBelongsToTheSameLaunch)
     // ended by then.
     QThread::msleep(500);
     add(u"ZTEST-DB1"_s);
-    ASSERT_TRUE(waitFor([&] { return done > 0; }));
-    waitFor([] { return false; }, 300);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return done > 0; }));
+    testsupport::waitUntil([] { return false; }, 300);
     EXPECT_EQ(done, 1);
     EXPECT_EQ(endsBeforeDone, 2);
     EXPECT_EQ(entriesAtDone, 10);
@@ -196,9 +184,9 @@ TEST_F(RunnerTest, ASiteAddedAfterAnEarlierOneEndedBelongsToTheSameLaunch)
 TEST_F(RunnerTest, ASiteEndedAndHandledBeforeTheNextAddLeavesTheLaterOneItsNumber)
 {
     add(u"ZTEST"_s);
-    ASSERT_TRUE(waitFor([&] { return done > 0; }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return done > 0; }));
     add(u"ZTEST-DB1"_s);
-    ASSERT_TRUE(waitFor([&] { return done > 1; }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return done > 1; }));
     // The earlier site left the list, so the later one is number 1.
     EXPECT_EQ(first(u"Begin"_s, u"ZTEST-DB1"_s)->ID, 1);
     EXPECT_EQ(entriesAtDone, 10);
@@ -207,11 +195,11 @@ TEST_F(RunnerTest, ASiteEndedAndHandledBeforeTheNextAddLeavesTheLaterOneItsNumbe
 TEST_F(RunnerTest, TerminatedStopsARunningSiteWhichStillEnds)
 {
     add(u"ZTEST-STUCK"_s);
-    ASSERT_TRUE(waitFor([&] { return count(u"Begin"_s) == 1; }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return count(u"Begin"_s) == 1; }));
     QElapsedTimer t;
     t.start();
     runner->SetTerminated(true);
-    ASSERT_TRUE(waitFor([&] { return done > 0; }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return done > 0; }));
     // Long before yaz-ztest answers that search (30 s).
     EXPECT_LT(t.elapsed(), 5000);
     EXPECT_EQ(kinds(u"ZTEST-STUCK"_s), (QStringList{u"ProfileLoaded"_s, u"Begin"_s, u"End"_s}));
@@ -222,7 +210,7 @@ TEST_F(RunnerTest, ClearDuringASearchCancelsWaitsAndEndsEachSiteOnce)
 {
     for (const QString &site : {u"ZTEST-STUCK"_s, u"ZTEST"_s, u"ZTEST-STUCK"_s})
         add(site);
-    ASSERT_TRUE(waitFor([&] { return count(u"Begin"_s, u"ZTEST-STUCK"_s) == 2; }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return count(u"Begin"_s, u"ZTEST-STUCK"_s) == 2; }));
     QElapsedTimer t;
     t.start();
     runner->Clear();
@@ -234,8 +222,8 @@ TEST_F(RunnerTest, ClearDuringASearchCancelsWaitsAndEndsEachSiteOnce)
     EXPECT_EQ(count(u"End"_s, u"ZTEST-STUCK"_s), 2);
     EXPECT_EQ(count(u"End"_s, u"ZTEST"_s), 1);
     const size_t delivered = events.size();
-    ASSERT_TRUE(waitFor([&] { return done > 0; }));
-    waitFor([] { return false; }, 300);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return done > 0; }));
+    testsupport::waitUntil([] { return false; }, 300);
     EXPECT_EQ(done, 1);
     EXPECT_EQ(events.size(), delivered);
 }
@@ -244,14 +232,14 @@ TEST_F(RunnerTest, DestroyingTheRunnerDuringASearchStopsItsWorkers)
 {
     add(u"ZTEST-STUCK"_s);
     add(u"ZTEST"_s);
-    ASSERT_TRUE(waitFor([&] { return count(u"Begin"_s, u"ZTEST-STUCK"_s) == 1; }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return count(u"Begin"_s, u"ZTEST-STUCK"_s) == 1; }));
     const size_t delivered = events.size();
     QElapsedTimer t;
     t.start();
     runner.reset();
     // Long before yaz-ztest answers (30 s); nothing is told after that.
     EXPECT_LT(t.elapsed(), 5000);
-    waitFor([] { return false; }, 300);
+    testsupport::waitUntil([] { return false; }, 300);
     EXPECT_EQ(events.size(), delivered);
     EXPECT_EQ(done, 0);
 }
@@ -275,7 +263,7 @@ TEST_F(RunnerTest, WebSearchSitesRunOnTheirWorkerAndTheirFailuresAreReported)
     runner->Attribute1 = u"4"_s;
     add(u"ZTEST-SRU"_s, server().port());
     add(u"CLOSED-SRU"_s, freeLoopbackPort());
-    ASSERT_TRUE(waitFor([&] { return done > 0; }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return done > 0; }));
     EXPECT_EQ(done, 1);
     // The web search's own progress, then the three events that end a site.
     const QStringList site = kinds(u"ZTEST-SRU"_s);

@@ -12,10 +12,15 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <mutex>
 #include <string>
 
 namespace testsupport {
+
+// Runs the event loop, as the GUI thread does, until the condition holds or
+// the time is up; false when it is up.
+bool waitUntil(const std::function<bool()> &condition, int ms = 10000);
 
 // Absolute path of a file under tests/data.
 QString dataPath(const QString &name);

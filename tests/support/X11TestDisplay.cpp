@@ -27,7 +27,6 @@ namespace {
 
 QString g_unavailable = u"the X server was not started"_s;
 bool g_available = false;
-bool g_windowManager = false;
 
 // Starts a program that ends with the test program, even when that one is
 // killed. keepFd stays open in the child.
@@ -135,16 +134,6 @@ void setX11Unavailable(const QString &reason)
     g_unavailable = reason;
 }
 
-bool x11HasWindowManager()
-{
-    return g_windowManager;
-}
-
-void setX11HasWindowManager(bool has)
-{
-    g_windowManager = has;
-}
-
 X11TestDisplay::~X11TestDisplay()
 {
     stop(m_manager);
@@ -189,7 +178,6 @@ bool X11TestDisplay::start(const QString &workFolder)
     qunsetenv("WAYLAND_DISPLAY");
     setX11Unavailable({});
 
-    setX11HasWindowManager(false);
     if (qgetenv("HALVIK_X11_WM") == "none")
         return true;
     const QString openbox = QStandardPaths::findExecutable(u"openbox"_s);
@@ -214,7 +202,6 @@ bool X11TestDisplay::start(const QString &workFolder)
         setX11Unavailable(u"openbox did not start on the test display"_s);
         return false;
     }
-    setX11HasWindowManager(true);
     return true;
 }
 

@@ -32,9 +32,6 @@ private:
 bool x11Available();
 QString x11Unavailable();
 void setX11Unavailable(const QString &reason);
-// Whether a window manager runs on it.
-bool x11HasWindowManager();
-void setX11HasWindowManager(bool has);
 
 } // namespace testsupport
 
