@@ -3,6 +3,7 @@
 
 #include "search/uZ3950compo_sru.h"
 
+#include "SearchTests.h"
 #include "platform/ClientDataSet.h"
 #include "platform/ProgramFolder.h"
 #include "platform/RtlText.h"
@@ -27,6 +28,8 @@
 
 using namespace Qt::StringLiterals;
 using namespace testsupport;
+
+using searchtests::entryIds;
 
 namespace {
 
@@ -87,18 +90,6 @@ HttpTestServer::Handler pagedCatalogue(int total, int pageSize)
 }
 
 // The 001 values of the entries, in list order.
-QStringList entryIds(const TZ3950 &z)
-{
-    QStringList ids;
-    for (int i = 0; i < z.RecordList.Count(); ++i) {
-        const TRecord *r = z.GetRecord(i);
-        for (const QString &line : r->MARC.split(u"\r\n"_s))
-            if (line.startsWith(u"001 "_s))
-                ids << line.mid(4).trimmed();
-    }
-    return ids;
-}
-
 QList<int> startRecords(const HttpTestServer &server)
 {
     QList<int> starts;

@@ -3,6 +3,7 @@
 
 #include "search/uZ3950compo_sru.h"
 
+#include "SearchTests.h"
 #include "search/uZ3950compo.h"
 #include "support/CatalogueServers.h"
 #include "support/TestSupport.h"
@@ -16,20 +17,12 @@
 using namespace Qt::StringLiterals;
 using namespace testsupport;
 
+using searchtests::entryIds;
+
 namespace {
 
 const QString kQuery = u"?version=1.1&operation=searchRetrieve&query=@QUERY@"
                        u"&maximumRecords=@MAXREC@&startRecord=@STARTPOS@&recordSchema=marcxml"_s;
-
-QStringList entryIds(const TZ3950 &z)
-{
-    QStringList ids;
-    for (int i = 0; i < z.RecordList.Count(); ++i)
-        for (const QString &line : z.GetRecord(i)->MARC.split(u"\r\n"_s))
-            if (line.startsWith(u"001 "_s))
-                ids << line.mid(4).trimmed();
-    return ids;
-}
 
 // The server's own count, asked with YAZ's URL fetcher.
 int numberOfRecordsByYazUrl(const QString &url)
