@@ -17,6 +17,7 @@
 #include "search/uZ3950compo.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDeadlineTimer>
 #include <QDialog>
 #include <QDir>
@@ -69,6 +70,15 @@ inline void layOutProgramFolder(bool withTranslations = true, QString programNam
         QFile::copy(source, folder.filePath(name));
     }
     QDir(qEnvironmentVariable("XDG_CONFIG_HOME") + u"/Brelum"_s).removeRecursively();
+}
+
+// The texts of a combo box's items, in order.
+inline QStringList comboItems(const QComboBox *box)
+{
+    QStringList items;
+    for (int i = 0; i < box->count(); ++i)
+        items << box->itemText(i);
+    return items;
 }
 
 inline void saveScreenshot(QWidget *window, const QString &name)

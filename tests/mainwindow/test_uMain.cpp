@@ -89,14 +89,6 @@ QStringList siteItems()
     return out;
 }
 
-QStringList comboItems(const QComboBox *box)
-{
-    QStringList out;
-    for (int i = 0; i < box->count(); ++i)
-        out << box->itemText(i);
-    return out;
-}
-
 class StartUp : public WindowTest
 {
 };

@@ -11,14 +11,6 @@ using namespace guitest;
 
 namespace {
 
-QStringList itemsOf(const QComboBox *box)
-{
-    QStringList items;
-    for (int i = 0; i < box->count(); ++i)
-        items << box->itemText(i);
-    return items;
-}
-
 // Every command that needs a result.
 QList<QAction *> resultActions(const TfMain &m)
 {
@@ -170,11 +162,11 @@ TEST_F(ResultTree, AHiddenEntryIsNeitherShownNorCountedInTheFacets)
         nodes += model()->rowCount(n) == 0;
     EXPECT_EQ(nodes, 2);
     EXPECT_EQ(z->RecordCount, 3u);
-    EXPECT_EQ(itemsOf(fFilterRecord->ui.CFAuthor),
+    EXPECT_EQ(comboItems(fFilterRecord->ui.CFAuthor),
               (QStringList{u"Ébert, Anne"_s, u"Zola, Émile"_s}));
-    EXPECT_EQ(itemsOf(fFilterRecord->ui.CFYear), (QStringList{u"1991"_s, u"2009"_s}));
-    EXPECT_EQ(itemsOf(fFilterRecord->ui.CFSerie), QStringList{u"Collection du Quai Gris"_s});
-    EXPECT_EQ(itemsOf(fFilterRecord->ui.CFEdPlace), QStringList{u"London"_s});
+    EXPECT_EQ(comboItems(fFilterRecord->ui.CFYear), (QStringList{u"1991"_s, u"2009"_s}));
+    EXPECT_EQ(comboItems(fFilterRecord->ui.CFSerie), QStringList{u"Collection du Quai Gris"_s});
+    EXPECT_EQ(comboItems(fFilterRecord->ui.CFEdPlace), QStringList{u"London"_s});
     EXPECT_TRUE(main->ui.aFilterResult->isEnabled());
 
     // Facets off: the action that shows them goes off, the lists stay.
