@@ -33,8 +33,6 @@ struct FieldSpan
     qsizetype to;
 };
 
-namespace detail {
-
 // The decimal number of r[at, at + digits), or -1 when one of them is no digit.
 template <class Char>
 qsizetype numberAt(const Char *r, qsizetype at, int digits)
@@ -49,8 +47,6 @@ qsizetype numberAt(const Char *r, qsizetype at, int digits)
     return value;
 }
 
-} // namespace detail
-
 // The fields of the record r[0, n) (its leader first) as its directory names
 // them, in the directory's order, when the directory agrees with the data:
 // the leader's base address points right after the directory's field end;
@@ -64,7 +60,7 @@ bool fieldsFromDirectory(const Char *r, qsizetype n, std::vector<FieldSpan> &fie
     fields.clear();
     if (n <= LeaderLength)
         return false;
-    const qsizetype base = detail::numberAt(r, 12, 5);
+    const qsizetype base = numberAt(r, 12, 5);
     if (base <= LeaderLength || base > n || r[base - 1] != Char(FieldEnd) ||
         (base - 1 - LeaderLength) % EntryLength != 0)
         return false;
@@ -75,8 +71,8 @@ bool fieldsFromDirectory(const Char *r, qsizetype n, std::vector<FieldSpan> &fie
         return false;
     bool ascending = true;
     for (qsizetype entry = LeaderLength; entry < base - 1; entry += EntryLength) {
-        const qsizetype length = detail::numberAt(r, entry + 3, 4);
-        const qsizetype start = detail::numberAt(r, entry + 7, 5);
+        const qsizetype length = numberAt(r, entry + 3, 4);
+        const qsizetype start = numberAt(r, entry + 7, 5);
         if (length < 1 || start < 0)
             return false;
         const qsizetype from = base + start;

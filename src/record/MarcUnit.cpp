@@ -89,13 +89,7 @@ bool isDigit(char c)
 // The record length at p when its five bytes are decimal digits, else -1.
 qint64 recordLengthAt(const char *p)
 {
-    qint64 length = 0;
-    for (int i = 0; i < 5; ++i) {
-        if (!isDigit(p[i]))
-            return -1;
-        length = length * 10 + (p[i] - '0');
-    }
-    return length;
+    return iso2709::numberAt(p, 0, 5);
 }
 
 bool isDelimiter(QChar c)
