@@ -154,7 +154,20 @@ void TRecordList::insertAt(size_t block, size_t pos, std::unique_ptr<Entry> entr
 
 int TRecordList::AddObject(const QString &line, std::unique_ptr<TRecord> object)
 {
-    auto entry = std::make_unique<Entry>(Entry{line, ResultCollationKey(line), std::move(object)});
+    return addEntry(
+        std::make_unique<Entry>(Entry{line, ResultCollationKey(line), std::move(object)}));
+}
+
+void TRecordList::AddAll(TRecordList &&other)
+{
+    for (Block &block : other.m_blocks)
+        for (std::unique_ptr<Entry> &entry : block)
+            addEntry(std::move(entry));
+    other.Clear();
+}
+
+int TRecordList::addEntry(std::unique_ptr<Entry> entry)
+{
     const bool ignoreEqual = m_duplicates == TDuplicates::dupIgnore;
     if (m_sorted) {
         const auto [block, pos] = lowerBound(entry->key);

@@ -50,6 +50,11 @@ public:
     // dupIgnore, a line equal to one already there is not added: the entry is
     // freed and the result is -1.
     int AddObject(const QString &line, std::unique_ptr<TRecord> object);
+    // Adds every line of other with its entry, in other's order, as AddObject
+    // would one by one, and leaves other empty. The lines keep the sort keys
+    // they were given (every thread's keys order alike), so a site's results
+    // join a shared list without being keyed again.
+    void AddAll(TRecordList &&other);
     // Frees the entry and deletes its line.
     void Delete(int index);
     // Deletes the line and hands its entry over.
@@ -82,6 +87,7 @@ private:
     // Index of the first line equal to the key in stored order, -1 when none.
     int scan(const QCollatorSortKey &key) const;
     void insertAt(size_t block, size_t pos, std::unique_ptr<Entry> entry);
+    int addEntry(std::unique_ptr<Entry> entry);
     std::unique_ptr<Entry> removeAt(int index);
     void rebuildStarts(size_t fromBlock);
 

@@ -138,17 +138,9 @@ void TZ3950WorkerThread::Execute()
             // The site's entries go to the runner's list before its end is
             // told, so that a handler of the end finds them there.
             TZ3950ThrdEvent e = eventOf(cli);
-            std::vector<std::pair<QString, std::unique_ptr<TRecord>>> entries;
-            entries.reserve(size_t(cli.RecordList.Count()));
-            while (!cli.RecordList.IsEmpty()) {
-                const int last = cli.RecordList.Count() - 1;
-                QString line = cli.RecordList.Strings(last);
-                entries.emplace_back(std::move(line), cli.RecordList.Take(last));
-            }
             {
                 std::lock_guard lock(Z3950ModuleLock);
-                for (auto it = entries.rbegin(); it != entries.rend(); ++it)
-                    Parent->RecordList.AddObject(it->first, std::move(it->second));
+                Parent->RecordList.AddAll(std::move(cli.RecordList));
             }
             post(Kind::EndSearch, std::move(e));
         };

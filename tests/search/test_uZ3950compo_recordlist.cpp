@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <thread>
 
 using namespace Qt::StringLiterals;
 
@@ -98,6 +99,45 @@ TEST(TRecordList, UnsortedListKeepsItsOrderUntilSorted)
     std::unique_ptr<TRecord> taken = list.Take(0);
     EXPECT_EQ(taken->Sort, u"a"_s);
     EXPECT_EQ(list.Count(), 3);
+}
+
+TEST(TRecordList, AddAllMovesEveryLineAsAddObjectWouldAndEmptiesTheOther)
+{
+    for (const bool sorted : {true, false}) {
+        SCOPED_TRACE(sorted ? "sorted" : "unsorted");
+        TRecordList target;
+        target.SetSorted(sorted);
+        target.SetDuplicates(TRecordList::TDuplicates::dupIgnore);
+        target.AddObject(u"b"_s, entry(u"b"_s, 1));
+        TRecordList site;
+        for (int i = 0; i < 3; ++i)
+            site.AddObject(QStringList{u"c"_s, u"B"_s, u"a"_s}[i], entry(u"site"_s, 10 + i));
+        TRecordList expected;
+        expected.SetSorted(sorted);
+        expected.SetDuplicates(TRecordList::TDuplicates::dupIgnore);
+        expected.AddObject(u"b"_s, entry(u"b"_s, 1));
+        for (const QString &line : {u"c"_s, u"B"_s, u"a"_s})
+            expected.AddObject(line, entry(line));
+
+        target.AddAll(std::move(site));
+        EXPECT_TRUE(site.IsEmpty());
+        EXPECT_EQ(target.Lines(), expected.Lines());
+        // "B" equals "b", already there: its entry was dropped.
+        ASSERT_EQ(target.Count(), 3);
+        int index = -1;
+        ASSERT_TRUE(target.Find(u"c"_s, index));
+        EXPECT_EQ(target.Objects(index)->Index, 10);
+    }
+    // The keys a worker thread gave keep ordering in the shared list.
+    TRecordList target = sortedList();
+    target.AddObject(u"M"_s, entry(u"M"_s));
+    TRecordList fromThread;
+    std::thread([&] {
+        for (const QString &line : {u"z"_s, u"A"_s, u"n"_s})
+            fromThread.AddObject(line, entry(line));
+    }).join();
+    target.AddAll(std::move(fromThread));
+    EXPECT_EQ(target.Lines(), (QStringList{u"A"_s, u"M"_s, u"n"_s, u"z"_s}));
 }
 
 // Many random keys across many blocks, with deletions: the list must hold
