@@ -1,5 +1,7 @@
 #include "platform/Ansi.h"
 
+#include <QStringDecoder>
+
 #include <array>
 
 namespace ansi {
@@ -44,6 +46,15 @@ QString decode(const QByteArray &bytes)
     for (char b : bytes)
         *out++ = toUnicode(static_cast<unsigned char>(b));
     return text;
+}
+
+QString decodeUtf8OrAnsi(const QByteArray &bytes)
+{
+    // Stateless: a sequence cut off at the end is an error, not a remainder
+    // the decoder would keep for more bytes that never come.
+    QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    const QString text = utf8.decode(bytes);
+    return utf8.hasError() ? decode(bytes) : text;
 }
 
 QByteArray encode(const QString &text)

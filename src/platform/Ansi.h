@@ -14,6 +14,9 @@ QChar toUnicode(unsigned char byte);
 bool fromUnicode(QChar ch, unsigned char &byte);
 
 QString decode(const QByteArray &bytes);
+// The bytes as UTF-8 when they are UTF-8 to their end, else as Windows-1252
+// (files that declare nothing were written in either).
+QString decodeUtf8OrAnsi(const QByteArray &bytes);
 // A character that Windows-1252 lacks is written as "?" (one per code point).
 QByteArray encode(const QString &text);
 // True when every character of text has a Windows-1252 byte.

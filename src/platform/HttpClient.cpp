@@ -282,11 +282,7 @@ QString DecodeBody(const QByteArray &body, const QByteArray &contentType)
         if (decoder.isValid())
             return decoder.decode(body);
     }
-    QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
-    const QString text = utf8.decode(body);
-    if (!utf8.hasError())
-        return text;
-    return ansi::decode(body);
+    return ansi::decodeUtf8OrAnsi(body);
 }
 
 } // namespace http

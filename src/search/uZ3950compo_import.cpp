@@ -181,10 +181,7 @@ void TZ3950::LoadFromXMLFile(const QByteArray &res, int Limit, bool Transform)
         }
         text = decoder.decode(res);
     } else {
-        QStringDecoder decoder(QStringConverter::Utf8);
-        text = decoder.decode(res);
-        if (decoder.hasError())
-            text = ansi::decode(res);
+        text = ansi::decodeUtf8OrAnsi(res);
     }
     if (text.startsWith(QChar(0xFEFF)))
         text.remove(0, 1);

@@ -255,15 +255,11 @@ QString Iso2709Reader::decodeData(const QString &latin1)
     const QByteArray bytes = latin1.toLatin1();
     QString text;
     switch (m_step) {
-    case Step::Utf8: {
+    case Step::Utf8:
         // Bytes that are not UTF-8 are read as ANSI, the text as it was
         // before this step.
-        QStringDecoder utf8(QStringConverter::Utf8);
-        text = utf8.decode(bytes);
-        if (utf8.hasError())
-            text = ansi::decode(bytes);
+        text = ansi::decodeUtf8OrAnsi(bytes);
         break;
-    }
     case Step::Iso5426:
         text = QString::fromUtf8(ISO5426ToUTF8(bytes));
         break;

@@ -108,10 +108,7 @@ bool loadIndexFile(const QString &path, QStringList &lines)
         if (text.startsWith(QChar(0xFEFF)))
             text.remove(0, 1);
     } else {
-        QStringDecoder decoder(QStringConverter::Utf8);
-        text = decoder.decode(bytes);
-        if (decoder.hasError())
-            text = ansi::decode(bytes);
+        text = ansi::decodeUtf8OrAnsi(bytes);
     }
     lines = rtl::SplitListText(text);
     return true;

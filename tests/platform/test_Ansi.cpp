@@ -36,6 +36,25 @@ TEST(Ansi, AgreesWithPythonCp1252)
     EXPECT_EQ(ansi::decode(defined), QString::fromUtf8(r.out));
 }
 
+TEST(Ansi, Utf8WhenTheBytesAreUtf8ToTheirEndElseWindows1252)
+{
+    const struct
+    {
+        const char *what;
+        QByteArray bytes;
+        QString text;
+    } cases[] = {
+        {"UTF-8", "Gen\xC3\xA8ve \xE2\x82\xAC", u"Genève €"_s},
+        {"Windows-1252", "Gen\xE8ve \x80", u"Genève €"_s},
+        {"a UTF-8 sequence cut off at the end", "Gen\xC3", u"GenÃ"_s},
+        {"nothing", QByteArray(), QString()},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(ansi::decodeUtf8OrAnsi(c.bytes), c.text);
+    }
+}
+
 TEST(Ansi, MissingCharactersBecomeQuestionMarks)
 {
     EXPECT_EQ(ansi::encode(u"€ Œ ž"_s), QByteArray("\x80 \x8C \x9E"));
