@@ -540,9 +540,7 @@ void TfMain::StartVersionCheck()
     options.connectTimeoutMs = VersionCheckTimeoutMs;
     options.timeoutMs = VersionCheckTimeoutMs;
     options.maxBytes = 64 * 1024;
-    options.userAgent = QByteArrayLiteral(
-        "Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko) "
-        "Chrome/103.0.0.0 Safari/537.36");
+    options.userAgent = http::BrowserUserAgent;
     options.headers.append(QByteArrayLiteral("Connection: keep-alive"));
     // The component has not read the settings yet.
     TProxy proxy;

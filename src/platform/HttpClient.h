@@ -34,6 +34,11 @@ struct Proxy
                               const QString &password, ProxyAuth auth);
 };
 
+// The browser the program presents itself as to web servers.
+inline constexpr char BrowserUserAgent[] =
+    "Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko) "
+    "Chrome/103.0.0.0 Safari/537.36";
+
 struct Options
 {
     int connectTimeoutMs = 10000;
@@ -46,7 +51,8 @@ struct Options
     // https, and a request that starts on https still never leaves it.
     bool httpsOnly = false;
     qint64 maxBytes = 32 * 1024 * 1024;
-    // Empty for curl's own.
+    // Empty for curl's own; servers that answer browsers only get
+    // BrowserUserAgent.
     QByteArray userAgent;
     // Further request headers, each "Name: value".
     QList<QByteArray> headers;

@@ -24,9 +24,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QByteArray kUserAgent = QByteArrayLiteral(
-    "Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko) "
-    "Chrome/103.0.0.0 Safari/537.36");
+const QByteArray kUserAgent(http::BrowserUserAgent);
 
 // The kinds of file a configuration server hands out, by their ending:
 // profiles and tables, text lists, the translation file, transliterations,

@@ -27,9 +27,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QByteArray kUserAgent =
-    QByteArrayLiteral("Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 (KHTML, like "
-                      "Gecko) Chrome/103.0.0.0 Safari/537.36");
+const QByteArray kUserAgent(http::BrowserUserAgent);
 // The host-title look-up of the JSON search presents itself as another browser.
 const QByteArray kTitleUserAgent = QByteArrayLiteral(
     "Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko) "
