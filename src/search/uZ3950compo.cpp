@@ -302,8 +302,7 @@ bool TZ3950::LoadFromProfile(const QString &S)
         // script into the row; the table is only read here, as the search
         // workers share it.
         const QString fieldsToAdd = column(table, u"FieldsToAdd"_s);
-        const QString folder = CfgFilePath.isEmpty() ? program::Folder() : CfgFilePath;
-        ScriptFileName = ScriptFileOfProfile(fieldsToAdd, folder);
+        ScriptFileName = ScriptFileOfProfile(fieldsToAdd, ConfigFolder());
         TransformByScript = !ScriptFileName.isEmpty();
         if (!TransformByScript && fieldsToAdd.contains(u"#SCRIPTFILE="_s))
             WriteLog(u"Site %1: the script is not used: only a file name of the form T_*.xml "

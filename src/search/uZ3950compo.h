@@ -740,6 +740,9 @@ public:
     // The table file names and "ISO646Map.txt" of CfgFilePath (which ends
     // with "/", or is empty for the working folder).
     void SetConfigurationFileNames();
+    // Where scripts, maps and index files are: CfgFilePath, or the program
+    // folder when none is set.
+    QString ConfigFolder() const;
 
 private:
     // Steps of Search for one record: its bytes to MARC text and leader, and

@@ -295,8 +295,7 @@ QString TZ3950::XMLToMarc(const QString &res)
 
 QString TZ3950::UniToMarc21(const QString &res)
 {
-    const QString folder = CfgFilePath.isEmpty() ? program::Folder() : CfgFilePath;
-    const QString mapFile = QDir(folder).filePath(u"InterMarcMarc21.txt"_s);
+    const QString mapFile = QDir(ConfigFolder()).filePath(u"InterMarcMarc21.txt"_s);
     // Without the map the text stays as it is: callers put the result in the
     // record's place.
     if (!QFileInfo(mapFile).isFile())

@@ -231,6 +231,11 @@ QString TZ3950::GetIniFile(const QString &Extension)
     return TVikNotice::GetIniFile(Extension);
 }
 
+QString TZ3950::ConfigFolder() const
+{
+    return CfgFilePath.isEmpty() ? program::Folder() : CfgFilePath;
+}
+
 void TZ3950::SetConfigurationFileNames()
 {
     UniMarcFileName = CfgFilePath + u"unimarc.cds"_s;

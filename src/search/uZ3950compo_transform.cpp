@@ -6,7 +6,6 @@
 #include "platform/ClientDataSet.h"
 #include "platform/ConvertError.h"
 #include "platform/MessageSink.h"
-#include "platform/ProgramFolder.h"
 #include "platform/RtlText.h"
 #include "record/SortedLines.h"
 #include "record/UCustomNotice.h"
@@ -112,13 +111,6 @@ bool loadIndexFile(const QString &path, QStringList &lines)
     }
     lines = rtl::SplitListText(text);
     return true;
-}
-
-// The configuration folder of a component: where scripts and index files
-// are; the program folder when none is set.
-QString configFolder(const TZ3950 &Z)
-{
-    return Z.CfgFilePath.isEmpty() ? program::Folder() : Z.CfgFilePath;
 }
 
 // A file that a row names, taken by its file name in the folder: a path of
@@ -290,7 +282,7 @@ void TTransform::Transform(TZ3950 &Z3950, const QString &SiteName, const QString
     Q_UNUSED(SiteName);
     Q_UNUSED(HostName);
     Action = rtl::Trim(Action);
-    fCfgFilePath = configFolder(Z3950);
+    fCfgFilePath = Z3950.ConfigFolder();
     if (Action.startsWith(u'F')) {
         RemoveNonFilingChar();
         return;
@@ -1010,7 +1002,7 @@ void TZ3950::TransformScript(QString &raw_data, QString &Ldr, TZ3950 &Z)
     QStringList scripts;
     for (const QString &line : rtl::SplitListText(fieldsToAdd.AsString()))
         if (rtl::Contains(line, u"#SCRIPTFILE"_s))
-            scripts.append(ScriptFileOfProfile(line, configFolder(Z)));
+            scripts.append(ScriptFileOfProfile(line, Z.ConfigFolder()));
     if (scripts.isEmpty())
         return;
 
