@@ -145,12 +145,6 @@ void emptyCombo(QComboBox *combo)
     combo->setEditText(QString());
 }
 
-QString columnText(TClientDataSet &table, const QString &name)
-{
-    const TField field = table.FindField(name);
-    return field ? field.AsString() : QString();
-}
-
 // The profile table positioned on a site; false when it has no such row or
 // cannot be opened.
 bool locateSite(TClientDataSet &table, const QString &site)
@@ -419,9 +413,9 @@ void TfMain::ShowRecord(int id)
         else if (FromSRU)
             SetStatusPanel(0, u"SRU: "_s + SearchPage->ui.CSRUSites->currentText());
         else
-            SetStatusPanel(0, columnText(table, u"Z3950host"_s) + u'/' +
-                                  columnText(table, u"Z3950DB"_s) + u':' +
-                                  columnText(table, u"Z3950Port"_s));
+            SetStatusPanel(0, table.FieldText(u"Z3950host"_s) + u'/' +
+                                  table.FieldText(u"Z3950DB"_s) + u':' +
+                                  table.FieldText(u"Z3950Port"_s));
     }
     record.lSite->setText(u"  "_s + entry->HostName);
     ResultPage->ui.LSmSite->setText(u"  "_s + entry->HostName);
@@ -559,8 +553,8 @@ void TfMain::cSite2Click()
     TClientDataSet &table = *notice.CfgTable();
     Ui::TRecordPage &record = RecordPage->ui;
     if (notice.FormatMarc == 5 && table.Active()) {
-        SRU->URL = columnText(table, u"URL"_s);
-        const QString root = columnText(table, u"XMLROOT"_s);
+        SRU->URL = table.FieldText(u"URL"_s);
+        const QString root = table.FieldText(u"XMLROOT"_s);
         const qsizetype equals = root.indexOf(u'=');
         if (equals >= 0)
             SRU->FullRecordID = rtl::Trim(root.mid(equals + 1));
@@ -571,20 +565,20 @@ void TfMain::cSite2Click()
         ShowMessage(MainText(u"IDS_112"_s) + u' ' + site);
         return;
     }
-    const QString language = columnText(table, u"Language"_s);
+    const QString language = table.FieldText(u"Language"_s);
     record.cLang->setCurrentText(language);
     notice.Lang = language;
-    const QString country = columnText(table, u"Country"_s);
+    const QString country = table.FieldText(u"Country"_s);
     record.cCountry->setCurrentText(country);
     notice.Country = country;
-    const QString format = columnText(table, u"FORMAT"_s);
+    const QString format = table.FieldText(u"FORMAT"_s);
     notice.FormatMarc = TZ3950::FormatMarcOfProfile(format);
     QStringList keys;
     notice.LoadConfig(site, keys);
-    const QString host = columnText(table, u"Z3950HOST"_s);
+    const QString host = table.FieldText(u"Z3950HOST"_s);
     if (!host.isEmpty()) {
-        SetStatusPanel(0, host + u'/' + columnText(table, u"Z3950DB"_s) + u':' +
-                              columnText(table, u"Z3950PORT"_s));
+        SetStatusPanel(0, host + u'/' + table.FieldText(u"Z3950DB"_s) + u':' +
+                              table.FieldText(u"Z3950PORT"_s));
         ui.aTransform->setEnabled(false);
     } else {
         if (format == u"0"_s)

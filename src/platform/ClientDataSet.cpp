@@ -265,6 +265,12 @@ TField TClientDataSet::FindField(const QString &name) const
     return index < 0 ? TField() : Fields(index);
 }
 
+QString TClientDataSet::FieldText(const QString &name) const
+{
+    const TField field = FindField(name);
+    return field ? field.AsString() : QString();
+}
+
 TField TClientDataSet::FindField(const QString &name)
 {
     TField field = std::as_const(*this).FindField(name);

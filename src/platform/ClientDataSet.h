@@ -172,6 +172,9 @@ public:
     TField FieldByName(const QString &name) const;
     TField FindField(const QString &name);
     TField FindField(const QString &name) const;
+    // The text of a field in the current row; empty when there is no such
+    // field (profile tables of older versions lack some columns).
+    QString FieldText(const QString &name) const;
 
     // --- Files ----------------------------------------------------------
     // The file the table is bound to: Open reads it, Close writes it when the

@@ -226,7 +226,7 @@ QString TVikNotice::LoadConfig(const QString &Site, QStringList &Keys)
         }
         return {};
     }
-    const auto text = [&](const QString &field) { return fieldText(table, field); };
+    const auto text = [&](const QString &field) { return table.FieldText(field); };
 
     LabelsToChange = ampersandLines(text(u"LabelsToChange"_s));
     FieldsToAdd = ampersandLines(text(u"FieldsToAdd"_s));

@@ -33,8 +33,6 @@ QString controlData(const QString &line);
 // opens the table from its file first when it is closed. False when there is
 // no such row, or when the table cannot be opened (error then says why).
 bool locateProfile(TClientDataSet &table, const QString &site, QString &error);
-// A column's text in the current row; empty when the table has no such column.
-QString fieldText(const TClientDataSet &table, const QString &field);
 
 struct PunctuationRule
 {

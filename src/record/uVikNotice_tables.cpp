@@ -34,12 +34,6 @@ bool locateProfile(TClientDataSet &table, const QString &site, QString &error)
     return table.Locate(u"HOSTNAME"_s, QVariant(site));
 }
 
-QString fieldText(const TClientDataSet &table, const QString &field)
-{
-    const TField f = table.FindField(field);
-    return f ? f.AsString() : QString();
-}
-
 // The tables handed in belong to the windows and may be read by several
 // record objects at once: each walk goes over a copy of its own, which shares
 // the rows and leaves the original's cursor and filter alone.
@@ -52,10 +46,10 @@ QList<PunctuationRule> punctuationRules(const TClientDataSet &table, const QStri
         return rules;
     walk.SetFilter({});
     for (walk.First(); !walk.Eof(); walk.Next()) {
-        if (rtl::Trim(fieldText(walk, u"zone"_s)) != tag)
+        if (rtl::Trim(walk.FieldText(u"zone"_s)) != tag)
             continue;
-        rules.append({rtl::Trim(fieldText(walk, u"subfield"_s)),
-                      rtl::Trim(fieldText(walk, u"CharBefore"_s))});
+        rules.append(
+            {rtl::Trim(walk.FieldText(u"subfield"_s)), rtl::Trim(walk.FieldText(u"CharBefore"_s))});
     }
     return rules;
 }
@@ -67,9 +61,9 @@ std::optional<CountryCode> countryOfCity(const TClientDataSet &table, const QStr
         return std::nullopt;
     walk.SetFilter({});
     for (walk.First(); !walk.Eof(); walk.Next()) {
-        if (rtl::TrimRight(fieldText(walk, u"CITY"_s)) == city)
-            return CountryCode{fieldText(walk, u"COUNTRY"_s), fieldText(walk, u"COUNTY"_s),
-                               fieldText(walk, u"LANGUAGE"_s)};
+        if (rtl::TrimRight(walk.FieldText(u"CITY"_s)) == city)
+            return CountryCode{walk.FieldText(u"COUNTRY"_s), walk.FieldText(u"COUNTY"_s),
+                               walk.FieldText(u"LANGUAGE"_s)};
     }
     return std::nullopt;
 }
@@ -93,12 +87,12 @@ std::shared_ptr<const MappingTable> readMappingTable(const QString &path)
     auto table = std::make_shared<MappingTable>();
     for (data.First(); !data.Eof(); data.Next()) {
         MappingRow row;
-        row.OldZone = fieldText(data, u"OldZone"_s);
-        row.NewZone = fieldText(data, u"NewZone"_s);
-        row.OldSubField = fieldText(data, u"OldSubField"_s);
-        row.NewSubField = fieldText(data, u"NewSubField"_s);
-        row.I1 = fieldText(data, u"I1"_s);
-        row.I2 = fieldText(data, u"I2"_s);
+        row.OldZone = data.FieldText(u"OldZone"_s);
+        row.NewZone = data.FieldText(u"NewZone"_s);
+        row.OldSubField = data.FieldText(u"OldSubField"_s);
+        row.NewSubField = data.FieldText(u"NewSubField"_s);
+        row.I1 = data.FieldText(u"I1"_s);
+        row.I2 = data.FieldText(u"I2"_s);
         const TField token = data.FindField(u"Token"_s);
         row.Token = token ? rtl::StrToIntDef(rtl::Trim(token.AsString()), 0) : 0;
         table->byZone[rtl::Trim(row.OldZone)].append(row);

@@ -29,13 +29,6 @@ QByteArray readProgramFile(const QString &name)
     return file.readAll();
 }
 
-// A column's text in the current row; empty when the table lacks the column.
-QString column(const TClientDataSet &table, const QString &name)
-{
-    const TField field = table.FindField(name);
-    return field ? field.AsString() : QString();
-}
-
 // Web-search sites: the format code "5", or the typed names.
 bool isWebSearchFormat(const QString &format)
 {
@@ -258,11 +251,11 @@ bool TZ3950::LoadFromProfile(const QString &S)
         Password.clear();
         AccessToken.clear();
 
-        Host = column(table, u"z3950host"_s);
-        IsAuthority = column(table, u"XMLI1"_s) == u"1"_s;
+        Host = table.FieldText(u"z3950host"_s);
+        IsAuthority = table.FieldText(u"XMLI1"_s) == u"1"_s;
         Charset = GetCharset();
         if (!Host.isEmpty()) {
-            const QString portText = column(table, u"z3950port"_s);
+            const QString portText = table.FieldText(u"z3950port"_s);
             int port = 0;
             if (rtl::TryStrToInt(rtl::Trim(portText), port) && port >= 1 && port <= 65535) {
                 Port = port;
@@ -274,20 +267,20 @@ bool TZ3950::LoadFromProfile(const QString &S)
                 WriteLog(message);
                 SetException(message);
             }
-            Database = column(table, u"z3950DB"_s);
-            UserID = column(table, u"z3950User"_s);
-            Password = column(table, u"z3950pwd"_s);
+            Database = table.FieldText(u"z3950DB"_s);
+            UserID = table.FieldText(u"z3950User"_s);
+            Password = table.FieldText(u"z3950pwd"_s);
         }
-        const QString format = column(table, u"FORMAT"_s);
+        const QString format = table.FieldText(u"FORMAT"_s);
         const bool webSearch = isWebSearchFormat(format);
         if (webSearch) {
-            SRUURL = column(table, u"URL"_s);
+            SRUURL = table.FieldText(u"URL"_s);
             isSRU = true;
-            SRUMapping = rtl::SplitListText(column(table, u"VARIA_1"_s));
+            SRUMapping = rtl::SplitListText(table.FieldText(u"VARIA_1"_s));
             // The configuration window enciphers the key with the row's own
             // name, which may differ in case from the name asked for.
-            const QString rowName = column(table, u"HOSTNAME"_s);
-            for (const QString &line : rtl::SplitListText(column(table, u"VARIA_3"_s))) {
+            const QString rowName = table.FieldText(u"HOSTNAME"_s);
+            for (const QString &line : rtl::SplitListText(table.FieldText(u"VARIA_3"_s))) {
                 if (!FoldAccents(line).startsWith(u"APIKEY="_s))
                     continue;
                 AccessToken = vigenere::Decrypt(rtl::CopyFrom(line, 8), rowName);
@@ -301,7 +294,7 @@ bool TZ3950::LoadFromProfile(const QString &S)
         // The script. The original also wrote a line naming the default
         // script into the row; the table is only read here, as the search
         // workers share it.
-        const QString fieldsToAdd = column(table, u"FieldsToAdd"_s);
+        const QString fieldsToAdd = table.FieldText(u"FieldsToAdd"_s);
         ScriptFileName = ScriptFileOfProfile(fieldsToAdd, ConfigFolder());
         TransformByScript = !ScriptFileName.isEmpty();
         if (!TransformByScript && fieldsToAdd.contains(u"#SCRIPTFILE="_s))
@@ -309,7 +302,7 @@ bool TZ3950::LoadFromProfile(const QString &S)
                      u"is taken, from the configuration folder."_s.arg(S));
 
         Notice->FormatMarc = FormatMarcOfProfile(format);
-        PreferredSyntax = column(table, u"z3950syntax"_s);
+        PreferredSyntax = table.FieldText(u"z3950syntax"_s);
         fLoadedProfile = S;
     }
     if (OnProfileLoaded)
@@ -338,7 +331,7 @@ TCharset TZ3950::GetCharset() const
     const TClientDataSet &table = *Notice->CfgTable();
     if (!table.Active() || table.IsEmpty())
         return TCharset::UTF8;
-    return names.value(column(table, u"Z3950Charset"_s), TCharset::UTF8);
+    return names.value(table.FieldText(u"Z3950Charset"_s), TCharset::UTF8);
 }
 
 // ---------------------------------------------------------------------------
