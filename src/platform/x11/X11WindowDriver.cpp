@@ -184,6 +184,14 @@ private:
     // _NET_ACTIVE_WINDOW runs.
     bool managerActivates();
     std::vector<Window> topLevelWindows();
+    // A window's parent and its children from the bottom up; nothing when
+    // the window is gone.
+    struct Tree
+    {
+        Window parent = 0;
+        std::vector<Window> children;
+    };
+    std::optional<Tree> queryTree(Window window);
     // The managed window in a child of the root (a frame), or that child.
     Window clientIn(Window rootChild);
     // The child of the root that holds the window, 0 when none does.
@@ -330,16 +338,26 @@ std::vector<Window> X11WindowDriver::topLevelWindows()
     // No manager keeps a list: the root's children, from the top, or the
     // managed window inside a frame.
     ErrorTrap trap(m_display);
-    Window rootReturn = 0, parent = 0;
+    const std::optional<Tree> tree = queryTree(m_root);
+    if (!tree)
+        return {};
+    for (auto it = tree->children.rbegin(); it != tree->children.rend(); ++it)
+        windows.push_back(clientIn(*it));
+    return windows;
+}
+
+std::optional<X11WindowDriver::Tree> X11WindowDriver::queryTree(Window window)
+{
+    ErrorTrap trap(m_display);
+    Window root = 0, parent = 0;
     Window *children = nullptr;
     unsigned int count = 0;
-    if (!XQueryTree(m_display, m_root, &rootReturn, &parent, &children, &count))
-        return {};
-    for (unsigned int i = count; i-- > 0;)
-        windows.push_back(clientIn(children[i]));
+    if (!XQueryTree(m_display, window, &root, &parent, &children, &count))
+        return std::nullopt;
+    Tree tree{parent, std::vector<Window>(children, children + count)};
     if (children)
         XFree(children);
-    return windows;
+    return tree;
 }
 
 Window X11WindowDriver::clientIn(Window rootChild)
@@ -347,20 +365,11 @@ Window X11WindowDriver::clientIn(Window rootChild)
     if (property(rootChild, m_wmState))
         return rootChild;
     ErrorTrap trap(m_display);
-    Window root = 0, parent = 0, found = rootChild;
-    Window *inner = nullptr;
-    unsigned int count = 0;
-    if (XQueryTree(m_display, rootChild, &root, &parent, &inner, &count)) {
-        for (unsigned int i = 0; i < count; ++i) {
-            if (property(inner[i], m_wmState)) {
-                found = inner[i];
-                break;
-            }
-        }
-        if (inner)
-            XFree(inner);
-    }
-    return found;
+    if (const std::optional<Tree> tree = queryTree(rootChild))
+        for (const Window inner : tree->children)
+            if (property(inner, m_wmState))
+                return inner;
+    return rootChild;
 }
 
 Window X11WindowDriver::rootChildOf(Window window)
@@ -437,15 +446,8 @@ QString X11WindowDriver::machineOf(Window window)
 
 Window X11WindowDriver::parentOf(Window window)
 {
-    ErrorTrap trap(m_display);
-    Window root = 0, parent = 0;
-    Window *children = nullptr;
-    unsigned int count = 0;
-    if (!XQueryTree(m_display, window, &root, &parent, &children, &count))
-        return 0;
-    if (children)
-        XFree(children);
-    return parent;
+    const std::optional<Tree> tree = queryTree(window);
+    return tree ? tree->parent : 0;
 }
 
 bool X11WindowDriver::transientChainHolds(Window from, Window owner)
