@@ -1,5 +1,7 @@
 #include "HttpTestServer.h"
 
+#include "TestSupport.h"
+
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -85,29 +87,17 @@ bool HttpTestServer::start(QString *why)
 {
     if (m_thread.joinable())
         return true;
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) {
-        if (why)
-            *why = u"no socket"_s;
-        return false;
-    }
-    const int yes = 1;
-    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 ||
-        ::listen(fd, 16) != 0 ||
-        ::getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length) != 0 ||
-        ::pipe2(m_wake, O_CLOEXEC) != 0) {
-        ::close(fd);
+    int port = 0;
+    const int fd = listenOnLoopback(16, port);
+    if (fd < 0 || ::pipe2(m_wake, O_CLOEXEC) != 0) {
+        if (fd >= 0)
+            ::close(fd);
         if (why)
             *why = u"cannot listen on 127.0.0.1"_s;
         return false;
     }
     m_listen = fd;
-    m_port = ntohs(address.sin_port);
+    m_port = port;
     m_thread = std::thread([this] { serve(); });
     return true;
 }

@@ -151,22 +151,12 @@ void HttpsTestServer::addFile(const QString &relativePath, const QByteArray &con
 
 SilentListener::SilentListener()
 {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    int port = 0;
+    const int fd = listenOnLoopback(8, port);
     if (fd < 0)
         return;
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = 0;
-    socklen_t length = sizeof address;
-    if (::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 ||
-        ::listen(fd, 8) != 0 ||
-        ::getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length) != 0) {
-        ::close(fd);
-        return;
-    }
     m_fd = fd;
-    m_port = ntohs(address.sin_port);
+    m_port = port;
 }
 
 SilentListener::~SilentListener()

@@ -22,6 +22,10 @@ namespace testsupport {
 // the time is up; false when it is up.
 bool waitUntil(const std::function<bool()> &condition, int ms = 10000);
 
+// A socket (close-on-exec) listening on a free port of 127.0.0.1: its
+// descriptor, with port set, or -1.
+int listenOnLoopback(int backlog, int &port);
+
 // Absolute path of a file under tests/data.
 QString dataPath(const QString &name);
 QByteArray readData(const QString &name);
