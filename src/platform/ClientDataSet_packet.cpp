@@ -256,14 +256,18 @@ bool appendEscaped(QString &out, const QString &text, char16_t *bad)
     return true;
 }
 
-void appendAttribute(QString &out, const QString &name, const QString &value)
+// ' name="value"'; false, with the first character XML cannot hold in bad,
+// when the value has one (names and type attributes are plain).
+bool appendAttribute(QString &out, const QString &name, const QString &value,
+                     char16_t *bad = nullptr)
 {
-    char16_t bad = 0;
+    char16_t ignored = 0;
     out += QLatin1Char(' ');
     out += name;
     out += u"=\""_s;
-    appendEscaped(out, value, &bad); // names and type attributes are plain
+    const bool written = appendEscaped(out, value, bad ? bad : &ignored);
     out += QLatin1Char('"');
+    return written;
 }
 
 void appendFieldDef(QString &out, const TFieldDef &def)
@@ -331,15 +335,11 @@ QByteArray TClientDataSet::dataPacket() const
             const QString text = packetText(def, value);
             if (text.isEmpty())
                 continue;
-            out += QLatin1Char(' ');
-            out += def.name;
-            out += u"=\""_s;
             char16_t bad = 0;
-            if (!appendEscaped(out, text, &bad))
+            if (!appendAttribute(out, def.name, text, &bad))
                 throw EDatabaseError(
                     u"field \"%1\" of row %2 holds the character %3, which XML cannot hold"_s.arg(
                         def.name, QString::number(r + 1), charCode(bad)));
-            out += QLatin1Char('"');
         }
         out += u"/>"_s;
     }
