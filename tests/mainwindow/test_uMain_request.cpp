@@ -175,6 +175,8 @@ TEST_F(RequestFileTest, ALoadedRequestFillsTheWindowsAndIsWrittenBackByteForByte
         << modal().texts().join(u'|').toStdString();
     fMain->ui.PControl->setCurrentWidget(fMain->SearchPage);
     saveScreenshot(fMain, u"search-page-request"_s);
+    Page().PSearch->setCurrentWidget(Page().TabSRU);
+    saveScreenshot(fMain, u"search-page-sru-request"_s);
 }
 
 TEST_F(RequestFileTest, ReadingStopsAtAValueThatIsNoNumberOrYesNo)
