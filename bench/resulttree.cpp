@@ -93,9 +93,10 @@ void fill(TZ3950 &z, int count)
         const QString title = words(random, 3 + random.bounded(20));
         entry->ISBD = title + u" / "_s + entry->Author + u". - Zürich : Verlag, 2001. - 200 p."_s;
         entry->Leader = kLeaders[random.bounded(int(kLeaders.size()))];
-        entry->MARC = marcText(i, records);
+        const QString marc = marcText(i, records);
+        entry->MARC = CompactText(marc);
         // As a search gives it: the first 020 $a.
-        entry->ISBN = GetZoneValue(rtl::SplitListText(entry->MARC), u"020"_s, u"a"_s).value;
+        entry->ISBN = GetZoneValue(rtl::SplitListText(marc), u"020"_s, u"a"_s).value;
         entry->HostName = kSite;
         entry->Sort = entry->Author + u'$' + title;
         const QString key = entry->Sort;
@@ -213,7 +214,7 @@ Figures plainSelections(TZ3950 &z, QTreeView &view)
                          const TRecord *entry = z.GetRecord(node.data(Qt::UserRole + 1).toInt());
                          if (!entry)
                              return;
-                         const QStringList lines = rtl::SplitListText(entry->MARC);
+                         const QStringList lines = rtl::SplitListText(entry->MARC.toString());
                          text.setPlainText(lines.join(u'\n'));
                          grid.setRowCount(int(lines.size()) + 1);
                          for (int i = 0; i < lines.size(); ++i) {

@@ -238,7 +238,7 @@ int TResultTreeModel::StateImage(const TRecord &entry, int childCount, TSortType
         }
         if (rtl::CharAt(entry.Leader, 8) == u's')
             image = 16;
-        if (entry.MARC.contains(u"773 1  $t"_s) && type != u'c')
+        if (type != u'c' && entry.MARC.toString().contains(u"773 1  $t"_s))
             image = 14;
     }
     if (visited) {

@@ -472,7 +472,7 @@ void TfMain::ShowRecord(int id)
 
 QStringList TfMain::EntryLines(const TRecord &entry)
 {
-    return rtl::SplitListText(entry.MARC);
+    return rtl::SplitListText(entry.MARC.toString());
 }
 
 void TfMain::SetReceivedText(const QStringList &lines)
@@ -513,7 +513,7 @@ void TfMain::aSelectNoticeExecute(QObject *Sender)
     TRecord *entry = Z3950->GetRecord(Z3950->ActiveRecord - 1);
     if (!entry)
         return;
-    const QString received = entry->MARC;
+    const CompactText received = entry->MARC;
     const QStringList receivedLines = EntryLines(*entry);
     const int active = Z3950->ActiveRecord;
     Ui::TRecordPage &record = RecordPage->ui;
@@ -843,7 +843,7 @@ void TfMain::aSaveRecordExecute()
     TRecord *entry = Z3950->GetRecord(Z3950->ActiveRecord - 1);
     if (!entry)
         return;
-    entry->MARC = rtl::ListText(sRecOut);
+    entry->MARC = CompactText(rtl::ListText(sRecOut));
     FillNodeData(*entry, focused);
     const QString text = sRecOut.join(u'\n');
     ResultPage->ui.MResultRec->setPlainText(text);

@@ -228,8 +228,11 @@ void TfMain::FillNodeData(TRecord &entry, const QModelIndex &node)
     if (!data)
         return;
     data->Index = entry.Index;
-    if (entry.ISBN.isEmpty() && holdsField(entry.MARC, u"024"))
-        entry.ISBN = GetZoneValue(rtl::SplitListText(entry.MARC), u"024"_s, u"a"_s).value;
+    if (entry.ISBN.isEmpty()) {
+        const QString marc = entry.MARC.toString();
+        if (holdsField(marc, u"024"))
+            entry.ISBN = GetZoneValue(rtl::SplitListText(marc), u"024"_s, u"a"_s).value;
+    }
     if (!entry.ISBN.isEmpty()) {
         if (entry.ISBN.endsWith(u'.'))
             entry.ISBN.chop(1);

@@ -20,6 +20,7 @@
 //
 // Enumerations keep their values for ever: they are saved as numbers.
 
+#include "platform/CompactText.h"
 #include "platform/HttpClient.h"
 #include "platform/MessageError.h"
 #include "platform/WindowDriver.h"
@@ -32,7 +33,6 @@
 #include <QString>
 #include <QStringList>
 
-#include <array>
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -124,18 +124,23 @@ enum class TProxyAuth : quint8 { httpAuthNone, httpAuthBasic, httpAuthNtlm };
 // ---------------------------------------------------------------------------
 // Plain types of the module
 
-// The values of the ByZone order's sort field.
-using TSortValues = std::array<QString, 100>;
+// The values of the ByZone order's sort field, at most MaxSortValues; empty
+// in the other orders.
+using TSortValues = QStringList;
 
-// One entry of a result list, owned by the list line that holds it.
+// One entry of a result list, owned by the list line that holds it. A list
+// holds hundreds of thousands: the MARC text is kept compact, and the sort
+// values are only kept in the order that uses them.
 class TRecord
 {
 public:
+    static constexpr qsizetype MaxSortValues = 100;
+
     int Index = 0;    // set by the web searches and imports
     QString BibID;    // field 001
     quint8 NbDoc = 0; // ByZone order: values found in the sort field
     QString ISBD;     // short display
-    QString MARC;     // MARC text, lines joined by CR LF
+    CompactText MARC; // MARC text, lines joined by CR LF
     QString JSON;     // the JSON text the record came from
     QString Server;   // the component's Host
     QString HostName; // the site
@@ -757,8 +762,9 @@ private:
     TFontDescription fFont;
     // The profile the last successful LoadFromProfile made current.
     QString fLoadedProfile;
-    // Sets rec.Sort (SetSort) and returns the sort title it was made of.
-    QString sortKeyOf(TRecord &rec);
+    // Sets rec.Sort (SetSort) from the entry's MARC text and returns the
+    // sort title it was made of.
+    QString sortKeyOf(TRecord &rec, const QString &marc);
 };
 
 // The 46 columns of a site profile, in their order.

@@ -232,7 +232,7 @@ TEST(ResultTreeImages, FollowTheKindOfRecordAndTheVisits)
         SCOPED_TRACE(c.leader.toStdString());
         TRecord entry;
         entry.Leader = c.leader;
-        entry.MARC = c.marc;
+        entry.MARC = CompactText(c.marc);
         EXPECT_EQ(TResultTreeModel::StateImage(entry, 0, TSortType::byAuthor, false, false),
                   c.image);
         // Focused or clicked.

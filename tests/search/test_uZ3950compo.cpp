@@ -229,7 +229,8 @@ TEST(TRecord, AssignCopiesAllButNbDocAndModified)
 {
     TRecord a;
     a.Sort = u"K"_s;
-    a.MARC = u"245 10 $a T"_s;
+    a.MARC = CompactText(u"245 10 $a T");
+    a.SortValues.resize(TRecord::MaxSortValues);
     a.SortValues[99] = u"last"_s;
     a.NbDoc = 4;
     a.Modified = true;
@@ -239,7 +240,7 @@ TEST(TRecord, AssignCopiesAllButNbDocAndModified)
     b.NbDoc = 1;
     b.Assign(a);
     EXPECT_EQ(b.Sort, u"K"_s);
-    EXPECT_EQ(b.MARC, a.MARC);
+    EXPECT_EQ(b.MARC.toString(), a.MARC.toString());
     EXPECT_EQ(b.SortValues[99], u"last"_s);
     EXPECT_FALSE(b.visible);
     EXPECT_EQ(b.PosTitleSort, 2);
