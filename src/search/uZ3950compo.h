@@ -613,6 +613,9 @@ public:
                                 const QString &aLeader, int p);
     // Cleans, converts and shows one MARC text and adds its entry.
     void DisplayRecord(int Index, const QString &res, bool KeepOriginal, bool Transform);
+    // The same for a record's lines (which hold no line end), as a reader
+    // that builds lines has them.
+    void DisplayRecord(int Index, QStringList lines, bool KeepOriginal);
     // Builds an entry from a display line and a MARC text (the record object
     // holds the record already) and inserts it.
     void AddRecordToList(const QString &aISBD, const QString &aMarc, const QString &aLeader,
