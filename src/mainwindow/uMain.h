@@ -93,7 +93,9 @@ public:
     std::unique_ptr<std::mutex> CS;
 
     // --- fields of the shell ---
-    QStringList sRecOut; // converted record lines that feed the field grid
+    // The current entry's lines as received, or as the grid gives them back;
+    // they feed the field grid and the copy and save actions.
+    QStringList sRecOut;
     bool firstLog = true;
     QString CptName; // the user name; names the user's record file
     QString IP;
