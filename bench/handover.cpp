@@ -9,8 +9,9 @@
 // - the whole search, from the launch until the results are shown, and the
 //   launch itself (the sites handed out to the runner);
 // - the hand-over (Z3950ThrdSearchDone: the entries moved into the main
-//   list, the tree built, the progress window closed), and in it the tree
-//   built again on its own (ShowGrid over the same list);
+//   list, the tree built, the progress window closed), in wall-clock time
+//   and in the window thread's CPU time (the machine may be busy), and the
+//   tree built again on its own (ShowGrid over the same list);
 // - the longest time the window's thread did not return to its event loop
 //   during the search, hand-over included: what a cataloguer feels as a
 //   frozen window.
@@ -28,10 +29,20 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <ctime>
 
 using namespace Qt::StringLiterals;
 
 namespace {
+
+// CPU time of the calling thread: what the window's thread itself spent,
+// whatever else the machine was doing meanwhile.
+double threadCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
 
 QString siteName(int n)
 {
@@ -74,8 +85,9 @@ struct Round
     double search = 0;   // ms
     double launch = 0;   // ms
     double handOver = 0; // ms
-    double tree = 0;     // ms
-    double stall = 0;    // ms
+    double handOverCpu = 0;
+    double tree = 0;  // ms
+    double stall = 0; // ms
     int entries = 0;
 };
 
@@ -93,7 +105,9 @@ Round launch(const QStringList &sites, int records)
     runner.OnSearchDone = [&](TZ3950Thrd *sender) {
         QElapsedTimer t;
         t.start();
+        const double cpu = threadCpuMs();
         done(sender);
+        r.handOverCpu = threadCpuMs() - cpu;
         r.handOver = double(t.nsecsElapsed()) / 1e6;
     };
     StallWatch watch;
@@ -172,12 +186,12 @@ int main(int argc, char **argv)
 
     std::printf("%d sites x %d records, yaz-ztest on 127.0.0.1:%d\n", sites, records,
                 server.port());
-    std::printf("%5s %8s %10s %10s %14s %10s %16s\n", "round", "entries", "search ms", "launch ms",
-                "hand-over ms", "tree ms", "longest block ms");
+    std::printf("%5s %8s %10s %10s %14s %10s %10s %16s\n", "round", "entries", "search ms",
+                "launch ms", "hand-over ms", "(cpu ms)", "tree ms", "longest block ms");
     for (int i = 1; i <= rounds; ++i) {
         const Round r = launch(names, records);
-        std::printf("%5d %8d %10.0f %10.1f %14.1f %10.1f %16.1f\n", i, r.entries, r.search,
-                    r.launch, r.handOver, r.tree, r.stall);
+        std::printf("%5d %8d %10.0f %10.1f %14.1f %10.1f %10.1f %16.1f\n", i, r.entries, r.search,
+                    r.launch, r.handOver, r.handOverCpu, r.tree, r.stall);
         std::fflush(stdout);
     }
     std::printf("zoomsh, the same records: %.0f ms\n", zoomsh(server.port(), sites, records));
