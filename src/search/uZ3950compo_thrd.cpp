@@ -188,6 +188,9 @@ TZ3950Thrd::TZ3950Thrd(QObject *AOwner)
 {
     // YAZ is made ready here, on the GUI thread, before any worker runs.
     TZoom::InitZoom();
+    connect(
+        this, &TZ3950Thrd::reported, this, [this] { deliver(kDeliverySliceMs); },
+        Qt::QueuedConnection);
 }
 
 TZ3950Thrd::~TZ3950Thrd()
@@ -319,8 +322,7 @@ void TZ3950Thrd::post(Item item)
         wake = !std::exchange(m_wakePosted, true);
     }
     if (wake)
-        QMetaObject::invokeMethod(
-            this, [this] { deliver(kDeliverySliceMs); }, Qt::QueuedConnection);
+        Q_EMIT reported(QPrivateSignal());
 }
 
 void TZ3950Thrd::deliver(int sliceMs)
@@ -339,8 +341,7 @@ void TZ3950Thrd::deliver(int sliceMs)
                 // The rest at the next turn: the window repaints and takes
                 // input in between.
                 m_wakePosted = true;
-                QMetaObject::invokeMethod(
-                    this, [this] { deliver(kDeliverySliceMs); }, Qt::QueuedConnection);
+                Q_EMIT reported(QPrivateSignal());
                 return;
             }
             item = std::move(m_queue.front());

@@ -109,6 +109,8 @@ private:
 // Add, and by the worker to its component.
 class TZ3950Thrd : public QObject, public TSearchSettings
 {
+    Q_OBJECT
+
 public:
     explicit TZ3950Thrd(QObject *AOwner = nullptr);
     // Cancels the workers still running and waits for them; no event fires.
@@ -161,6 +163,12 @@ public:
     // Set: every listed worker stops at its next record.
     void SetTerminated(bool Value);
 
+Q_SIGNALS:
+    // A worker has queued a report: the runner's thread delivers it at its
+    // next turn of the event loop. (A signal, so that what crosses threads
+    // is made on the runner's thread when the two are connected.)
+    void reported(QPrivateSignal);
+
 private:
     friend class TZ3950WorkerThread;
 
@@ -182,7 +190,7 @@ private:
     };
 
     // Worker threads hand their items over here; the runner's thread takes
-    // them at its next turn of the event loop.
+    // them at its next turn of the event loop (reported).
     void post(Item item);
     // Delivers the items posted so far, one at a time (a handler may call
     // back into the runner). With a time slice, what is left after it waits
