@@ -212,7 +212,6 @@ TfMain::TfMain(QWidget *parent)
     fLangBox = std::make_unique<ComboAdapter>(RecordPage->ui.cLang);
     fCountryBox = std::make_unique<ComboAdapter>(RecordPage->ui.cCountry);
 
-    CS = std::make_unique<std::mutex>();
     firstLog = true;
     ui.PControl->setCurrentWidget(RecordPage);
     resize(1150, 780);
@@ -241,7 +240,6 @@ TfMain::~TfMain()
     }
     delete fSplash;
     fSplash = nullptr;
-    CS.reset();
     sRecOut.clear();
     if (fMain == this)
         fMain = nullptr;

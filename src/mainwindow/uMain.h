@@ -20,7 +20,6 @@
 
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <thread>
 
@@ -86,11 +85,6 @@ public:
     std::unique_ptr<TZ3950Thrd> Z3950Thrd;
     // The window's own scratch profile table, lent to the basket's record.
     TClientDataSet CDSTemp;
-
-    // The window's lock, taken by the hand-over of search results and by the
-    // configuration's system save. Never held across a point where events
-    // run (a dialog, a pause that lets events through).
-    std::unique_ptr<std::mutex> CS;
 
     // --- fields of the shell ---
     // The current entry's lines as received, or as the grid gives them back;
@@ -281,15 +275,11 @@ public:
     struct TSearchProgress
     {
         enum Kind { Hits, Record };
-        int Launch = 0;
         int Row = 0;
         QString Site;
         Kind What = Hits;
         quint32 Value = 0;
     };
-    // Queues a progress message for the window; it keeps its order with the
-    // other changes the search handlers queue.
-    void PostSearchProgress(const TSearchProgress &progress);
     // One progress message: the site's row shows its hits, its bar moves.
     void WMSearchProgress(const TSearchProgress &progress);
 
@@ -396,9 +386,6 @@ private:
     void StopSites();
     void SetBusyCursor(bool busy);
     void cbSortChange(int index);
-    // Runs f on this window's thread after what is already queued; dropped
-    // when the search of that launch was stopped meanwhile.
-    void PostToWindow(int launch, std::function<void()> f);
     int ProgressRow(const QString &site) const;
     // An error line of a site: in the progress window's error list, and in
     // the site's row while it shows nothing else.
@@ -424,10 +411,9 @@ private:
     int fRecordPageTab = 0;
 
     // Searching.
+    // From a launch that handed a site out until its results are handed
+    // over or the search is stopped; the runner's reports count only then.
     bool fSearchRunning = false;
-    // Numbers the launches; a stopped search's queued changes carry an old
-    // number.
-    int fLaunch = 0;
     QHash<QString, int> fProgressRows;
     bool fBusyCursor = false;
 };

@@ -37,7 +37,6 @@
 #include <atomic>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 
 class IXMLCursor;
@@ -297,9 +296,6 @@ class EHTTPError : public EMessageError
 public:
     using EMessageError::EMessageError;
 };
-
-// Guards the multi-site runner's list of workers, process-wide.
-inline std::mutex Z3950ModuleLock;
 
 // ---------------------------------------------------------------------------
 // The component's values. They travel whole: a search's settings go from the
