@@ -1,15 +1,16 @@
 #include "mainwindow/uMain.h"
 
+#include "dialogs/IMainWindow.h"
 #include "dialogs/uConfig.h"
 #include "dialogs/uFilter.h"
 #include "dialogs/uSplash.h"
 #include "dialogs/uVericat.h"
 #include "dialogs/uWaitForResults.h"
-#include "mainwindow/AppStyles.h"
+#include "gui/AppStyles.h"
+#include "gui/GuiMessageSink.h"
+#include "gui/LanguageDispatcher.h"
+#include "gui/ShellOpen.h"
 #include "mainwindow/CoverLoader.h"
-#include "mainwindow/GuiMessageSink.h"
-#include "mainwindow/LanguageDispatcher.h"
-#include "mainwindow/ShellOpen.h"
 #include "mainwindow/uAbout.h"
 #include "mainwindow/uDownLoadVersion.h"
 #include "mainwindow/uLogin.h"
@@ -89,6 +90,33 @@ public:
 
 private:
     QPointer<QComboBox> m_box;
+};
+
+class MainWindowForDialogs : public IMainWindow
+{
+public:
+    explicit MainWindowForDialogs(TfMain &main)
+        : m_main(main)
+    {}
+    TZ3950 &MainSearch() override { return *m_main.Z3950; }
+    void SetSaveSortResult(TSortType order) override { m_main.SaveSortResult = order; }
+    QRect Geometry() const override { return m_main.geometry(); }
+    QString StatusPanel(int index) const override { return m_main.StatusPanel(index); }
+    void SetStatusPanel(int index, const QString &text) override
+    {
+        m_main.SetStatusPanel(index, text);
+    }
+    void SetAppStyle(int style) override { m_main.SetAppStyle(style); }
+    QComboBox &SortBox() override { return *m_main.SearchPage->ui.cbSort; }
+    QComboBox &SRUSortBox() override { return *m_main.SearchPage->ui.cbSRUSort; }
+    void EnableSuppressFilter(bool on) override
+    {
+        m_main.SearchPage->ui.BSuppressFilter->setEnabled(on);
+    }
+    bool SearchOptionsSet() const override { return m_main.SearchOptionsSet(); }
+
+private:
+    TfMain &m_main;
 };
 
 QListWidgetItem *addCheckItem(QListWidget *list, const QIcon &icon, const QString &name)
@@ -208,6 +236,7 @@ TfMain::TfMain(QWidget *parent)
     CDSTemp.SetTrimTrailingBlanks(true);
     CDSTemp.CreateDataSet();
 
+    fForDialogs = std::make_unique<MainWindowForDialogs>(*this);
     fMemoX = std::make_unique<MemoAdapter>(RecordPage->ui.MemoX);
     fLangBox = std::make_unique<ComboAdapter>(RecordPage->ui.cLang);
     fCountryBox = std::make_unique<ComboAdapter>(RecordPage->ui.cCountry);

@@ -35,6 +35,7 @@ class QModelIndex;
 class TCoverLoader;
 class TRecord;
 class TResultTreeModel;
+class IMainWindow;
 class IRecordMemo;
 class ITextBox;
 class TRecordPage;
@@ -232,6 +233,9 @@ public:
     bool StartupDone() const { return fStartupDone; }
     // The splash while start-up runs (the global fSplash), else null.
     TfSplash *Splash() const { return fSplash; }
+    // The window as the dialogs see it, given to those that need it when
+    // they are created.
+    IMainWindow &ForDialogs() { return *fForDialogs; }
 
     // --- searching (uMain_search.cpp) ---
 
@@ -392,6 +396,7 @@ private:
     // the site's row while it shows nothing else.
     void ShowSiteError(const QString &site, const QString &line);
 
+    std::unique_ptr<IMainWindow> fForDialogs;
     std::unique_ptr<IRecordMemo> fMemoX;
     std::unique_ptr<ITextBox> fLangBox;
     std::unique_ptr<ITextBox> fCountryBox;

@@ -9,9 +9,9 @@
 #include "support/TestSupport.h"
 
 #include "dialogs/uConfig.h"
-#include "mainwindow/GuiMessageSink.h"
+#include "gui/GuiMessageSink.h"
+#include "gui/LanguageDispatcher.h"
 #include "mainwindow/Halvik.h"
-#include "mainwindow/LanguageDispatcher.h"
 #include "mainwindow/uMain.h"
 #include "platform/ProgramFolder.h"
 #include "search/uZ3950compo.h"

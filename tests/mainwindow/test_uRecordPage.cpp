@@ -4,8 +4,8 @@
 
 #include "MainWindowTest.h"
 
+#include "gui/ShellOpen.h"
 #include "mainwindow/CoverLoader.h"
-#include "mainwindow/ShellOpen.h"
 #include "platform/ClientDataSet.h"
 #include "support/HttpTestServer.h"
 
