@@ -1,10 +1,11 @@
 #pragma once
 
-// The main window and the program's shell: the first showing with its
-// start-up steps (version check, language, splash, user name, settings),
-// Initialize, which (re)loads every setting and hands the mapping tables to
-// the engine, the language menu, fonts and application style, the message
-// dialog ShowMyMessage, the shell commands and the closing of the window.
+// The main window and the program's shell: its creation, window events,
+// message dialog ShowMyMessage, status bar, shell commands and closing
+// (uMain.cpp); the first showing with its start-up steps on the splash
+// (uMain_startup.cpp); the version check (uMain_version.cpp); Initialize,
+// which (re)loads every setting and hands the mapping tables to the engine,
+// the language menu, fonts and application style (uMain_settings.cpp).
 // The pages (search, list, record) are widgets of their own; the commands on
 // them come with their own modules.
 
