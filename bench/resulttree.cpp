@@ -63,7 +63,7 @@ void fill(TZ3950 &z, int count)
         const QString title = words(random, 3 + random.bounded(20));
         entry->ISBD = title + u" / "_s + entry->Author + u". - Zürich : Verlag, 2001. - 200 p."_s;
         entry->Leader = kLeaders[random.bounded(int(kLeaders.size()))];
-        entry->MARC = u"001 gen%1\r\n245 10 $a %2\r\n"_s.arg(i).arg(title);
+        entry->MARC = CompactText(u"001 gen%1\r\n245 10 $a %2\r\n"_s.arg(i).arg(title));
         entry->HostName = u"BENCH"_s;
         entry->Sort = entry->Author + u'$' + title;
         const QString key = entry->Sort;

@@ -424,7 +424,6 @@ void TfMain::bLaunchClick()
     ResultPage->ui.MISBD->clear();
 
     Z3950->MaxRec = page.eMaxRec->value();
-    Z3950Thrd->MaxRec = Z3950->MaxRec;
     RecordPage->ui.MemoX->clear();
     Z3950->SearchString1 = text(page.eSearchString1);
     Z3950->SearchString2 = text(page.eSearchString2);
@@ -476,7 +475,6 @@ void TfMain::SearchZ3950Local()
     TZ3950Thrd &runner = *Z3950Thrd;
     z.Scan = page.cIndex->isChecked();
     if (!z.Scan) {
-        runner.DisplayOptions = z.DisplayOptions;
         connect(wait.BStop, &QToolButton::clicked, this, &TfMain::StopSites, Qt::UniqueConnection);
         fWaitForResults->show();
         fWaitForResults->repaint();
@@ -524,33 +522,11 @@ void TfMain::SearchZ3950Local()
             SRU->SearchString2 = page.eSearchString2->text();
             SRU->SearchString3 = page.eSearchString3->text();
             page.CSRUSites->setCurrentText(z.HostName);
-        } else {
-            runner.Option1 = z.Option1;
-            runner.Option2 = z.Option2;
-            runner.Option3 = z.Option3;
-            runner.QueryString = z.QueryString;
         }
-        runner.Charset = z.Charset;
-        runner.SortResult = z.SortResult;
-        runner.SortZone = z.SortZone;
-        runner.SortCondition = z.SortCondition;
-        runner.SortCondition2 = z.SortCondition2;
-        runner.FilterZone = z.FilterZone;
-        runner.FilterLocation = z.FilterLocation;
-        runner.SortCallNumber = z.SortCallNumber;
-        runner.DoubleLigature = z.DoubleLigature;
-        runner.Attribute1 = z.Attribute1;
-        runner.Attribute2 = z.Attribute2;
-        runner.Attribute3 = z.Attribute3;
-        runner.Operator1 = z.Operator1;
-        runner.Operator2 = z.Operator2;
-        runner.Browser = z.Browser;
-        runner.ItemZone = z.Notice->ItemZone;
-        runner.ItemLocationSubfield = z.Notice->ItemLocationSubfield;
-        runner.ItemBarcodeSubfield = z.Notice->ItemBarcodeSubfield;
-        z.SearchString1 = runner.SearchString1 = page.eSearchString1->text();
-        z.SearchString2 = runner.SearchString2 = page.eSearchString2->text();
-        z.SearchString3 = runner.SearchString3 = page.eSearchString3->text();
+        z.SearchString1 = page.eSearchString1->text();
+        z.SearchString2 = page.eSearchString2->text();
+        z.SearchString3 = page.eSearchString3->text();
+        static_cast<TSearchSettings &>(runner) = z.SearchSettings();
         // The site keeps its row whatever number its worker has later.
         if (!fProgressRows.contains(z.HostName))
             fProgressRows.insert(z.HostName, int(fProgressRows.size()) + 1);

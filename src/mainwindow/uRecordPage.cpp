@@ -439,7 +439,7 @@ void TfMain::ShowRecord(int id)
     if (!entry)
         return;
     if (!Z3950->Scan) {
-        sRecOut = rtl::SplitListText(entry->MARC);
+        sRecOut = rtl::SplitListText(entry->MARC.toString());
         ResultPage->ui.MResultRec->setPlainText(sRecOut.join(u'\n'));
     }
     if (Z3950->DisplayOptions.contains(TZones::oCallNumber))
@@ -476,7 +476,7 @@ void TfMain::aSelectNoticeExecute(QObject *Sender)
     TRecord *entry = Z3950->GetRecord(Z3950->ActiveRecord - 1);
     if (!entry)
         return;
-    const QString received = entry->MARC;
+    const CompactText received = entry->MARC;
     const int active = Z3950->ActiveRecord;
     Ui::TRecordPage &record = RecordPage->ui;
     // Whatever happens, the grid shows the record as received again.
@@ -486,7 +486,7 @@ void TfMain::aSelectNoticeExecute(QObject *Sender)
         ui.aDoubling->setEnabled(true);
         if (TRecord *e = Z3950->GetRecord(active - 1))
             e->MARC = received;
-        fReceivedLines = rtl::SplitListText(received);
+        fReceivedLines = rtl::SplitListText(received.toString());
         LoadGrid(fReceivedLines);
     });
 
@@ -498,7 +498,8 @@ void TfMain::aSelectNoticeExecute(QObject *Sender)
             JsonPathReader json;
             record.MemoJSON->setPlainText(json.parse(entry->JSON) ? json.indentedText()
                                                                   : entry->JSON);
-            ResultPage->ui.MResultRec->setPlainText(rtl::SplitListText(received).join(u'\n'));
+            ResultPage->ui.MResultRec->setPlainText(
+                rtl::SplitListText(received.toString()).join(u'\n'));
             record.PRecord->setTabIcon(jsonTab, style()->standardIcon(QStyle::SP_FileIcon));
         } else {
             record.PRecord->setTabIcon(jsonTab, QIcon());
@@ -755,7 +756,7 @@ void TfMain::aSaveRecordExecute()
     TRecord *entry = Z3950->GetRecord(Z3950->ActiveRecord - 1);
     if (!entry)
         return;
-    entry->MARC = rtl::ListText(sRecOut);
+    entry->MARC = CompactText(rtl::ListText(sRecOut));
     FillNodeData(*entry, focused);
     const QString text = sRecOut.join(u'\n');
     ResultPage->ui.MResultRec->setPlainText(text);

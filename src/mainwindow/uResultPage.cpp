@@ -214,7 +214,8 @@ void TfMain::FillNodeData(TRecord &entry, const QModelIndex &node)
     data->Index = entry.Index;
     data->NbDoc = entry.NbDoc;
     data->ISBD = entry.ISBD;
-    data->MARC = entry.MARC;
+    const QString marc = entry.MARC.toString();
+    data->MARC = marc;
     data->Author = entry.Author;
     data->Serie = entry.Serie;
     data->Year = entry.Year;
@@ -224,9 +225,8 @@ void TfMain::FillNodeData(TRecord &entry, const QModelIndex &node)
     data->NbZones = entry.NbZones;
     data->Leader = entry.Leader;
     data->HostName = entry.HostName;
-    if (entry.ISBN.isEmpty() &&
-        (entry.MARC.startsWith(u"024"_s) || entry.MARC.contains(u"\n024"_s))) {
-        entry.ISBN = GetZoneValue(rtl::SplitListText(entry.MARC), u"024"_s, u"a"_s).value;
+    if (entry.ISBN.isEmpty() && (marc.startsWith(u"024"_s) || marc.contains(u"\n024"_s))) {
+        entry.ISBN = GetZoneValue(rtl::SplitListText(marc), u"024"_s, u"a"_s).value;
     }
     if (!entry.ISBN.isEmpty()) {
         if (entry.ISBN.endsWith(u'.'))

@@ -140,26 +140,45 @@ void TZ3950::Clear()
     isSRU = false;
     ElementSetName = u"F"_s;
     ErrorMsg.clear();
-    Operator1 = u"and"_s;
-    Operator2 = u"and"_s;
     Password.clear();
     PreferredSyntax = u"USmarc"_s;
     RecordCount = 0;
     SetRecordCount = 0;
-    Attribute1.clear();
-    Attribute2.clear();
-    Attribute3.clear();
-    SearchString1.clear();
-    SearchString2.clear();
-    SearchString3.clear();
-    QueryString.clear();
-    Option1.clear();
-    Option2.clear();
-    Option3.clear();
+    // The terms, attributes, options and operators go back to none; the
+    // kind of query, the scan and MaxRec stay.
+    TSearchQuery query;
+    query.QueryType = QueryType;
+    query.Scan = Scan;
+    query.MaxRec = MaxRec;
+    static_cast<TSearchQuery &>(*this) = query;
     UserID.clear();
     TransliterationFiles.clear();
     TransformByScript = false;
     ScriptFileName.clear();
+}
+
+TSearchSettings TZ3950::SearchSettings() const
+{
+    TSearchSettings settings;
+    static_cast<TSearchQuery &>(settings) = *this;
+    static_cast<TListSettings &>(settings) = *this;
+    settings.DoubleLigature = DoubleLigature;
+    settings.Browser = Browser;
+    settings.ItemZone = Notice->ItemZone;
+    settings.ItemLocationSubfield = Notice->ItemLocationSubfield;
+    settings.ItemBarcodeSubfield = Notice->ItemBarcodeSubfield;
+    return settings;
+}
+
+void TZ3950::SetSearchSettings(const TSearchSettings &settings)
+{
+    static_cast<TSearchQuery &>(*this) = settings;
+    static_cast<TListSettings &>(*this) = settings;
+    DoubleLigature = settings.DoubleLigature;
+    Browser = settings.Browser;
+    Notice->ItemZone = settings.ItemZone;
+    Notice->ItemLocationSubfield = settings.ItemLocationSubfield;
+    Notice->ItemBarcodeSubfield = settings.ItemBarcodeSubfield;
 }
 
 // ---------------------------------------------------------------------------

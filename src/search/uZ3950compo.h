@@ -20,6 +20,7 @@
 //
 // Enumerations keep their values for ever: they are saved as numbers.
 
+#include "platform/CompactText.h"
 #include "platform/HttpClient.h"
 #include "platform/MessageError.h"
 #include "platform/WindowDriver.h"
@@ -32,7 +33,6 @@
 #include <QString>
 #include <QStringList>
 
-#include <array>
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -124,18 +124,23 @@ enum class TProxyAuth : quint8 { httpAuthNone, httpAuthBasic, httpAuthNtlm };
 // ---------------------------------------------------------------------------
 // Plain types of the module
 
-// The values of the ByZone order's sort field.
-using TSortValues = std::array<QString, 100>;
+// The values of the ByZone order's sort field, at most MaxSortValues; empty
+// in the other orders.
+using TSortValues = QStringList;
 
-// One entry of a result list, owned by the list line that holds it.
+// One entry of a result list, owned by the list line that holds it. A list
+// holds hundreds of thousands: the MARC text is kept compact, and the sort
+// values are only kept in the order that uses them.
 class TRecord
 {
 public:
+    static constexpr qsizetype MaxSortValues = 100;
+
     int Index = 0;    // set by the web searches and imports
     QString BibID;    // field 001
     quint8 NbDoc = 0; // ByZone order: values found in the sort field
     QString ISBD;     // short display
-    QString MARC;     // MARC text, lines joined by CR LF
+    CompactText MARC; // MARC text, lines joined by CR LF
     QString JSON;     // the JSON text the record came from
     QString Server;   // the component's Host
     QString HostName; // the site
@@ -295,32 +300,17 @@ public:
 inline std::mutex Z3950ModuleLock;
 
 // ---------------------------------------------------------------------------
-// The component
+// The component's values. They travel whole: a search's settings go from the
+// main window's component to the multi-site runner, to each of its workers
+// and on to the worker's own component as one value.
 
-using TNotifyEvent = std::function<void(TZ3950 *Sender)>;
-using TSiteEvent = std::function<void(TZ3950 *Sender, const QString &Site)>;
-using TCheckFilesEvent = std::function<void(TZ3950 *Sender, const QString &S, const int FileCount)>;
-
-class TZ3950
+// The site a component searches, as LoadFromProfile sets it from the site's
+// profile.
+struct TSiteConnection
 {
-public:
     // The library network's catalogue server, until a profile names another.
     static constexpr char16_t DefaultHost[] = u"localhost";
-    // The user's settings key.
-    static constexpr char16_t UserSettingsKey[] = u"\\Software\\Brelum\\halvik4";
 
-    explicit TZ3950(QObject *AOwner = nullptr);
-    // Fires OnDestroy after the lists are freed; frees the entries.
-    virtual ~TZ3950();
-    TZ3950(const TZ3950 &) = delete;
-    TZ3950 &operator=(const TZ3950 &) = delete;
-
-    // --- component ---
-    QObject *Owner = nullptr;
-    QString Name;
-    int Tag = 0;
-
-    // --- site profile ---
     QString HostName = QStringLiteral("OVRA");
     QString Host = QString::fromUtf16(DefaultHost);
     int Port = 3950;
@@ -338,13 +328,12 @@ public:
     bool IsAuthority = false;
     bool TransformByScript = false;
     QString ScriptFileName;
-    // The record object; its CfgTable is the site-profile table.
-    std::unique_ptr<TVikNotice> Notice;
-    // The YAZ binding.
-    TZoom ZOOM;
-    TProxy Proxy;
+};
 
-    // --- query ---
+// What a search asks: up to three terms with their attributes, options and
+// operators, or a ready query.
+struct TSearchQuery
+{
     TQueryType QueryType = TQueryType::pqf;
     QString QueryString;
     QString SearchString1;
@@ -360,23 +349,13 @@ public:
     QString Operator2 = QStringLiteral("and");
     bool Scan = false;
     int MaxRec = 20;
+    bool operator==(const TSearchQuery &) const = default;
+};
 
-    // --- result list ---
-    // One line per entry: its sort key, with the entry as the line's object.
-    // Unsorted until the first Clear.
-    TRecordList RecordList;
-    // The entry of line Index; nullptr when Index is not a line of the list.
-    virtual TRecord *GetRecord(int Index) const;
-    TRecord *Records(int Index) const { return GetRecord(Index); }
-    // Frees the entry of line Index and deletes the line; false (and nothing
-    // deleted) when Index is not a line of the list.
-    virtual bool DelRecord(int Index);
-    int ActiveRecord = 0; // 1-based
-    quint32 RecordCount = 0;
-    quint32 SetRecordCount = 0;
-    int MaxNBZones = 0;
-    // Equal sort keys are all kept; written through SetDuplicates.
-    bool AllowDuplicates = true;
+// How received records become entries: the order of the list, the record
+// filter and the zones of the short display.
+struct TListSettings
+{
     TSortType SortResult = TSortType::byAuthor;
     QString SortZone;
     QString SortCondition;
@@ -385,22 +364,26 @@ public:
     QString FilterZone;
     QString FilterLocation;
     TDisplayOptions DisplayOptions;
-    bool SaveRecordsToFile = false;
-    QString IndexCharToDelete;
-    QStringList LocationCodes;   // code=name, sorted, duplicates ignored
-    QStringList RecordsToDelete; // sorted, duplicates ignored
-    QStringList Caddy;           // duplicates ignored
+    bool operator==(const TListSettings &) const = default;
+};
 
-    // --- status ---
-    std::atomic<bool> Terminated = false;
-    std::atomic<bool> StopImport = false;
-    QString ErrorMsg;
-    int ErrorCode = 0;
-    QStringList LogMsg;
-    bool Client = true;
-    bool FirstLoad = true;
+// What a multi-site search hands to every site: the query, the list
+// settings and the few program settings a worker's component needs.
+struct TSearchSettings : TSearchQuery, TListSettings
+{
+    bool DoubleLigature = false;
+    IEmbeddedBrowser *Browser = nullptr; // not owned
+    // The record object's holdings field and its subfields.
+    QString ItemZone;
+    QString ItemLocationSubfield;
+    QString ItemBarcodeSubfield;
+    bool operator==(const TSearchSettings &) const = default;
+};
 
-    // --- settings (loaded by Initialize) ---
+// The program's settings that Initialize loads (ini file, the user's key,
+// the configuration folder); the other parts of the program read them.
+struct TProgramSettings
+{
     QString SiteName;
     QString SiteCode;
     QString LocalSite;
@@ -409,11 +392,6 @@ public:
     QStringList SiteListServer;
     QStringList Profiles; // sorted
     QString DefaultSearchFile;
-    const TFontDescription &Font() const { return fFont; }
-    void SetFont(const TFontDescription &value) { fFont = value; }
-    // The same font as Font.
-    const TFontDescription &EditorFont() const { return fFont; }
-    void SetEditorFont(const TFontDescription &value) { fFont = value; }
     QString InifileName;
     QString HLVFileName;
     QString CfgFilePath;
@@ -431,9 +409,7 @@ public:
     QString CfgURL;
     QString CfgURL2;
     bool CheckNewCfgFiles = false;
-    QStringList NewFilesToDownload;
     int CopyDelay = 200; // milliseconds
-    bool CopyDone = false;
     QString FopDirectory;
     bool FopThroughPowershell = false;
     QString VericatDirectory;
@@ -452,11 +428,91 @@ public:
     bool DeleteNonFilingChar = false;
     bool ShowIdxButton = false;
     QStringList HeadersValues;
+    QString IndexCharToDelete;           // characters removed from sort keys
+    IEmbeddedBrowser *Browser = nullptr; // not owned
+    QStringList TransliterationFiles;    // duplicates ignored
+};
+
+// ---------------------------------------------------------------------------
+// The component
+
+using TNotifyEvent = std::function<void(TZ3950 *Sender)>;
+using TSiteEvent = std::function<void(TZ3950 *Sender, const QString &Site)>;
+using TCheckFilesEvent = std::function<void(TZ3950 *Sender, const QString &S, const int FileCount)>;
+
+class TZ3950 : public TSiteConnection,
+               public TSearchQuery,
+               public TListSettings,
+               public TProgramSettings
+{
+public:
+    // The user's settings key.
+    static constexpr char16_t UserSettingsKey[] = u"\\Software\\Brelum\\halvik4";
+
+    explicit TZ3950(QObject *AOwner = nullptr);
+    // Fires OnDestroy after the lists are freed; frees the entries.
+    virtual ~TZ3950();
+    TZ3950(const TZ3950 &) = delete;
+    TZ3950 &operator=(const TZ3950 &) = delete;
+
+    // --- component ---
+    QObject *Owner = nullptr;
+    QString Name;
+    int Tag = 0;
+
+    // The settings this component hands to the sites of a multi-site
+    // search, and their taking over by a worker's component.
+    TSearchSettings SearchSettings() const;
+    void SetSearchSettings(const TSearchSettings &settings);
+
+    // --- site profile (TSiteConnection) ---
+    // The record object; its CfgTable is the site-profile table.
+    std::unique_ptr<TVikNotice> Notice;
+    // The YAZ binding.
+    TZoom ZOOM;
+    TProxy Proxy;
+
+    // --- result list (and TListSettings) ---
+    // One line per entry: its sort key, with the entry as the line's object.
+    // Unsorted until the first Clear.
+    TRecordList RecordList;
+    // The entry of line Index; nullptr when Index is not a line of the list.
+    virtual TRecord *GetRecord(int Index) const;
+    TRecord *Records(int Index) const { return GetRecord(Index); }
+    // Frees the entry of line Index and deletes the line; false (and nothing
+    // deleted) when Index is not a line of the list.
+    virtual bool DelRecord(int Index);
+    int ActiveRecord = 0; // 1-based
+    quint32 RecordCount = 0;
+    quint32 SetRecordCount = 0;
+    int MaxNBZones = 0;
+    // Equal sort keys are all kept; written through SetDuplicates.
+    bool AllowDuplicates = true;
+    bool SaveRecordsToFile = false;
+    QStringList LocationCodes;   // code=name, sorted, duplicates ignored
+    QStringList RecordsToDelete; // sorted, duplicates ignored
+    QStringList Caddy;           // duplicates ignored
+
+    // --- status ---
+    std::atomic<bool> Terminated = false;
+    std::atomic<bool> StopImport = false;
+    QString ErrorMsg;
+    int ErrorCode = 0;
+    QStringList LogMsg;
+    bool Client = true;
+    bool FirstLoad = true;
     bool Connected = false;
     bool GetOnlyRecordNumber = false;
     QString RecordID;
-    IEmbeddedBrowser *Browser = nullptr; // not owned
-    QStringList TransliterationFiles;    // duplicates ignored
+    QStringList NewFilesToDownload;
+    bool CopyDone = false;
+
+    // --- settings (TProgramSettings, loaded by Initialize) ---
+    const TFontDescription &Font() const { return fFont; }
+    void SetFont(const TFontDescription &value) { fFont = value; }
+    // The same font as Font.
+    const TFontDescription &EditorFont() const { return fFont; }
+    void SetEditorFont(const TFontDescription &value) { fFont = value; }
     // The program file's full name.
     static QString ModuleName() { return TVikNotice::GetModuleName(); }
 
@@ -754,8 +810,9 @@ private:
     TFontDescription fFont;
     // The profile the last successful LoadFromProfile made current.
     QString fLoadedProfile;
-    // Sets rec.Sort (SetSort) and returns the sort title it was made of.
-    QString sortKeyOf(TRecord &rec);
+    // Sets rec.Sort (SetSort) from the entry's MARC text and returns the
+    // sort title it was made of.
+    QString sortKeyOf(TRecord &rec, const QString &marc);
 };
 
 // The 46 columns of a site profile, in their order.

@@ -318,7 +318,8 @@ void TZ3950::AddRecordToList(const QString &aISBD, const QString &aMarc, const Q
         text = rtl::StringReplace(text, kLf, kCrLf);
         return rtl::StringReplace(text, u"\r\r"_s, u"\r"_s);
     };
-    rec->MARC = crLfText(marc);
+    const QString marcText = crLfText(marc);
+    rec->MARC = CompactText(marcText);
     rec->Server = Host;
     rec->HostName = HostName;
     rec->CallNumber = Notice->OvraNumber;
@@ -361,9 +362,9 @@ void TZ3950::AddRecordToList(const QString &aISBD, const QString &aMarc, const Q
     if (!FilterZone.isEmpty() && !RecordFiltered(marc))
         return;
 
-    const QString title = sortKeyOf(*rec);
+    const QString title = sortKeyOf(*rec, marcText);
     if (unconverted)
-        rec->MARC = crLfText(*unconverted);
+        rec->MARC = CompactText(crLfText(*unconverted));
 
     if (SortResult != TSortType::ByZone) {
         const QString key = rec->Sort;
@@ -372,12 +373,7 @@ void TZ3950::AddRecordToList(const QString &aISBD, const QString &aMarc, const Q
     }
 
     // One entry per value of the sort field.
-    QStringList values;
-    for (const QString &value : rec->SortValues) {
-        if (value.isEmpty())
-            break;
-        values.append(value);
-    }
+    const QStringList values = rec->SortValues;
     const QString author = afterNonSortEnd(rec->Author);
     const TRecord model = *rec;
     for (qsizetype i = 0; i < values.size(); ++i) {
@@ -445,12 +441,12 @@ bool TZ3950::RecordFiltered(const QString &aMarc) const
 
 void TZ3950::SetSort(TRecord &rec)
 {
-    sortKeyOf(rec);
+    sortKeyOf(rec, rec.MARC.toString());
 }
 
-QString TZ3950::sortKeyOf(TRecord &rec)
+QString TZ3950::sortKeyOf(TRecord &rec, const QString &marc)
 {
-    const SortTitle sortTitle = GetSortTitle(rec.MARC);
+    const SortTitle sortTitle = GetSortTitle(marc);
     const QString title = sortTitle.sortTitle;
     rec.PosTitleSort = quint8(std::clamp(sortTitle.nonfilingCount, 0, 255));
     const auto N = [&](const QString &text) {
@@ -473,7 +469,7 @@ QString TZ3950::sortKeyOf(TRecord &rec)
         rec.Author.clear();
         break;
     case TSortType::ByZone:
-        GetSortZoneValues(rec.MARC, rec);
+        GetSortZoneValues(marc, rec);
         break;
     case TSortType::BySite:
         key = HostName + u'$' + N(title);
@@ -511,8 +507,6 @@ void TZ3950::GetSortZoneValues(const QString &aMarc, TRecord &rec) const
     const QString sortTag = rtl::Copy(SortZone, 1, 3);
     const qsizetype dollar = SortZone.indexOf(u'$');
     const QString codes = dollar < 0 ? QString() : SortZone.mid(dollar + 1);
-    for (QString &value : rec.SortValues)
-        value.clear();
 
     // A condition is a subfield code, "$" or a blank, and the text the
     // subfield's value must begin with.
@@ -525,14 +519,14 @@ void TZ3950::GetSortZoneValues(const QString &aMarc, TRecord &rec) const
 
     QStringList values;
     const auto add = [&](const QString &value) {
-        if (values.size() < int(rec.SortValues.size()) && !value.isEmpty()) {
+        if (values.size() < TRecord::MaxSortValues && !value.isEmpty()) {
             values.append(value);
             return true;
         }
         return false;
     };
     for (const QString &line : rtl::SplitListText(aMarc)) {
-        if (values.size() >= int(rec.SortValues.size()))
+        if (values.size() >= TRecord::MaxSortValues)
             break;
         const QString tag = tagOf(line);
         if (rtl::CompareStr(tag, sortTag) > 0)
@@ -569,8 +563,7 @@ void TZ3950::GetSortZoneValues(const QString &aMarc, TRecord &rec) const
                 unique.append(value);
         values = unique;
     }
-    for (qsizetype i = 0; i < values.size(); ++i)
-        rec.SortValues[size_t(i)] = values.at(i);
+    rec.SortValues = values;
 }
 
 // ---------------------------------------------------------------------------

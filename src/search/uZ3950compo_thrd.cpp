@@ -51,9 +51,9 @@ TZ3950ThrdEvent TZ3950WorkerThread::eventOf(const TZ3950 &z) const
 {
     TZ3950ThrdEvent e;
     e.ID = ID;
-    e.SiteName = SiteName;
+    e.SiteName = Site.HostName;
     e.Host = z.Host;
-    e.isSRU = isSRU;
+    e.isSRU = Site.isSRU;
     e.RecordCount = z.RecordCount;
     e.Records = z.RecordList.Count();
     e.ErrorMsg = z.ErrorMsg;
@@ -83,45 +83,8 @@ void TZ3950WorkerThread::Execute()
         z->SetConfigurationFileNames();
         // Its own copy of the table: LoadFromProfile moves its cursor.
         *z->Notice->CfgTable() = ProfileTable;
-
-        z->Browser = Browser;
-        z->MaxRec = MaxRec;
-        z->isSRU = isSRU;
-        z->SortResult = SortResult;
-        z->SortZone = SortZone;
-        z->SortCondition = SortCondition;
-        z->SortCondition2 = SortCondition2;
-        z->DoubleLigature = DoubleLigature;
-        z->FilterZone = FilterZone;
-        z->FilterLocation = FilterLocation;
-        z->SortCallNumber = SortCallNumber;
-        z->DisplayOptions = DisplayOptions;
-        z->HostName = SiteName;
-        z->Host = Host;
-        z->Port = Port;
-        z->Database = Database;
-        z->QueryString = QueryString;
-        z->SearchString1 = SearchString1;
-        z->SearchString2 = SearchString2;
-        z->SearchString3 = SearchString3;
-        z->Attribute1 = Attribute1;
-        z->Attribute2 = Attribute2;
-        z->Attribute3 = Attribute3;
-        z->PreferredSyntax = PreferredSyntax;
-        z->ElementSetName = ElementSetName;
-        z->Charset = Charset;
-        z->Operator1 = Operator1;
-        z->Operator2 = Operator2;
-        z->Option1 = Option1;
-        z->Option2 = Option2;
-        z->Option3 = Option3;
-        z->UserID = UserID;
-        z->SRUURL = SRUURL;
-        z->Password = Password;
-        z->ErrorMsg = ErrorMsg;
-        z->Notice->ItemZone = ItemZone;
-        z->Notice->ItemLocationSubfield = ItemLocationSubfield;
-        z->Notice->ItemBarcodeSubfield = ItemBarcodeSubfield;
+        z->SetSearchSettings(Settings);
+        static_cast<TSiteConnection &>(*z) = Site;
 
         TZ3950 &cli = *z;
         cli.OnBeginSearch = [&](TZ3950 *) { post(Kind::BeginSearch, eventOf(cli)); };
@@ -145,8 +108,8 @@ void TZ3950WorkerThread::Execute()
             post(Kind::EndSearch, std::move(e));
         };
 
-        cli.LoadFromProfile(SiteName);
-        if (isSRU) {
+        cli.LoadFromProfile(Site.HostName);
+        if (Site.isSRU) {
             auto sru = std::make_unique<TSRU>();
             {
                 std::lock_guard lock(m_cliLock);
@@ -155,16 +118,16 @@ void TZ3950WorkerThread::Execute()
             sru->Cancelled = Terminated.load();
             sru->Z3950 = &cli;
             sru->HostName = cli.HostName;
-            sru->SearchString1 = SearchString1;
-            sru->SearchString2 = SearchString2;
-            sru->SearchString3 = SearchString3;
-            sru->Operator1 = Operator1;
-            sru->Operator2 = Operator2;
-            sru->Index1 = Attribute1;
-            sru->Index2 = Attribute2;
-            sru->Index3 = Attribute3;
+            sru->SearchString1 = Settings.SearchString1;
+            sru->SearchString2 = Settings.SearchString2;
+            sru->SearchString3 = Settings.SearchString3;
+            sru->Operator1 = Settings.Operator1;
+            sru->Operator2 = Settings.Operator2;
+            sru->Index1 = Settings.Attribute1;
+            sru->Index2 = Settings.Attribute2;
+            sru->Index3 = Settings.Attribute3;
             sru->MapSRUIndex(&cli);
-            sru->URL = SRUURL;
+            sru->URL = Site.SRUURL;
             sru->FullFormat = SRUFullFormat;
             sru->MaximumRecords = SRUMaximumRecords;
             sru->OnGetRecord = [&](TSRU *) { cli.OnRenderRecord(&cli); };
@@ -180,7 +143,7 @@ void TZ3950WorkerThread::Execute()
                 sru->Clear();
             };
             try {
-                sru->SearchSRUMain(SRUURL, true);
+                sru->SearchSRUMain(Site.SRUURL, true);
             } catch (...) {
                 finish();
                 throw;
@@ -210,9 +173,9 @@ void TZ3950WorkerThread::Execute()
     }
     if (failure) {
         failure->ID = ID;
-        failure->SiteName = SiteName;
-        failure->Host = Host;
-        failure->isSRU = isSRU;
+        failure->SiteName = Site.HostName;
+        failure->Host = Site.Host;
+        failure->isSRU = Site.isSRU;
         post(Kind::ThreadException, std::move(*failure));
     }
     Parent->post({Kind::Ended, {}, shared_from_this()});
@@ -267,39 +230,17 @@ void TZ3950Thrd::Add(bool isSRU, const QString &SiteName, const QString &Host, i
 {
     auto w = std::make_shared<TZ3950WorkerThread>();
     w->Parent = this;
-    w->MaxRec = MaxRec;
-    w->SortResult = SortResult;
-    w->SortZone = SortZone;
-    w->SortCondition = SortCondition;
-    w->SortCondition2 = SortCondition2;
-    w->FilterZone = FilterZone;
-    w->FilterLocation = FilterLocation;
-    w->DoubleLigature = DoubleLigature;
-    w->SortCallNumber = SortCallNumber;
-    w->DisplayOptions = DisplayOptions;
-    w->SiteCode = SiteCode;
-    w->Browser = Browser;
-    w->ItemZone = ItemZone;
-    w->ItemLocationSubfield = ItemLocationSubfield;
-    w->ItemBarcodeSubfield = ItemBarcodeSubfield;
-    w->Attribute1 = Attribute1;
-    w->Attribute2 = Attribute2;
-    w->Attribute3 = Attribute3;
-    w->SearchString1 = SearchString1;
-    w->SearchString2 = SearchString2;
-    w->SearchString3 = SearchString3;
-    w->Operator1 = Operator1;
-    w->Operator2 = Operator2;
-    w->isSRU = isSRU;
-    w->SiteName = SiteName;
-    w->Host = Host;
-    w->Port = Port;
-    w->Database = Database;
-    w->QueryString = QueryString;
-    w->PreferredSyntax = PreferredSyntax;
-    w->Charset = Charset;
+    w->Settings = *this;
+    w->Settings.QueryString = QueryString;
+    w->Site.isSRU = isSRU;
+    w->Site.HostName = SiteName;
+    w->Site.Host = Host;
+    w->Site.Port = Port;
+    w->Site.Database = Database;
+    w->Site.PreferredSyntax = PreferredSyntax;
+    w->Site.Charset = Charset;
+    w->Site.SRUURL = SRUURL;
     w->CfgFilePath = CfgFilePath;
-    w->SRUURL = SRUURL;
     if (SRU) {
         w->SRUFullFormat = SRU->FullFormat;
         w->SRUMaximumRecords = SRU->MaximumRecords;

@@ -72,33 +72,12 @@ public:
     std::atomic<bool> Terminated = false;
     std::atomic<int> ID = 0;
 
-    // Settings, fixed before the worker starts.
-    int MaxRec = 20;
-    TSortType SortResult = TSortType::byAuthor;
-    QString SortZone, SortCondition, SortCondition2, FilterZone, FilterLocation;
-    TDisplayOptions DisplayOptions;
-    QString Attribute1, Attribute2, Attribute3;
-    QString SiteName, SiteCode;
-    QString Host;
-    int Port = 0;
-    QString Database;
-    QString QueryString;
-    QString SearchString1, SearchString2, SearchString3;
-    QString Option1, Option2, Option3;
-    QString Operator1, Operator2;
-    QString UserID, Password;
-    QString ErrorMsg;
-    int ErrorCode = 0;
-    QString PreferredSyntax;
-    TCharset Charset = TCharset::UTF8;
-    QString ElementSetName;
+    // Fixed before the worker starts: the search's settings, the site as
+    // Add gave it (a profile found by the worker takes its place) and the
+    // configuration folder.
+    TSearchSettings Settings;
+    TSiteConnection Site;
     QString CfgFilePath;
-    QString ItemZone, ItemLocationSubfield, ItemBarcodeSubfield;
-    bool SortCallNumber = false;
-    bool DoubleLigature = false;
-    QString SRUURL;
-    bool isSRU = false;
-    IEmbeddedBrowser *Browser = nullptr;
     // The web-search settings of the runner's SRU component.
     bool SRUFullFormat = false;
     quint32 SRUMaximumRecords = 0;
@@ -126,7 +105,9 @@ private:
     bool m_endHandled = false; // GUI thread only
 };
 
-class TZ3950Thrd : public QObject
+// The runner's settings (TSearchSettings) are copied whole to each worker by
+// Add, and by the worker to its component.
+class TZ3950Thrd : public QObject, public TSearchSettings
 {
 public:
     explicit TZ3950Thrd(QObject *AOwner = nullptr);
@@ -135,28 +116,9 @@ public:
     TZ3950Thrd(const TZ3950Thrd &) = delete;
     TZ3950Thrd &operator=(const TZ3950Thrd &) = delete;
 
-    // Settings copied to each worker by Add.
-    int MaxRec = 20;
-    TSortType SortResult = TSortType::byAuthor;
-    QString SortZone, SortCondition, SortCondition2, FilterZone, FilterLocation;
-    bool SortCallNumber = false;
-    TDisplayOptions DisplayOptions;
-    QString SearchString1, SearchString2, SearchString3;
-    QString Attribute1, Attribute2, Attribute3;
-    QString Operator1 = QStringLiteral("and"), Operator2 = QStringLiteral("and");
-    QString ItemZone, ItemLocationSubfield, ItemBarcodeSubfield;
-    bool DoubleLigature = false;
-    QString SiteCode;
-    IEmbeddedBrowser *Browser = nullptr; // not owned
     // The main window's web-search component: a web-search worker copies
     // its FullFormat and MaximumRecords. Not owned.
     TSRU *SRU = nullptr;
-    // Held for the main window; the query, set, folder and kind of a site
-    // reach a worker through Add's arguments.
-    QString QueryString, UserID, Password, Option1, Option2, Option3;
-    TCharset Charset = TCharset::UTF8;
-    QString CfgFilePath;
-    bool isSRU = false;
     int ActiveRecord = 0;
     quint32 RecordCount = 0;
 

@@ -73,7 +73,8 @@ inline TRecord &addEntry(TZ3950 &z, const QString &sort, const QString &author, 
     entry->Author = author;
     entry->ISBD = isbd;
     entry->Leader = leader;
-    entry->MARC = marc.isEmpty() ? u"001 "_s + sort + u"\r\n245 10 $a "_s + isbd + u"\r\n"_s : marc;
+    entry->MARC = CompactText(
+        marc.isEmpty() ? u"001 "_s + sort + u"\r\n245 10 $a "_s + isbd + u"\r\n"_s : marc);
     entry->HostName = u"DEMO"_s;
     TRecord &kept = *entry;
     z.RecordList.AddObject(sort, std::move(entry));

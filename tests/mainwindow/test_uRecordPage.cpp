@@ -302,8 +302,8 @@ TEST_F(RecordPanels, AnEditOfTheGridIsSavedOrDroppedAsAsked)
         ASSERT_TRUE(waitUntil([&] { return !modal.texts().isEmpty(); }));
         EXPECT_EQ(modal.texts(), QStringList{u"Sauver les changements?"_s});
     }
-    EXPECT_EQ(z->GetRecord(0)->MARC, u"001 A\r\n245 10 $a Le jardin secret\r\n"_s);
-    EXPECT_EQ(dataOf(current()).MARC, z->GetRecord(0)->MARC);
+    EXPECT_EQ(z->GetRecord(0)->MARC.toString(), u"001 A\r\n245 10 $a Le jardin secret\r\n"_s);
+    EXPECT_EQ(dataOf(current()).MARC, z->GetRecord(0)->MARC.toString());
     EXPECT_FALSE(main->ui.aSaveRecord->isEnabled());
 
     // Answered "No": the entry stays and the grid shows it again.
@@ -313,7 +313,7 @@ TEST_F(RecordPanels, AnEditOfTheGridIsSavedOrDroppedAsAsked)
         ModalWatcher modal(answer(u"No"_s));
         main->SGEditingDone();
     }
-    EXPECT_EQ(z->GetRecord(0)->MARC, u"001 A\r\n245 10 $a Le jardin secret\r\n"_s);
+    EXPECT_EQ(z->GetRecord(0)->MARC.toString(), u"001 A\r\n245 10 $a Le jardin secret\r\n"_s);
     EXPECT_EQ(cell(2, 4), u"$a Le jardin secret"_s);
     EXPECT_FALSE(main->ui.aSaveRecord->isEnabled());
 }
@@ -354,7 +354,7 @@ TEST_F(RecordPanels, Field008CannotBeDeleted)
     ModalWatcher modal(answer(u"Ok"_s));
     main->aDeleteZoneExecute();
     EXPECT_EQ(modal.texts(), QStringList{u"Sauver les changements?"_s});
-    EXPECT_EQ(z->GetRecord(0)->MARC,
+    EXPECT_EQ(z->GetRecord(0)->MARC.toString(),
               u"008 260101s2009    enk                 fre d\r\n245 10 $a Le jardin\r\n"_s);
 }
 
@@ -427,7 +427,7 @@ TEST_F(RecordPanels, SelectingTheRecordFillsTheRecordPage)
     EXPECT_EQ(main->ui.PControl->currentWidget(), main->RecordPage);
     EXPECT_FALSE(main->ui.aSelectNotice->isEnabled());
     EXPECT_EQ(cell(2, 4), u"$a Le jardin des étoiles"_s);
-    EXPECT_EQ(z->GetRecord(0)->MARC, u"001 A\r\n245 10 $a Le jardin des étoiles\r\n"_s);
+    EXPECT_EQ(z->GetRecord(0)->MARC.toString(), u"001 A\r\n245 10 $a Le jardin des étoiles\r\n"_s);
 
     // On the record page, moving on selects the next record at once.
     addEntry(*z, u"b"_s, QString(), u"La ville"_s, kBook, u"001 B\r\n245 10 $a La ville\r\n"_s);

@@ -68,6 +68,7 @@ TEST(TZ3950, ClearResetsTheQueryAndKeepsTheSiteAndTheOrder)
     z.Database = u"biblios"_s;
     z.HostName = u"DNB"_s;
     z.MaxRec = 50;
+    z.Scan = true;
     z.SortResult = TSortType::ByYear;
     z.SortZone = u"650$ax"_s;
     z.FilterZone = u"650$%§1"_s;
@@ -97,6 +98,7 @@ TEST(TZ3950, ClearResetsTheQueryAndKeepsTheSiteAndTheOrder)
     EXPECT_EQ(z.Database, u"biblios"_s);
     EXPECT_EQ(z.HostName, u"DNB"_s);
     EXPECT_EQ(z.MaxRec, 50);
+    EXPECT_TRUE(z.Scan);
     EXPECT_EQ(z.SortResult, TSortType::ByYear);
     EXPECT_EQ(z.SortZone, u"650$ax"_s);
     EXPECT_EQ(z.FilterZone, u"650$%§1"_s);
@@ -120,6 +122,42 @@ TEST(TZ3950, ClearResetsTheQueryAndKeepsTheSiteAndTheOrder)
     EXPECT_EQ(z.ElementSetName, u"F"_s);
     EXPECT_EQ(z.RecordList.Count(), 0);
     EXPECT_TRUE(z.RecordList.Sorted());
+}
+
+TEST(TZ3950, SearchSettingsReachAnotherComponentWhole)
+{
+    // As a multi-site search hands them from the window's component to a
+    // worker's: the query, the list settings and the record object's
+    // holdings field.
+    TZ3950 window;
+    window.SearchString2 = u"rousseau"_s;
+    window.Attribute2 = u"1003"_s;
+    window.Option1 = u"5=1"_s;
+    window.Operator2 = u"not"_s;
+    window.QueryString = u"@attr 1=4 x"_s;
+    window.MaxRec = 75;
+    window.SortResult = TSortType::ByZone;
+    window.SortZone = u"650$ax"_s;
+    window.SortCondition2 = u"2$rameau"_s;
+    window.FilterLocation = u"BCU"_s;
+    window.DisplayOptions.insert(TZones::oISBN);
+    window.DoubleLigature = true;
+    window.Notice->ItemZone = u"852"_s;
+    window.Notice->ItemLocationSubfield = u"b"_s;
+    window.Notice->ItemBarcodeSubfield = u"p"_s;
+    const TSearchSettings settings = window.SearchSettings();
+    ASSERT_NE(settings, TSearchSettings{});
+
+    TZ3950 worker;
+    worker.SetSearchSettings(settings);
+    EXPECT_EQ(worker.SearchSettings(), settings);
+    EXPECT_EQ(worker.SearchString2, u"rousseau"_s);
+    EXPECT_EQ(worker.SortCondition2, u"2$rameau"_s);
+    EXPECT_TRUE(worker.DoubleLigature);
+    EXPECT_EQ(worker.Notice->ItemZone, u"852"_s);
+    EXPECT_EQ(worker.Notice->ItemBarcodeSubfield, u"p"_s);
+    // The worker's own site stays its own.
+    EXPECT_EQ(worker.HostName, u"OVRA"_s);
 }
 
 TEST(TZ3950, GetRecordAndDelRecordRefuseIndexesOutsideTheList)
@@ -229,7 +267,8 @@ TEST(TRecord, AssignCopiesAllButNbDocAndModified)
 {
     TRecord a;
     a.Sort = u"K"_s;
-    a.MARC = u"245 10 $a T"_s;
+    a.MARC = CompactText(u"245 10 $a T");
+    a.SortValues.resize(TRecord::MaxSortValues);
     a.SortValues[99] = u"last"_s;
     a.NbDoc = 4;
     a.Modified = true;
@@ -239,7 +278,7 @@ TEST(TRecord, AssignCopiesAllButNbDocAndModified)
     b.NbDoc = 1;
     b.Assign(a);
     EXPECT_EQ(b.Sort, u"K"_s);
-    EXPECT_EQ(b.MARC, a.MARC);
+    EXPECT_EQ(b.MARC.toString(), a.MARC.toString());
     EXPECT_EQ(b.SortValues[99], u"last"_s);
     EXPECT_FALSE(b.visible);
     EXPECT_EQ(b.PosTitleSort, 2);

@@ -42,7 +42,7 @@ QMap<QString, QString> entries(const TZ3950 &z)
     QMap<QString, QString> result;
     for (int i = 0; i < z.RecordList.Count(); ++i) {
         const TRecord &rec = *z.GetRecord(i);
-        QStringList lines = rtl::SplitListText(rec.MARC);
+        QStringList lines = rtl::SplitListText(rec.MARC.toString());
         for (QString &line : lines)
             line = rtl::TrimRight(line);
         result.insert(rec.BibID, lines.join(u'\n'));

@@ -126,7 +126,7 @@ TEST(DisplayRecord, ShowsTheZonesAskedForAndEveryIsbn)
               u"The title / Ann Author.. - 2nd ed.. - Paris : Pub, 2001.. - 99 p.. - (A series). - "
               u"ISBN 978-3-16-148410-0. - 0-306-40615-2. - 2-07-036822-X"_s);
     // Every "Þ" is gone from the entry as well.
-    EXPECT_FALSE(z->GetRecord(0)->MARC.contains(u'\u00DE'));
+    EXPECT_FALSE(z->GetRecord(0)->MARC.toString().contains(u'\u00DE'));
 }
 
 TEST(DisplayRecord, ShowsTheItemsWithTheirLocationNames)
@@ -204,7 +204,7 @@ TEST(DisplayRecord, UnimarcEntryKeepsTheReceivedRecord)
         z->DisplayRecord(0, crlf(lines), keepOriginal, false);
         ASSERT_EQ(z->RecordList.Count(), 1);
         const TRecord &rec = *z->GetRecord(0);
-        EXPECT_EQ(rec.MARC, crlf(lines));
+        EXPECT_EQ(rec.MARC.toString(), crlf(lines));
         EXPECT_TRUE(rec.ISBD.startsWith(u"Le petit prince"_s)) << rec.ISBD.toStdString();
         EXPECT_TRUE(rec.Sort.startsWith(u"SAINT EXUPERY ANTOINE DE"_s)) << rec.Sort.toStdString();
         EXPECT_TRUE(rec.Sort.contains(u"$PETIT PRINCE"_s)) << rec.Sort.toStdString();
@@ -248,7 +248,7 @@ TEST(AddRecordToList, FillsTheEntryFromTheRecord)
     EXPECT_EQ(rec.Server, u"z.example.org"_s);
     EXPECT_EQ(rec.HostName, u"SITE"_s);
     EXPECT_EQ(rec.JSON, u"{\"id\": 1}\r\n"_s);
-    EXPECT_EQ(rec.MARC, marc);
+    EXPECT_EQ(rec.MARC.toString(), marc);
     EXPECT_TRUE(rec.visible);
     EXPECT_EQ(z->MaxNBZones, 7);
     EXPECT_EQ(rec.Sort, u"KELLER GOTTFRIED 1819 1890$DER GRUENE HEINRICH1999"_s);
@@ -432,7 +432,7 @@ TEST(SetSort, ByDocumentWithoutALeaderTurnsToByAuthor)
     ASSERT_TRUE(z.Notice->Leader().isEmpty());
     const QString marc = crlf({u"001 x"_s, u"100 1  $a Author, An"_s, u"245 10 $a Title"_s});
     TRecord rec;
-    rec.MARC = marc;
+    rec.MARC = CompactText(marc);
     rec.Author = u"Author, An"_s;
     z.SetSort(rec);
     EXPECT_EQ(z.SortResult, TSortType::byAuthor);
