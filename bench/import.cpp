@@ -19,9 +19,29 @@
 // else, for /usr/bin/time -v to measure its peak memory:
 //
 //   /usr/bin/time -v bench_import list 500000
+//
+// MARCXML, beside yaz-marcdump reading the same file into lines
+// (yaz-marcdump -i marcxml -o line file > /dev/null); goal: the import into
+// the result list within 2.0 times yaz-marcdump's time:
+//
+//   bench_import xml [records] [file]   the times (default 5,200 records)
+//   bench_import xmlmemory [records]    peak memory of small records
+//
+// A MARCXML file is generated like the ISO 2709 one (written by
+// yaz-marcdump -o marcxml, in UTF-8). Its figures: yaz-marcdump's reading;
+// MARCXML to MARC text (every record read into its lines, nothing more); the
+// whole import, LoadFromXMLFile of the file. xmlmemory runs this program
+// under /usr/bin/time -v on files of `records` / 10 and `records` (default
+// 1,000,000) small records: the reading alone, the whole import, and the
+// result list alone filled with the same records' MARC text, so that what
+// the reading adds to the list's own entries shows. The default run (no
+// mode) prints the MARCXML times after the ISO 2709 ones.
 
 #include "GeneratedRecords.h"
+#include "TimeAndMemory.h"
+#include "platform/RtlText.h"
 #include "record/MarcUnit.h"
+#include "record/MarcXmlReader.h"
 #include "record/uVikNotice.h"
 #include "search/uZ3950compo.h"
 #include "search/uZ3950compo_import_p.h"
@@ -77,15 +97,20 @@ bool writeGeneratedFile(const QString &path, int records)
            file.write(iso) == iso.size();
 }
 
-double yazSeconds(const QString &path)
+// Processor time of yaz-marcdump with the arguments, its output thrown away.
+double yazSeconds(const QStringList &arguments)
 {
     QProcess yaz;
     yaz.setStandardOutputFile(QProcess::nullDevice());
     const double before = processorSeconds(RUSAGE_CHILDREN);
-    yaz.start(u"yaz-marcdump"_s,
-              {u"-f"_s, u"MARC-8"_s, u"-t"_s, u"UTF-8"_s, u"-o"_s, u"line"_s, path});
+    yaz.start(u"yaz-marcdump"_s, arguments);
     yaz.waitForFinished(-1);
     return processorSeconds(RUSAGE_CHILDREN) - before;
+}
+
+double yazSeconds(const QString &path)
+{
+    return yazSeconds({u"-f"_s, u"MARC-8"_s, u"-t"_s, u"UTF-8"_s, u"-o"_s, u"line"_s, path});
 }
 
 void indexFile(TMarc_List &list, const QString &path)
@@ -131,11 +156,219 @@ double listSeconds(const QString &path, int &entries)
     return timer.elapsed();
 }
 
+// ---------------------------------------------------------------------------
+// MARCXML
+
+namespace marcxml {
+
+constexpr int DefaultRecords = 5200;
+constexpr int DefaultSmallRecords = 1000000;
+
+// The records of the ISO 2709 figures, written by yaz-marcdump as MARCXML
+// in UTF-8.
+bool writeGeneratedFile(const QString &path, int records)
+{
+    QTemporaryDir dir;
+    const QString iso = dir.filePath(u"bench.mrc"_s);
+    if (!::writeGeneratedFile(iso, records))
+        return false;
+    QProcess yaz;
+    yaz.setStandardOutputFile(path);
+    yaz.start(u"yaz-marcdump"_s, {u"-i"_s, u"marc"_s, u"-f"_s, u"MARC-8"_s, u"-t"_s, u"UTF-8"_s,
+                                  u"-o"_s, u"marcxml"_s, iso});
+    return yaz.waitForFinished(-1) && yaz.exitStatus() == QProcess::NormalExit &&
+           yaz.exitCode() == 0;
+}
+
+// The MARC text of small record number n: an identifier and a title.
+QString smallRecordTitle(int n)
+{
+    return u"Title "_s + QString::number(n);
+}
+
+bool writeSmallRecordsFile(const QString &path, int records)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    QByteArray chunk = "<collection xmlns=\"http://www.loc.gov/MARC21/slim\">\n";
+    for (int n = 1; n <= records; ++n) {
+        chunk += "<record><controlfield tag=\"001\">" + QByteArray::number(n) +
+                 "</controlfield><datafield tag=\"245\" ind1=\"1\" ind2=\"0\"><subfield "
+                 "code=\"a\">" +
+                 smallRecordTitle(n).toUtf8() + "</subfield></datafield></record>\n";
+        if (chunk.size() > (1 << 20) || n == records) {
+            if (n == records)
+                chunk += "</collection>\n";
+            if (file.write(chunk) != chunk.size())
+                return false;
+            chunk.clear();
+        }
+    }
+    return true;
+}
+
+double yazSeconds(const QString &path)
+{
+    return ::yazSeconds({u"-i"_s, u"marcxml"_s, u"-o"_s, u"line"_s, path});
+}
+
+TZ3950 &prepared(TZ3950 &z)
+{
+    z.Clear();
+    z.SortResult = TSortType::byTitle;
+    z.DisplayOptions.insert(TZones::oTitle);
+    return z;
+}
+
+// Every record of the file read into its lines, as the import reads them.
+double textSeconds(const QString &path, int &records)
+{
+    const Timer timer;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    MarcXmlReader reader(file, MarcXmlReader::Records::Answer, MarcXmlReader::LineForm::Import);
+    records = 0;
+    for (MarcXmlRecord record; reader.next(record);)
+        ++records;
+    if (!reader.error().isEmpty())
+        std::fprintf(stderr, "%s\n", qPrintable(reader.error()));
+    return timer.elapsed();
+}
+
+// The whole import, read from the file as it goes.
+double listSeconds(const QString &path, int &entries)
+{
+    const Timer timer;
+    TZ3950 z;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    prepared(z).LoadFromXMLFile(file, 0, false);
+    entries = z.RecordList.Count();
+    return timer.elapsed();
+}
+
+// The result list alone, filled with the small records' MARC text as the
+// import gives it to the list.
+double marcListSeconds(int records, int &entries)
+{
+    const Timer timer;
+    TZ3950 z;
+    prepared(z);
+    for (int n = 1; n <= records; ++n) {
+        const QStringList lines = {u"001 "_s + QString::number(n),
+                                   u"245 10 $a "_s + smallRecordTitle(n) + u' '};
+        z.Notice->Clear();
+        z.Notice->SetLeader(u"xxxxxnam a22yyyyy i 4500"_s);
+        z.Notice->setTextMARC(lines);
+        z.DisplayRecord(n - 1, rtl::ListText(lines), true, false);
+    }
+    entries = z.RecordList.Count();
+    return timer.elapsed();
+}
+
+bool ensureFile(const QString &path, int records, bool small)
+{
+    if (QFileInfo::exists(path))
+        return true;
+    std::fprintf(stderr, "generating %d %sMARCXML records...\n", records, small ? "small " : "");
+    if (small ? writeSmallRecordsFile(path, records) : writeGeneratedFile(path, records))
+        return true;
+    std::fprintf(stderr, "could not generate records (is yaz-marcdump installed?)\n");
+    return false;
+}
+
+bool printTimes(int records, const QString &given)
+{
+    QTemporaryDir dir;
+    const QString path = given.isEmpty() ? dir.filePath(u"bench.xml"_s) : given;
+    if (!ensureFile(path, records, false))
+        return false;
+    const double megabytes = double(QFileInfo(path).size()) / 1e6;
+    double yaz = 1e9, text = 1e9, list = 1e9;
+    int read = 0;
+    int entries = 0;
+    yazSeconds(path); // brings the file into the page cache
+    for (int i = 0; i < Runs; ++i) {
+        yaz = std::min(yaz, yazSeconds(path));
+        text = std::min(text, textSeconds(path, read));
+        list = std::min(list, listSeconds(path, entries));
+    }
+    std::printf("MARCXML file            %.1f MB, %d records\n", megabytes, read);
+    std::printf("yaz-marcdump -o line    %8.0f ms\n", yaz * 1e3);
+    std::printf("MARCXML to MARC text    %8.0f ms  %.2f times yaz-marcdump\n", text * 1e3,
+                text / yaz);
+    std::printf("MARCXML into the list   %8.0f ms  %.2f times yaz-marcdump (goal <= 2.0), %d "
+                "entries\n",
+                list * 1e3, list / yaz, entries);
+    std::printf("best of %d runs each\n", Runs);
+    return entries == read && read > 0;
+}
+
+bool printMemory(int records)
+{
+    QTemporaryDir dir;
+    const QString program = QCoreApplication::applicationFilePath();
+    std::printf("MARCXML of small records, peak memory (/usr/bin/time -v)\n");
+    std::printf("%9s %9s %22s %22s %22s\n", "records", "file", "MARCXML to MARC text",
+                "MARCXML into the list", "the list alone");
+    bool fine = true;
+    for (const int n : {records / 10, records}) {
+        const QString path = dir.filePath(u"small%1.xml"_s.arg(n));
+        if (!ensureFile(path, n, true))
+            return false;
+        const QString count = QString::number(n);
+        const bench::RunFigures text = bench::measure(program, {u"xmltext"_s, count, path});
+        const bench::RunFigures list = bench::measure(program, {u"xmllist"_s, count, path});
+        const bench::RunFigures alone = bench::measure(program, {u"marclist"_s, count});
+        fine = fine && text.ok && list.ok && alone.ok;
+        std::printf("%9d %6.1f MB %9.0f MB %6.1f s %9.0f MB %6.1f s %9.0f MB %6.1f s\n", n,
+                    double(QFileInfo(path).size()) / 1e6, text.megabytes, text.cpuSeconds,
+                    list.megabytes, list.cpuSeconds, alone.megabytes, alone.cpuSeconds);
+        QFile::remove(path);
+    }
+    return fine;
+}
+
+// The modes of MARCXML; -1 when the arguments name none.
+int run(int argc, char **argv)
+{
+    if (argc < 2)
+        return -1;
+    const QByteArray mode = argv[1];
+    const int records = argc > 2 ? std::atoi(argv[2]) : 0;
+    const QString path = argc > 3 ? QFile::decodeName(argv[3]) : QString();
+    int entries = 0;
+    if (mode == "xml")
+        return printTimes(records > 0 ? records : DefaultRecords, path) ? 0 : 1;
+    if (mode == "xmlmemory")
+        return printMemory(records > 0 ? records : DefaultSmallRecords) ? 0 : 1;
+    if (mode == "xmltext") {
+        textSeconds(path, entries);
+        return entries == records ? 0 : 1;
+    }
+    if (mode == "xmllist") {
+        listSeconds(path, entries);
+        return entries == records ? 0 : 1;
+    }
+    if (mode == "marclist") {
+        marcListSeconds(records, entries);
+        return entries == records ? 0 : 1;
+    }
+    return -1;
+}
+
+} // namespace marcxml
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    if (const int status = marcxml::run(argc, argv); status >= 0)
+        return status;
     int arg = 1;
     QByteArray only;
     if (arg < argc && (std::strcmp(argv[arg], "text") == 0 || std::strcmp(argv[arg], "list") == 0))
@@ -181,5 +414,6 @@ int main(int argc, char **argv)
     std::printf("import into the list    %8.0f ms  %.2f times yaz-marcdump, %d entries\n",
                 list * 1e3, list / yaz, entries);
     std::printf("best of %d runs each\n", Runs);
-    return entries == records ? 0 : 1;
+    const bool xmlFine = marcxml::printTimes(marcxml::DefaultRecords, {});
+    return entries == records && xmlFine ? 0 : 1;
 }

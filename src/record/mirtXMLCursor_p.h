@@ -1,7 +1,8 @@
 #pragma once
 
 // Private parts of the XML cursor and the XSLT processor, shared by their
-// source files only. libxml2 and libxslt types stay here.
+// source files and the record model's other XML reader (MarcXmlReader).
+// libxml2 and libxslt types stay here.
 
 #include "record/mirtXMLCursor.h"
 
@@ -84,6 +85,14 @@ XmlDocPtr parseXmlFile(const QString &fileName, XmlSource source, bool *declarat
 // piece of it around the column) and the reason. url names the source when
 // the error does not (an error in reading it).
 QString loadErrorText(const xmlError &error, QIODevice &source, const QString &url);
+// The load error text of a parse that failed: its first error, or that the
+// document could not be parsed when the parser reported none.
+QString parseErrorText(const ErrorCollector &errors, QIODevice &source, const QString &url);
+// The load error text of a failure that has no place in the text: a source
+// that cannot be read, outside XML that declares entities.
+QString unplacedErrorText(const QString &url, const QString &reason);
+// The reason for refusing outside XML that declares entities.
+QString entitiesRefused();
 
 } // namespace mirtxml
 

@@ -212,19 +212,13 @@ XmlDocPtr parseXmlDevice(QIODevice &source, const QString &url, XmlSource kind, 
     XmlDocPtr doc(xmlCtxtReadIO(ctxt.get(), readDevice, nullptr, &source,
                                 url.isEmpty() ? nullptr : urlBytes.constData(),
                                 forceUtf8 ? "UTF-8" : nullptr, options));
-    if (!doc || !ctxt->wellFormed) {
-        if (errors.hasError())
-            throw EXMLCursorError(loadErrorText(errors.first(), source, url));
-        throw EXMLCursorError(
-            u"Error 0 on line 0, char 0 in \"%1\"\r\n\r\nThe document could not be parsed."_s.arg(
-                url));
-    }
+    if (!doc || !ctxt->wellFormed)
+        throw EXMLCursorError(parseErrorText(errors, source, url));
     if (kind == XmlSource::Outside) {
         // Entities are not substituted here, and a reference expands only when
         // its text is read: a small document could then expand to gigabytes.
         if (declaresEntities(doc.get()))
-            throw EXMLCursorError(u"Error 0 on line 0, char 0 in \"%1\"\r\n\r\nThe document "
-                                  u"declares entities, which XML from outside may not."_s.arg(url));
+            throw EXMLCursorError(unplacedErrorText(url, entitiesRefused()));
         dropBlankText(reinterpret_cast<xmlNode *>(doc.get()), false);
     }
     if (declaration && source.seek(0))
@@ -244,6 +238,23 @@ QString loadErrorText(const xmlError &error, QIODevice &source, const QString &u
              MessageExcerpt(QString::fromUtf8(error.message ? error.message : "").trimmed()));
 }
 
+QString parseErrorText(const ErrorCollector &errors, QIODevice &source, const QString &url)
+{
+    if (errors.hasError())
+        return loadErrorText(errors.first(), source, url);
+    return unplacedErrorText(url, u"The document could not be parsed."_s);
+}
+
+QString unplacedErrorText(const QString &url, const QString &reason)
+{
+    return u"Error 0 on line 0, char 0 in \"%1\"\r\n\r\n%2"_s.arg(url, reason);
+}
+
+QString entitiesRefused()
+{
+    return u"The document declares entities, which XML from outside may not."_s;
+}
+
 XmlDocPtr parseXmlBytes(const QByteArray &bytes, const QString &url, XmlSource source,
                         bool forceUtf8, bool *declaration)
 {
@@ -257,8 +268,7 @@ XmlDocPtr parseXmlFile(const QString &fileName, XmlSource source, bool *declarat
 {
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
-        throw EXMLCursorError(
-            u"Error 0 on line 0, char 0 in \"%1\"\r\n\r\n%2"_s.arg(fileName, file.errorString()));
+        throw EXMLCursorError(unplacedErrorText(fileName, file.errorString()));
     return parseXmlDevice(file, fileName, source, false, declaration);
 }
 

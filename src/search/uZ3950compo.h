@@ -41,6 +41,7 @@
 
 class IXMLCursor;
 class MarcXmlWriter;
+class QIODevice;
 class QObject;
 class TClientDataSet;
 class TIniFile;
@@ -632,10 +633,18 @@ public:
     // Imports the records of a MARCXML collection or record, an OAI-PMH
     // ListRecords answer or an SRU searchRetrieve answer, with or without
     // namespace prefixes; each record becomes an entry through DisplayRecord.
-    // The bytes are decoded once: by their byte-order mark, else by the
-    // encoding their declaration names, else as UTF-8 (as ANSI when they are
-    // not UTF-8). Limit 0 is 1,000,000 records. Transform is not used.
+    // The records are read as a stream: besides the entries, one record and
+    // a piece of the input are held at a time. The bytes are decoded once:
+    // by their byte-order mark, else by the encoding their declaration
+    // names, else as UTF-8 (as ANSI when they are not UTF-8). RecordCount
+    // becomes the number of records read, and OnGetRecordNumber fires, once
+    // they are read. A fault of the document ends the import after the
+    // records before it, with a message. Limit 0 is 1,000,000 records.
+    // Transform is not used.
     void LoadFromXMLFile(const QByteArray &res, int Limit, bool Transform);
+    // The same for bytes read from a device as the import goes (an open
+    // file), from its start.
+    void LoadFromXMLFile(QIODevice &res, int Limit, bool Transform);
     // The same for a text decoded already (a memo's).
     void LoadFromXMLFile(const QString &res, int Limit, bool Transform);
     // Imports records 1 to Limit - 1 of an indexed ISO 2709 file (Limit 0:

@@ -11,17 +11,16 @@
 #include "platform/PlainFile.h"
 #include "platform/ProgramFolder.h"
 #include "platform/RtlText.h"
+#include "record/MarcXmlReader.h"
 #include "record/SortedLines.h"
-#include "record/mirtXMLCursor.h"
 #include "record/nubUtils.h"
 #include "search/uZ3950compo_import_p.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QSaveFile>
-#include <QStringDecoder>
 #include <QThread>
 
 using namespace Qt::StringLiterals;
@@ -67,95 +66,50 @@ const QString kDefaultLeader = u"xxxxxnam a22yyyyy i 4500"_s;
 constexpr QChar kNonSortStart = QChar(0x98);
 constexpr QChar kNonSortEnd = QChar(0x9C);
 
-QString localName(const QString &qualified)
+// Each record of the reader becomes an entry.
+void importRecords(TZ3950 &z, MarcXmlReader &reader, int Limit)
 {
-    return qualified.mid(qualified.indexOf(u':') + 1);
-}
-
-// An indicator attribute: its first character, a blank when it is missing.
-QChar indicator(const QString &value)
-{
-    return value.isEmpty() ? QChar(u' ') : value.at(0);
-}
-
-// How the lines of a MARCXML record are written: the import's form keeps
-// empty subfields and drops one final full stop of each value; a single
-// record's form drops empty subfields and keeps the values as they are.
-enum class LineForm { Import, Record };
-
-// The lines of a MARCXML record element: its control fields, then its data
-// fields, each in document order. They are built into lines as they are read,
-// so that a record that fails leaves what was read of it.
-struct MarcXmlRecord
-{
-    QString leader;
-    QStringList control;
-    QStringList data;
-
-    QStringList lines() const { return control + data; }
-};
-
-// An element's text as it stands (the blanks of an LC control number, of an
-// 008 without its date), a line break inside it made a blank so that it
-// stays on its line.
-QString fieldText(const IXMLCursor &element)
-{
-    QString text = element.Text();
-    for (QChar &c : text)
-        if (c == u'\r' || c == u'\n')
-            c = u' ';
-    return text;
-}
-
-void readMarcXml(const IXMLCursor &record, LineForm form, MarcXmlRecord &out)
-{
-    for (XMLCursorPtr child = record.Select(u"*"_s); !child->Eof(); child->Next()) {
-        const QString name = localName(child->NodeName());
-        if (name == u"leader") {
-            out.leader = fieldText(*child);
-        } else if (name == u"controlfield") {
-            out.control.append(child->GetValue(u"@tag"_s) + u' ' + fieldText(*child));
-        } else if (name == u"datafield") {
-            QString line = child->GetValue(u"@tag"_s) + u' ' +
-                           indicator(child->GetValue(u"@ind1"_s)) +
-                           indicator(child->GetValue(u"@ind2"_s)) + u' ';
-            for (XMLCursorPtr sub = child->Select(u"subfield"_s); !sub->Eof(); sub->Next()) {
-                QString value = fieldText(*sub);
-                if (form == LineForm::Import) {
-                    if (value.endsWith(u'.'))
-                        value.chop(1);
-                } else if (value.isEmpty()) {
-                    continue;
+    const int limit = Limit == 0 ? kXmlImportLimit : Limit;
+    QString errors;
+    int number = 0;
+    MarcXmlRecord record;
+    for (; number < limit && !z.StopImport && reader.next(record); ++number) {
+        try {
+            const auto marked = [](const QString &line) { return line.contains(kNonSortStart); };
+            if (z.DeleteNonFilingChar &&
+                std::any_of(record.lines.cbegin(), record.lines.cend(), marked))
+                for (QString &line : record.lines) {
+                    line.remove(kNonSortStart);
+                    line.remove(kNonSortEnd);
                 }
-                line += u'$' + sub->GetValue(u"@code"_s) + u' ' + value + u' ';
-            }
-            out.data.append(line);
+            z.Notice->Clear();
+            z.Notice->SetLeader(record.leader.isEmpty() ? kDefaultLeader : record.leader);
+            z.Notice->setTextMARC(record.lines);
+            // DisplayRecord fires OnDisplayRecord: the handler learns of each
+            // record once.
+            if (!z.Notice->TextMARC().isEmpty())
+                z.DisplayRecord(number, rtl::ListText(record.lines), true, false);
+        } catch (const std::exception &e) {
+            errors += u"Error in record "_s + QString::number(number + 1) + u": "_s +
+                      import::MessageOf(e) + u"\r\n"_s + rtl::ListText(record.lines) + u"\r\n"_s;
         }
+        import::ProcessEvents();
     }
-}
 
-// The records of an answer: an OAI-PMH ListRecords answer, an SRU
-// searchRetrieve answer, a MARCXML collection or a single record, with or
-// without namespace prefixes.
-XMLCursorPtr selectRecords(const IXMLCursor &document)
-{
-    const QString root = localName(document.NodeName());
-    if (root == u"OAI-PMH")
-        return document.Select(u"ListRecords/record/metadata/record"_s);
-    if (root == u"searchRetrieveResponse")
-        return document.Select(u"records/record/recordData/record"_s);
-    if (root == u"record")
-        return document.Select(u"."_s);
-    return document.Select(u"record"_s);
-}
-
-// The encoding an XML declaration names; empty when none.
-QByteArray declaredEncoding(const QByteArray &bytes)
-{
-    static const QRegularExpression declaration(
-        u"^\\s*<\\?xml\\s[^>]*?\\bencoding\\s*=\\s*[\"']([A-Za-z][A-Za-z0-9._-]*)[\"']"_s);
-    const QRegularExpressionMatch match = declaration.match(QString::fromLatin1(bytes.left(512)));
-    return match.hasMatch() ? match.captured(1).toLatin1() : QByteArray();
+    // The records are counted as they are read: the number is known at the
+    // end.
+    if (number > 0) {
+        z.RecordCount = quint32(number);
+        if (z.OnGetRecordNumber)
+            z.OnGetRecordNumber(&z);
+    }
+    if (!reader.error().isEmpty())
+        ShowMessage(reader.error());
+    if (!errors.isEmpty()) {
+        const QString file = import::WriteErrorFile(u"XML_import_errors_"_s, errors);
+        if (!file.isEmpty())
+            ShowMessage(u"Errors reported in file "_s + file);
+    }
 }
 
 } // namespace
@@ -165,84 +119,24 @@ QByteArray declaredEncoding(const QByteArray &bytes)
 
 void TZ3950::LoadFromXMLFile(const QByteArray &res, int Limit, bool Transform)
 {
-    // Decoded once: by the byte-order mark, else by the declared encoding,
-    // else as UTF-8. Bytes that are not UTF-8 and declare nothing are read as
-    // ANSI, as the program always read such files.
-    QString text;
-    if (const auto encoding = QStringConverter::encodingForData(res, u'<')) {
-        QStringDecoder decoder(*encoding);
-        text = decoder.decode(res);
-    } else if (const QByteArray name = declaredEncoding(res); !name.isEmpty()) {
-        QStringDecoder decoder(name.constData());
-        if (!decoder.isValid()) {
-            ShowMessage(u"The file is written in the encoding \"%1\", which cannot be read."_s.arg(
-                QString::fromLatin1(name)));
-            return;
-        }
-        text = decoder.decode(res);
-    } else {
-        text = ansi::decodeUtf8OrAnsi(res);
-    }
-    if (text.startsWith(QChar(0xFEFF)))
-        text.remove(0, 1);
-    LoadFromXMLFile(text, Limit, Transform);
+    QBuffer buffer;
+    buffer.setData(res); // shared, not copied
+    buffer.open(QIODevice::ReadOnly);
+    LoadFromXMLFile(buffer, Limit, Transform);
+}
+
+void TZ3950::LoadFromXMLFile(QIODevice &res, int Limit, bool Transform)
+{
+    Q_UNUSED(Transform);
+    MarcXmlReader reader(res, MarcXmlReader::Records::Answer, MarcXmlReader::LineForm::Import);
+    importRecords(*this, reader, Limit);
 }
 
 void TZ3950::LoadFromXMLFile(const QString &res, int Limit, bool Transform)
 {
     Q_UNUSED(Transform);
-    const int limit = Limit == 0 ? kXmlImportLimit : Limit;
-    QString text = res;
-    if (text.contains(u"<marc:"_s)) {
-        text.replace(u"<marc:"_s, u"<"_s);
-        text.replace(u"</marc:"_s, u"</"_s);
-    }
-    text = RemoveGraphemeJoiners(text);
-
-    TXMLCursor document;
-    try {
-        document.LoadXML(text);
-    } catch (const EXMLCursorError &e) {
-        ShowMessage(e.message());
-        return;
-    }
-    const XMLCursorPtr records = selectRecords(document);
-    if (records->Count() > 0) {
-        RecordCount = quint32(records->Count());
-        if (OnGetRecordNumber)
-            OnGetRecordNumber(this);
-    }
-
-    QString errors;
-    int number = 0;
-    for (; !records->Eof() && number < limit && !StopImport; records->Next(), ++number) {
-        MarcXmlRecord record;
-        try {
-            readMarcXml(*records, LineForm::Import, record);
-            QString marc = rtl::ListText(record.lines());
-            if (DeleteNonFilingChar && marc.contains(kNonSortStart)) {
-                marc.remove(kNonSortStart);
-                marc.remove(kNonSortEnd);
-            }
-            Notice->Clear();
-            Notice->SetLeader(record.leader.isEmpty() ? kDefaultLeader : record.leader);
-            Notice->setTextMARC(rtl::SplitListText(marc));
-            // DisplayRecord fires OnDisplayRecord: the handler learns of each
-            // record once.
-            if (!Notice->TextMARC().isEmpty())
-                DisplayRecord(number, marc, true, false);
-        } catch (const std::exception &e) {
-            errors += u"Error in record "_s + QString::number(number + 1) + u": "_s +
-                      import::MessageOf(e) + u"\r\n"_s + rtl::ListText(record.lines()) + u"\r\n"_s;
-        }
-        import::ProcessEvents();
-    }
-
-    if (!errors.isEmpty()) {
-        const QString file = import::WriteErrorFile(u"XML_import_errors_"_s, errors);
-        if (!file.isEmpty())
-            ShowMessage(u"Errors reported in file "_s + file);
-    }
+    MarcXmlReader reader(res, MarcXmlReader::Records::Answer, MarcXmlReader::LineForm::Import);
+    importRecords(*this, reader, Limit);
 }
 
 // ---------------------------------------------------------------------------
@@ -258,32 +152,23 @@ QString TZ3950::XMLToMarc(const QString &res)
     if (table.Active() && table.FindField(u"HOSTNAME"_s))
         table.Locate(u"HOSTNAME"_s, QVariant(HostName));
 
-    TXMLCursor document;
-    try {
-        document.LoadXML(text);
-    } catch (const EXMLCursorError &) {
+    // The record: the document element, or the first record inside it that
+    // holds fields (an answer wrapped around one record).
+    MarcXmlReader reader(text, MarcXmlReader::Records::FirstWithFields,
+                         MarcXmlReader::LineForm::Record);
+    MarcXmlRecord record;
+    reader.next(record);
+    if (!reader.error().isEmpty()) {
         const QString message = u"XML transformation error"_s;
         ShowMessage(message);
         SetException(message);
         Terminated = true;
         return {};
     }
-
-    // The record: the document element, or the first record inside it that
-    // holds fields (an answer wrapped around one record).
-    MarcXmlRecord record;
-    if (localName(document.NodeName()) == u"record") {
-        readMarcXml(document, LineForm::Record, record);
-    } else {
-        const XMLCursorPtr inner =
-            document.Select(u"(.//record[leader or controlfield or datafield])[1]"_s);
-        if (!inner->Eof())
-            readMarcXml(*inner, LineForm::Record, record);
-    }
     Notice->SetLeader(record.leader);
 
     QString marc;
-    for (const QString &line : record.lines())
+    for (const QString &line : record.lines)
         marc += line + u'\n';
     if (Notice->Memo)
         Notice->Memo->setLines(rtl::SplitListText(res));

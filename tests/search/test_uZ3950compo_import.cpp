@@ -153,6 +153,9 @@ TEST(LoadFromXMLFile, AnswersWithAndWithoutPrefixesGiveTheSameEntries)
     const QList<Case> cases = {
         {"collection, marc: prefix", collectionOf(recordsOf(xml, u"marc"_s))},
         {"collection, slim: prefix", collectionOf(recordsOf(xml, u"slim"_s))},
+        {"collection, marc: prefix not declared",
+         collectionOf(recordsOf(xml, u"marc"_s))
+             .replace(u" xmlns:marc=\""_s + kSlim + u'"', QString())},
         {"OAI-PMH ListRecords", oaiOf(plain)},
         {"OAI-PMH, marc: prefix", oaiOf(recordsOf(xml, u"marc"_s))},
         {"SRU", sruOf(plain, {})},
@@ -281,6 +284,24 @@ TEST(LoadFromXMLFile, UnreadableTextIsReportedAndAddsNothing)
         EXPECT_EQ(z->RecordList.Count(), 0);
         EXPECT_EQ(sink.messages().size(), 1);
     }
+}
+
+TEST(LoadFromXMLFile, AFaultOfTheDocumentEndsTheImportAfterTheRecordsBeforeIt)
+{
+    // A file cut short after its second record.
+    const QString xml = collection();
+    const QString cut = xml.left(xml.indexOf(u"</record>"_s, xml.indexOf(u"rec-2"_s)) + 9);
+    RecordingMessageSink sink;
+    auto z = component();
+    int counted = 0;
+    z->OnGetRecordNumber = [&](TZ3950 *) { ++counted; };
+    z->LoadFromXMLFile(cut.toUtf8(), 0, false);
+    EXPECT_EQ(entries(*z).keys(), (QStringList{u"rec-1"_s, u"rec-2"_s}));
+    EXPECT_EQ(z->RecordCount, 2u);
+    EXPECT_EQ(counted, 1);
+    ASSERT_EQ(sink.messages().size(), 1);
+    EXPECT_TRUE(sink.messages().first().contains(u"Premature end of data in tag collection"_s))
+        << sink.messages().first().toStdString();
 }
 
 TEST(LoadFromXMLFile, EachRecordIsShownOnceAndTheImportStopsWhenAsked)
