@@ -2,6 +2,7 @@
 
 #include "platform/RtlText.h"
 #include "search/uZ3950compo.h"
+#include "search/uZ3950compo_recordlist.h"
 
 #include <QApplication>
 #include <QFont>
@@ -13,20 +14,19 @@
 
 using namespace Qt::StringLiterals;
 
-struct TResultTreeModel::Node
-{
-    TMyRec data;
-    Node *parent = nullptr;
-    int row = 0;
-    std::vector<std::unique_ptr<Node>> children;
-};
-
 TResultTreeModel::TResultTreeModel(QObject *parent)
     : QAbstractItemModel(parent)
     , m_sort(TSortType::byAuthor)
 {}
 
 TResultTreeModel::~TResultTreeModel() = default;
+
+void TResultTreeModel::SetEntries(const TRecordList *entries)
+{
+    beginResetModel();
+    m_entries = entries;
+    endResetModel();
+}
 
 // ---------------------------------------------------------------------------
 // Building
@@ -55,6 +55,7 @@ void TResultTreeModel::Clear()
     m_focused = nullptr;
     m_groups.clear();
     m_top.clear();
+    m_nodes.clear();
     if (own)
         endResetModel();
 }
@@ -67,13 +68,13 @@ QModelIndex TResultTreeModel::AddNode(const QModelIndex &parent)
     // Outside an update the views are told row by row.
     if (!m_updating)
         beginInsertRows(parent, row, row);
-    auto node = std::make_unique<Node>();
-    node->parent = owner;
-    node->row = row;
-    siblings.push_back(std::move(node));
+    Node &node = m_nodes.emplace_back();
+    node.parent = owner;
+    node.row = row;
+    siblings.push_back(&node);
     if (!m_updating)
         endInsertRows();
-    return createIndex(row, 0, siblings.back().get());
+    return createIndex(row, 0, &node);
 }
 
 QModelIndex TResultTreeModel::FindGroupNode(const QString &heading) const
@@ -81,17 +82,31 @@ QModelIndex TResultTreeModel::FindGroupNode(const QString &heading) const
     return indexOf(m_groups.value(heading, nullptr));
 }
 
-void TResultTreeModel::RegisterGroupNode(const QModelIndex &node)
+void TResultTreeModel::RegisterGroupNode(const QModelIndex &node, const QString &heading)
 {
     Node *n = nodeOf(node);
-    if (n && !m_groups.contains(n->data.Author))
-        m_groups.insert(n->data.Author, n);
+    if (n && !m_groups.contains(heading))
+        m_groups.insert(heading, n);
 }
 
 TMyRec *TResultTreeModel::Data(const QModelIndex &node) const
 {
     Node *n = nodeOf(node);
     return n ? &n->data : nullptr;
+}
+
+TRecord *TResultTreeModel::Entry(const QModelIndex &node) const
+{
+    const Node *n = nodeOf(node);
+    return n ? entryOf(*n) : nullptr;
+}
+
+TRecord *TResultTreeModel::entryOf(const Node &node) const
+{
+    const int at = node.data.Index - 1;
+    if (!m_entries || at < 0 || at >= m_entries->Count())
+        return nullptr;
+    return m_entries->Objects(at);
 }
 
 void TResultTreeModel::NodeChanged(const QModelIndex &node)
@@ -105,7 +120,7 @@ void TResultTreeModel::NodeChanged(const QModelIndex &node)
 
 QModelIndex TResultTreeModel::FirstNode() const
 {
-    return m_top.empty() ? QModelIndex() : createIndex(0, 0, m_top.front().get());
+    return m_top.empty() ? QModelIndex() : createIndex(0, 0, m_top.front());
 }
 
 QModelIndex TResultTreeModel::NextNode(const QModelIndex &node) const
@@ -114,11 +129,11 @@ QModelIndex TResultTreeModel::NextNode(const QModelIndex &node) const
     if (!n)
         return {};
     if (!n->children.empty())
-        return indexOf(n->children.front().get());
+        return indexOf(n->children.front());
     while (n) {
         const auto &siblings = n->parent ? n->parent->children : m_top;
         if (size_t(n->row) + 1 < siblings.size())
-            return indexOf(siblings[size_t(n->row) + 1].get());
+            return indexOf(siblings[size_t(n->row) + 1]);
         n = n->parent;
     }
     return {};
@@ -132,9 +147,9 @@ QModelIndex TResultTreeModel::PreviousNode(const QModelIndex &node) const
     if (n->row == 0)
         return indexOf(n->parent);
     const auto &siblings = n->parent ? n->parent->children : m_top;
-    const Node *before = siblings[size_t(n->row) - 1].get();
+    const Node *before = siblings[size_t(n->row) - 1];
     while (!before->children.empty())
-        before = before->children.back().get();
+        before = before->children.back();
     return indexOf(before);
 }
 
@@ -162,17 +177,17 @@ void TResultTreeModel::SetIndexList(bool on)
     m_indexList = on;
 }
 
-QString TResultTreeModel::NodeText(const TMyRec &data, int childCount)
+QString TResultTreeModel::NodeText(const TRecord &entry, int childCount)
 {
-    if (childCount > 0 && !data.Author.isEmpty())
-        return data.Author + u" ("_s + QString::number(childCount) + u')';
-    if (data.ISBD.size() <= 120)
-        return data.ISBD;
-    return data.ISBD.left(100) + u"..."_s;
+    if (childCount > 0 && !entry.Author.isEmpty())
+        return entry.Author + u" ("_s + QString::number(childCount) + u')';
+    if (entry.ISBD.size() <= 120)
+        return entry.ISBD;
+    return entry.ISBD.left(100) + u"..."_s;
 }
 
-int TResultTreeModel::StateImage(const TMyRec &data, int childCount, TSortType sort, bool indexList,
-                                 bool focused)
+int TResultTreeModel::StateImage(const TRecord &entry, int childCount, TSortType sort,
+                                 bool indexList, bool visited)
 {
     if (childCount > 0) {
         if (sort == TSortType::BySite)
@@ -184,8 +199,8 @@ int TResultTreeModel::StateImage(const TMyRec &data, int childCount, TSortType s
     int image = 7;
     if (indexList)
         return image;
-    if (!data.Leader.isEmpty()) {
-        const QChar type = rtl::CharAt(data.Leader, 7);
+    if (!entry.Leader.isEmpty()) {
+        const QChar type = rtl::CharAt(entry.Leader, 7);
         switch (type.unicode()) {
         case u'a':
             image = 7;
@@ -221,12 +236,12 @@ int TResultTreeModel::StateImage(const TMyRec &data, int childCount, TSortType s
         default:
             break;
         }
-        if (rtl::CharAt(data.Leader, 8) == u's')
+        if (rtl::CharAt(entry.Leader, 8) == u's')
             image = 16;
-        if (data.MARC.contains(u"773 1  $t"_s) && type != u'c')
+        if (type != u'c' && entry.MARC.toString().contains(u"773 1  $t"_s))
             image = 14;
     }
-    if (focused || data.selected) {
+    if (visited) {
         if (image == 0)
             image = 7;
         if (image <= 16)
@@ -347,7 +362,7 @@ QModelIndex TResultTreeModel::index(int row, int column, const QModelIndex &pare
     const auto &siblings = owner ? owner->children : m_top;
     if (size_t(row) >= siblings.size())
         return {};
-    return createIndex(row, 0, siblings[size_t(row)].get());
+    return createIndex(row, 0, siblings[size_t(row)]);
 }
 
 QModelIndex TResultTreeModel::parent(const QModelIndex &child) const
@@ -379,11 +394,19 @@ QVariant TResultTreeModel::data(const QModelIndex &index, int role) const
     const Node *n = nodeOf(index);
     if (!n)
         return {};
+    // A list changed under the tree shows nothing until the tree is rebuilt.
+    const TRecord *entry = entryOf(*n);
+    if (!entry)
+        return {};
     const int children = int(n->children.size());
+    const auto image = [&] {
+        return StateImage(*entry, children, m_sort, m_indexList,
+                          n == m_focused || n->data.selected);
+    };
     switch (role) {
     case Qt::DisplayRole:
     case Qt::ToolTipRole:
-        return NodeText(n->data, children);
+        return NodeText(*entry, children);
     case Qt::FontRole:
         if (children > 0) {
             QFont font;
@@ -392,9 +415,9 @@ QVariant TResultTreeModel::data(const QModelIndex &index, int role) const
         }
         return {};
     case Qt::DecorationRole:
-        return Image(StateImage(n->data, children, m_sort, m_indexList, n == m_focused));
+        return Image(image());
     case StateImageRole:
-        return StateImage(n->data, children, m_sort, m_indexList, n == m_focused);
+        return image();
     default:
         return {};
     }

@@ -2,9 +2,11 @@
 
 // The result tree of the page "Liste": the data of its nodes (TMyRec), the
 // model that holds them and the view. Nodes are either entries of the result
-// list or group nodes, a group node being a copy of the first entry of its
-// group with the other entries of the heading as its children. Texts, fonts
-// and images are computed when the view asks for them, never stored.
+// list or group nodes, a group node standing for the first entry of its group
+// with the other entries of the heading as its children. A node refers to its
+// entry in the result list, which is the one store of the entries' texts:
+// texts, fonts and images are computed from the entry when the view asks for
+// them, never stored.
 
 #include <QAbstractItemModel>
 #include <QHash>
@@ -12,33 +14,22 @@
 #include <QString>
 #include <QTreeView>
 
-#include <memory>
+#include <deque>
 #include <vector>
 
+class TRecord;
+class TRecordList;
 enum class TSortType : quint8;
 
-// The data of one node.
+// The data of one node: which entry it shows, and what belongs to the node
+// itself.
 struct TMyRec
 {
-    qint32 Index = 0; // 1-based position of the entry in the result list
-    quint8 NbDoc = 0;
-    QString ISBD;
-    QString MARC;
-    QString Author; // the grouping heading
-    QString Title;  // never filled
-    QString Serie;
-    QString Year;
-    QString Sort;
-    QString Authors; // main-entry headings, one a line
-    QString NbZones;
-    QString EditionPlace;
-    QString Leader;
-    QString HostName;
-    QString ISBN;
+    qint32 Index = 0;      // 1-based position of the entry in the result list
     bool selected = false; // clicked (visited)
     bool visible = false;  // set whenever the node is filled
-    QString ImageURL;
-    QString summary;
+    QString ImageURL;      // cover address, once the node has been current
+    QString summary;       // fetched by the book-data lookup
 };
 
 class TResultTreeModel : public QAbstractItemModel
@@ -51,6 +42,9 @@ public:
 
     explicit TResultTreeModel(QObject *parent = nullptr);
     ~TResultTreeModel() override;
+
+    // The result list whose entries the nodes show; it outlives the model.
+    void SetEntries(const TRecordList *entries);
 
     // --- building: nodes added between BeginUpdate and EndUpdate reach the
     // views at EndUpdate, all at once ---
@@ -65,11 +59,14 @@ public:
     // tree. Only group nodes are found: the other nodes of a heading are
     // their children, which come after them.
     QModelIndex FindGroupNode(const QString &heading) const;
-    // Tells the model that a node's Author now heads a group.
-    void RegisterGroupNode(const QModelIndex &node);
+    // Tells the model that a node heads the group of a heading.
+    void RegisterGroupNode(const QModelIndex &node, const QString &heading);
 
     // The data of a node; null for an invalid index.
     TMyRec *Data(const QModelIndex &node) const;
+    // The entry a node shows; null for an invalid index, and when the list no
+    // longer holds the node's position (it changed since the tree was built).
+    TRecord *Entry(const QModelIndex &node) const;
     // The views are told that a node's data changed.
     void NodeChanged(const QModelIndex &node);
 
@@ -84,15 +81,15 @@ public:
     void SetSortResult(TSortType sort);
     void SetIndexList(bool on);
 
-    // The text of a node: a group shows its heading and the number of its
-    // children; an entry its short display, cut to 100 characters and "..."
-    // when longer than 120.
-    static QString NodeText(const TMyRec &data, int childCount);
-    // The picture of a node: 0, 31 or 32 for a group by the order; for an
-    // entry the kind of document by its leader (7 to 16), raised by 10 when
-    // focused or visited.
-    static int StateImage(const TMyRec &data, int childCount, TSortType sort, bool indexList,
-                          bool focused);
+    // The text of a node of an entry: a group shows the entry's heading and
+    // the number of its children; an entry its short display, cut to 100
+    // characters and "..." when longer than 120.
+    static QString NodeText(const TRecord &entry, int childCount);
+    // The picture of a node of an entry: 0, 31 or 32 for a group by the
+    // order; for an entry the kind of document by its leader (7 to 16),
+    // raised by 10 when the node is focused or has been clicked.
+    static int StateImage(const TRecord &entry, int childCount, TSortType sort, bool indexList,
+                          bool visited);
     // The picture of an index (from 0 to 32).
     static QIcon Image(int index);
 
@@ -105,11 +102,22 @@ public:
     bool hasChildren(const QModelIndex &parent = {}) const override;
 
 private:
-    struct Node;
+    struct Node
+    {
+        TMyRec data;
+        Node *parent = nullptr;
+        int row = 0; // among its siblings
+        std::vector<Node *> children;
+    };
     Node *nodeOf(const QModelIndex &index) const;
     QModelIndex indexOf(const Node *node) const;
+    TRecord *entryOf(const Node &node) const;
 
-    std::vector<std::unique_ptr<Node>> m_top;
+    const TRecordList *m_entries = nullptr;
+    // Every node, in the order made; a deque keeps them in place as it
+    // grows and makes a hundred thousand of them in a few hundred blocks.
+    std::deque<Node> m_nodes;
+    std::vector<Node *> m_top;
     QHash<QString, Node *> m_groups;
     Node *m_focused = nullptr;
     TSortType m_sort;

@@ -145,8 +145,8 @@ public:
     void ShowGrid();
     // The commands that need results, on or off at once.
     void EnableResultActions(bool on);
-    // A node's data taken from a result entry; the entry's ISBN is tidied
-    // there too.
+    // A node made to show a result entry (entry.Index); the entry's ISBN is
+    // tidied there too.
     void FillNodeData(TRecord &entry, const QModelIndex &node);
     void TTWClick();
     void BDeployClick();
@@ -168,6 +168,8 @@ public:
     void ShowRecordNumber();
     // The list page's panels from entry id (1-based).
     void ShowRecord(int id);
+    // An entry's MARC text as lines, one field a line.
+    static QStringList EntryLines(const TRecord &entry);
     // The current entry becomes the record of the record page.
     void aSelectNoticeExecute(QObject *Sender = nullptr);
     // The profile of the site named in cSite loaded into the record object.
@@ -184,6 +186,10 @@ public:
     static std::optional<QColor> SGGetCellColor(const QString &tag, const QString &data);
     // sRecOut and MResultRec rebuilt from the grid.
     void LoadMemoResult();
+    // The lines that LoadGrid and then LoadMemoResult make of MARC text
+    // lines, without a grid: continuation lines joined to their field, blank
+    // indicators kept, a short 008 completed.
+    static QStringList GridFieldLines(const QStringList &lines);
     // The HTML view of MemoX (or, with isXML, the answer file of a delivery).
     void LoadBrowser(bool isXML);
     void EmptyBrowser();
@@ -360,6 +366,10 @@ private:
     // Connects the result tree and the record panels (uRecordPage.cpp).
     void SetUpRecordPanels();
     void MResultChange();
+    // sRecOut and MResultRec take the lines, as MResultChange would with the
+    // grid left as it is; ShowReceived also fills the grid from them.
+    void SetReceivedText(const QStringList &lines);
+    void ShowReceived(const QStringList &lines);
     void CoverArrived(quint64 ticket, const QImage &image);
     void FormShow();
     void FormClose();
@@ -416,7 +426,6 @@ private:
     bool fRecordInBrowser = false;
     bool fAskingSave = false;
     int fRecordPageTab = 0;
-    QStringList fReceivedLines; // the record as received, for the grid
 
     // Searching.
     bool fSearchRunning = false;

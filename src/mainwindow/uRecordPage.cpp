@@ -208,8 +208,9 @@ void TfMain::SetUpRecordPanels()
     connect(record.BNav1Prior, &QToolButton::clicked, this, [this] { BNavClick(false); });
     connect(record.BNav1Next, &QToolButton::clicked, this, [this] { BNavClick(true); });
 
-    // The tree.
+    // The tree, whose nodes show the entries of the main result list.
     TResultTreeView *tree = list.TTW;
+    tree->Model()->SetEntries(&Z3950->RecordList);
     connect(tree->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex &current) {
                 TTWModel()->SetFocusedNode(current);
@@ -331,14 +332,22 @@ void TfMain::TTWChange(const QModelIndex &node)
 
     TMyRec &data = *model->Data(node);
     Z3950->ActiveRecord = data.Index;
-    Z3950->HostName = data.HostName;
+    // A tree left behind by a change of the list shows no entry.
+    const TRecord *entry = model->Entry(node);
+    if (!entry)
+        return;
+    Z3950->HostName = entry->HostName;
     Navigate();
+    // Whatever ran meanwhile, the entry is still the one the node shows.
+    entry = model->Entry(node);
+    if (!entry)
+        return;
 
-    const QString display = rtl::SplitListText(data.ISBD).join(u'\n');
-    ResultPage->ui.MISBD->setPlainText(data.Author.isEmpty() ? display
-                                                             : data.Author + u'\n' + display);
+    const QString display = rtl::SplitListText(entry->ISBD).join(u'\n');
+    ResultPage->ui.MISBD->setPlainText(entry->Author.isEmpty() ? display
+                                                               : entry->Author + u'\n' + display);
 
-    const QStringList lines = rtl::SplitListText(data.MARC);
+    const QStringList lines = EntryLines(*entry);
     data.ImageURL = GetZoneValue(lines, u"856"_s, u"u"_s).value;
     if (!data.ImageURL.contains(u".jpg"_s))
         data.ImageURL.clear();
@@ -350,8 +359,10 @@ void TfMain::TTWChange(const QModelIndex &node)
         ui.aGoogleDatas->setEnabled(true);
     }
     if (!Z3950->Scan) {
-        sRecOut = lines;
-        ResultPage->ui.MResultRec->setPlainText(lines.join(u'\n'));
+        // The grid shows these lines already: only the texts that the
+        // record page's selection rebuilt go back to them.
+        if (sRecOut != lines)
+            SetReceivedText(lines);
         for (QAction *action : {ui.aSelectNotice, ui.aGetHeadings, ui.aGoTo, ui.a001})
             action->setEnabled(true);
     }
@@ -433,28 +444,54 @@ void TfMain::ShowRecord(int id)
         ui.aCopyRecord->setEnabled(false);
     }
 
-    Z3950->LoadFromProfile(entry->HostName);
-    // The profile's events may have changed the list.
-    entry = Z3950->GetRecord(id - 1);
-    if (!entry)
-        return;
-    if (!Z3950->Scan) {
-        sRecOut = rtl::SplitListText(entry->MARC.toString());
-        ResultPage->ui.MResultRec->setPlainText(sRecOut.join(u'\n'));
+    // The site's profile is read once for a run of its entries, not at
+    // every click.
+    if (!Z3950->ProfileLoaded(entry->HostName)) {
+        Z3950->LoadFromProfile(entry->HostName);
+        // The profile's events may have changed the list.
+        entry = Z3950->GetRecord(id - 1);
+        if (!entry)
+            return;
     }
+    if (!Z3950->Scan)
+        ShowReceived(EntryLines(*entry));
     if (Z3950->DisplayOptions.contains(TZones::oCallNumber))
         record.lSite->setText(record.lSite->text() + u" ("_s + entry->CallNumber + u')');
 
     TVikNotice &notice = *Z3950->Notice;
-    QStringList text = sRecOut;
     const bool xmlSyntax = rtl::SameText(Z3950->PreferredSyntax, u"XML"_s) ||
                            rtl::SameText(Z3950->PreferredSyntax, u"OPAC"_s);
-    if (xmlSyntax && rtl::ListText(text).startsWith(u'<'))
-        text = rtl::SplitListText(Z3950->XMLToMarc(rtl::ListText(text)));
-    notice.setTextMARC(text);
+    if (xmlSyntax && !sRecOut.isEmpty() && sRecOut.first().startsWith(u'<'))
+        notice.setTextMARC(rtl::SplitListText(Z3950->XMLToMarc(rtl::ListText(sRecOut))));
+    else
+        notice.setTextMARC(sRecOut);
     notice.SetLeader(entry->Leader);
     if (notice.TextISBD().isEmpty())
         notice.LoadTextISBD(TDisplayMode::Full);
+}
+
+QStringList TfMain::EntryLines(const TRecord &entry)
+{
+    return rtl::SplitListText(entry.MARC.toString());
+}
+
+void TfMain::SetReceivedText(const QStringList &lines)
+{
+    sRecOut = lines;
+    const QString text = lines.join(u'\n');
+    {
+        // What the memo's change would do is done here once, the grid left
+        // to the caller.
+        const QSignalBlocker blocker(ResultPage->ui.MResultRec);
+        ResultPage->ui.MResultRec->setPlainText(text);
+    }
+    ui.aCopyRecord->setEnabled(!text.isEmpty());
+}
+
+void TfMain::ShowReceived(const QStringList &lines)
+{
+    SetReceivedText(lines);
+    LoadGrid(sRecOut);
 }
 
 int TfMain::IndexOfCode(const QComboBox *combo, QChar code)
@@ -477,17 +514,17 @@ void TfMain::aSelectNoticeExecute(QObject *Sender)
     if (!entry)
         return;
     const CompactText received = entry->MARC;
+    const QStringList receivedLines = EntryLines(*entry);
     const int active = Z3950->ActiveRecord;
     Ui::TRecordPage &record = RecordPage->ui;
     // Whatever happens, the grid shows the record as received again.
-    const auto always = qScopeGuard([this, received, active] {
+    const auto always = qScopeGuard([this, received, receivedLines, active] {
         for (QAction *action : {ui.aSelectNotice, ui.aGetHeadings, ui.aGoTo, ui.a001})
             action->setEnabled(false);
         ui.aDoubling->setEnabled(true);
         if (TRecord *e = Z3950->GetRecord(active - 1))
             e->MARC = received;
-        fReceivedLines = rtl::SplitListText(received.toString());
-        LoadGrid(fReceivedLines);
+        LoadGrid(receivedLines);
     });
 
     try {
@@ -498,20 +535,23 @@ void TfMain::aSelectNoticeExecute(QObject *Sender)
             JsonPathReader json;
             record.MemoJSON->setPlainText(json.parse(entry->JSON) ? json.indentedText()
                                                                   : entry->JSON);
-            ResultPage->ui.MResultRec->setPlainText(
-                rtl::SplitListText(received.toString()).join(u'\n'));
             record.PRecord->setTabIcon(jsonTab, style()->standardIcon(QStyle::SP_FileIcon));
         } else {
             record.PRecord->setTabIcon(jsonTab, QIcon());
             record.MemoJSON->clear();
         }
 
-        // 2.
+        // 2. The lines as the grid gives them back: the grid's own while it
+        // holds an edit not saved yet, else the entry's put in the grid's
+        // form without going through it.
         ExportCanceled = false;
-        LoadMemoResult();
+        if (ui.aSaveRecord->isEnabled())
+            LoadMemoResult();
+        else
+            SetReceivedText(GridFieldLines(receivedLines));
 
         // 3.
-        const QString text = ResultPage->ui.MResultRec->toPlainText();
+        const QString text = sRecOut.join(u'\n');
         if (text.isEmpty())
             return;
         if (!Z3950->CheckAuthority && !record.AdvTP->isHidden())
@@ -601,6 +641,72 @@ void TfMain::cSite2Click()
 
 namespace {
 
+// A row of the field grid: a field's tag, indicators and data.
+struct FieldRow
+{
+    QString tag;
+    QString i1;
+    QString i2;
+    QString data;
+};
+
+// The row of a field line: the indicators and the trimmed data of a data
+// field; the data of a control field exactly as it stands, so that its
+// positions survive the way back.
+FieldRow fieldRow(const QString &line)
+{
+    FieldRow row;
+    row.tag = line.left(3);
+    if (row.tag > u"008"_s) {
+        row.i1 = rtl::CharAt(line, 5);
+        row.i2 = rtl::CharAt(line, 6);
+        row.data = rtl::Trim(rtl::CopyFrom(line, 8));
+    } else {
+        row.data = rtl::CopyFrom(line, 5);
+    }
+    return row;
+}
+
+// The rows of MARC text lines, one a line: a line that does not begin with
+// a digit continues the field of the line before and leaves its own row
+// empty.
+QList<FieldRow> fieldRows(const QStringList &lines)
+{
+    QList<FieldRow> rows(lines.size());
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QString &line = lines.at(i);
+        if (line.isEmpty())
+            continue;
+        if (line.at(0).isDigit())
+            rows[i] = fieldRow(line);
+        else if (i > 0)
+            rows[i - 1].data += u' ' + rtl::Trim(line);
+    }
+    return rows;
+}
+
+// The field lines of rows, those without a tag left out: blank indicators
+// are written as blanks, and a short 008 is completed to its 40
+// characters, the cataloguing source "d" last.
+QStringList fieldLines(const QList<FieldRow> &rows)
+{
+    QStringList lines;
+    for (const FieldRow &row : rows) {
+        if (row.tag.isEmpty())
+            continue;
+        const QString i1 = row.i1.isEmpty() ? u" "_s : row.i1;
+        const QString i2 = row.i2.isEmpty() ? u" "_s : row.i2;
+        QString line = row.tag > u"008"_s ? row.tag + u' ' + i1 + i2 + u' ' + row.data
+                                          : row.tag + u' ' + row.data;
+        if (row.tag == u"008"_s && line.size() < 44) {
+            line = line.leftJustified(44, u' ');
+            line[43] = u'd';
+        }
+        lines.append(line);
+    }
+    return lines;
+}
+
 void setCell(QTableWidget *grid, int row, int column, const QString &text)
 {
     auto *item = new QTableWidgetItem(text);
@@ -609,21 +715,17 @@ void setCell(QTableWidget *grid, int row, int column, const QString &text)
     grid->setItem(row, column, item);
 }
 
-// One field line in a row: the number, the tag, the indicators and the data
-// of a data field; the data of a control field exactly as it stands, so that
-// its positions survive the way back.
-void fillGridRow(QTableWidget *grid, int row, const QString &line)
+// Grid row number `number` showing a field: its number and tag, its
+// indicators when it is a data field, and its data.
+void fillGridRow(QTableWidget *grid, int number, const FieldRow &row)
 {
-    const QString tag = line.left(3);
-    setCell(grid, row, 0, QString::number(row));
-    setCell(grid, row, 1, tag);
-    if (tag > u"008"_s) {
-        setCell(grid, row, 2, rtl::CharAt(line, 5));
-        setCell(grid, row, 3, rtl::CharAt(line, 6));
-        setCell(grid, row, 4, rtl::Trim(rtl::CopyFrom(line, 8)));
-    } else {
-        setCell(grid, row, 4, rtl::CopyFrom(line, 5));
+    setCell(grid, number, 0, QString::number(number));
+    setCell(grid, number, 1, row.tag);
+    if (row.tag > u"008"_s) {
+        setCell(grid, number, 2, row.i1);
+        setCell(grid, number, 3, row.i2);
     }
+    setCell(grid, number, 4, row.data);
 }
 
 void startGrid(QTableWidget *grid, int rows)
@@ -665,16 +767,13 @@ void TfMain::LoadGrid(const QStringList &S)
     QTableWidget *grid = ResultPage->ui.SG;
     const QSignalBlocker blocker(grid);
     startGrid(grid, int(std::max(sRecOut.size(), S.size())) + 1);
-    for (int i = 0; i < S.size(); ++i) {
-        const QString &line = S.at(i);
-        if (!line.isEmpty() && line.at(0).isDigit()) {
-            fillGridRow(grid, i + 1, line);
-        } else if (!line.isEmpty() && i > 0) {
-            // A continuation line joins the field of the row before.
-            QTableWidgetItem *data = grid->item(i, 4);
-            const QString before = data ? data->text() : QString();
-            setCell(grid, i, 4, before + u' ' + rtl::Trim(line));
-        }
+    const QList<FieldRow> rows = fieldRows(S);
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        const FieldRow &row = rows.at(i);
+        if (!row.tag.isEmpty())
+            fillGridRow(grid, int(i) + 1, row);
+        else if (!row.data.isEmpty())
+            setCell(grid, int(i) + 1, 4, row.data); // continued lines of a row left empty
     }
     grid->resizeRowsToContents();
 }
@@ -684,10 +783,15 @@ void TfMain::LoadTextGrid(const QStringList &S)
     QTableWidget *grid = ResultPage->ui.SG;
     const QSignalBlocker blocker(grid);
     startGrid(grid, int(S.size()) + 1);
-    for (int i = 0; i < S.size(); ++i)
-        fillGridRow(grid, i + 1, S.at(i));
+    for (qsizetype i = 0; i < S.size(); ++i)
+        fillGridRow(grid, int(i) + 1, fieldRow(S.at(i)));
     grid->repaint();
     grid->resizeRowsToContents();
+}
+
+QStringList TfMain::GridFieldLines(const QStringList &lines)
+{
+    return fieldLines(fieldRows(lines));
 }
 
 void TfMain::LoadMemoResult()
@@ -697,27 +801,10 @@ void TfMain::LoadMemoResult()
         const QTableWidgetItem *item = grid->item(row, column);
         return item ? item->text() : QString();
     };
-    sRecOut.clear();
-    for (int row = 1; row < grid->rowCount(); ++row) {
-        const QString tag = cell(row, 1);
-        if (tag.isEmpty())
-            continue;
-        QString i1 = cell(row, 2);
-        QString i2 = cell(row, 3);
-        if (i1.isEmpty())
-            i1 = u" "_s;
-        if (i2.isEmpty())
-            i2 = u" "_s;
-        QString line =
-            tag > u"008"_s ? tag + u' ' + i1 + i2 + u' ' + cell(row, 4) : tag + u' ' + cell(row, 4);
-        // A short 008 is completed to its 40 characters, the cataloguing
-        // source "d" last.
-        if (tag == u"008"_s && line.size() < 44) {
-            line = line.leftJustified(44, u' ');
-            line[43] = u'd';
-        }
-        sRecOut.append(line);
-    }
+    QList<FieldRow> rows;
+    for (int row = 1; row < grid->rowCount(); ++row)
+        rows.append({cell(row, 1), cell(row, 2), cell(row, 3), cell(row, 4)});
+    sRecOut = fieldLines(rows);
     ResultPage->ui.MResultRec->setPlainText(sRecOut.join(u'\n'));
 }
 

@@ -114,10 +114,7 @@ void TfMain::ShowGrid()
         // Nothing to act on: every command on results goes off, and the
         // panels no longer show a record that is not in the list.
         EnableResultActions(false);
-        sRecOut.clear();
-        fReceivedLines.clear();
-        ResultPage->ui.MResultRec->clear();
-        LoadGrid({});
+        ShowReceived({});
         ResultPage->ui.MISBD->clear();
         ResultPage->ui.IMG->hide();
         ResultPage->ui.lCount->setText(u"0/0"_s);
@@ -179,7 +176,7 @@ void TfMain::ShowGrid()
                 } else {
                     const QModelIndex top = model->AddNode();
                     FillNodeData(*entry, top);
-                    model->RegisterGroupNode(top);
+                    model->RegisterGroupNode(top, entry->Author);
                     Z3950->ReplaceLocationNumber(*entry);
                     FillNodeData(*entry, model->AddNode(top));
                 }
@@ -206,27 +203,35 @@ void TfMain::ShowGrid()
     }
 }
 
+namespace {
+
+// Whether a record's text holds a field of the tag; only the beginnings of
+// its lines are looked at.
+bool holdsField(QStringView text, QStringView tag)
+{
+    for (qsizetype at = 0; at < text.size();) {
+        if (text.sliced(at).startsWith(tag))
+            return true;
+        at = text.indexOf(u'\n', at);
+        if (at < 0)
+            break;
+        ++at;
+    }
+    return false;
+}
+
+} // namespace
+
 void TfMain::FillNodeData(TRecord &entry, const QModelIndex &node)
 {
     TMyRec *data = TTWModel()->Data(node);
     if (!data)
         return;
     data->Index = entry.Index;
-    data->NbDoc = entry.NbDoc;
-    data->ISBD = entry.ISBD;
-    const QString marc = entry.MARC.toString();
-    data->MARC = marc;
-    data->Author = entry.Author;
-    data->Serie = entry.Serie;
-    data->Year = entry.Year;
-    data->EditionPlace = entry.EditionPlace;
-    data->Sort = entry.Sort;
-    data->Authors = entry.Authors;
-    data->NbZones = entry.NbZones;
-    data->Leader = entry.Leader;
-    data->HostName = entry.HostName;
-    if (entry.ISBN.isEmpty() && (marc.startsWith(u"024"_s) || marc.contains(u"\n024"_s))) {
-        entry.ISBN = GetZoneValue(rtl::SplitListText(marc), u"024"_s, u"a"_s).value;
+    if (entry.ISBN.isEmpty()) {
+        const QString marc = entry.MARC.toString();
+        if (holdsField(marc, u"024"))
+            entry.ISBN = GetZoneValue(rtl::SplitListText(marc), u"024"_s, u"a"_s).value;
     }
     if (!entry.ISBN.isEmpty()) {
         if (entry.ISBN.endsWith(u'.'))
@@ -235,7 +240,6 @@ void TfMain::FillNodeData(TRecord &entry, const QModelIndex &node)
         if (blank >= 0)
             entry.ISBN = rtl::Trim(entry.ISBN.left(blank));
     }
-    data->ISBN = entry.ISBN;
     data->visible = true;
     TTWModel()->NodeChanged(node);
 }

@@ -445,13 +445,11 @@ void MarcXmlReader::Private::endRun()
 // form, the combining grapheme joiner (U+034F) goes.
 void MarcXmlReader::Private::cleanFrom(qsizetype from)
 {
-    const QByteArrayView text = QByteArrayView(line).sliced(from);
-    if (!text.contains('\n') && !text.contains('\r') &&
-        (form != LineForm::Import || !text.contains('\xCD')))
-        return;
     char *const begin = line.data();
-    char *out = begin + from;
     const char *const end = begin + line.size();
+    // Most values hold none of these: they are left as they are.
+    char *out = std::find_if(begin + from, begin + line.size(),
+                             [](char c) { return c == '\r' || c == '\n' || c == '\xCD'; });
     for (const char *in = out; in != end; ++in) {
         if (*in == '\r' || *in == '\n') {
             *out++ = ' ';
@@ -474,10 +472,11 @@ void MarcXmlReader::Private::appendAttribute(const xmlChar **attributes, int cou
         if (attribute.hasPrefix() || std::strcmp(attribute.localName(), name) != 0)
             continue;
         const qsizetype from = line.size();
-        line.append(attribute.value());
-        if (line.indexOf('&', from) >= 0)
-            line.replace(from, line.size() - from,
-                         line.sliced(from).replace(QByteArrayLiteral("&#38;"), "&"));
+        const QByteArrayView value = attribute.value();
+        if (value.contains('&'))
+            line.append(value.toByteArray().replace(QByteArrayLiteral("&#38;"), "&"));
+        else
+            line.append(value);
         cleanFrom(from);
         return;
     }

@@ -329,6 +329,11 @@ bool TZ3950::LoadFromProfile(const QString &S)
     return found;
 }
 
+bool TZ3950::ProfileLoaded(const QString &S) const
+{
+    return rtl::SameText(fLoadedProfile, S);
+}
+
 TCharset TZ3950::GetCharset() const
 {
     static const QHash<QString, TCharset> names = {

@@ -547,6 +547,9 @@ public:
     // puts AccessToken in only when it makes the request. Fires
     // OnProfileLoaded in every case.
     bool LoadFromProfile(const QString &S);
+    // Whether the profile named S (without regard to case) is the one the
+    // last successful LoadFromProfile made current.
+    bool ProfileLoaded(const QString &S) const;
     // The script a profile's "FieldsToAdd" text names: the rest of the first
     // line after "#SCRIPTFILE=", reduced to its file name, which must be of
     // the form "T_*.xml", in folder. Empty when there is none or the name is

@@ -137,7 +137,7 @@ void TZ3950::DisplayRecord(int Index, const QString &res, bool KeepOriginal, boo
     // The record object converts by the rules of the current profile: load it
     // when there is a table to load it from and it is not loaded yet.
     const TClientDataSet &table = *Notice->CfgTable();
-    if ((table.Active() || !table.FileName().isEmpty()) && !rtl::SameText(fLoadedProfile, HostName))
+    if ((table.Active() || !table.FileName().isEmpty()) && !ProfileLoaded(HostName))
         LoadFromProfile(HostName);
     if (Notice->CfgFilePath.isEmpty())
         Notice->CfgFilePath = CfgFilePath;
@@ -571,7 +571,7 @@ void TZ3950::GetSortZoneValues(const QString &aMarc, TRecord &rec) const
 
 void TZ3950::ReplaceLocationNumber(TRecord &rec) const
 {
-    if (!rec.ISBD.contains(u"#BC"_s) || LocationCodes.isEmpty())
+    if (LocationCodes.isEmpty() || !rec.ISBD.contains(u"#BC"_s))
         return;
     static const QString mark = u"\t #"_s;
     QStringList lines = rec.ISBD.split(kCrLf);

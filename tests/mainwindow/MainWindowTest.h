@@ -101,6 +101,7 @@ protected:
     Ui::TResultPage &list() const { return main->ResultPage->ui; }
     Ui::TRecordPage &record() const { return main->RecordPage->ui; }
     TMyRec &dataOf(const QModelIndex &node) const { return *model()->Data(node); }
+    TRecord &entryOf(const QModelIndex &node) const { return *model()->Entry(node); }
     QString textOf(const QModelIndex &node) const { return node.data().toString(); }
     QModelIndex current() const { return tree()->currentIndex(); }
     // Cell text of the field grid.

@@ -233,6 +233,17 @@ TEST_F(RecordPanels, TheGridGivesBackControlFieldsAsTheyStand)
         main->LoadMemoResult();
         EXPECT_EQ(gridLines(*main), c.expected);
         EXPECT_EQ(list().MResultRec->toPlainText(), c.expected.join(u'\n'));
+        // Without a grid, the same lines.
+        EXPECT_EQ(TfMain::GridFieldLines(c.lines), c.expected);
+        // The record page takes them so, and the entry and the grid keep the
+        // record as received.
+        z->Clear();
+        addEntry(*z, u"a"_s, QString(), u"T"_s, kBook, rtl::ListText(c.lines));
+        main->ShowGrid();
+        main->aSelectNoticeExecute();
+        EXPECT_EQ(record().MemoX->toPlainText(), c.expected.join(u'\n'));
+        EXPECT_EQ(z->GetRecord(0)->MARC.toString(), rtl::ListText(c.lines));
+        EXPECT_EQ(cell(1, 1), c.lines.first().left(3));
     }
 
     // Row by row: number, tag, indicators, data.
@@ -303,7 +314,7 @@ TEST_F(RecordPanels, AnEditOfTheGridIsSavedOrDroppedAsAsked)
         EXPECT_EQ(modal.texts(), QStringList{u"Sauver les changements?"_s});
     }
     EXPECT_EQ(z->GetRecord(0)->MARC.toString(), u"001 A\r\n245 10 $a Le jardin secret\r\n"_s);
-    EXPECT_EQ(dataOf(current()).MARC, z->GetRecord(0)->MARC.toString());
+    EXPECT_EQ(&entryOf(current()), z->GetRecord(0));
     EXPECT_FALSE(main->ui.aSaveRecord->isEnabled());
 
     // Answered "No": the entry stays and the grid shows it again.
@@ -436,6 +447,64 @@ TEST_F(RecordPanels, SelectingTheRecordFillsTheRecordPage)
     main->BNavClick(true);
     EXPECT_EQ(record().MemoX->toPlainText(), u"001 B\n245 10 $a La ville"_s);
     EXPECT_TRUE(record().MemoJSON->toPlainText().isEmpty());
+}
+
+TEST_F(RecordPanels, AGridEditNotSavedYetGoesToTheRecordPageOnly)
+{
+    addEntry(*z, u"a"_s, QString(), u"Le jardin"_s, kBook, u"001 A\r\n245 10 $a Le jardin\r\n"_s);
+    main->ShowGrid();
+    list().SG->item(2, 4)->setText(u"$a Le jardin secret"_s);
+    main->ui.aSaveRecord->setEnabled(true);
+    main->aSelectNoticeExecute();
+    EXPECT_EQ(record().MemoX->toPlainText(), u"001 A\n245 10 $a Le jardin secret"_s);
+    EXPECT_EQ(z->GetRecord(0)->MARC.toString(), u"001 A\r\n245 10 $a Le jardin\r\n"_s);
+    EXPECT_EQ(cell(2, 4), u"$a Le jardin"_s);
+}
+
+TEST_F(RecordPanels, EachEntryHasItsSitesProfileReadOnceForARunOfTheSite)
+{
+    TClientDataSet &table = *z->Notice->CfgTable();
+    table.LoadFromFile(QStringLiteral(HALVIK_SOURCE_DIR) + u"/resources/config/cfgDEMO.xml"_s);
+    table.Append();
+    table.FieldByName(u"HostName"_s).SetAsString(u"AUTRE"_s);
+    table.FieldByName(u"Z3950HOST"_s).SetAsString(u"autre.example.org"_s);
+    table.FieldByName(u"Z3950PORT"_s).SetAsString(u"210"_s);
+    table.Post();
+    const auto onSite = [this](const QString &sort, const QString &site) {
+        addEntry(*z, sort, QString(), sort, kBook).HostName = site;
+    };
+    onSite(u"a"_s, u"DEMO"_s);
+    onSite(u"b"_s, u"DEMO"_s);
+    onSite(u"c"_s, u"AUTRE"_s);
+    onSite(u"d"_s, u"AUTRE"_s);
+    main->ShowGrid();
+    ASSERT_EQ(currentIndex(), 1);
+    QStringList loads;
+    z->OnProfileLoaded = [&](TZ3950 *c) { loads << c->HostName; };
+
+    const QString hosts[] = {u"127.0.0.1"_s, u"127.0.0.1"_s, u"autre.example.org"_s,
+                             u"autre.example.org"_s};
+    for (const int number : {2, 3, 4, 1, 3}) {
+        SCOPED_TRACE(number);
+        main->GoToRecord(QString::number(number));
+        ASSERT_EQ(currentIndex(), number);
+        EXPECT_EQ(z->Host, hosts[number - 1]);
+        EXPECT_EQ(z->HostName, z->GetRecord(number - 1)->HostName);
+    }
+    EXPECT_EQ(loads, (QStringList{u"AUTRE"_s, u"DEMO"_s, u"AUTRE"_s}));
+}
+
+TEST_F(RecordPanels, ATreeLeftBehindByTheListShowsAndSelectsNothing)
+{
+    fourEntries();
+    const QModelIndex last = model()->index(2, 0);
+    const QString isbd = list().MISBD->toPlainText();
+    z->Clear();
+    EXPECT_EQ(model()->Entry(last), nullptr);
+    EXPECT_FALSE(last.data().isValid());
+    tree()->grab();
+    tree()->setCurrentIndex(last);
+    EXPECT_EQ(list().MISBD->toPlainText(), isbd);
 }
 
 TEST_F(RecordPanels, ASiteWithoutProfileIsToldAndLeftThere)

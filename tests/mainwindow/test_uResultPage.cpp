@@ -196,7 +196,7 @@ TEST_F(ResultTree, TheIsbnKeepsOnlyItsNumber)
         TRecord &entry = addEntry(*z, u"a"_s, QString(), u"T"_s, {}, c.marc);
         entry.ISBN = c.isbn;
         main->ShowGrid();
-        EXPECT_EQ(dataOf(model()->index(0, 0)).ISBN, c.expected);
+        EXPECT_EQ(entryOf(model()->index(0, 0)).ISBN, c.expected);
         EXPECT_EQ(z->GetRecord(0)->ISBN, c.expected);
     }
 }
@@ -230,20 +230,18 @@ TEST(ResultTreeImages, FollowTheKindOfRecordAndTheVisits)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.leader.toStdString());
-        TMyRec data;
-        data.Leader = c.leader;
-        data.MARC = c.marc;
-        EXPECT_EQ(TResultTreeModel::StateImage(data, 0, TSortType::byAuthor, false, false),
+        TRecord entry;
+        entry.Leader = c.leader;
+        entry.MARC = CompactText(c.marc);
+        EXPECT_EQ(TResultTreeModel::StateImage(entry, 0, TSortType::byAuthor, false, false),
                   c.image);
-        EXPECT_EQ(TResultTreeModel::StateImage(data, 0, TSortType::byAuthor, false, true),
-                  c.image + 10);
-        data.selected = true;
-        EXPECT_EQ(TResultTreeModel::StateImage(data, 0, TSortType::byAuthor, false, false),
+        // Focused or clicked.
+        EXPECT_EQ(TResultTreeModel::StateImage(entry, 0, TSortType::byAuthor, false, true),
                   c.image + 10);
         // An index list shows plain entries.
-        EXPECT_EQ(TResultTreeModel::StateImage(data, 0, TSortType::byAuthor, true, true), 7);
+        EXPECT_EQ(TResultTreeModel::StateImage(entry, 0, TSortType::byAuthor, true, true), 7);
     }
-    TMyRec group;
+    TRecord group;
     EXPECT_EQ(TResultTreeModel::StateImage(group, 2, TSortType::BySite, false, true), 31);
     EXPECT_EQ(TResultTreeModel::StateImage(group, 2, TSortType::ByYear, false, false), 32);
     EXPECT_EQ(TResultTreeModel::StateImage(group, 2, TSortType::byTitle, false, false), 0);
@@ -275,5 +273,5 @@ TEST_F(ResultTree, ALongShortDisplayIsCutForTheTree)
     EXPECT_EQ(textOf(model()->index(0, 0)), QString(100, u'x') + u"..."_s);
     EXPECT_EQ(textOf(model()->index(1, 0)), long120);
     // Only the display is cut.
-    EXPECT_EQ(dataOf(model()->index(0, 0)).ISBD, long121);
+    EXPECT_EQ(entryOf(model()->index(0, 0)).ISBD, long121);
 }

@@ -1,0 +1,310 @@
+// The record a cataloguer selects is the record that came in, whichever way
+// it came and however often the selection moved: records made by
+// yaz-marcdump, served by a Zebra catalogue on 127.0.0.1 over Z39.50 (usmarc)
+// and SRU (MARCXML), and imported from the same ISO 2709 file. After each
+// click, navigation button and go-to, the list page's record text and field
+// grid, the leader, and the record page's MARC text are compared with what
+// YAZ's own tools read of the same records: zoomsh of the Z39.50 answer,
+// yaz-marcdump of the SRU answer and of the file.
+
+#include "MainWindowTest.h"
+#include "SearchWindow.h"
+
+#include "support/CatalogueServers.h"
+#include "support/MarcRecords.h"
+
+#include <QHash>
+#include <QTemporaryDir>
+
+using namespace Qt::StringLiterals;
+using namespace guitest;
+using namespace searchtest;
+using namespace testsupport;
+
+namespace {
+
+// Plain ASCII and precomposed accents; a heading shared by two records, so
+// that the tree has a group; an 008 of its 40 characters.
+const QByteArray kRecords = "00000nam a2200000 a 4500\n"
+                            "001 RW0001\n"
+                            "008 991231s1999    sz            000 0 fre d\n"
+                            "020    $a 9782070368228\n"
+                            "100 1  $a Corvaz, Nils\n"
+                            "245 10 $a Le jardin des étoiles : $b roman / $c Nils Corvaz\n"
+                            "260    $a Genève : $b Éditions du Lac, $c 1999\n"
+                            "650  0 $a Jardins $x Histoire\n"
+                            "\n"
+                            "00000nam a2200000 a 4500\n"
+                            "001 RW0002\n"
+                            "008 050101s2005    fr            000 0 fre d\n"
+                            "100 1  $a Corvaz, Nils\n"
+                            "245 13 $a La ville et le jardin\n"
+                            "260    $a Paris : $b Gallimard, $c 2005\n"
+                            "500    $a Édition revue et corrigée\n"
+                            "\n"
+                            "00000ncm a2200000 a 4500\n"
+                            "001 RW0003\n"
+                            "008 100101s2010    gw            000 0 ger d\n"
+                            "100 1  $a Müller, Jürgen\n"
+                            "245 10 $a Sonaten für den Garten : $b Jardin musical\n"
+                            "260    $a München : $b Bärenreiter, $c 2010\n"
+                            "\n"
+                            "00000nam a2200000 a 4500\n"
+                            "001 RW0004\n"
+                            "008 120101s2012    fr            000 0 fre d\n"
+                            "245 00 $a Jardin d'hiver : $b anthologie\n"
+                            "260    $a Lyon : $b Presses du Rhône, $c 2012\n"
+                            "650  0 $a Poésie française $y 20e siècle\n"
+                            "\n"
+                            "00000nas a2200000 a 4500\n"
+                            "001 RW0005\n"
+                            "008 150101c20159999fr qr p       0   a0fre d\n"
+                            "110 2  $a Société d'horticulture de Genève\n"
+                            "245 10 $a Bulletin du jardin\n"
+                            "260    $a Genève : $b La Société, $c 2015-\n"
+                            "\n";
+
+using Held = QHash<QString, MarcRecord>;
+
+// Records in the line form by their first line (the 001).
+Held byId(const std::vector<MarcRecord> &records)
+{
+    Held held;
+    for (const MarcRecord &r : records)
+        held.insert(r.lines.value(0), r);
+    return held;
+}
+
+// The records of a title search as zoomsh shows the server's usmarc answer.
+Held zoomshRecords(int port, const QString &title)
+{
+    const ProgramResult r =
+        runProgram(u"zoomsh"_s, {u"connect tcp:127.0.0.1:%1/Default"_s.arg(port),
+                                 u"set preferredRecordSyntax usmarc"_s,
+                                 u"search @attr 1=4 "_s + title, u"show 0 100"_s, u"quit"_s});
+    // Each record follows a line naming its database and syntax.
+    QByteArray lines;
+    bool inRecords = false;
+    for (const QByteArray &line : r.out.split('\n')) {
+        if (line.contains(" database=")) {
+            inRecords = true;
+            lines += '\n';
+        } else if (inRecords) {
+            lines += line + '\n';
+        }
+    }
+    return byId(lineFormRecords(lines));
+}
+
+// The records of an SRU answer as yaz-marcdump reads them.
+Held sruRecords(const QString &url)
+{
+    QTemporaryDir dir;
+    const QString answer = dir.filePath(u"answer.xml"_s);
+    writeFile(answer, runProgram(u"yaz-url"_s, {url}).out);
+    return byId(lineFormRecords(
+        runProgram(u"yaz-marcdump"_s, {u"-i"_s, u"marcxml"_s, u"-o"_s, u"line"_s, answer}).out));
+}
+
+// A field line as the grid holds it, put together again.
+QString gridLine(const Ui::TResultPage &list, int row)
+{
+    const auto cell = [&](int column) {
+        const QTableWidgetItem *item = list.SG->item(row, column);
+        return item ? item->text() : QString();
+    };
+    const QString tag = cell(1);
+    return tag > u"008"_s ? tag + u' ' + cell(2) + cell(3) + u' ' + cell(4) : tag + u' ' + cell(4);
+}
+
+} // namespace
+
+class ReceivedRecords : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        for (const QString &program : {u"zoomsh"_s, u"yaz-url"_s}) {
+            if (!haveProgram(program)) {
+                s_why = program + u" is not installed (package yaz)"_s;
+                return;
+            }
+        }
+        s_iso2709 = makeMarcRecords(kRecords, u"utf8"_s, &s_why);
+        if (s_iso2709.isEmpty())
+            return;
+        s_server = new ZebraServer;
+        if (!s_server->start(s_iso2709, u"utf-8"_s, &s_why)) {
+            delete std::exchange(s_server, nullptr);
+            return;
+        }
+        LayOutProgramFolder({{u"ZEBRA"_s, s_server->port()},
+                             {u"ZEBRA-SRU"_s,
+                              0,
+                              {},
+                              u"5"_s,
+                              sruUrl(u"@QUERY@"_s, u"@MAXREC@"_s, u"@STARTPOS@"_s),
+                              u"4=dc.title"_s}});
+        s_program = new SearchProgram;
+        if (!s_program->started()) {
+            s_why = u"the main window did not finish its start-up"_s;
+            delete std::exchange(s_program, nullptr);
+        }
+    }
+    static void TearDownTestSuite()
+    {
+        delete std::exchange(s_program, nullptr);
+        delete std::exchange(s_server, nullptr);
+    }
+
+    // The site's address with its placeholders, or the oracle's with values.
+    static QString sruUrl(const QString &query, const QString &maximum, const QString &start)
+    {
+        return s_server->baseUrl() + u"Default?version=1.1&operation=searchRetrieve&query="_s +
+               query + u"&maximumRecords="_s + maximum + u"&startRecord="_s + start +
+               u"&recordSchema=marcxml"_s;
+    }
+
+    void SetUp() override
+    {
+        if (!s_server || !s_program)
+            GTEST_SKIP() << s_why.toStdString();
+        ClearPage();
+        fMain->ui.PControl->setCurrentWidget(fMain->SearchPage);
+    }
+
+    // The title word in the search page, the site ticked, the search
+    // launched and handed over.
+    static void search(const QString &site)
+    {
+        Tick({site});
+        Page().eSearchString1->setText(u"jardin"_s);
+        Page().cCrit1->setCurrentIndex(Page().cCrit1->findText(u"Titre (4)"_s));
+        ASSERT_TRUE(Launch());
+        EXPECT_TRUE(s_program->TakeMessages().isEmpty());
+    }
+
+    static TResultTreeModel *model() { return fMain->TTWModel(); }
+    static TResultTreeView *tree() { return fMain->ResultPage->ui.TTW; }
+    static Ui::TResultPage &list() { return fMain->ResultPage->ui; }
+    static Ui::TRecordPage &record() { return fMain->RecordPage->ui; }
+
+    static QList<QModelIndex> leaves()
+    {
+        QList<QModelIndex> nodes;
+        for (QModelIndex n = model()->FirstNode(); n.isValid(); n = model()->NextNode(n))
+            if (model()->rowCount(n) == 0)
+                nodes << n;
+        return nodes;
+    }
+
+    // The current entry and the panels show, and the list keeps, the record
+    // as the oracle has it; the record page too when it is shown. Lines read
+    // from XML end in a blank for now: with trimmed, the lines are compared
+    // without their final blanks.
+    static void expectShownAsHeld(const QString &step)
+    {
+        SCOPED_TRACE(step.toStdString());
+        const QModelIndex node = tree()->currentIndex();
+        ASSERT_TRUE(node.isValid());
+        const TRecord *entry = model()->Entry(node);
+        ASSERT_TRUE(entry);
+        const QStringList lines = normalised(TfMain::EntryLines(*entry));
+        ASSERT_FALSE(lines.isEmpty());
+        const QString id = lines.first();
+        SCOPED_TRACE(id.toStdString());
+        ASSERT_TRUE(s_held.contains(id));
+        const MarcRecord &held = s_held.value(id);
+        s_seen.insert(id);
+
+        EXPECT_EQ(lines, held.lines);
+        EXPECT_EQ(entry->Leader, held.leader);
+        EXPECT_EQ(fMain->Z3950->ActiveRecord, model()->Data(node)->Index);
+        EXPECT_EQ(normalised(list().MResultRec->toPlainText().split(u'\n')), held.lines);
+        EXPECT_EQ(record().LLeader->text(), held.leader);
+        ASSERT_EQ(list().SG->rowCount(), held.lines.size() + 1);
+        QStringList grid;
+        for (int row = 1; row <= held.lines.size(); ++row)
+            grid << gridLine(list(), row);
+        EXPECT_EQ(grid, held.lines);
+        if (fMain->ui.PControl->currentWidget() == fMain->RecordPage) {
+            EXPECT_EQ(record().MemoX->toPlainText().split(u'\n'), held.lines);
+        }
+    }
+
+    static QStringList normalised(QStringList lines)
+    {
+        if (s_trimmed)
+            for (QString &line : lines)
+                line = rtl::TrimRight(line);
+        return lines;
+    }
+
+    // A cataloguer's way through the results: clicks on two entries and
+    // back, the record page with the navigation buttons and a go-to, and
+    // the list again.
+    static void walk(const Held &held, bool trimmed = false)
+    {
+        s_held = held;
+        s_trimmed = trimmed;
+        ASSERT_EQ(s_held.size(), 5);
+        s_seen.clear();
+        const QList<QModelIndex> nodes = leaves();
+        ASSERT_EQ(nodes.size(), s_held.size());
+        ASSERT_LT(model()->rowCount(), nodes.size()) << "a group for the shared heading";
+        expectShownAsHeld(u"first shown"_s);
+        for (const QModelIndex &node : {nodes.first(), nodes.last(), nodes.first()}) {
+            tree()->setCurrentIndex(node);
+            expectShownAsHeld(u"click"_s);
+        }
+        fMain->aSelectNoticeExecute();
+        ASSERT_EQ(fMain->ui.PControl->currentWidget(), fMain->RecordPage);
+        expectShownAsHeld(u"selected"_s);
+        for (int i = 0; i < nodes.size(); ++i) {
+            fMain->BNavClick(true);
+            expectShownAsHeld(u"forward"_s);
+        }
+        fMain->BNavClick(false);
+        expectShownAsHeld(u"back"_s);
+        fMain->GoToRecord(u"2"_s);
+        expectShownAsHeld(u"go to 2"_s);
+        fMain->ui.PControl->setCurrentWidget(fMain->ResultPage);
+        tree()->setCurrentIndex(nodes.at(2));
+        expectShownAsHeld(u"click on the list again"_s);
+        EXPECT_EQ(s_seen.size(), s_held.size());
+    }
+
+    static inline QByteArray s_iso2709;
+    static inline Held s_held;
+    static inline bool s_trimmed = false;
+    static inline QSet<QString> s_seen;
+    static inline ZebraServer *s_server = nullptr;
+    static inline SearchProgram *s_program = nullptr;
+    static inline QString s_why;
+};
+
+TEST_F(ReceivedRecords, ByZ3950)
+{
+    search(u"ZEBRA"_s);
+    walk(zoomshRecords(s_server->port(), u"jardin"_s));
+}
+
+TEST_F(ReceivedRecords, BySru)
+{
+    search(u"ZEBRA-SRU"_s);
+    walk(sruRecords(sruUrl(u"dc.title=jardin"_s, u"20"_s, u"1"_s)), true);
+}
+
+TEST_F(ReceivedRecords, ByFileImport)
+{
+    QTemporaryDir folder;
+    const QString file = folder.filePath(u"records.mrc"_s);
+    writeFile(file, s_iso2709);
+    TZ3950 &z = *fMain->Z3950;
+    z.Clear();
+    z.Charset = TCharset::UTF8;
+    QString imported;
+    z.LoadISO2709File(file, 0, imported, nullptr, false);
+    fMain->ShowGrid();
+    walk(byId(lineFormRecords(marcdumpLines(s_iso2709, u"utf8"_s))));
+}
