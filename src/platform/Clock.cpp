@@ -5,23 +5,35 @@
 namespace Clock {
 
 namespace {
+constexpr qint64 kMsPerMinute = 60 * 1000;
+
 std::mutex g_mutex;
 bool g_fixed = false;
 QDateTime g_moment;
+// The local offset from UTC of one minute of UTC time.
+qint64 g_offsetMinute = -1;
+int g_offsetSeconds = 0;
 } // namespace
 
 QDateTime now()
 {
-    // The local time is given with its offset from UTC fixed, and the offset
-    // is looked up under the lock: every look-up of the time zone sets the C
-    // library's zone data up again, which is not safe to do on several
-    // threads at once (record objects are made on worker threads), and a
-    // time with a fixed offset never looks the zone up again.
+    // The local time is given with its offset from UTC fixed. Every look-up
+    // of the time zone reads the zone's data again (tzset), which costs more
+    // than what most callers do with the time (a record object is cleared
+    // for every record of an import), and is not safe on several threads at
+    // once: the offset is looked up under the lock, once a minute, since
+    // zones change their offset on whole minutes only.
     std::lock_guard lock(g_mutex);
     if (g_fixed)
         return g_moment;
-    const QDateTime utc = QDateTime::currentDateTimeUtc();
-    return utc.toOffsetFromUtc(utc.toLocalTime().offsetFromUtc());
+    const qint64 ms = QDateTime::currentMSecsSinceEpoch();
+    const qint64 minute = ms / kMsPerMinute;
+    if (minute != g_offsetMinute) {
+        const QDateTime start = QDateTime::fromMSecsSinceEpoch(minute * kMsPerMinute, Qt::UTC);
+        g_offsetSeconds = start.toLocalTime().offsetFromUtc();
+        g_offsetMinute = minute;
+    }
+    return QDateTime::fromMSecsSinceEpoch(ms, Qt::OffsetFromUTC, g_offsetSeconds);
 }
 
 void setFixed(const QDateTime &moment)

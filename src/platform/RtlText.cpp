@@ -8,6 +8,8 @@
 #include <QLocale>
 #include <QRegularExpression>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace rtl {
@@ -158,7 +160,16 @@ int CompareStr(const QString &a, const QString &b)
 
 int CompareText(const QString &a, const QString &b)
 {
-    return CompareStr(UpperCase(a), UpperCase(b));
+    // CompareStr of the two upper-cased texts, without making them: sorting
+    // a record's lines compares them many times.
+    const qsizetype n = std::min(a.size(), b.size());
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t x = upperUnit(a.at(i)).unicode();
+        const char16_t y = upperUnit(b.at(i)).unicode();
+        if (x != y)
+            return x < y ? -1 : 1;
+    }
+    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
 }
 
 QString StringReplace(const QString &s, const QString &from, const QString &to, int flags)

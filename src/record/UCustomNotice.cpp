@@ -8,9 +8,12 @@
 #include <QLocale>
 #include <QLoggingCategory>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 using nubutils_internal::tagOf;
+using nubutils_internal::tagView;
 
 namespace {
 
@@ -392,7 +395,7 @@ QString TCustomNotice::ExtractValueFromNotice(const QString &Zone, const QString
     const bool withCondition = !ConditionTag.isEmpty() && !ConditionValue.isEmpty();
     for (int i = 0; i < fTextMARC.size(); ++i) {
         const QString &line = fTextMARC.at(i);
-        if (tagOf(line) != Zone)
+        if (tagView(line) != Zone)
             continue;
         position = i;
         QString value;
@@ -464,14 +467,17 @@ QString TCustomNotice::ExtractReviewName()
 
 bool TCustomNotice::isSorted(const QStringList &value) const
 {
-    if (rtl::Trim(rtl::ListText(value)).isEmpty())
+    const auto blank = [](const QString &line) {
+        return std::all_of(line.begin(), line.end(), [](QChar c) { return c.unicode() <= 0x20; });
+    };
+    if (std::all_of(value.begin(), value.end(), blank))
         return true;
-    QString previous;
+    QStringView previous;
     for (const QString &line : value) {
-        const QString tag = tagOf(line);
+        const QStringView tag = tagView(line);
         if (tag.isEmpty())
             continue;
-        if (!previous.isEmpty() && rtl::CompareStr(tag, previous) < 0)
+        if (!previous.isEmpty() && tag.compare(previous) < 0)
             return false;
         previous = tag;
     }

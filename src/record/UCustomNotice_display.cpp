@@ -10,6 +10,7 @@
 #include "record/UCustomNotice_text.h"
 #include "record/nubUtils.h"
 
+#include <algorithm>
 #include <exception>
 #include <memory>
 
@@ -43,9 +44,9 @@ QString before(const QString &text, const QString &mark)
     return at > 0 ? Copy(text, 1, at - 1) : text;
 }
 
-bool isControlTag(const QString &tag)
+bool isControlTag(QStringView tag)
 {
-    return rtl::CompareStr(tag, u"008"_s) <= 0;
+    return tag.compare(u"008") <= 0;
 }
 
 // Control field data is positional: it is taken from character 5 as it
@@ -133,7 +134,7 @@ void parseTitle(TCustomNotice &n, QChar i2, QString d)
     n.title = Trim(strip(d));
 }
 
-void parseSeries(TCustomNotice &n, ParseState &st, const QString &tag, QChar i2, QString d)
+void parseSeries(TCustomNotice &n, ParseState &st, QStringView tag, QChar i2, QString d)
 {
     const auto newSerie = [&n, &d]() {
         auto serie = std::make_unique<TSerie>();
@@ -179,12 +180,12 @@ void parseSeries(TCustomNotice &n, ParseState &st, const QString &tag, QChar i2,
     n.SerieCount = n.Series.count();
 }
 
-void parseAuthor(TCustomNotice &n, const QString &tag, QString d)
+void parseAuthor(TCustomNotice &n, QStringView tag, QString d)
 {
     n.MainAuthorExists = tag.startsWith(u'1');
     d = n.DeleteSubfieldSTR(u"0"_s, d);
     auto author = std::make_unique<TAuthor>();
-    const QString kind = Copy(tag, 2, 2);
+    const QStringView kind = tag.mid(1, 2);
     if (kind == u"00"_s)
         author->Types = u"Personne"_s;
     else if (kind == u"10"_s)
@@ -212,19 +213,30 @@ void parseAuthor(TCustomNotice &n, const QString &tag, QString d)
 
     author->Marc = d;
     author->Name = strip(d);
-    author->theZone = tag;
+    author->theZone = tag.toString();
     const QString name = author->Name;
     n.Authors.add(name, std::move(author));
     n.AuthorCount = n.Authors.count();
 }
 
-void parseSubject(TCustomNotice &n, const QString &tag, const QString &d)
+void parseSubject(TCustomNotice &n, QStringView tag, const QString &d)
 {
-    QString name = StringReplace(d, u"$2 ovra"_s, QString());
-    for (const QString &code : {u"$2"_s, u"$x"_s, u"$v"_s, u"$z"_s})
-        name = StringReplace(name, code, u"-"_s);
-    n.AddMat(strip(Trim(name)), tag, QString(), QString(), QString(), QString(), u"M"_s, QString(),
-             n.Lang, d, -1);
+    const QString source = d.contains(u"$2 ovra"_s) ? StringReplace(d, u"$2 ovra"_s, QString()) : d;
+    // Every "$2", "$x", "$v" and "$z" becomes "-", in one pass: a "-" never
+    // makes a new mark with what follows.
+    QString name;
+    name.reserve(source.size());
+    for (qsizetype i = 0; i < source.size(); ++i) {
+        const QChar c = source.at(i);
+        if (c == u'$' && i + 1 < source.size() && QStringView(u"2xvz").contains(source.at(i + 1))) {
+            name += u'-';
+            ++i;
+        } else {
+            name += c;
+        }
+    }
+    n.AddMat(strip(Trim(name)), tag.toString(), QString(), QString(), QString(), QString(), u"M"_s,
+             QString(), n.Lang, d, -1);
 }
 
 QString isbnOf(const QString &line)
@@ -241,7 +253,7 @@ QString isbnOf(const QString &line)
 // Publication statement: a 264 with second indicator "1" (publication) is
 // preferred, then 260, then the first other 264 (a copyright date alone must
 // not replace place and publisher); among equals the last one wins.
-void takeEdition(TCustomNotice &n, ParseState &st, const QString &tag, QChar i2, const QString &d)
+void takeEdition(TCustomNotice &n, ParseState &st, QStringView tag, QChar i2, const QString &d)
 {
     int rank = 2;
     if (tag == u"264"_s)
@@ -259,9 +271,12 @@ void TCustomNotice::LoadNoticeFromMarc(QStringList aSt)
     if (DisplayFormat == TFormat::HTML)
         return;
     const QString keptLeader = fLeader;
-    const QString text = rtl::ListText(aSt);
+    // A line that holds line ends of its own is split where it breaks.
+    const bool broken = std::any_of(aSt.begin(), aSt.end(), [](const QString &line) {
+        return line.contains(u'\r') || line.contains(u'\n');
+    });
     Clear();
-    fTextMARC = rtl::SplitListText(text);
+    fTextMARC = broken ? rtl::SplitListText(rtl::ListText(aSt)) : std::move(aSt);
 
     if (!fTextMARC.isEmpty() && fTextMARC.first().startsWith(u"LDR"_s)) {
         fLeader = leaderOfLine(fTextMARC.first());
@@ -280,7 +295,7 @@ void TCustomNotice::LoadNoticeFromMarc(QStringList aSt)
     for (const QString &line : std::as_const(fTextMARC)) {
         if (line.isEmpty())
             continue;
-        const QString tag = tagOf(line);
+        const QStringView tag = QStringView(line).left(3);
         const bool control = isControlTag(tag);
         const QChar i1 = control ? u' ' : CharAt(line, 5);
         const QChar i2 = control ? u' ' : CharAt(line, 6);

@@ -13,6 +13,7 @@ namespace noticetext {
 using nubutils_internal::collapseBlanks;
 using nubutils_internal::isDigit;
 using nubutils_internal::tagOf;
+using nubutils_internal::tagView;
 
 // Accent-folded, upper-cased copy of t that keeps every position of t, so
 // that a place found in it is the same place in t ("Ä" gives "A", not "AE").

@@ -115,6 +115,8 @@ struct SortTitle
 // Sort form of the 245 $a of a record text (lines separated by line breaks),
 // the nonfiling characters of its second indicator left out.
 SortTitle GetSortTitle(const QString &recordText);
+// The same of a record's lines.
+SortTitle GetSortTitle(const QStringList &lines);
 
 struct HeadingSortKey
 {

@@ -22,6 +22,12 @@ inline QString tagOf(const QString &line)
     return rtl::Copy(line, 1, 3);
 }
 
+// The same without a copy, for comparisons.
+inline QStringView tagView(const QString &line)
+{
+    return QStringView(line).left(3);
+}
+
 // Calls visit(index, line) for each line of `tag` in tag-sorted lines until
 // visit returns true; a line of a greater tag ends the walk.
 template <class Visit>

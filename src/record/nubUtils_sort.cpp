@@ -247,10 +247,14 @@ NonfilingArticle GetNonfilingArticle(const QString &title, const QString &langua
 
 SortTitle GetSortTitle(const QString &recordText)
 {
+    return GetSortTitle(rtl::SplitListText(recordText));
+}
+
+SortTitle GetSortTitle(const QStringList &lines)
+{
     SortTitle result;
-    const QStringList lines = rtl::SplitListText(recordText);
     const auto it = std::find_if(lines.begin(), lines.end(),
-                                 [](const QString &l) { return tagOf(l) == u"245"_s; });
+                                 [](const QString &l) { return tagView(l) == u"245"; });
     if (it == lines.end())
         return result;
     // Repair the indicators of our own copy so that they always read.

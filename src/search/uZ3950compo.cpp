@@ -132,6 +132,7 @@ void TZ3950::Clear()
     SRUMapping.clear();
     RecordsToDelete.clear();
     RecordList.Clear();
+    fSharedTexts.clear();
     LogMsg.clear();
     SRUURL.clear();
     RecordList.SetSorted(true);

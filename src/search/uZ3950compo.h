@@ -30,6 +30,7 @@
 #include "search/zoom.h"
 
 #include <QDateTime>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -822,9 +823,24 @@ private:
     TFontDescription fFont;
     // The profile the last successful LoadFromProfile made current.
     QString fLoadedProfile;
-    // Sets rec.Sort (SetSort) from the entry's MARC text and returns the
-    // sort title it was made of.
-    QString sortKeyOf(TRecord &rec, const QString &marc);
+    // The road of a received record to its entry (uZ3950compo_results.cpp):
+    // DisplayRecord of the lines of a text whose double LFs are single
+    // already; `empty` tells that the text was empty.
+    void displayLines(int Index, QStringList lines, bool empty, bool KeepOriginal);
+    // AddRecordToList with the record's lines after the UNIMARC or INTERMARC
+    // conversion, which the entry's fields and keys are read from, and the
+    // record's JSON text at hand.
+    void addEntry(const QString &aISBD, const QString &aMarc, const QStringList &marc,
+                  const QString &aLeader, const QString &json);
+    // Sets rec.Sort (SetSort) from the entry's lines and returns the sort
+    // title it was made of.
+    QString sortKeyOf(TRecord &rec, const QStringList &marc);
+    void sortZoneValues(const QStringList &marc, TRecord &rec) const;
+    bool recordFiltered(const QStringList &marc) const;
+    // Texts that many entries hold alike (a language, a year, a place) are
+    // kept once while a list fills; Clear empties the set.
+    QSet<QString> fSharedTexts;
+    QString sharedText(const QString &text);
 };
 
 // The 46 columns of a site profile, in their order.

@@ -2,11 +2,13 @@
 
 #include "search/uZ3950compo.h"
 
-#include <QCollator>
 #include <QLocale>
+
+#include <unicode/ucol.h>
 
 #include <algorithm>
 #include <cassert>
+#include <cstring>
 
 namespace {
 
@@ -17,26 +19,103 @@ constexpr size_t kMaxBlock = 512;
 // The locale of the result order, chosen once for the process so that every
 // thread's collator orders alike. The C locale would make it a code-point
 // order that depends on how the program was started: English stands for it.
-QLocale collationLocale()
+QByteArray collationLocaleName()
 {
-    static const QLocale locale = [] {
-        const QLocale current;
-        if (current.language() == QLocale::C)
-            return QLocale(QLocale::English, QLocale::UnitedStates);
-        return current;
+    static const QByteArray name = [] {
+        QLocale locale;
+        if (locale.language() == QLocale::C)
+            locale = QLocale(QLocale::English, QLocale::UnitedStates);
+        return locale.bcp47Name().replace(u'-', u'_').toLatin1();
     }();
-    return locale;
+    return name;
 }
 
-QCollator &threadCollator()
+// ICU's collator, set up as Qt's QCollator sets up its own for a
+// case-insensitive order that counts punctuation: the keys are made by ICU
+// directly, so that they can be kept in less memory than Qt's keys take.
+class Collator
 {
-    thread_local QCollator collator = [] {
-        QCollator c(collationLocale());
-        c.setCaseSensitivity(Qt::CaseInsensitive);
-        c.setNumericMode(false);
-        c.setIgnorePunctuation(false);
-        return c;
-    }();
+public:
+    Collator()
+    {
+        UErrorCode status = U_ZERO_ERROR;
+        m_collator = ucol_open(collationLocaleName().constData(), &status);
+        if (U_FAILURE(status)) {
+            m_collator = nullptr;
+            return;
+        }
+        const auto set = [this](UColAttribute attribute, UColAttributeValue value) {
+            UErrorCode s = U_ZERO_ERROR;
+            ucol_setAttribute(m_collator, attribute, value, &s);
+        };
+        set(UCOL_NORMALIZATION_MODE, UCOL_ON);
+        set(UCOL_STRENGTH, UCOL_SECONDARY);
+        set(UCOL_NUMERIC_COLLATION, UCOL_OFF);
+        set(UCOL_ALTERNATE_HANDLING, UCOL_NON_IGNORABLE);
+    }
+    ~Collator()
+    {
+        if (m_collator)
+            ucol_close(m_collator);
+    }
+    Collator(const Collator &) = delete;
+    Collator &operator=(const Collator &) = delete;
+
+    int compare(QStringView a, QStringView b) const
+    {
+        // As Qt does: an empty text comes first, whatever the other holds.
+        if (a.isEmpty())
+            return b.isEmpty() ? 0 : -1;
+        if (b.isEmpty())
+            return 1;
+        if (!m_collator)
+            return compareBytes(fallbackKey(a), fallbackKey(b));
+        return ucol_strcoll(m_collator, reinterpret_cast<const UChar *>(a.utf16()),
+                            int32_t(a.size()), reinterpret_cast<const UChar *>(b.utf16()),
+                            int32_t(b.size()));
+    }
+
+    // The key's bytes, its terminating zero included.
+    QByteArray key(QStringView text) const
+    {
+        if (!m_collator)
+            return fallbackKey(text);
+        QByteArray bytes(16 + 2 * text.size(), Qt::Uninitialized);
+        for (;;) {
+            const int32_t size = ucol_getSortKey(
+                m_collator, reinterpret_cast<const UChar *>(text.utf16()), int32_t(text.size()),
+                reinterpret_cast<uint8_t *>(bytes.data()), int32_t(bytes.size()));
+            if (size <= bytes.size()) {
+                bytes.truncate(size);
+                bytes.squeeze();
+                return bytes;
+            }
+            bytes.resize(size);
+        }
+    }
+
+    static int compareBytes(const QByteArray &a, const QByteArray &b)
+    {
+        const int c =
+            std::memcmp(a.constData(), b.constData(), size_t(std::min(a.size(), b.size())));
+        if (c != 0)
+            return c < 0 ? -1 : 1;
+        return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+    }
+
+private:
+    // Without ICU's data: the case-folded text's code points.
+    static QByteArray fallbackKey(QStringView text)
+    {
+        return text.toString().toCaseFolded().toUtf8();
+    }
+
+    UCollator *m_collator = nullptr;
+};
+
+const Collator &threadCollator()
+{
+    thread_local const Collator collator;
     return collator;
 }
 
@@ -47,17 +126,24 @@ int CompareResultKeys(const QString &a, const QString &b)
     return threadCollator().compare(a, b);
 }
 
-QCollatorSortKey ResultCollationKey(const QString &line)
+TRecordList::Key TRecordList::keyOf(const QString &line)
 {
-    return threadCollator().sortKey(line);
+    Key key;
+    key.bytes = threadCollator().key(line);
+    for (qsizetype i = 0; i < 8; ++i) {
+        key.prefix <<= 8;
+        if (i < key.bytes.size())
+            key.prefix |= quint8(key.bytes.at(i));
+    }
+    return key;
 }
 
-struct TRecordList::Entry
+int TRecordList::compareKeys(const Key &a, const Key &b)
 {
-    QString line;
-    QCollatorSortKey key;
-    std::unique_ptr<TRecord> object;
-};
+    if (a.prefix != b.prefix)
+        return a.prefix < b.prefix ? -1 : 1;
+    return Collator::compareBytes(a.bytes, b.bytes);
+}
 
 TRecordList::TRecordList() = default;
 TRecordList::~TRecordList() = default;
@@ -76,7 +162,7 @@ std::pair<size_t, size_t> TRecordList::locate(int index) const
 const TRecordList::Entry &TRecordList::entryAt(int index) const
 {
     const auto [block, pos] = locate(index);
-    return *m_blocks[block][pos];
+    return m_blocks[block][pos];
 }
 
 const QString &TRecordList::Strings(int index) const
@@ -94,8 +180,8 @@ QStringList TRecordList::Lines() const
     QStringList lines;
     lines.reserve(m_count);
     for (const Block &block : m_blocks)
-        for (const auto &entry : block)
-            lines.append(entry->line);
+        for (const Entry &entry : block)
+            lines.append(entry.line);
     return lines;
 }
 
@@ -104,18 +190,18 @@ int TRecordList::indexOf(size_t block, size_t pos) const
     return block < m_starts.size() ? m_starts[block] + int(pos) : m_count;
 }
 
-std::pair<size_t, size_t> TRecordList::lowerBound(const QCollatorSortKey &key) const
+std::pair<size_t, size_t> TRecordList::lowerBound(const Key &key) const
 {
     // The first block whose last line is not below the key holds the place.
     const auto blockIt =
         std::partition_point(m_blocks.begin(), m_blocks.end(), [&](const Block &block) {
-            return block.back()->key.compare(key) < 0;
+            return compareKeys(block.back().key, key) < 0;
         });
     if (blockIt == m_blocks.end())
         return {m_blocks.size(), 0};
-    const auto posIt = std::partition_point(
-        blockIt->begin(), blockIt->end(),
-        [&](const std::unique_ptr<Entry> &entry) { return entry->key.compare(key) < 0; });
+    const auto posIt =
+        std::partition_point(blockIt->begin(), blockIt->end(),
+                             [&](const Entry &entry) { return compareKeys(entry.key, key) < 0; });
     return {size_t(blockIt - m_blocks.begin()), size_t(posIt - blockIt->begin())};
 }
 
@@ -129,10 +215,11 @@ void TRecordList::rebuildStarts(size_t fromBlock)
     }
 }
 
-void TRecordList::insertAt(size_t block, size_t pos, std::unique_ptr<Entry> entry)
+void TRecordList::insertAt(size_t block, size_t pos, Entry entry)
 {
     if (m_blocks.empty()) {
         m_blocks.emplace_back();
+        m_blocks.back().reserve(kMaxBlock);
         block = 0;
         pos = 0;
     } else if (block == m_blocks.size()) {
@@ -144,9 +231,12 @@ void TRecordList::insertAt(size_t block, size_t pos, std::unique_ptr<Entry> entr
     target.insert(target.begin() + qsizetype(pos), std::move(entry));
     ++m_count;
     if (target.size() >= kMaxBlock) {
-        Block upper(std::make_move_iterator(target.begin() + qsizetype(kMaxBlock / 2)),
-                    std::make_move_iterator(target.end()));
-        target.resize(kMaxBlock / 2);
+        Block upper;
+        upper.reserve(kMaxBlock);
+        upper.insert(upper.end(),
+                     std::make_move_iterator(target.begin() + qsizetype(kMaxBlock / 2)),
+                     std::make_move_iterator(target.end()));
+        target.erase(target.begin() + qsizetype(kMaxBlock / 2), target.end());
         m_blocks.insert(m_blocks.begin() + qsizetype(block) + 1, std::move(upper));
     }
     rebuildStarts(block);
@@ -154,41 +244,40 @@ void TRecordList::insertAt(size_t block, size_t pos, std::unique_ptr<Entry> entr
 
 int TRecordList::AddObject(const QString &line, std::unique_ptr<TRecord> object)
 {
-    return addEntry(
-        std::make_unique<Entry>(Entry{line, ResultCollationKey(line), std::move(object)}));
+    return addEntry(Entry{line, keyOf(line), std::move(object)});
 }
 
 void TRecordList::AddAll(TRecordList &&other)
 {
     for (Block &block : other.m_blocks)
-        for (std::unique_ptr<Entry> &entry : block)
+        for (Entry &entry : block)
             addEntry(std::move(entry));
     other.Clear();
 }
 
-int TRecordList::addEntry(std::unique_ptr<Entry> entry)
+int TRecordList::addEntry(Entry entry)
 {
     const bool ignoreEqual = m_duplicates == TDuplicates::dupIgnore;
     if (m_sorted) {
-        const auto [block, pos] = lowerBound(entry->key);
+        const auto [block, pos] = lowerBound(entry.key);
         const int index = indexOf(block, pos);
-        if (ignoreEqual && index < m_count && entryAt(index).key.compare(entry->key) == 0)
+        if (ignoreEqual && index < m_count && compareKeys(entryAt(index).key, entry.key) == 0)
             return -1;
         insertAt(block, pos, std::move(entry));
         return index;
     }
-    if (ignoreEqual && scan(entry->key) >= 0)
+    if (ignoreEqual && scan(entry.key) >= 0)
         return -1;
     insertAt(m_blocks.size(), 0, std::move(entry));
     return m_count - 1;
 }
 
-int TRecordList::scan(const QCollatorSortKey &key) const
+int TRecordList::scan(const Key &key) const
 {
     int i = 0;
     for (const Block &block : m_blocks) {
-        for (const auto &entry : block) {
-            if (entry->key.compare(key) == 0)
+        for (const Entry &entry : block) {
+            if (compareKeys(entry.key, key) == 0)
                 return i;
             ++i;
         }
@@ -196,11 +285,11 @@ int TRecordList::scan(const QCollatorSortKey &key) const
     return -1;
 }
 
-std::unique_ptr<TRecordList::Entry> TRecordList::removeAt(int index)
+TRecordList::Entry TRecordList::removeAt(int index)
 {
     const auto [block, pos] = locate(index);
     Block &target = m_blocks[block];
-    std::unique_ptr<Entry> entry = std::move(target[pos]);
+    Entry entry = std::move(target[pos]);
     target.erase(target.begin() + qsizetype(pos));
     --m_count;
     if (target.empty()) {
@@ -219,7 +308,7 @@ void TRecordList::Delete(int index)
 
 std::unique_ptr<TRecord> TRecordList::Take(int index)
 {
-    return std::move(removeAt(index)->object);
+    return std::move(removeAt(index).object);
 }
 
 void TRecordList::Clear()
@@ -232,18 +321,22 @@ void TRecordList::Clear()
 void TRecordList::SetSorted(bool sorted)
 {
     if (sorted && !m_sorted && m_count > 1) {
-        std::vector<std::unique_ptr<Entry>> all;
+        std::vector<Entry> all;
         all.reserve(size_t(m_count));
         for (Block &block : m_blocks)
-            for (auto &entry : block)
+            for (Entry &entry : block)
                 all.push_back(std::move(entry));
-        std::stable_sort(all.begin(), all.end(),
-                         [](const auto &a, const auto &b) { return a->key.compare(b->key) < 0; });
+        std::stable_sort(all.begin(), all.end(), [](const Entry &a, const Entry &b) {
+            return compareKeys(a.key, b.key) < 0;
+        });
         m_blocks.clear();
         for (size_t i = 0; i < all.size(); i += kMaxBlock / 2) {
             const size_t end = std::min(all.size(), i + kMaxBlock / 2);
-            m_blocks.emplace_back(std::make_move_iterator(all.begin() + qsizetype(i)),
-                                  std::make_move_iterator(all.begin() + qsizetype(end)));
+            Block block;
+            block.reserve(kMaxBlock);
+            block.insert(block.end(), std::make_move_iterator(all.begin() + qsizetype(i)),
+                         std::make_move_iterator(all.begin() + qsizetype(end)));
+            m_blocks.push_back(std::move(block));
         }
         rebuildStarts(0);
     }
@@ -252,11 +345,11 @@ void TRecordList::SetSorted(bool sorted)
 
 bool TRecordList::Find(const QString &key, int &index) const
 {
-    const QCollatorSortKey sortKey = ResultCollationKey(key);
+    const Key sortKey = keyOf(key);
     if (m_sorted) {
         const auto [block, pos] = lowerBound(sortKey);
         index = indexOf(block, pos);
-        return index < m_count && entryAt(index).key.compare(sortKey) == 0;
+        return index < m_count && compareKeys(entryAt(index).key, sortKey) == 0;
     }
     index = scan(sortKey);
     if (index >= 0)

@@ -5,10 +5,10 @@
 // every sort order of the program: CompareResultKeys.
 //
 // Lines are kept in blocks of bounded size, so that inserting into a list of
-// a hundred thousand entries moves a few hundred pointers, not the whole list.
+// a hundred thousand entries moves a few hundred entries, not the whole list.
 // A list is used by one thread at a time.
 
-#include <QCollatorSortKey>
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -21,9 +21,8 @@ class TRecord;
 // per thread, all set up alike, so that keys made on a worker compare with
 // keys made on the GUI thread). Blanks come before punctuation ("_" before
 // "-"), punctuation before "$", "$" before digits and digits before letters.
+// It is the order of Qt's QCollator for the same locale, case-insensitive.
 int CompareResultKeys(const QString &a, const QString &b);
-// The collation key of a line: two lines compare as their keys do.
-QCollatorSortKey ResultCollationKey(const QString &line);
 
 class TRecordList
 {
@@ -75,20 +74,36 @@ public:
     bool Find(const QString &key, int &index) const;
 
 private:
-    struct Entry;
-    using Block = std::vector<std::unique_ptr<Entry>>;
+    // The collation key of a line: its bytes compare as the lines do, and
+    // its first bytes, held apart, most often decide a comparison alone.
+    struct Key
+    {
+        quint64 prefix = 0;
+        QByteArray bytes;
+    };
+    struct Entry
+    {
+        QString line;
+        Key key;
+        std::unique_ptr<TRecord> object;
+    };
+    // Entries by value: a search through a block reads one array.
+    using Block = std::vector<Entry>;
+
+    static Key keyOf(const QString &line);
+    static int compareKeys(const Key &a, const Key &b);
 
     // Block and position of a 0-based index.
     std::pair<size_t, size_t> locate(int index) const;
     const Entry &entryAt(int index) const;
     // First block position whose line is not below key (sorted lists).
-    std::pair<size_t, size_t> lowerBound(const QCollatorSortKey &key) const;
+    std::pair<size_t, size_t> lowerBound(const Key &key) const;
     int indexOf(size_t block, size_t pos) const;
     // Index of the first line equal to the key in stored order, -1 when none.
-    int scan(const QCollatorSortKey &key) const;
-    void insertAt(size_t block, size_t pos, std::unique_ptr<Entry> entry);
-    int addEntry(std::unique_ptr<Entry> entry);
-    std::unique_ptr<Entry> removeAt(int index);
+    int scan(const Key &key) const;
+    void insertAt(size_t block, size_t pos, Entry entry);
+    int addEntry(Entry entry);
+    Entry removeAt(int index);
     void rebuildStarts(size_t fromBlock);
 
     std::vector<Block> m_blocks;

@@ -11,8 +11,6 @@
 #include "record/SortedLines.h"
 #include "record/nubUtils.h"
 
-#include <QRegularExpression>
-
 #include <algorithm>
 #include <optional>
 
@@ -82,10 +80,76 @@ QString isbnPart(const QStringList &isbns)
     return parts.isEmpty() ? QString() : u"ISBN "_s + parts.join(u". - "_s);
 }
 
+// A line of nothing but blanks and control characters.
+bool isBlankLine(const QString &line)
+{
+    return std::all_of(line.begin(), line.end(), [](QChar c) { return c.unicode() <= 0x20; });
+}
+
+// The lines as rtl::SplitListText(rtl::Trim(rtl::ListText(lines))) gives them
+// back, without the join: blank lines at either end go, the first line is
+// trimmed on the left and the last on the right.
+void trimLines(QStringList &lines)
+{
+    qsizetype first = 0;
+    qsizetype last = lines.size();
+    while (first < last && isBlankLine(lines.at(first)))
+        ++first;
+    while (last > first && isBlankLine(lines.at(last - 1)))
+        --last;
+    if (first > 0 || last < lines.size())
+        lines = lines.mid(first, last - first);
+    if (lines.isEmpty())
+        return;
+    if (lines.first().front().unicode() <= 0x20)
+        lines.first() = rtl::TrimLeft(lines.first());
+    if (lines.last().back().unicode() <= 0x20)
+        lines.last() = rtl::TrimRight(lines.last());
+}
+
+// The text of trimmed lines as rtl::Trim(rtl::ListText(lines)) gives it.
+QString trimmedText(const QStringList &lines)
+{
+    QString text = rtl::ListText(lines);
+    text.chop(kCrLf.size());
+    return text;
+}
+
+// The text in as little memory as it takes: an entry keeps it long.
+QString squeezed(QString text)
+{
+    if (text.capacity() > text.size())
+        text.squeeze();
+    return text;
+}
+
+// The entry's form of a MARC text: every double LF single, every LF a CR LF,
+// every double CR single.
+QString crLfText(const QString &text)
+{
+    // A text whose line ends are all CR LF already, without a double CR,
+    // would come back unchanged: most do.
+    bool unchanged = true;
+    for (qsizetype i = 0; i < text.size() && unchanged; ++i) {
+        if (text.at(i) == u'\n')
+            unchanged = i > 0 && text.at(i - 1) == u'\r';
+        else if (text.at(i) == u'\r')
+            unchanged = i + 1 == text.size() || text.at(i + 1) != u'\r';
+    }
+    if (unchanged)
+        return text;
+    QString t = rtl::StringReplace(text, u"\n\n"_s, kLf);
+    t = rtl::StringReplace(t, kLf, kCrLf);
+    return rtl::StringReplace(t, u"\r\r"_s, u"\r"_s);
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------
 // Received records
+//
+// A record travels as its lines from here to its entry: split once, cleaned,
+// read into the record object once, converted (UNIMARC, INTERMARC) once.
 
 void TZ3950::AddRecordToDisplayList(const QString &raw_record, const QString &JSON,
                                     const QString &aLeader, int p)
@@ -100,38 +164,53 @@ void TZ3950::AddRecordToDisplayList(const QString &raw_record, const QString &JS
 
     // Lines in parentheses before the record are the server's remarks.
     QString text = rtl::Trim(raw_record);
-    while (text.startsWith(u'(')) {
-        static const QRegularExpression lineEnd(u"\r\n|\r|\n"_s);
-        const qsizetype end = text.indexOf(lineEnd);
-        if (end < 0) {
-            text.clear();
+    qsizetype start = 0;
+    while (start < text.size() && text.at(start) == u'(') {
+        qsizetype end = start;
+        while (end < text.size() && text.at(end) != u'\r' && text.at(end) != u'\n')
+            ++end;
+        if (end == text.size()) {
+            start = end;
             break;
         }
-        text = text.mid(text.mid(end, 2) == kCrLf ? end + 2 : end + 1);
+        const bool crLf =
+            text.at(end) == u'\r' && end + 1 < text.size() && text.at(end + 1) == u'\n';
+        start = end + (crLf ? 2 : 1);
     }
+    if (start > 0)
+        text = text.mid(start);
     if (text.isEmpty())
         return;
 
-    if (!(rtl::CharAt(text, 4) == u' ' && tagOf(text) != u"LDR"_s)) {
-        // The first line is the leader, "LDR" with a blank or ": " before it
-        // or alone.
-        QStringList lines = rtl::SplitListText(text);
-        QString leader = lines.takeFirst();
-        Notice->SetLeader(leader);
-        if (leader.startsWith(u"LDR"_s)) {
-            leader = rtl::Trim(leader.mid(3));
-            if (leader.startsWith(u':'))
-                leader = rtl::Trim(leader.mid(1));
-            Notice->SetLeader(leader);
-        }
-        text = rtl::ListText(lines);
+    if (rtl::CharAt(text, 4) == u' ' && tagOf(text) != u"LDR"_s) {
+        DisplayRecord(p, text, true, false);
+        return;
     }
-    DisplayRecord(p, text, true, false);
+    // The first line is the leader, "LDR" with a blank or ": " before it or
+    // alone.
+    QStringList lines = rtl::SplitListText(text);
+    QString leader = lines.takeFirst();
+    Notice->SetLeader(leader);
+    if (leader.startsWith(u"LDR"_s)) {
+        leader = rtl::Trim(leader.mid(3));
+        if (leader.startsWith(u':'))
+            leader = rtl::Trim(leader.mid(1));
+        Notice->SetLeader(leader);
+    }
+    // Split lines hold no line end, so no double LF either.
+    const bool empty = lines.isEmpty();
+    displayLines(p, std::move(lines), empty, true);
 }
 
 void TZ3950::DisplayRecord(int Index, const QString &res, bool KeepOriginal, bool Transform)
 {
     Q_UNUSED(Transform);
+    const QString text = res.contains(u"\n\n"_s) ? rtl::StringReplace(res, u"\n\n"_s, kLf) : res;
+    displayLines(Index, rtl::SplitListText(text), res.isEmpty(), KeepOriginal);
+}
+
+void TZ3950::displayLines(int Index, QStringList lines, bool empty, bool KeepOriginal)
+{
     if (OnDisplayRecord)
         OnDisplayRecord(this);
     // The record object converts by the rules of the current profile: load it
@@ -142,16 +221,17 @@ void TZ3950::DisplayRecord(int Index, const QString &res, bool KeepOriginal, boo
     if (Notice->CfgFilePath.isEmpty())
         Notice->CfgFilePath = CfgFilePath;
 
-    if (res.isEmpty()) {
+    if (empty) {
         ShowMessage(u"Error record # : "_s + QString::number(Index) + u'\r' +
                     rtl::ListText(Notice->TextMARC()));
         return;
     }
 
     // Clean-up.
-    QString text = rtl::StringReplace(res, u"\n\n"_s, kLf);
-    text.remove(QChar(0x00DE)); // "Þ"
-    QStringList lines = rtl::SplitListText(rtl::Trim(text));
+    for (QString &line : lines)
+        if (line.contains(QChar(0x00DE))) // "Þ"
+            line.remove(QChar(0x00DE));
+    trimLines(lines);
     if (!Notice->isSorted(lines))
         SortLines(lines, false);
     if (!lines.isEmpty() && lines.first().isEmpty())
@@ -173,17 +253,32 @@ void TZ3950::DisplayRecord(int Index, const QString &res, bool KeepOriginal, boo
             lines.removeAt(i);
         }
     }
-    const QString cleaned = rtl::Trim(rtl::ListText(lines));
+    trimLines(lines);
 
-    QString unconverted = cleaned;
-    if (!FilterLocation.isEmpty())
-        Notice->ExcludeLocationFromItems(unconverted, FilterLocation);
+    // The entry converts UNIMARC and INTERMARC records for its fields and
+    // keys and keeps them as received, like the records of the syntaxes
+    // whose received text is MARC text already.
+    const bool converting = isUnimarcOrIntermarc(Notice->FormatMarc);
+    const bool received = converting || rtl::SameText(PreferredSyntax, u"XML"_s) ||
+                          rtl::SameText(PreferredSyntax, u"OPAC"_s) ||
+                          rtl::SameText(PreferredSyntax, u"ISO2709"_s);
+    // The record as received, cleaned: its lines, and its text where the
+    // text is wanted.
+    QStringList unconverted = std::move(lines);
+    QString unconvertedText;
+    if (!FilterLocation.isEmpty()) {
+        unconvertedText = trimmedText(unconverted);
+        Notice->ExcludeLocationFromItems(unconvertedText, FilterLocation);
+        unconverted = rtl::SplitListText(unconvertedText);
+    } else if (converting || received) {
+        unconvertedText = trimmedText(unconverted);
+    }
 
     try {
         // Conversion.
-        QString converted = unconverted;
-        if (isUnimarcOrIntermarc(Notice->FormatMarc)) {
-            converted = Notice->TransformMarc21(unconverted);
+        QStringList marc = unconverted;
+        if (converting) {
+            marc = rtl::SplitListText(Notice->TransformMarc21(unconvertedText));
             const QString leader = Notice->Leader();
             Notice->Clear();
             if (Notice->Lang.isEmpty() && table.Active() && !table.IsEmpty()) {
@@ -193,13 +288,13 @@ void TZ3950::DisplayRecord(int Index, const QString &res, bool KeepOriginal, boo
             }
             Notice->SetLeader(leader);
         }
-        QStringList marc = rtl::SplitListText(converted);
+        const QStringList converted = marc;
         if (!marc.isEmpty() && marc.first().startsWith(u'#')) {
             Notice->SetLeader(marc.first().mid(1));
             marc.removeFirst();
         }
         const QStringList json = Notice->TextJSON;
-        Notice->LoadNoticeFromMarc(marc);
+        Notice->LoadNoticeFromMarc(std::move(marc));
         Notice->TextJSON = json;
 
         // Short display.
@@ -224,9 +319,11 @@ void TZ3950::DisplayRecord(int Index, const QString &res, bool KeepOriginal, boo
                 display += u". - "_s + n.InReview;
             if (n.Series.count() > 0 && wanted(TZones::oCollection, n.Series.object(0)->Name490))
                 display += u". - ("_s + n.Series.object(0)->Name490 + u')';
-            const QString isbn = isbnPart(n.ISBN);
-            if (wanted(TZones::oISBN, isbn))
-                display += u". - "_s + isbn;
+            if (DisplayOptions.contains(TZones::oISBN)) {
+                const QString isbn = isbnPart(n.ISBN);
+                if (!isbn.isEmpty())
+                    display += u". - "_s + isbn;
+            }
             if (DisplayOptions.contains(TZones::oNotes) && !n.Notes.isEmpty() &&
                 n.title != u"---"_s)
                 display += kCrLf + rtl::ListText(n.Notes);
@@ -253,17 +350,20 @@ void TZ3950::DisplayRecord(int Index, const QString &res, bool KeepOriginal, boo
 
         Notice->CfgFilePath = CfgFilePath;
         if (KeepOriginal)
-            Notice->TextMARC() = rtl::SplitListText(unconverted);
+            Notice->TextMARC() = unconverted;
 
-        // The entry converts UNIMARC and INTERMARC records itself: it gets
-        // them as received (and never converted twice), like the records of
-        // the syntaxes whose received text is MARC text already.
-        const bool received = isUnimarcOrIntermarc(Notice->FormatMarc) ||
-                              rtl::SameText(PreferredSyntax, u"XML"_s) ||
-                              rtl::SameText(PreferredSyntax, u"OPAC"_s) ||
-                              rtl::SameText(PreferredSyntax, u"ISO2709"_s);
-        const QString entryText = received ? unconverted : rtl::ListText(Notice->TextMARC());
-        AddRecordToList(display, entryText, QString(), false);
+        const QString jsonText = rtl::ListText(Notice->TextJSON);
+        if (converting) {
+            // The record object holds the converted record, as the entry's
+            // headings are read from it.
+            Notice->TextMARC() = converted;
+            addEntry(display, unconvertedText, converted, QString(), jsonText);
+        } else if (received) {
+            addEntry(display, unconvertedText, unconverted, QString(), jsonText);
+        } else {
+            const QStringList entryLines = Notice->TextMARC();
+            addEntry(display, rtl::ListText(entryLines), entryLines, QString(), jsonText);
+        }
     } catch (const EDatabaseError &e) {
         ShowMessage(u"Error: "_s + e.message() + kCrLf + rtl::ListText(Notice->TextMARC()));
     } catch (const EConvertError &e) {
@@ -281,52 +381,47 @@ void TZ3950::AddRecordToList(const QString &aISBD, const QString &aMarc, const Q
                              bool update)
 {
     Q_UNUSED(update);
-    auto rec = std::make_unique<TRecord>();
-    rec->JSON = rtl::ListText(Notice->TextJSON);
-    rec->visible = true;
-    QString marc = aMarc;
-    std::optional<QString> unconverted;
-    if (isUnimarcOrIntermarc(Notice->FormatMarc)) {
-        unconverted = aMarc;
-        marc = Notice->TransformMarc21(aMarc);
-    }
+    // The JSON text before a conversion clears the record object.
+    const QString json = rtl::ListText(Notice->TextJSON);
+    const QStringList marc = rtl::SplitListText(
+        isUnimarcOrIntermarc(Notice->FormatMarc) ? Notice->TransformMarc21(aMarc) : aMarc);
+    addEntry(aISBD, aMarc, marc, aLeader, json);
+}
 
-    if (marc.startsWith(u"001"_s)) {
-        // Built once: an import makes entries by the hundred thousand.
-        static const QRegularExpression lineEnd(u"[\r\n]"_s);
-        const qsizetype end = marc.indexOf(lineEnd);
-        rec->BibID = rtl::Trim(marc.mid(3, end < 0 ? -1 : end - 3));
-    }
+void TZ3950::addEntry(const QString &aISBD, const QString &aMarc, const QStringList &marc,
+                      const QString &aLeader, const QString &json)
+{
+    auto rec = std::make_unique<TRecord>();
+    rec->JSON = json;
+    rec->visible = true;
+    if (!marc.isEmpty() && marc.first().startsWith(u"001"_s))
+        rec->BibID = rtl::Trim(marc.first().mid(3));
     rec->ISBD = aISBD;
     rec->ISBD.remove(u"<<"_s);
     rec->ISBD.remove(u">>"_s);
+    rec->ISBD = squeezed(rec->ISBD);
 
     if (SortResult == TSortType::BySite) {
         rec->Author = HostName;
     } else if (Notice->Authors.count() > 0) {
         const TAuthor &first = *Notice->Authors.object(0);
         for (const char16_t *tag : {u"10", u"11", u"13", u"15"})
-            if (first.theZone.startsWith(QString::fromUtf16(tag))) {
+            if (first.theZone.startsWith(QStringView(tag))) {
                 rec->Author = first.Name;
                 break;
             }
     }
     rec->Author.remove(u'#');
 
-    const auto crLfText = [](QString text) {
-        text = rtl::StringReplace(text, u"\n\n"_s, kLf);
-        text = rtl::StringReplace(text, kLf, kCrLf);
-        return rtl::StringReplace(text, u"\r\r"_s, u"\r"_s);
-    };
-    const QString marcText = crLfText(marc);
-    rec->MARC = CompactText(marcText);
+    // An entry made from a converted record keeps the record as received.
+    rec->MARC = CompactText(crLfText(aMarc));
     rec->Server = Host;
     rec->HostName = HostName;
-    rec->CallNumber = Notice->OvraNumber;
-    rec->Leader = aLeader.isEmpty() ? Notice->Leader() : aLeader;
-    rec->Lang = Notice->Lang;
-    rec->Country = Notice->Country;
-    rec->Year = Notice->Year;
+    rec->CallNumber = squeezed(Notice->OvraNumber);
+    rec->Leader = squeezed(aLeader.isEmpty() ? Notice->Leader() : aLeader);
+    rec->Lang = sharedText(Notice->Lang);
+    rec->Country = sharedText(Notice->Country);
+    rec->Year = sharedText(Notice->Year);
     rec->Format = Notice->FormatMarc;
 
     int position = 0;
@@ -335,18 +430,20 @@ void TZ3950::AddRecordToList(const QString &aISBD, const QString &aMarc, const Q
         rec->EditionPlace = Notice->ExtractValueFromNotice(u"264"_s, u"a"_s, {}, {}, position);
     if (rec->EditionPlace.contains(u'[') && !rec->EditionPlace.contains(u"etc."_s))
         rec->EditionPlace = removeFirst(removeFirst(rec->EditionPlace, u'['), u']');
-    rec->Serie = Notice->ExtractValueFromNotice(u"830"_s, u"a"_s, {}, {}, position);
-    rec->ISBN = Notice->ExtractValueFromNotice(u"020"_s, u"a"_s, {}, {}, position);
+    rec->EditionPlace = sharedText(rec->EditionPlace);
+    rec->Serie = sharedText(Notice->ExtractValueFromNotice(u"830"_s, u"a"_s, {}, {}, position));
+    rec->ISBN = squeezed(Notice->ExtractValueFromNotice(u"020"_s, u"a"_s, {}, {}, position));
 
-    const int fieldCount = int(rtl::SplitListText(marc).size());
-    rec->NbZones = fieldCount < 100 ? QStringLiteral("%1").arg(fieldCount, 3, 10, QChar(u'0'))
-                                    : QString::number(fieldCount);
+    const int fieldCount = int(marc.size());
+    rec->NbZones =
+        sharedText(fieldCount < 100 ? QStringLiteral("%1").arg(fieldCount, 3, 10, QChar(u'0'))
+                                    : QString::number(fieldCount));
     MaxNBZones = std::max(MaxNBZones, fieldCount);
 
     QStringList headings;
     for (const QString &line : Notice->TextMARC()) {
-        const QString tag = tagOf(line);
-        if (tag != u"100"_s && tag != u"110"_s && tag != u"111"_s && tag != u"130"_s)
+        const QStringView tag = QStringView(line).left(3);
+        if (tag != u"100" && tag != u"110" && tag != u"111" && tag != u"130")
             continue;
         QString heading =
             StripSubfieldCodes(Notice->DeleteSubfieldSTR(u"0"_s, rtl::CopyFrom(line, 8)));
@@ -355,18 +452,18 @@ void TZ3950::AddRecordToList(const QString &aISBD, const QString &aMarc, const Q
         if (!heading.isEmpty())
             headings.append(heading);
     }
-    rec->Authors = rtl::Trim(headings.join(kCrLf));
+    rec->Authors = squeezed(rtl::Trim(headings.join(kCrLf)));
     if (rec->Author.isEmpty() && !headings.isEmpty())
         rec->Author = headings.first();
+    rec->Author = squeezed(rec->Author);
 
-    if (!FilterZone.isEmpty() && !RecordFiltered(marc))
+    if (!FilterZone.isEmpty() && !recordFiltered(marc))
         return;
 
-    const QString title = sortKeyOf(*rec, marcText);
-    if (unconverted)
-        rec->MARC = CompactText(crLfText(*unconverted));
+    const QString title = sortKeyOf(*rec, marc);
 
     if (SortResult != TSortType::ByZone) {
+        rec->Sort = squeezed(rec->Sort);
         const QString key = rec->Sort;
         RecordList.AddObject(key, std::move(rec));
         return;
@@ -391,17 +488,38 @@ void TZ3950::AddRecordToList(const QString &aISBD, const QString &aMarc, const Q
             heading.chop(1);
         target->visible = true;
         target->Author = rtl::Trim(heading);
-        target->Sort = rtl::Trim((SortCallNumber ? PadNumbers(value) : value) + u'$' +
-                                 NormalizeForComparison(author + title, IndexCharToDelete));
+        target->Sort =
+            squeezed(rtl::Trim((SortCallNumber ? PadNumbers(value) : value) + u'$' +
+                               NormalizeForComparison(author + title, IndexCharToDelete)));
         const QString key = target->Sort;
         RecordList.AddObject(key, std::move(target));
     }
+}
+
+QString TZ3950::sharedText(const QString &text)
+{
+    // A bound, for texts that are all different after all.
+    constexpr qsizetype kMostShared = 10000;
+    if (text.isEmpty())
+        return text;
+    const auto kept = fSharedTexts.constFind(text);
+    if (kept != fSharedTexts.constEnd())
+        return *kept;
+    const QString value = squeezed(text);
+    if (fSharedTexts.size() < kMostShared)
+        fSharedTexts.insert(value);
+    return value;
 }
 
 // ---------------------------------------------------------------------------
 // Filter
 
 bool TZ3950::RecordFiltered(const QString &aMarc) const
+{
+    return recordFiltered(rtl::SplitListText(aMarc));
+}
+
+bool TZ3950::recordFiltered(const QStringList &marc) const
 {
     // tag "$" code "%" word "§" digit; "%" in the place of the code: no code.
     const qsizetype dollar = FilterZone.indexOf(u'$');
@@ -420,12 +538,12 @@ bool TZ3950::RecordFiltered(const QString &aMarc) const
 
     bool match = false;
     if (tag.isEmpty() && !hasCode && !word.isEmpty()) {
-        match = FoldAccents(aMarc).contains(FoldAccents(word));
+        // A word holds no line end: the lines' own line ends do not matter.
+        match = FoldAccents(rtl::ListText(marc)).contains(FoldAccents(word));
     } else {
-        const QStringList lines = rtl::SplitListText(aMarc);
-        const auto field = std::find_if(lines.begin(), lines.end(),
+        const auto field = std::find_if(marc.begin(), marc.end(),
                                         [&](const QString &line) { return tagOf(line) == tag; });
-        if (field != lines.end()) {
+        if (field != marc.end()) {
             if (!hasCode) {
                 match = true;
             } else if (const auto value = subfieldText(*field, codeChar)) {
@@ -441,10 +559,10 @@ bool TZ3950::RecordFiltered(const QString &aMarc) const
 
 void TZ3950::SetSort(TRecord &rec)
 {
-    sortKeyOf(rec, rec.MARC.toString());
+    sortKeyOf(rec, rtl::SplitListText(rec.MARC.toString()));
 }
 
-QString TZ3950::sortKeyOf(TRecord &rec, const QString &marc)
+QString TZ3950::sortKeyOf(TRecord &rec, const QStringList &marc)
 {
     const SortTitle sortTitle = GetSortTitle(marc);
     const QString title = sortTitle.sortTitle;
@@ -469,7 +587,7 @@ QString TZ3950::sortKeyOf(TRecord &rec, const QString &marc)
         rec.Author.clear();
         break;
     case TSortType::ByZone:
-        GetSortZoneValues(marc, rec);
+        sortZoneValues(marc, rec);
         break;
     case TSortType::BySite:
         key = HostName + u'$' + N(title);
@@ -504,6 +622,11 @@ QString TZ3950::sortKeyOf(TRecord &rec, const QString &marc)
 
 void TZ3950::GetSortZoneValues(const QString &aMarc, TRecord &rec) const
 {
+    sortZoneValues(rtl::SplitListText(aMarc), rec);
+}
+
+void TZ3950::sortZoneValues(const QStringList &marc, TRecord &rec) const
+{
     const QString sortTag = rtl::Copy(SortZone, 1, 3);
     const qsizetype dollar = SortZone.indexOf(u'$');
     const QString codes = dollar < 0 ? QString() : SortZone.mid(dollar + 1);
@@ -525,7 +648,7 @@ void TZ3950::GetSortZoneValues(const QString &aMarc, TRecord &rec) const
         }
         return false;
     };
-    for (const QString &line : rtl::SplitListText(aMarc)) {
+    for (const QString &line : marc) {
         if (values.size() >= TRecord::MaxSortValues)
             break;
         const QString tag = tagOf(line);

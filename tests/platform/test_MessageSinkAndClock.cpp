@@ -41,6 +41,21 @@ TEST(Clock, FixedMomentAndBack)
     EXPECT_GT(Clock::now().date().year(), 2020);
 }
 
+// The zone's offset is looked up once a minute, not at every reading.
+TEST(Clock, LocalTimeWithTheZonesOffset)
+{
+    for (int i = 0; i < 3; ++i) {
+        const QDateTime before = QDateTime::currentDateTime();
+        const QDateTime now = Clock::now();
+        const QDateTime after = QDateTime::currentDateTime();
+        EXPECT_LE(before, now);
+        EXPECT_LE(now, after);
+        EXPECT_EQ(now.offsetFromUtc(), now.toLocalTime().offsetFromUtc());
+        EXPECT_EQ(now.toLocalTime().time().msecsSinceStartOfDay() / 1000,
+                  now.time().msecsSinceStartOfDay() / 1000);
+    }
+}
+
 TEST(MessageExcerpt, LongTextIsCutAroundThePosition)
 {
     const qsizetype n = kMessageExcerptLength;

@@ -5,6 +5,8 @@
 
 #include "support/PrintQt.h"
 
+#include <QCollator>
+#include <QLocale>
 #include <QRandomGenerator>
 
 #include <gtest/gtest.h>
@@ -54,6 +56,48 @@ TEST(CompareResultKeys, FixesTheOrderOfBlanksPunctuationDigitsAndLetters)
         EXPECT_GT(CompareResultKeys(ordered[i + 1], ordered[i]), 0);
     }
     EXPECT_EQ(CompareResultKeys(u"Zürich"_s, u"ZÜRICH"_s), 0);
+}
+
+// The order is Qt's collator's, case-insensitive, for the locale in force
+// (English for the C locale): the list's keys are made by ICU directly.
+TEST(CompareResultKeys, OrdersAsQtsCollatorDoes)
+{
+    QLocale locale;
+    if (locale.language() == QLocale::C)
+        locale = QLocale(QLocale::English, QLocale::UnitedStates);
+    QCollator qt(locale);
+    qt.setCaseSensitivity(Qt::CaseInsensitive);
+    qt.setNumericMode(false);
+    qt.setIgnorePunctuation(false);
+
+    const QStringList pieces = {
+        u"a"_s,  u"A"_s,  u"é"_s,   u"E"_s, u"ß"_s, u"ss"_s, u"æ"_s,  u"ø"_s,  u"ł"_s, u"Ä"_s,
+        u"ae"_s, u" "_s,  u"-"_s,   u"_"_s, u"$"_s, u"'"_s,  u"."_s,  u"0"_s,  u"9"_s, u"10"_s,
+        u"́"_s,   u""_s, u"‏"_s, u"Ж"_s, u"ж"_s, u"Ω"_s,  u"中"_s, u"文"_s, u"ש"_s, u"𝄞"_s,
+    };
+    QRandomGenerator random(28);
+    QStringList corpus = {QString(), u" "_s, u""_s};
+    for (int i = 0; i < 600; ++i) {
+        QString text;
+        const int length = 1 + random.bounded(6);
+        for (int c = 0; c < length; ++c)
+            text += pieces[random.bounded(int(pieces.size()))];
+        corpus.append(text);
+    }
+    const auto sign = [](int c) { return c < 0 ? -1 : (c > 0 ? 1 : 0); };
+    for (qsizetype i = 0; i + 1 < corpus.size(); ++i) {
+        const QString &a = corpus[i];
+        const QString &b = corpus[i + 1];
+        ASSERT_EQ(sign(CompareResultKeys(a, b)), sign(qt.compare(a, b)))
+            << a.toStdString() << " / " << b.toStdString();
+    }
+    // The list orders by its keys as Qt's keys order.
+    TRecordList list = sortedList();
+    for (const QString &text : corpus)
+        list.AddObject(text, entry(text));
+    for (int i = 1; i < list.Count(); ++i)
+        ASSERT_LE(qt.sortKey(list.Strings(i - 1)).compare(qt.sortKey(list.Strings(i))), 0)
+            << list.Strings(i - 1).toStdString() << " / " << list.Strings(i).toStdString();
 }
 
 TEST(TRecordList, SortedListPutsALaterEqualKeyFirst)
