@@ -8,9 +8,11 @@
 // lines kept in blocks, growth is about n log n (ten times the records, a
 // little over ten times the time), not n squared. Beside it, for the large
 // count: the same records added to an unsorted list (the cost of making the
-// entries alone), and GNU sort ordering the same sort keys without regard to
-// case. Times are the thread's processor time, so that other programs on a
-// shared machine do not count.
+// entries alone), the list's own part (the same keys, in the order the
+// records came, put into a sorted list with entries made already), and GNU
+// sort ordering the same sort keys without regard to case. Times are the
+// thread's processor time, so that other programs on a shared machine do not
+// count.
 
 #include "search/uZ3950compo.h"
 
@@ -20,9 +22,11 @@
 #include <QRandomGenerator>
 #include <QStandardPaths>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <ctime>
+#include <memory>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -107,6 +111,23 @@ Run addAll(const QStringList &records, bool sorted)
     return run;
 }
 
+// The list's own part: entries made already, added under their keys.
+qint64 listAlone(const QStringList &keysInArrivalOrder)
+{
+    std::vector<std::unique_ptr<TRecord>> entries;
+    entries.reserve(size_t(keysInArrivalOrder.size()));
+    for (const QString &key : keysInArrivalOrder) {
+        entries.push_back(std::make_unique<TRecord>());
+        entries.back()->Sort = key;
+    }
+    TRecordList list;
+    list.SetSorted(true);
+    const qint64 start = cpuMs();
+    for (qsizetype i = 0; i < keysInArrivalOrder.size(); ++i)
+        list.AddObject(keysInArrivalOrder[i], std::move(entries[size_t(i)]));
+    return cpuMs() - start;
+}
+
 // GNU sort on the same keys, without regard to case, in the locale.
 qint64 gnuSort(const QStringList &keys)
 {
@@ -139,6 +160,8 @@ int main(int argc, char **argv)
     const Run largeRun = addAll(largeRecords, true);
     const Run unsortedRun = addAll(largeRecords, false);
     const qint64 sortMs = gnuSort(largeRun.keys);
+    // An unsorted list's lines are the keys in the order their records came.
+    const qint64 aloneMs = listAlone(unsortedRun.keys);
 
     std::printf("records added in title order (AddRecordToDisplayList)\n");
     std::printf("  %7d records: %7lld ms\n", small, qlonglong(smallRun.ms));
@@ -149,7 +172,12 @@ int main(int argc, char **argv)
                 (double(large) * std::log2(large)) / (double(small) * std::log2(small)));
     std::printf("beside it, %d records\n", large);
     std::printf("  unsorted list (entries alone): %7lld ms\n", qlonglong(unsortedRun.ms));
-    if (sortMs >= 0)
+    std::printf("  sorted list alone (made entries): %5lld ms\n", qlonglong(aloneMs));
+    if (sortMs >= 0) {
         std::printf("  GNU sort -f of the keys:        %7lld ms\n", qlonglong(sortMs));
+        const double sortTime = double(std::max<qint64>(1, sortMs));
+        std::printf("  times GNU sort -f: whole road %.1f, the list alone %.1f (goal <= 3)\n",
+                    double(largeRun.ms) / sortTime, double(aloneMs) / sortTime);
+    }
     return 0;
 }

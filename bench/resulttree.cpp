@@ -8,9 +8,10 @@
 // For `small` (default 10,000: a search of 20 sites x 500 records) and
 // `large` (default 100,000) entries, about one author for every four
 // entries, it prints the time of ShowGrid (the tree rebuilt, the first entry
-// made current and its panels filled) and of the tree then painted once, and
+// made current and its panels filled) and of the tree then painted, and
 // beside them the time of filling a QStandardItemModel with the texts the
-// tree shows and painting a QTreeView of it.
+// tree shows and painting a QTreeView of it. A paint is the second one: the
+// first also lays out the window, which has never been shown.
 //
 // Then, in the large tree, a cataloguer's selections (an entry, another, the
 // first again, three steps forward and two back with the navigation
@@ -111,6 +112,7 @@ double msSince(const QElapsedTimer &timer)
 
 double paint(QWidget *widget)
 {
+    widget->grab();
     QElapsedTimer timer;
     timer.start();
     widget->grab();

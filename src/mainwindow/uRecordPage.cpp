@@ -330,18 +330,21 @@ void TfMain::TTWChange(const QModelIndex &node)
     if (node.parent().isValid())
         tree->expand(node.parent());
 
-    TMyRec &data = *model->Data(node);
-    Z3950->ActiveRecord = data.Index;
+    Z3950->ActiveRecord = model->Data(node)->Index;
     // A tree left behind by a change of the list shows no entry.
     const TRecord *entry = model->Entry(node);
     if (!entry)
         return;
     Z3950->HostName = entry->HostName;
+    // A message shown meanwhile lets events run, which may rebuild the tree.
+    const QPersistentModelIndex current(node);
     Navigate();
-    // Whatever ran meanwhile, the entry is still the one the node shows.
-    entry = model->Entry(node);
+    if (!current.isValid())
+        return;
+    entry = model->Entry(current);
     if (!entry)
         return;
+    TMyRec &data = *model->Data(current);
 
     const QString display = rtl::SplitListText(entry->ISBD).join(u'\n');
     ResultPage->ui.MISBD->setPlainText(entry->Author.isEmpty() ? display

@@ -131,6 +131,11 @@ QChar lowerUnit(QChar c)
 
 } // namespace
 
+QChar UpperCaseChar(QChar c)
+{
+    return upperUnit(c);
+}
+
 QString UpperCase(const QString &s)
 {
     QString result = s;
@@ -180,12 +185,13 @@ QString StringReplace(const QString &s, const QString &from, const QString &to, 
     const bool ignoreCase = flags & IgnoreCase;
     const QString haystack = ignoreCase ? UpperCase(s) : s;
     const QString needle = ignoreCase ? UpperCase(from) : from;
+    qsizetype at = haystack.indexOf(needle, 0, Qt::CaseSensitive);
+    // Most texts hold nothing to replace: they are given back, not copied.
+    if (at < 0)
+        return s;
     QString result;
     qsizetype start = 0;
-    while (true) {
-        const qsizetype at = haystack.indexOf(needle, start, Qt::CaseSensitive);
-        if (at < 0)
-            break;
+    for (; at >= 0; at = haystack.indexOf(needle, start, Qt::CaseSensitive)) {
         result.append(QStringView(s).mid(start, at - start));
         result.append(to);
         start = at + from.size();

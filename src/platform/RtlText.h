@@ -46,6 +46,8 @@ void Delete(QString &s, qsizetype index, qsizetype count);
 // Upper and lower case one code unit at a time: every letter that has a
 // one-unit case partner changes, nothing grows ("ß" stays "ß").
 QString UpperCase(const QString &s);
+// The upper case of one code unit, as UpperCase makes it.
+QChar UpperCaseChar(QChar c);
 QString LowerCase(const QString &s);
 bool SameText(const QString &a, const QString &b);
 // Ordinal comparisons: < 0, 0 or > 0.

@@ -13,14 +13,6 @@ using namespace nubutils_internal;
 
 namespace {
 
-// Applies the replacements in order, each to the result of the one before.
-QString replaceEach(QString text, std::initializer_list<std::pair<QString, QString>> steps)
-{
-    for (const auto &[from, to] : steps)
-        text = rtl::StringReplace(text, from, to);
-    return text;
-}
-
 qsizetype leadingDigits(const QString &text)
 {
     qsizetype n = 0;
@@ -109,32 +101,49 @@ const QStringList &articlesFor(QChar language)
 
 QString FoldAccents(const QString &text)
 {
-    QString t = replaceEach(text, {{u"°"_s, u"O"_s},
-                                   {u"ä"_s, u"ae"_s},
-                                   {u"Ä"_s, u"AE"_s},
-                                   {u"Ö"_s, u"OE"_s},
-                                   {u"ö"_s, u"oe"_s},
-                                   {u"ü"_s, u"ue"_s},
-                                   {u"Ü"_s, u"UE"_s}});
-    for (QChar &c : t) {
+    // Latin-1 letters with accents, U+00C0 to U+00FD, to their base letter
+    // in upper case; 0 = upper case only.
+    static constexpr char16_t folded[0xFE - 0xC0] = {
+        u'A', u'A', u'A', u'A', u'A', u'A', 0,    u'C', // C0-C7 (C6 Æ)
+        u'E', u'E', u'E', u'E', u'I', u'I', u'I', u'I', // C8-CF
+        0,    u'N', u'O', u'O', u'O', u'O', u'O', 0,    // D0-D7 (Ð, ×)
+        0,    u'U', u'U', u'U', u'U', u'Y', 0,    0,    // D8-DF (Ø, Þ, ß)
+        u'A', u'A', u'A', u'A', u'A', u'A', 0,    u'C', // E0-E7 (æ)
+        u'E', u'E', u'E', u'E', u'I', u'I', u'I', u'I', // E8-EF
+        0,    u'N', u'O', u'O', u'O', u'O', u'O', 0,    // F0-F7 (ð, ÷)
+        0,    u'U', u'U', u'U', u'U', u'Y',             // F8-FD (ø)
+    };
+    // One pass: the umlauts are written out and "°" becomes "O" before the
+    // other letters are folded and everything is upper-cased.
+    QString out;
+    out.reserve(text.size() + 8);
+    for (const QChar c : text) {
         const char16_t u = c.unicode();
-        if (u < 0xC0 || u > 0xFD)
+        switch (u) {
+        case u'°':
+            out += u'O';
             continue;
-        // Latin-1 letters with accents, U+00C0 to U+00FD; 0 = unchanged.
-        static constexpr char16_t folded[0xFE - 0xC0] = {
-            u'A', u'A', u'A', u'A', u'A', u'A', 0,    u'C', // C0-C7 (C6 Æ)
-            u'E', u'E', u'E', u'E', u'I', u'I', u'I', u'I', // C8-CF
-            0,    u'N', u'O', u'O', u'O', u'O', u'O', 0,    // D0-D7 (Ð, ×)
-            0,    u'U', u'U', u'U', u'U', u'Y', 0,    0,    // D8-DF (Ø, Þ, ß)
-            u'A', u'A', u'A', u'A', u'A', u'A', 0,    u'C', // E0-E7 (æ)
-            u'E', u'E', u'E', u'E', u'I', u'I', u'I', u'I', // E8-EF
-            0,    u'N', u'O', u'O', u'O', u'O', u'O', 0,    // F0-F7 (ð, ÷)
-            0,    u'U', u'U', u'U', u'U', u'Y',             // F8-FD (ø)
-        };
-        if (folded[u - 0xC0] != 0)
-            c = QChar(folded[u - 0xC0]);
+        case u'ä':
+        case u'Ä':
+            out += u"AE";
+            continue;
+        case u'ö':
+        case u'Ö':
+            out += u"OE";
+            continue;
+        case u'ü':
+        case u'Ü':
+            out += u"UE";
+            continue;
+        default:
+            break;
+        }
+        if (u >= 0xC0 && u <= 0xFD && folded[u - 0xC0] != 0)
+            out += QChar(folded[u - 0xC0]);
+        else
+            out += rtl::UpperCaseChar(c);
     }
-    return rtl::UpperCase(t);
+    return out;
 }
 
 QString NormalizeForComparison(const QString &text, const QString &characters)

@@ -4,6 +4,7 @@
 
 #include "MainWindowTest.h"
 
+#include "gui/GuiMessageSink.h"
 #include "gui/ShellOpen.h"
 #include "mainwindow/CoverLoader.h"
 #include "platform/ClientDataSet.h"
@@ -505,6 +506,33 @@ TEST_F(RecordPanels, ATreeLeftBehindByTheListShowsAndSelectsNothing)
     tree()->grab();
     tree()->setCurrentIndex(last);
     EXPECT_EQ(list().MISBD->toPlainText(), isbd);
+}
+
+TEST_F(RecordPanels, AListRebuiltWhileASelectionWaitsOnAMessageIsLeftAlone)
+{
+    // Entries of a site that has no profile: selecting one on the record
+    // page says so in a message box, while which the list is rebuilt.
+    z->Notice->CfgTable()->LoadFromFile(QStringLiteral(HALVIK_SOURCE_DIR) +
+                                        u"/resources/config/cfgDEMO.xml"_s);
+    for (int i = 0; i < 30; ++i)
+        addEntry(*z, u"a%1"_s.arg(i, 2, 10, QLatin1Char('0')), QString(), u"T"_s, kBook).HostName =
+            u"NOWHERE"_s;
+    main->ShowGrid();
+    main->ui.PControl->setCurrentWidget(main->RecordPage);
+    TGuiMessageSink sink;
+    bool rebuilt = false;
+    ModalWatcher modal([&](QDialog *dialog) {
+        if (!std::exchange(rebuilt, true)) {
+            z->Clear();
+            addEntry(*z, u"z"_s, QString(), u"Nouvelle"_s, kBook);
+            main->ShowGrid();
+        }
+        dialog->reject();
+    });
+    tree()->setCurrentIndex(model()->index(29, 0));
+    ASSERT_TRUE(rebuilt);
+    EXPECT_EQ(model()->rowCount(), 1);
+    EXPECT_EQ(list().MISBD->toPlainText(), u"Nouvelle"_s);
 }
 
 TEST_F(RecordPanels, ASiteWithoutProfileIsToldAndLeftThere)
