@@ -1,10 +1,11 @@
 #pragma once
 
-// The main window and the program's shell: the first showing with its
-// start-up steps (version check, language, splash, user name, settings),
-// Initialize, which (re)loads every setting and hands the mapping tables to
-// the engine, the language menu, fonts and application style, the message
-// dialog ShowMyMessage, the shell commands and the closing of the window.
+// The main window and the program's shell: its creation, window events,
+// message dialog ShowMyMessage, status bar, shell commands and closing
+// (uMain.cpp); the first showing with its start-up steps on the splash
+// (uMain_startup.cpp); the version check (uMain_version.cpp); Initialize,
+// which (re)loads every setting and hands the mapping tables to the engine,
+// the language menu, fonts and application style (uMain_settings.cpp).
 // The pages (search, list, record) are widgets of their own; the commands on
 // them come with their own modules.
 
@@ -34,6 +35,7 @@ class QModelIndex;
 class TCoverLoader;
 class TRecord;
 class TResultTreeModel;
+class IMainWindow;
 class IRecordMemo;
 class ITextBox;
 class TRecordPage;
@@ -234,6 +236,9 @@ public:
     bool StartupDone() const { return fStartupDone; }
     // The splash while start-up runs (the global fSplash), else null.
     TfSplash *Splash() const { return fSplash; }
+    // The window as the dialogs see it, given to those that need it when
+    // they are created.
+    IMainWindow &ForDialogs() { return *fForDialogs; }
 
     // --- searching (uMain_search.cpp) ---
 
@@ -391,6 +396,7 @@ private:
     // the site's row while it shows nothing else.
     void ShowSiteError(const QString &site, const QString &line);
 
+    std::unique_ptr<IMainWindow> fForDialogs;
     std::unique_ptr<IRecordMemo> fMemoX;
     std::unique_ptr<ITextBox> fLangBox;
     std::unique_ptr<ITextBox> fCountryBox;

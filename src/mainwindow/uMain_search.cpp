@@ -11,7 +11,7 @@
 #include "dialogs/uFilter.h"
 #include "dialogs/uFilterRecord.h"
 #include "dialogs/uWaitForResults.h"
-#include "mainwindow/LanguageDispatcher.h"
+#include "gui/LanguageDispatcher.h"
 #include "mainwindow/uMain.h"
 #include "mainwindow/uRecordPage.h"
 #include "mainwindow/uResultPage.h"
