@@ -16,11 +16,11 @@
 
 #include "search/uZ3950compo.h"
 
+#include "GnuSort.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QProcess>
 #include <QRandomGenerator>
-#include <QStandardPaths>
 
 #include <algorithm>
 #include <cmath>
@@ -128,24 +128,6 @@ qint64 listAlone(const QStringList &keysInArrivalOrder)
     return cpuMs() - start;
 }
 
-// GNU sort on the same keys, without regard to case, in the locale.
-qint64 gnuSort(const QStringList &keys)
-{
-    const QString sort = QStandardPaths::findExecutable(u"sort"_s);
-    if (sort.isEmpty())
-        return -1;
-    QProcess process;
-    process.start(sort, {u"-f"_s});
-    if (!process.waitForStarted())
-        return -1;
-    QElapsedTimer timer;
-    timer.start();
-    process.write(keys.join(u'\n').toUtf8() + '\n');
-    process.closeWriteChannel();
-    process.waitForFinished(-1);
-    return timer.elapsed();
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -159,7 +141,7 @@ int main(int argc, char **argv)
     const Run smallRun = addAll(smallRecords, true);
     const Run largeRun = addAll(largeRecords, true);
     const Run unsortedRun = addAll(largeRecords, false);
-    const qint64 sortMs = gnuSort(largeRun.keys);
+    const qint64 sortMs = bench::GnuSortMs(largeRun.keys);
     // An unsorted list's lines are the keys in the order their records came.
     const qint64 aloneMs = listAlone(unsortedRun.keys);
 

@@ -48,4 +48,15 @@ public:
     virtual void EnableSuppressFilter(bool on) = 0;
     // One of the search page's search options is on.
     virtual bool SearchOptionsSet() const = 0;
+
+    // The sort window's order and filters copied into the main search.
+    virtual void ApplyFilter() = 0;
+    // The result tree shows nodes.
+    virtual bool ResultsShown() const = 0;
+    // The result tree rebuilt from the main search's list (what changes the
+    // list or its entries' visibility calls it).
+    virtual void ShowGrid() = 0;
+    // The list page's panels of the current record emptied: the text as
+    // received, its lines, the short display and the field grid.
+    virtual void ClearRecordPanels() = 0;
 };

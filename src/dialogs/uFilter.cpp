@@ -3,10 +3,12 @@
 #include "gui/LanguageDispatcher.h"
 #include "search/uZ3950compo.h"
 
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QSignalBlocker>
 
 using namespace Qt::StringLiterals;
@@ -35,7 +37,13 @@ TfFilter::TfFilter(IMainWindow &mainWindow, QWidget *parent)
     for (int i = 0; i < kSortCount; ++i)
         fSortGroup->addButton(findChild<QRadioButton *>(u"rSortBy_%1"_s.arg(i)), i);
     connect(fSortGroup, &QButtonGroup::idClicked, this, [this] { rSortByClick(); });
-    connect(ui.BOk, &QPushButton::clicked, this, &QDialog::close);
+    // Both OK buttons, and Enter in a condition's value, close the window,
+    // which applies what it holds.
+    for (QPushButton *ok : {ui.BOk, ui.BOK2})
+        connect(ok, &QPushButton::clicked, this, &QDialog::close);
+    for (QLineEdit *value : {ui.eConditionValue, ui.eConditionValue2})
+        connect(value, &QLineEdit::returnPressed, this, &QDialog::close);
+    connect(ui.BNewSort, &QPushButton::clicked, this, &TfFilter::BNewSortClick);
     ui.PFilter->setCurrentWidget(ui.TSort);
     TLanguageDispatcher::Instance().Register(this, u"TfFilter"_s);
     connect(&TLanguageDispatcher::Instance(), &TLanguageDispatcher::languageChanged, this,
@@ -131,6 +139,23 @@ void TfFilter::SuppressFilter()
         const QSignalBlocker quiet(combo);
         selectIndex(combo, 0);
     }
+}
+
+void TfFilter::BNewSortClick()
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const auto restore = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
+    fMainWindow.ApplyFilter();
+    fMainWindow.MainSearch().SortListAgain();
+    fMainWindow.ShowGrid();
+    close();
+}
+
+void TfFilter::showEvent(QShowEvent *event)
+{
+    isFiltered = false;
+    ui.BNewSort->setEnabled(fMainWindow.ResultsShown());
+    QDialog::showEvent(event);
 }
 
 void TfFilter::closeEvent(QCloseEvent *event)

@@ -40,8 +40,13 @@ public:
     void ManageFilter();
     // Clears every field and puts the order back to the first.
     void SuppressFilter();
+    // "Nouveau tri": the results shown are keyed again under the window's
+    // order and shown in it, then the window closes. The entries stay the
+    // same (the basket is not used, so what the cataloguer keeps there stays).
+    void BNewSortClick();
 
 protected:
+    void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 
 private:

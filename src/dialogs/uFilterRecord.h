@@ -1,13 +1,17 @@
 #pragma once
 
-// The record filter (facets) window of the result list; created at start and reused.
-// Its facet lists are filled by the result tree; what is here is their reset.
+// The record filter (facets) window of the result list; created at start and
+// reused. Its facet lists are filled by the result tree; choosing in them, or
+// a text the records must (or must not) contain, hides the other entries of
+// the main search's list and redraws the tree.
 
 #include <QDialog>
 
 #include "dialogs/IMainWindow.h"
 
 #include "ui_uFilterRecord.h"
+
+class TRecord;
 
 class TfFilterRecord : public QDialog
 {
@@ -22,8 +26,26 @@ public:
     // emptied; the SRU page's sort back to its first order. The entries'
     // visibility is not changed.
     void ResetRecordFilter();
+    // Whether an entry passes the window's choices: each facet's text
+    // within the entry's authors, place, series and year (as typed, case
+    // counts), and the text to look for within its record, accents and case
+    // folded, or not within it with "Sauf".
+    bool isItemTWToShow(const TRecord &rec) const;
+    // Every entry of the main search shown (showAll), or shown exactly when
+    // it passes the window's choices.
+    void SetRecordVisibility(bool showAll);
+    // Hides the entries that do not pass and redraws the tree; the window
+    // closes when its own button asked for it.
+    void bApplyClick(bool closeAfter);
+    // "Tout réafficher": the choices emptied, every entry shown, the window
+    // closed.
+    void bEmptyClick();
 
 private:
+    // A facet was chosen (or Enter typed in it): applied at once when it
+    // holds text.
+    void CFAuthorChange(const QString &text);
+
     IMainWindow &fMainWindow;
 };
 

@@ -1,5 +1,7 @@
 #include "mainwindow/uMain.h"
 
+#include "mainwindow/ResultTree.h"
+
 #include "dialogs/IMainWindow.h"
 #include "dialogs/uConfig.h"
 #include "dialogs/uSplash.h"
@@ -101,6 +103,10 @@ public:
         m_main.SearchPage->ui.BSuppressFilter->setEnabled(on);
     }
     bool SearchOptionsSet() const override { return m_main.SearchOptionsSet(); }
+    void ApplyFilter() override { m_main.ApplyFilter(*m_main.Z3950); }
+    bool ResultsShown() const override { return m_main.TTWModel()->TopLevelCount() > 0; }
+    void ShowGrid() override { m_main.ShowGrid(); }
+    void ClearRecordPanels() override { m_main.ClearRecordPanels(); }
 
 private:
     TfMain &m_main;
@@ -203,6 +209,7 @@ TfMain::TfMain(QWidget *parent)
     SetUpSearch();
     SetUpRequestFiles();
     SetUpRecordPanels();
+    SetUpResultActions();
     TLanguageDispatcher::Instance().Register(this, kWindow);
     CheckLanguageItem();
 }

@@ -30,6 +30,7 @@ class QComboBox;
 class QFileDialog;
 class QImage;
 class QLabel;
+class QMenu;
 class QListWidgetItem;
 class QModelIndex;
 class TCoverLoader;
@@ -150,6 +151,35 @@ public:
     void aFilterResultExecute();
     void BShowFacetsClick();
     void aShowResultsExecute();
+    // The list page's panels of the current record emptied (received text,
+    // sRecOut, short display, field grid).
+    void ClearRecordPanels();
+
+    // --- result-list actions (uMain_results.cpp) ---
+    // The basket menu: its first item tells how many records the basket
+    // holds, as status panel 3 does.
+    QMenu *mBInfo = nullptr;
+    // The window's shared save dialog.
+    QFileDialog *SaveD = nullptr;
+    // "Ajouter au panier": a copy of the focused node's entry, keyed under
+    // the current order, joins the basket.
+    void aAddToCaddyExecute();
+    // "Sélectionner le panier": the results are replaced by entries made from
+    // the basket's copies; the basket stays as it is.
+    void aDisplayCaddyExecute();
+    // "Vider le panier".
+    void aEmptyCaddyExecute();
+    // "Supprimer la notice": the focused node's entry leaves the list.
+    void aDeleteRecordExecute();
+    // "Exporter cette notice": the current record's lines as one ISO 2709
+    // record (UTF-8) in a file chosen by the cataloguer; written whole or not
+    // at all, and a failure said.
+    void aCopyRecordExecute();
+    // "001 BibID -> clipboard": every entry's 001, one a line, in list order.
+    void a001Execute();
+    // The tree's group headings, sorted, each once, into a text file chosen
+    // by the cataloguer, which is then opened.
+    void aCreateIndexExecute();
 
     // --- the current record (uRecordPage.cpp) ---
     bool AmazonImgChecked = false;
@@ -379,6 +409,9 @@ private:
     void SplashStep(const QString &text, int pauseBefore = 0, int pauseAfter = 0);
     QString MainText(const QString &id) const;
 
+    // The basket, the list's actions and their menus (uMain_results.cpp).
+    void SetUpResultActions();
+    void ShowCaddyCount();
     // Searching (uMain_search.cpp).
     void SetUpSearch();
     // The request files' buttons and dialog (uMain_request.cpp).
@@ -396,6 +429,7 @@ private:
     // the site's row while it shows nothing else.
     void ShowSiteError(const QString &site, const QString &line);
 
+    QAction *fCaddyCount = nullptr; // mBInfo's first item
     std::unique_ptr<IMainWindow> fForDialogs;
     std::unique_ptr<IRecordMemo> fMemoX;
     std::unique_ptr<ITextBox> fLangBox;

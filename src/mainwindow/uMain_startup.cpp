@@ -3,6 +3,7 @@
 #include "mainwindow/uMain.h"
 
 #include "dialogs/uConfig.h"
+#include "dialogs/uFilter.h"
 #include "gui/GuiMessageSink.h"
 #include "gui/LanguageDispatcher.h"
 #include "mainwindow/uLogin.h"
@@ -17,6 +18,8 @@
 #include "platform/RtlText.h"
 #include "search/uZ3950compo.h"
 
+#include <QComboBox>
+#include <QSignalBlocker>
 #include <QThread>
 
 using namespace Qt::StringLiterals;
@@ -166,6 +169,23 @@ void TfMain::FormShow()
 
     // 7.
     CheckLanguageItem();
+    // The sort window shows the zone order's field of the settings ("245$a"),
+    // and the pages' sort boxes its orders and its choice.
+    if (fFilter) {
+        const QString &zone = Z3950->SortZone;
+        const qsizetype dollar = zone.indexOf(u'$');
+        if (dollar >= 0) {
+            fFilter->ui.eSortField->setText(zone.left(dollar));
+            fFilter->ui.eSortSubfield->setText(zone.mid(dollar + 1, 1));
+        }
+        for (QComboBox *box :
+             {SearchPage->ui.cbSort, SearchPage->ui.cbSRUSort, SearchPage->ui.cbOAISort}) {
+            const QSignalBlocker quiet(box);
+            box->clear();
+            box->addItems(fFilter->SortCaptions());
+            box->setCurrentIndex(fFilter->SortIndex());
+        }
+    }
     // 10.
     const QDate yesterday = Clock::now().date().addDays(-1);
     SearchPage->ui.eDateFrom->setDate(yesterday);

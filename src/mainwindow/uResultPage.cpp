@@ -114,8 +114,7 @@ void TfMain::ShowGrid()
         // Nothing to act on: every command on results goes off, and the
         // panels no longer show a record that is not in the list.
         EnableResultActions(false);
-        ShowReceived({});
-        ResultPage->ui.MISBD->clear();
+        ClearRecordPanels();
         ResultPage->ui.IMG->hide();
         ResultPage->ui.lCount->setText(u"0/0"_s);
     } else {

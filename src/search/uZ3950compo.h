@@ -620,6 +620,16 @@ public:
     bool RecordFiltered(const QString &aMarc) const;
     // The entry's sort key.
     void SetSort(TRecord &rec);
+    // The record object holds an entry's record: its leader, JSON text and
+    // MARC lines, its descriptive fields loaded.
+    void LoadEntryRecord(const TRecord &rec);
+    // The entry's group heading and sort key under the current order, as the
+    // entry would get them if it were added now (in the zone order, those of
+    // its first value). The record object is left holding the entry's record.
+    void SetEntryKey(TRecord &rec);
+    // Every entry keyed again (SetEntryKey, each with its own site) and the
+    // list put in the new order; entries of equal keys keep their order.
+    void SortListAgain();
     // The entry's values of the ByZone order's sort field.
     void GetSortZoneValues(const QString &aMarc, TRecord &rec) const;
     // Location codes of an entry's display replaced by their names.
@@ -834,6 +844,15 @@ private:
     // Sets rec.Sort (SetSort) from the entry's lines and returns the sort
     // title it was made of.
     QString sortKeyOf(TRecord &rec, const QStringList &marc);
+    // The record object's main-entry headings (100, 110, 111, 130), without
+    // subfield codes, $0 and a final full stop.
+    QStringList mainHeadings() const;
+    // The heading an entry is grouped under: the site in the site order, else
+    // the record object's first main-entry author, else firstHeading.
+    QString groupHeading(const QString &firstHeading) const;
+    // The heading and key of an entry for one value of the zone order's field.
+    void setZoneKey(TRecord &target, const QString &value, const QString &author,
+                    const QString &title) const;
     void sortZoneValues(const QStringList &marc, TRecord &rec) const;
     bool recordFiltered(const QStringList &marc) const;
     // Texts that many entries hold alike (a language, a year, a place) are

@@ -11,7 +11,9 @@
 #include "record/SortedLines.h"
 #include "record/nubUtils.h"
 
+#include <QScopeGuard>
 #include <algorithm>
+
 #include <optional>
 
 using namespace Qt::StringLiterals;
@@ -407,18 +409,6 @@ void TZ3950::addEntry(const QString &aISBD, const QString &aMarc, const QStringL
     rec->ISBD.remove(u">>"_s);
     rec->ISBD = squeezed(rec->ISBD);
 
-    if (SortResult == TSortType::BySite) {
-        rec->Author = HostName;
-    } else if (Notice->Authors.count() > 0) {
-        const TAuthor &first = *Notice->Authors.object(0);
-        for (const char16_t *tag : {u"10", u"11", u"13", u"15"})
-            if (first.theZone.startsWith(QStringView(tag))) {
-                rec->Author = first.Name;
-                break;
-            }
-    }
-    rec->Author.remove(u'#');
-
     // An entry made from a converted record keeps the record as received.
     rec->MARC = CompactText(crLfText(aMarc));
     rec->Server = Host;
@@ -446,22 +436,9 @@ void TZ3950::addEntry(const QString &aISBD, const QString &aMarc, const QStringL
                                     : QString::number(fieldCount));
     MaxNBZones = std::max(MaxNBZones, fieldCount);
 
-    QStringList headings;
-    for (const QString &line : Notice->TextMARC()) {
-        const QStringView tag = QStringView(line).left(3);
-        if (tag != u"100" && tag != u"110" && tag != u"111" && tag != u"130")
-            continue;
-        QString heading =
-            StripSubfieldCodes(Notice->DeleteSubfieldSTR(u"0"_s, rtl::CopyFrom(line, 8)));
-        if (heading.endsWith(u'.'))
-            heading.chop(1);
-        if (!heading.isEmpty())
-            headings.append(heading);
-    }
+    const QStringList headings = mainHeadings();
     rec->Authors = squeezed(rtl::Trim(headings.join(kCrLf)));
-    if (rec->Author.isEmpty() && !headings.isEmpty())
-        rec->Author = headings.first();
-    rec->Author = squeezed(rec->Author);
+    rec->Author = squeezed(groupHeading(headings.value(0)));
 
     if (!FilterZone.isEmpty() && !recordFiltered(marc))
         return;
@@ -488,18 +465,109 @@ void TZ3950::addEntry(const QString &aISBD, const QString &aMarc, const QStringL
             target->Assign(model);
             target->Sort.clear();
         }
-        const QString &value = values.at(i);
-        QString heading = removeFirst(removeFirst(value, u'['), u']');
-        if (!heading.isEmpty() && QStringView(u",-.:;").contains(heading.back()))
-            heading.chop(1);
         target->visible = true;
-        target->Author = rtl::Trim(heading);
-        target->Sort =
-            squeezed(rtl::Trim((SortCallNumber ? PadNumbers(value) : value) + u'$' +
-                               NormalizeForComparison(author + title, IndexCharToDelete)));
+        setZoneKey(*target, values.at(i), author, title);
         const QString key = target->Sort;
         RecordList.AddObject(key, std::move(target));
     }
+}
+
+QStringList TZ3950::mainHeadings() const
+{
+    QStringList headings;
+    for (const QString &line : Notice->TextMARC()) {
+        const QStringView tag = QStringView(line).left(3);
+        if (tag != u"100" && tag != u"110" && tag != u"111" && tag != u"130")
+            continue;
+        QString heading =
+            StripSubfieldCodes(Notice->DeleteSubfieldSTR(u"0"_s, rtl::CopyFrom(line, 8)));
+        if (heading.endsWith(u'.'))
+            heading.chop(1);
+        if (!heading.isEmpty())
+            headings.append(heading);
+    }
+    return headings;
+}
+
+QString TZ3950::groupHeading(const QString &firstHeading) const
+{
+    QString author;
+    if (SortResult == TSortType::BySite) {
+        author = HostName;
+    } else if (Notice->Authors.count() > 0) {
+        const TAuthor &first = *Notice->Authors.object(0);
+        for (const char16_t *tag : {u"10", u"11", u"13", u"15"})
+            if (first.theZone.startsWith(QStringView(tag))) {
+                author = first.Name;
+                break;
+            }
+    }
+    author.remove(u'#');
+    return author.isEmpty() ? firstHeading : author;
+}
+
+void TZ3950::setZoneKey(TRecord &target, const QString &value, const QString &author,
+                        const QString &title) const
+{
+    QString heading = removeFirst(removeFirst(value, u'['), u']');
+    if (!heading.isEmpty() && QStringView(u",-.:;").contains(heading.back()))
+        heading.chop(1);
+    target.Author = rtl::Trim(heading);
+    target.Sort = squeezed(rtl::Trim((SortCallNumber ? PadNumbers(value) : value) + u'$' +
+                                     NormalizeForComparison(author + title, IndexCharToDelete)));
+}
+
+void TZ3950::LoadEntryRecord(const TRecord &rec)
+{
+    Notice->Clear();
+    Notice->SetLeader(rec.Leader);
+    Notice->TextJSON = rtl::SplitListText(rec.JSON);
+    Notice->setTextMARC(rtl::SplitListText(rec.MARC.toString()));
+}
+
+void TZ3950::SetEntryKey(TRecord &rec)
+{
+    LoadEntryRecord(rec);
+    const QString text = rec.MARC.toString();
+    const QStringList marc =
+        rtl::SplitListText(isUnimarcOrIntermarc(rec.Format) ? Notice->TransformMarc21(text) : text);
+    // The heading is the record's again: an order before may have put a
+    // site, a year or nothing in its place.
+    rec.Author = squeezed(groupHeading(mainHeadings().value(0)));
+    const QString title = sortKeyOf(rec, marc);
+    if (SortResult != TSortType::ByZone)
+        rec.Sort = squeezed(rec.Sort);
+    else if (!rec.SortValues.isEmpty())
+        setZoneKey(rec, rec.SortValues.first(), afterNonSortEnd(rec.Author), title);
+}
+
+void TZ3950::SortListAgain()
+{
+    const QString host = HostName;
+    TRecordList sorted;
+    sorted.SetSorted(true);
+    try {
+        // From the last: an entry goes before those of an equal key, so
+        // entries of equal keys keep their order.
+        while (!RecordList.IsEmpty()) {
+            std::unique_ptr<TRecord> rec = RecordList.Take(RecordList.Count() - 1);
+            HostName = rec->HostName;
+            const auto back = qScopeGuard([&] {
+                if (rec)
+                    RecordList.AddObject(rec->Sort, std::move(rec));
+            });
+            SetEntryKey(*rec);
+            const QString key = rec->Sort;
+            sorted.AddObject(key, std::move(rec));
+        }
+    } catch (...) {
+        // No entry is lost: those keyed already join the others.
+        HostName = host;
+        RecordList.AddAll(std::move(sorted));
+        throw;
+    }
+    HostName = host;
+    RecordList = std::move(sorted);
 }
 
 QString TZ3950::sharedText(const QString &text)

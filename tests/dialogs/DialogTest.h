@@ -35,6 +35,10 @@ public:
     QComboBox &SRUSortBox() override { return sruSortBox; }
     void EnableSuppressFilter(bool on) override { suppressFilterEnabled = on; }
     bool SearchOptionsSet() const override { return searchOptions; }
+    void ApplyFilter() override { ++filterApplied; }
+    bool ResultsShown() const override { return resultsShown; }
+    void ShowGrid() override { ++gridShown; }
+    void ClearRecordPanels() override { ++panelsCleared; }
 
     TZ3950 search;
     QWidget window;
@@ -45,6 +49,10 @@ public:
     int appStyle = -1;
     bool suppressFilterEnabled = false;
     bool searchOptions = false;
+    bool resultsShown = false;
+    int filterApplied = 0;
+    int gridShown = 0;
+    int panelsCleared = 0;
 };
 
 class DialogTest : public ::testing::Test

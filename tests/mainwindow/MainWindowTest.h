@@ -14,6 +14,7 @@
 #include "mainwindow/uResultPage.h"
 #include "platform/RtlText.h"
 #include "search/uZ3950compo.h"
+#include "support/ResultEntries.h"
 #include "support/TestSupport.h"
 
 #include <QInputDialog>
@@ -53,16 +54,7 @@ inline ModalWatcher::Handler answer(const QString &button, std::optional<QString
     };
 }
 
-// One entry of the main component's list, as a search adds it: the record
-// object holds the record, the entry takes its fields.
-inline void addRecord(TZ3950 &z, const QStringList &fields, const QString &leader,
-                      const QString &display)
-{
-    z.Notice->Clear();
-    z.Notice->SetLeader(leader);
-    z.Notice->setTextMARC(fields);
-    z.AddRecordToList(display, rtl::ListText(fields), leader, false);
-}
+using testsupport::addRecord;
 
 // An entry made by hand, for the fields a search would not give.
 inline TRecord &addEntry(TZ3950 &z, const QString &sort, const QString &author, const QString &isbd,

@@ -424,6 +424,60 @@ TEST(SetSort, LaterEqualKeyComesFirstUnlessDuplicatesAreRefused)
     }
 }
 
+TEST(SortListAgain, EveryEntryGetsTheKeyItWouldGetIfAddedNow)
+{
+    const QStringList records = sixRecords();
+    const QString types = u"agamtc"_s;
+    const auto fill = [&](TZ3950 &z) {
+        for (int i = 0; i < records.size(); ++i) {
+            z.HostName = i % 2 ? u"SITEB"_s : u"SITEA"_s;
+            z.AddRecordToDisplayList(records[i], {},
+                                     u"00000n"_s + types[i] + u"m a2200000 a 4500"_s, i);
+        }
+    };
+    const auto headings = [](const TZ3950 &z) {
+        QStringList out;
+        for (int i = 0; i < z.RecordList.Count(); ++i)
+            out << z.GetRecord(i)->Author;
+        return out;
+    };
+    // The zone order makes one entry per value when entries are added; the
+    // list sorted again keeps its entries.
+    for (const TSortType before : {TSortType::byTitle, TSortType::ByYear, TSortType::BySite}) {
+        for (const TSortType order :
+             {TSortType::byAuthor, TSortType::byAuthorTitle, TSortType::byTitle, TSortType::BySite,
+              TSortType::ByHits, TSortType::ByYear, TSortType::ByDocument}) {
+            SCOPED_TRACE(u"%1 then %2"_s.arg(int(before)).arg(int(order)).toStdString());
+            auto added = component(order);
+            fill(*added);
+            auto again = component(before);
+            fill(*again);
+            again->HostName = u"ELSEWHERE"_s;
+            again->SortResult = order;
+            again->SortListAgain();
+            EXPECT_EQ(keys(*again), keys(*added));
+            EXPECT_EQ(headings(*again), headings(*added));
+            EXPECT_EQ(again->HostName, u"ELSEWHERE"_s);
+        }
+    }
+}
+
+TEST(SortListAgain, EntriesOfEqualKeysKeepTheirOrder)
+{
+    auto z = component(TSortType::byAuthor);
+    for (const QString &id : {u"a"_s, u"b"_s, u"c"_s})
+        z->DisplayRecord(0, crlf({u"001 "_s + id, u"245 10 $a Same title"_s}), true, false);
+    QStringList before;
+    for (int i = 0; i < z->RecordList.Count(); ++i)
+        before << z->GetRecord(i)->BibID;
+    z->SortResult = TSortType::byTitle;
+    z->SortListAgain();
+    QStringList after;
+    for (int i = 0; i < z->RecordList.Count(); ++i)
+        after << z->GetRecord(i)->BibID;
+    EXPECT_EQ(after, before);
+}
+
 // Only a record object that never held a record has no leader.
 TEST(SetSort, ByDocumentWithoutALeaderTurnsToByAuthor)
 {

@@ -1,0 +1,232 @@
+// The commands on the result list as a whole, or on its current entry as a
+// file: the basket of kept records, deleting an entry, saving the current
+// record, copying the identifiers and the index of the group headings.
+
+#include "mainwindow/ResultTree.h"
+#include "mainwindow/uMain.h"
+#include "mainwindow/uRecordPage.h"
+#include "mainwindow/uResultPage.h"
+
+#include "gui/ShellOpen.h"
+#include "platform/MessageSink.h"
+#include "platform/RtlText.h"
+#include "record/SortedLines.h"
+#include "record/UCustomNotice_codecs.h"
+#include "search/uZ3950compo.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QFileDialog>
+#include <QMenu>
+#include <QSaveFile>
+#include <QToolButton>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// The file the save dialog was confirmed with; none when it was cancelled.
+QString chosenFile(QFileDialog &dialog, const QStringList &filters, const QString &title)
+{
+    dialog.setNameFilters(filters);
+    dialog.setWindowTitle(title);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    return dialog.selectedFiles().first();
+}
+
+// Writes the file whole or not at all: a file that was there stays as it was
+// when the new one cannot be written.
+bool writeWhole(const QString &path, const QByteArray &bytes)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+        ShowMessage(path + u" cannot be written: "_s + file.errorString());
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+void TfMain::SetUpResultActions()
+{
+    SaveD = new QFileDialog(this);
+    SaveD->setObjectName(u"SaveD"_s);
+    SaveD->setOption(QFileDialog::DontUseNativeDialog);
+
+    // The basket keeps its copies in the order of their keys.
+    Z_CADDY->RecordList.SetSorted(true);
+    mBInfo = new QMenu(this);
+    mBInfo->setObjectName(u"mBInfo"_s);
+    fCaddyCount = mBInfo->addAction(QString());
+    fCaddyCount->setObjectName(u"mBInfoCount"_s);
+    mBInfo->addAction(ui.aDisplayCaddy);
+    mBInfo->addAction(ui.aEmptyCaddy);
+    auto *caddy = new QToolButton(this);
+    caddy->setObjectName(u"bCaddy"_s);
+    caddy->setDefaultAction(ui.aAddToCaddy);
+    caddy->setMenu(mBInfo);
+    caddy->setPopupMode(QToolButton::MenuButtonPopup);
+    ui.ToolBar1->addWidget(caddy);
+    ShowCaddyCount();
+    for (QAction *action : {ui.aDisplayCaddy, ui.aEmptyCaddy, ui.aAddToCaddy, ui.a001})
+        action->setEnabled(false);
+
+    ResultPage->ui.BSaveRecord->setDefaultAction(ui.aCopyRecord);
+    ResultPage->ui.BIndex->setDefaultAction(ui.aCreateIndex);
+    auto *treeMenu = new QMenu(ResultPage->ui.TTW);
+    treeMenu->setObjectName(u"MTreeMenu"_s);
+    treeMenu->addActions({ui.aAddToCaddy, ui.aDeleteRecord, ui.aCopyRecord, ui.a001});
+    ResultPage->ui.TTW->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(ResultPage->ui.TTW, &QWidget::customContextMenuRequested, this,
+            [this, treeMenu](const QPoint &at) {
+                treeMenu->popup(ResultPage->ui.TTW->viewport()->mapToGlobal(at));
+            });
+    if (auto *gridMenu = ResultPage->findChild<QMenu *>(u"MResultMenu"_s))
+        gridMenu->addAction(ui.aDeleteRecord);
+
+    connect(ui.aAddToCaddy, &QAction::triggered, this, &TfMain::aAddToCaddyExecute);
+    connect(ui.aDisplayCaddy, &QAction::triggered, this, &TfMain::aDisplayCaddyExecute);
+    connect(ui.aEmptyCaddy, &QAction::triggered, this, &TfMain::aEmptyCaddyExecute);
+    connect(ui.aDeleteRecord, &QAction::triggered, this, &TfMain::aDeleteRecordExecute);
+    connect(ui.aCopyRecord, &QAction::triggered, this, &TfMain::aCopyRecordExecute);
+    connect(ui.a001, &QAction::triggered, this, &TfMain::a001Execute);
+    connect(ui.aCreateIndex, &QAction::triggered, this, &TfMain::aCreateIndexExecute);
+}
+
+void TfMain::ShowCaddyCount()
+{
+    const QString caption = QString::number(Z_CADDY->RecordList.Count()) + u" record(s)"_s;
+    fCaddyCount->setText(caption);
+    SetStatusPanel(3, caption);
+}
+
+void TfMain::ClearRecordPanels()
+{
+    ShowReceived({});
+    ResultPage->ui.MISBD->clear();
+}
+
+// ---------------------------------------------------------------------------
+// The basket
+
+void TfMain::aAddToCaddyExecute()
+{
+    const TRecord *entry = TTWModel()->Entry(ResultPage->ui.TTW->currentIndex());
+    if (!entry) {
+        ShowMessage(MainText(u"IDS_114"_s));
+        return;
+    }
+    auto copy = std::make_unique<TRecord>();
+    copy->Assign(*entry);
+    copy->Index = Z_CADDY->RecordList.Count() + 1;
+    // The key is made as the main list's are, from the record's own fields.
+    Z3950->LoadEntryRecord(*copy);
+    Z3950->SetSort(*copy);
+    const QString key = copy->Sort;
+    Z_CADDY->RecordList.AddObject(key, std::move(copy));
+    ui.aDisplayCaddy->setEnabled(true);
+    ui.aEmptyCaddy->setEnabled(true);
+    ShowCaddyCount();
+}
+
+void TfMain::aDisplayCaddyExecute()
+{
+    Z3950->Clear();
+    ResultPage->ui.TTW->clear();
+    const TRecordList &kept = Z_CADDY->RecordList;
+    for (int i = 0; i < kept.Count(); ++i) {
+        const TRecord &entry = *kept.Objects(i);
+        Z3950->LoadEntryRecord(entry);
+        Z3950->HostName = entry.HostName;
+        Z3950->AddRecordToList(entry.ISBD, entry.MARC.toString(), entry.Leader, false);
+    }
+    Z3950->RecordCount = quint32(Z3950->RecordList.Count());
+    ShowGrid();
+}
+
+void TfMain::aEmptyCaddyExecute()
+{
+    Z_CADDY->Clear();
+    // An empty basket has nothing to show: showing it would only empty the
+    // results.
+    ui.aDisplayCaddy->setEnabled(false);
+    ui.aEmptyCaddy->setEnabled(false);
+    ShowCaddyCount();
+    RecordPage->ui.LLeader->clear();
+}
+
+// ---------------------------------------------------------------------------
+// The list and the current record
+
+void TfMain::aDeleteRecordExecute()
+{
+    const TMyRec *data = TTWModel()->Data(ResultPage->ui.TTW->currentIndex());
+    if (!data)
+        return;
+    if (Z3950->DelRecord(data->Index - 1))
+        ShowGrid();
+}
+
+void TfMain::aCopyRecordExecute()
+{
+    RecordPage->ui.AdvTP->show();
+    const QString path = chosenFile(
+        *SaveD, {u"File REC (*.rec)"_s, u"File MARC (*.mrk)"_s, u"All Files (*)"_s}, QString());
+    if (path.isEmpty())
+        return;
+    Z3950->Notice->SetLeader(RecordPage->ui.LLeader->text());
+    QStringList lines = sRecOut;
+    QByteArray record;
+    try {
+        record = Z3950->Notice->ISO2709(this, lines, true);
+    } catch (const ERecordCodecError &e) {
+        ShowMessage(e.message());
+        return;
+    }
+    writeWhole(path, record);
+}
+
+void TfMain::a001Execute()
+{
+    const TRecordList &list = Z3950->RecordList;
+    if (!list.IsEmpty()) {
+        QStringList ids;
+        ids.reserve(list.Count());
+        for (int i = 0; i < list.Count(); ++i)
+            ids.append(list.Objects(i)->BibID);
+        QApplication::clipboard()->setText(ids.join(u'\n'));
+    }
+    ShowMessage(u"ok"_s);
+}
+
+void TfMain::aCreateIndexExecute()
+{
+    TResultTreeModel *model = TTWModel();
+    if (model->TopLevelCount() == 0)
+        return;
+    const QString path =
+        chosenFile(*SaveD, {u"File TXT (*.txt)"_s, u"All files (*)"_s}, u"Index creation"_s);
+    if (path.isEmpty())
+        return;
+    QStringList headings;
+    for (QModelIndex node = model->FirstNode(); node.isValid(); node = model->NextNode(node)) {
+        if (model->rowCount(node) == 0)
+            continue;
+        const TRecord *entry = model->Entry(node);
+        QString heading = entry ? rtl::Trim(entry->Author) : QString();
+        heading.remove(u'\t');
+        if (!heading.isEmpty())
+            headings.append(heading);
+    }
+    SetStatusPanel(1, QString());
+    SortLines(headings, true);
+    QByteArray text;
+    for (const QString &heading : std::as_const(headings))
+        text += heading.toUtf8() + '\n';
+    if (writeWhole(path, text))
+        ShellOpen(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()));
+}

@@ -1,0 +1,364 @@
+// The commands on the result list: the basket, deleting an entry, the
+// identifiers to the clipboard, the index of the group headings, the current
+// record saved as an ISO 2709 file, and the list sorted again by the sort
+// window.
+
+#include "MainWindowTest.h"
+
+#include "dialogs/uFilter.h"
+#include "gui/ShellOpen.h"
+
+#include <QClipboard>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMenu>
+#include <QTemporaryDir>
+
+#include <functional>
+
+using namespace Qt::StringLiterals;
+using namespace guitest;
+
+namespace {
+
+const QString kLeader = u"00000nam a2200000 i 4500"_s;
+
+QStringList book(const QString &id, const QString &author, const QString &title)
+{
+    return {u"001 "_s + id, u"100 1  $a "_s + author, u"245 10 $a "_s + title};
+}
+
+// Answers the save dialog with a file (cancels it without one), and its
+// question whether to replace a file with yes.
+ModalWatcher::Handler saveAs(const QString &path)
+{
+    return [path](QDialog *dialog) {
+        auto *files = qobject_cast<QFileDialog *>(dialog);
+        auto *box = qobject_cast<QMessageBox *>(dialog);
+        if (box && box->button(QMessageBox::Yes)) {
+            box->button(QMessageBox::Yes)->click();
+        } else if (!files) {
+            dialog->reject();
+        } else if (path.isEmpty()) {
+            files->reject();
+        } else {
+            // Typed as the cataloguer types it: the dialog does not take a
+            // selected name into a line that has the focus.
+            files->setDirectory(QFileInfo(path).absolutePath());
+            files->findChild<QLineEdit *>(u"fileNameEdit"_s)->setText(QFileInfo(path).fileName());
+            QMetaObject::invokeMethod(files, "accept", Qt::QueuedConnection);
+        }
+    };
+}
+
+class ResultActions : public MainWindowTest
+{
+protected:
+    void SetUp() override
+    {
+        MainWindowTest::SetUp();
+        main->aEmptyCaddyExecute();
+        search({{u"A"_s, u"Corvaz, Nils"_s, u"Le jardin"_s},
+                {u"B"_s, u"Salvadé, Thaïs"_s, u"La ville"_s},
+                {u"C"_s, u"Aubert, Jean"_s, u"Voyages"_s}});
+    }
+    // The results of a search: the list replaced and shown.
+    void search(const QList<std::array<QString, 3>> &books)
+    {
+        z->Clear();
+        for (const auto &[id, author, title] : books)
+            addRecord(*z, book(id, author, title), kLeader, title);
+        main->ShowGrid();
+    }
+    // The 001s of the list, in list order.
+    QStringList ids() const
+    {
+        QStringList out;
+        for (int i = 0; i < z->RecordList.Count(); ++i)
+            out << z->GetRecord(i)->BibID;
+        return out;
+    }
+    // The node of an entry becomes the focused one.
+    void focus(const QString &id)
+    {
+        for (QModelIndex node = model()->FirstNode(); node.isValid();
+             node = model()->NextNode(node))
+            if (model()->Entry(node)->BibID == id && model()->rowCount(node) == 0) {
+                tree()->setCurrentIndex(node);
+                return;
+            }
+        FAIL() << "no node for " << id.toStdString();
+    }
+    QString basketCaption() const
+    {
+        return main->mBInfo->actions().value(0) ? main->mBInfo->actions().value(0)->text()
+                                                : QString();
+    }
+};
+
+} // namespace
+
+TEST_F(ResultActions, TheBasketAndTheListsCommands)
+{
+    const struct
+    {
+        const char *name;
+        std::function<void()> act;
+        QStringList list;
+        int basket;
+        QStringList messages;
+    } cases[] = {
+        {"add without a focused node",
+         [this] {
+             tree()->setCurrentIndex({});
+             main->aAddToCaddyExecute();
+         },
+         {u"C"_s, u"A"_s, u"B"_s},
+         0,
+         {u"Veuillez sélectionner une notice"_s}},
+        {"the same entry added twice",
+         [this] {
+             focus(u"B"_s);
+             main->ui.aAddToCaddy->trigger();
+             main->ui.aAddToCaddy->trigger();
+         },
+         {u"C"_s, u"A"_s, u"B"_s},
+         2,
+         {}},
+        {"the basket shown after a new search replaces that search",
+         [this] {
+             focus(u"B"_s);
+             main->aAddToCaddyExecute();
+             focus(u"C"_s);
+             main->aAddToCaddyExecute();
+             search({{u"X"_s, u"Morel, Luc"_s, u"Autre"_s}});
+             main->ui.aDisplayCaddy->trigger();
+         },
+         {u"C"_s, u"B"_s},
+         2,
+         {}},
+        {"the basket emptied",
+         [this] {
+             focus(u"A"_s);
+             main->aAddToCaddyExecute();
+             main->ui.aEmptyCaddy->trigger();
+         },
+         {u"C"_s, u"A"_s, u"B"_s},
+         0,
+         {}},
+        {"an entry deleted",
+         [this] {
+             focus(u"A"_s);
+             main->ui.aDeleteRecord->trigger();
+         },
+         {u"C"_s, u"B"_s},
+         0,
+         {}},
+        {"delete without a focused node",
+         [this] {
+             tree()->setCurrentIndex({});
+             main->aDeleteRecordExecute();
+         },
+         {u"C"_s, u"A"_s, u"B"_s},
+         0,
+         {}},
+        {"001 BibID -> clipboard",
+         [this] {
+             QApplication::clipboard()->setText(u"earlier"_s);
+             main->a001Execute();
+             EXPECT_EQ(QApplication::clipboard()->text(), u"C\nA\nB"_s);
+         },
+         {u"C"_s, u"A"_s, u"B"_s},
+         0,
+         {u"ok"_s}},
+        {"001 BibID -> clipboard on an empty list",
+         [this] {
+             search({});
+             QApplication::clipboard()->setText(u"earlier"_s);
+             main->a001Execute();
+             EXPECT_EQ(QApplication::clipboard()->text(), u"earlier"_s);
+         },
+         {},
+         0,
+         {u"ok"_s}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::RecordingMessageSink messages;
+        c.act();
+        QApplication::processEvents();
+        EXPECT_EQ(ids(), c.list);
+        EXPECT_EQ(main->Z_CADDY->RecordList.Count(), c.basket);
+        const QString caption = QString::number(c.basket) + u" record(s)"_s;
+        EXPECT_EQ(basketCaption(), caption);
+        EXPECT_EQ(main->StatusPanel(3), caption);
+        EXPECT_EQ(main->ui.aDisplayCaddy->isEnabled(), c.basket > 0);
+        EXPECT_EQ(main->ui.aEmptyCaddy->isEnabled(), c.basket > 0);
+        EXPECT_EQ(messages.messages(), c.messages);
+        // The next case starts from the same windows as this one did.
+        TearDown();
+        SetUp();
+    }
+}
+
+TEST_F(ResultActions, TheIndexHoldsTheGroupHeadingsSortedOnceEach)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(u"index.txt"_s);
+    QList<QUrl> opened;
+    SetShellOpenHandler([&](const QUrl &url) { opened << url; });
+    const auto restore = qScopeGuard([] { SetShellOpenHandler({}); });
+
+    // Headings as received: blanks around them, a TAB inside, the same
+    // heading twice, a small letter first, and one entry alone.
+    const QStringList headings{u"  Corvaz, Nils "_s, u"Salvad\u00e9,\tTha\u00efs"_s,
+                               u"Corvaz, Nils"_s, u"de Gaulle, Charles"_s, u"Aubert, Jean"_s};
+    z->Clear();
+    int n = 0;
+    for (const QString &heading : headings) {
+        const QString id = QString::number(++n);
+        addEntry(*z, id, heading, u"Titre "_s + id);
+        addEntry(*z, id + u"b"_s, heading, u"Autre "_s + id);
+    }
+    addEntry(*z, u"9"_s, u"Seul, Paul"_s, u"Unique"_s);
+    main->ShowGrid();
+    {
+        ModalWatcher modal(saveAs({}));
+        main->aCreateIndexExecute();
+        EXPECT_EQ(modal.texts(), QStringList{u"Index creation"_s});
+    }
+    EXPECT_FALSE(QFile::exists(path));
+    EXPECT_TRUE(opened.isEmpty());
+
+    {
+        ModalWatcher modal(saveAs(path));
+        main->ui.aCreateIndex->trigger();
+    }
+    QStringList trimmed;
+    for (const QString &heading : headings)
+        trimmed << QString(heading).remove(u'\t').trimmed();
+    trimmed << u"Seul, Paul"_s;
+    // The order and the duplicates of the record model's sorted lists: case
+    // does not count.
+    const testsupport::ProgramResult sorted =
+        testsupport::runProgram(u"env"_s, {u"LC_ALL=C"_s, u"sort"_s, u"-f"_s, u"-u"_s},
+                                (trimmed.join(u'\n') + u'\n').toUtf8());
+    ASSERT_EQ(sorted.exitCode, 0);
+    EXPECT_EQ(QString::fromUtf8(testsupport::readFile(path)), QString::fromUtf8(sorted.out));
+    EXPECT_EQ(opened, QList<QUrl>{QUrl::fromLocalFile(path)});
+
+    // Without author groups the file is written empty.
+    z->DisplayOptions.remove(TZones::oAuthor);
+    main->ShowGrid();
+    {
+        ModalWatcher modal(saveAs(path));
+        main->aCreateIndexExecute();
+    }
+    EXPECT_TRUE(QFileInfo::exists(path));
+    EXPECT_EQ(testsupport::readFile(path), QByteArray());
+
+    // Without nodes nothing is asked.
+    z->Clear();
+    main->ShowGrid();
+    ModalWatcher modal(saveAs(path));
+    main->aCreateIndexExecute();
+    QApplication::processEvents();
+    EXPECT_TRUE(modal.texts().isEmpty());
+}
+
+TEST_F(ResultActions, TheSavedRecordIsTheRecordAsYazMarcdumpReadsIt)
+{
+    if (!testsupport::haveProgram(u"yaz-marcdump"_s))
+        FAIL() << "yaz-marcdump is not installed (scripts/setup-deps)";
+    QTemporaryDir folder;
+    const QString path = folder.filePath(u"record.rec"_s);
+    const QStringList fields{u"001 K1"_s, u"008 991231s1999    sz            000 0 fre d"_s,
+                             u"100 1  $a Keller, Gottfried"_s,
+                             u"245 10 $a Der gr\u00fcne Heinrich $b roman"_s,
+                             u"260    $a Z\u00fcrich $c 1999"_s};
+    z->Clear();
+    addRecord(*z, fields, kLeader, u"Der gr\u00fcne Heinrich"_s);
+    main->ShowGrid();
+    ASSERT_EQ(main->sRecOut, fields);
+
+    {
+        testsupport::RecordingMessageSink messages;
+        ModalWatcher modal(saveAs(path));
+        main->ui.aCopyRecord->trigger();
+        EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join(u' ').toStdString();
+    }
+    EXPECT_FALSE(record().AdvTP->isHidden());
+    const testsupport::ProgramResult dump = testsupport::runProgram(
+        u"yaz-marcdump"_s, {u"-f"_s, u"utf8"_s, u"-t"_s, u"utf8"_s, u"-o"_s, u"line"_s, path});
+    ASSERT_EQ(dump.exitCode, 0) << dump.err.toStdString();
+    QStringList lines = QString::fromUtf8(dump.out).split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_FALSE(lines.isEmpty());
+    const QString leader = lines.takeFirst();
+    // The UTF-8 flag is set.
+    EXPECT_EQ(leader.mid(9, 1), u"a"_s);
+    EXPECT_EQ(lines, fields);
+    const QByteArray written = testsupport::readFile(path);
+    EXPECT_TRUE(written.endsWith('\x1d'));
+
+    // A target that cannot be written, and a record that cannot be made:
+    // each is said, and no file is left half-written.
+    const struct
+    {
+        const char *name;
+        QString target;
+        QStringList lines;
+    } failures[] = {
+        // Root may write anywhere but there.
+        {"a folder where no file can be made", u"/sys/halvik-record.rec"_s, fields},
+        {"a line without a tag", path, {u"001 K1"_s, u"zz"_s}},
+    };
+    for (const auto &f : failures) {
+        SCOPED_TRACE(f.name);
+        main->sRecOut = f.lines;
+        testsupport::RecordingMessageSink messages;
+        ModalWatcher modal(saveAs(f.target));
+        main->aCopyRecordExecute();
+        EXPECT_EQ(messages.messages().size(), 1);
+        EXPECT_EQ(testsupport::readFile(path), written);
+        EXPECT_TRUE(QFileInfo(folder.path()).isDir());
+    }
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files), QStringList{u"record.rec"_s});
+
+    // Cancelled: nothing written.
+    QFile::remove(path);
+    main->sRecOut = fields;
+    ModalWatcher modal(saveAs({}));
+    main->aCopyRecordExecute();
+    EXPECT_FALSE(QFile::exists(path));
+}
+
+TEST_F(ResultActions, NewSortKeepsTheBasketAndShowsTheNewOrder)
+{
+    focus(u"A"_s);
+    main->aAddToCaddyExecute();
+    focus(u"B"_s);
+    main->aAddToCaddyExecute();
+    ASSERT_EQ(main->Z_CADDY->RecordList.Count(), 2);
+
+    fFilter->show();
+    ASSERT_TRUE(fFilter->ui.BNewSort->isEnabled());
+    fFilter->SetSortIndex(int(TSortType::byTitle));
+    fFilter->ui.BNewSort->click();
+    EXPECT_FALSE(fFilter->isVisible());
+    // By title: La ville, Le jardin, Voyages.
+    EXPECT_EQ(ids(), (QStringList{u"B"_s, u"A"_s, u"C"_s}));
+    EXPECT_EQ(textOf(model()->index(0, 0)), u"La ville"_s);
+    EXPECT_EQ(main->Z_CADDY->RecordList.Count(), 2);
+    EXPECT_EQ(basketCaption(), u"2 record(s)"_s);
+
+    main->mBInfo->popup(QPoint(0, 0));
+    saveScreenshot(main->mBInfo, u"basket-menu"_s);
+    main->mBInfo->hide();
+
+    // Nothing shown: nothing to sort.
+    z->Clear();
+    main->ShowGrid();
+    fFilter->show();
+    EXPECT_FALSE(fFilter->ui.BNewSort->isEnabled());
+    fFilter->close();
+}
