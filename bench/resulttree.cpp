@@ -45,6 +45,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 
 using namespace Qt::StringLiterals;
 
@@ -108,6 +109,14 @@ void fill(TZ3950 &z, int count)
 double msSince(const QElapsedTimer &timer)
 {
     return double(timer.nsecsElapsed()) / 1e6;
+}
+
+// The time this thread has run.
+double threadCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
 }
 
 double paint(QWidget *widget)
@@ -265,23 +274,27 @@ int main(int argc, char **argv)
     reference.setUniformRowHeights(true);
     reference.resize(fMain->ResultPage->ui.TTW->size());
 
-    std::printf("%9s  %12s %10s  %18s %10s\n", "entries", "ShowGrid ms", "paint ms",
+    std::printf("%9s  %12s %8s %10s  %18s %10s\n", "entries", "ShowGrid ms", "CPU ms", "paint ms",
                 "QStandardItem ms", "paint ms");
     for (const int count : {small, large}) {
         fill(z, count);
-        // The best of three: the machine may be shared.
+        // The best of three, and the thread's own time: the machine may be
+        // shared.
         double shown = 1e9;
+        double cpu = 1e9;
         for (int round = 0; round < 3; ++round) {
+            const double cpuBefore = threadCpuMs();
             QElapsedTimer timer;
             timer.start();
             fMain->ShowGrid();
             shown = std::min(shown, msSince(timer));
+            cpu = std::min(cpu, threadCpuMs() - cpuBefore);
         }
         const double shownPaint = paint(fMain->ResultPage->ui.TTW);
         double referencePaint = 0;
         const double reference_ms = standardModel(z, reference, referencePaint);
-        std::printf("%9d  %12.1f %10.1f  %18.1f %10.1f\n", count, shown, shownPaint, reference_ms,
-                    referencePaint);
+        std::printf("%9d  %12.1f %8.1f %10.1f  %18.1f %10.1f\n", count, shown, cpu, shownPaint,
+                    reference_ms, referencePaint);
         std::fflush(stdout);
     }
 

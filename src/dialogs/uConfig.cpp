@@ -1,7 +1,6 @@
 #include "dialogs/uConfig.h"
 
-#include "mainwindow/LanguageDispatcher.h"
-#include "mainwindow/uMain.h"
+#include "gui/LanguageDispatcher.h"
 #include "platform/Registry.h"
 #include "search/uZ3950compo.h"
 
@@ -25,8 +24,9 @@ TFieldDef integer(const char16_t *name, TFieldType type = TFieldType::Integer)
 
 } // namespace
 
-TfConfig::TfConfig(QWidget *parent)
+TfConfig::TfConfig(IMainWindow &mainWindow, QWidget *parent)
     : QDialog(parent)
+    , fMainWindow(mainWindow)
 {
     ui.setupUi(this);
 
@@ -80,8 +80,7 @@ void TfConfig::cStyleChange()
     const int style = StyleOfChoice(position);
     if (style < 0)
         return;
-    if (fMain)
-        fMain->SetAppStyle(style);
+    fMainWindow.SetAppStyle(style);
     TRegistry reg;
     if (reg.OpenKey(kUserKey, false))
         reg.WriteInteger(u"AppStyle"_s, position);

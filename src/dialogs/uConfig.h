@@ -9,6 +9,7 @@
 
 #include <QDialog>
 
+#include "dialogs/IMainWindow.h"
 #include "platform/ClientDataSet.h"
 #include "platform/HttpClient.h"
 
@@ -19,7 +20,7 @@ class TfConfig : public QDialog
     Q_OBJECT
 
 public:
-    explicit TfConfig(QWidget *parent = nullptr);
+    explicit TfConfig(IMainWindow &mainWindow, QWidget *parent = nullptr);
     ~TfConfig() override;
 
     Ui::TfConfig ui;
@@ -45,6 +46,9 @@ public:
     // The cataloguing client's edit-window title for a user-interface
     // language (1 French, 2 English, 3 German); empty for others.
     static QString VirtuaEditionWndNameFor(int language);
+
+private:
+    IMainWindow &fMainWindow;
 };
 
 extern TfConfig *fConfig;

@@ -1,12 +1,11 @@
 #include "dialogs/uFilter.h"
 
-#include "mainwindow/LanguageDispatcher.h"
-#include "mainwindow/uMain.h"
-#include "mainwindow/uSearchPage.h"
+#include "gui/LanguageDispatcher.h"
 #include "search/uZ3950compo.h"
 
 #include <QButtonGroup>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QRadioButton>
 #include <QSignalBlocker>
 
@@ -27,8 +26,9 @@ void selectIndex(QComboBox *combo, int index)
 
 } // namespace
 
-TfFilter::TfFilter(QWidget *parent)
+TfFilter::TfFilter(IMainWindow &mainWindow, QWidget *parent)
     : QDialog(parent)
+    , fMainWindow(mainWindow)
 {
     ui.setupUi(this);
     fSortGroup = new QButtonGroup(this);
@@ -62,12 +62,15 @@ QStringList TfFilter::SortCaptions() const
     return captions;
 }
 
+QList<QComboBox *> TfFilter::SortBoxes() const
+{
+    return {&fMainWindow.SortBox(), &fMainWindow.SRUSortBox()};
+}
+
 void TfFilter::CopySortCaptions()
 {
-    if (!fMain || !fMain->SearchPage)
-        return;
     const QStringList captions = SortCaptions();
-    for (QComboBox *combo : {fMain->SearchPage->ui.cbSort, fMain->SearchPage->ui.cbSRUSort}) {
+    for (QComboBox *combo : SortBoxes()) {
         const QSignalBlocker quiet(combo);
         combo->clear();
         combo->addItems(captions);
@@ -77,22 +80,20 @@ void TfFilter::CopySortCaptions()
 
 void TfFilter::rSortByClick()
 {
-    if (!fMain || !fMain->Z3950)
-        return;
-    TZ3950 &z = *fMain->Z3950;
+    TZ3950 &z = fMainWindow.MainSearch();
     const int index = SortIndex();
     z.SortResult = TSortType(index);
     z.SortCallNumber = ui.cCallNumberSort->isChecked();
     ui.gSortZone->setEnabled(index == kByZone);
     if (!ui.eSortSubfield->text().isEmpty())
         z.SortZone = ui.eSortField->text() + u'$' + ui.eSortSubfield->text();
-    for (QComboBox *combo : {fMain->SearchPage->ui.cbSort, fMain->SearchPage->ui.cbSRUSort}) {
+    for (QComboBox *combo : SortBoxes()) {
         const QSignalBlocker quiet(combo);
         selectIndex(combo, index);
     }
     if (index == kByZone && isVisible())
         ui.eSortField->setFocus();
-    fMain->SaveSortResult = z.SortResult;
+    fMainWindow.SetSaveSortResult(z.SortResult);
 }
 
 void TfFilter::ManageFilter()
@@ -102,19 +103,16 @@ void TfFilter::ManageFilter()
          {ui.eFilterfield, ui.eFilterSubfield, ui.eFilterWord, ui.eSortField, ui.eSortSubfield,
           ui.eConditionSubfield, ui.eConditionValue})
         filtered = filtered || !edit->text().isEmpty();
-    filtered = filtered || !ui.MFilterLocation->toPlainText().isEmpty() || SortIndex() > 0;
-    if (fMain && fMain->SearchPage)
-        filtered = filtered || fMain->SearchOptionsSet();
+    filtered = filtered || !ui.MFilterLocation->toPlainText().isEmpty() || SortIndex() > 0 ||
+               fMainWindow.SearchOptionsSet();
     isFiltered = filtered;
-    if (fMain) {
-        if (filtered) {
-            if (fMain->StatusPanel(2).isEmpty())
-                fMain->SetStatusPanel(2, u"Filter/option on"_s);
-            fMain->SearchPage->ui.BSuppressFilter->setEnabled(true);
-        } else {
-            fMain->SetStatusPanel(2, QString());
-            SuppressFilter();
-        }
+    if (filtered) {
+        if (fMainWindow.StatusPanel(2).isEmpty())
+            fMainWindow.SetStatusPanel(2, u"Filter/option on"_s);
+        fMainWindow.EnableSuppressFilter(true);
+    } else {
+        fMainWindow.SetStatusPanel(2, QString());
+        SuppressFilter();
     }
     rSortByClick();
 }
@@ -128,12 +126,10 @@ void TfFilter::SuppressFilter()
           ui.eConditionSubfield, ui.eConditionValue, ui.eConditionSubfield2, ui.eConditionValue2})
         edit->clear();
     ui.cNot->setChecked(false);
-    if (fMain && fMain->SearchPage) {
-        fMain->SearchPage->ui.BSuppressFilter->setEnabled(false);
-        for (QComboBox *combo : {fMain->SearchPage->ui.cbSort, fMain->SearchPage->ui.cbSRUSort}) {
-            const QSignalBlocker quiet(combo);
-            selectIndex(combo, 0);
-        }
+    fMainWindow.EnableSuppressFilter(false);
+    for (QComboBox *combo : SortBoxes()) {
+        const QSignalBlocker quiet(combo);
+        selectIndex(combo, 0);
     }
 }
 

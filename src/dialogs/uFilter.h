@@ -8,6 +8,8 @@
 
 #include <QDialog>
 
+#include "dialogs/IMainWindow.h"
+
 #include "ui_uFilter.h"
 
 class QButtonGroup;
@@ -17,7 +19,7 @@ class TfFilter : public QDialog
     Q_OBJECT
 
 public:
-    explicit TfFilter(QWidget *parent = nullptr);
+    explicit TfFilter(IMainWindow &mainWindow, QWidget *parent = nullptr);
 
     Ui::TfFilter ui;
 
@@ -46,7 +48,10 @@ private:
     // The main window's sort combos take the captions of the active
     // language, each keeping its choice.
     void CopySortCaptions();
+    // The main window's sort boxes, of the Z39.50 and the SRU tab.
+    QList<QComboBox *> SortBoxes() const;
 
+    IMainWindow &fMainWindow;
     QButtonGroup *fSortGroup = nullptr;
 };
 

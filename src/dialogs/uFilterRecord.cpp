@@ -1,15 +1,16 @@
 #include "dialogs/uFilterRecord.h"
 
-#include "mainwindow/LanguageDispatcher.h"
-#include "mainwindow/uMain.h"
-#include "mainwindow/uSearchPage.h"
+#include "gui/LanguageDispatcher.h"
+
+#include <QComboBox>
 
 using namespace Qt::StringLiterals;
 
 TfFilterRecord *fFilterRecord = nullptr;
 
-TfFilterRecord::TfFilterRecord(QWidget *parent)
+TfFilterRecord::TfFilterRecord(IMainWindow &mainWindow, QWidget *parent)
     : QDialog(parent)
+    , fMainWindow(mainWindow)
 {
     ui.setupUi(this);
     TLanguageDispatcher::Instance().Register(this, u"TfFilterRecord"_s);
@@ -25,6 +26,6 @@ void TfFilterRecord::ResetRecordFilter()
     ui.CFAuthor->setEditText(QString());
     ui.CFEdPlace->setEditText(QString());
     ui.eRecContain->clear();
-    if (fMain && fMain->SearchPage && fMain->SearchPage->ui.cbSRUSort->count() > 0)
-        fMain->SearchPage->ui.cbSRUSort->setCurrentIndex(0);
+    if (fMainWindow.SRUSortBox().count() > 0)
+        fMainWindow.SRUSortBox().setCurrentIndex(0);
 }

@@ -5,6 +5,8 @@
 
 #include <QDialog>
 
+#include "dialogs/IMainWindow.h"
+
 #include "ui_uFilterRecord.h"
 
 class TfFilterRecord : public QDialog
@@ -12,7 +14,7 @@ class TfFilterRecord : public QDialog
     Q_OBJECT
 
 public:
-    explicit TfFilterRecord(QWidget *parent = nullptr);
+    explicit TfFilterRecord(IMainWindow &mainWindow, QWidget *parent = nullptr);
 
     Ui::TfFilterRecord ui;
 
@@ -20,6 +22,9 @@ public:
     // emptied; the SRU page's sort back to its first order. The entries'
     // visibility is not changed.
     void ResetRecordFilter();
+
+private:
+    IMainWindow &fMainWindow;
 };
 
 extern TfFilterRecord *fFilterRecord;

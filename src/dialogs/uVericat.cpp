@@ -1,6 +1,6 @@
 #include "dialogs/uVericat.h"
 
-#include "mainwindow/LanguageDispatcher.h"
+#include "gui/LanguageDispatcher.h"
 
 using namespace Qt::StringLiterals;
 

@@ -1,7 +1,6 @@
 #include "dialogs/uWaitForResults.h"
 
-#include "mainwindow/LanguageDispatcher.h"
-#include "mainwindow/uMain.h"
+#include "gui/LanguageDispatcher.h"
 #include "search/uZ3950compo.h"
 
 #include <QApplication>
@@ -12,8 +11,9 @@ using namespace Qt::StringLiterals;
 
 TfWaitForResults *fWaitForResults = nullptr;
 
-TfWaitForResults::TfWaitForResults(QWidget *parent)
+TfWaitForResults::TfWaitForResults(IMainWindow &mainWindow, QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+    , fMainWindow(mainWindow)
 {
     ui.setupUi(this);
     setModal(false);
@@ -83,8 +83,7 @@ void TfWaitForResults::ShowSite(int n, const QString &text)
 
 void TfWaitForResults::BStopClick()
 {
-    if (fMain && fMain->Z3950)
-        fMain->Z3950->Terminated = true;
+    fMainWindow.MainSearch().Terminated = true;
     QApplication::processEvents();
 }
 
@@ -102,10 +101,8 @@ void TfWaitForResults::AnimStop()
 
 void TfWaitForResults::CenterOnMainWindow()
 {
-    if (!fMain)
-        return;
     QRect r = geometry();
-    r.moveCenter(fMain->geometry().center());
+    r.moveCenter(fMainWindow.Geometry().center());
     setGeometry(r);
 }
 

@@ -7,6 +7,8 @@
 
 #include <QDialog>
 
+#include "dialogs/IMainWindow.h"
+
 #include "ui_uWaitForResults.h"
 
 class QLabel;
@@ -20,7 +22,7 @@ public:
     static constexpr int RowCount = 10;
     static constexpr int RowHeight = 23;
 
-    explicit TfWaitForResults(QWidget *parent = nullptr);
+    explicit TfWaitForResults(IMainWindow &mainWindow, QWidget *parent = nullptr);
 
     Ui::TfWaitForResults ui;
 
@@ -51,6 +53,9 @@ public:
 protected:
     void showEvent(QShowEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+
+private:
+    IMainWindow &fMainWindow;
 };
 
 extern TfWaitForResults *fWaitForResults;

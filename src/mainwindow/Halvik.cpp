@@ -7,8 +7,8 @@
 #include "dialogs/uImportDlg.h"
 #include "dialogs/uVericat.h"
 #include "dialogs/uWaitForResults.h"
-#include "mainwindow/GuiMessageSink.h"
-#include "mainwindow/LanguageDispatcher.h"
+#include "gui/GuiMessageSink.h"
+#include "gui/LanguageDispatcher.h"
 #include "mainwindow/uCheckAuthorities.h"
 #include "mainwindow/uGoogle.h"
 #include "mainwindow/uMain.h"
@@ -41,10 +41,10 @@ QString InstanceLockPath()
 void CreateForms()
 {
     fMain = new TfMain;
-    fWaitForResults = new TfWaitForResults;
-    fConfig = new TfConfig;
-    fFilter = new TfFilter;
-    fFilterRecord = new TfFilterRecord;
+    fWaitForResults = new TfWaitForResults(fMain->ForDialogs());
+    fConfig = new TfConfig(fMain->ForDialogs());
+    fFilter = new TfFilter(fMain->ForDialogs());
+    fFilterRecord = new TfFilterRecord(fMain->ForDialogs());
     FVericat = new TFVericat;
     fImportDLG = new TfImportDLG;
     fBrowse = new TfBrowse;

@@ -1,6 +1,6 @@
 #include "mainwindow/uAbout.h"
 
-#include "mainwindow/ShellOpen.h"
+#include "gui/ShellOpen.h"
 #include "mainwindow/uMain.h"
 
 #include <QEvent>

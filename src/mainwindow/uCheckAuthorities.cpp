@@ -1,6 +1,6 @@
 #include "mainwindow/uCheckAuthorities.h"
 
-#include "mainwindow/LanguageDispatcher.h"
+#include "gui/LanguageDispatcher.h"
 
 using namespace Qt::StringLiterals;
 

@@ -1,6 +1,6 @@
 #include "mainwindow/uDownLoadVersion.h"
 
-#include "mainwindow/ShellOpen.h"
+#include "gui/ShellOpen.h"
 
 #include <QEvent>
 

@@ -1,10 +1,11 @@
 #pragma once
 
-// The main window and the program's shell: the first showing with its
-// start-up steps (version check, language, splash, user name, settings),
-// Initialize, which (re)loads every setting and hands the mapping tables to
-// the engine, the language menu, fonts and application style, the message
-// dialog ShowMyMessage, the shell commands and the closing of the window.
+// The main window and the program's shell: its creation, window events,
+// message dialog ShowMyMessage, status bar, shell commands and closing
+// (uMain.cpp); the first showing with its start-up steps on the splash
+// (uMain_startup.cpp); the version check (uMain_version.cpp); Initialize,
+// which (re)loads every setting and hands the mapping tables to the engine,
+// the language menu, fonts and application style (uMain_settings.cpp).
 // The pages (search, list, record) are widgets of their own; the commands on
 // them come with their own modules.
 
@@ -20,7 +21,6 @@
 
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <thread>
 
@@ -35,6 +35,7 @@ class QModelIndex;
 class TCoverLoader;
 class TRecord;
 class TResultTreeModel;
+class IMainWindow;
 class IRecordMemo;
 class ITextBox;
 class TRecordPage;
@@ -87,13 +88,10 @@ public:
     // The window's own scratch profile table, lent to the basket's record.
     TClientDataSet CDSTemp;
 
-    // The window's lock, taken by the hand-over of search results and by the
-    // configuration's system save. Never held across a point where events
-    // run (a dialog, a pause that lets events through).
-    std::unique_ptr<std::mutex> CS;
-
     // --- fields of the shell ---
-    QStringList sRecOut; // converted record lines that feed the field grid
+    // The current entry's lines as received, or as the grid gives them back;
+    // they feed the field grid and the copy and save actions.
+    QStringList sRecOut;
     bool firstLog = true;
     QString CptName; // the user name; names the user's record file
     QString IP;
@@ -238,6 +236,9 @@ public:
     bool StartupDone() const { return fStartupDone; }
     // The splash while start-up runs (the global fSplash), else null.
     TfSplash *Splash() const { return fSplash; }
+    // The window as the dialogs see it, given to those that need it when
+    // they are created.
+    IMainWindow &ForDialogs() { return *fForDialogs; }
 
     // --- searching (uMain_search.cpp) ---
 
@@ -279,15 +280,11 @@ public:
     struct TSearchProgress
     {
         enum Kind { Hits, Record };
-        int Launch = 0;
         int Row = 0;
         QString Site;
         Kind What = Hits;
         quint32 Value = 0;
     };
-    // Queues a progress message for the window; it keeps its order with the
-    // other changes the search handlers queue.
-    void PostSearchProgress(const TSearchProgress &progress);
     // One progress message: the site's row shows its hits, its bar moves.
     void WMSearchProgress(const TSearchProgress &progress);
 
@@ -394,14 +391,12 @@ private:
     void StopSites();
     void SetBusyCursor(bool busy);
     void cbSortChange(int index);
-    // Runs f on this window's thread after what is already queued; dropped
-    // when the search of that launch was stopped meanwhile.
-    void PostToWindow(int launch, std::function<void()> f);
     int ProgressRow(const QString &site) const;
     // An error line of a site: in the progress window's error list, and in
     // the site's row while it shows nothing else.
     void ShowSiteError(const QString &site, const QString &line);
 
+    std::unique_ptr<IMainWindow> fForDialogs;
     std::unique_ptr<IRecordMemo> fMemoX;
     std::unique_ptr<ITextBox> fLangBox;
     std::unique_ptr<ITextBox> fCountryBox;
@@ -422,10 +417,9 @@ private:
     int fRecordPageTab = 0;
 
     // Searching.
+    // From a launch that handed a site out until its results are handed
+    // over or the search is stopped; the runner's reports count only then.
     bool fSearchRunning = false;
-    // Numbers the launches; a stopped search's queued changes carry an old
-    // number.
-    int fLaunch = 0;
     QHash<QString, int> fProgressRows;
     bool fBusyCursor = false;
 };

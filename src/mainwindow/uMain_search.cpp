@@ -2,15 +2,16 @@
 // the ticked sites to the multi-site runner, the progress of the sites in the
 // progress window and the hand-over of the collected records to Z3950.
 //
-// The runner calls its handlers on this thread, with copies of what each
-// worker reported. What they change in windows is queued behind the progress
-// messages, so that every change reaches the windows in the order the
-// workers made it, and none runs inside the runner's own delivery.
+// The runner calls its handlers on this thread, one report at a time, with
+// copies of what each worker reported and in the order the workers made
+// them: the handlers change the windows at once, so every change reaches
+// them in that order too. The handlers must not wait on anything (no modal
+// dialog): the runner is delivering while they run.
 
 #include "dialogs/uFilter.h"
 #include "dialogs/uFilterRecord.h"
 #include "dialogs/uWaitForResults.h"
-#include "mainwindow/LanguageDispatcher.h"
+#include "gui/LanguageDispatcher.h"
 #include "mainwindow/uMain.h"
 #include "mainwindow/uRecordPage.h"
 #include "mainwindow/uResultPage.h"
@@ -113,22 +114,22 @@ void appendLine(QLabel *label, const QString &line)
 void TfMain::SetUpSearch()
 {
     Z3950Thrd->SRU = SRU.get();
-    // Each handler runs when the queue reaches it, with the copy of the event.
-    const auto queued = [this](void (TfMain::*handler)(const TZ3950ThrdEvent &)) {
+    // The runner hands each report to its handler on this thread, in the
+    // order the workers made them; a report of a search that is no longer
+    // running (the runner delivers the last ones while it stops) changes
+    // nothing.
+    const auto running = [this](void (TfMain::*handler)(const TZ3950ThrdEvent &)) {
         return [this, handler](TZ3950Thrd *, const TZ3950ThrdEvent &e) {
-            PostToWindow(fLaunch, [this, handler, e] { (this->*handler)(e); });
+            if (fSearchRunning)
+                (this->*handler)(e);
         };
     };
-    Z3950Thrd->OnBeginSearch = queued(&TfMain::Z3950ThrdBeginSearch);
-    Z3950Thrd->OnGetRecordNumber = [this](TZ3950Thrd *, const TZ3950ThrdEvent &e) {
-        Z3950ThrdGetRecordNumber(e);
-    };
-    Z3950Thrd->OnRenderRecord = [this](TZ3950Thrd *, const TZ3950ThrdEvent &e) {
-        Z3950ThrdRenderRecord(e);
-    };
-    Z3950Thrd->OnEndSearch = queued(&TfMain::Z3950ThrdEndSearch);
-    Z3950Thrd->OnError = queued(&TfMain::Z3950ThrdError);
-    Z3950Thrd->OnThreadException = queued(&TfMain::Z3950ThrdThreadException);
+    Z3950Thrd->OnBeginSearch = running(&TfMain::Z3950ThrdBeginSearch);
+    Z3950Thrd->OnGetRecordNumber = running(&TfMain::Z3950ThrdGetRecordNumber);
+    Z3950Thrd->OnRenderRecord = running(&TfMain::Z3950ThrdRenderRecord);
+    Z3950Thrd->OnEndSearch = running(&TfMain::Z3950ThrdEndSearch);
+    Z3950Thrd->OnError = running(&TfMain::Z3950ThrdError);
+    Z3950Thrd->OnThreadException = running(&TfMain::Z3950ThrdThreadException);
     Z3950Thrd->OnSearchDone = [this](TZ3950Thrd *) { Z3950ThrdSearchDone(); };
 
     Z3950->OnBeginSearch = [this](TZ3950 *) { Z3950BeginSearch(); };
@@ -152,17 +153,6 @@ void TfMain::SetUpSearch()
     for (QCheckBox *box : {page.cIndex, page.cNoDisplay, page.cSaveInFile})
         connect(box, &QCheckBox::clicked, this, manageFilter);
     ui.sBar->installEventFilter(new ClickFilter(this, [this] { BSuppressFilterClick(); }));
-}
-
-void TfMain::PostToWindow(int launch, std::function<void()> f)
-{
-    QMetaObject::invokeMethod(
-        this,
-        [this, launch, f = std::move(f)] {
-            if (launch == fLaunch)
-                f();
-        },
-        Qt::QueuedConnection);
 }
 
 void TfMain::SetBusyCursor(bool busy)
@@ -377,9 +367,12 @@ void TfMain::bLaunchClick()
         return;
     }
 
-    // Reset.
+    // Reset. Results to be merged go back to the runner, whose list the
+    // new sites join and which hands them all over again.
     ExportCanceled = false;
     SetStatusPanel(3, QString());
+    if (page.cFusion->isChecked())
+        Z3950Thrd->RecordList.AddAll(std::move(Z3950->RecordList));
     Z3950->Clear();
     SRU->Clear();
     sRecOut.clear();
@@ -435,7 +428,6 @@ void TfMain::bLaunchClick()
 
     // From here the search runs: a second launch or a reset would pull the
     // results away under it.
-    ++fLaunch;
     fSearchRunning = true;
     fProgressRows.clear();
     page.BLaunch->setEnabled(false);
@@ -555,10 +547,10 @@ void TfMain::StopSearch()
     if (!Z3950Thrd)
         return;
     const bool running = SearchRunning();
+    // What the stopped workers reported, which Clear delivers, is dropped,
+    // and so is the end of the search.
+    fSearchRunning = false;
     Z3950Thrd->Clear();
-    // What the stopped workers reported is dropped when its turn comes, and
-    // so is the end of the search.
-    ++fLaunch;
     if (running) {
         EndSearchState();
         if (fWaitForResults)
@@ -583,14 +575,9 @@ int TfMain::ProgressRow(const QString &site) const
     return fProgressRows.value(site, TfWaitForResults::RowCount + 1);
 }
 
-void TfMain::PostSearchProgress(const TSearchProgress &progress)
-{
-    PostToWindow(progress.Launch, [this, progress] { WMSearchProgress(progress); });
-}
-
 void TfMain::WMSearchProgress(const TSearchProgress &progress)
 {
-    if (progress.Launch != fLaunch || !fWaitForResults)
+    if (!fWaitForResults)
         return;
     if (progress.Row > TfWaitForResults::RowCount) {
         fWaitForResults->ui.LInfos->show();
@@ -627,8 +614,7 @@ void TfMain::Z3950ThrdBeginSearch(const TZ3950ThrdEvent &)
 
 void TfMain::Z3950ThrdGetRecordNumber(const TZ3950ThrdEvent &e)
 {
-    PostSearchProgress(
-        {fLaunch, ProgressRow(e.SiteName), e.SiteName, TSearchProgress::Hits, e.RecordCount});
+    WMSearchProgress({ProgressRow(e.SiteName), e.SiteName, TSearchProgress::Hits, e.RecordCount});
 }
 
 void TfMain::Z3950ThrdRenderRecord(const TZ3950ThrdEvent &e)
@@ -636,12 +622,9 @@ void TfMain::Z3950ThrdRenderRecord(const TZ3950ThrdEvent &e)
     quint32 n = e.Records > 0 ? quint32(e.Records) + 1 : 0;
     if (SRU->NumberOfRecords != 0)
         n = SRU->NumberOfRecords;
-    const int launch = fLaunch;
-    PostToWindow(launch, [this, n] {
-        if (ui.PControl->currentWidget() == SearchPage)
-            SetStatusPanel(1, QString::number(n));
-    });
-    PostSearchProgress({launch, ProgressRow(e.SiteName), e.SiteName, TSearchProgress::Record, n});
+    if (ui.PControl->currentWidget() == SearchPage)
+        SetStatusPanel(1, QString::number(n));
+    WMSearchProgress({ProgressRow(e.SiteName), e.SiteName, TSearchProgress::Record, n});
     // "Stop" of the progress window: the sites stop at their next record.
     if (Z3950->Terminated)
         Z3950Thrd->SetTerminated(true);
@@ -685,34 +668,24 @@ void TfMain::Z3950ThrdSearchDone()
     // A search that was stopped hands nothing over.
     if (!fSearchRunning)
         return;
-    QStringList runnerLines;
-    {
-        // One step: no event runs while the lock is held.
-        std::scoped_lock lock(*CS, Z3950ModuleLock);
-        TRecordList &from = Z3950Thrd->RecordList;
-        TRecordList &to = Z3950->RecordList;
-        to.Clear();
-        for (int i = 0; i < from.Count(); ++i) {
-            auto copy = std::make_unique<TRecord>();
-            if (const TRecord *entry = from.Objects(i))
-                copy->Assign(*entry);
-            to.AddObject(from.Strings(i), std::move(copy));
-        }
-        Z3950->ActiveRecord = to.Count();
-        runnerLines = from.Lines();
-    }
+    // The entries move: the main list becomes their one store.
+    const int collected = Z3950Thrd->RecordList.Count();
+    const QStringList scanned = Z3950->Scan ? Z3950Thrd->RecordList.Lines() : QStringList();
+    Z3950->RecordList.Clear();
+    Z3950->RecordList.AddAll(std::move(Z3950Thrd->RecordList));
+    Z3950->ActiveRecord = Z3950->RecordList.Count();
     setActionsEnabled(this, kHandOverActions, true);
     Ui::TSearchPage &page = SearchPage->ui;
     if (Z3950->Scan) {
-        ResultPage->ui.MResultRec->setPlainText(runnerLines.join(u'\n'));
-        sRecOut = runnerLines;
+        ResultPage->ui.MResultRec->setPlainText(scanned.join(u'\n'));
+        sRecOut = scanned;
     } else {
         if (!Z3950->RecordList.Sorted())
             Z3950->RecordList.SetSorted(true);
         if (page.cSaveInFile->isChecked()) {
             triggerAction(this, kExportAction);
         } else if (page.cNoDisplay->isChecked()) {
-            SetStatusPanel(1, QString::number(runnerLines.size()));
+            SetStatusPanel(1, QString::number(collected));
             setActionsEnabled(this, {u"aPrint"_s, kExportAction}, true);
             ResultPage->ui.MResultRec->setPlainText(u"No display\n"_s + StatusPanel(1) +
                                                     u" records in memory"_s);

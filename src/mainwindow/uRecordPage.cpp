@@ -5,9 +5,9 @@
 
 #include "mainwindow/uRecordPage.h"
 
+#include "gui/ShellOpen.h"
 #include "mainwindow/CoverLoader.h"
 #include "mainwindow/ResultTree.h"
-#include "mainwindow/ShellOpen.h"
 #include "mainwindow/uMain.h"
 #include "mainwindow/uResultPage.h"
 #include "mainwindow/uSearchPage.h"

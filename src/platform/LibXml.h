@@ -25,7 +25,14 @@ namespace libxml {
 struct Deleter
 {
     void operator()(xmlDoc *doc) const { xmlFreeDoc(doc); }
-    void operator()(xmlParserCtxt *ctxt) const { xmlFreeParserCtxt(ctxt); }
+    // A document the parser made for itself and never handed out (a SAX
+    // parse that met an entity declaration builds one) goes with it.
+    void operator()(xmlParserCtxt *ctxt) const
+    {
+        if (ctxt->myDoc)
+            xmlFreeDoc(ctxt->myDoc);
+        xmlFreeParserCtxt(ctxt);
+    }
     void operator()(xmlBuffer *buffer) const { xmlBufferFree(buffer); }
     // Text that libxml2 allocated for the caller.
     void operator()(xmlChar *text) const { xmlFree(text); }

@@ -37,7 +37,6 @@
 #include <atomic>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 
 class IXMLCursor;
@@ -357,9 +356,6 @@ public:
     using EMessageError::EMessageError;
 };
 
-// Guards the multi-site runner's list of workers, process-wide.
-inline std::mutex Z3950ModuleLock;
-
 // ---------------------------------------------------------------------------
 // The component's values. They travel whole: a search's settings go from the
 // main window's component to the multi-site runner, to each of its workers
@@ -672,6 +668,9 @@ public:
                                 const QString &aLeader, int p);
     // Cleans, converts and shows one MARC text and adds its entry.
     void DisplayRecord(int Index, const QString &res, bool KeepOriginal, bool Transform);
+    // The same for a record's lines (which hold no line end), as a reader
+    // that builds lines has them.
+    void DisplayRecord(int Index, QStringList lines, bool KeepOriginal);
     // Builds an entry from a display line and a MARC text (the record object
     // holds the record already) and inserts it.
     void AddRecordToList(const QString &aISBD, const QString &aMarc, const QString &aLeader,

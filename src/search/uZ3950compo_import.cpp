@@ -84,11 +84,12 @@ void importRecords(TZ3950 &z, MarcXmlReader &reader, int Limit)
                 }
             z.Notice->Clear();
             z.Notice->SetLeader(record.leader.isEmpty() ? kDefaultLeader : record.leader);
-            z.Notice->setTextMARC(record.lines);
-            // DisplayRecord fires OnDisplayRecord: the handler learns of each
-            // record once.
-            if (!z.Notice->TextMARC().isEmpty())
-                z.DisplayRecord(number, rtl::ListText(record.lines), true, false);
+            // DisplayRecord reads the record into the record object, once;
+            // its OnDisplayRecord handler, which runs first, finds the text
+            // there already. The handler learns of each record once.
+            z.Notice->TextMARC() = record.lines;
+            if (!record.lines.isEmpty())
+                z.DisplayRecord(number, record.lines, true);
         } catch (const std::exception &e) {
             errors += u"Error in record "_s + QString::number(number + 1) + u": "_s +
                       import::MessageOf(e) + u"\r\n"_s + rtl::ListText(record.lines) + u"\r\n"_s;

@@ -209,6 +209,12 @@ void TZ3950::DisplayRecord(int Index, const QString &res, bool KeepOriginal, boo
     displayLines(Index, rtl::SplitListText(text), res.isEmpty(), KeepOriginal);
 }
 
+void TZ3950::DisplayRecord(int Index, QStringList lines, bool KeepOriginal)
+{
+    const bool empty = lines.isEmpty();
+    displayLines(Index, std::move(lines), empty, KeepOriginal);
+}
+
 void TZ3950::displayLines(int Index, QStringList lines, bool empty, bool KeepOriginal)
 {
     if (OnDisplayRecord)

@@ -2,11 +2,9 @@
 
 #include "search/uZ3950compo_sru.h"
 
-#include <QSocketNotifier>
+#include <QElapsedTimer>
 
 #include <cxxabi.h>
-#include <sys/eventfd.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <optional>
@@ -65,7 +63,7 @@ void TZ3950WorkerThread::Execute()
 {
     using Kind = TZ3950Thrd::Item::Kind;
     const auto post = [this](Kind kind, TZ3950ThrdEvent event) {
-        Parent->post({kind, std::move(event), nullptr});
+        Parent->post({kind, std::move(event), {}, nullptr});
     };
     std::unique_ptr<TZ3950> z;
     std::optional<TZ3950ThrdEvent> failure;
@@ -98,14 +96,9 @@ void TZ3950WorkerThread::Execute()
             post(Kind::RenderRecord, eventOf(cli));
         };
         cli.OnEndSearch = [&](TZ3950 *) {
-            // The site's entries go to the runner's list before its end is
-            // told, so that a handler of the end finds them there.
-            TZ3950ThrdEvent e = eventOf(cli);
-            {
-                std::lock_guard lock(Z3950ModuleLock);
-                Parent->RecordList.AddAll(std::move(cli.RecordList));
-            }
-            post(Kind::EndSearch, std::move(e));
+            // The site's entries travel with its end, so that a handler of
+            // the end finds them in the runner's list.
+            Parent->post({Kind::EndSearch, eventOf(cli), std::move(cli.RecordList), nullptr});
         };
 
         cli.LoadFromProfile(Site.HostName);
@@ -178,26 +171,33 @@ void TZ3950WorkerThread::Execute()
         failure->isSRU = Site.isSRU;
         post(Kind::ThreadException, std::move(*failure));
     }
-    Parent->post({Kind::Ended, {}, shared_from_this()});
+    Parent->post({Kind::Ended, {}, {}, shared_from_this()});
 }
 
 // --- Runner ---------------------------------------------------------------
+
+namespace {
+
+// How long one turn of delivery may hold the runner's thread.
+constexpr int kDeliverySliceMs = 10;
+
+} // namespace
 
 TZ3950Thrd::TZ3950Thrd(QObject *AOwner)
     : QObject(AOwner)
 {
     // YAZ is made ready here, on the GUI thread, before any worker runs.
     TZoom::InitZoom();
-    m_wakeFd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-    m_wake = new QSocketNotifier(qintptr(m_wakeFd), QSocketNotifier::Read, this);
-    connect(m_wake, &QSocketNotifier::activated, this, [this] { deliver(); });
+    connect(
+        this, &TZ3950Thrd::reported, this, [this] { deliver(kDeliverySliceMs); },
+        Qt::QueuedConnection);
 }
 
 TZ3950Thrd::~TZ3950Thrd()
 {
     std::vector<std::shared_ptr<TZ3950WorkerThread>> workers;
     {
-        std::lock_guard lock(Z3950ModuleLock);
+        std::lock_guard lock(m_lock);
         workers.swap(m_workers);
     }
     for (const auto &w : workers)
@@ -206,14 +206,10 @@ TZ3950Thrd::~TZ3950Thrd()
         if (w->m_thread.joinable())
             w->m_thread.join();
     }
-    {
-        std::lock_guard lock(m_queueLock);
-        m_queue.clear();
-    }
-    delete m_wake;
-    ::close(m_wakeFd);
-    std::lock_guard lock(Z3950ModuleLock);
-    RecordList.Clear();
+    // What they posted is dropped; so is a queued delivery, with this
+    // object.
+    std::lock_guard lock(m_lock);
+    m_queue.clear();
 }
 
 void TZ3950Thrd::SetProfileTable(const TClientDataSet &table)
@@ -247,7 +243,7 @@ void TZ3950Thrd::Add(bool isSRU, const QString &SiteName, const QString &Host, i
     }
     w->ProfileTable = m_profileTable;
     {
-        std::lock_guard lock(Z3950ModuleLock);
+        std::lock_guard lock(m_lock);
         m_workers.push_back(std::move(w));
     }
     // The launch goes on: a site that ended before this one was added does
@@ -259,7 +255,7 @@ void TZ3950Thrd::Search()
 {
     std::vector<TZ3950WorkerThread *> toStart;
     {
-        std::lock_guard lock(Z3950ModuleLock);
+        std::lock_guard lock(m_lock);
         int id = 1;
         for (const auto &w : m_workers) {
             w->ID = id++;
@@ -275,13 +271,12 @@ void TZ3950Thrd::Search()
 
 int TZ3950Thrd::GetCount() const
 {
-    std::lock_guard lock(Z3950ModuleLock);
+    std::lock_guard lock(m_lock);
     return int(m_workers.size());
 }
 
 TRecord *TZ3950Thrd::GetRecord(int Index) const
 {
-    std::lock_guard lock(Z3950ModuleLock);
     if (Index < 0 || Index >= RecordList.Count())
         return nullptr;
     return RecordList.Objects(Index);
@@ -292,7 +287,7 @@ void TZ3950Thrd::SetTerminated(bool Value)
     m_terminated = Value;
     if (!Value)
         return;
-    std::lock_guard lock(Z3950ModuleLock);
+    std::lock_guard lock(m_lock);
     for (const auto &w : m_workers)
         w->Terminate();
 }
@@ -301,7 +296,7 @@ void TZ3950Thrd::Clear()
 {
     std::vector<std::shared_ptr<TZ3950WorkerThread>> workers;
     {
-        std::lock_guard lock(Z3950ModuleLock);
+        std::lock_guard lock(m_lock);
         workers = m_workers;
     }
     for (const auto &w : workers)
@@ -312,10 +307,9 @@ void TZ3950Thrd::Clear()
     }
     // What they reported goes out before the list is emptied; the end of a
     // worker that never started is handled here.
-    deliver();
+    deliver(-1);
     for (const auto &w : workers)
         workerEnded(w);
-    std::lock_guard lock(Z3950ModuleLock);
     RecordList.Clear();
 }
 
@@ -323,59 +317,72 @@ void TZ3950Thrd::post(Item item)
 {
     bool wake = false;
     {
-        std::lock_guard lock(m_queueLock);
-        wake = m_queue.empty();
+        std::lock_guard lock(m_lock);
         m_queue.push_back(std::move(item));
+        wake = !std::exchange(m_wakePosted, true);
     }
-    if (wake) {
-        const quint64 one = 1;
-        [[maybe_unused]] const ssize_t n = ::write(m_wakeFd, &one, sizeof one);
-    }
+    if (wake)
+        Q_EMIT reported(QPrivateSignal());
 }
 
-void TZ3950Thrd::deliver()
+void TZ3950Thrd::deliver(int sliceMs)
 {
-    quint64 count = 0;
-    [[maybe_unused]] const ssize_t n = ::read(m_wakeFd, &count, sizeof count);
+    QElapsedTimer slice;
+    slice.start();
     for (;;) {
         Item item;
         {
-            std::lock_guard lock(m_queueLock);
-            if (m_queue.empty())
+            std::lock_guard lock(m_lock);
+            if (m_queue.empty()) {
+                m_wakePosted = false;
                 return;
+            }
+            if (sliceMs >= 0 && slice.hasExpired(sliceMs)) {
+                // The rest at the next turn: the window repaints and takes
+                // input in between.
+                m_wakePosted = true;
+                Q_EMIT reported(QPrivateSignal());
+                return;
+            }
             item = std::move(m_queue.front());
             m_queue.pop_front();
         }
-        const TZ3950ThrdNotifyEvent *handler = nullptr;
-        switch (item.kind) {
-        case Item::BeginSearch:
-            handler = &OnBeginSearch;
-            break;
-        case Item::GetRecordNumber:
-            handler = &OnGetRecordNumber;
-            break;
-        case Item::RenderRecord:
-            handler = &OnRenderRecord;
-            break;
-        case Item::EndSearch:
-            handler = &OnEndSearch;
-            break;
-        case Item::ProfileLoaded:
-            handler = &OnProfileLoaded;
-            break;
-        case Item::Error:
-            handler = &OnError;
-            break;
-        case Item::ThreadException:
-            handler = &OnThreadException;
-            break;
-        case Item::Ended:
-            workerEnded(item.worker);
-            break;
-        }
-        if (handler && *handler)
-            (*handler)(this, item.event);
+        deliverItem(item);
     }
+}
+
+void TZ3950Thrd::deliverItem(Item &item)
+{
+    const TZ3950ThrdNotifyEvent *handler = nullptr;
+    switch (item.kind) {
+    case Item::BeginSearch:
+        handler = &OnBeginSearch;
+        break;
+    case Item::GetRecordNumber:
+        handler = &OnGetRecordNumber;
+        break;
+    case Item::RenderRecord:
+        handler = &OnRenderRecord;
+        break;
+    case Item::EndSearch:
+        RecordList.AddAll(std::move(item.entries));
+        handler = &OnEndSearch;
+        break;
+    case Item::ProfileLoaded:
+        handler = &OnProfileLoaded;
+        break;
+    case Item::Error:
+        handler = &OnError;
+        break;
+    case Item::ThreadException:
+        handler = &OnThreadException;
+        break;
+    case Item::Ended:
+        workerEnded(item.worker);
+        break;
+    }
+    if (handler && *handler)
+        (*handler)(this, item.event);
 }
 
 void TZ3950Thrd::workerEnded(const std::shared_ptr<TZ3950WorkerThread> &worker)
@@ -387,7 +394,7 @@ void TZ3950Thrd::workerEnded(const std::shared_ptr<TZ3950WorkerThread> &worker)
         worker->m_thread.join();
     bool empty = false;
     {
-        std::lock_guard lock(Z3950ModuleLock);
+        std::lock_guard lock(m_lock);
         std::erase(m_workers, worker);
         empty = m_workers.empty();
     }

@@ -5,15 +5,16 @@
 //
 // The runner lives on the GUI thread (any thread that runs a Qt event loop).
 // Whatever a worker reports reaches the runner's handlers on that thread, in
-// the order the workers made it, as copies of values (TZ3950ThrdEvent): no
-// handler ever gets a pointer to a component that a worker frees. The
-// records of a site that has ended are moved into the runner's RecordList
-// by its worker, under the runner's lock; OnEndSearch for that site comes
-// after. OnSearchDone fires once per launch, after the last worker of the
-// launch has ended. The runner learns of ends through the GUI thread's event
-// loop, so the sites handed out by one run of GUI code (without returning
-// to the event loop in between) are one launch, however early some of them
-// end.
+// the order the workers made it, as copies of values (TZ3950ThrdEvent) that
+// travel one hop: the worker queues them, the thread's event loop hands them
+// to the handlers, which may change windows at once. No handler ever gets a
+// pointer to a component that a worker frees. A site's entries travel with
+// its end: they join the runner's RecordList on that thread just before
+// OnEndSearch fires for it, so RecordList is only ever touched there.
+// OnSearchDone fires once per launch, after the last worker of the launch
+// has ended. The runner learns of ends through the GUI thread's event loop,
+// so the sites handed out by one run of GUI code (without returning to the
+// event loop in between) are one launch, however early some of them end.
 //
 // Cancelling (SetTerminated, Clear, the destructor) reaches a worker at its
 // next record or within a fraction of a second of a network wait.
@@ -32,7 +33,6 @@
 #include <thread>
 #include <vector>
 
-class QSocketNotifier;
 class TSRU;
 class TZ3950Thrd;
 
@@ -109,6 +109,8 @@ private:
 // Add, and by the worker to its component.
 class TZ3950Thrd : public QObject, public TSearchSettings
 {
+    Q_OBJECT
+
 public:
     explicit TZ3950Thrd(QObject *AOwner = nullptr);
     // Cancels the workers still running and waits for them; no event fires.
@@ -123,8 +125,7 @@ public:
     quint32 RecordCount = 0;
 
     // The collected entries: each ended site's, in the order the sites
-    // ended, duplicates kept. Guarded by Z3950ModuleLock while workers run;
-    // read it on the GUI thread once OnSearchDone has fired.
+    // ended, duplicates kept. Read and changed on the runner's thread only.
     TRecordList RecordList;
     TRecord *Records(int Index) const { return GetRecord(Index); }
 
@@ -162,6 +163,12 @@ public:
     // Set: every listed worker stops at its next record.
     void SetTerminated(bool Value);
 
+Q_SIGNALS:
+    // A worker has queued a report: the runner's thread delivers it at its
+    // next turn of the event loop. (A signal, so that what crosses threads
+    // is made on the runner's thread when the two are connected.)
+    void reported(QPrivateSignal);
+
 private:
     friend class TZ3950WorkerThread;
 
@@ -178,24 +185,29 @@ private:
             Ended
         } kind;
         TZ3950ThrdEvent event;
+        TRecordList entries;                        // EndSearch only
         std::shared_ptr<TZ3950WorkerThread> worker; // Ended only
     };
 
-    // Worker threads hand their items over here.
+    // Worker threads hand their items over here; the runner's thread takes
+    // them at its next turn of the event loop (reported).
     void post(Item item);
     // Delivers the items posted so far, one at a time (a handler may call
-    // back into the runner).
-    void deliver();
+    // back into the runner). With a time slice, what is left after it waits
+    // for the next turn of the event loop, so that a flood of records never
+    // holds the thread for long.
+    void deliver(int sliceMs);
+    void deliverItem(Item &item);
     void workerEnded(const std::shared_ptr<TZ3950WorkerThread> &worker);
     void fireDone();
 
-    std::vector<std::shared_ptr<TZ3950WorkerThread>> m_workers; // Z3950ModuleLock
+    // Guards m_workers, m_queue and m_wakePosted, which workers reach.
+    mutable std::mutex m_lock;
+    std::vector<std::shared_ptr<TZ3950WorkerThread>> m_workers;
+    std::deque<Item> m_queue;
+    bool m_wakePosted = false; // a delivery is queued on the runner's thread
+
     TClientDataSet m_profileTable;
     bool m_terminated = false;
     bool m_donePending = false;
-
-    std::mutex m_queueLock;
-    std::deque<Item> m_queue; // m_queueLock
-    int m_wakeFd = -1;
-    QSocketNotifier *m_wake = nullptr;
 };

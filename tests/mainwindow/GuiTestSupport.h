@@ -6,12 +6,13 @@
 // under the build tree.
 
 #include "support/PrintQt.h"
+#include "support/Screenshots.h"
 #include "support/TestSupport.h"
 
 #include "dialogs/uConfig.h"
-#include "mainwindow/GuiMessageSink.h"
+#include "gui/GuiMessageSink.h"
+#include "gui/LanguageDispatcher.h"
 #include "mainwindow/Halvik.h"
-#include "mainwindow/LanguageDispatcher.h"
 #include "mainwindow/uMain.h"
 #include "platform/ProgramFolder.h"
 #include "search/uZ3950compo.h"
@@ -81,16 +82,7 @@ inline QStringList comboItems(const QComboBox *box)
     return items;
 }
 
-inline void saveScreenshot(QWidget *window, const QString &name)
-{
-    // Layouts that a change asked for run before the picture is taken.
-    for (int i = 0; i < 3; ++i) {
-        QApplication::sendPostedEvents();
-        QApplication::processEvents();
-    }
-    QDir().mkpath(QStringLiteral(HALVIK_SCREENSHOTS));
-    window->grab().save(QStringLiteral(HALVIK_SCREENSHOTS "/") + name + u".png"_s);
-}
+using testsupport::saveScreenshot;
 
 // Answers every modal dialog that opens while it lives: records its object
 // name and text and runs the handler (default: accept).

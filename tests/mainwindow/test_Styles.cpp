@@ -6,7 +6,7 @@
 
 #include "dialogs/uConfig.h"
 #include "dialogs/uWaitForResults.h"
-#include "mainwindow/AppStyles.h"
+#include "gui/AppStyles.h"
 #include "mainwindow/uRecordPage.h"
 #include "mainwindow/uResultPage.h"
 #include "mainwindow/uSearchPage.h"

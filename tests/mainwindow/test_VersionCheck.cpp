@@ -4,7 +4,7 @@
 
 #include "GuiTestSupport.h"
 
-#include "mainwindow/ShellOpen.h"
+#include "gui/ShellOpen.h"
 #include "mainwindow/uDownLoadVersion.h"
 #include "platform/IniFile.h"
 #include "support/CatalogueServers.h"

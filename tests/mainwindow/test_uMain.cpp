@@ -10,7 +10,7 @@
 #include "dialogs/uFilterRecord.h"
 #include "dialogs/uImportDlg.h"
 #include "dialogs/uVericat.h"
-#include "mainwindow/ShellOpen.h"
+#include "gui/ShellOpen.h"
 #include "mainwindow/uAbout.h"
 #include "mainwindow/uCheckAuthorities.h"
 #include "mainwindow/uGoogle.h"

@@ -143,7 +143,8 @@ TEST_F(ProgressTest, OneLaunchOverSeveralCataloguesHandsEachReachableSiteOverOnc
     EXPECT_EQ(EntriesOf(u"ZTEST"_s), fast);
     EXPECT_EQ(EntriesOf(u"ZSLOW"_s), slow);
     EXPECT_EQ(fMain->Z3950->RecordList.Count(), demo + fast + slow);
-    EXPECT_EQ(fMain->Z3950Thrd->RecordList.Count(), demo + fast + slow);
+    // Moved, not copied: the main list is their one store.
+    EXPECT_EQ(fMain->Z3950Thrd->RecordList.Count(), 0);
 
     // Each site has its row in the order of the list; the closed port's
     // shows its error, which the error list has too.
@@ -238,7 +239,6 @@ TEST_F(ProgressTest, StopEndsTheRunningSitesAndKeepsWhatCame)
     Page().BLaunch->click();
     // The fast site's records are collected; the other still waits.
     ASSERT_TRUE(waitUntil([] {
-        std::lock_guard lock(Z3950ModuleLock);
         return fMain->Z3950Thrd->RecordList.Count() == 6;
     }));
     ASSERT_TRUE(fMain->SearchRunning());

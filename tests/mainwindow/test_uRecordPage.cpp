@@ -4,9 +4,9 @@
 
 #include "MainWindowTest.h"
 
+#include "gui/GuiMessageSink.h"
+#include "gui/ShellOpen.h"
 #include "mainwindow/CoverLoader.h"
-#include "mainwindow/GuiMessageSink.h"
-#include "mainwindow/ShellOpen.h"
 #include "platform/ClientDataSet.h"
 #include "support/HttpTestServer.h"
 

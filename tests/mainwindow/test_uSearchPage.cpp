@@ -251,6 +251,23 @@ TEST_F(SearchPageTest, MergingKeepsTheEarlierResults)
     EXPECT_EQ(EntriesOf(u"ZTEST-DB1"_s), 2);
 }
 
+TEST_F(SearchPageTest, MergingKeepsTheResultsAsTheyWereLeft)
+{
+    Page().eSearchString1->setText(u"3"_s);
+    ASSERT_TRUE(Launch());
+    ASSERT_EQ(EntriesOf(u"ZTEST"_s), 3);
+    // The list is the results' one store: what was taken out of it stays out.
+    ASSERT_TRUE(fMain->Z3950->DelRecord(0));
+    fMain->ShowGrid();
+    Page().cFusion->setChecked(true);
+    Tick({u"ZTEST-DB1"_s});
+    Page().eSearchString1->setText(u"4"_s);
+    ASSERT_TRUE(Launch());
+    EXPECT_EQ(EntriesOf(u"ZTEST"_s), 2);
+    EXPECT_EQ(EntriesOf(u"ZTEST-DB1"_s), 4);
+    EXPECT_EQ(fMain->Z3950->RecordList.Count(), 6);
+}
+
 TEST_F(SearchPageTest, AMenuCriterionGoesIntoItsCombo)
 {
     struct Case

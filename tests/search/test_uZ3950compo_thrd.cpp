@@ -52,7 +52,13 @@ protected:
         runner->OnBeginSearch = record(u"Begin"_s);
         runner->OnGetRecordNumber = record(u"GetRecordNumber"_s);
         runner->OnRenderRecord = record(u"Render"_s);
-        runner->OnEndSearch = record(u"End"_s);
+        runner->OnEndSearch = [this, end = record(u"End"_s)](TZ3950Thrd *sender,
+                                                             const TZ3950ThrdEvent &e) {
+            // A site's entries are in the list by the time its end is told.
+            endedEntries += e.Records;
+            EXPECT_EQ(runner->RecordList.Count(), endedEntries) << e.SiteName.toStdString();
+            end(sender, e);
+        };
         runner->OnError = record(u"Error"_s);
         runner->OnThreadException = record(u"ThreadException"_s);
         runner->OnSearchDone = [this](TZ3950Thrd *) {
@@ -114,6 +120,7 @@ protected:
     std::unique_ptr<TZ3950Thrd> runner;
     std::vector<std::pair<QString, TZ3950ThrdEvent>> events;
     int done = 0;
+    int endedEntries = 0;
     int endsBeforeDone = -1;
     int entriesAtDone = -1;
 };

@@ -1,4 +1,4 @@
-#include "mainwindow/ShellOpen.h"
+#include "gui/ShellOpen.h"
 
 #include <QDesktopServices>
 

@@ -1,4 +1,4 @@
-#include "mainwindow/AppStyles.h"
+#include "gui/AppStyles.h"
 
 #include <QApplication>
 #include <QColor>

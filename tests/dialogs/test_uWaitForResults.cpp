@@ -1,7 +1,7 @@
 // The search progress window and the splash window: their rows, note,
 // handlers and texts.
 
-#include "GuiTestSupport.h"
+#include "DialogTest.h"
 
 #include "dialogs/uSplash.h"
 #include "dialogs/uWaitForResults.h"
@@ -10,46 +10,36 @@
 #include <QProgressBar>
 
 using namespace Qt::StringLiterals;
-using namespace guitest;
+using namespace dialogtest;
 
 namespace {
 
-int visibleRows()
+int visibleRows(const TfWaitForResults &w)
 {
     int rows = 0;
     for (int n = 1; n <= TfWaitForResults::RowCount; ++n) {
-        const bool label = fWaitForResults->SiteLabel(n)->isVisible();
-        EXPECT_EQ(label, fWaitForResults->ProgressBar(n)->isVisible()) << n;
+        const bool label = w.SiteLabel(n)->isVisible();
+        EXPECT_EQ(label, w.ProgressBar(n)->isVisible()) << n;
         rows += label ? 1 : 0;
     }
     return rows;
 }
 
-class ProgressWindow : public WindowTest
+class ProgressWindow : public DialogTest
 {
 protected:
-    void SetUp() override
-    {
-        WindowTest::SetUp();
-        halvik::CreateForms();
-    }
-    void TearDown() override
-    {
-        halvik::DestroyForms();
-        WindowTest::TearDown();
-    }
+    TfWaitForResults w{main};
 };
 
 } // namespace
 
 TEST_F(ProgressWindow, TwelveSitesShowTenRowsAndTheNote)
 {
-    TfWaitForResults &w = *fWaitForResults;
     w.show();
     w.ResetRows();
     const int baseHeight = w.ui.L1->y() + w.ui.GErrors->height() + 39;
     EXPECT_EQ(w.height(), baseHeight);
-    EXPECT_EQ(visibleRows(), 0);
+    EXPECT_EQ(visibleRows(w), 0);
     EXPECT_FALSE(w.ui.LInfos->isVisible());
 
     w.ui.eSort->setText(u"Sort: Auteur\n@attr 1=4 \"jardin\""_s);
@@ -60,7 +50,7 @@ TEST_F(ProgressWindow, TwelveSitesShowTenRowsAndTheNote)
         EXPECT_EQ(w.height(), baseHeight + std::min(site, 10) * TfWaitForResults::RowHeight);
         EXPECT_EQ(w.ui.LInfos->isVisible(), site > 10);
     }
-    EXPECT_EQ(visibleRows(), 10);
+    EXPECT_EQ(visibleRows(w), 10);
     EXPECT_EQ(w.SiteLabel(10)->text(), u"SITE10 = 70"_s);
     // Every row stays above the error box, which keeps to the bottom.
     EXPECT_LT(w.SiteLabel(10)->geometry().bottom(), w.ui.GErrors->y());
@@ -72,7 +62,7 @@ TEST_F(ProgressWindow, TwelveSitesShowTenRowsAndTheNote)
     // The next search starts from nothing again.
     w.ResetRows();
     EXPECT_EQ(w.height(), baseHeight);
-    EXPECT_EQ(visibleRows(), 0);
+    EXPECT_EQ(visibleRows(w), 0);
     EXPECT_FALSE(w.ui.LInfos->isVisible());
     EXPECT_TRUE(w.ui.MErrors->toPlainText().isEmpty());
     for (int n = 1; n <= TfWaitForResults::RowCount; ++n)
@@ -81,25 +71,24 @@ TEST_F(ProgressWindow, TwelveSitesShowTenRowsAndTheNote)
 
 TEST_F(ProgressWindow, BarsAreFoundByNameWithoutRegardToCase)
 {
-    EXPECT_EQ(fWaitForResults->ProgressBar(2)->objectName(), u"p2"_s);
-    EXPECT_EQ(fWaitForResults->ProgressBar(3)->objectName(), u"p3"_s);
-    EXPECT_EQ(fWaitForResults->ProgressBar(10)->objectName(), u"P10"_s);
-    EXPECT_EQ(fWaitForResults->ProgressBar(0), nullptr);
-    EXPECT_EQ(fWaitForResults->ProgressBar(11), nullptr);
-    EXPECT_EQ(fWaitForResults->SiteLabel(11), nullptr);
+    EXPECT_EQ(w.ProgressBar(2)->objectName(), u"p2"_s);
+    EXPECT_EQ(w.ProgressBar(3)->objectName(), u"p3"_s);
+    EXPECT_EQ(w.ProgressBar(10)->objectName(), u"P10"_s);
+    EXPECT_EQ(w.ProgressBar(0), nullptr);
+    EXPECT_EQ(w.ProgressBar(11), nullptr);
+    EXPECT_EQ(w.SiteLabel(11), nullptr);
 }
 
 TEST_F(ProgressWindow, StopTellsTheSearchAndDoneEnablesClose)
 {
-    TfWaitForResults &w = *fWaitForResults;
-    fMain->move(40, 30);
+    main.window.setGeometry(40, 30, 1150, 780);
     w.show();
-    EXPECT_LE((w.geometry().center() - fMain->geometry().center()).manhattanLength(), 2);
+    EXPECT_LE((w.geometry().center() - main.window.geometry().center()).manhattanLength(), 2);
     EXPECT_EQ(w.ui.Label1->text(), u"Recherche en cours"_s);
     w.ui.Bclose->setEnabled(false);
-    fMain->Z3950->Terminated = false;
+    main.search.Terminated = false;
     w.ui.BStop->click();
-    EXPECT_TRUE(fMain->Z3950->Terminated);
+    EXPECT_TRUE(main.search.Terminated);
 
     w.AnimStop();
     EXPECT_EQ(w.ui.Label1->text(), u"Recherche terminée"_s);
@@ -125,7 +114,7 @@ TEST_F(ProgressWindow, TheSplashIsTheSizeOfItsPictureAndShowsEachStepAtOnce)
         EXPECT_EQ(splash.ui.BInfo->text(), text);
     });
     splash.SetInfo(u"Check config files..."_s);
-    splash.ui.Label1->setText(TfMain::Version());
+    splash.ui.Label1->setText(u"4.6"_s);
     saveScreenshot(&splash, u"splash-window"_s);
     EXPECT_EQ(shown, QStringList{u"Check config files..."_s});
 }

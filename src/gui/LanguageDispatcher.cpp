@@ -1,4 +1,4 @@
-#include "mainwindow/LanguageDispatcher.h"
+#include "gui/LanguageDispatcher.h"
 
 #include <QAbstractButton>
 #include <QAction>

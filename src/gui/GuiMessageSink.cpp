@@ -1,4 +1,4 @@
-#include "mainwindow/GuiMessageSink.h"
+#include "gui/GuiMessageSink.h"
 
 #include <QApplication>
 #include <QMessageBox>

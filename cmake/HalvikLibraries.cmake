@@ -1,0 +1,40 @@
+# halvik_library_headers(<target> <folder>)
+# A library shows its own folder's headers, and no others, to what links it:
+# its include root holds one link, named after the folder, to src/<folder>.
+# A file of src/<a> can thus include "<b>/x.h" only when <a>'s library links
+# <b>'s, so the layers (the record model below the engine, the dialogs below
+# the main window) are kept by the build itself.
+function(halvik_library_headers target folder)
+  set(root ${CMAKE_BINARY_DIR}/include/${folder})
+  file(MAKE_DIRECTORY ${root})
+  file(CREATE_LINK ${CMAKE_SOURCE_DIR}/src/${folder} ${root}/${folder} SYMBOLIC)
+  target_include_directories(${target} PUBLIC ${root})
+endfunction()
+
+# halvik_add_window_library(<folder> [EXCLUDE <files...>] LIBS <libs...>)
+# A static library of windows: the .cpp files of src/<folder> (but those
+# excluded), each with its Qt Designer layout resources/ui/<name>.ui when
+# there is one. The layout classes (ui_<name>.h), which the windows' headers
+# include, are generated into the library's own include folder.
+function(halvik_add_window_library folder)
+  cmake_parse_arguments(ARG "" "" "EXCLUDE;LIBS" ${ARGN})
+  set(dir ${CMAKE_SOURCE_DIR}/src/${folder})
+  file(GLOB sources CONFIGURE_DEPENDS ${dir}/*.cpp)
+  foreach(excluded ${ARG_EXCLUDE})
+    list(REMOVE_ITEM sources ${dir}/${excluded})
+  endforeach()
+  set(layouts)
+  foreach(source ${sources})
+    get_filename_component(name ${source} NAME_WE)
+    if(EXISTS ${CMAKE_SOURCE_DIR}/resources/ui/${name}.ui)
+      list(APPEND layouts ${CMAKE_SOURCE_DIR}/resources/ui/${name}.ui)
+    endif()
+  endforeach()
+  add_library(${folder} STATIC ${sources} ${layouts})
+  set_target_properties(${folder} PROPERTIES
+    AUTOMOC ON AUTOUIC ON AUTOUIC_SEARCH_PATHS ${CMAKE_SOURCE_DIR}/resources/ui)
+  halvik_library_headers(${folder} ${folder})
+  target_include_directories(${folder} PUBLIC
+    ${CMAKE_CURRENT_BINARY_DIR}/${folder}_autogen/include)
+  target_link_libraries(${folder} PUBLIC ${ARG_LIBS} Qt6::Widgets)
+endfunction()

@@ -1,0 +1,51 @@
+#pragma once
+
+// What the dialogs may ask of the main window.
+//
+// The dialogs are a layer below the main window: the main window includes
+// them and creates them, while they include none of its headers (their
+// library cannot see them). A dialog that needs the main window takes an
+// IMainWindow in its constructor, which the main window gives
+// (TfMain::ForDialogs); what every window shares (translations, styles,
+// message boxes, opening addresses) lives below both, in src/gui. A dialog
+// that needs more of the main window adds a method here, named for what it
+// needs rather than for the control that holds it, and the main window
+// implements it.
+
+#include <QString>
+
+class QComboBox;
+class QRect;
+class TZ3950;
+enum class TSortType : quint8;
+
+class IMainWindow
+{
+public:
+    virtual ~IMainWindow() = default;
+
+    // The main search component (Z3950): the result list, its order and
+    // filters, and the flag that stops a search.
+    virtual TZ3950 &MainSearch() = 0;
+    // The order of the main search before a search; the result tree puts it
+    // back.
+    virtual void SetSaveSortResult(TSortType order) = 0;
+    // Where the main window is on the screen.
+    virtual QRect Geometry() const = 0;
+
+    // Status bar panels 0 to 3.
+    virtual QString StatusPanel(int index) const = 0;
+    virtual void SetStatusPanel(int index, const QString &text) = 0;
+    // Gives the main window an application style (a number of the
+    // configuration's style box).
+    virtual void SetAppStyle(int style) = 0;
+
+    // The sort boxes of the search page's Z39.50 and SRU tabs, which follow
+    // the sort window's order.
+    virtual QComboBox &SortBox() = 0;
+    virtual QComboBox &SRUSortBox() = 0;
+    // The search page's button that removes the filters and the order.
+    virtual void EnableSuppressFilter(bool on) = 0;
+    // One of the search page's search options is on.
+    virtual bool SearchOptionsSet() const = 0;
+};

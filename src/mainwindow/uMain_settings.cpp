@@ -1,0 +1,382 @@
+// The settings of the window: Initialize, the language, the fonts and the style.
+
+#include "mainwindow/uMain.h"
+
+#include "dialogs/uConfig.h"
+#include "dialogs/uFilter.h"
+#include "dialogs/uWaitForResults.h"
+#include "gui/AppStyles.h"
+#include "gui/LanguageDispatcher.h"
+#include "mainwindow/uRecordPage.h"
+#include "mainwindow/uResultPage.h"
+#include "mainwindow/uSearchPage.h"
+#include "platform/IniFile.h"
+#include "platform/MessageSink.h"
+#include "platform/ProgramFolder.h"
+#include "platform/Registry.h"
+#include "platform/Vigenere.h"
+#include "search/uZ3950compo.h"
+
+#include <QFileInfo>
+#include <QListWidget>
+#include <QStyle>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString kUserKey = QString::fromUtf16(TZ3950::UserSettingsKey);
+constexpr int kSitesInOneColumn = 15;
+
+QListWidgetItem *addCheckItem(QListWidget *list, const QIcon &icon, const QString &name)
+{
+    auto *item = new QListWidgetItem(icon, name, list);
+    item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+    item->setCheckState(Qt::Unchecked);
+    return item;
+}
+
+QString programFolderWithSlash()
+{
+    return program::Folder() + u'/';
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Initialize
+
+bool TfMain::Initialize()
+{
+    // 1.
+    const QString iniName = TZ3950::GetIniFile(u".ini"_s);
+    if (!QFileInfo::exists(iniName)) {
+        Z3950->WriteLog(iniName + u" missing. Please control your installation"_s);
+        return false;
+    }
+    // 2.
+    {
+        TIniFile ini(iniName);
+        const QString cipherKey = vigenere::IniKey(ini);
+        GoogleURL = ini.ReadString(u"EXTERNAL DATAS"_s, u"GooglebooksURL"_s);
+        Z3950->Proxy.Port = ini.ReadString(u"PROXY"_s, u"Port"_s);
+        if (Z3950->Proxy.Port != u"0"_s)
+            ui.LProxy->setText(u"Proxy on"_s);
+        else
+            ui.LProxy->clear();
+        Z3950->Proxy.UserName = ini.ReadString(u"PROXY"_s, u"Username"_s);
+        Z3950->Proxy.Password =
+            vigenere::Decrypt(ini.ReadString(u"PROXY"_s, u"Password"_s), cipherKey);
+        Z3950->Proxy.URL = ini.ReadString(u"PROXY"_s, u"URL"_s);
+        GoogleURL = DecipherUrlKey(GoogleURL, cipherKey);
+        AmazonURL = ini.ReadString(u"EXTERNAL DATAS"_s, u"AmazonURL"_s);
+        SummaryZone = ini.ReadString(u"EXTERNAL DATAS"_s, u"SummaryZone"_s);
+        CDTitlesZone = ini.ReadString(u"EXTERNAL DATAS"_s, u"CDTitlesZone"_s);
+        if (ini.ReadString(u"URL"_s, u"CfgFilePath"_s) != programFolderWithSlash()) {
+            try {
+                ini.WriteString(u"URL"_s, u"CfgFilePath"_s, programFolderWithSlash());
+            } catch (const EIniFileException &e) {
+                Z3950->WriteLog(e.message());
+            }
+        }
+    }
+    // 3.
+    const QString oaiName = program::ResolveBareName(u"oai.ini"_s);
+    Ui::TSearchPage &search = SearchPage->ui;
+    if (QFileInfo::exists(oaiName)) {
+        const TIniFile oai(oaiName);
+        search.eListMetadataFormats->setCurrentText(
+            oai.ReadString(u"SITE"_s, u"ListMetadataFormats"_s));
+        search.eVerb->setText(oai.ReadString(u"SITE"_s, u"Verb"_s));
+        search.eSet->setText(oai.ReadString(u"SITE"_s, u"Set"_s));
+        search.eStyleSheet->setText(oai.ReadString(u"SITE"_s, u"Stylesheet"_s));
+    } else {
+        Z3950->WriteLog(u"oai.ini missing"_s);
+    }
+    // 4.
+    RecordPage->ui.cSite->clear();
+    search.lbSiteMain->clear();
+    fConfig->ui.cbSites->clear();
+    Z3950->Notice->CDSTemp = &fConfig->CDSTEMP;
+    // 5.
+    {
+        TRegistry reg;
+        if (!reg.OpenKey(kUserKey, false)) {
+            if (fSplash && fSplash->isVisible())
+                SplashStep(u"Creating registry keys"_s, 0, 500);
+            Z3950->InitReg();
+            reg.OpenKey(kUserKey, true);
+            IsVirtuaPresent = false;
+            // The configuration server's address: Initialize reads it next.
+            Z3950->CheckNewCfgFiles = true;
+        }
+    }
+    // 6.
+    Z_CADDY->Notice->CDSTemp = &CDSTemp;
+    Z3950->Initialize(iniName, firstLog);
+    // 7.
+    if (firstLog) {
+        const QString translations = TZ3950::GetIniFile(u".sib"_s);
+        QString why;
+        if (QFileInfo::exists(translations) &&
+            !TLanguageDispatcher::Instance().LoadFromFile(translations, &why))
+            Z3950->WriteLog(translations + u" : "_s + why);
+        bool isNumber = false;
+        const int maximum = MainText(u"IDS_115"_s).toInt(&isNumber);
+        if (isNumber) {
+            search.eMaxRec->setValue(maximum);
+            search.eSRUMaxRec->setValue(maximum);
+        }
+        GetLanguage();
+        fConfig->HTTPCli.proxy = Z3950->Proxy.ForHttp();
+    }
+    // 8.
+    TClientDataSet &table = *Z3950->Notice->CfgTable();
+    try {
+        table.Open();
+    } catch (const EDatabaseError &e) {
+        Z3950->WriteLog(e.message());
+    }
+    QComboBox *siteBox = RecordPage->ui.cSite;
+    siteBox->setMaxVisibleItems(15);
+    siteBox->addItems(Z3950->SiteList);
+    const auto inSiteList = [this](const QString &name) {
+        return Z3950->SiteList.contains(name, Qt::CaseInsensitive);
+    };
+    QStringList checkList;
+    QStringList webSites;
+    if (table.Active()) {
+        fConfig->ui.cLocalSite->clear();
+        TClientDataSet rows = table;
+        for (rows.First(); !rows.Eof(); rows.Next()) {
+            const QString name = rows.FieldByName(u"HOSTNAME"_s).AsString();
+            if (name.isEmpty())
+                continue;
+            fConfig->ui.cLocalSite->addItem(name);
+            const QString format = rows.FieldByName(u"FORMAT"_s).AsString();
+            if (format != u"4"_s && format != u"0"_s && inSiteList(name) &&
+                !checkList.contains(name)) {
+                checkList.append(name);
+                QString text = name;
+                QIcon icon;
+                if (rows.FieldByName(u"XMLI1"_s).AsString() == u"1"_s) {
+                    text = u"<IMG src=\"idx:0\">"_s + name;
+                    icon = style()->standardIcon(QStyle::SP_FileDialogDetailedView);
+                } else if (format == u"5"_s) {
+                    text = u"<IMG src=\"idx:1\">"_s + name;
+                    icon = style()->standardIcon(QStyle::SP_DriveNetIcon);
+                }
+                addCheckItem(search.lbSiteMain, icon, name)->setData(Qt::UserRole, text);
+            }
+            if (format == u"4"_s && search.cOaiSites->findText(name) < 0)
+                search.cOaiSites->addItem(name);
+            if ((format == u"5"_s || format == u"JSON"_s) && inSiteList(name) &&
+                !webSites.contains(name)) {
+                webSites.append(name);
+                search.CSRUSites->addItem(name);
+            }
+        }
+        fConfig->ui.cLocalSite->setCurrentText(Z3950->LocalSite);
+    }
+    SetSiteListColumns(search.lbSiteMain->count() > kSitesInOneColumn ? 2 : 1);
+    // 9.
+    Z3950->Notice->cbLang = fLangBox.get();
+    Z3950->Notice->cbCountry = fCountryBox.get();
+    // 10.
+    const auto offerInConfiguration = [](const QStringList &names) {
+        fConfig->ui.cAuthoritySite->clear();
+        for (const QString &name : names) {
+            addCheckItem(fConfig->ui.cbSites, QIcon(), name);
+            fConfig->ui.cAuthoritySite->addItem(name);
+        }
+    };
+    if (firstLog && Z3950->SiteList.isEmpty()) {
+        offerInConfiguration(Z3950->Profiles);
+        ShowMyMessage(MainText(u"IDS_5"_s) + u"<br>"_s + MainText(u"IDS_6"_s));
+        firstLog = false;
+    } else if (!firstLog) {
+        offerInConfiguration(Z3950->SiteList);
+    }
+    // 11.
+    if (search.cOaiSites->count() > 0)
+        search.cOaiSites->setCurrentIndex(0);
+    // 12.
+    TfConfig &config = *fConfig;
+    const auto bind = [](TClientDataSet &t, const QString &fileName) {
+        if (t.FileName().isEmpty())
+            t.SetFileName(fileName);
+    };
+    bind(config.CDSUnimarc, Z3950->UniMarcFileName);
+    bind(config.CDSInterMarc, Z3950->InterMarcFileName);
+    bind(config.CDSCountryCodes, Z3950->CountryCodesFileName);
+    bind(config.CDSMarc21, Z3950->Marc21FileName);
+    try {
+        config.CDSInterMarc.Open();
+        config.CDSMarc21.Open();
+        config.CDSCountryCodes.Open();
+        try {
+            config.CDSUnimarc.Open();
+        } catch (const EDatabaseError &) {
+            // The table's XML form, kept beside the program.
+            config.CDSUnimarc.LoadFromFile(program::ResolveBareName(u"unimarc.xml"_s));
+            config.CDSUnimarc.SaveToFile(program::ResolveBareName(u"unimarc.cds"_s));
+        }
+        Z3950->Notice->Marc21Table = &config.CDSMarc21;
+        Z3950->Notice->CountryCodesTable = &config.CDSCountryCodes;
+        Z3950->UniMarcFile = &config.CDSUnimarc;
+        Z3950->InterMarcFile = &config.CDSInterMarc;
+        Z3950->SubfieldsFile = &config.CDSSubfields;
+    } catch (const EDatabaseError &e) {
+        ShowMyMessage(EscapeForMessage(e.message()));
+    }
+    // 13.
+    LoadFontsAndStyle();
+    // 14. A default request that cannot be read is reported and start-up
+    // goes on: the cataloguer can still search, and mend or save the request.
+    try {
+        if (ReadDefaultSearchFile() && fFilter)
+            fFilter->ManageFilter();
+    } catch (const EMessageError &e) {
+        ShowMessage(e.message());
+    }
+    // 15.
+    Z3950->CheckAuthority = false;
+    return true;
+}
+
+QString TfMain::DecipherUrlKey(const QString &url, const QString &cipherKey)
+{
+    // Parameters split at "?" and "&"; only "key" is enciphered.
+    QString out;
+    qsizetype start = 0;
+    while (start <= url.size()) {
+        qsizetype end = start;
+        while (end < url.size() && url.at(end) != u'?' && url.at(end) != u'&')
+            ++end;
+        const QString part = url.mid(start, end - start);
+        if (start > 0 && part.startsWith(u"key="_s))
+            out += u"key="_s + vigenere::Decrypt(part.mid(4), cipherKey);
+        else
+            out += part;
+        if (end < url.size())
+            out += url.at(end);
+        start = end + 1;
+    }
+    return out;
+}
+
+// ---------------------------------------------------------------------------
+// Language
+
+void TfMain::GetLanguage()
+{
+    TLanguageDispatcher &dispatcher = TLanguageDispatcher::Instance();
+    if (!dispatcher.FileLoaded())
+        return;
+    TRegistry reg;
+    if (!reg.OpenKey(kUserKey, false)) {
+        dispatcher.SetActiveLanguage(TLanguageDispatcher::French);
+        return;
+    }
+    int language = 0;
+    try {
+        language = reg.ReadInteger(u"Language"_s);
+    } catch (const ERegistryException &) {
+        language = 0;
+    }
+    if (language < TLanguageDispatcher::French || language > TLanguageDispatcher::German) {
+        language = TLanguageDispatcher::French;
+        reg.WriteInteger(u"Language"_s, language);
+    }
+    dispatcher.SetActiveLanguage(language);
+}
+
+void TfMain::SetLanguage(int Lang)
+{
+    if (Lang == 0)
+        return;
+    TRegistry reg;
+    if (reg.OpenKey(kUserKey, false))
+        reg.WriteInteger(u"Language"_s, Lang);
+}
+
+void TfMain::LanguageClick(int language)
+{
+    TLanguageDispatcher::Instance().SetActiveLanguage(language);
+    CheckLanguageItem();
+    SetLanguage(language);
+}
+
+void TfMain::CheckLanguageItem()
+{
+    const int active = TLanguageDispatcher::Instance().ActiveLanguage();
+    ui.Franais1->setChecked(active == 1);
+    ui.Franais2->setChecked(active == 2);
+    ui.Franais3->setChecked(active == 3);
+}
+
+// ---------------------------------------------------------------------------
+// Fonts and style
+
+void TfMain::LoadFontsAndStyle()
+{
+    TRegistry reg;
+    if (reg.OpenKey(kUserKey, false)) {
+        int choice = 1;
+        try {
+            if (reg.ValueExists(u"AppStyle"_s))
+                choice = reg.ReadInteger(u"AppStyle"_s);
+            else
+                reg.WriteInteger(u"AppStyle"_s, choice);
+        } catch (const ERegistryException &) {
+            reg.WriteInteger(u"AppStyle"_s, choice);
+        }
+        if (TfConfig::StyleOfChoice(choice) >= 0) {
+            fConfig->ui.cStyle->setCurrentIndex(choice);
+            fConfig->cStyleChange();
+        }
+        TFontDescription font = Z3950->Font();
+        if (reg.ValueExists(u"Font"_s))
+            font.Name = reg.ReadString(u"Font"_s);
+        try {
+            if (reg.ValueExists(u"FontSize"_s))
+                font.Size = reg.ReadInteger(u"FontSize"_s);
+        } catch (const ERegistryException &) {
+            // The size of the settings store stays.
+        }
+        Z3950->SetFont(font);
+    }
+    const TFontDescription &description = Z3950->Font();
+    QFont font(description.Name);
+    if (description.Size > 0)
+        font.setPointSize(description.Size);
+    for (QWidget *w : std::initializer_list<QWidget *>{
+             SearchPage->ui.eSearchString1, SearchPage->ui.eSearchString2,
+             SearchPage->ui.eSearchString3, RecordPage->ui.MemoX, ResultPage->ui.SG,
+             ResultPage->ui.MResultRec, RecordPage->ui.MXML})
+        w->setFont(font);
+}
+
+void TfMain::SetAppStyle(int style)
+{
+    fAppStyle = style;
+    AppStyleChange();
+}
+
+void TfMain::AppStyleChange()
+{
+    if (!isVisible())
+        return;
+    const std::optional<QPalette> palette = StylePalette(fAppStyle);
+    if (!palette)
+        return; // 7, 8 and 12 change nothing
+    for (QWidget *w : std::initializer_list<QWidget *>{ui.PControl, ui.ToolBar1, ui.MainMenu,
+                                                       ui.PTop, ui.PMain, ui.sBar})
+        w->setPalette(*palette);
+    const std::optional<QPalette> panel = StylePalette(fAppStyle == 2 ? 0 : fAppStyle);
+    SearchPage->setPalette(*panel);
+    if (fAppStyle != 0)
+        RecordPage->ui.AdvTP->setPalette(*panel);
+    if (fWaitForResults)
+        fWaitForResults->ui.PWait->setPalette(*panel);
+}

@@ -1,0 +1,247 @@
+// The first showing of the main window: its start-up steps on the splash.
+
+#include "mainwindow/uMain.h"
+
+#include "dialogs/uConfig.h"
+#include "gui/GuiMessageSink.h"
+#include "gui/LanguageDispatcher.h"
+#include "mainwindow/uLogin.h"
+#include "mainwindow/uRecordPage.h"
+#include "mainwindow/uSearchPage.h"
+#include "platform/Clock.h"
+#include "platform/IniFile.h"
+#include "platform/LocalHost.h"
+#include "platform/MessageSink.h"
+#include "platform/ProgramFolder.h"
+#include "platform/Registry.h"
+#include "platform/RtlText.h"
+#include "search/uZ3950compo.h"
+
+#include <QThread>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString kUserKey = QString::fromUtf16(TZ3950::UserSettingsKey);
+
+// Runs at scope exit, also when an exception leaves it.
+template <class F>
+class Finally
+{
+public:
+    explicit Finally(F f)
+        : m_f(std::move(f))
+    {}
+    ~Finally() { m_f(); }
+    Finally(const Finally &) = delete;
+    Finally &operator=(const Finally &) = delete;
+
+private:
+    F m_f;
+};
+
+} // namespace
+
+void TfMain::Pause(int milliseconds)
+{
+    // The start-up steps run on the GUI thread without returning to the event
+    // loop, as the splash was painted at once: nothing else can run meanwhile.
+    if (milliseconds > 0)
+        QThread::msleep(milliseconds);
+}
+
+void TfMain::SplashStep(const QString &text, int pauseBefore, int pauseAfter)
+{
+    Pause(pauseBefore);
+    if (fSplash)
+        fSplash->SetInfo(text);
+    Pause(pauseAfter);
+}
+
+void TfMain::FormShow()
+{
+    if (fClosing)
+        return;
+    // Whatever happens below, the window is usable afterwards.
+    Finally done([this] {
+        fStartupDone = true;
+        Q_EMIT startupFinished();
+        if (fPendingVersionAnswer) {
+            const auto answer = std::move(fPendingVersionAnswer);
+            fPendingVersionAnswer = nullptr;
+            answer();
+        }
+    });
+
+    // 1. The version check runs on its own thread and answers later.
+    StartVersionCheck();
+    // 2.
+    AppStyleChange();
+    ui.PControl->setCurrentWidget(RecordPage);
+    RecordPage->ui.MemoX->clear();
+    sRecOut.clear();
+    // 3. The user's locale.
+    switch (QLocale().language()) {
+    case QLocale::English:
+        TLanguageDispatcher::Instance().SetActiveLanguage(TLanguageDispatcher::English);
+        break;
+    case QLocale::German:
+        TLanguageDispatcher::Instance().SetActiveLanguage(TLanguageDispatcher::German);
+        break;
+    case QLocale::French:
+        TLanguageDispatcher::Instance().SetActiveLanguage(TLanguageDispatcher::French);
+        break;
+    default:
+        break;
+    }
+    // 4.
+    const auto versionInCaption = [this] {
+        if (!windowTitle().contains(Version()))
+            setWindowTitle(windowTitle() + u" ("_s + Version() + u')');
+    };
+    versionInCaption();
+    // 5.
+    fSplash = new TfSplash;
+    connect(fSplash, &TfSplash::infoShown, this, &TfMain::startupStep);
+    fSplash->ui.Label1->setText(Version());
+    fSplash->show();
+    fSplash->repaint();
+
+    bool initialized = true;
+    QString failure;
+    if (firstLog) {
+        SplashStep(u"Getting infos..."_s, 0, 50);
+        IP = GetLocalIPAddress();
+        FindUserName();
+        SplashStep(u"Check config files..."_s);
+        try {
+            initialized = Initialize();
+        } catch (const ERegistryException &e) {
+            initialized = false;
+            failure = e.message();
+        } catch (const EIniFileException &e) {
+            initialized = false;
+            failure = e.message();
+        } catch (const EDatabaseError &e) {
+            initialized = false;
+            failure = e.message();
+        } catch (const std::exception &e) {
+            initialized = false;
+            failure = QString::fromLocal8Bit(e.what());
+        }
+        if (!initialized && failure.isEmpty() && !Z3950->LogMsg.isEmpty())
+            ShowMyMessage(EscapeForMessage(rtl::ListText(Z3950->LogMsg)));
+        // Initialize took the stored language as soon as it had loaded the
+        // translations; without them there is none to take.
+        SplashStep(u"Get language..."_s, 0, 50);
+        SetStatusPanel(0, u"IP: "_s + IP);
+        CptName = UserFileName(CptName);
+        if (!CptName.isEmpty())
+            Z3950->Notice->FileName = CptName + u".rec"_s;
+        SetStatusPanel(0, StatusPanel(0) + u'/' + CptName);
+        versionInCaption();
+        // The record object has read the list from the same folder when
+        // Initialize got that far; only a missing or empty one is looked
+        // for again.
+        const QString accept = program::FindFileNoCase(Z3950->CfgFilePath, u"FieldsToAccept.txt"_s);
+        if (accept.isEmpty()) {
+            Z3950->WriteLog(u"FieldsToAccept.txt missing"_s);
+        } else if (Z3950->Notice->FieldsToAccept.isEmpty()) {
+            for (const QString &line : rtl::LoadLinesFromFile(accept, false))
+                if (!rtl::Trim(line).isEmpty())
+                    Z3950->Notice->FieldsToAccept.append(rtl::Trim(line));
+        }
+        SplashStep(QString(), 50);
+        SplashStep(u"Config ok..."_s, 0, 50);
+        Z3950->Notice->Memo = fMemoX.get();
+    }
+    delete fSplash;
+    fSplash = nullptr;
+    RecordPage->ui.PRecord->setCurrentIndex(0);
+    if (!failure.isEmpty())
+        ShowMessage(failure);
+    if (!initialized)
+        return;
+
+    // 7.
+    CheckLanguageItem();
+    // 10.
+    const QDate yesterday = Clock::now().date().addDays(-1);
+    SearchPage->ui.eDateFrom->setDate(yesterday);
+    SearchPage->ui.eDateTo->setDate(yesterday);
+    // 12.
+    ReadCommandLine();
+    // 13.
+    const QString editWindow =
+        TfConfig::VirtuaEditionWndNameFor(TLanguageDispatcher::Instance().ActiveLanguage());
+    if (!editWindow.isEmpty() && Z3950->Notice->VirtuaEditionWndName != editWindow)
+        Z3950->Notice->VirtuaEditionWndName = editWindow;
+    RecordPage->ui.AdvTP->hide();
+    ShowStartPage();
+}
+
+void TfMain::FindUserName()
+{
+    const QString client = qEnvironmentVariable("CLIENTNAME");
+    CptName = client;
+    if (client.isEmpty() || rtl::UpperCase(client) == u"CONSOLE"_s) {
+        CptName = GetLocalComputerName();
+        return;
+    }
+    // A terminal-server session: the user's name is asked once and kept.
+    TRegistry reg;
+    if (!reg.OpenKey(kUserKey, false)) {
+        SplashStep(u"Initializing registry..."_s, 0, 50);
+        Z3950->InitReg();
+        reg.OpenKey(kUserKey, false);
+    }
+    QString name = reg.ReadString(u"TSUserName"_s);
+    if (name.isEmpty() && !TGuiMessageSink::Unattended()) {
+        TFLogin login(this);
+        login.exec();
+        name = login.ui.eUser->text();
+        if (reg.HasOpenKey())
+            reg.WriteString(u"TSUserName"_s, name);
+    }
+    if (!name.isEmpty())
+        CptName = name;
+}
+
+QString TfMain::UserFileName(const QString &name)
+{
+    QString out;
+    for (const QChar c : name)
+        if (c.isLetterOrNumber() || c == u'.' || c == u'_' || c == u'-')
+            out += c;
+    return out;
+}
+
+void TfMain::ReadCommandLine()
+{
+    forAutoExport = false;
+    if (CommandLine.isEmpty())
+        return;
+    if (!CommandLine.first().startsWith(u'-'))
+        return; // a file to import: the import dialog's
+    forAutoExport = true;
+    for (qsizetype i = 0; i < CommandLine.size(); ++i) {
+        const QString arg = rtl::Trim(CommandLine.at(i));
+        const QString given = i + 1 < CommandLine.size() ? CommandLine.at(i + 1) : QString();
+        const QString next = rtl::Trim(given);
+        // A request file is loaded at once, by the name as given: a file name
+        // may begin or end with a blank.
+        if (arg == u"-src"_s)
+            LoadRequestFile(given);
+        else if (arg == u"\u2013xsl"_s)
+            StyleSheetForAutoExport = next;
+        else if (arg == u"-idx"_s)
+            IndexfileForAutoExport = next;
+        else if (arg == u"\u2013def"_s)
+            DefFileForAutoExport = next;
+        else if (arg == u"-t"_s)
+            ExportFormat = next;
+        else if (arg == u"-node"_s)
+            CustomNodesForAutoExport = next;
+    }
+}

@@ -1,0 +1,64 @@
+#pragma once
+
+// Dialogs tested on their own: a stand-in main window that gives them what
+// IMainWindow promises and records what they ask of it, the built-in
+// translations in French, and screenshots under the build tree.
+
+#include "dialogs/IMainWindow.h"
+#include "gui/LanguageDispatcher.h"
+#include "search/uZ3950compo.h"
+#include "support/Screenshots.h"
+
+#include <QComboBox>
+#include <QRect>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <optional>
+
+namespace dialogtest {
+
+using namespace Qt::StringLiterals;
+
+class StandInMainWindow : public IMainWindow
+{
+public:
+    TZ3950 &MainSearch() override { return search; }
+    void SetSaveSortResult(TSortType order) override { saveSortResult = order; }
+    QRect Geometry() const override { return window.geometry(); }
+    QString StatusPanel(int index) const override { return panels.at(index); }
+    void SetStatusPanel(int index, const QString &text) override { panels.at(index) = text; }
+    void SetAppStyle(int style) override { appStyle = style; }
+    QComboBox &SortBox() override { return sortBox; }
+    QComboBox &SRUSortBox() override { return sruSortBox; }
+    void EnableSuppressFilter(bool on) override { suppressFilterEnabled = on; }
+    bool SearchOptionsSet() const override { return searchOptions; }
+
+    TZ3950 search;
+    QWidget window;
+    QComboBox sortBox;
+    QComboBox sruSortBox;
+    std::array<QString, 4> panels;
+    std::optional<TSortType> saveSortResult;
+    int appStyle = -1;
+    bool suppressFilterEnabled = false;
+    bool searchOptions = false;
+};
+
+class DialogTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        TLanguageDispatcher::Instance().UnloadFile();
+        TLanguageDispatcher::Instance().SetActiveLanguage(TLanguageDispatcher::French);
+    }
+
+    StandInMainWindow main;
+};
+
+using testsupport::saveScreenshot;
+
+} // namespace dialogtest
