@@ -93,7 +93,8 @@ void fill(TZ3950 &z, int count)
         const int a = random.bounded(authors);
         entry->setAuthor(a % 10 == 0 ? QString() : u"Author%1, %2"_s.arg(a).arg(words(random, 1)));
         const QString title = words(random, 3 + random.bounded(20));
-        entry->setISBD(title + u" / "_s + entry->Author() + u". - Zürich : Verlag, 2001. - 200 p."_s);
+        entry->setISBD(title + u" / "_s + entry->Author() +
+                       u". - Zürich : Verlag, 2001. - 200 p."_s);
         entry->setLeader(kLeaders[random.bounded(int(kLeaders.size()))]);
         const QString marc = marcText(i, records);
         entry->setMARC(marc);

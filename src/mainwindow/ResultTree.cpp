@@ -181,9 +181,10 @@ QString TResultTreeModel::NodeText(const TRecord &entry, int childCount)
 {
     if (childCount > 0 && !entry.Author().isEmpty())
         return entry.Author() + u" ("_s + QString::number(childCount) + u')';
-    if (entry.ISBD().size() <= 120)
-        return entry.ISBD;
-    return entry.ISBD().left(100) + u"..."_s;
+    const QString isbd = entry.ISBD();
+    if (isbd.size() <= 120)
+        return isbd;
+    return isbd.left(100) + u"..."_s;
 }
 
 int TResultTreeModel::StateImage(const TRecord &entry, int childCount, TSortType sort,

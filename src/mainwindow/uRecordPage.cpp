@@ -347,8 +347,8 @@ void TfMain::TTWChange(const QModelIndex &node)
     TMyRec &data = *model->Data(current);
 
     const QString display = rtl::SplitListText(entry->ISBD()).join(u'\n');
-    ResultPage->ui.MISBD->setPlainText(entry->Author().isEmpty() ? display
-                                                               : entry->Author + u'\n' + display);
+    const QString author = entry->Author();
+    ResultPage->ui.MISBD->setPlainText(author.isEmpty() ? display : author + u'\n' + display);
 
     const QStringList lines = EntryLines(*entry);
     data.ImageURL = GetZoneValue(lines, u"856"_s, u"u"_s).value;
@@ -536,8 +536,8 @@ void TfMain::aSelectNoticeExecute(QObject *Sender)
         const int jsonTab = record.PRecord->indexOf(record.TabJSON);
         if (SRU->isJSON) {
             JsonPathReader json;
-            record.MemoJSON->setPlainText(json.parse(entry->JSON()) ? json.indentedText()
-                                                                  : entry->JSON);
+            const QString text = entry->JSON();
+            record.MemoJSON->setPlainText(json.parse(text) ? json.indentedText() : text);
             record.PRecord->setTabIcon(jsonTab, style()->standardIcon(QStyle::SP_FileIcon));
         } else {
             record.PRecord->setTabIcon(jsonTab, QIcon());

@@ -202,7 +202,8 @@ QString text(const unsigned char *block, int index)
     if (s.size == 0)
         return QString();
     if (s.utf16)
-        return QString(reinterpret_cast<const QChar *>(s.bytes), s.size / qsizetype(sizeof(char16_t)));
+        return QString(reinterpret_cast<const QChar *>(s.bytes),
+                       s.size / qsizetype(sizeof(char16_t)));
     return QString::fromUtf8(reinterpret_cast<const char *>(s.bytes), s.size);
 }
 

@@ -143,7 +143,7 @@ TEST(DisplayRecord, ShowsTheItemsWithTheirLocationNames)
                      true, false);
     ASSERT_EQ(z->RecordList.Count(), 1);
     EXPECT_EQ(z->GetRecord(0)->ISBD(), u"Title\r\n*BC: 4711\t *Zentralbibliothek\t *QA 76 *2nd\r\n"
-                                     u" *XX\t *QB 1\r\n"_s);
+                                       u" *XX\t *QB 1\r\n"_s);
 }
 
 TEST(DisplayRecord, WithoutZonesTheDisplayIsTheRecordText)
@@ -206,7 +206,8 @@ TEST(DisplayRecord, UnimarcEntryKeepsTheReceivedRecord)
         const TRecord &rec = *z->GetRecord(0);
         EXPECT_EQ(rec.MARC(), crlf(lines));
         EXPECT_TRUE(rec.ISBD().startsWith(u"Le petit prince"_s)) << rec.ISBD().toStdString();
-        EXPECT_TRUE(rec.Sort().startsWith(u"SAINT EXUPERY ANTOINE DE"_s)) << rec.Sort().toStdString();
+        EXPECT_TRUE(rec.Sort().startsWith(u"SAINT EXUPERY ANTOINE DE"_s))
+            << rec.Sort().toStdString();
         EXPECT_TRUE(rec.Sort().contains(u"$PETIT PRINCE"_s)) << rec.Sort().toStdString();
         EXPECT_EQ(rec.Format, 2);
     }

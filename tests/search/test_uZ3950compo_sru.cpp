@@ -713,7 +713,7 @@ TEST_F(WebSearch, JsonHitsGetTheirHostTitles)
     // The record's conversion with the host's identifier replaced by its title.
     const QString converted = QString::fromUtf8(readData(u"json/article_with_host.marc"_s));
     EXPECT_EQ(r->MARC(), rtl::ListText(rtl::SplitListText(converted))
-                                      .replace(u"@1987@"_s, u"Annales valaisannes"_s));
+                             .replace(u"@1987@"_s, u"Annales valaisannes"_s));
     EXPECT_FALSE(r->JSON().isEmpty());
     // One search request (size and first page added), one title look-up.
     const QList<HttpRequest> sent = server.requests();

@@ -135,8 +135,7 @@ TEST_F(ZtestSearch, FetchesMaxRecRecordsWithItsEventsInOrder)
     // Every entry is a record of the server, with its leader.
     for (int i = 0; i < z->RecordList.Count(); ++i) {
         const TRecord *rec = z->RecordList.Objects(i);
-        EXPECT_TRUE(rec->MARC().contains(u"\r\n245 "_s))
-            << rec->MARC().toStdString();
+        EXPECT_TRUE(rec->MARC().contains(u"\r\n245 "_s)) << rec->MARC().toStdString();
         EXPECT_EQ(rec->Leader().size(), 24) << rec->Leader().toStdString();
         EXPECT_EQ(rec->HostName(), u"ZTEST"_s);
     }
