@@ -33,12 +33,12 @@ public:
 
     bool passes(const TRecord &rec) const
     {
-        if (!rec.Authors.contains(m_author) || !rec.EditionPlace.contains(m_place) ||
-            !rec.Serie.contains(m_serie) || !rec.Year.contains(m_year))
+        if (!rec.Authors().contains(m_author) || !rec.EditionPlace().contains(m_place) ||
+            !rec.Serie().contains(m_serie) || !rec.Year().contains(m_year))
             return false;
         if (m_contain.isEmpty())
             return true;
-        return FoldAccents(rec.MARC.toString()).contains(m_contain) != m_notContain;
+        return FoldAccents(rec.MARC()).contains(m_contain) != m_notContain;
     }
 
 private:

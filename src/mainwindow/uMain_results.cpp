@@ -126,7 +126,7 @@ void TfMain::aAddToCaddyExecute()
     // The key is made as the main list's are, from the record's own fields.
     Z3950->LoadEntryRecord(*copy);
     Z3950->SetSort(*copy);
-    const QString key = copy->Sort;
+    const QString key = copy->Sort();
     Z_CADDY->RecordList.AddObject(key, std::move(copy));
     ui.aDisplayCaddy->setEnabled(true);
     ui.aEmptyCaddy->setEnabled(true);
@@ -141,8 +141,8 @@ void TfMain::aDisplayCaddyExecute()
     for (int i = 0; i < kept.Count(); ++i) {
         const TRecord &entry = *kept.Objects(i);
         Z3950->LoadEntryRecord(entry);
-        Z3950->HostName = entry.HostName;
-        Z3950->AddRecordToList(entry.ISBD, entry.MARC.toString(), entry.Leader, false);
+        Z3950->HostName = entry.HostName();
+        Z3950->AddRecordToList(entry.ISBD(), entry.MARC(), entry.Leader(), false);
     }
     Z3950->RecordCount = quint32(Z3950->RecordList.Count());
     ShowGrid();
@@ -197,7 +197,7 @@ void TfMain::a001Execute()
         QStringList ids;
         ids.reserve(list.Count());
         for (int i = 0; i < list.Count(); ++i)
-            ids.append(list.Objects(i)->BibID);
+            ids.append(list.Objects(i)->BibID());
         QApplication::clipboard()->setText(ids.join(u'\n'));
     }
     ShowMessage(u"ok"_s);
@@ -217,7 +217,7 @@ void TfMain::aCreateIndexExecute()
         if (model->rowCount(node) == 0)
             continue;
         const TRecord *entry = model->Entry(node);
-        QString heading = entry ? rtl::Trim(entry->Author) : QString();
+        QString heading = entry ? rtl::Trim(entry->Author()) : QString();
         heading.remove(u'\t');
         if (!heading.isEmpty())
             headings.append(heading);

@@ -212,7 +212,7 @@ TEST_F(SortWindow, NewSortIsOnWithResultsOnlyAndSortsTheListShownAgain)
     const auto ids = [this] {
         QStringList out;
         for (int i = 0; i < main.search.RecordList.Count(); ++i)
-            out << main.search.RecordList.Objects(i)->BibID;
+            out << main.search.RecordList.Objects(i)->BibID();
         return out;
     };
     ASSERT_EQ(ids(), (QStringList{u"2"_s, u"3"_s, u"1"_s}));
@@ -239,7 +239,7 @@ TEST_F(SortWindow, NewSortIsOnWithResultsOnlyAndSortsTheListShownAgain)
     filter.findChild<QRadioButton *>(u"rSortBy_0"_s)->click();
     filter.ui.BNewSort->click();
     EXPECT_EQ(ids(), (QStringList{u"2"_s, u"3"_s, u"1"_s}));
-    EXPECT_EQ(main.search.RecordList.Objects(0)->Author, u"Balzac, Honoré de"_s);
+    EXPECT_EQ(main.search.RecordList.Objects(0)->Author(), u"Balzac, Honoré de"_s);
     saveScreenshot(&filter, u"sort-window"_s);
 }
 
@@ -266,7 +266,7 @@ protected:
             // field only.
             fields << (id == u"2"_s ? u"650  7 $a "_s : u"500    $a "_s) + subject;
             testsupport::addRecord(main.search, fields, u"00000nam a2200000 i 4500"_s, id);
-            main.search.RecordList.Objects(main.search.RecordList.Count() - 1)->Year = year;
+            main.search.RecordList.Objects(main.search.RecordList.Count() - 1)->setYear(year);
         }
     }
     // The entries shown, by 001.
@@ -276,7 +276,7 @@ protected:
         const TRecordList &list = main.search.RecordList;
         for (int i = 0; i < list.Count(); ++i)
             if (list.Objects(i)->visible)
-                out << list.Objects(i)->BibID;
+                out << list.Objects(i)->BibID();
         out.sort();
         return out;
     }

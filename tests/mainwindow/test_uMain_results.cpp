@@ -75,7 +75,7 @@ protected:
     {
         QStringList out;
         for (int i = 0; i < z->RecordList.Count(); ++i)
-            out << z->GetRecord(i)->BibID;
+            out << z->GetRecord(i)->BibID();
         return out;
     }
     // The node of an entry becomes the focused one.
@@ -83,7 +83,7 @@ protected:
     {
         for (QModelIndex node = model()->FirstNode(); node.isValid();
              node = model()->NextNode(node))
-            if (model()->Entry(node)->BibID == id && model()->rowCount(node) == 0) {
+            if (model()->Entry(node)->BibID() == id && model()->rowCount(node) == 0) {
                 tree()->setCurrentIndex(node);
                 return;
             }
