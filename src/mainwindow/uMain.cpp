@@ -3,6 +3,7 @@
 #include "dialogs/IMainWindow.h"
 #include "dialogs/uConfig.h"
 #include "dialogs/uSplash.h"
+#include "dialogs/uTransform.h"
 #include "dialogs/uVericat.h"
 #include "dialogs/uWaitForResults.h"
 #include "gui/GuiMessageSink.h"
@@ -101,6 +102,9 @@ public:
         m_main.SearchPage->ui.BSuppressFilter->setEnabled(on);
     }
     bool SearchOptionsSet() const override { return m_main.SearchOptionsSet(); }
+    void ShowMyMessage(const QString &html) override { m_main.ShowMyMessage(html); }
+    void ShowGrid() override { m_main.ShowGrid(); }
+    bool NoDisplay() const override { return m_main.SearchPage->ui.cNoDisplay->isChecked(); }
 
 private:
     TfMain &m_main;
@@ -148,6 +152,7 @@ TfMain::TfMain(QWidget *parent)
     ui.aFrench->setData(TLanguageDispatcher::French);
 
     connect(ui.aConfiguration, &QAction::triggered, this, &TfMain::aConfigurationExecute);
+    connect(ui.aModify, &QAction::triggered, this, &TfMain::aModifyExecute);
     connect(ui.About, &QAction::triggered, this, &TfMain::AboutClick);
     connect(ui.aHTMLHelp, &QAction::triggered, this, &TfMain::aHTMLHelpExecute);
     connect(ui.Quitter1, &QAction::triggered, this, &TfMain::Quitter1Click);
@@ -419,6 +424,12 @@ void TfMain::FormClose()
 void TfMain::aConfigurationExecute()
 {
     fConfig->exec();
+}
+
+void TfMain::aModifyExecute()
+{
+    TfTransform editor(ForDialogs(), this);
+    editor.exec();
 }
 
 void TfMain::AboutClick()

@@ -5,7 +5,9 @@
 #include "GuiTestSupport.h"
 
 #include "dialogs/uFilter.h"
+#include "dialogs/uExportBy.h"
 #include "dialogs/uFilterRecord.h"
+#include "dialogs/uTransform.h"
 #include "dialogs/uWaitForResults.h"
 #include "mainwindow/uRecordPage.h"
 #include "platform/Registry.h"
@@ -117,10 +119,15 @@ TEST(TranslationFile, EveryRowOfTheShippedFileNamesAControlOfItsWindow)
     const auto table = parsed(testsupport::readFile(sourcePath(u"resources/halvik.sib"_s)), &ok);
     ASSERT_TRUE(ok);
     halvik::CreateForms();
+    // Windows made on demand, as their commands make them.
+    TfTransform transform(fMain->ForDialogs());
+    TfExportBy exportBy;
     const QHash<QString, QWidget *> windows{{u"TfMain"_s, fMain},
                                             {u"TfWaitForResults"_s, fWaitForResults},
                                             {u"TfFilter"_s, fFilter},
-                                            {u"TfFilterRecord"_s, fFilterRecord}};
+                                            {u"TfFilterRecord"_s, fFilterRecord},
+                                            {u"TfTransform"_s, &transform},
+                                            {u"TfExportBy"_s, &exportBy}};
     for (auto window = table.cbegin(); window != table.cend(); ++window) {
         ASSERT_TRUE(windows.contains(window.key())) << window.key().toStdString();
         for (auto row = window->cbegin(); row != window->cend(); ++row) {
