@@ -3,6 +3,7 @@
 #include "dialogs/uExportBy.h"
 #include "gui/LanguageDispatcher.h"
 #include "gui/ShellOpen.h"
+#include "gui/StatusPanels.h"
 #include "platform/MessageSink.h"
 #include "platform/ProgramFolder.h"
 #include "platform/RtlText.h"
@@ -199,13 +200,7 @@ TfTransform::TfTransform(IMainWindow &mainWindow, QWidget *parent)
     for (const auto &[name, fields] : kOrders)
         CDS.AddIndex(name, fields);
 
-    for (int i = 0; i < 3; ++i) {
-        auto *panel = new QLabel(this);
-        panel->setObjectName(u"sBarPanel%1"_s.arg(i));
-        panel->setMinimumWidth(i == 2 ? 0 : 200);
-        ui.sBar->addWidget(panel, i == 2 ? 1 : 0);
-        fPanels.append(panel);
-    }
+    fPanels = AddStatusPanels(ui.sBar, 3, 200);
 
     fBindings = {{ui.eActionZone, u"ActionZone"_s},
                  {ui.eActionI1, u"ActionI1"_s},

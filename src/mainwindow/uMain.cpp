@@ -9,6 +9,7 @@
 #include "gui/GuiMessageSink.h"
 #include "gui/LanguageDispatcher.h"
 #include "gui/ShellOpen.h"
+#include "gui/StatusPanels.h"
 #include "mainwindow/CoverLoader.h"
 #include "mainwindow/uAbout.h"
 #include "mainwindow/uRecordPage.h"
@@ -127,13 +128,7 @@ TfMain::TfMain(QWidget *parent)
     ui.PControl->addTab(ResultPage, u"Liste"_s);
     ui.PControl->addTab(SearchPage, u"Z39.50 / SRU"_s);
 
-    for (int i = 0; i < 4; ++i) {
-        auto *panel = new QLabel(this);
-        panel->setObjectName(u"sBarPanel%1"_s.arg(i));
-        panel->setMinimumWidth(i == 3 ? 0 : 160);
-        ui.sBar->addWidget(panel, i == 3 ? 1 : 0);
-        fPanels.append(panel);
-    }
+    fPanels = AddStatusPanels(ui.sBar, 4, 160);
 
     // The style's colours show behind the pages and the status panels too.
     ui.PMain->setAutoFillBackground(true);
