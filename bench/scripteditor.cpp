@@ -211,8 +211,8 @@ int main(int argc, char **argv)
     // The window's Apply over the result list.
     for (int i = 0; i < texts.size(); ++i) {
         auto entry = std::make_unique<TRecord>();
-        entry->MARC = CompactText(texts.at(i).first);
-        entry->Leader = texts.at(i).second;
+        entry->setMARC(texts.at(i).first);
+        entry->setLeader(texts.at(i).second);
         z.RecordList.AddObject(u"%1"_s.arg(i, 6, 10, QChar(u'0')), std::move(entry));
     }
     TfTransform editor(main);
@@ -227,7 +227,7 @@ int main(int argc, char **argv)
 
     int same = 0;
     for (int i = 0; i < texts.size(); ++i)
-        same += z.GetRecord(i)->MARC.toString() == driven.at(i) ? 1 : 0;
+        same += z.GetRecord(i)->MARC() == driven.at(i) ? 1 : 0;
 
     std::printf("%d entries, a script of %d rows (wall clock, processor time)\n", count,
                 int(kRows.size()));

@@ -862,11 +862,11 @@ TfTransform::EntryOutcome TfTransform::applyToEntry(TTransform &engine, TZ3950 &
                                                     const QList<bool> &leaderRows, bool &deleted,
                                                     QString &error)
 {
-    QStringList lines = rtl::SplitListText(rec.MARC.toString());
+    QStringList lines = rtl::SplitListText(rec.MARC());
     const QString bibId = GetZoneValue(lines, u"001"_s).value;
     if ((z.Notice->FormatMarc == 2 || z.Notice->FormatMarc == 3) && ui.cMarc21->isChecked())
         lines = rtl::SplitListText(z.Notice->TransformMarc21(rtl::ListText(lines)));
-    engine.Leader = rec.Leader;
+    engine.Leader = rec.Leader();
     bool changed = false;
     EntryOutcome outcome = EntryOutcome::Done;
     try {
@@ -912,7 +912,8 @@ TfTransform::EntryOutcome TfTransform::applyToEntry(TTransform &engine, TZ3950 &
             } else {
                 lines = engine.Source;
             }
-            rec.Leader = engine.Leader;
+            // The entry's leader changes only by "LD" rows, which set it
+            // together with the engine's.
             changed = true;
         }
     } catch (const std::exception &e) {
@@ -921,7 +922,7 @@ TfTransform::EntryOutcome TfTransform::applyToEntry(TTransform &engine, TZ3950 &
         outcome = EntryOutcome::Stopped;
     }
     if (changed)
-        rec.MARC = CompactText(rtl::ListText(lines));
+        rec.setMARC(rtl::ListText(lines));
     return outcome;
 }
 

@@ -136,13 +136,13 @@ protected:
     void addEntry(const QString &marc, const QString &leader = kLeader)
     {
         auto entry = std::make_unique<TRecord>();
-        entry->MARC = CompactText(marc);
-        entry->Leader = leader;
+        entry->setMARC(marc);
+        entry->setLeader(leader);
         const QString key = u"%1"_s.arg(main.search.RecordList.Count(), 5, 10, QChar(u'0'));
         main.search.RecordList.AddObject(key, std::move(entry));
     }
 
-    QString entryText(int index) const { return main.search.GetRecord(index)->MARC.toString(); }
+    QString entryText(int index) const { return main.search.GetRecord(index)->MARC(); }
 
     // The Sequence of every row, in the grid's order.
     QList<int> sequences()
@@ -442,9 +442,14 @@ TEST_F(ScriptEditor, ApplyGivesWhatTheImportsScriptDriverGives)
 TEST_F(ScriptEditor, ApplyEndsOnAnUnclosedDateMacroAndLeavesIt)
 {
     addEntry(u"001 D1\r\n245 10 $a Titre\r\n"_s);
-    ASSERT_TRUE(open(writeScript(u"T_date.xml"_s, {{u"A "_s, u"590"_s, u"$a @DATEyyyy"_s}})));
+    // With a leader row that changes position 06.
+    ASSERT_TRUE(open(writeScript(
+        u"T_date.xml"_s,
+        {{u"A "_s, u"590"_s, u"$a @DATEyyyy"_s},
+         {u"LD"_s, u"LDR"_s, u"c"_s, {}, {}, {}, {}, u"#"_s, u"#"_s, u"0"_s, u"6"_s}})));
     ed->aApplyExecute();
     EXPECT_EQ(entryText(0), u"001 D1\r\n245 10 $a Titre\r\n590    $a @DATEyyyy\r\n"_s);
+    EXPECT_EQ(main.search.GetRecord(0)->Leader(), u"00000ncm a2200000 a 4500"_s);
     EXPECT_EQ(ed->result(), QDialog::Accepted);
 }
 
