@@ -179,8 +179,17 @@ void TResultTreeModel::SetIndexList(bool on)
 
 QString TResultTreeModel::NodeText(const TRecord &entry, int childCount)
 {
-    if (childCount > 0 && !entry.Author.isEmpty())
-        return entry.Author + u" ("_s + QString::number(childCount) + u')';
+    if (childCount > 0 && !entry.Author.isEmpty()) {
+        // The punctuation that ended the heading inside its field ("Corvaz,
+        // Maëlle," before the dates) does not belong before the count; a
+        // full stop may end an initial and stays.
+        QStringView heading(entry.Author);
+        while (!heading.isEmpty() && QStringView(u" ,;:/").contains(heading.back()))
+            heading.chop(1);
+        if (heading.isEmpty())
+            heading = QStringView(entry.Author);
+        return heading.toString() + u" ("_s + QString::number(childCount) + u')';
+    }
     if (entry.ISBD.size() <= 120)
         return entry.ISBD;
     return entry.ISBD.left(100) + u"..."_s;
