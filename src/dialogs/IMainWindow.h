@@ -53,10 +53,14 @@ public:
     virtual void ApplyFilter() = 0;
     // The result tree shows nodes.
     virtual bool ResultsShown() const = 0;
-    // The result tree rebuilt from the main search's list (what changes the
-    // list or its entries' visibility calls it).
-    virtual void ShowGrid() = 0;
     // The list page's panels of the current record emptied: the text as
     // received, its lines, the short display and the field grid.
     virtual void ClearRecordPanels() = 0;
+    // The program's message dialog; the text is HTML.
+    virtual void ShowMyMessage(const QString &html) = 0;
+    // Rebuilds the result tree from the main search's list, after a change
+    // of the list or of its entries' visibility.
+    virtual void ShowGrid() = 0;
+    // The search page's option that keeps results undisplayed.
+    virtual bool NoDisplay() const = 0;
 };

@@ -37,8 +37,10 @@ public:
     bool SearchOptionsSet() const override { return searchOptions; }
     void ApplyFilter() override { ++filterApplied; }
     bool ResultsShown() const override { return resultsShown; }
-    void ShowGrid() override { ++gridShown; }
     void ClearRecordPanels() override { ++panelsCleared; }
+    void ShowMyMessage(const QString &html) override { messages.append(html); }
+    void ShowGrid() override { ++gridShown; }
+    bool NoDisplay() const override { return noDisplay; }
 
     TZ3950 search;
     QWidget window;
@@ -51,8 +53,10 @@ public:
     bool searchOptions = false;
     bool resultsShown = false;
     int filterApplied = 0;
-    int gridShown = 0;
     int panelsCleared = 0;
+    QStringList messages;
+    int gridShown = 0;
+    bool noDisplay = false;
 };
 
 class DialogTest : public ::testing::Test
