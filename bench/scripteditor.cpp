@@ -50,6 +50,9 @@ public:
     QComboBox &SRUSortBox() override { std::abort(); }
     void EnableSuppressFilter(bool) override {}
     bool SearchOptionsSet() const override { return false; }
+    void ApplyFilter() override {}
+    bool ResultsShown() const override { return false; }
+    void ClearRecordPanels() override {}
     void ShowMyMessage(const QString &html) override
     {
         std::fprintf(stderr, "message: %s\n", qPrintable(html));
