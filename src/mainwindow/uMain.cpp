@@ -8,12 +8,14 @@
 #include "gui/GuiMessageSink.h"
 #include "gui/LanguageDispatcher.h"
 #include "gui/ShellOpen.h"
+#include "mainwindow/CDDBConnect.h"
 #include "mainwindow/CoverLoader.h"
 #include "mainwindow/uAbout.h"
 #include "mainwindow/uRecordPage.h"
 #include "mainwindow/uResultPage.h"
 #include "mainwindow/uSearchPage.h"
 #include "platform/IniFile.h"
+#include "platform/LatestRequestRunner.h"
 #include "platform/MessageSink.h"
 #include "platform/ProgramFolder.h"
 #include "platform/RtlText.h"
@@ -203,6 +205,7 @@ TfMain::TfMain(QWidget *parent)
     SetUpSearch();
     SetUpRequestFiles();
     SetUpRecordPanels();
+    SetUpEnrichment();
     TLanguageDispatcher::Instance().Register(this, kWindow);
     CheckLanguageItem();
 }

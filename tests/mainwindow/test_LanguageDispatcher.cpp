@@ -7,6 +7,7 @@
 #include "dialogs/uFilter.h"
 #include "dialogs/uFilterRecord.h"
 #include "dialogs/uWaitForResults.h"
+#include "mainwindow/uGoogle.h"
 #include "mainwindow/uRecordPage.h"
 #include "platform/Registry.h"
 
@@ -120,7 +121,8 @@ TEST(TranslationFile, EveryRowOfTheShippedFileNamesAControlOfItsWindow)
     const QHash<QString, QWidget *> windows{{u"TfMain"_s, fMain},
                                             {u"TfWaitForResults"_s, fWaitForResults},
                                             {u"TfFilter"_s, fFilter},
-                                            {u"TfFilterRecord"_s, fFilterRecord}};
+                                            {u"TfFilterRecord"_s, fFilterRecord},
+                                            {u"TFGoogle"_s, FGoogle}};
     for (auto window = table.cbegin(); window != table.cend(); ++window) {
         ASSERT_TRUE(windows.contains(window.key())) << window.key().toStdString();
         for (auto row = window->cbegin(); row != window->cend(); ++row) {
