@@ -133,15 +133,15 @@ void TfMain::aGoogleDatasExecute(QObject *Sender)
         FGoogle->Summary.clear();
     if (!entry || !data)
         return;
-    const QString isbn = TFGoogle::SearchIsbn(entry->ISBN);
+    const QString isbn = entry->ISBN();
     if (!data->ImageURL.isEmpty() || !data->summary.isEmpty()) {
         if (!data->ImageURL.isEmpty())
             LoadCoverImage(data->ImageURL);
         ShowGoogleState(*data);
     } else {
-        AskGoogleData(node, entry->ISBN);
+        AskGoogleData(node, isbn);
     }
-    ui.aGoogleDatas->setEnabled(!isbn.isEmpty());
+    ui.aGoogleDatas->setEnabled(!TFGoogle::SearchIsbn(isbn).isEmpty());
     if (Sender)
         aSaveRecordExecute();
 }
@@ -152,7 +152,7 @@ void TfMain::GoogleDatas1Click()
     const TRecord *entry = TTWModel()->Entry(node);
     if (!entry || !FGoogle)
         return;
-    AskGoogleData(node, entry->ISBN);
+    AskGoogleData(node, entry->ISBN());
     FGoogle->CopyField = [this](const QStringList &lines, const QString &tag) {
         AddFieldsToCurrentEntry(lines, tag);
     };
@@ -188,7 +188,7 @@ bool TfMain::AddFieldsToCurrentEntry(const QStringList &fields, const QString &t
     if (!entry)
         return false;
     lines = SortedEntryLines(EntryLines(*entry) + fields);
-    entry->MARC = CompactText(rtl::ListText(lines));
+    entry->setMARC(rtl::ListText(lines));
     ShowReceived(lines);
     const QModelIndex focused = ResultPage->ui.TTW->currentIndex();
     if (TTWModel()->Entry(focused) == entry)

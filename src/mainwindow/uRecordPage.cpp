@@ -361,8 +361,9 @@ void TfMain::TTWChange(const QModelIndex &node)
 
     // The lookup runs off the window's thread; its answer comes later.
     if (ui.PControl->currentWidget() == ResultPage && Z3950->CheckGoogle) {
-        if (!entry->ISBN.isEmpty() && data.summary.isEmpty() && data.ImageURL.isEmpty())
-            AskGoogleData(current, entry->ISBN);
+        const QString isbn = entry->ISBN();
+        if (!isbn.isEmpty() && data.summary.isEmpty() && data.ImageURL.isEmpty())
+            AskGoogleData(current, isbn);
         else if (!data.ImageURL.isEmpty() && FGoogle)
             FGoogle->SmallImageLink = data.ImageURL;
     }

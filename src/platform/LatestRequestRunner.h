@@ -9,10 +9,13 @@
 #include <QObject>
 
 #include <condition_variable>
+#include <deque>
 #include <functional>
 #include <mutex>
 #include <optional>
 #include <thread>
+
+class QSocketNotifier;
 
 class TLatestRequestRunner : public QObject
 {
@@ -32,11 +35,18 @@ public:
 
 private:
     void run();
+    // On the owner's thread: the answers that came.
+    void deliver();
 
     std::mutex m_mutex;
     std::condition_variable m_wake;
     std::optional<Request> m_pending;
+    std::deque<std::function<void()>> m_answers;
     bool m_stop = false;
+    // The worker tells of answers through an event counter that the owner's
+    // thread watches; the answers themselves pass under m_mutex.
+    int m_answerFd = -1;
+    QSocketNotifier *m_answerNotifier = nullptr;
     // Started with the first request.
     std::thread m_thread;
 };

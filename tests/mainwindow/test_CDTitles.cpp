@@ -178,7 +178,7 @@ TEST_F(CDTitles, AnExactMatchFillsTheTitlesField)
     EXPECT_EQ(first.query().queryItemValue(u"proto"_s), u"4"_s);
 
     const QString field = u"505 0  $a Come Together ; Misty ; Streets of Philadelphia"_s;
-    EXPECT_EQ(rtl::SplitListText(entry.MARC.toString()),
+    EXPECT_EQ(rtl::SplitListText(entry.MARC()),
               (QStringList{u"LDR "_s + kBook, u"001 a"_s, u"245 10 $a Fiction"_s, field}));
     EXPECT_TRUE(main->sRecOut.contains(field));
     EXPECT_EQ(main->StatusPanel(3), u"3 tracks found ID : 19025603"_s);
@@ -188,11 +188,11 @@ TEST_F(CDTitles, AnExactMatchFillsTheTitlesField)
     EXPECT_TRUE(main->RecordPage->ui.MemoX->toPlainText().contains(u"TTITLE0=Come Together"_s));
 
     // A second time, the 505 there: the cataloguer is asked, and No keeps it.
-    const QString before = entry.MARC.toString();
+    const QString before = entry.MARC();
     const QStringList asked = run(u"No"_s);
     EXPECT_TRUE(asked.value(0).contains(u"!!!! 505 present. Add?"_s))
         << asked.join(u'|').toStdString();
-    EXPECT_EQ(entry.MARC.toString(), before);
+    EXPECT_EQ(entry.MARC(), before);
 }
 
 TEST_F(CDTitles, WithoutResultsTheTitlesGoToTheText)
@@ -209,7 +209,7 @@ TEST_F(CDTitles, OtherRepliesAreShownAndChangeNothing)
 {
     TRecord &entry = addEntry(*z, u"a"_s, QString(), u"Fiction"_s, kBook);
     main->ShowGrid();
-    const QString before = entry.MARC.toString();
+    const QString before = entry.MARC();
     const struct
     {
         const char *what;
@@ -244,7 +244,7 @@ TEST_F(CDTitles, OtherRepliesAreShownAndChangeNothing)
             EXPECT_TRUE(shown.first().contains(c.shown)) << shown.first().toStdString();
         }
         EXPECT_EQ(commands().size(), 1);
-        EXPECT_EQ(entry.MARC.toString(), before);
+        EXPECT_EQ(entry.MARC(), before);
     }
 }
 

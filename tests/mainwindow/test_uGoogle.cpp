@@ -107,7 +107,7 @@ protected:
         TRecord &entry = addEntry(*z, id, QString(), u"Titre "_s + id, kBook,
                                   u"LDR "_s + kBook + u"\r\n001 "_s + id + u"\r\n020    $a "_s +
                                       isbn + u"\r\n245 10 $a Titre "_s + id + u"\r\n"_s + more);
-        entry.ISBN = isbn;
+        entry.setISBN(isbn);
         return entry;
     }
 
@@ -281,7 +281,7 @@ TEST_F(BookData, TheSummaryIsCopiedIntoTheEntryAfterTheQuestion)
 {
     TRecord &entry = addBook(u"a"_s, u"9782070409228"_s, u"520    $a Résumé de la notice\r\n"_s);
     main->ShowGrid();
-    const QString before = entry.MARC.toString();
+    const QString before = entry.MARC();
 
     // "Récupérer résumé" shows the window; "copier" asks, as the entry has a 520.
     const auto copyOnceShown = [&](const QString &button) {
@@ -305,12 +305,12 @@ TEST_F(BookData, TheSummaryIsCopiedIntoTheEntryAfterTheQuestion)
         main->GoogleDatas1Click();
         EXPECT_TRUE(modal.sawTextContaining(u"!!!! 520 present. Add?"_s));
     }
-    EXPECT_EQ(entry.MARC.toString(), before);
+    EXPECT_EQ(entry.MARC(), before);
     {
         ModalWatcher modal(copyOnceShown(u"Ok"_s));
         main->GoogleDatas1Click();
     }
-    const QStringList lines = rtl::SplitListText(entry.MARC.toString());
+    const QStringList lines = rtl::SplitListText(entry.MARC());
     EXPECT_EQ(lines,
               (QStringList{u"LDR "_s + kBook, u"001 a"_s, u"020    $a 9782070409228"_s,
                            u"245 10 $a Titre a"_s, u"520    $a Résumé de la notice"_s, kSummary}));
@@ -330,9 +330,9 @@ TEST_F(BookData, WithoutThumbnailTheCoverPageGivesTheCover)
     EXPECT_EQ(FGoogle->ui.M1->toPlainText(), u"No summary"_s);
     EXPECT_FALSE(main->ui.aGoogleDatas->isEnabled());
     ASSERT_TRUE(waitUntil([&] { return !list().IMG->isHidden(); }));
-    const QString before = z->GetRecord(0)->MARC.toString();
+    const QString before = z->GetRecord(0)->MARC();
     FGoogle->BCopy1Click();
-    EXPECT_EQ(z->GetRecord(0)->MARC.toString(), before);
+    EXPECT_EQ(z->GetRecord(0)->MARC(), before);
 }
 
 TEST_F(BookData, AFailedAnswerChangesNothing)
@@ -363,7 +363,7 @@ TEST_F(BookData, AFailedAnswerChangesNothing)
         EXPECT_FALSE(main->ui.aGoogleDatas->isEnabled());
         EXPECT_FALSE(main->ui.GoogleDatas1->isEnabled());
         EXPECT_TRUE(list().IMG->isHidden());
-        EXPECT_EQ(z->GetRecord(0)->MARC.toString().count(u"520"_s), 0);
+        EXPECT_EQ(z->GetRecord(0)->MARC().count(u"520"_s), 0);
     }
 }
 
