@@ -235,8 +235,9 @@ public:
     // leader line first); when the entry has a field of the tag already, the
     // cataloguer is asked first. False when nothing was added.
     bool AddFieldsToCurrentEntry(const QStringList &fields, const QString &tag);
-    // A record's lines sorted, a leader line first; none dropped.
-    static QStringList SortedEntryLines(const QStringList &lines);
+    // A record's lines sorted, a leader line first; none dropped. byTag sorts
+    // by tag only (fields of one tag keep their order), else by whole text.
+    static QStringList SortedEntryLines(const QStringList &lines, bool byTag);
 
     // Status bar panels 0 to 3.
     QString StatusPanel(int index) const;

@@ -162,13 +162,16 @@ void TfMain::GoogleDatas1Click()
 // ---------------------------------------------------------------------------
 // Fields added to the current entry
 
-QStringList TfMain::SortedEntryLines(const QStringList &lines)
+QStringList TfMain::SortedEntryLines(const QStringList &lines, bool byTag)
 {
     QStringList leaders;
     QStringList fields;
     for (const QString &line : lines)
         (line.startsWith(u"LDR"_s) ? leaders : fields).append(line);
-    SortLines(fields, false);
+    if (byTag)
+        SortLinesByTag(fields);
+    else
+        SortLines(fields, false);
     return leaders + fields;
 }
 
@@ -187,7 +190,8 @@ bool TfMain::AddFieldsToCurrentEntry(const QStringList &fields, const QString &t
     entry = Z3950->GetRecord(Z3950->ActiveRecord - 1);
     if (!entry)
         return false;
-    lines = SortedEntryLines(EntryLines(*entry) + fields);
+    // Fields of one tag keep their order, the new ones after them.
+    lines = SortedEntryLines(EntryLines(*entry) + fields, true);
     entry->setMARC(rtl::ListText(lines));
     ShowReceived(lines);
     const QModelIndex focused = ResultPage->ui.TTW->currentIndex();

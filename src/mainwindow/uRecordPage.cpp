@@ -901,7 +901,7 @@ QStringList TfMain::SortedRecordLines(const QStringList &lines)
         seen.insert(line);
         kept.append(line);
     }
-    return SortedEntryLines(kept);
+    return SortedEntryLines(kept, false);
 }
 
 void TfMain::LoadBrowser(bool isXML)
