@@ -12,13 +12,10 @@
 
 #include "platform/HttpClient.h"
 
-#include <condition_variable>
 #include <functional>
-#include <mutex>
-#include <optional>
-#include <thread>
+#include <memory>
 
-class QSocketNotifier;
+class TLatestRequestRunner;
 
 class TCoverLoader : public QObject
 {
@@ -53,31 +50,8 @@ public:
     static QImage DecodeImage(const QByteArray &body, const QByteArray &contentType);
 
 private:
-    struct Request
-    {
-        quint64 ticket = 0;
-        QString address;
-        http::Options options;
-    };
-    struct Answer
-    {
-        quint64 ticket = 0;
-        QImage image;
-    };
-    void run();
-    // On the loader's own thread: the answer that came, if any.
-    void deliver();
-
     Delivery m_deliver;
     http::Proxy m_proxy;
-    std::mutex m_mutex;
-    std::condition_variable m_wake;
-    std::optional<Request> m_pending;
-    std::optional<Answer> m_answer;
-    bool m_stop = false;
-    // The worker tells of an answer through an event counter that the
-    // loader's thread watches; the answer itself passes under m_mutex.
-    int m_answerFd = -1;
-    QSocketNotifier *m_answerNotifier = nullptr;
-    std::thread m_thread;
+    // Last, so that it goes first: its request under way ends before the rest.
+    std::unique_ptr<TLatestRequestRunner> m_requests;
 };

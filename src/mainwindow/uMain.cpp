@@ -12,12 +12,14 @@
 #include "gui/LanguageDispatcher.h"
 #include "gui/ShellOpen.h"
 #include "gui/StatusPanels.h"
+#include "mainwindow/CDDBConnect.h"
 #include "mainwindow/CoverLoader.h"
 #include "mainwindow/uAbout.h"
 #include "mainwindow/uRecordPage.h"
 #include "mainwindow/uResultPage.h"
 #include "mainwindow/uSearchPage.h"
 #include "platform/IniFile.h"
+#include "platform/LatestRequestRunner.h"
 #include "platform/MessageSink.h"
 #include "platform/ProgramFolder.h"
 #include "platform/RtlText.h"
@@ -209,6 +211,7 @@ TfMain::TfMain(QWidget *parent)
     SetUpRequestFiles();
     SetUpRecordPanels();
     SetUpResultActions();
+    SetUpEnrichment();
     TLanguageDispatcher::Instance().Register(this, kWindow);
     CheckLanguageItem();
 }

@@ -34,7 +34,12 @@ class QLabel;
 class QMenu;
 class QListWidgetItem;
 class QModelIndex;
+class QPersistentModelIndex;
+class TCDDBConnect;
 class TCoverLoader;
+class TLatestRequestRunner;
+struct TBookData;
+struct TMyRec;
 class TRecord;
 class TResultTreeModel;
 class IMainWindow;
@@ -245,6 +250,25 @@ public:
     // still current.
     void LoadCoverImage(const QString &address);
 
+    // --- book data and CD titles (uMain_enrich.cpp) ---
+    // The CDDB service of the CD titles.
+    std::unique_ptr<TCDDBConnect> CDDB;
+    // "Google datas": the focused node's summary and cover, kept or looked up.
+    void aGoogleDatasExecute(QObject *Sender = nullptr);
+    // "Récupérer résumé + vignette" into CheckGoogle.
+    void heActivateExecute();
+    // "Récupérer résumé" and "Google datas": the lookup window, modal.
+    void GoogleDatas1Click();
+    // "Chercher les titres de CD": the disc's titles into the current entry.
+    void AGetCDTitlesExecute();
+    // Adds the fields to the current entry, whose lines are then sorted (a
+    // leader line first); when the entry has a field of the tag already, the
+    // cataloguer is asked first. False when nothing was added.
+    bool AddFieldsToCurrentEntry(const QStringList &fields, const QString &tag);
+    // A record's lines sorted, a leader line first; none dropped. byTag sorts
+    // by tag only (fields of one tag keep their order), else by whole text.
+    static QStringList SortedEntryLines(const QStringList &lines, bool byTag);
+
     // Status bar panels 0 to 3.
     QString StatusPanel(int index) const;
     void SetStatusPanel(int index, const QString &text);
@@ -396,6 +420,15 @@ private:
     void SetReceivedText(const QStringList &lines);
     void ShowReceived(const QStringList &lines);
     void CoverArrived(quint64 ticket, const QImage &image);
+    // Ok or No to a question in the window's message dialog; true for Ok.
+    bool AskOkNo(const QString &text, const QString &objectName);
+    // Book data and CD titles (uMain_enrich.cpp).
+    void SetUpEnrichment();
+    void AskGoogleData(const QModelIndex &node, const QString &isbn);
+    void GoogleDataArrived(const QPersistentModelIndex &node, qint32 index, const TBookData &data);
+    // The book-data action and menu as the node's summary and cover say.
+    void ShowGoogleState(const TMyRec &data);
+    void CDTitlesArrived(const TCDDBConnect &lookup, int code, const QString &text);
     void FormShow();
     void FormClose();
     void FormActivate();
@@ -453,6 +486,7 @@ private:
     std::thread fVersionCheck;
     // The record panels' own state.
     std::unique_ptr<TCoverLoader> fCovers;
+    std::unique_ptr<TLatestRequestRunner> fCDLookups;
     quint64 fCoverTicket = 0;
     bool fRecordInBrowser = false;
     bool fAskingSave = false;

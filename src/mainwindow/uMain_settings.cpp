@@ -7,6 +7,7 @@
 #include "dialogs/uWaitForResults.h"
 #include "gui/AppStyles.h"
 #include "gui/LanguageDispatcher.h"
+#include "mainwindow/CDDBConnect.h"
 #include "mainwindow/uRecordPage.h"
 #include "mainwindow/uResultPage.h"
 #include "mainwindow/uSearchPage.h"
@@ -73,6 +74,7 @@ bool TfMain::Initialize()
         AmazonURL = ini.ReadString(u"EXTERNAL DATAS"_s, u"AmazonURL"_s);
         SummaryZone = ini.ReadString(u"EXTERNAL DATAS"_s, u"SummaryZone"_s);
         CDTitlesZone = ini.ReadString(u"EXTERNAL DATAS"_s, u"CDTitlesZone"_s);
+        CDDB->Server = ini.ReadString(u"EXTERNAL DATAS"_s, u"CDDBURL"_s);
         if (ini.ReadString(u"URL"_s, u"CfgFilePath"_s) != programFolderWithSlash()) {
             try {
                 ini.WriteString(u"URL"_s, u"CfgFilePath"_s, programFolderWithSlash());

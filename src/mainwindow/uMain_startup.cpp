@@ -197,6 +197,7 @@ void TfMain::FormShow()
         TfConfig::VirtuaEditionWndNameFor(TLanguageDispatcher::Instance().ActiveLanguage());
     if (!editWindow.isEmpty() && Z3950->Notice->VirtuaEditionWndName != editWindow)
         Z3950->Notice->VirtuaEditionWndName = editWindow;
+    ui.heActivate->setChecked(Z3950->CheckGoogle);
     RecordPage->ui.AdvTP->hide();
     ShowStartPage();
 }

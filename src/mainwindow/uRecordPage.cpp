@@ -8,6 +8,7 @@
 #include "gui/ShellOpen.h"
 #include "mainwindow/CoverLoader.h"
 #include "mainwindow/ResultTree.h"
+#include "mainwindow/uGoogle.h"
 #include "mainwindow/uMain.h"
 #include "mainwindow/uResultPage.h"
 #include "mainwindow/uSearchPage.h"
@@ -304,6 +305,7 @@ void TfMain::TTWChange(const QModelIndex &node)
     ImageURL.clear();
     ui.aGoogleDatas->setText(QString());
     ui.aGoogleDatas->setEnabled(false);
+    ui.aGoogleDatas->setChecked(false);
     ResultPage->ui.IMG->hide();
     ++fCoverTicket;
     if (!ui.aSelectNotice->isEnabled()) {
@@ -359,10 +361,15 @@ void TfMain::TTWChange(const QModelIndex &node)
     if (!data.ImageURL.isEmpty())
         LoadCoverImage(data.ImageURL);
 
-    if (!data.summary.isEmpty()) {
-        ui.aGoogleDatas->setText(MainText(u"IDS_123"_s));
-        ui.aGoogleDatas->setEnabled(true);
+    // The lookup runs off the window's thread; its answer comes later.
+    if (ui.PControl->currentWidget() == ResultPage && Z3950->CheckGoogle) {
+        const QString isbn = entry->ISBN();
+        if (!isbn.isEmpty() && data.summary.isEmpty() && data.ImageURL.isEmpty())
+            AskGoogleData(current, isbn);
+        else if (!data.ImageURL.isEmpty() && FGoogle)
+            FGoogle->SmallImageLink = data.ImageURL;
     }
+    ShowGoogleState(data);
     if (!Z3950->Scan) {
         // The grid shows these lines already: only the texts that the
         // record page's selection rebuilt go back to them.
@@ -819,19 +826,23 @@ void TfMain::MResultChange()
     LoadGrid(sRecOut);
 }
 
+bool TfMain::AskOkNo(const QString &text, const QString &objectName)
+{
+    QMessageBox box(QMessageBox::Question, u"Halvik"_s, text, QMessageBox::NoButton, this);
+    box.setObjectName(objectName);
+    QPushButton *yes = box.addButton(u"Ok"_s, QMessageBox::YesRole);
+    box.addButton(u"No"_s, QMessageBox::NoRole);
+    box.exec();
+    return box.clickedButton() == yes;
+}
+
 void TfMain::SGEditingDone()
 {
     if (!ui.aSaveRecord->isEnabled() || fAskingSave)
         return;
     fAskingSave = true;
     const auto asked = qScopeGuard([this] { fAskingSave = false; });
-    QMessageBox box(QMessageBox::Question, u"Halvik"_s, MainText(u"IDS_124"_s),
-                    QMessageBox::NoButton, this);
-    box.setObjectName(u"SaveQuestion"_s);
-    QPushButton *yes = box.addButton(u"Ok"_s, QMessageBox::YesRole);
-    box.addButton(u"No"_s, QMessageBox::NoRole);
-    box.exec();
-    if (box.clickedButton() == yes) {
+    if (AskOkNo(MainText(u"IDS_124"_s), u"SaveQuestion"_s)) {
         aSaveRecordExecute();
     } else {
         ui.aSaveRecord->setEnabled(false);
@@ -882,17 +893,15 @@ void TfMain::aCopyMarcGridExecute()
 
 QStringList TfMain::SortedRecordLines(const QStringList &lines)
 {
-    QStringList leaders;
-    QStringList fields;
+    QStringList kept;
     QSet<QString> seen;
     for (const QString &line : lines) {
         if (rtl::Trim(line).isEmpty() || seen.contains(line))
             continue;
         seen.insert(line);
-        (line.startsWith(u"LDR"_s) ? leaders : fields).append(line);
+        kept.append(line);
     }
-    SortLines(fields, false);
-    return leaders + fields;
+    return SortedEntryLines(kept, false);
 }
 
 void TfMain::LoadBrowser(bool isXML)

@@ -18,12 +18,14 @@
 #include "search/uZ3950compo.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QComboBox>
 #include <QDeadlineTimer>
 #include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QImage>
 #include <QLocale>
 #include <QMessageBox>
 #include <QPointer>
@@ -71,6 +73,18 @@ inline void layOutProgramFolder(bool withTranslations = true, QString programNam
         QFile::copy(source, folder.filePath(name));
     }
     QDir(qEnvironmentVariable("XDG_CONFIG_HOME") + u"/Brelum"_s).removeRecursively();
+}
+
+// A small PNG picture (40 x 60) of one colour, as a cover server sends it.
+inline QByteArray pngBytes(Qt::GlobalColor colour = Qt::darkGreen)
+{
+    QImage image(40, 60, QImage::Format_RGB32);
+    image.fill(colour);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
 }
 
 // The texts of a combo box's items, in order.

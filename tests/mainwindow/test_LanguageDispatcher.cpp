@@ -9,6 +9,7 @@
 #include "dialogs/uFilterRecord.h"
 #include "dialogs/uTransform.h"
 #include "dialogs/uWaitForResults.h"
+#include "mainwindow/uGoogle.h"
 #include "mainwindow/uRecordPage.h"
 #include "mainwindow/uSearchPage.h"
 #include "platform/Registry.h"
@@ -129,6 +130,7 @@ TEST(TranslationFile, EveryRowOfTheShippedFileNamesAControlOfItsWindow)
                                             {u"TfWaitForResults"_s, fWaitForResults},
                                             {u"TfFilter"_s, fFilter},
                                             {u"TfFilterRecord"_s, fFilterRecord},
+                                            {u"TFGoogle"_s, FGoogle},
                                             {u"TfTransform"_s, &transform},
                                             {u"TfExportBy"_s, &exportBy}};
     for (auto window = table.cbegin(); window != table.cend(); ++window) {

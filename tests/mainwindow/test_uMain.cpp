@@ -142,6 +142,7 @@ TEST_F(StartUp, AFreshInstallationMakesTheSettingsAndShowsTheMainWindow)
     EXPECT_EQ(fMain->RecordPage->ui.MemoX->toPlainText(), u"245 10 $a x"_s);
     EXPECT_TRUE(fMain->RecordPage->ui.browser->source().toLocalFile().endsWith(u"start_fr.htm"_s));
     EXPECT_FALSE(fMain->RecordPage->ui.AdvTP->isVisible());
+    EXPECT_TRUE(fMain->ui.heActivate->isChecked());
     EXPECT_EQ(fMain->SearchPage->ui.eDateFrom->date(), QDate::currentDate().addDays(-1));
     saveScreenshot(fMain, u"main-window-start"_s);
     fMain->ui.PControl->setCurrentWidget(fMain->SearchPage);
@@ -290,6 +291,22 @@ TEST_F(StartUp, AuthorityCheckingIsOffAfterInitializeWhateverTheSettingsSay)
     ASSERT_TRUE(program.started());
     EXPECT_EQ(readSetting(u"CheckAuthority"_s), u"1"_s);
     EXPECT_FALSE(fMain->Z3950->CheckAuthority);
+}
+
+TEST_F(StartUp, TheBookDataOptionFollowsTheSettings)
+{
+    writeSettings({{u"Sites"_s, u"LOC"_s}, {u"CheckAuthority"_s, 0}, {u"CheckGoogle"_s, 0}});
+    StartedProgram program;
+    ASSERT_TRUE(program.started());
+    EXPECT_FALSE(fMain->ui.heActivate->isChecked());
+    EXPECT_FALSE(fMain->ResultPage->ui.cGoogleCheck->isChecked());
+    // The box and the menu item are one switch, which the lookups follow.
+    fMain->ResultPage->ui.cGoogleCheck->click();
+    EXPECT_TRUE(fMain->ui.heActivate->isChecked());
+    EXPECT_TRUE(fMain->Z3950->CheckGoogle);
+    fMain->ui.heActivate->trigger();
+    EXPECT_FALSE(fMain->ResultPage->ui.cGoogleCheck->isChecked());
+    EXPECT_FALSE(fMain->Z3950->CheckGoogle);
 }
 
 TEST_F(StartUp, AMappingTableThatCannotBeOpenedIsReportedAndNoneIsHandedOn)

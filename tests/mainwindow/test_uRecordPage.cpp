@@ -32,17 +32,6 @@ QStringList gridLines(const TfMain &m)
     return m.sRecOut;
 }
 
-QByteArray pngBytes()
-{
-    QImage image(40, 60, QImage::Format_RGB32);
-    image.fill(Qt::darkGreen);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
-
 } // namespace
 
 class RecordPanels : public MainWindowTest
