@@ -48,4 +48,12 @@ public:
     virtual void EnableSuppressFilter(bool on) = 0;
     // One of the search page's search options is on.
     virtual bool SearchOptionsSet() const = 0;
+
+    // The main window's message dialog (HTML text; outside text escaped).
+    virtual void ShowMyMessage(const QString &html) = 0;
+    // Result number (1-based) becomes current and is selected into the
+    // record page.
+    virtual void SelectResult(int number) = 0;
+    // The copy to the cataloguing client under way is not to be made.
+    virtual void StopCopyToVirtua() = 0;
 };

@@ -101,6 +101,14 @@ public:
         m_main.SearchPage->ui.BSuppressFilter->setEnabled(on);
     }
     bool SearchOptionsSet() const override { return m_main.SearchOptionsSet(); }
+    void ShowMyMessage(const QString &html) override { m_main.ShowMyMessage(html); }
+    void SelectResult(int number) override
+    {
+        m_main.Z3950->ActiveRecord = number;
+        m_main.Navigate();
+        m_main.aSelectNoticeExecute();
+    }
+    void StopCopyToVirtua() override { m_main.StopCopyToVirtua = true; }
 
 private:
     TfMain &m_main;
@@ -203,6 +211,7 @@ TfMain::TfMain(QWidget *parent)
     SetUpSearch();
     SetUpRequestFiles();
     SetUpRecordPanels();
+    SetUpRecordEditing();
     TLanguageDispatcher::Instance().Register(this, kWindow);
     CheckLanguageItem();
 }

@@ -214,6 +214,28 @@ public:
     // still current.
     void LoadCoverImage(const QString &address);
 
+    // --- editing and converting the record (uRecordEdit.cpp) ---
+    // Set by the export dialog while it is open: a site that the site box
+    // lacks is then taken from Z3950's HostName.
+    bool ExportDialogOpen = false;
+    // Converts MemoX to the local format of the site named in cSite (its
+    // rules, UNIMARC or INTERMARC conversion, its scripts) and writes the
+    // result back to MemoX; ExportCanceled tells whether a script refused
+    // the record. No stored entry changes.
+    void aTransformExecute(QObject *Sender = nullptr);
+    // Set by the validation window's "no copy": the copy to the cataloguing
+    // client under way is not made.
+    bool StopCopyToVirtua = false;
+    // Validates the record of the page shown (the received text on the list
+    // page, MemoX converted on the record page) with the outside validator.
+    void aValidateExecute(QObject *Sender = nullptr);
+    // Every result, converted first when the cataloguer asks, one after the
+    // other into the validation window, until Stop.
+    void aSetValidateExecute();
+
+    // One "ISBN ... invalid" message for each bad ISBN of the lines' 020s.
+    void CheckRecordISBNs(const QStringList &lines);
+
     // Status bar panels 0 to 3.
     QString StatusPanel(int index) const;
     void SetStatusPanel(int index, const QString &text);
@@ -355,6 +377,11 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // Connects the editing and conversion actions (uRecordEdit.cpp).
+    void SetUpRecordEditing();
+    // The profile's scripts on the work list L of a conversion (its leader
+    // line taken off into leader); false when a script refused the record.
+    bool RunSiteScripts(QStringList &L, QString &leader);
     // Connects the result tree and the record panels (uRecordPage.cpp).
     void SetUpRecordPanels();
     void MResultChange();

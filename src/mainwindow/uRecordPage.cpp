@@ -512,7 +512,6 @@ int TfMain::IndexOfCode(const QComboBox *combo, QChar code)
 
 void TfMain::aSelectNoticeExecute(QObject *Sender)
 {
-    Q_UNUSED(Sender);
     TRecord *entry = Z3950->GetRecord(Z3950->ActiveRecord - 1);
     if (!entry)
         return;
@@ -565,6 +564,7 @@ void TfMain::aSelectNoticeExecute(QObject *Sender)
         if (site->currentText() != Z3950->HostName)
             site->setCurrentText(Z3950->HostName);
         cSite2Click();
+        aTransformExecute(Sender);
         if (ExportCanceled)
             return;
         ui.aTransform->setEnabled(false);

@@ -35,6 +35,9 @@ public:
     QComboBox &SRUSortBox() override { return sruSortBox; }
     void EnableSuppressFilter(bool on) override { suppressFilterEnabled = on; }
     bool SearchOptionsSet() const override { return searchOptions; }
+    void ShowMyMessage(const QString &html) override { messages << html; }
+    void SelectResult(int number) override { selected = number; }
+    void StopCopyToVirtua() override { stopCopyToVirtua = true; }
 
     TZ3950 search;
     QWidget window;
@@ -45,6 +48,9 @@ public:
     int appStyle = -1;
     bool suppressFilterEnabled = false;
     bool searchOptions = false;
+    QStringList messages;
+    int selected = 0;
+    bool stopCopyToVirtua = false;
 };
 
 class DialogTest : public ::testing::Test
