@@ -33,6 +33,7 @@
 #include "search/uZ3950compo.h"
 
 #include "GeneratedRecords.h"
+#include "OwnFolder.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -254,12 +255,7 @@ int main(int argc, char **argv)
 {
     // Nothing of the user's is read or written.
     QTemporaryDir home;
-    qputenv("HOME", home.path().toUtf8());
-    qputenv("XDG_CONFIG_HOME", home.path().toUtf8());
-    qputenv("HALVIK_HOME", home.path().toUtf8());
-    qputenv("XDG_RUNTIME_DIR", home.path().toUtf8());
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    bench::UseOwnFolder(home.path());
     QApplication app(argc, argv);
     const int small = argc > 1 ? std::atoi(argv[1]) : 10000;
     const int large = argc > 2 ? std::atoi(argv[2]) : 100000;

@@ -233,6 +233,34 @@ public:
     // other into the validation window, until Stop.
     void aSetValidateExecute();
 
+    // The ISBN checker, modal.
+    void ISBNValidateClick();
+    // "Coller": one record from the clipboard (MARC text copied from a
+    // catalogue's display, an ISO 2709 or MARCXML record) into a new result
+    // list, or into the current one when results are merged.
+    void aPasteFromClipboardExecute();
+    // MARC text copied from a web display made MARC text lines (CR LF
+    // between them): tags alone on their lines joined to their data, the
+    // header lines before 001 dropped (the leader kept when they hold one),
+    // indicators put side by side.
+    static QString NormalizePastedMarc(const QString &text);
+    // A text decoded as Windows-1252 that was UTF-8 made right again; any
+    // other text comes back as it is.
+    static QString RepairUtf8ShownAsAnsi(const QString &text);
+    // F2 to F5: the user's macro inserted at MemoX's caret ("#" between the
+    // fields it adds), the lines sorted with the leader line first.
+    void MacroKey(int number);
+    void aHelpMacroExecute();
+    // MemoX's text decides which record actions can run.
+    void MemoXChange();
+    // The character-set tools of the XML page, on the whole text of MXML.
+    void XmlToolClick(const QString &tool);
+    // A transliteration file's pairs applied to the field grid's selection.
+    void MyOnClick(const QString &fileName);
+    // One line transliterated: every left side becomes the right side,
+    // except a subfield code equal to the left side.
+    static QString TransliterateLine(const QString &line, const QString &left,
+                                     const QString &right);
     // One "ISBN ... invalid" message for each bad ISBN of the lines' 020s.
     void CheckRecordISBNs(const QStringList &lines);
 

@@ -81,8 +81,8 @@ void TfMain::aSetValidateExecute()
         const TRecord *entry = Z3950->GetRecord(i);
         if (!entry)
             break;
-        const QString leader = entry->Leader;
-        const QString host = rtl::Trim(entry->HostName);
+        const QString leader = entry->Leader();
+        const QString host = rtl::Trim(entry->HostName());
         const QStringList lines = EntryLines(*entry);
         SetReceivedText(lines);
         record.MemoX->setPlainText(lines.join(u'\n'));

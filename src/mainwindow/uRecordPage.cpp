@@ -564,7 +564,10 @@ void TfMain::aSelectNoticeExecute(QObject *Sender)
         if (site->currentText() != Z3950->HostName)
             site->setCurrentText(Z3950->HostName);
         cSite2Click();
-        aTransformExecute(Sender);
+        // A site without a profile was told by cSite2Click; there are no
+        // rules to convert by.
+        if (locateSite(*Z3950->Notice->CfgTable(), site->currentText()))
+            aTransformExecute(Sender);
         if (ExportCanceled)
             return;
         ui.aTransform->setEnabled(false);

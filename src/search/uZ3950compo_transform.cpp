@@ -1031,7 +1031,7 @@ bool TZ3950::RunScriptRows(TTransform &engine, TClientDataSet &script, QStringLi
             l = rtl::StringReplace(l, u": :"_s, u":"_s);
         lines = engine.Source;
         if (leaderEntry)
-            leaderEntry->Leader = engine.Leader;
+            leaderEntry->setLeader(engine.Leader);
     }
     return true;
 }

@@ -6,12 +6,16 @@
 
 #include "dialogs/uConfig.h"
 #include "dialogs/uVericat.h"
+#include "platform/Ansi.h"
 #include "platform/ClientDataSet.h"
 #include "support/TestSupport.h"
 
+#include <QClipboard>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QPushButton>
+#include <QShortcut>
+#include <QTextCursor>
 #include <QTimer>
 
 using namespace Qt::StringLiterals;
@@ -246,30 +250,30 @@ TEST_F(Conversion, EntriesConvertedInTurnLeaveTheStoredTextsAlone)
     addEntry(*z, u"e3"_s, QString(), u"Titre trois"_s, kLeader);
     QStringList stored;
     for (int i = 0; i < 3; ++i)
-        stored << z->GetRecord(i)->MARC.toString();
+        stored << z->GetRecord(i)->MARC();
     z->ActiveRecord = 3;
     for (int i = 0; i < 2; ++i) {
-        const QString text = z->GetRecord(i)->MARC.toString();
+        const QString text = z->GetRecord(i)->MARC();
         const QString expected = importScripts(u"SCRIPTED"_s, text);
         EXPECT_EQ(convert(u"SCRIPTED"_s, text), expected);
     }
     for (int i = 0; i < 3; ++i)
-        EXPECT_EQ(z->GetRecord(i)->MARC.toString(), stored.at(i));
+        EXPECT_EQ(z->GetRecord(i)->MARC(), stored.at(i));
 }
 
 TEST_F(Conversion, SelectionConvertsTheRecord)
 {
     z->TransformByScript = true;
     addEntry(*z, u"s1"_s, QString(), u"Titre"_s, kLeader);
-    z->GetRecord(0)->HostName = u"SCRIPTED"_s;
+    z->GetRecord(0)->setHostName(u"SCRIPTED"_s);
     main->ShowGrid();
     main->ui.PControl->setCurrentWidget(main->RecordPage);
     z->ActiveRecord = 1;
-    const QString received = z->GetRecord(0)->MARC.toString();
+    const QString received = z->GetRecord(0)->MARC();
     main->aSelectNoticeExecute();
     EXPECT_TRUE(record().MemoX->toPlainText().contains(u"245 10 $a Title"_s))
         << record().MemoX->toPlainText().toStdString();
-    EXPECT_EQ(z->GetRecord(0)->MARC.toString(), received);
+    EXPECT_EQ(z->GetRecord(0)->MARC(), received);
     EXPECT_EQ(cell(2, 4), u"$a Titre"_s);
 }
 
@@ -462,4 +466,199 @@ TEST_F(Validation, EveryResultInTurn)
     EXPECT_FALSE(FVericat->transf);
     EXPECT_EQ(FVericat->ui.LCount->text(), u"2/2"_s);
     FVericat->close();
+}
+
+// ---------------------------------------------------------------------------
+// Pasting, macros, the XML page's tools and transliteration
+
+TEST(NormalizePastedMarc, WebDisplaysBecomeMarcText)
+{
+    struct Case
+    {
+        QString pasted;
+        QString expected;
+    };
+    const QList<Case> cases{
+        // Tags alone on their lines; the last field ends with the text.
+        {u"001\r\nR123\r\n245\r\n10 $a Titre $b sous-titre"_s,
+         u"001 R123\r\n245 10 $a Titre $b sous-titre"_s},
+        // A control number of digits is data, not a tag.
+        {u"001\r\n123456\r\n245\r\n10 $a Titre"_s, u"001 123456\r\n245 10 $a Titre"_s},
+        // Indicators apart, a double blank in the subfields.
+        {u"001 X\r\n245 1 0 $a Titre  long"_s, u"001 X\r\n245 10 $a Titre long"_s},
+        {u"001 X\r\n650   7 $a Jardins"_s, u"001 X\r\n650  7 $a Jardins"_s},
+        // Header lines dropped, the leader kept.
+        {u"Notice\r\nLeader 00000nam a2200000 a 4500\r\n001 X\r\n245 00 $a T"_s,
+         u"LDR 00000nam a2200000 a 4500\r\n001 X\r\n245 00 $a T"_s},
+        // Marks of the display.
+        {u"001 X\r\n245\t10 \u2021a Tom &amp; Jerry\u200E &#233;t&#xE9;"_s,
+         u"001 X\r\n245 10 $a Tom & Jerry été"_s},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(TfMain::NormalizePastedMarc(c.pasted), c.expected) << c.pasted.toStdString();
+}
+
+class Editing : public Conversion
+{
+protected:
+    void paste(const QString &text)
+    {
+        QApplication::clipboard()->setText(text);
+        main->aPasteFromClipboardExecute();
+    }
+};
+
+TEST_F(Editing, PasteOfOneRecord)
+{
+    main->ui.PControl->setCurrentWidget(main->RecordPage);
+    for (const auto &[pasted, title] :
+         {std::pair{u"001 P1\n245 10 $a Café au jardin"_s, u"245 10 $a Café au jardin"_s},
+          {u"001 P1\n245 10 $a CafÃ© au jardin"_s, u"245 10 $a Café au jardin"_s},
+          {u"LDR 01234cam\n001 P1\n245 10 $a Été"_s, u"245 10 $a Été"_s}}) {
+        SCOPED_TRACE(pasted.toStdString());
+        record().cSite->setCurrentText(u"PLAIN"_s);
+        paste(pasted);
+        EXPECT_TRUE(record().MemoX->toPlainText().split(u'\n').contains(title))
+            << record().MemoX->toPlainText().toStdString();
+        ASSERT_EQ(z->RecordList.Count(), 1);
+        EXPECT_TRUE(z->GetRecord(0)->MARC().contains(title));
+    }
+    // The leader's type and level came with the short LDR line.
+    EXPECT_EQ(z->GetRecord(0)->Leader(), u"xxxxxcam a22yyyyy a 4500"_s);
+    saveScreenshot(main, u"record_page_after_paste"_s);
+    EXPECT_TRUE(boxes.texts().isEmpty()) << boxes.texts().join(u'|').toStdString();
+
+    // Plain text is refused and nothing changes.
+    record().MemoX->setPlainText(u"001 P1\n245 10 $a Garde"_s);
+    RecordingMessageSink messages;
+    paste(u"Bonjour, voici la notice"_s);
+    EXPECT_EQ(messages.messages(), QStringList{u"Not a MARC or MarcXML record"_s});
+    EXPECT_EQ(record().MemoX->toPlainText(), u"001 P1\n245 10 $a Garde"_s);
+    EXPECT_EQ(z->RecordList.Count(), 1);
+}
+
+TEST_F(Editing, MacroKeyAddsItsFieldsAndSorts)
+{
+    z->Notice->F3 = u"500    $a Note un#590    $a Note deux"_s;
+    record().MemoX->setPlainText(u"LDR 00000nam a2200000 a 4500\n245 10 $a C#C\n001 M1"_s);
+    QTextCursor end = record().MemoX->textCursor();
+    end.movePosition(QTextCursor::End);
+    end.insertText(u"\n"_s);
+    record().MemoX->setTextCursor(end);
+    main->MacroKey(3);
+    EXPECT_EQ(record().MemoX->toPlainText(),
+              u"LDR 00000nam a2200000 a 4500\n001 M1\n245 10 $a C#C\n500    $a Note un\n"
+              "590    $a Note deux"_s);
+    EXPECT_TRUE(main->findChild<QShortcut *>(u"F3"_s));
+}
+
+namespace {
+
+QByteArray lineFormToIso(const QByteArray &lines)
+{
+    writeFile(u"in.txt"_s, lines);
+    return runProgram(u"yaz-marcdump"_s, {u"-i"_s, u"line"_s, u"-o"_s, u"marc"_s, u"in.txt"_s}).out;
+}
+
+QString python(const QString &expression, const QString &input)
+{
+    return QString::fromUtf8(runProgram(u"python3"_s,
+                                        {u"-c"_s, u"import sys,unicodedata;"
+                                                  "s=sys.stdin.buffer.read().decode();"
+                                                  "sys.stdout.buffer.write(("_s +
+                                                      expression + u").encode())"_s},
+                                        input.toUtf8())
+                                 .out);
+}
+
+} // namespace
+
+TEST_F(Editing, XmlToolsAgreeWithOutsideTools)
+{
+    Ui::TRecordPage &r = record();
+    main->ui.PControl->setCurrentWidget(main->RecordPage);
+    r.PRecord->setCurrentWidget(r.TabXML);
+
+    // ISO 2709 out, read by yaz-marcdump.
+    r.MemoX->setPlainText(u"001 T1\n245 10 $a Été au jardin $c Nils"_s);
+    r.LLeader->setText(kLeader);
+    r.bIso->click();
+    writeFile(u"out.mrc"_s, ansi::encode(r.MXML->toPlainText()));
+    const QString dumped =
+        QString::fromUtf8(runProgram(u"yaz-marcdump"_s, {u"-f"_s, u"cp1252"_s, u"-t"_s, u"utf-8"_s,
+                                                         u"-o"_s, u"line"_s, u"out.mrc"_s})
+                              .out);
+    EXPECT_TRUE(dumped.contains(u"245 10 $a Été au jardin $c Nils"_s)) << dumped.toStdString();
+
+    // ISO 2709 in, as yaz-marcdump reads the same record.
+    const QByteArray lines = "00000nam a2200000 a 4500\n001 T2\n245 10 $a Caf\xc3\xa9 $b du lac\n";
+    const QByteArray iso = lineFormToIso(lines);
+    ASSERT_FALSE(iso.isEmpty());
+    r.MemoX->clear();
+    r.MXML->setPlainText(ansi::decode(iso));
+    r.BISO2709Decode->click();
+    const QStringList decoded = r.MXML->toPlainText().split(u'\n');
+    ASSERT_GE(decoded.size(), 3);
+    EXPECT_TRUE(decoded.first().startsWith(u"LDR "_s));
+    EXPECT_EQ(decoded.mid(1), (QStringList{u"001 T2"_s, u"245 10 $a Café $b du lac"_s}));
+
+    // A damaged record is told and the page keeps it.
+    const QString damaged = u"00042nam  22000"_s;
+    r.MXML->setPlainText(damaged);
+    const qsizetype before = boxes.seen().size();
+    r.BISO2709Decode->click();
+    ASSERT_EQ(boxesSince(before).size(), 1);
+    EXPECT_TRUE(boxesSince(before).first().startsWith(u"Conversion error: "_s));
+    EXPECT_EQ(r.MXML->toPlainText(), damaged);
+
+    // ANSEL out of MARC-8 bytes, as yaz-iconv reads them.
+    const QByteArray marc8 = "Caf\xe2"
+                             "e, \xe1"
+                             "a la m\xe8"
+                             "ere";
+    r.MXML->setPlainText(ansi::decode(marc8));
+    r.BAnselToAnsi->click();
+    writeFile(u"marc8.txt"_s, marc8);
+    const QString yaz = QString::fromUtf8(
+        runProgram(u"yaz-iconv"_s, {u"-f"_s, u"marc8"_s, u"-t"_s, u"utf8"_s, u"marc8.txt"_s}).out);
+    ASSERT_FALSE(yaz.isEmpty());
+    EXPECT_EQ(r.MXML->toPlainText(), yaz.normalized(QString::NormalizationForm_C));
+    r.BAnsiToAnsel->click();
+    EXPECT_EQ(ansi::encode(r.MXML->toPlainText()), marc8);
+
+    // NFC, the grapheme joiner dropped after it.
+    const QString decomposed = u"Cafe\u0301 e\u034F\u0301 A\u030A"_s;
+    r.MXML->setPlainText(decomposed);
+    r.bNFC->click();
+    EXPECT_EQ(r.MXML->toPlainText(),
+              python(u"unicodedata.normalize('NFC',s).replace('\\u034f','')"_s, decomposed));
+
+    // UTF-8 shown byte by byte, and back.
+    r.MXML->setPlainText(u"Été"_s);
+    r.bAnsi->click();
+    EXPECT_EQ(r.MXML->toPlainText(), u"Ã‰tÃ©"_s);
+    r.bUTF8->click();
+    EXPECT_EQ(r.MXML->toPlainText(), u"Été"_s);
+    saveScreenshot(main, u"xml_tools"_s);
+}
+
+TEST_F(Editing, TransliterationChangesOnlyTheSelectedRows)
+{
+    addEntry(*z, u"t1"_s, QString(), u"x"_s, kLeader,
+             u"001 T1\r\n245 10 $a abc $b cab\r\n246 1  $a abc\r\n"_s);
+    main->ShowGrid();
+    main->ui.PControl->setCurrentWidget(main->ResultPage);
+    writeFile(u"cfg/latin.trl"_s, "a=\xce\xb1\nb=\xce\xb2\n");
+    QTableWidget *grid = list().SG;
+    grid->clearSelection();
+    grid->selectRow(2);
+    main->MyOnClick(u"latin.trl"_s);
+    EXPECT_EQ(main->sRecOut,
+              (QStringList{u"001 T1"_s, u"245 10 $a αβc $b cαβ"_s, u"246 1  $a abc"_s}));
+    EXPECT_EQ(z->GetRecord(0)->MARC(), rtl::ListText(main->sRecOut));
+
+    for (const auto &[line, expected] :
+         {std::pair{u"245 10 $a abc $b a"_s, u"245 10 $a αbc $b α"_s},
+          {u"100 1  $b a $a b"_s, u"100 1  $b α $a b"_s}})
+        EXPECT_EQ(TfMain::TransliterateLine(line, u"a"_s, u"α"_s), expected);
 }
