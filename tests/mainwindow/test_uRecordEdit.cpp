@@ -518,13 +518,18 @@ TEST_F(Editing, PasteOfOneRecord)
         SCOPED_TRACE(pasted.toStdString());
         record().cSite->setCurrentText(u"PLAIN"_s);
         paste(pasted);
-        EXPECT_TRUE(record().MemoX->toPlainText().split(u'\n').contains(title))
-            << record().MemoX->toPlainText().toStdString();
+        // The list page shows the pasted record as received.
+        EXPECT_TRUE(main->sRecOut.contains(title)) << main->sRecOut.join(u'|').toStdString();
         ASSERT_EQ(z->RecordList.Count(), 1);
         EXPECT_TRUE(z->GetRecord(0)->MARC().contains(title));
     }
     // The leader's type and level came with the short LDR line.
     EXPECT_EQ(z->GetRecord(0)->Leader(), u"xxxxxcam a22yyyyy a 4500"_s);
+    // Selected, it is the record of the record page.
+    main->ui.PControl->setCurrentWidget(main->RecordPage);
+    main->aSelectNoticeExecute();
+    EXPECT_TRUE(record().MemoX->toPlainText().split(u'\n').contains(u"245 10 $a Été"_s))
+        << record().MemoX->toPlainText().toStdString();
     saveScreenshot(main, u"record_page_after_paste"_s);
     EXPECT_TRUE(boxes.texts().isEmpty()) << boxes.texts().join(u'|').toStdString();
 
@@ -585,9 +590,7 @@ TEST_F(Editing, XmlToolsAgreeWithOutsideTools)
     r.bIso->click();
     writeFile(u"out.mrc"_s, ansi::encode(r.MXML->toPlainText()));
     const QString dumped =
-        QString::fromUtf8(runProgram(u"yaz-marcdump"_s, {u"-f"_s, u"cp1252"_s, u"-t"_s, u"utf-8"_s,
-                                                         u"-o"_s, u"line"_s, u"out.mrc"_s})
-                              .out);
+        QString::fromUtf8(runProgram(u"yaz-marcdump"_s, {u"-o"_s, u"line"_s, u"out.mrc"_s}).out);
     EXPECT_TRUE(dumped.contains(u"245 10 $a Été au jardin $c Nils"_s)) << dumped.toStdString();
 
     // ISO 2709 in, as yaz-marcdump reads the same record.
