@@ -6,6 +6,8 @@
 
 #include "dialogs/uFilter.h"
 #include "dialogs/uFilterRecord.h"
+#include "dialogs/uISBNCheck.h"
+#include "dialogs/uVericat.h"
 #include "dialogs/uWaitForResults.h"
 #include "mainwindow/uRecordPage.h"
 #include "mainwindow/uSearchPage.h"
@@ -120,10 +122,12 @@ TEST(TranslationFile, EveryRowOfTheShippedFileNamesAControlOfItsWindow)
     const auto table = parsed(testsupport::readFile(sourcePath(u"resources/halvik.sib"_s)), &ok);
     ASSERT_TRUE(ok);
     halvik::CreateForms();
-    const QHash<QString, QWidget *> windows{{u"TfMain"_s, fMain},
-                                            {u"TfWaitForResults"_s, fWaitForResults},
-                                            {u"TfFilter"_s, fFilter},
-                                            {u"TfFilterRecord"_s, fFilterRecord}};
+    // The ISBN checker is made when it is asked for.
+    TFISBN isbnChecker(fMain->ForDialogs());
+    const QHash<QString, QWidget *> windows{
+        {u"TfMain"_s, fMain},       {u"TfWaitForResults"_s, fWaitForResults},
+        {u"TfFilter"_s, fFilter},   {u"TfFilterRecord"_s, fFilterRecord},
+        {u"TFVericat"_s, FVericat}, {u"TFISBN"_s, &isbnChecker}};
     for (auto window = table.cbegin(); window != table.cend(); ++window) {
         ASSERT_TRUE(windows.contains(window.key())) << window.key().toStdString();
         for (auto row = window->cbegin(); row != window->cend(); ++row) {
