@@ -63,4 +63,9 @@ public:
     virtual void ShowGrid() = 0;
     // The search page's option that keeps results undisplayed.
     virtual bool NoDisplay() const = 0;
+    // Result number (1-based) becomes current and is selected into the
+    // record page.
+    virtual void SelectResult(int number) = 0;
+    // The copy to the cataloguing client under way is not to be made.
+    virtual void StopCopyToVirtua() = 0;
 };

@@ -59,6 +59,8 @@ TfConfig::TfConfig(IMainWindow &mainWindow, QWidget *parent)
     CDSSubfields.SetTrimTrailingBlanks(true);
     CDSSubfields.AddIndex(u"SubfieldIndex"_s, u"OldZone"_s);
     CDSSubfields.CreateDataSet();
+    CDSVericat.DeclareFields({text(u"BibLevel", 1), text(u"DocType", 1), text(u"FileName", 150)});
+    CDSVericat.CreateDataSet();
 
     connect(ui.cStyle, &QComboBox::activated, this, &TfConfig::cStyleChange);
     TLanguageDispatcher::Instance().Register(this, u"TfConfig"_s);

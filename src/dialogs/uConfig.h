@@ -34,6 +34,9 @@ public:
     TClientDataSet CDSCountryCodes;
     // Subfield moves of the conversions: an empty table made with the window.
     TClientDataSet CDSSubfields;
+    // The validator's files by bibliographic level and document type
+    // ("vericat.xml" of the configuration folder).
+    TClientDataSet CDSVericat;
     // The proxy settings the main window fills.
     http::Options HTTPCli;
 

@@ -45,7 +45,8 @@ void CreateForms()
     fConfig = new TfConfig(fMain->ForDialogs());
     fFilter = new TfFilter(fMain->ForDialogs());
     fFilterRecord = new TfFilterRecord(fMain->ForDialogs());
-    FVericat = new TFVericat;
+    FVericat = new TFVericat(fMain->ForDialogs());
+    FVericat->ValidationFiles = &fConfig->CDSVericat;
     fImportDLG = new TfImportDLG;
     fBrowse = new TfBrowse;
     FGoogle = new TFGoogle;

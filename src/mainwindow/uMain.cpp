@@ -113,6 +113,13 @@ public:
     void ShowMyMessage(const QString &html) override { m_main.ShowMyMessage(html); }
     void ShowGrid() override { m_main.ShowGrid(); }
     bool NoDisplay() const override { return m_main.SearchPage->ui.cNoDisplay->isChecked(); }
+    void SelectResult(int number) override
+    {
+        m_main.Z3950->ActiveRecord = number;
+        m_main.Navigate();
+        m_main.aSelectNoticeExecute();
+    }
+    void StopCopyToVirtua() override { m_main.StopCopyToVirtua = true; }
 
 private:
     TfMain &m_main;
@@ -212,6 +219,7 @@ TfMain::TfMain(QWidget *parent)
     SetUpRecordPanels();
     SetUpResultActions();
     SetUpEnrichment();
+    SetUpRecordEditing();
     TLanguageDispatcher::Instance().Register(this, kWindow);
     CheckLanguageItem();
 }

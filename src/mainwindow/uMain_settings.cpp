@@ -229,6 +229,9 @@ bool TfMain::Initialize()
         Z3950->UniMarcFile = &config.CDSUnimarc;
         Z3950->InterMarcFile = &config.CDSInterMarc;
         Z3950->SubfieldsFile = &config.CDSSubfields;
+        const QString vericat = Z3950->ConfigFolder() + u"vericat.xml"_s;
+        if (QFileInfo(vericat).isFile())
+            config.CDSVericat.LoadFromFile(vericat);
     } catch (const EDatabaseError &e) {
         ShowMyMessage(EscapeForMessage(e.message()));
     }

@@ -521,7 +521,6 @@ int TfMain::IndexOfCode(const QComboBox *combo, QChar code)
 
 void TfMain::aSelectNoticeExecute(QObject *Sender)
 {
-    Q_UNUSED(Sender);
     TRecord *entry = Z3950->GetRecord(Z3950->ActiveRecord - 1);
     if (!entry)
         return;
@@ -574,6 +573,10 @@ void TfMain::aSelectNoticeExecute(QObject *Sender)
         if (site->currentText() != Z3950->HostName)
             site->setCurrentText(Z3950->HostName);
         cSite2Click();
+        // A site without a profile was told by cSite2Click; there are no
+        // rules to convert by.
+        if (locateSite(*Z3950->Notice->CfgTable(), site->currentText()))
+            aTransformExecute(Sender);
         if (ExportCanceled)
             return;
         ui.aTransform->setEnabled(false);

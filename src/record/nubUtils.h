@@ -165,6 +165,11 @@ struct ISBNCheck
 // non-digit among the first twelve characters of a 13-character ISBN.
 ISBNCheck ValidateISBN(const QString &isbn);
 
+// The ISBNs of a record's lines: the first $a of each 020 line, cut before
+// its first blank (a qualifier goes), read until the first tag after "020";
+// the leader line is passed over. Empty values are left out.
+QStringList ISBNsOfRecord(const QStringList &lines);
+
 // True when the last character of a 10-character ISBN is its check character.
 bool CheckISBN10(const QString &isbn);
 

@@ -79,6 +79,27 @@ ISBNCheck ValidateISBN(const QString &isbn)
     return result;
 }
 
+QStringList ISBNsOfRecord(const QStringList &lines)
+{
+    QStringList isbns;
+    for (const QString &line : lines) {
+        if (line.startsWith(u"LDR"_s))
+            continue;
+        const QString tag = line.left(3);
+        if (tag > u"020"_s)
+            break;
+        if (tag != u"020"_s)
+            continue;
+        QString value = rtl::Trim(GetSubfield(line, u"a"_s));
+        const qsizetype blank = value.indexOf(u' ');
+        if (blank >= 0)
+            value.truncate(blank);
+        if (!value.isEmpty())
+            isbns.append(value);
+    }
+    return isbns;
+}
+
 QChar Mod10CheckValue(const QString &digits)
 {
     int sum = 0;

@@ -471,6 +471,10 @@ struct TProgramSettings
     bool FopThroughPowershell = false;
     QString VericatDirectory;
     QString VericatFilesDirectory;
+    // The validator; empty for VericatDirectory + "vericat.exe".
+    QString VericatProgram;
+    // Seconds a validator may run before it is ended as hanging.
+    int VericatTimeout = 120;
     bool ValidateOnCopy = false;
     bool ApplyFilterAfter = false;
     bool CheckGoogle = false;
@@ -636,6 +640,19 @@ public:
     // the MARC text of Z's record object. Ldr is read, not changed.
     // (uZ3950compo_transform.cpp)
     void TransformScript(QString &raw_data, QString &Ldr, TZ3950 &Z);
+    // The script files of every "#SCRIPTFILE" line of a "FieldsToAdd" text,
+    // in order (an empty name where ScriptFileOfProfile refuses one).
+    static QStringList ScriptFilesOfProfile(const QString &fieldsToAdd, const QString &folder);
+    // Those of the current profile row; none without a profile table.
+    QStringList ProfileScriptFiles() const;
+    // Runs the rows of an open script over one record's lines (no leader
+    // line), the lines sorted between two rows. With leaderEntry, "LD" rows
+    // change its leader and it takes the engine's leader after each row;
+    // without, "LD" rows are skipped. False when a row refused the record
+    // (the lines are then those before that row). Errors of a row reach the
+    // caller, the lines as the rows before it left them.
+    bool RunScriptRows(TTransform &engine, TClientDataSet &script, QStringList &lines,
+                       TRecord *leaderEntry);
 
     // Appends a numbered, dated line to LogMsg.
     void WriteLog(const QString &msg);

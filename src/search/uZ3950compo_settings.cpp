@@ -424,6 +424,8 @@ void TZ3950::Initialize(const QString &IniFile, bool FirstLog)
     VericatDirectory =
         key.textOr(u"VericatDirectory"_s, wine::UnixPath(u"c:\\Program Files\\Vericat\\"_s));
     key.write(u"VericatFilesDirectory"_s, VericatFilesDirectory);
+    VericatProgram = key.text(u"VericatProgram"_s);
+    VericatTimeout = key.integerOr(u"VericatTimeout"_s, VericatTimeout);
     Notice->ItemZone = key.textOr(u"ItemZone"_s, u"949"_s);
     Notice->ItemLocationSubfield = key.textOr(u"ItemLocationSubfield"_s, u"D"_s);
     Notice->ItemBarcodeSubfield = key.textOr(u"ItemBarcodeSubfield"_s, u"6"_s);

@@ -1017,29 +1017,69 @@ void TTransform::DeleteDollar0()
     }
 }
 
+// --- the script loop that the import and the record conversion share ---
+
+QStringList TZ3950::ScriptFilesOfProfile(const QString &fieldsToAdd, const QString &folder)
+{
+    QStringList scripts;
+    for (const QString &line : rtl::SplitListText(fieldsToAdd))
+        if (rtl::Contains(line, u"#SCRIPTFILE"_s))
+            scripts.append(ScriptFileOfProfile(line, folder));
+    return scripts;
+}
+
+QStringList TZ3950::ProfileScriptFiles() const
+{
+    const TClientDataSet *profiles = Notice->CfgTable();
+    if (!profiles || !profiles->Active())
+        return {};
+    const TField fieldsToAdd = profiles->FindField(u"FieldsToAdd"_s);
+    if (!fieldsToAdd)
+        return {};
+    return ScriptFilesOfProfile(fieldsToAdd.AsString(), ConfigFolder());
+}
+
+bool TZ3950::RunScriptRows(TTransform &engine, TClientDataSet &script, QStringList &lines,
+                           TRecord *leaderEntry)
+{
+    for (script.First(); !script.Eof(); script.Next()) {
+        // A row that fails leaves the lines as the rows before it made them.
+        if (rtl::Trim(script.FieldText(u"Action"_s)) == u"LD"_s) {
+            if (!leaderEntry)
+                continue;
+            engine.Clear();
+            engine.Load(script);
+            engine.Source = lines;
+            engine.ModifyLeader(*leaderEntry, script);
+        } else {
+            engine.RunRow(script, lines, *this);
+        }
+        if (engine.Canceled)
+            return false;
+        SortLines(engine.Source, false);
+        for (QString &l : engine.Source)
+            l = rtl::StringReplace(l, u": :"_s, u":"_s);
+        lines = engine.Source;
+        if (leaderEntry)
+            leaderEntry->setLeader(engine.Leader);
+    }
+    return true;
+}
+
 // --- the import's driver ---
 
 void TZ3950::TransformScript(QString &raw_data, QString &Ldr, TZ3950 &Z)
 {
-    const TClientDataSet *profiles = Z.Notice->CfgTable();
-    if (!profiles || !profiles->Active())
-        return;
-    const TField fieldsToAdd = profiles->FindField(u"FieldsToAdd"_s);
-    if (!fieldsToAdd)
-        return;
-    // Every line that names a script, in turn; a name that is not of the
-    // form T_*.xml ends the run like a missing file.
-    QStringList scripts;
-    for (const QString &line : rtl::SplitListText(fieldsToAdd.AsString()))
-        if (rtl::Contains(line, u"#SCRIPTFILE"_s))
-            scripts.append(ScriptFileOfProfile(line, Z.ConfigFolder()));
+    // A name that is not of the form T_*.xml ends the run like a missing
+    // file.
+    const QStringList scripts = Z.ProfileScriptFiles();
     if (scripts.isEmpty())
         return;
 
     TTransform engine;
     QStringList lines = rtl::SplitListText(raw_data);
     bool ran = false;
-    for (const QString &path : std::as_const(scripts)) {
+    for (const QString &path : scripts) {
         if (path.isEmpty() || !QFileInfo(path).isFile())
             break;
         TClientDataSet script;
@@ -1052,21 +1092,9 @@ void TZ3950::TransformScript(QString &raw_data, QString &Ldr, TZ3950 &Z)
         engine.Leader = Ldr;
         bool refused = false;
         try {
-            for (script.First(); !script.Eof(); script.Next()) {
-                if (rtl::Trim(script.FieldText(u"Action"_s)) == u"LD"_s)
-                    continue;
-                // A row that fails leaves the lines as the rows before it
-                // made them.
-                engine.RunRow(script, lines, Z);
-                if (engine.Canceled) {
-                    Z.Notice->TextMARC().clear();
-                    refused = true;
-                    break;
-                }
-                SortLines(engine.Source, false);
-                for (QString &l : engine.Source)
-                    l = rtl::StringReplace(l, u": :"_s, u":"_s);
-                lines = engine.Source;
+            if (!Z.RunScriptRows(engine, script, lines, nullptr)) {
+                Z.Notice->TextMARC().clear();
+                refused = true;
             }
         } catch (const std::exception &) {
             // An error ends this script silently; the next one runs.

@@ -41,6 +41,8 @@ public:
     void ShowMyMessage(const QString &html) override { messages.append(html); }
     void ShowGrid() override { ++gridShown; }
     bool NoDisplay() const override { return noDisplay; }
+    void SelectResult(int number) override { selected = number; }
+    void StopCopyToVirtua() override { stopCopyToVirtua = true; }
 
     TZ3950 search;
     QWidget window;
@@ -57,6 +59,8 @@ public:
     QStringList messages;
     int gridShown = 0;
     bool noDisplay = false;
+    int selected = 0;
+    bool stopCopyToVirtua = false;
 };
 
 class DialogTest : public ::testing::Test

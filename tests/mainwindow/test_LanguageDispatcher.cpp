@@ -7,7 +7,9 @@
 #include "dialogs/uFilter.h"
 #include "dialogs/uExportBy.h"
 #include "dialogs/uFilterRecord.h"
+#include "dialogs/uISBNCheck.h"
 #include "dialogs/uTransform.h"
+#include "dialogs/uVericat.h"
 #include "dialogs/uWaitForResults.h"
 #include "mainwindow/uGoogle.h"
 #include "mainwindow/uRecordPage.h"
@@ -126,13 +128,16 @@ TEST(TranslationFile, EveryRowOfTheShippedFileNamesAControlOfItsWindow)
     // Windows made on demand, as their commands make them.
     TfTransform transform(fMain->ForDialogs());
     TfExportBy exportBy;
+    TFISBN isbnChecker(fMain->ForDialogs());
     const QHash<QString, QWidget *> windows{{u"TfMain"_s, fMain},
                                             {u"TfWaitForResults"_s, fWaitForResults},
                                             {u"TfFilter"_s, fFilter},
                                             {u"TfFilterRecord"_s, fFilterRecord},
                                             {u"TFGoogle"_s, FGoogle},
                                             {u"TfTransform"_s, &transform},
-                                            {u"TfExportBy"_s, &exportBy}};
+                                            {u"TfExportBy"_s, &exportBy},
+                                            {u"TFVericat"_s, FVericat},
+                                            {u"TFISBN"_s, &isbnChecker}};
     for (auto window = table.cbegin(); window != table.cend(); ++window) {
         ASSERT_TRUE(windows.contains(window.key())) << window.key().toStdString();
         for (auto row = window->cbegin(); row != window->cend(); ++row) {

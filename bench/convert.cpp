@@ -1,0 +1,127 @@
+// Speed of the conversion to the local format as the export runs it: each
+// entry's text put in the record page and converted (the site's rules and a
+// script), one after the other, for N and 2N entries, so that the time per
+// entry shows whether the cost grows with the list. Beside it, yaz-marcdump
+// reading the same records from ISO 2709 into its line form, the work of a
+// plain reader over the same fields.
+//
+//   bench_convert [entries]   (default 10,000)
+//
+// Runs on the offscreen platform, in a folder of its own.
+
+#include "mainwindow/Halvik.h"
+#include "mainwindow/uMain.h"
+#include "mainwindow/uRecordPage.h"
+#include "platform/ClientDataSet.h"
+#include "platform/RtlText.h"
+#include "search/uZ3950compo.h"
+
+#include "GeneratedRecords.h"
+#include "WindowBench.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <random>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// One script: a subfield order and an added field, as a site's would.
+const char *kScript =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?><DATAPACKET Version=\"2.0\"><METADATA><FIELDS>"
+    "<FIELD attrname=\"Action\" fieldtype=\"string\" WIDTH=\"2\"/>"
+    "<FIELD attrname=\"ActionZone\" fieldtype=\"string\" WIDTH=\"3\"/>"
+    "<FIELD attrname=\"ActionI1\" fieldtype=\"string\" WIDTH=\"1\"/>"
+    "<FIELD attrname=\"ActionI2\" fieldtype=\"string\" WIDTH=\"1\"/>"
+    "<FIELD attrname=\"ActionValue\" fieldtype=\"string\" WIDTH=\"255\"/>"
+    "<FIELD attrname=\"NewI1\" fieldtype=\"string\" WIDTH=\"1\"/>"
+    "<FIELD attrname=\"NewI2\" fieldtype=\"string\" WIDTH=\"1\"/>"
+    "<FIELD attrname=\"ConditionI1\" fieldtype=\"string\" WIDTH=\"1\"/>"
+    "<FIELD attrname=\"ConditionI2\" fieldtype=\"string\" WIDTH=\"1\"/>"
+    "</FIELDS><PARAMS/></METADATA><ROWDATA>"
+    "<ROW Action=\"S \" ActionZone=\"245\" ActionI1=\"#\" ActionI2=\"#\" ActionValue=\"ab\" "
+    "NewI1=\"#\" NewI2=\"#\" ConditionI1=\"#\" ConditionI2=\"#\"/>"
+    "<ROW Action=\"A \" ActionZone=\"590\" ActionI1=\"#\" ActionI2=\"#\" ActionValue=\"$a "
+    "converted\" NewI1=\"#\" NewI2=\"#\" ConditionI1=\"#\" ConditionI2=\"#\"/>"
+    "</ROWDATA></DATAPACKET>";
+
+double msSince(const QElapsedTimer &timer)
+{
+    return double(timer.nsecsElapsed()) / 1e6;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QTemporaryDir home;
+    bench::UseOwnHome(home);
+    QApplication app(argc, argv);
+    QDir::setCurrent(home.path());
+    const int count = argc > 1 ? std::atoi(argv[1]) : 10000;
+
+    halvik::CreateForms();
+    TZ3950 &z = *fMain->Z3950;
+    z.CfgFilePath = home.path() + u'/';
+    QFile script(home.filePath(u"T_bench.xml"_s));
+    if (!script.open(QIODevice::WriteOnly) || script.write(kScript) < 0)
+        return 1;
+    script.close();
+    TClientDataSet &profiles = *z.Notice->CfgTable();
+    profiles.LoadFromFile(QStringLiteral(HALVIK_SOURCE_DIR) + u"/resources/config/cfgDEMO.xml"_s);
+    profiles.Edit();
+    profiles.FieldByName(u"FieldsToAdd"_s).SetAsString(u"#SCRIPTFILE=T_bench.xml"_s);
+    profiles.Post();
+    z.TransformByScript = true;
+    Ui::TRecordPage &record = fMain->RecordPage->ui;
+    record.cSite->addItem(u"DEMO"_s);
+    record.cSite->setCurrentText(u"DEMO"_s);
+
+    std::mt19937 random(7);
+    QList<QString> texts;
+    QByteArray iso;
+    for (int i = 0; i < 2 * count; ++i) {
+        const QByteArray lines = bench::GeneratedRecord(i, random, bench::LatinWords, "x");
+        iso += lines + '\n';
+        QStringList fields = QString::fromUtf8(lines).split(u'\n', Qt::SkipEmptyParts);
+        fields.removeFirst();
+        texts.append(fields.join(u'\n'));
+    }
+
+    std::printf("%9s  %10s %14s\n", "entries", "total ms", "per entry us");
+    for (const int n : {count, 2 * count}) {
+        QElapsedTimer timer;
+        timer.start();
+        for (int i = 0; i < n; ++i) {
+            record.MemoX->setPlainText(texts.at(i));
+            fMain->ExportCanceled = false;
+            fMain->aTransformExecute();
+        }
+        const double ms = msSince(timer);
+        std::printf("%9d  %10.0f %14.1f\n", n, ms, ms * 1000 / n);
+    }
+
+    // The reference: yaz-marcdump reading the same records.
+    QFile lineForm(home.filePath(u"records.txt"_s));
+    if (lineForm.open(QIODevice::WriteOnly)) {
+        lineForm.write(iso);
+        lineForm.close();
+        QProcess yaz;
+        QElapsedTimer timer;
+        timer.start();
+        yaz.start(u"yaz-marcdump"_s,
+                  {u"-i"_s, u"line"_s, u"-o"_s, u"marcxml"_s, lineForm.fileName()});
+        yaz.waitForFinished(600000);
+        std::printf("yaz-marcdump line to MARCXML, %d records: %.0f ms\n", 2 * count,
+                    msSince(timer));
+    }
+    halvik::DestroyForms();
+    return 0;
+}

@@ -1,0 +1,105 @@
+// Validation of the current record, or of every result, by the outside
+// validator of the validation window.
+
+#include "mainwindow/uMain.h"
+
+#include "dialogs/uVericat.h"
+#include "gui/LanguageDispatcher.h"
+#include "mainwindow/ResultTree.h"
+#include "mainwindow/uRecordPage.h"
+#include "mainwindow/uResultPage.h"
+#include "platform/RtlText.h"
+#include "search/uZ3950compo.h"
+
+#include <QMessageBox>
+#include <QScopeGuard>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QString vericatText(const QString &id)
+{
+    return TLanguageDispatcher::Instance().Text(u"TFVericat"_s, id);
+}
+
+} // namespace
+
+void TfMain::aValidateExecute(QObject *Sender)
+{
+    TFVericat &vericat = *FVericat;
+    vericat.SetCounter(u"1"_s, 28);
+    if (vericat.isVisible())
+        vericat.hide();
+    Ui::TRecordPage &record = RecordPage->ui;
+    QString text;
+    if (ui.PControl->currentWidget() == RecordPage) {
+        text = record.MemoX->toPlainText();
+        vericat.transf = true;
+    } else {
+        text = sRecOut.join(u'\n');
+        vericat.transf = false;
+    }
+    record.MemoX->setPlainText(text);
+    record.cSite->setCurrentText(rtl::Trim(record.lSite->text()));
+    vericat.ClearGrid();
+    vericat.StopValidate = false;
+    vericat.Validate(Sender, record.LLeader->text(), record.MemoX->toPlainText());
+    if (!vericat.Validated) {
+        SetStatusPanel(1, vericatText(u"IDS_1"_s));
+    } else if (vericat.ui.SGV->rowCount() < 1) {
+        SetStatusPanel(1, u"Verif. ok..."_s);
+    } else {
+        vericat.exec();
+        vericat.move(1, 1);
+    }
+}
+
+void TfMain::aSetValidateExecute()
+{
+    TFVericat &vericat = *FVericat;
+    const auto answer = QMessageBox::question(this, u" Halvik"_s, MainText(u"IDS_116"_s),
+                                              QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
+    vericat.transf = answer == QMessageBox::Yes;
+    const bool checkAuthority = Z3950->CheckAuthority;
+    Z3950->CheckAuthority = false;
+    const auto restore =
+        qScopeGuard([this, checkAuthority] { Z3950->CheckAuthority = checkAuthority; });
+    vericat.sLog.clear();
+    vericat.ClearGrid();
+    vericat.move(1, 1);
+    vericat.show();
+    if (TResultTreeModel *model = TTWModel(); model && model->rowCount() > 0)
+        TTWChange(model->index(0, 0));
+    ui.PControl->setCurrentWidget(RecordPage);
+    vericat.SetCounter(QString(), 88);
+    vericat.StopValidate = false;
+
+    Ui::TRecordPage &record = RecordPage->ui;
+    const int count = int(Z3950->RecordList.Count());
+    for (int i = 0; i < count && vericat.isVisible(); ++i) {
+        const TRecord *entry = Z3950->GetRecord(i);
+        if (!entry)
+            break;
+        const QString leader = entry->Leader();
+        const QString host = rtl::Trim(entry->HostName());
+        const QStringList lines = EntryLines(*entry);
+        SetReceivedText(lines);
+        record.MemoX->setPlainText(lines.join(u'\n'));
+        record.cSite->setCurrentText(host);
+        Z3950->ActiveRecord = i + 1;
+        ShowRecordNumber();
+        if (vericat.transf) {
+            ExportCanceled = false;
+            aTransformExecute();
+            // A record a script refuses is not the library's to validate.
+            if (ExportCanceled)
+                continue;
+        }
+        vericat.SetCounter(QString::number(i + 1) + u'/' + QString::number(count), 88);
+        if (vericat.Validate(this, leader, record.MemoX->toPlainText()))
+            break;
+    }
+    vericat.SetCounter(vericat.ui.LCount->text(), 3);
+    vericat.raise();
+}

@@ -1,0 +1,736 @@
+// The actions on the record of the record page: its conversion to the local
+// format with the site's scripts.
+
+#include "mainwindow/uMain.h"
+#include "mainwindow/uRecordPage.h"
+#include "mainwindow/uResultPage.h"
+#include "mainwindow/uSearchPage.h"
+
+#include "dialogs/uISBNCheck.h"
+#include "gui/LanguageDispatcher.h"
+#include "platform/Ansi.h"
+#include "platform/ClientDataSet.h"
+#include "platform/ConvertError.h"
+#include "platform/MessageSink.h"
+#include "platform/RtlText.h"
+#include "record/nubUtils.h"
+#include "search/uZ3950compo.h"
+#include "search/uZ3950compo_sru.h"
+#include "search/uZ3950compo_thrd.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QFile>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QMenu>
+#include <QRegularExpression>
+#include <QScopeGuard>
+#include <QShortcut>
+#include <QTableWidget>
+#include <QToolButton>
+
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// The record object's leader as a labelled-text record gets it.
+const QString kLabelledTextLeader = u"xxxxxnam a22yyyyy a 4500"_s;
+
+// The record's control number: the trimmed text after the tag of its first
+// 001 line.
+QString bibIdOf(const QStringList &lines)
+{
+    for (const QString &line : lines)
+        if (line.startsWith(u"001"_s))
+            return rtl::Trim(line.mid(3));
+    return {};
+}
+
+// The words of a script's condition operator, as the refusal message says it.
+QString operatorWords(const QString &op)
+{
+    const QString o = rtl::Trim(op);
+    if (o == u"%"_s)
+        return u"contains"_s;
+    if (o == u"<>"_s)
+        return u"contains no"_s;
+    if (o == u"="_s)
+        return u"equal to"_s;
+    if (o == u"+"_s)
+        return u"exist"_s;
+    if (o == u"-"_s)
+        return u"does not exist"_s;
+    return op;
+}
+
+} // namespace
+
+void TfMain::SetUpRecordEditing()
+{
+    connect(ui.aTransform, &QAction::triggered, this, [this] { aTransformExecute(ui.aTransform); });
+    connect(ui.aValidate, &QAction::triggered, this, [this] { aValidateExecute(ui.aValidate); });
+    connect(ui.aSetValidate, &QAction::triggered, this, &TfMain::aSetValidateExecute);
+    connect(ui.ISBNValidate, &QAction::triggered, this, &TfMain::ISBNValidateClick);
+    connect(ui.aPasteFromClipboard, &QAction::triggered, this, &TfMain::aPasteFromClipboardExecute);
+    connect(ui.aHelpMacro, &QAction::triggered, this, &TfMain::aHelpMacroExecute);
+    Ui::TRecordPage &record = RecordPage->ui;
+    for (int key = 2; key <= 5; ++key) {
+        auto *shortcut = new QShortcut(QKeySequence(Qt::Key_F1 + key - 1), this);
+        shortcut->setObjectName(u"F%1"_s.arg(key));
+        connect(shortcut, &QShortcut::activated, this, [this, key] { MacroKey(key); });
+    }
+    connect(record.MemoX, &QPlainTextEdit::textChanged, this, &TfMain::MemoXChange);
+    connect(record.cLang, &QComboBox::currentTextChanged, this,
+            [this](const QString &text) { Z3950->Notice->Lang = text; });
+    connect(record.cCountry, &QComboBox::currentTextChanged, this,
+            [this](const QString &text) { Z3950->Notice->Country = text; });
+    for (QToolButton *tool :
+         {record.bUTF8, record.bAnsi, record.BAnsiToAnsel, record.BAnselToAnsi,
+          record.bIso5426_utf8, record.bNFC, record.BISO2709Decode, record.bIso})
+        connect(tool, &QToolButton::clicked, this,
+                [this, tool] { XmlToolClick(tool->objectName()); });
+
+    // The field grid's menu offers the transliteration files of the
+    // configuration folder.
+    if (auto *menu = ResultPage->ui.SG->findChild<QMenu *>(u"MResultMenu"_s)) {
+        auto *transliterate = menu->addMenu(MainText(u"Transliterate"_s));
+        transliterate->setObjectName(u"Transliterate"_s);
+        connect(menu, &QMenu::aboutToShow, this, [this, transliterate] {
+            transliterate->clear();
+            for (const QString &file : std::as_const(Z3950->TransliterationFiles)) {
+                QString caption = QFileInfo(file).fileName();
+                if (caption.startsWith(u'&'))
+                    caption.remove(0, 1);
+                transliterate->addAction(caption.replace(u'&', u"&&"_s), this,
+                                         [this, file] { MyOnClick(file); });
+            }
+            transliterate->setEnabled(!transliterate->isEmpty());
+        });
+    }
+}
+
+void TfMain::ISBNValidateClick()
+{
+    TFISBN checker(ForDialogs(), this);
+    checker.exec();
+}
+
+// ---------------------------------------------------------------------------
+// Conversion to the local format
+
+void TfMain::aTransformExecute(QObject *Sender)
+{
+    Q_UNUSED(Sender);
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const auto restore = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
+    Ui::TRecordPage &record = RecordPage->ui;
+    QComboBox *site = record.cSite;
+    const auto selectSite = [site] {
+        const int at = site->findText(site->currentText(), Qt::MatchExactly);
+        if (at >= 0)
+            site->setCurrentIndex(at);
+        return at >= 0;
+    };
+    try {
+        // 1. The site: an item of the box, or a profile of the table (the
+        // box lists only the sites to search).
+        const auto knownSite = [&] {
+            return selectSite() || Z3950->ProfileLoaded(site->currentText()) ||
+                   Z3950->LoadFromProfile(site->currentText());
+        };
+        if (!site->currentText().isEmpty() && !knownSite()) {
+            if (!ExportDialogOpen) {
+                ShowMyMessage(MainText(u"IDS_15"_s));
+                return;
+            }
+            site->setCurrentText(Z3950->HostName);
+        }
+        if (site->currentText().isEmpty()) {
+            ShowMyMessage(MainText(u"IDS_126"_s));
+            return;
+        }
+        if (!knownSite())
+            ShowMyMessage(MainText(u"IDS_15"_s));
+
+        // 2. A run of entries of one site reads its profile once.
+        const QString siteName = site->currentText();
+        if (!Z3950->ProfileLoaded(siteName))
+            Z3950->LoadFromProfile(siteName);
+        record.lSite->setText(siteName);
+        TVikNotice &notice = *Z3950->Notice;
+
+        // 3. Labelled text.
+        if (notice.FormatMarc == 0) {
+            const QString before = record.MemoX->toPlainText();
+            if (before.isEmpty()) {
+                const QString pasted = QApplication::clipboard()->text();
+                ResultPage->ui.MResultRec->setPlainText(pasted);
+                record.MemoX->setPlainText(pasted);
+                sRecOut = rtl::SplitListText(pasted);
+            }
+            notice.Source = sRecOut;
+            notice.LoadFromLibelle(siteName, record.cLang->currentText(),
+                                   record.cCountry->currentText());
+            notice.SetLeader(kLabelledTextLeader);
+            if (record.MemoX->document()->blockCount() <= 1)
+                record.MemoX->setPlainText(before);
+        }
+
+        // 4. The work list, its leader line first.
+        QStringList L = rtl::SplitListText(record.MemoX->toPlainText());
+        const QString bibId = bibIdOf(L);
+        QString leader;
+        if (L.isEmpty() || !L.first().startsWith(u"LDR"_s)) {
+            leader = notice.Leader();
+            L.prepend(u"LDR "_s + leader);
+        } else {
+            leader = rtl::Trim(L.first().mid(3));
+            notice.SetLeader(leader);
+        }
+
+        // 5.
+        notice.Clear();
+        notice.SetLeader(leader);
+        // Without scripts the copy-time changes convert it (step 8): a
+        // second conversion would read MARC 21 as UNIMARC and lose fields.
+        if ((notice.FormatMarc == 2 || notice.FormatMarc == 3) && Z3950->TransformByScript)
+            L = rtl::SplitListText(notice.TransformMarc21(rtl::ListText(L)));
+        notice.setTextMARC(L);
+
+        // 6.
+        if (rtl::SameText(Z3950->PreferredSyntax, u"XML"_s) ||
+            rtl::SameText(Z3950->PreferredSyntax, u"OPAC"_s)) {
+            try {
+                L = rtl::SplitListText(Z3950->XMLToMarc(rtl::ListText(L)));
+            } catch (const std::exception &) {
+                ShowMyMessage(MainText(u"IDS_3"_s));
+                return;
+            }
+        }
+
+        // 7. and 8.
+        const bool scripts = Z3950->TransformByScript;
+        if (scripts && !Z3950->ApplyFilterAfter && !RunSiteScripts(L, leader))
+            return;
+        if (!notice.TextMARC().isEmpty()) {
+            L = Z3950->TransformNotice(L);
+            if (scripts && Z3950->ApplyFilterAfter && !RunSiteScripts(L, leader))
+                return;
+            QString text = rtl::ListText(L);
+            if (!bibId.isEmpty() && text.contains(u"@BIBID@"_s)) {
+                text = ReplaceAllChunked(text, u"@BIBID@"_s, bibId);
+                L = rtl::SplitListText(text);
+            }
+            if (notice.CheckISBN)
+                CheckRecordISBNs(L);
+        } else {
+            L.clear();
+        }
+
+        // 9.
+        record.MemoX->setPlainText(L.join(u'\n'));
+    } catch (const EMessageError &e) {
+        ShowMyMessage(EscapeForMessage(e.message()));
+    } catch (const std::exception &e) {
+        ShowMyMessage(EscapeForMessage(QString::fromUtf8(e.what())));
+    }
+}
+
+void TfMain::CheckRecordISBNs(const QStringList &lines)
+{
+    for (const QString &isbn : ISBNsOfRecord(lines)) {
+        bool valid = false;
+        try {
+            valid = ValidateISBN(isbn).valid;
+        } catch (const EConvertError &) {
+            // A letter among the digits: not an ISBN either.
+        }
+        if (!valid)
+            ShowMyMessage(EscapeForMessage(u"ISBN "_s + isbn + u" invalid"_s));
+    }
+}
+
+// The scripts of the site's profile, in turn, on the work list. They work on
+// a copy of the text being converted, never on a stored entry: the export
+// converts entries that are not the current one.
+bool TfMain::RunSiteScripts(QStringList &L, QString &leader)
+{
+    if (!L.isEmpty() && L.first().startsWith(u"LDR"_s)) {
+        leader = rtl::Trim(L.first().mid(3));
+        L.removeFirst();
+    }
+    const QStringList files = Z3950->ProfileScriptFiles();
+    if (files.isEmpty())
+        return true;
+
+    Ui::TRecordPage &record = RecordPage->ui;
+    TRecord R;
+    R.setLeader(leader);
+    TTransform engine;
+    engine.Leader = R.Leader();
+    for (const QString &path : files) {
+        if (path.isEmpty() || !QFileInfo(path).isFile()) {
+            const QString name = path.isEmpty() ? u"#SCRIPTFILE"_s : path;
+            ShowMyMessage(EscapeForMessage(name + u" missing\r\nNo transformation"_s));
+            break;
+        }
+        TClientDataSet script;
+        try {
+            script.LoadFromFile(path);
+        } catch (const EDatabaseError &e) {
+            ShowMyMessage(EscapeForMessage(MainText(u"IDS_125"_s) + path + u'\r' + e.message()));
+            break;
+        }
+        try {
+            if (!Z3950->RunScriptRows(engine, script, L, &R)) {
+                if (FromOAI) {
+                    Z3950->Notice->TextMARC().clear();
+                    record.MemoX->clear();
+                    leader = R.Leader();
+                    return false;
+                }
+                ExportCanceled = true;
+                const TCustomZone &c = engine.ZoneLine.Condition;
+                ShowMessage(u"Cette notice ne peut être importée:\r\nZone: "_s + c.Zone +
+                            u"\r\nCondition: "_s + operatorWords(c.op) + u"\r\nValue: "_s +
+                            c.Value);
+                record.MemoX->clear();
+                EmptyBrowser();
+                record.LBA->clear();
+                leader = R.Leader();
+                return false;
+            }
+        } catch (const std::exception &e) {
+            const auto *message = dynamic_cast<const EMessageError *>(&e);
+            ShowMessage(u"Script error : "_s +
+                        (message ? message->message() : QString::fromUtf8(e.what())));
+        }
+        record.LLeader->setText(R.Leader());
+    }
+    leader = R.Leader();
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Pasting a record
+
+namespace {
+
+// HTML character references of a web display made characters; an unknown
+// one stays as it is.
+QString decodeCharacterReferences(const QString &text)
+{
+    static const QRegularExpression reference(
+        u"&(#[0-9]{1,7}|#[xX][0-9a-fA-F]{1,6}|[a-zA-Z]{2,8});"_s);
+    static const QHash<QString, QString> named{{u"amp"_s, u"&"_s},  {u"lt"_s, u"<"_s},
+                                               {u"gt"_s, u">"_s},   {u"quot"_s, u"\""_s},
+                                               {u"apos"_s, u"'"_s}, {u"nbsp"_s, u" "_s}};
+    QString out;
+    qsizetype from = 0;
+    for (auto it = reference.globalMatch(text); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        const QString name = m.captured(1);
+        QString replacement;
+        if (name.startsWith(u'#')) {
+            bool ok = false;
+            const uint code = name.at(1).toLower() == u'x' ? name.mid(2).toUInt(&ok, 16)
+                                                           : name.mid(1).toUInt(&ok, 10);
+            if (ok && code > 0 && code <= 0x10FFFF && (code < 0xD800 || code > 0xDFFF))
+                replacement = QString::fromUcs4(reinterpret_cast<const char32_t *>(&code), 1);
+        } else {
+            replacement = named.value(name);
+        }
+        if (replacement.isEmpty())
+            continue;
+        out += QStringView(text).mid(from, m.capturedStart() - from);
+        out += replacement;
+        from = m.capturedEnd();
+    }
+    if (from == 0)
+        return text;
+    out += QStringView(text).mid(from);
+    return out;
+}
+
+// Marks of web displays: the double dagger for "$", direction marks, TABs.
+QString withoutDisplayMarks(QString text)
+{
+    text.replace(u'\u2021', u'$');
+    text.remove(u'\u200E');
+    text.remove(u'\u200F');
+    text.replace(u'\t', u' ');
+    return text;
+}
+
+// A tag line of a vertical layout: a tag alone on its line.
+bool isTagLine(const QString &line)
+{
+    const QString tag = rtl::Trim(line);
+    return tag.size() == 3 && tag > u"000"_s && tag <= u"999"_s && !tag.contains(u' ');
+}
+
+} // namespace
+
+QString TfMain::NormalizePastedMarc(const QString &text)
+{
+    QString t = withoutDisplayMarks(rtl::Trim(text));
+    t = decodeCharacterReferences(t);
+    t.replace(u"\r\n\r\n"_s, u"\r\n"_s);
+    QStringList lines = rtl::SplitListText(t);
+    for (QString &line : lines)
+        line = rtl::Trim(line);
+
+    bool vertical = false;
+    for (const QString &line : std::as_const(lines)) {
+        if (line.startsWith(u"001"_s)) {
+            vertical = line == u"001"_s;
+            break;
+        }
+    }
+
+    // Header lines of the display before the record: the leader may be
+    // among them.
+    QString leader;
+    if (!lines.isEmpty() && !(lines.first().size() > 0 && lines.first().at(0).isDigit())) {
+        while (!lines.isEmpty() && !lines.first().startsWith(u"001"_s)) {
+            const QString dropped = lines.takeFirst();
+            const qsizetype blank = dropped.indexOf(u' ');
+            if (blank >= 0)
+                leader = rtl::Trim(dropped.mid(blank + 1));
+            if (dropped.size() == 22)
+                leader = dropped;
+        }
+    }
+
+    QStringList fields;
+    if (vertical) {
+        for (const QString &line : std::as_const(lines)) {
+            if (isTagLine(line) || fields.isEmpty())
+                fields.append(line);
+            else
+                fields.last() += u' ' + line;
+        }
+    } else {
+        fields = lines;
+    }
+    for (QString &field : fields)
+        field = rtl::Trim(field);
+    if (!leader.isEmpty())
+        fields.prepend(u"LDR "_s + leader);
+
+    for (QString &field : fields) {
+        const QString tag = field.left(3);
+        if (field.startsWith(u"LDR"_s))
+            continue;
+        if (tag < u"010"_s) {
+            field = tag + u' ' + rtl::Trim(field.mid(3));
+            continue;
+        }
+        const qsizetype dollar = field.indexOf(u'$');
+        if (dollar < 0)
+            continue;
+        QString subfields = field.mid(dollar);
+        while (subfields.contains(u"  "_s))
+            subfields.replace(u"  "_s, u" "_s);
+        const QString indicators = field.mid(3, dollar - 3);
+        QChar i1 = u' ';
+        QChar i2 = u' ';
+        for (qsizetype i = 0; i < indicators.size(); ++i) {
+            if (indicators.at(i) == u' ')
+                continue;
+            if (2 * i < indicators.size())
+                i1 = indicators.at(i);
+            else
+                i2 = indicators.at(i);
+        }
+        field = tag + u' ' + i1 + i2 + u' ' + subfields;
+    }
+    return fields.join(u"\r\n"_s);
+}
+
+QString TfMain::RepairUtf8ShownAsAnsi(const QString &text)
+{
+    if (!ansi::canEncode(text))
+        return text;
+    return ansi::decodeUtf8OrAnsi(ansi::encode(text));
+}
+
+void TfMain::aPasteFromClipboardExecute()
+{
+    Ui::TRecordPage &record = RecordPage->ui;
+    if (record.cSite->currentText().isEmpty()) {
+        ShowMessage(u"Source?"_s);
+        ui.PControl->setCurrentWidget(RecordPage);
+        record.cSite->showPopup();
+        return;
+    }
+    // The clipboard is read and judged before anything is emptied: a paste
+    // of something else leaves the record and the list as they were.
+    QString t = rtl::Trim(QApplication::clipboard()->text());
+    if (t.isEmpty()) {
+        ShowMyMessage(u"Nothing in clipboard"_s);
+        return;
+    }
+    if (!t.startsWith(u"<?xml"_s) && !t.startsWith(u"00"_s) && !t.startsWith(u"LDR"_s)) {
+        ShowMessage(u"Not a MARC or MarcXML record"_s);
+        return;
+    }
+
+    const bool merge = SearchPage->ui.cFusion->isChecked();
+    ExportCanceled = false;
+    FromOAI = false;
+    FromSRU = false;
+    Z3950->OnDisplayRecord = nullptr;
+    Z3950->StopImport = false;
+    if (!merge) {
+        ResultPage->ui.TTW->clear();
+        if (Z3950Thrd->RecordList.Count() > 0)
+            Z3950Thrd->Clear();
+        Z3950->Clear();
+        SRU->Clear();
+    }
+    ui.PControl->setCurrentWidget(RecordPage);
+    record.AdvTP->hide();
+    ResultPage->ui.IMG->hide();
+    sRecOut.clear();
+    LoadGrid({});
+    record.MemoX->clear();
+    ResultPage->ui.MResultRec->clear();
+
+    t = withoutDisplayMarks(t);
+    t.remove(u'\u034F');
+    QString marc;
+    if (t.startsWith(u"<?xml "_s) || t.contains(u"<collection "_s)) {
+        t.replace(u"<marc:"_s, u"<"_s);
+        t.replace(u"</marc:"_s, u"</"_s);
+        try {
+            marc = Z3950->XMLToMarc(t);
+        } catch (const EMessageError &e) {
+            ShowMyMessage(EscapeForMessage(e.message()));
+            return;
+        }
+    } else {
+        marc = NormalizePastedMarc(t);
+    }
+    if (marc.isEmpty()) {
+        ResultPage->ui.MISBD->setPlainText(u"Unsupported XML datas"_s);
+        return;
+    }
+
+    QStringList lines = rtl::SplitListText(marc);
+    for (QString &line : lines)
+        line = rtl::Trim(line);
+    QString leader;
+    if (!lines.isEmpty() && lines.first().startsWith(u"LDR"_s)) {
+        leader = rtl::Trim(lines.takeFirst().mid(3));
+        if (leader.size() != kLabelledTextLeader.size()) {
+            QString complete = kLabelledTextLeader;
+            for (const int p : {5, 6, 7})
+                if (p < leader.size())
+                    complete[p] = leader.at(p);
+            leader = complete;
+        }
+    }
+    const QString text = RepairUtf8ShownAsAnsi(lines.join(u"\r\n"_s));
+    TVikNotice &notice = *Z3950->Notice;
+    if (!text.isEmpty())
+        notice.setTextMARC(rtl::SplitListText(text));
+    record.MemoX->setPlainText(rtl::SplitListText(text).join(u'\n'));
+    Z3950->LoadFromProfile(record.cSite->currentText());
+    Z3950->AddRecordToDisplayList(text, QString(), leader, 0);
+    Z3950->ActiveRecord = 1;
+    ShowGrid();
+}
+
+// ---------------------------------------------------------------------------
+// Macros
+
+void TfMain::MacroKey(int number)
+{
+    const TVikNotice &notice = *Z3950->Notice;
+    const QString macros[] = {notice.F2, notice.F3, notice.F4, notice.F5};
+    if (number < 2 || number > 5)
+        return;
+    QPlainTextEdit *memo = RecordPage->ui.MemoX;
+    const QString macro = macros[number - 2];
+    if (!macro.isEmpty()) {
+        // One macro may add several fields, "#" between them; a "#" of the
+        // record itself is data.
+        QString inserted = macro;
+        inserted.replace(u'#', u'\n');
+        memo->textCursor().insertText(inserted);
+    }
+    QStringList lines = memo->toPlainText().split(u'\n');
+    // The leader line stays first.
+    std::stable_sort(lines.begin(), lines.end(), [](const QString &a, const QString &b) {
+        const bool la = a.startsWith(u"LDR"_s);
+        const bool lb = b.startsWith(u"LDR"_s);
+        if (la != lb)
+            return la;
+        return a < b;
+    });
+    memo->setPlainText(rtl::Trim(lines.join(u'\n')));
+    LoadBrowser(false);
+}
+
+void TfMain::aHelpMacroExecute()
+{
+    const TVikNotice &n = *Z3950->Notice;
+    const auto line = [](const QString &key, const QString &value) {
+        return key + u": "_s + EscapeForMessage(value) + u"<br>"_s;
+    };
+    ShowMyMessage(MainText(u"IDS_87"_s) + u"<br><br>"_s + line(u"F2"_s, n.F2) +
+                  line(u"F3"_s, n.F3) + line(u"F4"_s, n.F4) + line(u"F5"_s, n.F5) + u"<br>"_s +
+                  MainText(u"IDS_92"_s) + u"<br><br>"_s + line(u"F6"_s, n.F6) +
+                  line(u"F7"_s, n.F7) + line(u"F8"_s, n.F8) + line(u"F9"_s, n.F9) +
+                  line(u"F10"_s, n.F10));
+}
+
+// ---------------------------------------------------------------------------
+// The record text's state, language and country
+
+void TfMain::MemoXChange()
+{
+    const bool empty = rtl::Trim(RecordPage->ui.MemoX->toPlainText()).isEmpty();
+    if (empty) {
+        for (QAction *action : {ui.aSort, ui.aDoubling})
+            action->setEnabled(false);
+        SetStatusPanel(0, QString());
+        return;
+    }
+    if (ui.PControl->currentWidget() == RecordPage &&
+        !rtl::Trim(ResultPage->ui.MResultRec->toPlainText()).isEmpty())
+        for (QAction *action : {ui.aTransform, ui.aSort, ui.aDoubling})
+            action->setEnabled(true);
+}
+
+// ---------------------------------------------------------------------------
+// The character-set tools of the XML page
+
+void TfMain::XmlToolClick(const QString &tool)
+{
+    Ui::TRecordPage &record = RecordPage->ui;
+    QPlainTextEdit *mxml = record.MXML;
+    const QString text = mxml->toPlainText();
+    if (text.isEmpty() && tool != u"BISO2709Decode"_s && tool != u"bIso"_s)
+        return;
+    TVikNotice &notice = *Z3950->Notice;
+    // Byte texts (ANSEL, ISO 2709) are shown one character per byte.
+    if (tool == u"bUTF8"_s) {
+        QStringList lines = RepairUtf8ShownAsAnsi(text).split(u'\n');
+        if (!lines.isEmpty() && lines.first().contains(u"<?xml"_s))
+            lines.first() = u"<?xml version=\"1.0\"?>"_s;
+        mxml->setPlainText(lines.join(u'\n'));
+    } else if (tool == u"bAnsi"_s) {
+        mxml->setPlainText(ansi::decode(text.toUtf8()));
+    } else if (tool == u"BAnsiToAnsel"_s) {
+        mxml->setPlainText(ansi::decode(AnsiToAnsel(ansi::encode(text))));
+    } else if (tool == u"BAnselToAnsi"_s) {
+        mxml->setPlainText(AnselToAnsi(ansi::encode(text)));
+    } else if (tool == u"bIso5426_utf8"_s) {
+        const QString utf8 = QString::fromUtf8(ISO5426ToUTF8(ansi::encode(text)));
+        mxml->setPlainText(utf8);
+        record.MemoX->setPlainText(utf8);
+    } else if (tool == u"bNFC"_s) {
+        mxml->setPlainText(RemoveGraphemeJoiners(text.normalized(QString::NormalizationForm_C)));
+    } else if (tool == u"bIso"_s) {
+        QStringList lines = rtl::SplitListText(record.MemoX->toPlainText());
+        if (lines.isEmpty())
+            return;
+        if (lines.first().startsWith(u"LDR"_s))
+            lines.removeFirst();
+        notice.SetLeader(record.LLeader->text());
+        try {
+            mxml->setPlainText(ansi::decode(notice.ISO2709(this, lines, false)));
+        } catch (const EMessageError &e) {
+            ShowMyMessage(EscapeForMessage(u"Conversion error: "_s + e.message()));
+        }
+    } else if (tool == u"BISO2709Decode"_s) {
+        if (record.MemoX->toPlainText().isEmpty())
+            record.MemoX->setPlainText(text);
+        if (record.MemoX->toPlainText().isEmpty())
+            return;
+        notice.SetLeader(record.LLeader->text());
+        try {
+            QString leader = record.LLeader->text();
+            const QString fields = notice.ISO2709Decode(this, leader, ansi::encode(text));
+            // The field data as the record's bytes: UTF-8 when they are.
+            const QString decoded = ansi::decodeUtf8OrAnsi(fields.toLatin1());
+            mxml->setPlainText(u"LDR "_s + leader + u'\n' +
+                               rtl::SplitListText(decoded).join(u'\n'));
+        } catch (const std::exception &e) {
+            const auto *message = dynamic_cast<const EMessageError *>(&e);
+            ShowMyMessage(
+                EscapeForMessage(u"Conversion error: "_s +
+                                 (message ? message->message() : QString::fromUtf8(e.what()))));
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Transliteration of the field grid
+
+QString TfMain::TransliterateLine(const QString &line, const QString &left, const QString &right)
+{
+    if (left.isEmpty())
+        return line;
+    QString out = line;
+    const QString code = u" $"_s + left + u' ';
+    const bool hasCode = out.contains(u'$' + left);
+    if (hasCode)
+        out.replace(code, u" $@ "_s);
+    out.replace(left, right);
+    if (hasCode && out.contains(u"$@"_s))
+        out.replace(u" $@ "_s, code);
+    return out;
+}
+
+void TfMain::MyOnClick(const QString &fileName)
+{
+    QFile file(QFileInfo(fileName).isAbsolute() ? fileName : Z3950->ConfigFolder() + fileName);
+    if (!file.open(QIODevice::ReadOnly)) {
+        ShowMyMessage(EscapeForMessage(MainText(u"IDS_125"_s) + file.fileName()));
+        return;
+    }
+    const QStringList pairs = rtl::SplitListText(ansi::decodeUtf8OrAnsi(file.readAll()));
+    QTableWidget *grid = ResultPage->ui.SG;
+    auto *editor = qobject_cast<QLineEdit *>(grid->focusWidget());
+    const bool inEditor = editor && editor->hasSelectedText() && grid->isAncestorOf(editor);
+    QList<int> rows;
+    for (const QTableWidgetSelectionRange &range : grid->selectedRanges())
+        for (int r = range.topRow(); r <= range.bottomRow(); ++r)
+            if (r > 0 && !rows.contains(r))
+                rows << r;
+    for (const QString &pair : pairs) {
+        const qsizetype equals = pair.indexOf(u'=');
+        if (equals <= 0)
+            continue;
+        const QString left = pair.left(equals);
+        const QString right = pair.mid(equals + 1);
+        if (!inEditor) {
+            // Whole cells or rows: their field lines.
+            for (const int r : std::as_const(rows))
+                if (r - 1 < sRecOut.size())
+                    sRecOut[r - 1] = TransliterateLine(sRecOut.at(r - 1), left, right);
+            continue;
+        }
+        const QString selected = editor->selectedText();
+        if (!selected.contains(left) || selected.contains(u'$' + left))
+            continue;
+        QString changed = selected;
+        changed.replace(left, right);
+        editor->insert(changed);
+        editor->setSelection(editor->cursorPosition() - int(changed.size()), int(changed.size()));
+    }
+    if (inEditor) {
+        // The edit goes back into the grid as the cataloguer would end it.
+        grid->setFocus();
+        LoadMemoResult();
+    }
+    SetReceivedText(sRecOut);
+    LoadTextGrid(sRecOut);
+    aSaveRecordExecute();
+}
