@@ -13,6 +13,7 @@
 // implements it.
 
 #include <QString>
+#include <QStringList>
 
 class QComboBox;
 class QRect;
@@ -48,4 +49,12 @@ public:
     virtual void EnableSuppressFilter(bool on) = 0;
     // One of the search page's search options is on.
     virtual bool SearchOptionsSet() const = 0;
+
+    // Shows an HTML text in the main window's message dialog and waits for
+    // it to be closed.
+    virtual void ShowMyMessage(const QString &html) = 0;
+    // The names of the search page's sites, in the list's order.
+    virtual QStringList SiteNames() const = 0;
+    // Rebuilds the result tree from the main search's result list.
+    virtual void ShowGrid() = 0;
 };

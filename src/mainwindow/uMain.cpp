@@ -101,6 +101,16 @@ public:
         m_main.SearchPage->ui.BSuppressFilter->setEnabled(on);
     }
     bool SearchOptionsSet() const override { return m_main.SearchOptionsSet(); }
+    void ShowMyMessage(const QString &html) override { m_main.ShowMyMessage(html); }
+    QStringList SiteNames() const override
+    {
+        QStringList names;
+        const QListWidget *list = m_main.SearchPage->ui.lbSiteMain;
+        for (int i = 0; i < list->count(); ++i)
+            names.append(TfMain::SiteItemText(list->item(i)));
+        return names;
+    }
+    void ShowGrid() override { m_main.ShowGrid(); }
 
 private:
     TfMain &m_main;
@@ -148,6 +158,8 @@ TfMain::TfMain(QWidget *parent)
     ui.aFrench->setData(TLanguageDispatcher::French);
 
     connect(ui.aConfiguration, &QAction::triggered, this, &TfMain::aConfigurationExecute);
+    connect(ui.aDoubling, &QAction::triggered, this, &TfMain::aDoublingExecute);
+    connect(ui.aHLISO, &QAction::triggered, this, &TfMain::aHLISOExecute);
     connect(ui.About, &QAction::triggered, this, &TfMain::AboutClick);
     connect(ui.aHTMLHelp, &QAction::triggered, this, &TfMain::aHTMLHelpExecute);
     connect(ui.Quitter1, &QAction::triggered, this, &TfMain::Quitter1Click);

@@ -35,6 +35,9 @@ public:
     QComboBox &SRUSortBox() override { return sruSortBox; }
     void EnableSuppressFilter(bool on) override { suppressFilterEnabled = on; }
     bool SearchOptionsSet() const override { return searchOptions; }
+    void ShowMyMessage(const QString &html) override { myMessages.append(html); }
+    QStringList SiteNames() const override { return siteNames; }
+    void ShowGrid() override { ++gridShown; }
 
     TZ3950 search;
     QWidget window;
@@ -45,6 +48,9 @@ public:
     int appStyle = -1;
     bool suppressFilterEnabled = false;
     bool searchOptions = false;
+    QStringList myMessages;
+    QStringList siteNames;
+    int gridShown = 0;
 };
 
 class DialogTest : public ::testing::Test
