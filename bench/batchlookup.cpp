@@ -7,6 +7,8 @@
 
 #include "search/BatchLookup.h"
 
+#include "Zoomsh.h"
+
 #include "support/CatalogueServers.h"
 #include "support/TestSupport.h"
 
@@ -29,9 +31,9 @@ QByteArray catalogue(int count)
 {
     QByteArray lines;
     for (int i = 0; i < count; ++i)
-        lines += "00000nam a2200000 a 4500\n001 b" + QByteArray::number(i) +
-                 "\n020    $a " + isbnOf(i).toLatin1() +
-                 "\n100 1  $a Auteur, Jean\n245 10 $a Titre " + QByteArray::number(i) +
+        lines += "00000nam a2200000 a 4500\n001 b" + QByteArray::number(i) + "\n020    $a " +
+                 isbnOf(i).toLatin1() + "\n100 1  $a Auteur, Jean\n245 10 $a Titre " +
+                 QByteArray::number(i) +
                  " / $c Jean Auteur\n260    $a Paris : $b Halvik, $c 2020\n\n";
     return lines;
 }
@@ -74,12 +76,7 @@ double zoomsh(int port, const QStringList &isbns)
     for (const QString &isbn : isbns)
         commands << u"find @attr 1=7 \"%1\""_s.arg(isbn) << u"show 0 1"_s;
     commands << u"quit"_s;
-    QElapsedTimer t;
-    t.start();
-    const testsupport::ProgramResult p =
-        testsupport::runProgram(u"zoomsh"_s, QStringList{u"-e"_s} + commands);
-    const double seconds = double(t.nsecsElapsed()) / 1e9;
-    return p.started && p.exitCode == 0 ? seconds : -1;
+    return bench::zoomshSeconds(commands);
 }
 
 } // namespace

@@ -102,19 +102,26 @@ TFDoubling::TFDoubling(IMainWindow &mainWindow, QWidget *parent)
     });
     TLanguageDispatcher::Instance().Register(this, u"TFDoubling"_s);
 
-    // The program's settings and site profiles; the configuration files are
-    // the main component's to fetch.
+    CDS.DeclareFields(ProfileTableFields());
+    CDS.CreateDataSet();
+    ZDoubling.Notice->CDSTemp = &CDS;
+    // The program's settings; the configuration files are the main
+    // component's to fetch, and its site profiles are copied rather than
+    // rebuilt from the files.
     ZDoubling.InitializeSteps.reset();
-    ZDoubling.Initialize(QString(), true);
+    ZDoubling.Initialize(QString(), false);
+    *ZDoubling.Notice->CfgTable() = *fMainWindow.MainSearch().Notice->CfgTable();
     ClearGrid();
 }
 
-TFDoubling::~TFDoubling() = default;
+TFDoubling::~TFDoubling()
+{
+    ZDoubling.Notice->CDSTemp = nullptr;
+}
 
 void TFDoubling::showEvent(QShowEvent *event)
 {
-    if (ui.cTarget->currentText().isEmpty())
-        ui.cTarget->setCurrentText(fMainWindow.MainSearch().AuthorityScanSite);
+    ui.cTarget->setCurrentText(fMainWindow.MainSearch().AuthorityScanSite);
     QDialog::showEvent(event);
 }
 

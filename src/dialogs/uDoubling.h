@@ -11,6 +11,7 @@
 #include <QDialog>
 
 #include "dialogs/IMainWindow.h"
+#include "platform/ClientDataSet.h"
 #include "search/uZ3950compo.h"
 
 #include "ui_uDoubling.h"
@@ -40,6 +41,8 @@ public:
     ~TFDoubling() override;
 
     Ui::TFDoubling ui;
+    // The scratch profile table of ZDoubling's record object.
+    TClientDataSet CDS;
     // The window's own search component, on the program's settings.
     TZ3950 ZDoubling;
     // The main window's leader of the current record, put in front of a
@@ -54,8 +57,9 @@ public:
     // A click on a cell; fromUser false shows the first target record.
     void SGClickCell(int row, int column, bool fromUser = true);
 
-    // The query the check sends for a source record (its text with a
-    // "LDR:" line).
+    // The query the check sends for a record's title key, author key, first
+    // ISBN and year: by ISBN when there is one, else by title and author;
+    // the year unless it is "9999". Each value is quoted once.
     static QString DoublingQuery(const QString &title, const QString &author, const QString &isbn,
                                  const QString &year);
 

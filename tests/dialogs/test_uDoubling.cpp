@@ -30,17 +30,10 @@ class DuplicateCheck : public DialogTest
 protected:
     static void SetUpTestSuite()
     {
-        const QByteArray records = makeMarcRecords(lookupCatalogueLines(), u"utf8"_s, &s_why);
-        if (records.isEmpty())
-            return;
-        s_zebra = new ZebraServer;
-        s_login = new ZebraServer;
-        s_login->requireLogin(u"cat"_s, u"s3cret"_s);
-        if (!s_zebra->start(records, u"utf-8"_s, &s_why) ||
-            !s_login->start(records, u"utf-8"_s, &s_why)) {
+        s_zebra = startLookupCatalogue(&s_why).release();
+        s_login = startLookupCatalogue(&s_why, u"cat"_s, u"s3cret"_s).release();
+        if (!s_login)
             delete std::exchange(s_zebra, nullptr);
-            delete std::exchange(s_login, nullptr);
-        }
     }
     static void TearDownTestSuite()
     {
@@ -57,6 +50,7 @@ protected:
         *w->ZDoubling.Notice->CfgTable() = lookupSiteTable(
             {LookupSite::z3950(u"ZEBRA"_s, s_zebra->port()),
              LookupSite::z3950(u"LOGIN"_s, s_login->port(), u"cat"_s, u"s3cret"_s)});
+        main.search.AuthorityScanSite = u"ZEBRA"_s;
         w->ui.cTarget->setCurrentText(u"ZEBRA"_s);
         w->SourceLeader = kLeader;
     }

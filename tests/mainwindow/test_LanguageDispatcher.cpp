@@ -4,8 +4,11 @@
 
 #include "GuiTestSupport.h"
 
+#include "dialogs/uDoubling.h"
 #include "dialogs/uFilter.h"
 #include "dialogs/uFilterRecord.h"
+#include "dialogs/uHLISO.h"
+#include "dialogs/uWait.h"
 #include "dialogs/uWaitForResults.h"
 #include "mainwindow/uRecordPage.h"
 #include "platform/Registry.h"
@@ -117,10 +120,15 @@ TEST(TranslationFile, EveryRowOfTheShippedFileNamesAControlOfItsWindow)
     const auto table = parsed(testsupport::readFile(sourcePath(u"resources/halvik.sib"_s)), &ok);
     ASSERT_TRUE(ok);
     halvik::CreateForms();
-    const QHash<QString, QWidget *> windows{{u"TfMain"_s, fMain},
-                                            {u"TfWaitForResults"_s, fWaitForResults},
-                                            {u"TfFilter"_s, fFilter},
-                                            {u"TfFilterRecord"_s, fFilterRecord}};
+    // The windows made when they are opened.
+    TFDoubling doubling(fMain->ForDialogs());
+    TFHLISO lookup(fMain->ForDialogs());
+    TfWait wait;
+    const QHash<QString, QWidget *> windows{
+        {u"TfMain"_s, fMain},         {u"TfWaitForResults"_s, fWaitForResults},
+        {u"TfFilter"_s, fFilter},     {u"TfFilterRecord"_s, fFilterRecord},
+        {u"TFDoubling"_s, &doubling}, {u"TFHLISO"_s, &lookup},
+        {u"TfWait"_s, &wait}};
     for (auto window = table.cbegin(); window != table.cend(); ++window) {
         ASSERT_TRUE(windows.contains(window.key())) << window.key().toStdString();
         for (auto row = window->cbegin(); row != window->cend(); ++row) {

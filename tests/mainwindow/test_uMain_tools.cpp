@@ -23,14 +23,9 @@ class MainWindowTools : public ::testing::Test
 protected:
     static void SetUpTestSuite()
     {
-        const QByteArray records = makeMarcRecords(lookupCatalogueLines(), u"utf8"_s, &why);
-        if (records.isEmpty())
+        server = startLookupCatalogue(&why).release();
+        if (!server)
             return;
-        server = new ZebraServer;
-        if (!server->start(records, u"utf-8"_s, &why)) {
-            delete std::exchange(server, nullptr);
-            return;
-        }
         LayOutProgramFolder({{u"ZEBRA"_s, server->port()}});
         sink = new TGuiMessageSink;
         watcher = new ModalWatcher;

@@ -29,12 +29,7 @@ protected:
     static void SetUpTestSuite()
     {
         http::GlobalInit();
-        const QByteArray records = makeMarcRecords(lookupCatalogueLines(), u"utf8"_s, &s_why);
-        if (records.isEmpty())
-            return;
-        s_zebra = new ZebraServer;
-        if (!s_zebra->start(records, u"utf-8"_s, &s_why))
-            delete std::exchange(s_zebra, nullptr);
+        s_zebra = startLookupCatalogue(&s_why).release();
     }
     static void TearDownTestSuite() { delete std::exchange(s_zebra, nullptr); }
 

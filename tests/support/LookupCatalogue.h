@@ -16,6 +16,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <memory>
+
 namespace testsupport {
 
 inline QByteArray lookupCatalogueLines()
@@ -67,6 +69,22 @@ inline QByteArray lookupCatalogueLines()
                  "260    $a " +
                  (i % 2 ? QByteArray("Paris") : QByteArray("Lyon")) + " : $b Dupont, $c 2010\n\n";
     return lines;
+}
+
+// Zebra serving the catalogue, with a login when a user is given; null, with
+// the reason, when it could not start.
+inline std::unique_ptr<ZebraServer> startLookupCatalogue(QString *why, const QString &user = {},
+                                                         const QString &password = {})
+{
+    const QByteArray records = makeMarcRecords(lookupCatalogueLines(), QStringLiteral("utf8"), why);
+    if (records.isEmpty())
+        return {};
+    auto server = std::make_unique<ZebraServer>();
+    if (!user.isEmpty())
+        server->requireLogin(user, password);
+    if (!server->start(records, QStringLiteral("utf-8"), why))
+        return {};
+    return server;
 }
 
 // One row of the site-profile table.
