@@ -75,7 +75,7 @@ void loadFromText(TCustomNotice &notice, const QString &text)
 // A target record's lines as the check compares them: no empty line, sorted.
 QString comparedText(const TRecord &entry)
 {
-    QStringList lines = entry.MARC.toString().split(u"\r\n"_s, Qt::SkipEmptyParts);
+    QStringList lines = entry.MARC().split(u"\r\n"_s, Qt::SkipEmptyParts);
     lines.sort();
     return lines.join(u"\r\n"_s);
 }
@@ -218,7 +218,7 @@ void TFDoubling::BGoClick()
         for (int n = 0; n < count; ++n) {
             const TRecord &entry = *ZDoubling.RecordList.Objects(n);
             quint8 score = 0;
-            source.isDouble(n + 1, comparedText(entry), entry.Leader, score, log);
+            source.isDouble(n + 1, comparedText(entry), entry.Leader(), score, log);
         }
         SGClickCell(0, 0, false);
         FillGrid(log);
@@ -318,6 +318,6 @@ void TFDoubling::ShowTarget(int number)
                                : nullptr;
     if (!entry)
         return;
-    ui.MDest->setPlainText(u"LDR: "_s + entry->Leader + u'\n' +
-                           entry->MARC.toString().replace(u"\r\n"_s, u"\n"_s));
+    ui.MDest->setPlainText(u"LDR: "_s + entry->Leader() + u'\n' +
+                           entry->MARC().replace(u"\r\n"_s, u"\n"_s));
 }

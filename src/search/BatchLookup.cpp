@@ -274,14 +274,14 @@ void TBatchLookup::runSRU(TZ3950 &z, const TBatchLookupRequest &request)
     const QString word = FoldAccents(request.Word);
     for (int k = z.RecordList.Count() - 1; k >= 0; --k) {
         const TRecord *entry = z.RecordList.Objects(k);
-        if (!taken(entry->MARC.toString(), word, request.Exclude))
+        if (!taken(entry->MARC(), word, request.Exclude))
             z.RecordList.Delete(k);
     }
     for (int k = 0; k < z.RecordList.Count(); ++k) {
         const TRecord *entry = z.RecordList.Objects(k);
-        const QStringList lines = entry->MARC.toString().split(u"\r\n"_s, Qt::SkipEmptyParts);
+        const QStringList lines = entry->MARC().split(u"\r\n"_s, Qt::SkipEmptyParts);
         z.Notice->Clear();
-        z.Notice->SetLeader(entry->Leader);
+        z.Notice->SetLeader(entry->Leader());
         z.Notice->LoadNoticeFromMarc(lines);
         const QString bibId = !lines.isEmpty() && lines.first().startsWith(u"001"_s)
                                   ? lines.first().mid(4)

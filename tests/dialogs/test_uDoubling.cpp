@@ -164,11 +164,11 @@ TEST_F(DuplicateCheck, TheGridScoresEachTargetAndShowsItsSummaryRows)
         EXPECT_TRUE(cells.at(TFDoubling::ColAction).contains(u"ALL"_s)) << row.toStdString();
         const int n = cells.at(TFDoubling::ColId).toInt();
         const TRecord &entry = *w->ZDoubling.RecordList.Objects(n - 1);
-        QStringList lines = entry.MARC.toString().split(u"\r\n"_s, Qt::SkipEmptyParts);
+        QStringList lines = entry.MARC().split(u"\r\n"_s, Qt::SkipEmptyParts);
         lines.sort();
         quint8 total = 0;
         QStringList log;
-        own.isDouble(n, lines.join(u"\r\n"_s), entry.Leader, total, log);
+        own.isDouble(n, lines.join(u"\r\n"_s), entry.Leader(), total, log);
         EXPECT_EQ(cells.at(TFDoubling::ColPercent), QString::number(total)) << row.toStdString();
         ++summaries;
     }
@@ -198,8 +198,8 @@ TEST_F(DuplicateCheck, AClickOnATargetBibIDShowsThatRecordAndOnePastTheListNothi
         ++row;
     ASSERT_LT(row, w->ui.SG->rowCount());
     w->SGClickCell(row, TFDoubling::ColTargetBibID);
-    EXPECT_EQ(w->ui.MDest->toPlainText(), u"LDR: "_s + second.Leader + u'\n' +
-                                              second.MARC.toString().replace(u"\r\n"_s, u"\n"_s));
+    EXPECT_EQ(w->ui.MDest->toPlainText(),
+              u"LDR: "_s + second.Leader() + u'\n' + second.MARC().replace(u"\r\n"_s, u"\n"_s));
 
     // A number that is no record of the list leaves the memo as it is.
     w->ui.SG->item(row, TFDoubling::ColId)->setText(u"42"_s);

@@ -75,7 +75,7 @@ protected:
     {
         QStringList ids;
         for (int i = 0; i < main.search.RecordList.Count(); ++i)
-            ids.append(main.search.RecordList.Objects(i)->BibID);
+            ids.append(main.search.RecordList.Objects(i)->BibID());
         ids.sort();
         return ids;
     }
@@ -142,8 +142,7 @@ TEST_F(BatchLookupWindow, DoesNotContainDropsTheRecordsHoldingTheWord)
     run(u"ZEBRA"_s, u"(1003)"_s, u"Dupont, Jean"_s);
     EXPECT_EQ(main.search.RecordList.Count(), 100);
     for (int i = 0; i < main.search.RecordList.Count(); ++i)
-        EXPECT_FALSE(
-            FoldAccents(main.search.RecordList.Objects(i)->MARC.toString()).contains(u"PARIS"_s));
+        EXPECT_FALSE(FoldAccents(main.search.RecordList.Objects(i)->MARC()).contains(u"PARIS"_s));
     EXPECT_EQ(resultLines().size(), 100);
 }
 

@@ -71,7 +71,7 @@ protected:
             if (!v.Error.isEmpty())
                 errors.append(v.Value + u": "_s + v.Error);
             for (int i = 0; i < v.Entries.Count(); ++i)
-                ids.append(v.Entries.Objects(i)->BibID);
+                ids.append(v.Entries.Objects(i)->BibID());
         };
         lookup.OnDone = [this](bool e) {
             done = true;
