@@ -14,6 +14,8 @@
 
 #include "search/uZ3950compo_thrd.h"
 
+#include "Zoomsh.h"
+
 #include "support/CatalogueServers.h"
 #include "support/TestSupport.h"
 
@@ -67,12 +69,7 @@ double zoomsh(int port, int sites, const QString &database, int hits)
     for (int i = 0; i < sites; ++i)
         commands << u"open tcp:127.0.0.1:%1/%2"_s.arg(port).arg(database);
     commands << u"find @attr 1=4 %1"_s.arg(hits) << u"show 0 %1"_s.arg(hits) << u"quit"_s;
-    QElapsedTimer t;
-    t.start();
-    const testsupport::ProgramResult p =
-        testsupport::runProgram(u"zoomsh"_s, QStringList{u"-e"_s} + commands);
-    const double seconds = double(t.nsecsElapsed()) / 1e9;
-    return p.started && p.exitCode == 0 ? seconds : -1;
+    return bench::zoomshSeconds(commands);
 }
 
 template <class F>

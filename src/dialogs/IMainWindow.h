@@ -13,6 +13,7 @@
 // implements it.
 
 #include <QString>
+#include <QStringList>
 
 class QComboBox;
 class QRect;
@@ -68,4 +69,6 @@ public:
     virtual void SelectResult(int number) = 0;
     // The copy to the cataloguing client under way is not to be made.
     virtual void StopCopyToVirtua() = 0;
+    // The names of the search page's sites, in the list's order.
+    virtual QStringList SiteNames() const = 0;
 };

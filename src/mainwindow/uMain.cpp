@@ -120,6 +120,14 @@ public:
         m_main.aSelectNoticeExecute();
     }
     void StopCopyToVirtua() override { m_main.StopCopyToVirtua = true; }
+    QStringList SiteNames() const override
+    {
+        QStringList names;
+        const QListWidget *list = m_main.SearchPage->ui.lbSiteMain;
+        for (int i = 0; i < list->count(); ++i)
+            names.append(TfMain::SiteItemText(list->item(i)));
+        return names;
+    }
 
 private:
     TfMain &m_main;
@@ -162,6 +170,8 @@ TfMain::TfMain(QWidget *parent)
 
     connect(ui.aConfiguration, &QAction::triggered, this, &TfMain::aConfigurationExecute);
     connect(ui.aModify, &QAction::triggered, this, &TfMain::aModifyExecute);
+    connect(ui.aDoubling, &QAction::triggered, this, &TfMain::aDoublingExecute);
+    connect(ui.aHLISO, &QAction::triggered, this, &TfMain::aHLISOExecute);
     connect(ui.About, &QAction::triggered, this, &TfMain::AboutClick);
     connect(ui.aHTMLHelp, &QAction::triggered, this, &TfMain::aHTMLHelpExecute);
     connect(ui.Quitter1, &QAction::triggered, this, &TfMain::Quitter1Click);

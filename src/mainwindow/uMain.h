@@ -444,6 +444,12 @@ public:
     // A language of the menu: made active, its item checked, kept.
     void LanguageClick(int language);
 
+    // --- tools (uMain_tools.cpp) ---
+    // "Doubles": the current record checked against the target catalogue.
+    void aDoublingExecute();
+    // "Recherche par liste": the batch lookup window, modal.
+    void aHLISOExecute();
+
 Q_SIGNALS:
     // A start-up step written on the splash.
     void startupStep(const QString &text);

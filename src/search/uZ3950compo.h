@@ -894,6 +894,18 @@ public:
     // Returns the number of terms, or the connection's error code after a
     // failed connection.
     int ScanIndex();
+    // The options of a connection to the current profile's server: time-out,
+    // login ("user", "password"), record syntax ("usmarc" when none is set),
+    // element set "F", database, character-set negotiation, and piggyback
+    // records that come back with each search answer.
+    void SetConnectionOptions(TZoom::Connection &c, int piggyback);
+    // The form in which the current profile's records are fetched
+    // (TZoom::ResultSet::Record's type).
+    QByteArray RecordForm() const;
+    // One fetched record (bytes in RecordForm) as MARC text, its lines ended
+    // by LF, in NFC; the leader goes to leader when the record has one.
+    // ERecordCodecError for a raw record that is not ISO 2709.
+    QString DecodeFetchedRecord(const QByteArray &bytes, QString &leader);
 
     // The table file names and "ISO646Map.txt" of CfgFilePath (which ends
     // with "/", or is empty for the working folder).

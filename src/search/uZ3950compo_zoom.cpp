@@ -148,23 +148,7 @@ int TZ3950::Search()
     {
         TZoom::Connection c;
         c.SetCancelFlag(&Terminated);
-        c.SetOption("timeout", QByteArray::number(kTimeoutSeconds));
-        if (!UserID.isEmpty()) {
-            c.SetOption("user", ansi::encode(UserID));
-            c.SetOption("password", ansi::encode(Password));
-        }
-        if (PreferredSyntax.isEmpty())
-            PreferredSyntax = u"usmarc"_s;
-        c.SetOption("elementSetName", "F");
-        if (Charset == TCharset::UTF8_NEGCHARSET)
-            c.SetOption("charset", "utf8");
-        c.SetOption("preferredRecordSyntax", ansi::encode(PreferredSyntax));
-        c.SetOption("databaseName", ansi::encode(Database));
-        // The records wanted come back with the search answer rather than
-        // one request each.
-        const int wanted = GetOnlyRecordNumber ? 0 : MaxRec < 0 ? kFetchChunk : MaxRec;
-        c.SetOption("start", "0");
-        c.SetOption("count", QByteArray::number(wanted));
+        SetConnectionOptions(c, GetOnlyRecordNumber ? 0 : MaxRec < 0 ? kFetchChunk : MaxRec);
 
         connected = c.Connect(ansi::encode(Host), Port);
         if (!connected) {
@@ -199,8 +183,7 @@ int TZ3950::Search()
                 if (!GetOnlyRecordNumber) {
                     if (OnGetRecordNumber)
                         OnGetRecordNumber(this);
-                    const QString syntax = FoldAccents(PreferredSyntax);
-                    const QByteArray form = recordForm(syntax, Charset);
+                    const QByteArray form = RecordForm();
                     for (qint64 i = 0; i < qint64(RecordCount); ++i) {
                         if (Terminated || i == MaxRec)
                             break;
@@ -223,18 +206,13 @@ int TZ3950::Search()
                         QString leader;
                         QString s;
                         try {
-                            s = decodeRecord(bytes, syntax, leader);
+                            s = DecodeFetchedRecord(bytes, leader);
                         } catch (const ERecordCodecError &x) {
                             report(0, u"Record %1: "_s.arg(i + 1) + x.message());
                             continue;
                         }
-                        finishRecord(s);
                         if (OnRenderRecord)
                             OnRenderRecord(this);
-                        if (s.contains(u'\u0098')) {
-                            s.replace(u'\u0098', u'|');
-                            s.replace(u'\u009C', u'|');
-                        }
                         if (Notice && !rtl::Trim(s).isEmpty())
                             AddRecordToDisplayList(s, QString(), leader, int(i));
                     }
@@ -249,6 +227,42 @@ int TZ3950::Search()
     if (!connected)
         return connectError ? connectError : ErrorCode;
     return GetOnlyRecordNumber ? 0 : ErrorCode;
+}
+
+void TZ3950::SetConnectionOptions(TZoom::Connection &c, int piggyback)
+{
+    c.SetOption("timeout", QByteArray::number(kTimeoutSeconds));
+    if (!UserID.isEmpty()) {
+        c.SetOption("user", ansi::encode(UserID));
+        c.SetOption("password", ansi::encode(Password));
+    }
+    if (PreferredSyntax.isEmpty())
+        PreferredSyntax = u"usmarc"_s;
+    c.SetOption("elementSetName", "F");
+    if (Charset == TCharset::UTF8_NEGCHARSET)
+        c.SetOption("charset", "utf8");
+    c.SetOption("preferredRecordSyntax", ansi::encode(PreferredSyntax));
+    c.SetOption("databaseName", ansi::encode(Database));
+    // The records wanted come back with the search answer rather than one
+    // request each.
+    c.SetOption("start", "0");
+    c.SetOption("count", QByteArray::number(piggyback));
+}
+
+QByteArray TZ3950::RecordForm() const
+{
+    return recordForm(FoldAccents(PreferredSyntax), Charset);
+}
+
+QString TZ3950::DecodeFetchedRecord(const QByteArray &bytes, QString &leader)
+{
+    QString s = decodeRecord(bytes, FoldAccents(PreferredSyntax), leader);
+    finishRecord(s);
+    if (s.contains(u'\u0098')) {
+        s.replace(u'\u0098', u'|');
+        s.replace(u'\u009C', u'|');
+    }
+    return s;
 }
 
 QString TZ3950::decodeRecord(const QByteArray &bytes, const QString &syntax, QString &leader)

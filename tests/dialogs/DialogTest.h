@@ -43,6 +43,7 @@ public:
     bool NoDisplay() const override { return noDisplay; }
     void SelectResult(int number) override { selected = number; }
     void StopCopyToVirtua() override { stopCopyToVirtua = true; }
+    QStringList SiteNames() const override { return siteNames; }
 
     TZ3950 search;
     QWidget window;
@@ -61,6 +62,7 @@ public:
     bool noDisplay = false;
     int selected = 0;
     bool stopCopyToVirtua = false;
+    QStringList siteNames;
 };
 
 class DialogTest : public ::testing::Test

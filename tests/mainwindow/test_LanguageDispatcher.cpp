@@ -4,12 +4,15 @@
 
 #include "GuiTestSupport.h"
 
+#include "dialogs/uDoubling.h"
 #include "dialogs/uFilter.h"
 #include "dialogs/uExportBy.h"
 #include "dialogs/uFilterRecord.h"
 #include "dialogs/uISBNCheck.h"
 #include "dialogs/uTransform.h"
 #include "dialogs/uVericat.h"
+#include "dialogs/uHLISO.h"
+#include "dialogs/uWait.h"
 #include "dialogs/uWaitForResults.h"
 #include "mainwindow/uGoogle.h"
 #include "mainwindow/uRecordPage.h"
@@ -129,6 +132,9 @@ TEST(TranslationFile, EveryRowOfTheShippedFileNamesAControlOfItsWindow)
     TfTransform transform(fMain->ForDialogs());
     TfExportBy exportBy;
     TFISBN isbnChecker(fMain->ForDialogs());
+    TFDoubling doubling(fMain->ForDialogs());
+    TFHLISO lookup(fMain->ForDialogs());
+    TfWait wait;
     const QHash<QString, QWidget *> windows{{u"TfMain"_s, fMain},
                                             {u"TfWaitForResults"_s, fWaitForResults},
                                             {u"TfFilter"_s, fFilter},
@@ -137,7 +143,10 @@ TEST(TranslationFile, EveryRowOfTheShippedFileNamesAControlOfItsWindow)
                                             {u"TfTransform"_s, &transform},
                                             {u"TfExportBy"_s, &exportBy},
                                             {u"TFVericat"_s, FVericat},
-                                            {u"TFISBN"_s, &isbnChecker}};
+                                            {u"TFISBN"_s, &isbnChecker},
+                                            {u"TFDoubling"_s, &doubling},
+                                            {u"TFHLISO"_s, &lookup},
+                                            {u"TfWait"_s, &wait}};
     for (auto window = table.cbegin(); window != table.cend(); ++window) {
         ASSERT_TRUE(windows.contains(window.key())) << window.key().toStdString();
         for (auto row = window->cbegin(); row != window->cend(); ++row) {

@@ -4,6 +4,7 @@
 
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
 #include <QRegularExpression>
 #include <QThread>
 
@@ -266,6 +267,15 @@ bool ZebraServer::start(const QByteArray &iso2709, const QString &charset, QStri
                                                {u"@MODULES@"_s, zebraModules()},
                                                {u"@SUPPORT@"_s, zebraSupport()}})
                   .toUtf8());
+    if (!m_user.isEmpty()) {
+        // Anonymous users get no right at all ("x" is none of r, w, a).
+        writeFile(dir.filePath(u"passwd"_s), (m_user + u':' + m_password + u'\n').toUtf8());
+        QFile cfg(dir.filePath(u"zebra.cfg"_s));
+        if (cfg.open(QIODevice::Append))
+            cfg.write((u"passwd: "_s + dir.filePath(u"passwd"_s) + u"\nperm.anonymous: x\nperm."_s +
+                       m_user + u": rw\n"_s)
+                          .toUtf8());
+    }
     const QString output = m_dir.filePath(u"zebraidx.log"_s);
     for (const QStringList &step :
          {QStringList{u"init"_s}, QStringList{u"update"_s, u"recs"_s}, QStringList{u"commit"_s}}) {
@@ -277,6 +287,12 @@ bool ZebraServer::start(const QByteArray &iso2709, const QString &charset, QStri
         }
     }
     return launch(u"zebrasrv"_s, u"zebrasrv"_s, why);
+}
+
+void ZebraServer::requireLogin(const QString &user, const QString &password)
+{
+    m_user = user;
+    m_password = password;
 }
 
 QStringList ZebraServer::arguments(int port)

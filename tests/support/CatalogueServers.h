@@ -98,12 +98,16 @@ public:
     // when Zebra is missing, the records do not index or the server did not
     // come up.
     bool start(const QByteArray &iso2709, const QString &charset, QString *why = nullptr);
+    // Before start: the server takes only this user with this password.
+    void requireLogin(const QString &user, const QString &password);
 
 protected:
     QStringList arguments(int port) override;
 
 private:
     QString m_charset;
+    QString m_user;
+    QString m_password;
 };
 
 // python3's http.server serving a folder: GET and HEAD answer a file with

@@ -1,0 +1,17 @@
+#pragma once
+
+// The small window shown, without modality, while the duplicate check runs.
+
+#include <QDialog>
+
+#include "ui_uWait.h"
+
+class TfWait : public QDialog
+{
+    Q_OBJECT
+
+public:
+    explicit TfWait(QWidget *parent = nullptr);
+
+    Ui::TfWait ui;
+};

@@ -1,0 +1,51 @@
+// The main window's tools that open a window of their own on the current
+// record or on the main search: the duplicate check and the batch lookup.
+
+#include "mainwindow/uMain.h"
+
+#include "dialogs/uDoubling.h"
+#include "dialogs/uHLISO.h"
+#include "dialogs/uWait.h"
+#include "mainwindow/uRecordPage.h"
+#include "mainwindow/uResultPage.h"
+#include "search/uZ3950compo.h"
+
+#include <QApplication>
+#include <QScopeGuard>
+
+using namespace Qt::StringLiterals;
+
+void TfMain::aDoublingExecute()
+{
+    if (ResultPage->ui.MResultRec->toPlainText().isEmpty()) {
+        ShowMyMessage(u"???"_s);
+        return;
+    }
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const auto restore = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
+    TfWait wait(this);
+    wait.show();
+    TFDoubling doubling(ForDialogs(), this);
+    doubling.ui.MSource->setPlainText(RecordPage->ui.MemoX->toPlainText());
+    QComboBox *sites = RecordPage->ui.cSite;
+    for (int i = 0; i < sites->count(); ++i)
+        doubling.ui.cTarget->addItem(sites->itemText(i));
+    doubling.ui.cTarget->setCurrentText(Z3950->AuthorityScanSite);
+    doubling.ui.LSource->setText(ResultPage->ui.LSmSite->text());
+    doubling.SourceLeader = RecordPage->ui.LLeader->text();
+    QApplication::processEvents();
+    doubling.BGoClick();
+    doubling.BFilterClick();
+    wait.close();
+    if (doubling.ZDoubling.RecordList.Count() > 0) {
+        QApplication::restoreOverrideCursor();
+        doubling.exec();
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    }
+}
+
+void TfMain::aHLISOExecute()
+{
+    TFHLISO lookup(ForDialogs(), this);
+    lookup.exec();
+}

@@ -1,0 +1,104 @@
+#pragma once
+
+// The batch lookup: a list of values, one a line, each searched on one index
+// of one site, over Z39.50 or, for a site with an SRU address, over SRU.
+// Each record found gives a line (the value or the record's 001, a TAB and a
+// short title) and an entry, which the window adds to the main result list.
+//
+// The lookup runs on a worker thread of its own with its own search
+// component, so that the window stays responsive. What the worker finds
+// reaches the callbacks on the thread that owns the TBatchLookup (the
+// window's), by queued calls: progress, each value's lines and entries, and
+// the end. Setting Terminated stops the worker between two values, or within
+// a fraction of a second of a network wait.
+
+#include "platform/ClientDataSet.h"
+#include "search/uZ3950compo.h"
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <thread>
+
+// What one run looks up.
+struct TBatchLookupRequest
+{
+    QStringList Values;   // one value a line, as typed
+    QString IndexValue;   // the Bib-1 use attribute searched
+    QString Word;         // the word records must (not) contain; empty: all
+    bool Exclude = false; // "ne contient pas": drop the records holding Word
+    int MaxRec = 20;      // records fetched per value (SRU: asked per search)
+    QString SiteName;     // the profile searched
+    // How entries are made: the main component's settings.
+    TSearchSettings Settings;
+    // The site-profile table (the worker searches with a copy of its own)
+    // and the configuration folder.
+    TClientDataSet ProfileTable;
+    QString CfgFilePath;
+    bool UniToUsMarc = false;
+    QStringList MapISO646;
+};
+
+// What one value gave.
+struct TBatchLookupValue
+{
+    int Number = 0; // 1-based line number of the value
+    QString Value;
+    quint32 Hits = 0;    // the size of the result set
+    QStringList Lines;   // one result line per record taken
+    TRecordList Entries; // the entries of the records taken
+    QString Error;       // the search's error, when it failed
+};
+
+class TBatchLookup : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit TBatchLookup(QObject *parent = nullptr);
+    // Stops a running lookup and waits for its worker; nothing more is
+    // delivered.
+    ~TBatchLookup() override;
+
+    // Set from any thread: the worker stops at its next value or network
+    // slice.
+    std::atomic<bool> Terminated = false;
+
+    // On the owner's thread. Progress: value i of n begins.
+    std::function<void(int i, int n)> OnProgress;
+    // The site's address, or a connection error ("Error: " ...), as the
+    // status bar shows it.
+    std::function<void(const QString &status, bool error)> OnStatus;
+    std::function<void(TBatchLookupValue &value)> OnValue;
+    // The run has ended; errors: a connection or a value's search failed.
+    std::function<void(bool errors)> OnDone;
+
+    // Starts a run (Terminated cleared); false when one is running.
+    bool Start(TBatchLookupRequest request);
+    bool Running() const { return m_running; }
+    // Waits for the worker to end (it ends sooner once Terminated is set);
+    // what it delivered is still queued.
+    void Wait();
+
+    // The Z39.50 query of one value: "@attr 1=" index, a blank and the value
+    // quoted once (PqfQuote), its " : " made a blank.
+    static QString ValueQuery(const QString &indexValue, const QString &value);
+    // The values of a memo's text: its lines, a final line break ending the
+    // last one rather than starting an empty one.
+    static QStringList ValueLines(const QString &text);
+
+private:
+    void run(const TBatchLookupRequest &request);
+    void runZ3950(TZ3950 &z, const TBatchLookupRequest &request);
+    void runSRU(TZ3950 &z, const TBatchLookupRequest &request);
+    // Queues f for the owner's thread.
+    void post(std::function<void()> f);
+
+    std::thread m_thread;
+    bool m_running = false; // owner's thread only
+    bool m_errors = false;  // worker only while it runs
+};

@@ -1,0 +1,118 @@
+// The main window's tools on a real catalogue (Zebra on 127.0.0.1): the
+// duplicate check of the current record, opened with every row and
+// "Filter", or "No double" and no window; and the batch lookup window opened
+// from its menu command. Screenshots go to the build tree's screenshots/.
+
+#include "MainWindowTest.h"
+#include "SearchWindow.h"
+
+#include "dialogs/uDoubling.h"
+#include "dialogs/uHLISO.h"
+#include "gui/GuiMessageSink.h"
+#include "support/CatalogueServers.h"
+#include "support/LookupCatalogue.h"
+#include "support/Screenshots.h"
+
+using namespace Qt::StringLiterals;
+using namespace guitest;
+using namespace searchtest;
+using namespace testsupport;
+
+class MainWindowTools : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        server = startLookupCatalogue(&why).release();
+        if (!server)
+            return;
+        LayOutProgramFolder({{u"ZEBRA"_s, server->port()}});
+        sink = new TGuiMessageSink;
+        watcher = new ModalWatcher;
+        program = new StartedProgram;
+        if (!program->started()) {
+            why = u"the main window did not finish its start-up"_s;
+            delete std::exchange(program, nullptr);
+        }
+    }
+    static void TearDownTestSuite()
+    {
+        delete std::exchange(program, nullptr);
+        delete std::exchange(watcher, nullptr);
+        delete std::exchange(sink, nullptr);
+        delete std::exchange(server, nullptr);
+    }
+
+    void SetUp() override
+    {
+        if (!server || !program)
+            GTEST_SKIP() << why.toStdString();
+        ClearPage();
+        Tick({u"ZEBRA"_s});
+    }
+
+    static inline ZebraServer *server = nullptr;
+    static inline TGuiMessageSink *sink = nullptr;
+    static inline ModalWatcher *watcher = nullptr;
+    static inline StartedProgram *program = nullptr;
+    static inline QString why;
+};
+
+TEST_F(MainWindowTools, TheDuplicateCheckOpensWithEveryRowOrSaysNoDouble)
+{
+    Page().eSearchString1->setText(u"2070360024"_s);
+    Page().cCrit1->setCurrentIndex(0); // ISBN (7)
+    ASSERT_TRUE(Launch());
+    ASSERT_EQ(fMain->Z3950->RecordList.Count(), 1);
+    fMain->aSelectNoticeExecute();
+    ASSERT_FALSE(fMain->RecordPage->ui.MemoX->toPlainText().isEmpty());
+    fMain->Z3950->AuthorityScanSite = u"ZEBRA"_s;
+
+    int rows = -1;
+    int shown = -1;
+    QString filterText;
+    watcher->setHandler([&](QDialog *dialog) {
+        auto *doubling = qobject_cast<TFDoubling *>(dialog);
+        if (!doubling) {
+            dialog->accept();
+            return;
+        }
+        rows = doubling->ui.SG->rowCount();
+        shown = 0;
+        for (int row = 0; row < rows; ++row)
+            shown += doubling->ui.SG->isRowHidden(row) ? 0 : 1;
+        filterText = doubling->ui.BFilter->text();
+        saveScreenshot(doubling, u"duplicate-check-window"_s);
+        doubling->reject();
+    });
+    fMain->ui.aDoubling->trigger();
+    EXPECT_GT(rows, 1);
+    EXPECT_EQ(shown, rows);
+    EXPECT_EQ(filterText, u"Filter"_s);
+
+    // A record the target does not hold: "No double", and no window.
+    rows = -1;
+    const qsizetype seen = watcher->seen().size();
+    fMain->RecordPage->ui.MemoX->setPlainText(
+        u"001 none\n020    $a 9999999999\n245 10 $a Rien du tout"_s);
+    fMain->ui.aDoubling->trigger();
+    EXPECT_EQ(rows, -1);
+    ASSERT_TRUE(waitUntil([&] { return watcher->seen().size() > seen; }, 5000));
+    EXPECT_TRUE(watcher->seen().at(seen).text.contains(u"No double"_s));
+    watcher->setHandler({});
+}
+
+TEST_F(MainWindowTools, TheBatchLookupOpensFromItsCommand)
+{
+    bool opened = false;
+    watcher->setHandler([&](QDialog *dialog) {
+        if (auto *lookup = qobject_cast<TFHLISO *>(dialog)) {
+            opened = true;
+            EXPECT_NE(lookup->ui.CBSite->findText(u"ZEBRA"_s), -1);
+        }
+        dialog->reject();
+    });
+    fMain->ui.aHLISO->trigger();
+    EXPECT_TRUE(opened);
+    watcher->setHandler({});
+}
