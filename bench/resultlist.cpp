@@ -118,7 +118,7 @@ qint64 listAlone(const QStringList &keysInArrivalOrder)
     entries.reserve(size_t(keysInArrivalOrder.size()));
     for (const QString &key : keysInArrivalOrder) {
         entries.push_back(std::make_unique<TRecord>());
-        entries.back()->Sort = key;
+        entries.back()->setSort(key);
     }
     TRecordList list;
     list.SetSorted(true);

@@ -91,17 +91,18 @@ void fill(TZ3950 &z, int count)
     for (int i = 0; i < count; ++i) {
         auto entry = std::make_unique<TRecord>();
         const int a = random.bounded(authors);
-        entry->Author = a % 10 == 0 ? QString() : u"Author%1, %2"_s.arg(a).arg(words(random, 1));
+        entry->setAuthor(a % 10 == 0 ? QString() : u"Author%1, %2"_s.arg(a).arg(words(random, 1)));
         const QString title = words(random, 3 + random.bounded(20));
-        entry->ISBD = title + u" / "_s + entry->Author + u". - Zürich : Verlag, 2001. - 200 p."_s;
-        entry->Leader = kLeaders[random.bounded(int(kLeaders.size()))];
+        entry->setISBD(title + u" / "_s + entry->Author() +
+                       u". - Zürich : Verlag, 2001. - 200 p."_s);
+        entry->setLeader(kLeaders[random.bounded(int(kLeaders.size()))]);
         const QString marc = marcText(i, records);
-        entry->MARC = CompactText(marc);
+        entry->setMARC(marc);
         // As a search gives it: the first 020 $a.
-        entry->ISBN = GetZoneValue(rtl::SplitListText(marc), u"020"_s, u"a"_s).value;
-        entry->HostName = kSite;
-        entry->Sort = entry->Author + u'$' + title;
-        const QString key = entry->Sort;
+        entry->setISBN(GetZoneValue(rtl::SplitListText(marc), u"020"_s, u"a"_s).value);
+        entry->setHostName(kSite);
+        entry->setSort(entry->Author() + u'$' + title);
+        const QString key = entry->Sort();
         z.RecordList.AddObject(key, std::move(entry));
     }
 }
@@ -141,11 +142,11 @@ double standardModel(TZ3950 &z, QTreeView &view, double &painted)
         const TRecord &entry = *z.RecordList.Objects(i);
         auto *item = new QStandardItem(TResultTreeModel::NodeText(entry, 0));
         item->setData(i);
-        if (entry.Author.isEmpty()) {
+        if (entry.Author().isEmpty()) {
             root->appendRow(item);
             continue;
         }
-        QStandardItem *&group = groups[entry.Author];
+        QStandardItem *&group = groups[entry.Author()];
         if (!group) {
             group = new QStandardItem;
             root->appendRow(group);
@@ -154,7 +155,7 @@ double standardModel(TZ3950 &z, QTreeView &view, double &painted)
     }
     for (auto g = groups.begin(); g != groups.end(); ++g) {
         TRecord heading;
-        heading.Author = g.key();
+        heading.setAuthor(g.key());
         (*g)->setText(TResultTreeModel::NodeText(heading, (*g)->rowCount()));
     }
     QAbstractItemModel *before = view.model();
@@ -225,7 +226,7 @@ Figures plainSelections(TZ3950 &z, QTreeView &view)
                          const TRecord *entry = z.GetRecord(node.data(Qt::UserRole + 1).toInt());
                          if (!entry)
                              return;
-                         const QStringList lines = rtl::SplitListText(entry->MARC.toString());
+                         const QStringList lines = rtl::SplitListText(entry->MARC());
                          text.setPlainText(lines.join(u'\n'));
                          grid.setRowCount(int(lines.size()) + 1);
                          for (int i = 0; i < lines.size(); ++i) {

@@ -179,11 +179,12 @@ void TResultTreeModel::SetIndexList(bool on)
 
 QString TResultTreeModel::NodeText(const TRecord &entry, int childCount)
 {
-    if (childCount > 0 && !entry.Author.isEmpty())
-        return entry.Author + u" ("_s + QString::number(childCount) + u')';
-    if (entry.ISBD.size() <= 120)
-        return entry.ISBD;
-    return entry.ISBD.left(100) + u"..."_s;
+    if (childCount > 0 && !entry.Author().isEmpty())
+        return entry.Author() + u" ("_s + QString::number(childCount) + u')';
+    const QString isbd = entry.ISBD();
+    if (isbd.size() <= 120)
+        return isbd;
+    return isbd.left(100) + u"..."_s;
 }
 
 int TResultTreeModel::StateImage(const TRecord &entry, int childCount, TSortType sort,
@@ -199,8 +200,8 @@ int TResultTreeModel::StateImage(const TRecord &entry, int childCount, TSortType
     int image = 7;
     if (indexList)
         return image;
-    if (!entry.Leader.isEmpty()) {
-        const QChar type = rtl::CharAt(entry.Leader, 7);
+    if (!entry.Leader().isEmpty()) {
+        const QChar type = rtl::CharAt(entry.Leader(), 7);
         switch (type.unicode()) {
         case u'a':
             image = 7;
@@ -236,9 +237,9 @@ int TResultTreeModel::StateImage(const TRecord &entry, int childCount, TSortType
         default:
             break;
         }
-        if (rtl::CharAt(entry.Leader, 8) == u's')
+        if (rtl::CharAt(entry.Leader(), 8) == u's')
             image = 16;
-        if (type != u'c' && entry.MARC.toString().contains(u"773 1  $t"_s))
+        if (type != u'c' && entry.MARC().contains(u"773 1  $t"_s))
             image = 14;
     }
     if (visited) {

@@ -335,7 +335,7 @@ void TfMain::TTWChange(const QModelIndex &node)
     const TRecord *entry = model->Entry(node);
     if (!entry)
         return;
-    Z3950->HostName = entry->HostName;
+    Z3950->HostName = entry->HostName();
     // A message shown meanwhile lets events run, which may rebuild the tree.
     const QPersistentModelIndex current(node);
     Navigate();
@@ -346,9 +346,9 @@ void TfMain::TTWChange(const QModelIndex &node)
         return;
     TMyRec &data = *model->Data(current);
 
-    const QString display = rtl::SplitListText(entry->ISBD).join(u'\n');
-    ResultPage->ui.MISBD->setPlainText(entry->Author.isEmpty() ? display
-                                                               : entry->Author + u'\n' + display);
+    const QString display = rtl::SplitListText(entry->ISBD()).join(u'\n');
+    const QString author = entry->Author();
+    ResultPage->ui.MISBD->setPlainText(author.isEmpty() ? display : author + u'\n' + display);
 
     const QStringList lines = EntryLines(*entry);
     data.ImageURL = GetZoneValue(lines, u"856"_s, u"u"_s).value;
@@ -418,10 +418,10 @@ void TfMain::ShowRecord(int id)
     const TRecord *entry = Z3950->GetRecord(id - 1);
     if (!entry)
         return;
-    Z3950->HostName = entry->HostName;
+    Z3950->HostName = entry->HostName();
 
     TClientDataSet &table = *Z3950->Notice->CfgTable();
-    if (locateSite(table, entry->HostName)) {
+    if (locateSite(table, entry->HostName())) {
         if (FromOAI)
             SetStatusPanel(0, u"OAI-PMH: "_s + SearchPage->ui.cOaiSites->currentText());
         else if (FromSRU)
@@ -431,13 +431,13 @@ void TfMain::ShowRecord(int id)
                                   table.FieldText(u"Z3950DB"_s) + u':' +
                                   table.FieldText(u"Z3950Port"_s));
     }
-    record.lSite->setText(u"  "_s + entry->HostName);
-    ResultPage->ui.LSmSite->setText(u"  "_s + entry->HostName);
+    record.lSite->setText(u"  "_s + entry->HostName());
+    ResultPage->ui.LSmSite->setText(u"  "_s + entry->HostName());
 
-    if (!entry->Leader.isEmpty()) {
-        showCode(record.CType, rtl::CharAt(entry->Leader, 7));
-        showCode(record.CBibLevel, rtl::CharAt(entry->Leader, 8));
-        record.LLeader->setText(entry->Leader);
+    if (!entry->Leader().isEmpty()) {
+        showCode(record.CType, rtl::CharAt(entry->Leader(), 7));
+        showCode(record.CBibLevel, rtl::CharAt(entry->Leader(), 8));
+        record.LLeader->setText(entry->Leader());
         ResultPage->ui.bGridMenu->setEnabled(true);
         ui.aTranslitterate->setEnabled(true);
         ui.aCopyRecord->setEnabled(true);
@@ -449,8 +449,8 @@ void TfMain::ShowRecord(int id)
 
     // The site's profile is read once for a run of its entries, not at
     // every click.
-    if (!Z3950->ProfileLoaded(entry->HostName)) {
-        Z3950->LoadFromProfile(entry->HostName);
+    if (!Z3950->ProfileLoaded(entry->HostName())) {
+        Z3950->LoadFromProfile(entry->HostName());
         // The profile's events may have changed the list.
         entry = Z3950->GetRecord(id - 1);
         if (!entry)
@@ -459,7 +459,7 @@ void TfMain::ShowRecord(int id)
     if (!Z3950->Scan)
         ShowReceived(EntryLines(*entry));
     if (Z3950->DisplayOptions.contains(TZones::oCallNumber))
-        record.lSite->setText(record.lSite->text() + u" ("_s + entry->CallNumber + u')');
+        record.lSite->setText(record.lSite->text() + u" ("_s + entry->CallNumber() + u')');
 
     TVikNotice &notice = *Z3950->Notice;
     const bool xmlSyntax = rtl::SameText(Z3950->PreferredSyntax, u"XML"_s) ||
@@ -468,14 +468,14 @@ void TfMain::ShowRecord(int id)
         notice.setTextMARC(rtl::SplitListText(Z3950->XMLToMarc(rtl::ListText(sRecOut))));
     else
         notice.setTextMARC(sRecOut);
-    notice.SetLeader(entry->Leader);
+    notice.SetLeader(entry->Leader());
     if (notice.TextISBD().isEmpty())
         notice.LoadTextISBD(TDisplayMode::Full);
 }
 
 QStringList TfMain::EntryLines(const TRecord &entry)
 {
-    return rtl::SplitListText(entry.MARC.toString());
+    return rtl::SplitListText(entry.MARC());
 }
 
 void TfMain::SetReceivedText(const QStringList &lines)
@@ -516,7 +516,7 @@ void TfMain::aSelectNoticeExecute(QObject *Sender)
     TRecord *entry = Z3950->GetRecord(Z3950->ActiveRecord - 1);
     if (!entry)
         return;
-    const CompactText received = entry->MARC;
+    const QString received = entry->MARC();
     const QStringList receivedLines = EntryLines(*entry);
     const int active = Z3950->ActiveRecord;
     Ui::TRecordPage &record = RecordPage->ui;
@@ -526,18 +526,18 @@ void TfMain::aSelectNoticeExecute(QObject *Sender)
             action->setEnabled(false);
         ui.aDoubling->setEnabled(true);
         if (TRecord *e = Z3950->GetRecord(active - 1))
-            e->MARC = received;
+            e->setMARC(received);
         LoadGrid(receivedLines);
     });
 
     try {
         // 1. JSON
-        SRU->isJSON = !entry->JSON.isEmpty();
+        SRU->isJSON = !entry->JSON().isEmpty();
         const int jsonTab = record.PRecord->indexOf(record.TabJSON);
         if (SRU->isJSON) {
             JsonPathReader json;
-            record.MemoJSON->setPlainText(json.parse(entry->JSON) ? json.indentedText()
-                                                                  : entry->JSON);
+            const QString text = entry->JSON();
+            record.MemoJSON->setPlainText(json.parse(text) ? json.indentedText() : text);
             record.PRecord->setTabIcon(jsonTab, style()->standardIcon(QStyle::SP_FileIcon));
         } else {
             record.PRecord->setTabIcon(jsonTab, QIcon());
@@ -846,7 +846,7 @@ void TfMain::aSaveRecordExecute()
     TRecord *entry = Z3950->GetRecord(Z3950->ActiveRecord - 1);
     if (!entry)
         return;
-    entry->MARC = CompactText(rtl::ListText(sRecOut));
+    entry->setMARC(rtl::ListText(sRecOut));
     FillNodeData(*entry, focused);
     const QString text = sRecOut.join(u'\n');
     ResultPage->ui.MResultRec->setPlainText(text);
@@ -981,7 +981,7 @@ void TfMain::Modifierleleader1Click()
         return;
     RecordPage->ui.LLeader->setText(leader);
     if (TRecord *entry = Z3950->GetRecord(Z3950->ActiveRecord - 1))
-        entry->Leader = leader;
+        entry->setLeader(leader);
 }
 
 void TfMain::PMenuCopyLeaderClick()

@@ -147,36 +147,36 @@ void TfMain::ShowGrid()
 
             if (facets) {
                 ui.aFilterResult->setEnabled(true);
-                for (const QString &line : rtl::SplitListText(entry->Authors))
+                for (const QString &line : rtl::SplitListText(entry->Authors()))
                     if (!rtl::Trim(line).isEmpty())
                         authors->add(line);
-                if (!rtl::Trim(entry->Year).isEmpty())
-                    years->add(entry->Year);
-                if (!rtl::Trim(entry->Serie).isEmpty())
-                    series->add(entry->Serie);
-                if (!rtl::Trim(entry->EditionPlace).isEmpty())
-                    places->add(entry->EditionPlace);
+                if (!rtl::Trim(entry->Year()).isEmpty())
+                    years->add(entry->Year());
+                if (!rtl::Trim(entry->Serie()).isEmpty())
+                    series->add(entry->Serie());
+                if (!rtl::Trim(entry->EditionPlace()).isEmpty())
+                    places->add(entry->EditionPlace());
             }
 
-            if (grouped && !rtl::Trim(entry->Author).isEmpty()) {
+            if (grouped && !rtl::Trim(entry->Author()).isEmpty()) {
                 if (Z3950->SortResult == TSortType::ByDocument) {
                     // The group is headed by the kind of record, not its code.
                     for (int t = 0; t < types->count(); ++t) {
                         const QString item = types->itemText(t);
-                        if (item.left(1) == entry->Author) {
-                            entry->Author = item;
+                        if (item.left(1) == entry->Author()) {
+                            entry->setAuthor(item);
                             break;
                         }
                     }
                 }
-                const QModelIndex group = model->FindGroupNode(entry->Author);
+                const QModelIndex group = model->FindGroupNode(entry->Author());
                 if (group.isValid()) {
                     Z3950->ReplaceLocationNumber(*entry);
                     FillNodeData(*entry, model->AddNode(group));
                 } else {
                     const QModelIndex top = model->AddNode();
                     FillNodeData(*entry, top);
-                    model->RegisterGroupNode(top, entry->Author);
+                    model->RegisterGroupNode(top, entry->Author());
                     Z3950->ReplaceLocationNumber(*entry);
                     FillNodeData(*entry, model->AddNode(top));
                 }
@@ -228,17 +228,20 @@ void TfMain::FillNodeData(TRecord &entry, const QModelIndex &node)
     if (!data)
         return;
     data->Index = entry.Index;
-    if (entry.ISBN.isEmpty()) {
-        const QString marc = entry.MARC.toString();
+    if (entry.ISBN().isEmpty()) {
+        const QString marc = entry.MARC();
         if (holdsField(marc, u"024"))
-            entry.ISBN = GetZoneValue(rtl::SplitListText(marc), u"024"_s, u"a"_s).value;
+            entry.setISBN(GetZoneValue(rtl::SplitListText(marc), u"024"_s, u"a"_s).value);
     }
-    if (!entry.ISBN.isEmpty()) {
-        if (entry.ISBN.endsWith(u'.'))
-            entry.ISBN.chop(1);
-        const qsizetype blank = entry.ISBN.indexOf(u' ');
+    QString isbn = entry.ISBN();
+    if (!isbn.isEmpty()) {
+        if (isbn.endsWith(u'.'))
+            isbn.chop(1);
+        const qsizetype blank = isbn.indexOf(u' ');
         if (blank >= 0)
-            entry.ISBN = rtl::Trim(entry.ISBN.left(blank));
+            isbn = rtl::Trim(isbn.left(blank));
+        if (isbn != entry.ISBN())
+            entry.setISBN(isbn);
     }
     data->visible = true;
     TTWModel()->NodeChanged(node);

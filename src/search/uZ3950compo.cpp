@@ -57,6 +57,14 @@ http::Proxy TProxy::ForHttp() const
         ProxyAuth == TProxyAuth::httpAuthNtlm ? http::ProxyAuth::Ntlm : http::ProxyAuth::Basic);
 }
 
+void TRecord::setTexts(const Texts &texts)
+{
+    std::array<QStringView, TextCount> views;
+    for (int i = 0; i < TextCount; ++i)
+        views[size_t(i)] = texts[size_t(i)];
+    m_texts.assign(views);
+}
+
 void TRecord::Assign(const TRecord &OldRec)
 {
     const quint8 nbDoc = NbDoc;
@@ -132,7 +140,6 @@ void TZ3950::Clear()
     SRUMapping.clear();
     RecordsToDelete.clear();
     RecordList.Clear();
-    fSharedTexts.clear();
     LogMsg.clear();
     SRUURL.clear();
     RecordList.SetSorted(true);

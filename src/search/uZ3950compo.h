@@ -20,9 +20,9 @@
 //
 // Enumerations keep their values for ever: they are saved as numbers.
 
-#include "platform/CompactText.h"
 #include "platform/HttpClient.h"
 #include "platform/MessageError.h"
+#include "platform/PackedTexts.h"
 #include "platform/WindowDriver.h"
 #include "record/uVikNotice.h"
 #include "search/uZ3950compo_recordlist.h"
@@ -30,10 +30,10 @@
 #include "search/zoom.h"
 
 #include <QDateTime>
-#include <QSet>
 #include <QString>
 #include <QStringList>
 
+#include <array>
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -130,43 +130,102 @@ enum class TProxyAuth : quint8 { httpAuthNone, httpAuthBasic, httpAuthNtlm };
 using TSortValues = QStringList;
 
 // One entry of a result list, owned by the list line that holds it. A list
-// holds hundreds of thousands: the MARC text is kept compact, and the sort
-// values are only kept in the order that uses them.
+// holds hundreds of thousands: an entry's texts are kept in one compact block
+// (read and written through the accessors named after them), its sort key as
+// the text the list line shares, and the sort values only in the order that
+// uses them.
 class TRecord
 {
 public:
     static constexpr qsizetype MaxSortValues = 100;
 
-    int Index = 0;    // set by the web searches and imports
-    QString BibID;    // field 001
-    quint8 NbDoc = 0; // ByZone order: values found in the sort field
-    QString ISBD;     // short display
-    CompactText MARC; // MARC text, lines joined by CR LF
-    QString JSON;     // the JSON text the record came from
-    QString Server;   // the component's Host
-    QString HostName; // the site
-    QString CallNumber;
-    QString CallNumberSort; // kept empty; copied by Assign
-    QString CDU;            // kept empty; copied by Assign
-    QString Author;         // the heading the list groups under
-    QString Sort;           // the sort key, also the list line
-    TSortValues SortValues; // ByZone order: the values of the sort field
-    QString Leader;
-    QString Lang;
-    QString Country;
-    QString Year;
-    QString Authors; // main-entry headings, one a line
-    QString EditionPlace;
-    QString Serie;
+    // The texts of an entry, in the order of the block.
+    enum class Text : quint8 {
+        BibID,    // field 001
+        ISBD,     // short display
+        MARC,     // MARC text, lines joined by CR LF
+        JSON,     // the JSON text the record came from
+        Server,   // the component's Host
+        HostName, // the site
+        CallNumber,
+        CallNumberSort, // kept empty; copied by Assign
+        CDU,            // kept empty; copied by Assign
+        Author,         // the heading the list groups under
+        Leader,
+        Lang,
+        Country,
+        Year,
+        Authors, // main-entry headings, one a line
+        EditionPlace,
+        Serie,
+        ISBN,    // first 020 $a
+        NbZones, // number of fields, at least 3 digits
+    };
+    static constexpr int TextCount = int(Text::NbZones) + 1;
+    using Texts = std::array<QString, TextCount>;
+
+    int Index = 0;           // set by the web searches and imports
+    quint8 NbDoc = 0;        // ByZone order: values found in the sort field
     quint8 PosTitleSort = 0; // nonfiling characters of the sort title
-    QString ISBN;            // first 020 $a
-    QString NbZones;         // number of fields, at least 3 digits
     quint8 Format = 0;       // the record object's FormatMarc
     bool Modified = false;
     bool visible = true;
+    TSortValues SortValues; // ByZone order: the values of the sort field
+
+    QString text(Text which) const { return m_texts.at(int(which)); }
+    void setText(Text which, QStringView value) { m_texts.set(int(which), value); }
+    // Every text at once, indexed by Text: one allocation.
+    void setTexts(const Texts &texts);
+    // Memory the texts take, in bytes.
+    qsizetype textBytes() const { return m_texts.byteSize(); }
+
+    QString BibID() const { return text(Text::BibID); }
+    QString ISBD() const { return text(Text::ISBD); }
+    QString MARC() const { return text(Text::MARC); }
+    QString JSON() const { return text(Text::JSON); }
+    QString Server() const { return text(Text::Server); }
+    QString HostName() const { return text(Text::HostName); }
+    QString CallNumber() const { return text(Text::CallNumber); }
+    QString CallNumberSort() const { return text(Text::CallNumberSort); }
+    QString CDU() const { return text(Text::CDU); }
+    QString Author() const { return text(Text::Author); }
+    QString Leader() const { return text(Text::Leader); }
+    QString Lang() const { return text(Text::Lang); }
+    QString Country() const { return text(Text::Country); }
+    QString Year() const { return text(Text::Year); }
+    QString Authors() const { return text(Text::Authors); }
+    QString EditionPlace() const { return text(Text::EditionPlace); }
+    QString Serie() const { return text(Text::Serie); }
+    QString ISBN() const { return text(Text::ISBN); }
+    QString NbZones() const { return text(Text::NbZones); }
+    // The sort key, also the list line.
+    const QString &Sort() const { return m_sort; }
+
+    void setBibID(QStringView v) { setText(Text::BibID, v); }
+    void setISBD(QStringView v) { setText(Text::ISBD, v); }
+    void setMARC(QStringView v) { setText(Text::MARC, v); }
+    void setJSON(QStringView v) { setText(Text::JSON, v); }
+    void setServer(QStringView v) { setText(Text::Server, v); }
+    void setHostName(QStringView v) { setText(Text::HostName, v); }
+    void setCallNumber(QStringView v) { setText(Text::CallNumber, v); }
+    void setAuthor(QStringView v) { setText(Text::Author, v); }
+    void setLeader(QStringView v) { setText(Text::Leader, v); }
+    void setLang(QStringView v) { setText(Text::Lang, v); }
+    void setCountry(QStringView v) { setText(Text::Country, v); }
+    void setYear(QStringView v) { setText(Text::Year, v); }
+    void setAuthors(QStringView v) { setText(Text::Authors, v); }
+    void setEditionPlace(QStringView v) { setText(Text::EditionPlace, v); }
+    void setSerie(QStringView v) { setText(Text::Serie, v); }
+    void setISBN(QStringView v) { setText(Text::ISBN, v); }
+    void setNbZones(QStringView v) { setText(Text::NbZones, v); }
+    void setSort(const QString &v) { m_sort = v; }
 
     // Copies every field but NbDoc and Modified.
     void Assign(const TRecord &OldRec);
+
+private:
+    PackedTexts<TextCount> m_texts;
+    QString m_sort;
 };
 
 // A saved search request.
@@ -831,15 +890,12 @@ private:
     // record's JSON text at hand.
     void addEntry(const QString &aISBD, const QString &aMarc, const QStringList &marc,
                   const QString &aLeader, const QString &json);
-    // Sets rec.Sort (SetSort) from the entry's lines and returns the sort
-    // title it was made of.
-    QString sortKeyOf(TRecord &rec, const QStringList &marc);
+    // Sets rec's sort key (SetSort) from the entry's lines, its author (in
+    // and out) and field count, and returns the sort title it was made of.
+    QString sortKeyOf(TRecord &rec, QString &author, const QString &nbZones,
+                      const QStringList &marc);
     void sortZoneValues(const QStringList &marc, TRecord &rec) const;
     bool recordFiltered(const QStringList &marc) const;
-    // Texts that many entries hold alike (a language, a year, a place) are
-    // kept once while a list fills; Clear empties the set.
-    QSet<QString> fSharedTexts;
-    QString sharedText(const QString &text);
 };
 
 // The 46 columns of a site profile, in their order.

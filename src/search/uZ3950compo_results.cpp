@@ -397,53 +397,56 @@ void TZ3950::AddRecordToList(const QString &aISBD, const QString &aMarc, const Q
 void TZ3950::addEntry(const QString &aISBD, const QString &aMarc, const QStringList &marc,
                       const QString &aLeader, const QString &json)
 {
+    using Text = TRecord::Text;
+    TRecord::Texts t;
+    const auto text = [&t](Text which) -> QString & { return t[size_t(which)]; };
     auto rec = std::make_unique<TRecord>();
-    rec->JSON = json;
+    text(Text::JSON) = json;
     rec->visible = true;
     if (!marc.isEmpty() && marc.first().startsWith(u"001"_s))
-        rec->BibID = rtl::Trim(marc.first().mid(3));
-    rec->ISBD = aISBD;
-    rec->ISBD.remove(u"<<"_s);
-    rec->ISBD.remove(u">>"_s);
-    rec->ISBD = squeezed(rec->ISBD);
+        text(Text::BibID) = rtl::Trim(marc.first().mid(3));
+    QString &isbd = text(Text::ISBD) = aISBD;
+    isbd.remove(u"<<"_s);
+    isbd.remove(u">>"_s);
 
+    QString &author = text(Text::Author);
     if (SortResult == TSortType::BySite) {
-        rec->Author = HostName;
+        author = HostName;
     } else if (Notice->Authors.count() > 0) {
         const TAuthor &first = *Notice->Authors.object(0);
         for (const char16_t *tag : {u"10", u"11", u"13", u"15"})
             if (first.theZone.startsWith(QStringView(tag))) {
-                rec->Author = first.Name;
+                author = first.Name;
                 break;
             }
     }
-    rec->Author.remove(u'#');
+    author.remove(u'#');
 
     // An entry made from a converted record keeps the record as received.
-    rec->MARC = CompactText(crLfText(aMarc));
-    rec->Server = Host;
-    rec->HostName = HostName;
-    rec->CallNumber = squeezed(Notice->OvraNumber);
-    rec->Leader = squeezed(aLeader.isEmpty() ? Notice->Leader() : aLeader);
-    rec->Lang = sharedText(Notice->Lang);
-    rec->Country = sharedText(Notice->Country);
-    rec->Year = sharedText(Notice->Year);
+    text(Text::MARC) = crLfText(aMarc);
+    text(Text::Server) = Host;
+    text(Text::HostName) = HostName;
+    text(Text::CallNumber) = Notice->OvraNumber;
+    text(Text::Leader) = aLeader.isEmpty() ? Notice->Leader() : aLeader;
+    text(Text::Lang) = Notice->Lang;
+    text(Text::Country) = Notice->Country;
+    text(Text::Year) = Notice->Year;
     rec->Format = Notice->FormatMarc;
 
     int position = 0;
-    rec->EditionPlace = Notice->ExtractValueFromNotice(u"260"_s, u"a"_s, {}, {}, position);
-    if (rec->EditionPlace.isEmpty())
-        rec->EditionPlace = Notice->ExtractValueFromNotice(u"264"_s, u"a"_s, {}, {}, position);
-    if (rec->EditionPlace.contains(u'[') && !rec->EditionPlace.contains(u"etc."_s))
-        rec->EditionPlace = removeFirst(removeFirst(rec->EditionPlace, u'['), u']');
-    rec->EditionPlace = sharedText(rec->EditionPlace);
-    rec->Serie = sharedText(Notice->ExtractValueFromNotice(u"830"_s, u"a"_s, {}, {}, position));
-    rec->ISBN = squeezed(Notice->ExtractValueFromNotice(u"020"_s, u"a"_s, {}, {}, position));
+    QString &place = text(Text::EditionPlace) =
+        Notice->ExtractValueFromNotice(u"260"_s, u"a"_s, {}, {}, position);
+    if (place.isEmpty())
+        place = Notice->ExtractValueFromNotice(u"264"_s, u"a"_s, {}, {}, position);
+    if (place.contains(u'[') && !place.contains(u"etc."_s))
+        place = removeFirst(removeFirst(place, u'['), u']');
+    text(Text::Serie) = Notice->ExtractValueFromNotice(u"830"_s, u"a"_s, {}, {}, position);
+    text(Text::ISBN) = Notice->ExtractValueFromNotice(u"020"_s, u"a"_s, {}, {}, position);
 
     const int fieldCount = int(marc.size());
-    rec->NbZones =
-        sharedText(fieldCount < 100 ? QStringLiteral("%1").arg(fieldCount, 3, 10, QChar(u'0'))
-                                    : QString::number(fieldCount));
+    text(Text::NbZones) = fieldCount < 100
+                              ? QStringLiteral("%1").arg(fieldCount, 3, 10, QChar(u'0'))
+                              : QString::number(fieldCount);
     MaxNBZones = std::max(MaxNBZones, fieldCount);
 
     QStringList headings;
@@ -458,26 +461,26 @@ void TZ3950::addEntry(const QString &aISBD, const QString &aMarc, const QStringL
         if (!heading.isEmpty())
             headings.append(heading);
     }
-    rec->Authors = squeezed(rtl::Trim(headings.join(kCrLf)));
-    if (rec->Author.isEmpty() && !headings.isEmpty())
-        rec->Author = headings.first();
-    rec->Author = squeezed(rec->Author);
+    text(Text::Authors) = rtl::Trim(headings.join(kCrLf));
+    if (author.isEmpty() && !headings.isEmpty())
+        author = headings.first();
 
     if (!FilterZone.isEmpty() && !recordFiltered(marc))
         return;
 
-    const QString title = sortKeyOf(*rec, marc);
+    const QString title = sortKeyOf(*rec, author, text(Text::NbZones), marc);
+    rec->setTexts(t);
 
     if (SortResult != TSortType::ByZone) {
-        rec->Sort = squeezed(rec->Sort);
-        const QString key = rec->Sort;
+        const QString key = squeezed(rec->Sort());
+        rec->setSort(key);
         RecordList.AddObject(key, std::move(rec));
         return;
     }
 
     // One entry per value of the sort field.
     const QStringList values = rec->SortValues;
-    const QString author = afterNonSortEnd(rec->Author);
+    const QString sortAuthor = afterNonSortEnd(author);
     const TRecord model = *rec;
     for (qsizetype i = 0; i < values.size(); ++i) {
         std::unique_ptr<TRecord> target;
@@ -486,35 +489,19 @@ void TZ3950::addEntry(const QString &aISBD, const QString &aMarc, const QStringL
         } else {
             target = std::make_unique<TRecord>();
             target->Assign(model);
-            target->Sort.clear();
         }
         const QString &value = values.at(i);
         QString heading = removeFirst(removeFirst(value, u'['), u']');
         if (!heading.isEmpty() && QStringView(u",-.:;").contains(heading.back()))
             heading.chop(1);
         target->visible = true;
-        target->Author = rtl::Trim(heading);
-        target->Sort =
+        target->setAuthor(rtl::Trim(heading));
+        const QString key =
             squeezed(rtl::Trim((SortCallNumber ? PadNumbers(value) : value) + u'$' +
-                               NormalizeForComparison(author + title, IndexCharToDelete)));
-        const QString key = target->Sort;
+                               NormalizeForComparison(sortAuthor + title, IndexCharToDelete)));
+        target->setSort(key);
         RecordList.AddObject(key, std::move(target));
     }
-}
-
-QString TZ3950::sharedText(const QString &text)
-{
-    // A bound, for texts that are all different after all.
-    constexpr qsizetype kMostShared = 10000;
-    if (text.isEmpty())
-        return text;
-    const auto kept = fSharedTexts.constFind(text);
-    if (kept != fSharedTexts.constEnd())
-        return *kept;
-    const QString value = squeezed(text);
-    if (fSharedTexts.size() < kMostShared)
-        fSharedTexts.insert(value);
-    return value;
 }
 
 // ---------------------------------------------------------------------------
@@ -565,10 +552,15 @@ bool TZ3950::recordFiltered(const QStringList &marc) const
 
 void TZ3950::SetSort(TRecord &rec)
 {
-    sortKeyOf(rec, rtl::SplitListText(rec.MARC.toString()));
+    QString author = rec.Author();
+    const QString before = author;
+    sortKeyOf(rec, author, rec.NbZones(), rtl::SplitListText(rec.MARC()));
+    if (author != before)
+        rec.setAuthor(author);
 }
 
-QString TZ3950::sortKeyOf(TRecord &rec, const QStringList &marc)
+QString TZ3950::sortKeyOf(TRecord &rec, QString &author, const QString &nbZones,
+                          const QStringList &marc)
 {
     const SortTitle sortTitle = GetSortTitle(marc);
     const QString title = sortTitle.sortTitle;
@@ -579,32 +571,32 @@ QString TZ3950::sortKeyOf(TRecord &rec, const QStringList &marc)
     QString key;
     switch (SortResult) {
     case TSortType::byAuthor: {
-        const QString author = afterNonSortEnd(rec.Author);
-        key = author.isEmpty() ? N(title) : rtl::Trim(N(author)) + u'$' + N(title);
+        const QString heading = afterNonSortEnd(author);
+        key = heading.isEmpty() ? N(title) : rtl::Trim(N(heading)) + u'$' + N(title);
         break;
     }
     case TSortType::byAuthorTitle: {
-        const QString author = afterNonSortEnd(rec.Author);
-        key = author.isEmpty() ? u'_' + N(title) : N(author) + u'$' + N(title);
+        const QString heading = afterNonSortEnd(author);
+        key = heading.isEmpty() ? u'_' + N(title) : N(heading) + u'$' + N(title);
         break;
     }
     case TSortType::byTitle:
         key = N(title);
-        rec.Author.clear();
+        author.clear();
         break;
     case TSortType::ByZone:
         sortZoneValues(marc, rec);
         break;
     case TSortType::BySite:
         key = HostName + u'$' + N(title);
-        rec.Author = HostName;
+        author = HostName;
         break;
     case TSortType::ByHits:
-        key = rec.NbZones + N(title);
+        key = nbZones + N(title);
         break;
     case TSortType::ByYear:
-        key = Notice->Year + u'$' + rec.Author + N(title);
-        rec.Author = Notice->Year;
+        key = Notice->Year + u'$' + author + N(title);
+        author = Notice->Year;
         break;
     case TSortType::ByDocument:
         if (Notice->Leader().isEmpty()) {
@@ -613,7 +605,7 @@ QString TZ3950::sortKeyOf(TRecord &rec, const QStringList &marc)
         } else {
             const QString type = rtl::CharAt(Notice->Leader(), 7);
             key = type + u'$' + N(title);
-            rec.Author = type;
+            author = type;
         }
         break;
     }
@@ -622,7 +614,7 @@ QString TZ3950::sortKeyOf(TRecord &rec, const QStringList &marc)
     key = rtl::Trim(key);
     if (!Notice->Year.isEmpty())
         key += Notice->Year;
-    rec.Sort = key;
+    rec.setSort(key);
     return title;
 }
 
@@ -700,10 +692,11 @@ void TZ3950::sortZoneValues(const QStringList &marc, TRecord &rec) const
 
 void TZ3950::ReplaceLocationNumber(TRecord &rec) const
 {
-    if (LocationCodes.isEmpty() || !rec.ISBD.contains(u"#BC"_s))
+    const QString isbd = rec.ISBD();
+    if (LocationCodes.isEmpty() || !isbd.contains(u"#BC"_s))
         return;
     static const QString mark = u"\t #"_s;
-    QStringList lines = rec.ISBD.split(kCrLf);
+    QStringList lines = isbd.split(kCrLf);
     for (QString &line : lines) {
         if (!line.startsWith(u"#BC"_s))
             continue;
@@ -720,5 +713,5 @@ void TZ3950::ReplaceLocationNumber(TRecord &rec) const
             continue;
         line.replace(line.indexOf(code, from), code.size(), name);
     }
-    rec.ISBD = lines.join(kCrLf);
+    rec.setISBD(lines.join(kCrLf));
 }

@@ -344,12 +344,12 @@ void TTransform::ModifyLeader(TRecord &rec, const TClientDataSet &CDS)
         return;
     const int at = rtl::StrToInt(position);
     const QString value = CDS.FieldByName(u"ActionValue"_s).AsString();
-    QString leader = rec.Leader;
+    QString leader = rec.Leader();
     // Only a character the leader has can change.
     if (value.isEmpty() || at < 0 || at >= leader.size())
         return;
     leader[at] = value.at(0);
-    rec.Leader = leader;
+    rec.setLeader(leader);
     Leader = leader;
 }
 

@@ -344,12 +344,12 @@ int TZ3950::ScanIndex()
         if (term.isEmpty())
             term = scan->Term(i, occurrences);
         auto rec = std::make_unique<TRecord>();
-        rec->Sort = (utf8 ? QString::fromUtf8(term) : ansi::decode(term)) + u" ("_s +
-                    QString::number(occurrences) + u')';
-        rec->ISBD = rec->Sort;
-        rec->Author = HostName;
+        const QString line = (utf8 ? QString::fromUtf8(term) : ansi::decode(term)) + u" ("_s +
+                             QString::number(occurrences) + u')';
+        rec->setSort(line);
+        rec->setISBD(line);
+        rec->setAuthor(HostName);
         rec->visible = true;
-        const QString line = rec->Sort;
         RecordList.AddObject(line, std::move(rec));
     }
     return int(count);

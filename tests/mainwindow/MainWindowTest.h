@@ -69,13 +69,13 @@ inline TRecord &addEntry(TZ3950 &z, const QString &sort, const QString &author, 
                          const QString &leader = {}, const QString &marc = {})
 {
     auto entry = std::make_unique<TRecord>();
-    entry->Sort = sort;
-    entry->Author = author;
-    entry->ISBD = isbd;
-    entry->Leader = leader;
-    entry->MARC = CompactText(
-        marc.isEmpty() ? u"001 "_s + sort + u"\r\n245 10 $a "_s + isbd + u"\r\n"_s : marc);
-    entry->HostName = u"DEMO"_s;
+    entry->setSort(sort);
+    entry->setAuthor(author);
+    entry->setISBD(isbd);
+    entry->setLeader(leader);
+    entry->setMARC(marc.isEmpty() ? u"001 "_s + sort + u"\r\n245 10 $a "_s + isbd + u"\r\n"_s
+                                  : marc);
+    entry->setHostName(u"DEMO"_s);
     TRecord &kept = *entry;
     z.RecordList.AddObject(sort, std::move(entry));
     return kept;

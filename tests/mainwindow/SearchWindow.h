@@ -139,7 +139,7 @@ inline int EntriesOf(const QString &site)
 {
     int n = 0;
     for (int i = 0; i < fMain->Z3950->RecordList.Count(); ++i)
-        if (fMain->Z3950->RecordList.Objects(i)->HostName == site)
+        if (fMain->Z3950->RecordList.Objects(i)->HostName() == site)
             ++n;
     return n;
 }

@@ -243,7 +243,7 @@ TEST_F(RecordPanels, TheGridGivesBackControlFieldsAsTheyStand)
         main->ShowGrid();
         main->aSelectNoticeExecute();
         EXPECT_EQ(record().MemoX->toPlainText(), c.expected.join(u'\n'));
-        EXPECT_EQ(z->GetRecord(0)->MARC.toString(), rtl::ListText(c.lines));
+        EXPECT_EQ(z->GetRecord(0)->MARC(), rtl::ListText(c.lines));
         EXPECT_EQ(cell(1, 1), c.lines.first().left(3));
     }
 
@@ -314,7 +314,7 @@ TEST_F(RecordPanels, AnEditOfTheGridIsSavedOrDroppedAsAsked)
         ASSERT_TRUE(waitUntil([&] { return !modal.texts().isEmpty(); }));
         EXPECT_EQ(modal.texts(), QStringList{u"Sauver les changements?"_s});
     }
-    EXPECT_EQ(z->GetRecord(0)->MARC.toString(), u"001 A\r\n245 10 $a Le jardin secret\r\n"_s);
+    EXPECT_EQ(z->GetRecord(0)->MARC(), u"001 A\r\n245 10 $a Le jardin secret\r\n"_s);
     EXPECT_EQ(&entryOf(current()), z->GetRecord(0));
     EXPECT_FALSE(main->ui.aSaveRecord->isEnabled());
 
@@ -325,7 +325,7 @@ TEST_F(RecordPanels, AnEditOfTheGridIsSavedOrDroppedAsAsked)
         ModalWatcher modal(answer(u"No"_s));
         main->SGEditingDone();
     }
-    EXPECT_EQ(z->GetRecord(0)->MARC.toString(), u"001 A\r\n245 10 $a Le jardin secret\r\n"_s);
+    EXPECT_EQ(z->GetRecord(0)->MARC(), u"001 A\r\n245 10 $a Le jardin secret\r\n"_s);
     EXPECT_EQ(cell(2, 4), u"$a Le jardin secret"_s);
     EXPECT_FALSE(main->ui.aSaveRecord->isEnabled());
 }
@@ -366,7 +366,7 @@ TEST_F(RecordPanels, Field008CannotBeDeleted)
     ModalWatcher modal(answer(u"Ok"_s));
     main->aDeleteZoneExecute();
     EXPECT_EQ(modal.texts(), QStringList{u"Sauver les changements?"_s});
-    EXPECT_EQ(z->GetRecord(0)->MARC.toString(),
+    EXPECT_EQ(z->GetRecord(0)->MARC(),
               u"008 260101s2009    enk                 fre d\r\n245 10 $a Le jardin\r\n"_s);
 }
 
@@ -427,7 +427,7 @@ TEST_F(RecordPanels, SelectingTheRecordFillsTheRecordPage)
 {
     TRecord &entry = addEntry(*z, u"a"_s, QString(), u"Le jardin"_s, kBook,
                               u"001 A\r\n245 10 $a Le jardin des étoiles\r\n"_s);
-    entry.JSON = u"{\"id\":\"A\",\"title\":[\"Le jardin\"],\"empty\":{}}"_s;
+    entry.setJSON(u"{\"id\":\"A\",\"title\":[\"Le jardin\"],\"empty\":{}}"_s);
     main->ShowGrid();
     main->aSelectNoticeExecute();
 
@@ -439,7 +439,7 @@ TEST_F(RecordPanels, SelectingTheRecordFillsTheRecordPage)
     EXPECT_EQ(main->ui.PControl->currentWidget(), main->RecordPage);
     EXPECT_FALSE(main->ui.aSelectNotice->isEnabled());
     EXPECT_EQ(cell(2, 4), u"$a Le jardin des étoiles"_s);
-    EXPECT_EQ(z->GetRecord(0)->MARC.toString(), u"001 A\r\n245 10 $a Le jardin des étoiles\r\n"_s);
+    EXPECT_EQ(z->GetRecord(0)->MARC(), u"001 A\r\n245 10 $a Le jardin des étoiles\r\n"_s);
 
     // On the record page, moving on selects the next record at once.
     addEntry(*z, u"b"_s, QString(), u"La ville"_s, kBook, u"001 B\r\n245 10 $a La ville\r\n"_s);
@@ -458,7 +458,7 @@ TEST_F(RecordPanels, AGridEditNotSavedYetGoesToTheRecordPageOnly)
     main->ui.aSaveRecord->setEnabled(true);
     main->aSelectNoticeExecute();
     EXPECT_EQ(record().MemoX->toPlainText(), u"001 A\n245 10 $a Le jardin secret"_s);
-    EXPECT_EQ(z->GetRecord(0)->MARC.toString(), u"001 A\r\n245 10 $a Le jardin\r\n"_s);
+    EXPECT_EQ(z->GetRecord(0)->MARC(), u"001 A\r\n245 10 $a Le jardin\r\n"_s);
     EXPECT_EQ(cell(2, 4), u"$a Le jardin"_s);
 }
 
@@ -472,7 +472,7 @@ TEST_F(RecordPanels, EachEntryHasItsSitesProfileReadOnceForARunOfTheSite)
     table.FieldByName(u"Z3950PORT"_s).SetAsString(u"210"_s);
     table.Post();
     const auto onSite = [this](const QString &sort, const QString &site) {
-        addEntry(*z, sort, QString(), sort, kBook).HostName = site;
+        addEntry(*z, sort, QString(), sort, kBook).setHostName(site);
     };
     onSite(u"a"_s, u"DEMO"_s);
     onSite(u"b"_s, u"DEMO"_s);
@@ -490,7 +490,7 @@ TEST_F(RecordPanels, EachEntryHasItsSitesProfileReadOnceForARunOfTheSite)
         main->GoToRecord(QString::number(number));
         ASSERT_EQ(currentIndex(), number);
         EXPECT_EQ(z->Host, hosts[number - 1]);
-        EXPECT_EQ(z->HostName, z->GetRecord(number - 1)->HostName);
+        EXPECT_EQ(z->HostName, z->GetRecord(number - 1)->HostName());
     }
     EXPECT_EQ(loads, (QStringList{u"AUTRE"_s, u"DEMO"_s, u"AUTRE"_s}));
 }
@@ -515,8 +515,8 @@ TEST_F(RecordPanels, AListRebuiltWhileASelectionWaitsOnAMessageIsLeftAlone)
     z->Notice->CfgTable()->LoadFromFile(QStringLiteral(HALVIK_SOURCE_DIR) +
                                         u"/resources/config/cfgDEMO.xml"_s);
     for (int i = 0; i < 30; ++i)
-        addEntry(*z, u"a%1"_s.arg(i, 2, 10, QLatin1Char('0')), QString(), u"T"_s, kBook).HostName =
-            u"NOWHERE"_s;
+        addEntry(*z, u"a%1"_s.arg(i, 2, 10, QLatin1Char('0')), QString(), u"T"_s, kBook)
+            .setHostName(u"NOWHERE"_s);
     main->ShowGrid();
     main->ui.PControl->setCurrentWidget(main->RecordPage);
     TGuiMessageSink sink;

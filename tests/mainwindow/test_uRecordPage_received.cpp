@@ -218,7 +218,7 @@ protected:
         s_seen.insert(id);
 
         EXPECT_EQ(lines, held.lines);
-        EXPECT_EQ(entry->Leader, held.leader);
+        EXPECT_EQ(entry->Leader(), held.leader);
         EXPECT_EQ(fMain->Z3950->ActiveRecord, model()->Data(node)->Index);
         EXPECT_EQ(normalised(list().MResultRec->toPlainText().split(u'\n')), held.lines);
         EXPECT_EQ(record().LLeader->text(), held.leader);

@@ -131,7 +131,7 @@ TEST_F(ResultTree, TheDocumentOrderHeadsGroupsByTheKindOfRecord)
     EXPECT_EQ(textOf(model()->index(0, 0)), u"a matériel textuel (2)"_s);
     EXPECT_EQ(textOf(model()->index(1, 0)), u"c musique imprimée (1)"_s);
     // The heading is written into the entries themselves.
-    EXPECT_EQ(z->GetRecord(0)->Author, u"a matériel textuel"_s);
+    EXPECT_EQ(z->GetRecord(0)->Author(), u"a matériel textuel"_s);
 
     // A rebuild finds the headings already there.
     main->ShowGrid();
@@ -143,17 +143,17 @@ TEST_F(ResultTree, AHiddenEntryIsNeitherShownNorCountedInTheFacets)
     list().cFilterResult->setChecked(true);
     EXPECT_TRUE(main->ui.aUsefilterResult->isChecked());
     TRecord &first = addEntry(*z, u"a"_s, u"Zola, Émile"_s, u"Un"_s);
-    first.Authors = u"Zola, Émile\r\nÉbert, Anne\r\n "_s;
-    first.Year = u"2009"_s;
-    first.EditionPlace = u"London"_s;
+    first.setAuthors(u"Zola, Émile\r\nÉbert, Anne\r\n "_s);
+    first.setYear(u"2009"_s);
+    first.setEditionPlace(u"London"_s);
     TRecord &second = addEntry(*z, u"b"_s, u"Ébert, Anne"_s, u"Deux"_s);
-    second.Authors = u"Ébert, Anne"_s;
-    second.Year = u"1991"_s;
-    second.Serie = u"Collection du Quai Gris"_s;
-    second.EditionPlace = u"  "_s;
+    second.setAuthors(u"Ébert, Anne"_s);
+    second.setYear(u"1991"_s);
+    second.setSerie(u"Collection du Quai Gris"_s);
+    second.setEditionPlace(u"  "_s);
     TRecord &hidden = addEntry(*z, u"c"_s, u"Caché, Paul"_s, u"Trois"_s);
-    hidden.Authors = u"Caché, Paul"_s;
-    hidden.Year = u"1850"_s;
+    hidden.setAuthors(u"Caché, Paul"_s);
+    hidden.setYear(u"1850"_s);
     hidden.visible = false;
     main->ShowGrid();
 
@@ -194,10 +194,10 @@ TEST_F(ResultTree, TheIsbnKeepsOnlyItsNumber)
         SCOPED_TRACE(c.marc.toStdString());
         z->Clear();
         TRecord &entry = addEntry(*z, u"a"_s, QString(), u"T"_s, {}, c.marc);
-        entry.ISBN = c.isbn;
+        entry.setISBN(c.isbn);
         main->ShowGrid();
-        EXPECT_EQ(entryOf(model()->index(0, 0)).ISBN, c.expected);
-        EXPECT_EQ(z->GetRecord(0)->ISBN, c.expected);
+        EXPECT_EQ(entryOf(model()->index(0, 0)).ISBN(), c.expected);
+        EXPECT_EQ(z->GetRecord(0)->ISBN(), c.expected);
     }
 }
 
@@ -231,8 +231,8 @@ TEST(ResultTreeImages, FollowTheKindOfRecordAndTheVisits)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.leader.toStdString());
         TRecord entry;
-        entry.Leader = c.leader;
-        entry.MARC = CompactText(c.marc);
+        entry.setLeader(c.leader);
+        entry.setMARC(c.marc);
         EXPECT_EQ(TResultTreeModel::StateImage(entry, 0, TSortType::byAuthor, false, false),
                   c.image);
         // Focused or clicked.
@@ -273,5 +273,5 @@ TEST_F(ResultTree, ALongShortDisplayIsCutForTheTree)
     EXPECT_EQ(textOf(model()->index(0, 0)), QString(100, u'x') + u"..."_s);
     EXPECT_EQ(textOf(model()->index(1, 0)), long120);
     // Only the display is cut.
-    EXPECT_EQ(entryOf(model()->index(0, 0)).ISBD, long121);
+    EXPECT_EQ(entryOf(model()->index(0, 0)).ISBD(), long121);
 }

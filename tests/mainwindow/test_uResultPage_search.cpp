@@ -175,7 +175,7 @@ TEST_F(DemoCatalogueSearch, EveryRecordFoundIsShownAsTheServerHoldsIt)
         // The grid holds the same fields, one a row.
         EXPECT_EQ(list().SG->rowCount(), shown.size() + 1);
         EXPECT_TRUE(list().MISBD->toPlainText().contains(
-            rtl::SplitListText(entryOf(node).ISBD).join(u'\n')));
+            rtl::SplitListText(entryOf(node).ISBD()).join(u'\n')));
     }
     EXPECT_EQ(seen.size(), held.size());
 
@@ -209,7 +209,7 @@ TEST_F(DemoCatalogueSearch, TheDocumentOrderGroupsTheRecordsByKind)
     QHash<QChar, int> shown;
     for (int row = 0; row < model()->rowCount(); ++row) {
         const QModelIndex group = model()->index(row, 0);
-        const QString heading = entryOf(group).Author;
+        const QString heading = entryOf(group).Author();
         const int item = TfMain::IndexOfCode(record().CType, heading.at(0));
         ASSERT_GE(item, 0) << heading.toStdString();
         EXPECT_EQ(heading, record().CType->itemText(item));

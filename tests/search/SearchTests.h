@@ -14,7 +14,7 @@ inline QStringList entryIds(const TZ3950 &z)
     using namespace Qt::StringLiterals;
     QStringList ids;
     for (int i = 0; i < z.RecordList.Count(); ++i)
-        for (const QString &line : z.GetRecord(i)->MARC.toString().split(u"\r\n"_s))
+        for (const QString &line : z.GetRecord(i)->MARC().split(u"\r\n"_s))
             if (line.startsWith(u"001 "_s))
                 ids << line.mid(4).trimmed();
     return ids;

@@ -23,7 +23,7 @@ QString programFile(const QString &name)
 std::unique_ptr<TRecord> entry(const QString &sort)
 {
     auto rec = std::make_unique<TRecord>();
-    rec->Sort = sort;
+    rec->setSort(sort);
     return rec;
 }
 
@@ -167,8 +167,8 @@ TEST(TZ3950, GetRecordAndDelRecordRefuseIndexesOutsideTheList)
     z.RecordList.AddObject(u"B"_s, entry(u"B"_s));
     z.RecordList.AddObject(u"A"_s, entry(u"A"_s));
     ASSERT_NE(z.GetRecord(0), nullptr);
-    EXPECT_EQ(z.GetRecord(0)->Sort, u"A"_s);
-    EXPECT_EQ(z.Records(1)->Sort, u"B"_s);
+    EXPECT_EQ(z.GetRecord(0)->Sort(), u"A"_s);
+    EXPECT_EQ(z.Records(1)->Sort(), u"B"_s);
     EXPECT_EQ(z.GetRecord(2), nullptr); // the count
     EXPECT_EQ(z.GetRecord(-1), nullptr);
     EXPECT_FALSE(z.DelRecord(2));
@@ -176,7 +176,7 @@ TEST(TZ3950, GetRecordAndDelRecordRefuseIndexesOutsideTheList)
     EXPECT_EQ(z.RecordList.Count(), 2);
     EXPECT_TRUE(z.DelRecord(0));
     EXPECT_EQ(z.RecordList.Count(), 1);
-    EXPECT_EQ(z.GetRecord(0)->Sort, u"B"_s);
+    EXPECT_EQ(z.GetRecord(0)->Sort(), u"B"_s);
 }
 
 TEST(TZ3950, DestroyFiresOnDestroy)
@@ -266,8 +266,8 @@ TEST(TSearchRecord, ClearKeepsTheSecondConditionAndSetsTheDefaults)
 TEST(TRecord, AssignCopiesAllButNbDocAndModified)
 {
     TRecord a;
-    a.Sort = u"K"_s;
-    a.MARC = CompactText(u"245 10 $a T");
+    a.setSort(u"K"_s);
+    a.setMARC(u"245 10 $a T");
     a.SortValues.resize(TRecord::MaxSortValues);
     a.SortValues[99] = u"last"_s;
     a.NbDoc = 4;
@@ -277,8 +277,8 @@ TEST(TRecord, AssignCopiesAllButNbDocAndModified)
     TRecord b;
     b.NbDoc = 1;
     b.Assign(a);
-    EXPECT_EQ(b.Sort, u"K"_s);
-    EXPECT_EQ(b.MARC.toString(), a.MARC.toString());
+    EXPECT_EQ(b.Sort(), u"K"_s);
+    EXPECT_EQ(b.MARC(), a.MARC());
     EXPECT_EQ(b.SortValues[99], u"last"_s);
     EXPECT_FALSE(b.visible);
     EXPECT_EQ(b.PosTitleSort, 2);

@@ -42,10 +42,10 @@ QMap<QString, QString> entries(const TZ3950 &z)
     QMap<QString, QString> result;
     for (int i = 0; i < z.RecordList.Count(); ++i) {
         const TRecord &rec = *z.GetRecord(i);
-        QStringList lines = rtl::SplitListText(rec.MARC.toString());
+        QStringList lines = rtl::SplitListText(rec.MARC());
         for (QString &line : lines)
             line = rtl::TrimRight(line);
-        result.insert(rec.BibID, lines.join(u'\n'));
+        result.insert(rec.BibID(), lines.join(u'\n'));
     }
     return result;
 }

@@ -42,7 +42,7 @@ QMap<QString, QString> entries(const TZ3950 &z)
     QMap<QString, QString> result;
     for (int i = 0; i < z.RecordList.Count(); ++i) {
         const TRecord &rec = *z.GetRecord(i);
-        result.insert(rec.BibID, rtl::SplitListText(rec.MARC.toString()).join(u'\n'));
+        result.insert(rec.BibID(), rtl::SplitListText(rec.MARC()).join(u'\n'));
     }
     return result;
 }

@@ -21,7 +21,7 @@ namespace {
 std::unique_ptr<TRecord> entry(const QString &sort, int index = 0)
 {
     auto rec = std::make_unique<TRecord>();
-    rec->Sort = sort;
+    rec->setSort(sort);
     rec->Index = index;
     return rec;
 }
@@ -141,7 +141,7 @@ TEST(TRecordList, UnsortedListKeepsItsOrderUntilSorted)
     // Equal keys keep their order among themselves.
     EXPECT_EQ(list.Lines(), (QStringList{u"a"_s, u"A"_s, u"B"_s, u"C"_s}));
     std::unique_ptr<TRecord> taken = list.Take(0);
-    EXPECT_EQ(taken->Sort, u"a"_s);
+    EXPECT_EQ(taken->Sort(), u"a"_s);
     EXPECT_EQ(list.Count(), 3);
 }
 

@@ -81,9 +81,9 @@ TEST(AddRecordToDisplayList, TakesTheLeaderFromTheFirstLineOrFromTheCaller)
         z->AddRecordToDisplayList(c.raw, {}, handed, 1);
         ASSERT_EQ(z->RecordList.Count(), 1);
         const TRecord &rec = *z->GetRecord(0);
-        EXPECT_EQ(rec.Leader, c.expectedLeader);
-        EXPECT_EQ(rec.NbZones, QStringLiteral("%1").arg(c.fields, 3, 10, QChar(u'0')));
-        EXPECT_EQ(rec.BibID, u"a"_s);
+        EXPECT_EQ(rec.Leader(), c.expectedLeader);
+        EXPECT_EQ(rec.NbZones(), QStringLiteral("%1").arg(c.fields, 3, 10, QChar(u'0')));
+        EXPECT_EQ(rec.BibID(), u"a"_s);
     }
 }
 
@@ -122,11 +122,11 @@ TEST(DisplayRecord, ShowsTheZonesAskedForAndEveryIsbn)
                            u"300    $a 99 p."_s, u"490 0  $a A series"_s}),
                      true, false);
     ASSERT_EQ(z->RecordList.Count(), 1);
-    EXPECT_EQ(z->GetRecord(0)->ISBD,
+    EXPECT_EQ(z->GetRecord(0)->ISBD(),
               u"The title / Ann Author.. - 2nd ed.. - Paris : Pub, 2001.. - 99 p.. - (A series). - "
               u"ISBN 978-3-16-148410-0. - 0-306-40615-2. - 2-07-036822-X"_s);
     // Every "Þ" is gone from the entry as well.
-    EXPECT_FALSE(z->GetRecord(0)->MARC.toString().contains(u'\u00DE'));
+    EXPECT_FALSE(z->GetRecord(0)->MARC().contains(u'\u00DE'));
 }
 
 TEST(DisplayRecord, ShowsTheItemsWithTheirLocationNames)
@@ -142,8 +142,8 @@ TEST(DisplayRecord, ShowsTheItemsWithTheirLocationNames)
                            u"949    $D ZB $6 4711 $a QA 76 $b 2nd"_s, u"949    $D XX $a QB 1"_s}),
                      true, false);
     ASSERT_EQ(z->RecordList.Count(), 1);
-    EXPECT_EQ(z->GetRecord(0)->ISBD, u"Title\r\n*BC: 4711\t *Zentralbibliothek\t *QA 76 *2nd\r\n"
-                                     u" *XX\t *QB 1\r\n"_s);
+    EXPECT_EQ(z->GetRecord(0)->ISBD(), u"Title\r\n*BC: 4711\t *Zentralbibliothek\t *QA 76 *2nd\r\n"
+                                       u" *XX\t *QB 1\r\n"_s);
 }
 
 TEST(DisplayRecord, WithoutZonesTheDisplayIsTheRecordText)
@@ -152,7 +152,7 @@ TEST(DisplayRecord, WithoutZonesTheDisplayIsTheRecordText)
     z->DisplayOptions.clear();
     z->DisplayRecord(0, u"001 b1\r\n245 10 $a Title"_s, true, false);
     ASSERT_EQ(z->RecordList.Count(), 1);
-    EXPECT_EQ(z->GetRecord(0)->ISBD, u"001 b1\r\n245 10 $a Title\r\n"_s);
+    EXPECT_EQ(z->GetRecord(0)->ISBD(), u"001 b1\r\n245 10 $a Title\r\n"_s);
 }
 
 // A profile table that is there is read before the first record; without one
@@ -173,7 +173,7 @@ TEST(DisplayRecord, LoadsTheProfileWhenATableIsSet)
         EXPECT_EQ(loaded, withTable ? 1 : 0);
         EXPECT_EQ(z->Host,
                   withTable ? u"lx2.loc.example"_s : QString::fromUtf16(TZ3950::DefaultHost));
-        EXPECT_EQ(z->GetRecord(0)->Server, z->Host);
+        EXPECT_EQ(z->GetRecord(0)->Server(), z->Host);
     }
 }
 
@@ -204,10 +204,11 @@ TEST(DisplayRecord, UnimarcEntryKeepsTheReceivedRecord)
         z->DisplayRecord(0, crlf(lines), keepOriginal, false);
         ASSERT_EQ(z->RecordList.Count(), 1);
         const TRecord &rec = *z->GetRecord(0);
-        EXPECT_EQ(rec.MARC.toString(), crlf(lines));
-        EXPECT_TRUE(rec.ISBD.startsWith(u"Le petit prince"_s)) << rec.ISBD.toStdString();
-        EXPECT_TRUE(rec.Sort.startsWith(u"SAINT EXUPERY ANTOINE DE"_s)) << rec.Sort.toStdString();
-        EXPECT_TRUE(rec.Sort.contains(u"$PETIT PRINCE"_s)) << rec.Sort.toStdString();
+        EXPECT_EQ(rec.MARC(), crlf(lines));
+        EXPECT_TRUE(rec.ISBD().startsWith(u"Le petit prince"_s)) << rec.ISBD().toStdString();
+        EXPECT_TRUE(rec.Sort().startsWith(u"SAINT EXUPERY ANTOINE DE"_s))
+            << rec.Sort().toStdString();
+        EXPECT_TRUE(rec.Sort().contains(u"$PETIT PRINCE"_s)) << rec.Sort().toStdString();
         EXPECT_EQ(rec.Format, 2);
     }
 }
@@ -234,24 +235,24 @@ TEST(AddRecordToList, FillsTheEntryFromTheRecord)
     z->AddRecordToList(u"<<Der>> grüne Heinrich"_s, marc, {}, false);
     ASSERT_EQ(z->RecordList.Count(), 1);
     const TRecord &rec = *z->GetRecord(0);
-    EXPECT_EQ(rec.BibID, u"bib-9"_s);
-    EXPECT_EQ(rec.ISBD, u"Der grüne Heinrich"_s);
-    EXPECT_EQ(rec.Authors, u"Keller, Gottfried 1819-1890"_s);
+    EXPECT_EQ(rec.BibID(), u"bib-9"_s);
+    EXPECT_EQ(rec.ISBD(), u"Der grüne Heinrich"_s);
+    EXPECT_EQ(rec.Authors(), u"Keller, Gottfried 1819-1890"_s);
     // The record object's name of the first author.
-    EXPECT_EQ(rec.Author, z->Notice->Authors.object(0)->Name);
-    EXPECT_EQ(rec.EditionPlace, u"Zürich"_s);
-    EXPECT_EQ(rec.Serie, u"Werke"_s);
-    EXPECT_EQ(rec.ISBN, u"3-16-148410-X"_s);
-    EXPECT_EQ(rec.NbZones, u"007"_s);
-    EXPECT_EQ(rec.Year, u"1999"_s);
-    EXPECT_EQ(rec.Country, u"sz"_s);
-    EXPECT_EQ(rec.Server, u"z.example.org"_s);
-    EXPECT_EQ(rec.HostName, u"SITE"_s);
-    EXPECT_EQ(rec.JSON, u"{\"id\": 1}\r\n"_s);
-    EXPECT_EQ(rec.MARC.toString(), marc);
+    EXPECT_EQ(rec.Author(), z->Notice->Authors.object(0)->Name);
+    EXPECT_EQ(rec.EditionPlace(), u"Zürich"_s);
+    EXPECT_EQ(rec.Serie(), u"Werke"_s);
+    EXPECT_EQ(rec.ISBN(), u"3-16-148410-X"_s);
+    EXPECT_EQ(rec.NbZones(), u"007"_s);
+    EXPECT_EQ(rec.Year(), u"1999"_s);
+    EXPECT_EQ(rec.Country(), u"sz"_s);
+    EXPECT_EQ(rec.Server(), u"z.example.org"_s);
+    EXPECT_EQ(rec.HostName(), u"SITE"_s);
+    EXPECT_EQ(rec.JSON(), u"{\"id\": 1}\r\n"_s);
+    EXPECT_EQ(rec.MARC(), marc);
     EXPECT_TRUE(rec.visible);
     EXPECT_EQ(z->MaxNBZones, 7);
-    EXPECT_EQ(rec.Sort, u"KELLER GOTTFRIED 1819 1890$DER GRUENE HEINRICH1999"_s);
+    EXPECT_EQ(rec.Sort(), u"KELLER GOTTFRIED 1819 1890$DER GRUENE HEINRICH1999"_s);
 }
 
 // ---------------------------------------------------------------------------
@@ -292,7 +293,7 @@ TEST(RecordFiltered, KeepsTheRecordsOfTheFilter)
             z->DisplayRecord(0, record, true, false);
         QString kept;
         for (int i = 0; i < z->RecordList.Count(); ++i)
-            kept += z->GetRecord(i)->BibID;
+            kept += z->GetRecord(i)->BibID();
         EXPECT_EQ(kept, c.kept);
     }
 }
@@ -360,11 +361,11 @@ TEST(SetSort, ByZoneGivesOneEntryPerValue)
     z->AddRecordToDisplayList(records[0], {}, {}, 0); // two 650 fields
     z->AddRecordToDisplayList(records[2], {}, {}, 2); // none
     ASSERT_EQ(z->RecordList.Count(), 2);
-    EXPECT_EQ(z->GetRecord(0)->Author, u"Cats -- Behavior"_s);
+    EXPECT_EQ(z->GetRecord(0)->Author(), u"Cats -- Behavior"_s);
     EXPECT_EQ(z->GetRecord(0)->NbDoc, 2);
-    EXPECT_EQ(z->GetRecord(1)->Author, u"Pets"_s);
+    EXPECT_EQ(z->GetRecord(1)->Author(), u"Pets"_s);
     EXPECT_EQ(z->GetRecord(1)->NbDoc, 0); // a copy
-    EXPECT_EQ(z->GetRecord(1)->BibID, u"r1"_s);
+    EXPECT_EQ(z->GetRecord(1)->BibID(), u"r1"_s);
     EXPECT_EQ(z->GetRecord(0)->SortValues[1], u"Pets"_s);
 
     // Conditions: the field counts only when its subfield begins with the value.
@@ -390,7 +391,7 @@ TEST(SetSort, ByZoneGivesOneEntryPerValue)
         y->AddRecordToDisplayList(records[0], {}, {}, 0);
         QStringList authors;
         for (int i = 0; i < y->RecordList.Count(); ++i)
-            authors.append(y->GetRecord(i)->Author);
+            authors.append(y->GetRecord(i)->Author());
         EXPECT_EQ(authors, c.authors);
     }
 }
@@ -418,7 +419,7 @@ TEST(SetSort, LaterEqualKeyComesFirstUnlessDuplicatesAreRefused)
         z->DisplayRecord(1, second, true, false);
         QStringList order;
         for (int i = 0; i < z->RecordList.Count(); ++i)
-            order.append(z->GetRecord(i)->BibID);
+            order.append(z->GetRecord(i)->BibID());
         EXPECT_EQ(order,
                   allow ? QStringList({u"second"_s, u"first"_s}) : QStringList({u"first"_s}));
     }
@@ -432,25 +433,25 @@ TEST(SetSort, ByDocumentWithoutALeaderTurnsToByAuthor)
     ASSERT_TRUE(z.Notice->Leader().isEmpty());
     const QString marc = crlf({u"001 x"_s, u"100 1  $a Author, An"_s, u"245 10 $a Title"_s});
     TRecord rec;
-    rec.MARC = CompactText(marc);
-    rec.Author = u"Author, An"_s;
+    rec.setMARC(marc);
+    rec.setAuthor(u"Author, An"_s);
     z.SetSort(rec);
     EXPECT_EQ(z.SortResult, TSortType::byAuthor);
-    EXPECT_TRUE(rec.Sort.isEmpty());
+    EXPECT_TRUE(rec.Sort().isEmpty());
     z.SetSort(rec);
-    EXPECT_EQ(rec.Sort, u"AUTHOR AN$TITLE"_s);
+    EXPECT_EQ(rec.Sort(), u"AUTHOR AN$TITLE"_s);
 }
 
 TEST(ReplaceLocationNumber, PutsTheNamesIntoTheItemLines)
 {
     auto z = component();
     TRecord rec;
-    rec.ISBD = u"Title\r\n#BC: ZB12\t #ZB\t #QA 76\r\n#BC: 13\t #XX\r\n"_s;
+    rec.setISBD(u"Title\r\n#BC: ZB12\t #ZB\t #QA 76\r\n#BC: 13\t #XX\r\n"_s);
     z->ReplaceLocationNumber(rec);
-    EXPECT_EQ(rec.ISBD, u"Title\r\n#BC: ZB12\t #ZB\t #QA 76\r\n#BC: 13\t #XX\r\n"_s);
+    EXPECT_EQ(rec.ISBD(), u"Title\r\n#BC: ZB12\t #ZB\t #QA 76\r\n#BC: 13\t #XX\r\n"_s);
     z->LocationCodes = {u"XX=Magazin"_s, u"ZB=Zentrale"_s};
     z->ReplaceLocationNumber(rec);
-    EXPECT_EQ(rec.ISBD, u"Title\r\n#BC: ZB12\t #Zentrale\t #QA 76\r\n#BC: 13\t #Magazin\r\n"_s);
+    EXPECT_EQ(rec.ISBD(), u"Title\r\n#BC: ZB12\t #Zentrale\t #QA 76\r\n#BC: 13\t #Magazin\r\n"_s);
 }
 
 // ---------------------------------------------------------------------------
@@ -489,6 +490,6 @@ TEST(AddRecordToList, FieldCountAndIsbnAgreeWithMarcRecord)
     for (int i = 0; i < z->RecordList.Count(); ++i) {
         SCOPED_TRACE(i);
         const TRecord &rec = *z->GetRecord(i);
-        EXPECT_EQ(rec.NbZones + u'\t' + rec.ISBN, expected[i]);
+        EXPECT_EQ(rec.NbZones() + u'\t' + rec.ISBN(), expected[i]);
     }
 }

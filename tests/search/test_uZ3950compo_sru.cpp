@@ -531,7 +531,7 @@ TEST_F(WebSearch, HeadingsModeKeepsRecordsWithReferences)
     sru.isHeading = true;
     sru.SearchSRUMain(sruTemplate(), true);
     ASSERT_EQ(z.RecordList.Count(), 1);
-    EXPECT_EQ(z.GetRecord(0)->MARC.toString(), u"001 a2\r\n400 1  $a Autre nom"_s);
+    EXPECT_EQ(z.GetRecord(0)->MARC(), u"001 a2\r\n400 1  $a Autre nom"_s);
     EXPECT_EQ(sru.MARC, u"001 a2\r\n400 1  $a Autre nom "_s);
 }
 
@@ -712,9 +712,9 @@ TEST_F(WebSearch, JsonHitsGetTheirHostTitles)
     const TRecord *r = z.GetRecord(0);
     // The record's conversion with the host's identifier replaced by its title.
     const QString converted = QString::fromUtf8(readData(u"json/article_with_host.marc"_s));
-    EXPECT_EQ(r->MARC.toString(), rtl::ListText(rtl::SplitListText(converted))
-                                      .replace(u"@1987@"_s, u"Annales valaisannes"_s));
-    EXPECT_FALSE(r->JSON.isEmpty());
+    EXPECT_EQ(r->MARC(), rtl::ListText(rtl::SplitListText(converted))
+                             .replace(u"@1987@"_s, u"Annales valaisannes"_s));
+    EXPECT_FALSE(r->JSON().isEmpty());
     // One search request (size and first page added), one title look-up.
     const QList<HttpRequest> sent = server.requests();
     ASSERT_EQ(sent.size(), 2);

@@ -136,8 +136,8 @@ TEST_F(ZebraSru, TitleSearchGivesTheWantedRecords)
     EXPECT_EQ(s.z.RecordList.Count(), 10);
     EXPECT_EQ(s.sru.NumberOfRecords, 12u);
     ASSERT_GT(s.z.RecordList.Count(), 0);
-    EXPECT_TRUE(s.z.GetRecord(0)->MARC.toString().contains(u"100 1  $a Dvorak, Antonin"_s))
-        << s.z.GetRecord(0)->MARC.toString().toStdString();
+    EXPECT_TRUE(s.z.GetRecord(0)->MARC().contains(u"100 1  $a Dvorak, Antonin"_s))
+        << s.z.GetRecord(0)->MARC().toStdString();
 }
 
 TEST_F(ZebraSru, PagesThroughTheCatalogue)

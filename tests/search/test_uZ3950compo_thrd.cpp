@@ -153,7 +153,7 @@ TEST_F(RunnerTest, ThreeSitesEndInOneDoneWithEveryEntry)
     // The entries are the sites' records, each with its site.
     QStringList sites;
     for (int i = 0; i < runner->RecordList.Count(); ++i)
-        sites << runner->GetRecord(i)->HostName;
+        sites << runner->GetRecord(i)->HostName();
     EXPECT_EQ(sites.count(u"ZTEST"_s), 5);
     EXPECT_EQ(sites.count(u"ZTEST-DB1"_s), 5);
     EXPECT_EQ(sites.count(u"ZTEST-SLOW"_s), 5);

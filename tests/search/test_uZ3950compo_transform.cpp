@@ -131,7 +131,7 @@ Outcome runRows(const QList<Row> &rows, const QStringList &input, const QString 
     t.Source = input;
     t.Leader = leader;
     TRecord rec;
-    rec.Leader = leader;
+    rec.setLeader(leader);
     for (script.First(); !script.Eof(); script.Next()) {
         t.Clear();
         t.Load(script);

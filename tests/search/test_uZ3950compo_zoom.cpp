@@ -51,7 +51,7 @@ QStringList entryLines(const TZ3950 &z)
 {
     QStringList lines;
     for (int i = 0; i < z.RecordList.Count(); ++i)
-        lines << z.RecordList.Objects(i)->MARC.toString().split(u"\r\n"_s, Qt::SkipEmptyParts);
+        lines << z.RecordList.Objects(i)->MARC().split(u"\r\n"_s, Qt::SkipEmptyParts);
     return lines;
 }
 
@@ -135,10 +135,9 @@ TEST_F(ZtestSearch, FetchesMaxRecRecordsWithItsEventsInOrder)
     // Every entry is a record of the server, with its leader.
     for (int i = 0; i < z->RecordList.Count(); ++i) {
         const TRecord *rec = z->RecordList.Objects(i);
-        EXPECT_TRUE(rec->MARC.toString().contains(u"\r\n245 "_s))
-            << rec->MARC.toString().toStdString();
-        EXPECT_EQ(rec->Leader.size(), 24) << rec->Leader.toStdString();
-        EXPECT_EQ(rec->HostName, u"ZTEST"_s);
+        EXPECT_TRUE(rec->MARC().contains(u"\r\n245 "_s)) << rec->MARC().toStdString();
+        EXPECT_EQ(rec->Leader().size(), 24) << rec->Leader().toStdString();
+        EXPECT_EQ(rec->HostName(), u"ZTEST"_s);
     }
 }
 
@@ -398,10 +397,10 @@ TEST_F(ZebraSearch, ScanGivesMaxRecTermsWithTheirCounts)
     ASSERT_EQ(z->RecordList.Count(), 5);
     for (int i = 0; i < 5; ++i) {
         const TRecord *rec = z->RecordList.Objects(i);
-        EXPECT_TRUE(QRegularExpression(u"^\\S+ \\(\\d+\\)$"_s).match(rec->Sort).hasMatch())
-            << rec->Sort.toStdString();
-        EXPECT_EQ(rec->ISBD, rec->Sort);
-        EXPECT_EQ(rec->Author, u"ZEBRA"_s);
+        EXPECT_TRUE(QRegularExpression(u"^\\S+ \\(\\d+\\)$"_s).match(rec->Sort()).hasMatch())
+            << rec->Sort().toStdString();
+        EXPECT_EQ(rec->ISBD(), rec->Sort());
+        EXPECT_EQ(rec->Author(), u"ZEBRA"_s);
     }
     EXPECT_TRUE(z->RecordList.Lines().contains(u"computer (1)"_s, Qt::CaseInsensitive))
         << z->RecordList.Lines().join(u", "_s).toStdString();

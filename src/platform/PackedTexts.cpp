@@ -1,0 +1,243 @@
+#include "platform/PackedTexts.h"
+
+#include <cstring>
+#include <new>
+#include <vector>
+
+namespace packedtexts {
+
+namespace {
+
+qsizetype utf8Size(QStringView text)
+{
+    qsizetype size = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t u = text[i].unicode();
+        if (u < 0x80) {
+            size += 1;
+        } else if (u < 0x800) {
+            size += 2;
+        } else if (QChar::isHighSurrogate(u)) {
+            size += 4;
+            ++i;
+        } else {
+            size += 3;
+        }
+    }
+    return size;
+}
+
+// Writes the UTF-8 of valid UTF-16; returns the end.
+unsigned char *writeUtf8(unsigned char *out, QStringView text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        char32_t c = text[i].unicode();
+        if (c < 0x80) {
+            *out++ = (unsigned char)c;
+            continue;
+        }
+        if (c < 0x800) {
+            *out++ = (unsigned char)(0xC0 | (c >> 6));
+        } else {
+            if (QChar::isHighSurrogate(c))
+                c = QChar::surrogateToUcs4(char16_t(c), text[++i].unicode());
+            if (c >= 0x10000) {
+                *out++ = (unsigned char)(0xF0 | (c >> 18));
+                *out++ = (unsigned char)(0x80 | ((c >> 12) & 0x3F));
+            } else {
+                *out++ = (unsigned char)(0xE0 | (c >> 12));
+            }
+            *out++ = (unsigned char)(0x80 | ((c >> 6) & 0x3F));
+        }
+        *out++ = (unsigned char)(0x80 | (c & 0x3F));
+    }
+    return out;
+}
+
+// A text's head: its size in bytes shifted left by one, the lowest bit set
+// when it is kept as UTF-16; seven bits a byte, the high bit saying more
+// follow.
+qsizetype headSize(quint64 head)
+{
+    qsizetype size = 1;
+    while (head >= 0x80) {
+        head >>= 7;
+        ++size;
+    }
+    return size;
+}
+
+unsigned char *writeHead(unsigned char *out, quint64 head)
+{
+    while (head >= 0x80) {
+        *out++ = (unsigned char)(0x80 | (head & 0x7F));
+        head >>= 7;
+    }
+    *out++ = (unsigned char)head;
+    return out;
+}
+
+const unsigned char *readHead(const unsigned char *in, quint64 &head)
+{
+    head = 0;
+    int shift = 0;
+    for (;;) {
+        const unsigned char byte = *in++;
+        head |= quint64(byte & 0x7F) << shift;
+        if (byte < 0x80)
+            return in;
+        shift += 7;
+    }
+}
+
+// A text's bytes in the block.
+struct Stored
+{
+    const unsigned char *bytes = nullptr;
+    qsizetype size = 0;
+    bool utf16 = false;
+};
+
+Stored storedAt(const unsigned char *block, int index)
+{
+    const unsigned char *p = block;
+    for (int i = 0;; ++i) {
+        quint64 head = 0;
+        p = readHead(p, head);
+        const Stored stored{p, qsizetype(head >> 1), (head & 1) != 0};
+        if (i == index)
+            return stored;
+        p += stored.size;
+    }
+}
+
+// A text as it is to be stored.
+struct Packing
+{
+    QStringView text;
+    bool utf16 = false;
+    qsizetype size = 0; // bytes
+    quint64 head() const { return (quint64(size) << 1) | (utf16 ? 1 : 0); }
+};
+
+Packing packingOf(QStringView text)
+{
+    Packing p{text};
+    if (text.isEmpty())
+        return p;
+    p.utf16 = !text.isValidUtf16();
+    p.size = p.utf16 ? text.size() * qsizetype(sizeof(char16_t)) : utf8Size(text);
+    return p;
+}
+
+unsigned char *writeText(unsigned char *out, const Packing &p)
+{
+    out = writeHead(out, p.head());
+    if (p.utf16) {
+        std::memcpy(out, p.text.utf16(), size_t(p.size));
+        return out + p.size;
+    }
+    return writeUtf8(out, p.text);
+}
+
+Block allocate(qsizetype size)
+{
+    return Block(static_cast<unsigned char *>(std::malloc(size_t(size))));
+}
+
+} // namespace
+
+Block pack(const QStringView *texts, int count)
+{
+    std::vector<Packing> packings;
+    packings.reserve(size_t(count));
+    qsizetype total = 0;
+    bool empty = true;
+    for (int i = 0; i < count; ++i) {
+        packings.push_back(packingOf(texts[i]));
+        total += headSize(packings.back().head()) + packings.back().size;
+        empty = empty && packings.back().size == 0;
+    }
+    if (empty)
+        return nullptr;
+    Block block = allocate(total);
+    if (!block)
+        throw std::bad_alloc();
+    unsigned char *out = block.get();
+    for (const Packing &p : packings)
+        out = writeText(out, p);
+    return block;
+}
+
+qsizetype byteSize(const unsigned char *block, int count)
+{
+    if (!block)
+        return 0;
+    const unsigned char *p = block;
+    for (int i = 0; i < count; ++i) {
+        quint64 head = 0;
+        p = readHead(p, head);
+        p += head >> 1;
+    }
+    return p - block;
+}
+
+Block copy(const unsigned char *block, int count)
+{
+    if (!block)
+        return nullptr;
+    const qsizetype size = byteSize(block, count);
+    Block copied = allocate(size);
+    if (!copied)
+        throw std::bad_alloc();
+    std::memcpy(copied.get(), block, size_t(size));
+    return copied;
+}
+
+QString text(const unsigned char *block, int index)
+{
+    if (!block)
+        return QString();
+    const Stored s = storedAt(block, index);
+    if (s.size == 0)
+        return QString();
+    if (s.utf16)
+        return QString(reinterpret_cast<const QChar *>(s.bytes),
+                       s.size / qsizetype(sizeof(char16_t)));
+    return QString::fromUtf8(reinterpret_cast<const char *>(s.bytes), s.size);
+}
+
+bool isEmpty(const unsigned char *block, int index)
+{
+    return !block || storedAt(block, index).size == 0;
+}
+
+Block replace(const unsigned char *block, int count, int index, QStringView text)
+{
+    if (!block) {
+        std::vector<QStringView> texts(static_cast<size_t>(count));
+        texts[size_t(index)] = text;
+        return pack(texts.data(), count);
+    }
+    // The bytes before and after the text are kept as they are.
+    const unsigned char *from = block;
+    for (int i = 0; i < index; ++i) {
+        quint64 head = 0;
+        from = readHead(from, head) + (head >> 1);
+    }
+    quint64 oldHead = 0;
+    const unsigned char *to = readHead(from, oldHead) + (oldHead >> 1);
+    const qsizetype size = byteSize(block, count);
+    const qsizetype before = from - block;
+    const qsizetype after = size - (to - block);
+    const Packing p = packingOf(text);
+    Block replaced = allocate(before + headSize(p.head()) + p.size + after);
+    if (!replaced)
+        throw std::bad_alloc();
+    std::memcpy(replaced.get(), block, size_t(before));
+    unsigned char *out = writeText(replaced.get() + before, p);
+    std::memcpy(out, to, size_t(after));
+    return replaced;
+}
+
+} // namespace packedtexts

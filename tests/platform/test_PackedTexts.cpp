@@ -1,0 +1,89 @@
+#include "platform/PackedTexts.h"
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+struct Case
+{
+    const char *what;
+    QString text;
+};
+
+const Case kCases[] = {
+    {"empty", QString()},
+    {"ASCII with line ends", u"001 x\r\n245 10 $a T\r\n"_s},
+    {"Latin, Cyrillic, Chinese", u"Zürich Кириллица 中文"_s},
+    {"outside the basic plane", u"\U0001D11E music"_s},
+    {"every length of UTF-8", u"a\u00E9\u4E2D\U00010348\u07FF\u0800\uFFFF"_s},
+    {"a lone high surrogate", u"a"_s + QChar(0xD800) + u"b"_s},
+    {"a lone low surrogate", QString(QChar(0xDC00))},
+    {"a NUL inside", u"a"_s + QChar(0) + u"b"_s},
+    // Its length needs a head of more than one byte.
+    {"a long text", QString(70000, u'x')},
+};
+
+using Three = PackedTexts<3>;
+
+} // namespace
+
+TEST(PackedTexts, GivesBackExactlyWhatWasStoredBesideOtherTexts)
+{
+    for (const Case &c : kCases) {
+        SCOPED_TRACE(c.what);
+        Three texts;
+        texts.assign({u"before", c.text, u"after"});
+        EXPECT_EQ(texts.at(0), u"before"_s);
+        EXPECT_EQ(texts.at(1), c.text);
+        EXPECT_EQ(texts.at(2), u"after"_s);
+        EXPECT_EQ(texts.isEmpty(1), c.text.isEmpty());
+
+        // Replaced alone, in a block that had none or another text there.
+        Three set;
+        set.set(1, c.text);
+        EXPECT_EQ(set.at(1), c.text);
+        EXPECT_TRUE(set.at(0).isEmpty());
+        texts.set(1, u"other");
+        texts.set(1, c.text);
+        EXPECT_EQ(texts.at(0), u"before"_s);
+        EXPECT_EQ(texts.at(1), c.text);
+        EXPECT_EQ(texts.at(2), u"after"_s);
+    }
+}
+
+TEST(PackedTexts, ReplacingOneTextKeepsTheOthers)
+{
+    Three texts;
+    texts.set(2, u"last");
+    texts.set(0, u"first");
+    texts.set(1, u"Zürich");
+    texts.set(0, QString());
+    EXPECT_TRUE(texts.isEmpty(0));
+    EXPECT_EQ(texts.at(1), u"Zürich"_s);
+    EXPECT_EQ(texts.at(2), u"last"_s);
+}
+
+TEST(PackedTexts, CopiesAreIndependent)
+{
+    Three original;
+    original.assign({u"a", u"b", u"c"});
+    Three copy = original;
+    copy.set(1, u"changed");
+    EXPECT_EQ(original.at(1), u"b"_s);
+    EXPECT_EQ(copy.at(1), u"changed"_s);
+    original = copy;
+    EXPECT_EQ(original.at(1), u"changed"_s);
+    Three moved = std::move(copy);
+    EXPECT_EQ(moved.at(2), u"c"_s);
+}
+
+TEST(PackedTexts, LatinTextTakesOneByteACharacter)
+{
+    Three texts;
+    EXPECT_EQ(texts.byteSize(), 0);
+    texts.assign({QString(1000, u'x'), u"é", QString()});
+    // 1000 bytes and a two-byte head, two bytes and a head, an empty head.
+    EXPECT_EQ(texts.byteSize(), 1000 + 2 + 2 + 1 + 1);
+}
