@@ -12,17 +12,22 @@
 // --no-large leaves out the file over 4 GiB (written to the folder, the
 // temporary folder by default, and removed afterwards).
 
+#include "gui/LanguageDispatcher.h"
 #include "platform/ClientDataSet.h"
+#include "platform/IniFile.h"
 #include "platform/JsonPathReader.h"
 #include "record/UCustomNotice.h"
 #include "record/mirtXMLCursor.h"
+#include "record/uVikNotice.h"
 #include "record/uVikNotice_json.h"
+#include "search/uZ3950compo.h"
 
 #include "../tests/support/HostileInputs.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QLoggingCategory>
 #include <QProcess>
 #include <QStandardPaths>
@@ -357,6 +362,100 @@ int main(int argc, char **argv)
                              [file] { return cursorOutcome(file); },
                              {u"xmllint"_s, u"--noout"_s, u"--huge"_s, file}});
         }
+    }
+
+    // Second round: the files of a configuration server or a cataloguer's
+    // folder, and what the displays and scripts make of a record.
+    for (const qsizetype megabytes : {5, 20}) {
+        const QString file = writeFile(path(u"blank%1.ini"_s.arg(megabytes)),
+                                       QByteArray(megabytes << 20, '\n') + "[S]\nk=v\n");
+        cases.push_back({"Ini file of " + std::to_string(megabytes) +
+                             " MB of blank lines, 100 keys read from one object",
+                         [file] {
+                             const TIniFile ini(file);
+                             QString value;
+                             for (int i = 0; i < 100; ++i)
+                                 value = ini.ReadString(u"S"_s, u"k"_s);
+                             return u"read; k = "_s + value;
+                         },
+                         {}});
+    }
+    for (const int windows : {50000, 100000, 1000000}) {
+        const QByteArray sib = hostile::manyWindowsTranslation(windows);
+        const QString file = writeFile(path(u"windows%1.sib"_s.arg(windows)), sib);
+        cases.push_back({"Translation file naming " + std::to_string(windows) + " windows (" +
+                             megabytes(sib.size()).toStdString() + ")",
+                         [file] {
+                             TLanguageDispatcher &d = TLanguageDispatcher::Instance();
+                             QString why;
+                             if (!d.LoadFromFile(file, &why))
+                                 return u"refused: "_s + why;
+                             return u"read; W7 = "_s + d.Text(u"W7"_s, u"IDS_1"_s);
+                         },
+                         {}});
+    }
+    for (const int marks : {80000, 320000}) {
+        cases.push_back(
+            {"ISBD display of a value with " + std::to_string(marks) + " subfield marks",
+             [marks] {
+                 TCustomNotice n;
+                 n.InReview = hostile::manyMarks(marks);
+                 n.LoadTextISBD(TDisplayMode::Full);
+                 return u"shown; %1 characters, %2 marks left"_s.arg(n.TextISBD().at(0).size())
+                     .arg(n.TextISBD().at(0).count(u'$'));
+             },
+             {}});
+    }
+    for (const int rows : {3, 4}) {
+        const QString script =
+            writeFile(path(u"T_grow%1.xml"_s.arg(rows)), hostile::growingScript(rows));
+        cases.push_back({"Transformation script of " + std::to_string(rows) +
+                             " rows that each turn \"x\" into 255 of them",
+                         [script, folder = dir.path()] {
+                             TZ3950 z;
+                             z.CfgFilePath = folder;
+                             TClientDataSet &profiles = *z.Notice->CfgTable();
+                             profiles.DeclareFields({{u"HostName"_s, TFieldType::WideString, 40},
+                                                     {u"FieldsToAdd"_s, TFieldType::WideMemo}});
+                             profiles.CreateDataSet();
+                             profiles.Append();
+                             profiles.FieldByName(u"FieldsToAdd"_s)
+                                 .SetAsString(u"#SCRIPTFILE="_s + QFileInfo(script).fileName());
+                             profiles.Post();
+                             QString text = u"001 R1\r\n245 10 $a xx"_s;
+                             QString leader = u"00000nam a2200000 i 4500"_s;
+                             z.TransformScript(text, leader, z);
+                             return u"%1 characters; %2"_s.arg(text.size())
+                                 .arg(z.LogMsg.isEmpty() ? u"nothing logged"_s
+                                                         : z.LogMsg.last().section(u'\t', 2));
+                         },
+                         {}});
+    }
+    for (const int rows : {3000, 12000}) {
+        cases.push_back(
+            {"Indexed table of site profiles, " + std::to_string(rows) + " rows appended",
+             [rows] {
+                 TClientDataSet t;
+                 t.DeclareFields({{u"HostName"_s, TFieldType::WideString, 40},
+                                  {u"Host"_s, TFieldType::WideString, 80},
+                                  {u"Port"_s, TFieldType::Integer}});
+                 t.CreateDataSet();
+                 t.AddIndex(u"HOSTNAMEINDEX"_s, u"HOSTNAME"_s, TClientDataSet::ixCaseInsensitive);
+                 t.SetIndexName(u"HOSTNAMEINDEX"_s);
+                 quint32 state = 1;
+                 for (int i = 0; i < rows; ++i) {
+                     state = state * 1103515245u + 12345u;
+                     t.Append();
+                     t.FieldByName(u"HostName"_s).SetAsString(u"Site %1"_s.arg(state % 1000000));
+                     t.FieldByName(u"Host"_s).SetAsString(u"z.example"_s);
+                     t.FieldByName(u"Port"_s).SetAsInteger(210);
+                     t.Post();
+                 }
+                 t.First();
+                 return u"built; %1 rows, first %2"_s.arg(t.RecordCount())
+                     .arg(t.FieldByName(u"HostName"_s).AsString());
+             },
+             {}});
     }
 
     std::printf("Hostile inputs: outcome, time and peak memory of each (%s)\n",

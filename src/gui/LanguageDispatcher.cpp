@@ -5,12 +5,16 @@
 #include <QComboBox>
 #include <QFile>
 #include <QGroupBox>
+#include <QHash>
 #include <QLabel>
 #include <QMenu>
 #include <QStackedWidget>
 #include <QStringDecoder>
 #include <QTabWidget>
 #include <QWidget>
+
+#include <algorithm>
+#include <type_traits>
 
 using namespace Qt::StringLiterals;
 
@@ -114,6 +118,41 @@ void TLanguageDispatcher::UnloadFile()
     m_fileLoaded = false;
 }
 
+namespace {
+
+bool before(const TLanguageDispatcher::Row &a, const TLanguageDispatcher::Row &b)
+{
+    const int byWindow = a.window.compare(b.window);
+    return byWindow < 0 || (byWindow == 0 && a.id < b.id);
+}
+
+// The rows of one window, in the order of their ids.
+std::pair<TLanguageDispatcher::Table::const_iterator, TLanguageDispatcher::Table::const_iterator>
+rowsOf(const TLanguageDispatcher::Table &table, const QString &windowName)
+{
+    return std::equal_range(table.cbegin(), table.cend(), windowName,
+                            [](const auto &a, const auto &b) {
+                                if constexpr (std::is_same_v<std::decay_t<decltype(a)>, QString>)
+                                    return a < b.window;
+                                else
+                                    return a.window < b;
+                            });
+}
+
+// Each object name under the window, as findChild would find it first:
+// all the children of a level before those of the next.
+void collectNames(QObject *parent, QHash<QString, QObject *> &names)
+{
+    const QObjectList &children = parent->children();
+    for (QObject *child : children)
+        if (!child->objectName().isEmpty() && !names.contains(child->objectName()))
+            names.insert(child->objectName(), child);
+    for (QObject *child : children)
+        collectNames(child, names);
+}
+
+} // namespace
+
 bool TLanguageDispatcher::Parse(const QByteArray &bytes, Table &table, QString *why)
 {
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
@@ -124,6 +163,7 @@ bool TLanguageDispatcher::Parse(const QByteArray &bytes, Table &table, QString *
         return false;
     }
     Table rows;
+    QString window;
     for (QStringView line : QStringView(text).split(u'\n')) {
         if (line.endsWith(u'\r'))
             line.chop(1);
@@ -132,16 +172,39 @@ bool TLanguageDispatcher::Parse(const QByteArray &bytes, Table &table, QString *
         const QList<QStringView> fields = line.split(u'\t');
         if (fields.size() != 5 || fields.at(0).isEmpty() || fields.at(1).isEmpty())
             continue;
-        rows[fields.at(0).toString()][fields.at(1).toString()] = {
-            unescaped(fields.at(2)), unescaped(fields.at(3)), unescaped(fields.at(4))};
+        if (fields.at(0) != window)
+            window = fields.at(0).toString();
+        rows.append(
+            Row{window,
+                fields.at(1).toString(),
+                {unescaped(fields.at(2)), unescaped(fields.at(3)), unescaped(fields.at(4))}});
     }
     if (rows.isEmpty()) {
         if (why)
             *why = u"the translation file holds no row"_s;
         return false;
     }
+    // A window and id given twice: the later row counts.
+    std::stable_sort(rows.begin(), rows.end(), before);
+    qsizetype kept = 0;
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        if (kept > 0 && !before(rows.at(kept - 1), rows.at(i)))
+            rows[kept - 1] = std::move(rows[i]);
+        else if (kept++ != i)
+            rows[kept - 1] = std::move(rows[i]);
+    }
+    rows.resize(kept);
     table = std::move(rows);
     return true;
+}
+
+const TLanguageDispatcher::Row *
+TLanguageDispatcher::Find(const Table &table, const QString &windowName, const QString &id)
+{
+    const auto [first, last] = rowsOf(table, windowName);
+    const auto row =
+        std::lower_bound(first, last, id, [](const Row &r, const QString &i) { return r.id < i; });
+    return row != last && row->id == id ? &*row : nullptr;
 }
 
 bool TLanguageDispatcher::LoadFromFile(const QString &fileName, QString *why)
@@ -152,8 +215,15 @@ bool TLanguageDispatcher::LoadFromFile(const QString &fileName, QString *why)
             *why = file.errorString();
         return false;
     }
+    // Read up to the limit and one byte more: a pipe tells no size.
+    const QByteArray bytes = file.read(MaxFileBytes + 1);
+    if (bytes.size() > MaxFileBytes) {
+        if (why)
+            *why = u"the translation file is larger than %1 MB"_s.arg(MaxFileBytes >> 20);
+        return false;
+    }
     Table table;
-    if (!Parse(file.readAll(), table, why))
+    if (!Parse(bytes, table, why))
         return false;
     m_table = std::move(table);
     m_fileLoaded = true;
@@ -183,12 +253,15 @@ void TLanguageDispatcher::Register(QWidget *window, const QString &windowName)
 
 void TLanguageDispatcher::Apply(QWidget *window, const QString &windowName) const
 {
-    const auto rows = m_table.constFind(windowName);
-    if (rows == m_table.cend())
+    const auto [first, last] = rowsOf(m_table, windowName);
+    if (first == last)
         return;
-    for (auto row = rows->cbegin(); row != rows->cend(); ++row) {
-        const QString &id = row.key();
-        const QString &text = row.value().at(m_language - 1);
+    // The window's controls by name, found once for all its rows.
+    QHash<QString, QObject *> controls;
+    collectNames(window, controls);
+    for (auto row = first; row != last; ++row) {
+        const QString &id = row->id;
+        const QString &text = row->texts.at(m_language - 1);
         if (id == u"Caption"_s) {
             window->setWindowTitle(text);
             continue;
@@ -196,13 +269,16 @@ void TLanguageDispatcher::Apply(QWidget *window, const QString &windowName) cons
         if (id.startsWith(u"IDS_"_s))
             continue;
         if (id.endsWith(u".Items"_s)) {
-            if (auto *combo = window->findChild<QComboBox *>(id.chopped(6)))
+            const QString name = id.chopped(6);
+            auto *combo = qobject_cast<QComboBox *>(controls.value(name));
+            if (!combo && controls.contains(name)) // another control of that name came first
+                combo = window->findChild<QComboBox *>(name);
+            if (combo)
                 setComboItems(combo, text);
             continue;
         }
         const bool hint = id.endsWith(u".Hint"_s);
-        const QString name = hint ? id.chopped(5) : id;
-        QObject *control = window->findChild<QObject *>(name);
+        QObject *control = controls.value(hint ? id.chopped(5) : id);
         if (!control)
             continue;
         if (hint)
@@ -214,9 +290,6 @@ void TLanguageDispatcher::Apply(QWidget *window, const QString &windowName) cons
 
 QString TLanguageDispatcher::Text(const QString &windowName, const QString &id) const
 {
-    const auto rows = m_table.constFind(windowName);
-    if (rows == m_table.cend())
-        return {};
-    const auto row = rows->constFind(id);
-    return row == rows->cend() ? QString() : row->at(m_language - 1);
+    const Row *row = Find(m_table, windowName, id);
+    return row ? row->texts.at(m_language - 1) : QString();
 }

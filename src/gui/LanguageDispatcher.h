@@ -21,7 +21,6 @@
 // Language numbers are saved in the user's settings: 1 French, 2 English,
 // 3 German.
 
-#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -37,7 +36,18 @@ class TLanguageDispatcher : public QObject
 
 public:
     using Texts = std::array<QString, 3>;
-    using Table = QHash<QString, QHash<QString, Texts>>;
+    struct Row
+    {
+        QString window;
+        QString id;
+        Texts texts;
+    };
+    // Rows in the order of window and id, one for each pair (the file's
+    // last); rows of one window share its name's text.
+    using Table = QList<Row>;
+
+    // The largest translation file read: many times what the windows need.
+    static constexpr qint64 MaxFileBytes = 4 << 20;
 
     static constexpr int French = 1;
     static constexpr int English = 2;
@@ -47,8 +57,9 @@ public:
     // is loaded.
     static TLanguageDispatcher &Instance();
 
-    // Reads a translation file; on failure (unreadable, not UTF-8, no row)
-    // the table stays as it was and the reason is given.
+    // Reads a translation file; on failure (unreadable, larger than
+    // MaxFileBytes, not UTF-8, no row) the table stays as it was and the
+    // reason is given.
     bool LoadFromFile(const QString &fileName, QString *why = nullptr);
     // True once a file was loaded.
     bool FileLoaded() const { return m_fileLoaded; }
@@ -73,6 +84,8 @@ public:
     // bytes are not UTF-8 or hold no row. Lines that are not rows of five
     // fields are skipped.
     static bool Parse(const QByteArray &bytes, Table &table, QString *why = nullptr);
+    // The row of a window and id, or null.
+    static const Row *Find(const Table &table, const QString &windowName, const QString &id);
 
 Q_SIGNALS:
     void languageChanged(int language);

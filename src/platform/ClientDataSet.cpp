@@ -435,26 +435,27 @@ int TClientDataSet::compareRows(const RowValues &a, const RowValues &b,
     return 0;
 }
 
+bool TClientDataSet::accepts(qsizetype storage) const
+{
+    if (!m_filter)
+        return true;
+    struct Reset
+    {
+        const RowValues *&row;
+        ~Reset() { row = nullptr; }
+    } reset{m_filterRow};
+    m_filterRow = &m_rows.at(storage).values;
+    return m_filter(*this);
+}
+
 void TClientDataSet::rebuildView(quint64 keepId)
 {
     const QList<SortKey> keys = activeSortKeys();
     QList<qsizetype> view;
     view.reserve(m_rows.size());
-    if (m_filter) {
-        struct Reset
-        {
-            const RowValues *&row;
-            ~Reset() { row = nullptr; }
-        } reset{m_filterRow};
-        for (qsizetype i = 0; i < m_rows.size(); ++i) {
-            m_filterRow = &m_rows.at(i).values;
-            if (m_filter(*this))
-                view.append(i);
-        }
-    } else {
-        for (qsizetype i = 0; i < m_rows.size(); ++i)
+    for (qsizetype i = 0; i < m_rows.size(); ++i)
+        if (accepts(i))
             view.append(i);
-    }
     if (!keys.isEmpty())
         std::stable_sort(view.begin(), view.end(), [&](qsizetype a, qsizetype b) {
             return compareRows(m_rows.at(a).values, m_rows.at(b).values, keys) < 0;
@@ -465,11 +466,35 @@ void TClientDataSet::rebuildView(quint64 keepId)
         for (qsizetype p = 0; p < m_view.size() && pos < 0; ++p)
             if (m_rows.at(m_view.at(p)).id == keepId)
                 pos = p;
+    settle(pos);
+}
+
+void TClientDataSet::settle(qsizetype pos)
+{
     if (pos < 0)
         pos = std::min(m_pos, m_view.size() - 1);
     m_pos = m_view.isEmpty() ? -1 : std::max<qsizetype>(pos, 0);
     if (m_view.isEmpty())
         m_bof = m_eof = true;
+}
+
+void TClientDataSet::placeInView(qsizetype storage)
+{
+    qsizetype pos = -1;
+    if (accepts(storage)) {
+        // The view is in the order's keys, ties in stored order, as the
+        // stable sort of rebuildView leaves it: a binary search finds the place.
+        const QList<SortKey> keys = activeSortKeys();
+        const RowValues &values = m_rows.at(storage).values;
+        const auto it =
+            std::lower_bound(m_view.begin(), m_view.end(), storage, [&](qsizetype row, qsizetype) {
+                const int c = keys.isEmpty() ? 0 : compareRows(m_rows.at(row).values, values, keys);
+                return c < 0 || (c == 0 && row < storage);
+            });
+        pos = it - m_view.begin();
+        m_view.insert(pos, storage);
+    }
+    settle(pos);
 }
 
 quint64 TClientDataSet::currentId() const
@@ -710,11 +735,29 @@ void TClientDataSet::Post()
     }
     RowValues stored(values);
     checkUniqueIndexes(stored, m_editId);
+    // A row appended, or edited where the cursor stands, takes its place in
+    // the view by a binary search; only a row inserted among the stored ones
+    // moves the others and makes the view be built again.
+    const qsizetype editedAt = m_state == TDataSetState::Edit && m_pos >= 0 &&
+                                       m_pos < m_view.size() &&
+                                       m_rows.at(m_view.at(m_pos)).id == m_editId
+                                   ? m_pos
+                                   : -1;
     quint64 keepId = m_editId;
+    qsizetype placed = -1;
     if (m_state == TDataSetState::Insert) {
         keepId = m_nextId++;
         const qsizetype before = m_insertBeforeId ? storageIndexOf(m_insertBeforeId) : -1;
-        m_rows.insert(before < 0 ? m_rows.size() : before, Row{keepId, std::move(stored)});
+        if (before < 0) {
+            m_rows.append(Row{keepId, std::move(stored)});
+            placed = m_rows.size() - 1;
+        } else {
+            m_rows.insert(before, Row{keepId, std::move(stored)});
+        }
+    } else if (editedAt >= 0) {
+        placed = m_view.at(editedAt);
+        m_rows[placed].values = std::move(stored);
+        m_view.remove(editedAt);
     } else {
         m_rows[storageIndexOf(m_editId)].values = std::move(stored);
     }
@@ -722,7 +765,10 @@ void TClientDataSet::Post()
     m_buffer.clear();
     m_modified = false;
     m_changed = true;
-    rebuildView(keepId);
+    if (placed >= 0)
+        placeInView(placed);
+    else
+        rebuildView(keepId);
     m_bof = m_eof = m_view.isEmpty();
 }
 

@@ -309,6 +309,13 @@ private:
     void setOrder(const QString &indexName, const QString &indexFieldNames);
     int compareRows(const RowValues &a, const RowValues &b, const QList<SortKey> &keys) const;
     void rebuildView(quint64 keepId);
+    // Whether the filter lets the stored row through.
+    bool accepts(qsizetype storage) const;
+    // Puts the stored row, not in the view yet, where the order puts it; the
+    // cursor goes to it, or stays near when the filter hides it.
+    void placeInView(qsizetype storage);
+    // The cursor at view position pos, or near where it was when pos < 0.
+    void settle(qsizetype pos);
     quint64 currentId() const;
     qsizetype storageIndexOf(quint64 id) const;
     void startNewRow(bool atEnd);
@@ -335,7 +342,7 @@ private:
     quint64 m_editId = 0;         // the row being edited (0 when inserting)
     quint64 m_insertBeforeId = 0; // where an inserted row goes (0: at the end)
     quint64 m_nextId = 1;
-    const RowValues *m_filterRow = nullptr; // the row a filter is testing
+    mutable const RowValues *m_filterRow = nullptr; // the row a filter is testing
     QString m_fileName;
     bool m_changed = false;
     bool m_trimTrailingBlanks = false;

@@ -14,14 +14,19 @@
 //    line, comment and blank line as it was; section names with blanks such
 //    as "EXTERNAL DATAS" are written as they are.
 // A value that would lose its outer blanks or quotes on reading is written
-// inside quotes, so that it reads back unchanged. Each call reads the file
-// again and each write saves it at once, through a temporary file and a
-// rename that keeps the file's mode.
+// inside quotes, so that it reads back unchanged. An object reads its file
+// once and again only when it changed on disk (its inode, size or times);
+// it keeps the file's bytes and one entry per section and key line, nothing
+// per blank or comment line. Each write saves at once, through a temporary
+// file and a rename that keeps the file's mode; copies of an object share
+// what it read.
 
 #include "platform/MessageError.h"
 
 #include <QString>
 #include <QStringList>
+
+#include <memory>
 
 class EIniFileException : public EMessageError
 {
@@ -35,6 +40,7 @@ public:
     // A bare name (no folder) names a file of the program folder. A missing
     // file reads as empty; the first write creates it.
     explicit TIniFile(const QString &fileName);
+    ~TIniFile();
 
     const QString &FileName() const { return m_fileName; }
 
@@ -65,5 +71,15 @@ public:
     void EraseSection(const QString &section);
 
 private:
+    struct Document;
+    struct Cache;
+
+    std::shared_ptr<const Document> document() const;
+    // Saves the bytes as the file and keeps them as what was read.
+    void store(QByteArray bytes, bool ownerOnly);
+    void writeValue(const QString &section, const QString &ident, const QString &value,
+                    bool ownerOnly);
+
     QString m_fileName;
+    std::shared_ptr<Cache> m_cache;
 };

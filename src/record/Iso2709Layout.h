@@ -25,6 +25,8 @@ inline constexpr char16_t SubfieldStart = 0x1F;
 
 inline constexpr qsizetype LeaderLength = 24;
 inline constexpr qsizetype EntryLength = 12;
+// The largest record that the leader's five digits can describe.
+inline constexpr qsizetype MaxRecordLength = 99999;
 
 struct FieldSpan
 {

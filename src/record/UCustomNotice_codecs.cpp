@@ -29,10 +29,9 @@ constexpr char FieldEnd = '\x1E';
 constexpr char RecordEnd = '\x1D';
 constexpr char SubfieldStart = '\x1F';
 
-// The largest field and record that the 4- and 5-digit numbers of the
-// directory and the leader can describe.
+// The largest field that the 4-digit numbers of the directory can describe.
 constexpr qsizetype MaxFieldLength = 9999;
-constexpr qsizetype MaxRecordLength = 99999;
+using iso2709::MaxRecordLength;
 
 using iso2709::EntryLength;
 using iso2709::LeaderLength;

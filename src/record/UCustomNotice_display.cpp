@@ -590,6 +590,32 @@ QString TCustomNotice::SetTag008FromNotice()
 // ---------------------------------------------------------------------------
 // ISBD display
 
+namespace {
+
+// Removes each "$x" followed by a blank, from the start of the line up to the
+// first "$" that is not; false when such a "$" stopped it.
+bool dropLeadingMarks(QString &line)
+{
+    qsizetype p = line.indexOf(u'$');
+    if (p < 0)
+        return true;
+    QString kept;
+    qsizetype from = 0;
+    for (; p >= 0; p = line.indexOf(u'$', p + 2)) {
+        if (p + 2 >= line.size() || line.at(p + 2) != u' ')
+            break;
+        kept += QStringView(line).sliced(from, p - from);
+        from = p + 2;
+    }
+    if (from > 0) {
+        kept += QStringView(line).sliced(from);
+        line = std::move(kept);
+    }
+    return p < 0;
+}
+
+} // namespace
+
 void TCustomNotice::LoadTextISBD(TDisplayMode aDisplay)
 {
     Q_UNUSED(aDisplay); // the detail level is the record's DisplayMode
@@ -676,12 +702,11 @@ void TCustomNotice::LoadTextISBD(TDisplayMode aDisplay)
         add(subjects, Mats.lines().join(u" ; "_s));
     }
 
-    // Subfield marks that are left in the values go ("$a " -> " ").
+    // Subfield marks that are left in the values go ("$a " -> " "), up to the
+    // first "$" of the display that is not a mark. One pass: removing a mark
+    // leaves a blank where it stood, so the next "$" can only come later.
     for (QString &line : d) {
-        qsizetype p;
-        while ((p = line.indexOf(u'$')) >= 0 && p + 2 < line.size() && line.at(p + 2) == u' ')
-            line.remove(p, 2);
-        if (p >= 0)
+        if (!dropLeadingMarks(line))
             break;
     }
 }

@@ -67,7 +67,8 @@ private:
 // is refused when it declares entities, and loses its whitespace-only text
 // nodes (outside xml:space="preserve").
 // Style sheets keep their white space (the XSLT engine strips it by its own
-// rules) and their entities, but get no network either.
+// rules) and their own entities, but get no network, no outside DTD, and are
+// refused when they declare an entity whose text is a file or an address.
 // Text that the program's own writers made is read as it stands, its short
 // texts kept in their nodes and long ones not cut.
 enum class XmlSource { Outside, StyleSheet, Own };

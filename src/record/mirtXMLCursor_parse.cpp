@@ -191,6 +191,41 @@ int readDevice(void *device, char *buffer, int length)
     return n < 0 ? -1 : int(n);
 }
 
+// Whether the document's own DTD declares an entity whose text lies outside
+// it (a file or an address), general or parameter.
+bool declaresOutsideEntities(const xmlDoc *doc)
+{
+    const xmlDtd *dtd = doc ? doc->intSubset : nullptr;
+    if (!dtd)
+        return false;
+    bool outside = false;
+    const auto scan = [](void *payload, void *data, const xmlChar *) {
+        const auto *entity = static_cast<const xmlEntity *>(payload);
+        if (entity->etype != XML_INTERNAL_GENERAL_ENTITY &&
+            entity->etype != XML_INTERNAL_PARAMETER_ENTITY &&
+            entity->etype != XML_INTERNAL_PREDEFINED_ENTITY)
+            *static_cast<bool *>(data) = true;
+    };
+    for (void *table : {dtd->entities, dtd->pentities})
+        if (table)
+            xmlHashScan(static_cast<xmlHashTable *>(table), scan, &outside);
+    return outside;
+}
+
+XmlDocPtr readXml(QIODevice &source, const QString &url, int options, bool forceUtf8)
+{
+    XmlParserCtxtPtr ctxt(xmlNewParserCtxt());
+    if (!ctxt)
+        throw EXMLCursorError(u"Out of memory"_s);
+    const QByteArray urlBytes = QFile::encodeName(url);
+    XmlDocPtr doc(xmlCtxtReadIO(ctxt.get(), readDevice, nullptr, &source,
+                                url.isEmpty() ? nullptr : urlBytes.constData(),
+                                forceUtf8 ? "UTF-8" : nullptr, options));
+    if (!ctxt->wellFormed)
+        doc.reset();
+    return doc;
+}
+
 // Parses what the device holds, read in pieces as the parser asks for them:
 // a file is never held twice in memory, and no size passes through an int.
 XmlDocPtr parseXmlDevice(QIODevice &source, const QString &url, XmlSource kind, bool forceUtf8,
@@ -198,22 +233,29 @@ XmlDocPtr parseXmlDevice(QIODevice &source, const QString &url, XmlSource kind, 
 {
     InitXMLLibraries();
     ErrorCollector errors;
-    XmlParserCtxtPtr ctxt(xmlNewParserCtxt());
-    if (!ctxt)
-        throw EXMLCursorError(u"Out of memory"_s);
     int options = libxml::OutsideParseOptions | XML_PARSE_BIG_LINES;
     if (kind == XmlSource::StyleSheet)
-        options |= XSLT_PARSE_OPTIONS;
+        options |= XML_PARSE_NOCDATA;
     else if (kind == XmlSource::Own)
         options |= OwnParseOptions;
     if (forceUtf8)
         options |= XML_PARSE_IGNORE_ENC;
-    const QByteArray urlBytes = QFile::encodeName(url);
-    XmlDocPtr doc(xmlCtxtReadIO(ctxt.get(), readDevice, nullptr, &source,
-                                url.isEmpty() ? nullptr : urlBytes.constData(),
-                                forceUtf8 ? "UTF-8" : nullptr, options));
-    if (!doc || !ctxt->wellFormed)
+    XmlDocPtr doc = readXml(source, url, options, forceUtf8);
+    if (!doc)
         throw EXMLCursorError(parseErrorText(errors, source, url));
+    if (kind == XmlSource::StyleSheet && declaresEntities(doc.get())) {
+        // A style sheet's own entities are expanded as the XSLT engine
+        // expects; one that names a file or an address would put that file
+        // into the result, so none is read.
+        if (declaresOutsideEntities(doc.get()))
+            throw EXMLCursorError(unplacedErrorText(
+                url, u"The style sheet declares an entity from outside, which is not read."_s));
+        if (!source.seek(0))
+            throw EXMLCursorError(unplacedErrorText(url, source.errorString()));
+        doc = readXml(source, url, options | XML_PARSE_NOENT, forceUtf8);
+        if (!doc)
+            throw EXMLCursorError(parseErrorText(errors, source, url));
+    }
     if (kind == XmlSource::Outside) {
         // Entities are not substituted here, and a reference expands only when
         // its text is read: a small document could then expand to gigabytes.

@@ -650,9 +650,10 @@ public:
     // change its leader and it takes the engine's leader after each row;
     // without, "LD" rows are skipped. False when a row refused the record
     // (the lines are then those before that row). Errors of a row reach the
-    // caller, the lines as the rows before it left them.
+    // caller, the lines as the rows before it left them; a row's text past
+    // the engine's TextLimit is such an error. row counts the rows begun.
     bool RunScriptRows(TTransform &engine, TClientDataSet &script, QStringList &lines,
-                       TRecord *leaderEntry);
+                       TRecord *leaderEntry, int *row = nullptr);
 
     // Appends a numbered, dated line to LogMsg.
     void WriteLog(const QString &msg);

@@ -7,6 +7,7 @@
 #include "platform/ConvertError.h"
 #include "platform/MessageSink.h"
 #include "platform/RtlText.h"
+#include "record/Iso2709Layout.h"
 #include "record/SortedLines.h"
 #include "record/UCustomNotice.h"
 #include "record/nubUtils.h"
@@ -438,6 +439,22 @@ void TTransform::AddStringAfter()
     wrapFirstValue(*this, false);
 }
 
+qsizetype TTransform::TextSize(const QStringList &lines)
+{
+    qsizetype size = 0;
+    for (const QString &l : lines)
+        size += l.size() + 2;
+    return size;
+}
+
+void TTransform::CheckTextLimit(qsizetype size) const
+{
+    if (TextLimit > 0 && size > TextLimit)
+        throw ETransformLimit(
+            u"the record would grow to %1 characters, past the limit of %2"_s.arg(size).arg(
+                TextLimit));
+}
+
 void TTransform::ReplaceChain()
 {
     int line = 0;
@@ -445,6 +462,16 @@ void TTransform::ReplaceChain()
         return;
     const TCustomZone &a = ZoneLine.Source;
     const QString &to = ZoneLine.NewSource.Value;
+    // The size that each replacement gives is known before it is built: a
+    // value replaced by a longer one, row after row, grows without bound.
+    qsizetype size = TextSize(Source);
+    const auto replaced = [&](const QString &text) {
+        if (!a.Value.isEmpty() && to.size() > a.Value.size()) {
+            size += text.count(a.Value) * (to.size() - a.Value.size());
+            CheckTextLimit(size);
+        }
+        return rtl::StringReplace(text, a.Value, to);
+    };
     for (QString &l : Source) {
         if (!a.Code.isEmpty()) {
             if (!isOfTag(l, a.Zone))
@@ -452,12 +479,12 @@ void TTransform::ReplaceChain()
             const QString s = GetSubfield(l, a.Code);
             if (s.isEmpty())
                 continue;
-            l = rtl::StringReplace(l, s, rtl::StringReplace(s, a.Value, to), rtl::ReplaceFirst);
+            l = rtl::StringReplace(l, s, replaced(s), rtl::ReplaceFirst);
         } else if (!a.Zone.isEmpty()) {
             if (isOfTag(l, a.Zone) && rtl::Contains(l, a.Value))
-                l = rtl::StringReplace(l, a.Value, to);
+                l = replaced(l);
         } else {
-            l = rtl::StringReplace(l, a.Value, to);
+            l = replaced(l);
         }
     }
 }
@@ -1040,9 +1067,11 @@ QStringList TZ3950::ProfileScriptFiles() const
 }
 
 bool TZ3950::RunScriptRows(TTransform &engine, TClientDataSet &script, QStringList &lines,
-                           TRecord *leaderEntry)
+                           TRecord *leaderEntry, int *row)
 {
     for (script.First(); !script.Eof(); script.Next()) {
+        if (row)
+            ++*row;
         // A row that fails leaves the lines as the rows before it made them.
         if (rtl::Trim(script.FieldText(u"Action"_s)) == u"LD"_s) {
             if (!leaderEntry)
@@ -1056,6 +1085,7 @@ bool TZ3950::RunScriptRows(TTransform &engine, TClientDataSet &script, QStringLi
         }
         if (engine.Canceled)
             return false;
+        engine.CheckTextLimit(TTransform::TextSize(engine.Source));
         SortLines(engine.Source, false);
         for (QString &l : engine.Source)
             l = rtl::StringReplace(l, u": :"_s, u":"_s);
@@ -1067,6 +1097,18 @@ bool TZ3950::RunScriptRows(TTransform &engine, TClientDataSet &script, QStringLi
 }
 
 // --- the import's driver ---
+
+namespace {
+
+QString scriptStopped(const QString &path, int row, const QString &action, const QString &why)
+{
+    return u"Script %1, row %2 (%3): %4; the script was stopped and the record keeps its text "
+           u"from before it."_s.arg(QFileInfo(path).fileName())
+               .arg(row)
+               .arg(rtl::Trim(action), why);
+}
+
+} // namespace
 
 void TZ3950::TransformScript(QString &raw_data, QString &Ldr, TZ3950 &Z)
 {
@@ -1090,12 +1132,23 @@ void TZ3950::TransformScript(QString &raw_data, QString &Ldr, TZ3950 &Z)
         }
         ran = true;
         engine.Leader = Ldr;
+        // A script may add to a record what one ISO 2709 record holds, no
+        // more: rows that multiply a text would otherwise fill the memory.
+        const QStringList before = lines;
+        engine.TextLimit = TTransform::TextSize(lines) + iso2709::MaxRecordLength;
         bool refused = false;
+        int row = 0;
         try {
-            if (!Z.RunScriptRows(engine, script, lines, nullptr)) {
+            if (!Z.RunScriptRows(engine, script, lines, nullptr, &row)) {
                 Z.Notice->TextMARC().clear();
                 refused = true;
             }
+        } catch (const ETransformLimit &e) {
+            lines = before;
+            Z.WriteLog(scriptStopped(path, row, engine.Action, e.message()));
+        } catch (const std::bad_alloc &) {
+            lines = before;
+            Z.WriteLog(scriptStopped(path, row, engine.Action, u"out of memory"_s));
         } catch (const std::exception &) {
             // An error ends this script silently; the next one runs.
         }

@@ -22,6 +22,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "platform/MessageError.h"
+
 class TRecord;
 class TZ3950;
 
@@ -51,6 +53,13 @@ public:
     TCustomZone NewSource; // what the field becomes
 };
 
+// A row whose result would pass the text limit of the record it works on.
+class ETransformLimit : public EMessageError
+{
+public:
+    using EMessageError::EMessageError;
+};
+
 class TTransform
 {
 public:
@@ -68,6 +77,15 @@ public:
     // The index files of "AC", each read on first use and kept by its file
     // name for the life of the object.
     QHash<QString, QStringList> SHeader;
+    // The most characters that the record's lines (with their line ends)
+    // may hold after a row; 0: no limit. A row that would pass it throws
+    // ETransformLimit, before it builds such a text where it can tell.
+    qsizetype TextLimit = 0;
+
+    // The record's text size: its lines with their line ends.
+    static qsizetype TextSize(const QStringList &lines);
+    // Throws ETransformLimit when a text of size characters passes TextLimit.
+    void CheckTextLimit(qsizetype size) const;
 
     // Empties every side; indicators become blanks. Keeps the action, the
     // running numbers, the lines and the leader.

@@ -18,6 +18,7 @@
 #include "mainwindow/uRecordPage.h"
 #include "mainwindow/uSearchPage.h"
 #include "platform/Registry.h"
+#include "support/HostileInputs.h"
 
 #include <QAbstractItemView>
 #include <QAction>
@@ -80,15 +81,54 @@ TEST(TranslationFile, RowsAreReadAndWhatIsNotARowIsSkipped)
                               "\tnoWindow\ta\tb\tc\n",
                               &ok);
     ASSERT_TRUE(ok);
-    ASSERT_EQ(table.size(), 1);
-    const auto &w = table.value(u"W"_s);
-    EXPECT_EQ(w.keys().size(), 3);
-    EXPECT_EQ(w.value(u"Caption"_s),
+    ASSERT_EQ(table.size(), 3);
+    const auto texts = [&table](const QString &id) {
+        const auto *row = TLanguageDispatcher::Find(table, u"W"_s, id);
+        return row ? row->texts : TLanguageDispatcher::Texts{};
+    };
+    EXPECT_EQ(texts(u"Caption"_s),
               (TLanguageDispatcher::Texts{u"Fenêtre"_s, u"Window"_s, u"Fenster"_s}));
-    EXPECT_EQ(w.value(u"L1"_s), (TLanguageDispatcher::Texts{u"a\tb"_s, u"c\nd"_s, u"e\\f\\x"_s}));
+    EXPECT_EQ(texts(u"L1"_s), (TLanguageDispatcher::Texts{u"a\tb"_s, u"c\nd"_s, u"e\\f\\x"_s}));
     // Blanks at either end are part of the text.
-    EXPECT_EQ(w.value(u"IDS_5"_s),
-              (TLanguageDispatcher::Texts{u"sous"_s, u"under "_s, u" unter"_s}));
+    EXPECT_EQ(texts(u"IDS_5"_s), (TLanguageDispatcher::Texts{u"sous"_s, u"under "_s, u" unter"_s}));
+}
+
+// Rows of one window and id given twice: the later one counts, wherever
+// the window's rows stand in the file.
+TEST(TranslationFile, TheLaterRowOfAWindowAndIdCounts)
+{
+    const auto table = parsed("B\tx\t1\t1\t1\nA\tx\ta\ta\ta\nB\tx\t2\t2\t2\nA\ty\tb\tb\tb\n");
+    ASSERT_EQ(table.size(), 3);
+    EXPECT_EQ(TLanguageDispatcher::Find(table, u"B"_s, u"x"_s)->texts.at(0), u"2"_s);
+    EXPECT_EQ(TLanguageDispatcher::Find(table, u"A"_s, u"y"_s)->texts.at(2), u"b"_s);
+    EXPECT_EQ(TLanguageDispatcher::Find(table, u"A"_s, u"z"_s), nullptr);
+    EXPECT_EQ(TLanguageDispatcher::Find(table, u"C"_s, u"x"_s), nullptr);
+}
+
+// A file that names a million windows is refused at once, by its size, and
+// the translation in use stays; one just within the size is read.
+TEST(TranslationFile, AFileLargerThanTheLimitIsRefusedAndTheTableStays)
+{
+    TLanguageDispatcher &d = TLanguageDispatcher::Instance();
+    d.UnloadFile();
+    d.SetActiveLanguage(TLanguageDispatcher::English);
+    const QByteArray huge = hostile::manyWindowsTranslation(1000000);
+    ASSERT_GT(huge.size(), TLanguageDispatcher::MaxFileBytes);
+    testsupport::writeFile(u"huge.sib"_s, huge);
+    QString why;
+    EXPECT_FALSE(d.LoadFromFile(u"huge.sib"_s, &why));
+    EXPECT_EQ(why, u"the translation file is larger than 4 MB"_s);
+    EXPECT_FALSE(d.FileLoaded());
+    EXPECT_EQ(d.Text(u"TfWaitForResults"_s, u"IDS_1"_s), u"Search done"_s);
+
+    QByteArray within =
+        hostile::manyWindowsTranslation(1000000).left(TLanguageDispatcher::MaxFileBytes);
+    within.truncate(within.lastIndexOf('\n') + 1);
+    testsupport::writeFile(u"within.sib"_s, within);
+    ASSERT_TRUE(d.LoadFromFile(u"within.sib"_s, &why)) << why.toStdString();
+    EXPECT_EQ(d.Text(u"W7"_s, u"IDS_1"_s), u"en 7"_s);
+    d.UnloadFile();
+    d.SetActiveLanguage(TLanguageDispatcher::French);
 }
 
 TEST(TranslationFile, BytesThatAreNotUtf8OrHoldNoRowAreRefused)
@@ -147,20 +187,18 @@ TEST(TranslationFile, EveryRowOfTheShippedFileNamesAControlOfItsWindow)
                                             {u"TFDoubling"_s, &doubling},
                                             {u"TFHLISO"_s, &lookup},
                                             {u"TfWait"_s, &wait}};
-    for (auto window = table.cbegin(); window != table.cend(); ++window) {
-        ASSERT_TRUE(windows.contains(window.key())) << window.key().toStdString();
-        for (auto row = window->cbegin(); row != window->cend(); ++row) {
-            const QString &id = row.key();
-            for (const QString &text : row.value())
-                EXPECT_FALSE(text.isEmpty()) << id.toStdString();
-            if (id == u"Caption"_s || id.startsWith(u"IDS_"_s))
-                continue;
-            const QString name = id.endsWith(u".Hint"_s)    ? id.chopped(5)
-                                 : id.endsWith(u".Items"_s) ? id.chopped(6)
-                                                            : id;
-            EXPECT_NE(windows.value(window.key())->findChild<QObject *>(name), nullptr)
-                << window.key().toStdString() << " " << id.toStdString();
-        }
+    for (const auto &row : table) {
+        ASSERT_TRUE(windows.contains(row.window)) << row.window.toStdString();
+        const QString &id = row.id;
+        for (const QString &text : row.texts)
+            EXPECT_FALSE(text.isEmpty()) << id.toStdString();
+        if (id == u"Caption"_s || id.startsWith(u"IDS_"_s))
+            continue;
+        const QString name = id.endsWith(u".Hint"_s)    ? id.chopped(5)
+                             : id.endsWith(u".Items"_s) ? id.chopped(6)
+                                                        : id;
+        EXPECT_NE(windows.value(row.window)->findChild<QObject *>(name), nullptr)
+            << row.window.toStdString() << " " << id.toStdString();
     }
     halvik::DestroyForms();
 }

@@ -431,6 +431,49 @@ TEST(ClientDataSet, IndexesOrderTheViewAndUniqueOnesRefuseDuplicates)
     EXPECT_EQ(t.IndexName(), QString());
 }
 
+// Rows appended to an indexed, filtered table, and rows edited so that they
+// move, each take their place without a sort of the whole table: the view is
+// the one a full sort gives, ties in stored order, the posted row current.
+TEST(ClientDataSet, PostedRowsTakeTheirPlaceAsAFullSortWouldPutThem)
+{
+    TClientDataSet t;
+    t.DeclareFields(
+        {{u"HostName"_s, TFieldType::WideString, 20}, {u"Sequence"_s, TFieldType::Integer}});
+    t.CreateDataSet();
+    t.AddIndex(u"HOSTNAMEINDEX"_s, u"HOSTNAME"_s, TClientDataSet::ixCaseInsensitive);
+    t.SetIndexName(u"HOSTNAMEINDEX"_s);
+    t.SetFilter(
+        [](const TClientDataSet &d) { return d.FieldByName(u"Sequence"_s).AsInteger() % 7; });
+    quint32 state = 12345;
+    const auto next = [&state] { return state = state * 1103515245u + 12345u; };
+    const auto name = [](quint32 n) {
+        // Few distinct names in two cases: many ties.
+        return (n & 1 ? u"Site"_s : u"SITE"_s) + QString::number((n >> 1) % 500);
+    };
+    for (int i = 1; i <= 20000; ++i) {
+        t.Append();
+        const QString host = name(next());
+        t.FieldByName(u"HostName"_s).SetAsString(host);
+        t.FieldByName(u"Sequence"_s).SetAsInteger(i);
+        t.Post();
+        if (i % 7) {
+            ASSERT_EQ(t.FieldByName(u"Sequence"_s).AsInteger(), i);
+        }
+        if (i % 1000 == 0) { // an edit that moves the current row
+            t.Edit();
+            t.FieldByName(u"HostName"_s).SetAsString(name(next()));
+            t.Post();
+        }
+    }
+    const QStringList hosts = column(t, u"HostName"_s);
+    const QStringList sequences = column(t, u"Sequence"_s);
+    t.SetIndexName(QString());
+    t.SetIndexName(u"HOSTNAMEINDEX"_s); // sorted again, whole
+    EXPECT_TRUE(column(t, u"HostName"_s) == hosts);
+    EXPECT_TRUE(column(t, u"Sequence"_s) == sequences);
+    EXPECT_EQ(t.RecordCount(), 20000 - 20000 / 7);
+}
+
 TEST(ClientDataSet, FilterRestrictsTheViewToAPredicate)
 {
     TClientDataSet t = mappingTable();

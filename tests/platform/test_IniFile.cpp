@@ -140,6 +140,54 @@ TEST(IniFile, UnixLineEndsStayUnix)
               QByteArrayLiteral("[A]\nx=1\n# note\ny=2\n"));
 }
 
+// Mixed line ends and a last line without its end: a write changes its own
+// line and adds what it must, every other byte stays.
+TEST(IniFile, WritesKeepTheOtherBytesAsTheyWere)
+{
+    const struct
+    {
+        QByteArray before;
+        const char *section;
+        const char *key;
+        QByteArray after;
+    } cases[] = {
+        {"[A]\r\nx=1\ny=2\r\n", "A", "y", "[A]\r\nx=1\ny=9\r\n"},
+        {"[A]\r\nx=1", "A", "z", "[A]\r\nx=1\r\nz=9\r\n"},
+        {"[A]\r\nx=1\r\n\r\n\r\n[B]\r\n", "A", "z", "[A]\r\nx=1\r\nz=9\r\n\r\n\r\n[B]\r\n"},
+        {"[A]\nx=1", "C", "z", "[A]\nx=1\n[C]\nz=9\n"},
+        {"", "C", "z", "[C]\r\nz=9\r\n"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.before.toStdString());
+        testsupport::writeFile(tempPath(u"bytes.ini"_s), c.before);
+        TIniFile ini(tempPath(u"bytes.ini"_s));
+        ini.WriteString(QString::fromLatin1(c.section), QString::fromLatin1(c.key), u"9"_s);
+        EXPECT_EQ(testsupport::readFile(tempPath(u"bytes.ini"_s)), c.after);
+    }
+}
+
+// An object reads its file once: a million blank lines cost one reading,
+// not one per key, and what another writer changes is seen at the next read.
+TEST(IniFile, ReadsTheFileAgainOnlyWhenItChanged)
+{
+    const QString path = tempPath(u"blank.ini"_s);
+    testsupport::writeFile(path, QByteArray(1000000, '\n') + "[S]\nk=old\n");
+    const TIniFile ini(path);
+    for (int i = 0; i < 200; ++i)
+        ASSERT_EQ(ini.ReadString(u"S"_s, u"k"_s), u"old"_s);
+
+    TIniFile other(path);
+    other.WriteString(u"S"_s, u"k"_s, u"new"_s); // same size, through a rename
+    EXPECT_EQ(ini.ReadString(u"S"_s, u"k"_s), u"new"_s);
+    EXPECT_EQ(testsupport::readFile(path).size(), 1000000 + 10);
+
+    // Rewritten in place, longer.
+    testsupport::writeFile(path, "[S]\nk=rewritten\n");
+    EXPECT_EQ(ini.ReadString(u"S"_s, u"k"_s), u"rewritten"_s);
+    QFile::remove(path);
+    EXPECT_EQ(ini.ReadString(u"S"_s, u"k"_s, u"gone"_s), u"gone"_s);
+}
+
 // Values the reader would change (outer blanks, enclosing quotes) read back
 // unchanged; a comma, a semicolon or an "=" need nothing.
 TEST(IniFile, AwkwardValuesReadBackUnchanged)

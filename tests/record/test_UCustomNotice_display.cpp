@@ -4,6 +4,7 @@
 #include "record/UCustomNotice.h"
 
 #include "platform/RtlText.h"
+#include "support/HostileInputs.h"
 #include "support/PrintQt.h"
 #include "support/TestSupport.h"
 
@@ -480,6 +481,36 @@ TEST(LoadTextISBD, NumbersPartsAndMarksWithoutMainEntry)
     m.LoadTextISBD(TDisplayMode::Full);
     ASSERT_EQ(m.TextISBD().size(), 5);
     EXPECT_EQ(m.TextISBD().at(2), u"ISBN 2-07-036002-4. - ISBN 978-2-07-036002-1"_s);
+}
+
+// Marks left in the values go up to the first "$" of the whole display that
+// is not a mark, in one pass however many there are.
+TEST(LoadTextISBD, LeftoverMarksGoUpToTheFirstOtherDollar)
+{
+    const struct
+    {
+        QString inReview;
+        QString line0;
+        QString notes; // a later line of the display
+    } cases[] = {
+        {u"$a A $b B"_s, u" A  B. -  Z"_s, u" N"_s},
+        {u"$a A $5$ B $c C"_s, u" A $5$ B $c C. - $z Z"_s, u"$n N"_s},
+        {u"A $ B"_s, u"A $ B. - $z Z"_s, u"$n N"_s},
+        {hostile::manyMarks(80000), QString(u" x "_s).repeated(80000).chopped(1) + u". -  Z"_s,
+         u" N"_s},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.line0.left(40).toStdString());
+        TCustomNotice n;
+        n.InReview = c.inReview;
+        n.ReviewIndex = u"$z Z"_s;
+        n.Notes = QStringList{u"$n N"_s};
+        n.LoadTextISBD(TDisplayMode::Full);
+        ASSERT_GE(n.TextISBD().size(), 3);
+        // Compared, not printed: the long case would fill the log.
+        EXPECT_TRUE(n.TextISBD().at(0) == c.line0) << n.TextISBD().at(0).left(60).toStdString();
+        EXPECT_EQ(n.TextISBD().at(2), c.notes);
+    }
 }
 
 TEST(Build_773_g, HostItemWithYearNumberAndPages)

@@ -173,6 +173,59 @@ TEST(XSLProc, DocumentsThatDeclareEntitiesStopTheTransformation)
     }
 }
 
+// A style sheet's own entities expand; one naming a file or an address
+// (general or parameter, in the sheet or in one it imports) refuses the
+// sheet, and the file is never read into the result.
+TEST(XSLProc, StyleSheetsReadNoEntityFromOutside)
+{
+    testsupport::writeFile(u"secret.txt"_s, "SECRET");
+    const QString secret = QDir::current().absoluteFilePath(u"secret.txt"_s);
+    const auto sheet = [](const QString &doctype, const QString &body) {
+        return (u"<!DOCTYPE xsl:stylesheet [%1]><xsl:stylesheet version=\"1.0\" "
+                u"xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\"><xsl:output "
+                u"method=\"text\"/><xsl:template match=\"/\">[%2]</xsl:template>"
+                u"</xsl:stylesheet>"_s.arg(doctype, body))
+            .toUtf8();
+    };
+    TXMLCursor cursor;
+    cursor.LoadXML(u"<x/>"_s);
+
+    testsupport::writeFile(u"own.xsl"_s, sheet(u"<!ENTITY who \"me\">"_s, u"&who;"_s));
+    TXSLProc own;
+    own.Load(u"own.xsl"_s);
+    EXPECT_EQ(own.Process(cursor), u"[me]"_s);
+
+    const struct
+    {
+        const char *name;
+        QString doctype;
+        QString body;
+    } refused[] = {
+        {"file.xsl", u"<!ENTITY x SYSTEM \"file://%1\">"_s.arg(secret), u"&x;"_s},
+        {"bare.xsl", u"<!ENTITY x SYSTEM \"secret.txt\">"_s, u"&x;"_s},
+        {"parameter.xsl", u"<!ENTITY % p SYSTEM \"file://%1\"> %p;"_s.arg(secret), QString()},
+        {"unused.xsl", u"<!ENTITY x SYSTEM \"secret.txt\">"_s, QString()},
+    };
+    for (const auto &c : refused) {
+        SCOPED_TRACE(c.name);
+        testsupport::writeFile(QString::fromLatin1(c.name), sheet(c.doctype, c.body));
+        const QString message =
+            errorOf<EXMLCursorError>([&] { TXSLProc().Load(QString::fromLatin1(c.name)); });
+        EXPECT_TRUE(message.startsWith(u"TXSLProc.Load - %1\r\n"_s.arg(QLatin1StringView(c.name))))
+            << message.toStdString();
+        EXPECT_TRUE(message.contains(u"declares an entity from outside"_s))
+            << message.toStdString();
+        EXPECT_FALSE(message.contains(u"SECRET"_s));
+    }
+
+    // Through an import as well.
+    testsupport::writeFile(u"imports.xsl"_s, "<xsl:stylesheet version=\"1.0\" "
+                                             "xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\">"
+                                             "<xsl:import href=\"file.xsl\"/></xsl:stylesheet>");
+    const QString message = errorOf<EXMLCursorError>([] { TXSLProc().Load(u"imports.xsl"_s); });
+    EXPECT_TRUE(message.contains(u"declares an entity from outside"_s)) << message.toStdString();
+}
+
 TEST(XSLProc, NestedImportsInSubfoldersLoadAndAreWatched)
 {
     // Copies, so that the test may change a file's time.

@@ -8,6 +8,7 @@
 #include "platform/ConvertError.h"
 #include "platform/RtlText.h"
 #include "record/SortedLines.h"
+#include "support/HostileInputs.h"
 #include "support/PrintQt.h"
 #include "support/TestSupport.h"
 
@@ -900,4 +901,46 @@ TEST_F(TransformScriptTest, AnErrorEndsOnlyItsScript)
     EXPECT_EQ(run(u"BROKEN"_s, record),
               u"001 R1\r\n245 10 $a Titre $c X $b Y\r\n590    $a before\r\n"_s);
     EXPECT_FALSE(z.Notice->TextMARC().isEmpty());
+}
+
+// Rows that multiply a text stop their script at the row that would pass the
+// limit: the record keeps its text from before that script, the log names
+// the script and the row, and the next script runs.
+TEST_F(TransformScriptTest, AScriptThatGrowsTheRecordPastTheLimitStops)
+{
+    const struct
+    {
+        int rows;
+        QString log;  // what the last log line holds; empty: nothing logged
+        qsizetype xs; // the "x" of the 245 in the result
+    } cases[] = {
+        {2, QString(), 255 * 255},
+        {4, u"Script T_grow.xml, row 3 (AL): the record would grow to "_s, 1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.rows);
+        writeFile(u"cfg/T_grow.xml"_s, hostile::growingScript(c.rows));
+        TClientDataSet &profiles = *z.Notice->CfgTable();
+        if (!profiles.Locate(u"HostName"_s, u"GROWS"_s)) {
+            profiles.Append();
+            profiles.FieldByName(u"HostName"_s).SetAsString(u"GROWS"_s);
+            profiles.FieldByName(u"FieldsToAdd"_s)
+                .SetAsString(u"#SCRIPTFILE=T_grow.xml\r\n#SCRIPTFILE=T_second.xml\r\n"_s);
+            profiles.Post();
+        }
+        z.LogMsg.clear();
+        const QString result = run(u"GROWS"_s, u"001 R1\r\n245 10 $c x $b Y $a Titre"_s);
+        // The second script sorted the 245's subfields.
+        EXPECT_TRUE(result.startsWith(u"001 R1\r\n245 10 $a Titre $c x"_s))
+            << result.left(60).toStdString();
+        EXPECT_EQ(result.count(u'x'), c.xs);
+        if (c.log.isEmpty()) {
+            EXPECT_TRUE(z.LogMsg.isEmpty()) << z.LogMsg.join(u'\n').toStdString();
+        } else {
+            ASSERT_EQ(z.LogMsg.size(), 1);
+            EXPECT_TRUE(z.LogMsg.at(0).contains(c.log)) << z.LogMsg.at(0).toStdString();
+            EXPECT_TRUE(z.LogMsg.at(0).endsWith(
+                u"; the script was stopped and the record keeps its text from before it."_s));
+        }
+    }
 }

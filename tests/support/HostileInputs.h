@@ -6,6 +6,7 @@
 // rows or of huge declared sizes. Large cases are made, never stored.
 
 #include <QByteArray>
+#include <QString>
 
 #include <functional>
 
@@ -89,6 +90,44 @@ inline QByteArray packetOfManyFields(int fields, int rows,
     for (int r = 0; r < rows; ++r)
         text += "<ROW" + (rowAttributes ? rowAttributes(r) : QByteArray()) + "/>";
     return text + "</ROWDATA></DATAPACKET>";
+}
+
+// "$a x $a x ...": count subfield marks, each with its one-letter value.
+inline QString manyMarks(int count)
+{
+    return QStringLiteral("$a x ").repeated(count).trimmed();
+}
+
+// A transformation script of rows "AL" rows that each turn every "x" of a
+// 245 into width of them: one "x" grows to width ^ rows.
+inline QByteArray growingScript(int rows, int width = 255)
+{
+    QByteArray text = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>"
+                      "<DATAPACKET Version=\"2.0\"><METADATA><FIELDS>";
+    for (const char *field :
+         {"Action", "ActionZone", "ActionI1", "ActionI2", "ActionCode", "ActionValue", "NewZone",
+          "NewI1", "NewI2", "NewCode", "NewValue", "ConditionZone", "ConditionI1", "ConditionI2",
+          "ConditionOperator", "ConditionValue"})
+        text += "<FIELD attrname=\"" + QByteArray(field) + "\" fieldtype=\"string\" WIDTH=\"" +
+                QByteArray::number(qMax(width, 3)) + "\"/>";
+    text += "<FIELD attrname=\"Sequence\" fieldtype=\"i4\"/></FIELDS><PARAMS/></METADATA><ROWDATA>";
+    for (int i = 1; i <= rows; ++i)
+        text += "<ROW Action=\"AL\" ActionZone=\"245\" ActionI1=\"#\" ActionI2=\"#\" "
+                "ActionValue=\"x\" NewI1=\"#\" NewI2=\"#\" NewValue=\"" +
+                QByteArray(width, 'x') + "\" ConditionI1=\"#\" ConditionI2=\"#\" Sequence=\"" +
+                QByteArray::number(i) + "\"/>";
+    return text + "</ROWDATA></DATAPACKET>";
+}
+
+// A translation file of count windows W0, W1, ..., each with one text.
+inline QByteArray manyWindowsTranslation(int count)
+{
+    QByteArray text;
+    for (int i = 0; i < count; ++i) {
+        const QByteArray n = QByteArray::number(i);
+        text += "W" + n + "\tIDS_1\tfr " + n + "\ten " + n + "\tde " + n + "\n";
+    }
+    return text;
 }
 
 } // namespace hostile
