@@ -54,6 +54,7 @@ void TfWaitForResults::ResetRows()
     ui.LInfos->hide();
     for (int n = 1; n <= RowCount; ++n) {
         SiteLabel(n)->hide();
+        SiteLabel(n)->setToolTip(QString());
         QProgressBar *bar = ProgressBar(n);
         bar->hide();
         bar->setValue(0);
@@ -70,8 +71,26 @@ void TfWaitForResults::ShowSite(int n, const QString &text)
     if (!label)
         return;
     label->setText(text);
+    label->setToolTip(QString());
     label->show();
     ProgressBar(n)->show();
+    FitRows();
+}
+
+void TfWaitForResults::ShowFailedSite(int n, const QString &line)
+{
+    QLabel *label = SiteLabel(n);
+    if (!label)
+        return;
+    label->setText(label->fontMetrics().elidedText(line, Qt::ElideRight, label->width()));
+    label->setToolTip(line);
+    label->show();
+    ProgressBar(n)->hide();
+    FitRows();
+}
+
+void TfWaitForResults::FitRows()
+{
     // Rows keep their places whichever reports first: the window reaches
     // below the lowest row shown.
     int lowest = 0;

@@ -40,6 +40,9 @@ public:
     // P<n> appears, the window growing to show the rows down to the lowest
     // one shown. A site beyond the tenth shows the note instead.
     void ShowSite(int n, const QString &text);
+    // The site of row n failed: its row shows the line, elided to the row
+    // with the whole of it as tip, and no bar.
+    void ShowFailedSite(int n, const QString &line);
 
     // "Stop": the main search is told to stop, and pending events run.
     void BStopClick();
@@ -55,6 +58,8 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    void FitRows();
+
     IMainWindow &fMainWindow;
 };
 

@@ -179,8 +179,19 @@ void TResultTreeModel::SetIndexList(bool on)
 
 QString TResultTreeModel::NodeText(const TRecord &entry, int childCount)
 {
-    if (childCount > 0 && !entry.Author().isEmpty())
-        return entry.Author() + u" ("_s + QString::number(childCount) + u')';
+    if (childCount > 0) {
+        const QString author = entry.Author();
+        // The punctuation that ended the heading inside its field ("Corvaz,
+        // Maëlle," before the dates) does not belong before the count; a
+        // full stop may end an initial and stays.
+        QStringView heading(author);
+        while (!heading.isEmpty() && QStringView(u" ,;:/").contains(heading.back()))
+            heading.chop(1);
+        if (heading.isEmpty())
+            heading = QStringView(author);
+        if (!heading.isEmpty())
+            return heading.toString() + u" ("_s + QString::number(childCount) + u')';
+    }
     const QString isbd = entry.ISBD();
     if (isbd.size() <= 120)
         return isbd;

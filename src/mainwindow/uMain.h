@@ -13,6 +13,7 @@
 #include <QHash>
 #include <QMainWindow>
 #include <QPointer>
+#include <QSet>
 #include <QStringList>
 
 #include "dialogs/uSplash.h"
@@ -392,9 +393,14 @@ private:
     void SetBusyCursor(bool busy);
     void cbSortChange(int index);
     int ProgressRow(const QString &site) const;
-    // An error line of a site: in the progress window's error list, and in
-    // the site's row while it shows nothing else.
+    // A site's failure: its line (the site and the reason) in the progress
+    // window's error list and, elided, in the site's row, whose bar goes;
+    // kept for the hand-over, which names every failed site.
     void ShowSiteError(const QString &site, const QString &line);
+    // After the hand-over: the failed sites with their reasons in the
+    // status line, or in a message when no record came back; "0 rec." only
+    // when a site answered.
+    void ReportSearchOutcome();
 
     std::unique_ptr<IMainWindow> fForDialogs;
     std::unique_ptr<IRecordMemo> fMemoX;
@@ -421,6 +427,9 @@ private:
     // over or the search is stopped; the runner's reports count only then.
     bool fSearchRunning = false;
     QHash<QString, int> fProgressRows;
+    // The failure lines of this search, one per site, in the order they came.
+    QStringList fSiteFailures;
+    QSet<QString> fFailedSites;
     bool fBusyCursor = false;
 };
 

@@ -280,16 +280,22 @@ void TfMain::BuildZ3950Query()
             QString text = rtl::Trim(edit->text());
             text = rtl::StringReplace(text, u"\"\""_s, u"\""_s);
             text = rtl::StringReplace(text, u": "_s, u" "_s);
-            edit->setText(text);
             // A number and a colon before the term give its use attribute;
             // any other colon belongs to the term.
             const qsizetype colon = text.indexOf(u':');
-            if (colon >= 0 && allDigits(text.left(colon))) {
+            const bool prefixed = colon >= 0 && allDigits(text.left(colon));
+            if (prefixed)
                 *attributes[n - 1] = text.left(colon);
-                *terms[n - 1] = text.mid(colon + 1);
-            } else {
-                *terms[n - 1] = text;
+            QString term = prefixed ? text.mid(colon + 1) : text;
+            // An ISBN or ISSN is its digits: the hyphens and blanks typed
+            // with it would make the catalogue find nothing.
+            if (*attributes[n - 1] == u"7"_s || *attributes[n - 1] == u"8"_s) {
+                term.remove(u'-');
+                term.remove(u' ');
+                text = prefixed ? text.left(colon + 1) + term : term;
             }
+            edit->setText(text);
+            *terms[n - 1] = term;
         }
     } else {
         z.QueryString = SearchPage->ui.eSearchString1->text();
@@ -430,6 +436,8 @@ void TfMain::bLaunchClick()
     // results away under it.
     fSearchRunning = true;
     fProgressRows.clear();
+    fSiteFailures.clear();
+    fFailedSites.clear();
     page.BLaunch->setEnabled(false);
     ui.aEmpty->setEnabled(false);
     if (Z3950->Attribute1 == u"1035"_s && text(page.eSearchString2).isEmpty() &&
@@ -449,12 +457,17 @@ void TfMain::bLaunchClick()
         ShowMessage(QString::fromUtf8(e.what()));
         return;
     }
+    // "Lancer" stays usable while the sites run: pressed again, it says the
+    // search is busy and gives it up.
+    page.BLaunch->setEnabled(true);
     // Nothing was handed out (an index scan, or no site could be searched):
     // the search is over already.
     if (Z3950Thrd->Count() == 0) {
         EndSearchState();
         if (fWaitForResults->isVisible())
             fWaitForResults->AnimStop();
+        if (!Z3950->Scan)
+            ReportSearchOutcome();
     }
 }
 
@@ -482,7 +495,7 @@ void TfMain::SearchZ3950Local()
         z.Attribute1 = firstAttribute;
         const QString site = TextAfterTag(SiteItemText(item));
         if (!z.LoadFromProfile(site)) {
-            wait.MErrors->appendPlainText(site + u" = no site profile"_s);
+            ShowSiteError(site, site + u" = no site profile"_s);
             continue;
         }
         if (!z.isSRU && z.QueryString.isEmpty()) {
@@ -501,7 +514,7 @@ void TfMain::SearchZ3950Local()
             SRU->MapSRUIndex(&z);
             if (SRU->Index1.isEmpty()) {
                 // The other sites still run.
-                wait.MErrors->appendPlainText(z.HostName + u": Index Z39.50 "_s + z.Attribute1 +
+                ShowSiteError(z.HostName, z.HostName + u": Index Z39.50 "_s + z.Attribute1 +
                                               u"  for a SRU "_s + u" not mapped"_s);
                 continue;
             }
@@ -519,9 +532,12 @@ void TfMain::SearchZ3950Local()
         z.SearchString2 = page.eSearchString2->text();
         z.SearchString3 = page.eSearchString3->text();
         static_cast<TSearchSettings &>(runner) = z.SearchSettings();
-        // The site keeps its row whatever number its worker has later.
-        if (!fProgressRows.contains(z.HostName))
+        // The site keeps its row whatever number its worker has later, and
+        // shows its name there while it waits for its server.
+        if (!fProgressRows.contains(z.HostName)) {
             fProgressRows.insert(z.HostName, int(fProgressRows.size()) + 1);
+            fWaitForResults->ShowSite(ProgressRow(z.HostName), z.HostName);
+        }
         runner.Add(z.isSRU, z.HostName, z.Host, z.Port, z.Database, z.QueryString,
                    z.PreferredSyntax, z.Charset, z.CfgFilePath, z.SRUURL);
         runner.Search();
@@ -588,11 +604,11 @@ void TfMain::WMSearchProgress(const TSearchProgress &progress)
     if (!label || !bar)
         return;
     if (progress.What == TSearchProgress::Hits) {
-        const QString text = progress.Site + u" = "_s + QString::number(progress.Value);
-        if (bar->isHidden())
-            fWaitForResults->ShowSite(progress.Row, text);
-        else
-            label->setText(text);
+        // A site that failed keeps its reason in its row.
+        if (fFailedSites.contains(progress.Site))
+            return;
+        fWaitForResults->ShowSite(progress.Row,
+                                  progress.Site + u" = "_s + QString::number(progress.Value));
         // A range of 0 to 0 would make a busy bar: a site without hits has
         // a bar of one that stays empty.
         const qint64 records = std::min<qint64>(Z3950->MaxRec, progress.Value);
@@ -639,13 +655,17 @@ void TfMain::Z3950ThrdEndSearch(const TZ3950ThrdEvent &)
 void TfMain::ShowSiteError(const QString &site, const QString &line)
 {
     fWaitForResults->ui.MErrors->appendPlainText(line);
-    // A site that never counted its hits shows its error in its own row,
-    // so that no row is left empty between the others.
+    if (!fFailedSites.contains(site)) {
+        fFailedSites.insert(site);
+        fSiteFailures.append(line);
+    }
+    if (!fProgressRows.contains(site))
+        return;
     const int row = ProgressRow(site);
     if (row > TfWaitForResults::RowCount)
         fWaitForResults->ui.LInfos->show();
-    else if (fWaitForResults->ProgressBar(row)->isHidden())
-        fWaitForResults->ShowSite(row, line);
+    else
+        fWaitForResults->ShowFailedSite(row, line);
 }
 
 void TfMain::Z3950ThrdError(const TZ3950ThrdEvent &e)
@@ -655,8 +675,9 @@ void TfMain::Z3950ThrdError(const TZ3950ThrdEvent &e)
 
 void TfMain::Z3950ThrdThreadException(const TZ3950ThrdEvent &e)
 {
-    ShowSiteError(e.SiteName, e.SiteName + MainText(u"IDS_106"_s) + e.ExceptionClass + u": "_s +
-                                  e.ExceptionMessage);
+    // The kind of fault is the program's business, not the cataloguer's.
+    ShowSiteError(e.SiteName,
+                  e.SiteName + MainText(u"IDS_106"_s).trimmed() + u' ' + e.ExceptionMessage);
     fWaitForResults->ui.Bclose->setEnabled(true);
 }
 
@@ -697,13 +718,35 @@ void TfMain::Z3950ThrdSearchDone()
     EndSearchState();
     if (fWaitForResults->isVisible())
         fWaitForResults->AnimStop();
-    if (Z3950->RecordList.IsEmpty()) {
-        ShowMyMessage(u"0 rec."_s);
-        ui.PControl->setCurrentWidget(SearchPage);
-    }
     fWaitForResults->close();
+    if (!Z3950->Scan)
+        ReportSearchOutcome();
     if (forAutoExport)
         triggerAction(this, kExportAction);
+}
+
+void TfMain::ReportSearchOutcome()
+{
+    const QString failures = fSiteFailures.join(u'\n');
+    SetStatusPanel(3, fSiteFailures.join(u"; "_s).simplified());
+    if (!fPanels.isEmpty())
+        fPanels.last()->setToolTip(failures);
+    if (!Z3950->RecordList.IsEmpty())
+        return;
+    // The counter of an earlier search goes with its records.
+    SetStatusPanel(1, u"0/0"_s);
+    ui.PControl->setCurrentWidget(SearchPage);
+    // "No record" is a finding only when some site could answer.
+    bool answered = false;
+    for (auto it = fProgressRows.cbegin(); it != fProgressRows.cend() && !answered; ++it)
+        answered = !fFailedSites.contains(it.key());
+    QStringList lines;
+    if (answered)
+        lines << u"0 rec."_s;
+    if (!failures.isEmpty())
+        lines << EscapeForMessage(failures);
+    if (!lines.isEmpty())
+        ShowMyMessage(lines.join(u"<br>"_s));
 }
 
 // ---------------------------------------------------------------------------
@@ -750,6 +793,7 @@ void TfMain::aEmptyExecute()
     SetStatusPanel(1, u"0/0"_s);
     SetStatusPanel(2, QString());
     SetStatusPanel(3, QString());
+    fPanels.last()->setToolTip(QString());
     for (QComboBox *option : SearchPage->OptionCombos())
         option->setCurrentIndex(-1);
     SRU->Clear();

@@ -18,6 +18,7 @@
 #include "search/uZ3950compo.h"
 
 #include <QFileInfo>
+#include <QFontDatabase>
 #include <QListWidget>
 #include <QStyle>
 
@@ -348,6 +349,13 @@ void TfMain::LoadFontsAndStyle()
     }
     const TFontDescription &description = Z3950->Font();
     QFont font(description.Name);
+    // The settings name Windows families ("Arial Unicode MS"); where the one
+    // named is not installed, a fixed-width family takes its place, so that
+    // the positions of 008 and the indicators line up.
+    if (!QFontDatabase::hasFamily(description.Name)) {
+        font.setFamilies({description.Name, u"DejaVu Sans Mono"_s});
+        font.setStyleHint(QFont::Monospace);
+    }
     if (description.Size > 0)
         font.setPointSize(description.Size);
     for (QWidget *w : std::initializer_list<QWidget *>{

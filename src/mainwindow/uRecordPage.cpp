@@ -248,6 +248,8 @@ void TfMain::SetUpRecordPanels()
 
     // The leader.
     for (QComboBox *combo : {record.CType, record.CBibLevel}) {
+        // No record, no leader values.
+        emptyCombo(combo);
         combo->view()->setMinimumWidth(260);
         connect(combo, &QComboBox::activated, this, &TfMain::CTypeChange);
         connect(combo->lineEdit(), &QLineEdit::textEdited, this, &TfMain::CTypeChange);

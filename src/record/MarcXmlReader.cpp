@@ -372,6 +372,9 @@ struct MarcXmlReader::Private
     std::size_t fieldDepth = 0;
     QByteArray line;
     qsizetype subfieldStart = 0;
+    // The blank that parts a subfield from the next one; the last
+    // subfield's goes, as a field read from ISO 2709 ends with its data.
+    bool separatorPending = false;
     qsizetype valueStart = 0;
     qsizetype runStart = 0;
 
@@ -513,6 +516,7 @@ void MarcXmlReader::Private::beginField(Field kind, std::size_t depth, const xml
             appendIndicator(attributes, count, "ind2");
             line.append(' ');
         }
+        separatorPending = false;
     }
     field = kind;
     fieldDepth = depth;
@@ -534,6 +538,8 @@ void MarcXmlReader::Private::endField(std::size_t depth)
         field = Field::None;
         break;
     case Field::Data:
+        if (separatorPending && line.endsWith(' '))
+            line.chop(1);
         record.record.lines.append(QString::fromUtf8(line));
         field = Field::None;
         break;
@@ -541,10 +547,12 @@ void MarcXmlReader::Private::endField(std::size_t depth)
         cleanFrom(valueStart);
         if (form == LineForm::Import && line.size() > valueStart && line.endsWith('.'))
             line.chop(1);
-        if (form == LineForm::Record && line.size() == valueStart)
+        if (form == LineForm::Record && line.size() == valueStart) {
             line.truncate(subfieldStart);
-        else
+        } else {
             line.append(' ');
+            separatorPending = true;
+        }
         field = Field::Data;
         fieldDepth = depth - 1;
         break;

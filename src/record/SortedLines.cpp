@@ -24,6 +24,13 @@ void SortLines(QStringList &lines, bool dropDuplicates)
     lines.erase(last, lines.end());
 }
 
+void SortLinesByTag(QStringList &lines)
+{
+    std::stable_sort(lines.begin(), lines.end(), [](const QString &a, const QString &b) {
+        return QStringView(a).left(3).compare(QStringView(b).left(3)) < 0;
+    });
+}
+
 bool AddSortedLine(QStringList &lines, const QString &line)
 {
     const auto at = std::lower_bound(lines.begin(), lines.end(), line, lessText);

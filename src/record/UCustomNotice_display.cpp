@@ -604,7 +604,7 @@ void TCustomNotice::LoadTextISBD(TDisplayMode aDisplay)
         const QString t = JoinLines(Trim(text), u";"_s);
         if (t.isEmpty())
             return;
-        d[index] = d.at(index).isEmpty() ? t : d.at(index) + u". - "_s + t;
+        d[index] = d.at(index).isEmpty() ? t : JoinIsbdAreas(d.at(index), t);
     };
 
     qsizetype L = 0;

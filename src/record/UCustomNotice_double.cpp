@@ -13,6 +13,7 @@
 
 #include "record/UCustomNotice.h"
 
+#include "record/SortedLines.h"
 #include "record/nubUtils.h"
 
 #include "platform/RtlText.h"
@@ -30,12 +31,9 @@ QString tagOf(const QString &line)
     return rtl::Copy(line, 1, 3);
 }
 
-// Lines sorted by tag; lines of one tag keep their order.
 QStringList sortedByTag(QStringList lines)
 {
-    std::stable_sort(lines.begin(), lines.end(), [](const QString &a, const QString &b) {
-        return rtl::CompareStr(tagOf(a), tagOf(b)) < 0;
-    });
+    SortLinesByTag(lines);
     return lines;
 }
 

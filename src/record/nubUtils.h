@@ -220,6 +220,10 @@ QString JoinLines(const QString &text, const QString &separator);
 // first, or first + ". " + second when second is not empty.
 QString AppendWithPeriod(const QString &first, const QString &second);
 
+// The ISBD area separator ". - " between two areas; a full stop that ends the
+// first area (an abbreviation: "2e éd.") serves as the separator's own.
+QString JoinIsbdAreas(const QString &first, const QString &second);
+
 // ---------------------------------------------------------------------------
 // Replacement and macros
 

@@ -146,6 +146,11 @@ QString AppendWithPeriod(const QString &first, const QString &second)
     return second.isEmpty() ? first : first + u". "_s + second;
 }
 
+QString JoinIsbdAreas(const QString &first, const QString &second)
+{
+    return first + (first.endsWith(u'.') ? u" - "_s : u". - "_s) + second;
+}
+
 // ---------------------------------------------------------------------------
 // Replacement and macros
 

@@ -234,8 +234,9 @@ QString decodeMarc8(QStringView text, Marc8Decoder &decoder)
 
 Iso2709Reader::Iso2709Reader(TCharset charset, Iso2709Import import)
     : m_step(stepOf(charset, import))
-    , m_normalize((import == Iso2709Import::WholeFile &&
-                   (charset == TCharset::ISO646 || charset == TCharset::ISO5426)))
+    // The whole-file import makes entries without the display road, which
+    // composes characters: it composes them itself.
+    , m_normalize(import == Iso2709Import::WholeFile)
 {}
 
 Iso2709Reader::~Iso2709Reader() = default;
@@ -456,7 +457,7 @@ void TZ3950::LoadISO2709File(const QString &FileName, int Limit, QString &result
         }
         QStringList lines = rtl::SplitListText(text);
         if (SortZone)
-            SortLines(lines, false);
+            SortLinesByTag(lines);
         text = rtl::Trim(rtl::ListText(lines));
         if (sLog && !(lines.isEmpty() ? QString() : lines.first()).startsWith(u"001"_s)) {
             sLog->append(text);

@@ -247,13 +247,16 @@ void TZ3950::displayLines(int Index, QStringList lines, bool empty, bool KeepOri
         return;
     }
 
-    // Clean-up.
-    for (QString &line : lines)
+    // Clean-up. A record has one text whichever road it came by (a search,
+    // a file, MARCXML): its characters composed (NFC).
+    for (QString &line : lines) {
         if (line.contains(QChar(0x00DE))) // "Þ"
             line.remove(QChar(0x00DE));
+        line = line.normalized(QString::NormalizationForm_C);
+    }
     trimLines(lines);
     if (!Notice->isSorted(lines))
-        SortLines(lines, false);
+        SortLinesByTag(lines);
     if (!lines.isEmpty() && lines.first().isEmpty())
         lines.removeFirst();
 
@@ -330,25 +333,25 @@ void TZ3950::displayLines(int Index, QStringList lines, bool empty, bool KeepOri
                 display += u" / "_s + n.Responsability;
             display = StripSubfieldCodes(display);
             if (wanted(TZones::oEd, n.EdNew))
-                display += u". - "_s + n.EdNew;
+                display = JoinIsbdAreas(display, n.EdNew);
             if (wanted(TZones::oAdr, n.Edition))
-                display += u". - "_s + n.Edition;
+                display = JoinIsbdAreas(display, n.Edition);
             if (wanted(TZones::oCollation, n.Collation))
-                display += u". - "_s + n.Collation;
+                display = JoinIsbdAreas(display, n.Collation);
             if (wanted(TZones::oReview, n.InReview))
-                display += u". - "_s + n.InReview;
+                display = JoinIsbdAreas(display, n.InReview);
             if (n.Series.count() > 0 && wanted(TZones::oCollection, n.Series.object(0)->Name490))
-                display += u". - ("_s + n.Series.object(0)->Name490 + u')';
+                display = JoinIsbdAreas(display, u'(' + n.Series.object(0)->Name490 + u')');
             if (DisplayOptions.contains(TZones::oISBN)) {
                 const QString isbn = isbnPart(n.ISBN);
                 if (!isbn.isEmpty())
-                    display += u". - "_s + isbn;
+                    display = JoinIsbdAreas(display, isbn);
             }
             if (DisplayOptions.contains(TZones::oNotes) && !n.Notes.isEmpty() &&
                 n.title != u"---"_s)
                 display += kCrLf + rtl::ListText(n.Notes);
             if (wanted(TZones::oCallNumber, n.OvraNumber))
-                display += u". - ("_s + n.OvraNumber + u')';
+                display = JoinIsbdAreas(display, u'(' + n.OvraNumber + u')');
             if (DisplayOptions.contains(TZones::oItems) && n.Items.count() > 0) {
                 display += kCrLf;
                 for (const auto &entry : n.Items) {

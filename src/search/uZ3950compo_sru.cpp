@@ -21,6 +21,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QRegularExpression>
 #include <QSaveFile>
 
 using namespace Qt::StringLiterals;
@@ -110,6 +111,15 @@ QString safeFileNamePart(const QString &text)
     for (const QChar c : text)
         out += (c.isLetterOrNumber() && c.unicode() < 128) || c == u'-' ? c : u'_';
     return out.isEmpty() ? u"site"_s : out;
+}
+
+// The ISBD separator " - " left before a tag by some servers goes; a
+// hyphen that ends data ("1904- " in an author's dates) stays.
+QString withoutTrailingSeparators(const QString &text)
+{
+    static const QRegularExpression separator(u"(?<=\\s)- <"_s);
+    QString out = text;
+    return out.replace(separator, u"<"_s);
 }
 
 } // namespace
@@ -331,7 +341,7 @@ QString TSRU::LoadRec(bool AddToList)
     QString text = rtl::Trim(XML);
     for (const QString &gone : {u">>"_s, u"<<"_s, u"<->"_s})
         text = replaceAll(text, gone, QString());
-    text = replaceAll(text, u"- <"_s, u"<"_s);
+    text = withoutTrailingSeparators(text);
     m_recordsRead = 0;
     if (!Z3950 || text.isEmpty())
         return {};
@@ -350,7 +360,7 @@ QString TSRU::LoadRec(bool AddToList)
         text = replaceAll(text, u"</slim:"_s, u"</"_s);
         text = replaceAll(text, u"<slim:"_s, u"<"_s);
     }
-    text = replaceAll(text, u"- <"_s, u"<"_s);
+    text = withoutTrailingSeparators(text);
 
     TXMLCursor cursor;
     try {

@@ -12,7 +12,9 @@ using namespace Qt::StringLiterals;
 namespace {
 
 // A term as it goes into the address: trimmed, quoted as a phrase outside a
-// JSON site unless the cataloguer quoted it, percent-encoded as UTF-8.
+// JSON site unless the cataloguer quoted it, percent-encoded as UTF-8. A
+// JSON service's query reads "-" as "not", so a hyphen goes there as an en
+// dash; CQL takes a hyphen inside a term as a hyphen.
 QString encodeTerm(const QString &term, bool json)
 {
     QString t = rtl::Trim(term);
@@ -22,7 +24,7 @@ QString encodeTerm(const QString &term, bool json)
         t = u'"' + t + u'"';
     t = QString::fromLatin1(URLEncodeUTF8(t));
     t = rtl::StringReplace(t, u"%253D"_s, u"%3D"_s);
-    return rtl::StringReplace(t, u"-"_s, u"%e2%80%93"_s);
+    return json ? rtl::StringReplace(t, u"-"_s, u"%e2%80%93"_s) : t;
 }
 
 // An index as typed ("Title : dc.title") or as mapped ("dc.title"), made the

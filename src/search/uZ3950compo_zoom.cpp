@@ -231,7 +231,6 @@ int TZ3950::Search()
                         finishRecord(s);
                         if (OnRenderRecord)
                             OnRenderRecord(this);
-                        s = s.normalized(QString::NormalizationForm_C);
                         if (s.contains(u'\u0098')) {
                             s.replace(u'\u0098', u'|');
                             s.replace(u'\u009C', u'|');

@@ -27,6 +27,8 @@ struct Site
     QString Format = u"1"_s;
     QString Url{};
     QString Mapping{};
+    // The record syntax a Z39.50 site asks for.
+    QString Syntax = u"USMARC"_s;
 };
 
 // The window tests' program folder, with a profile of ours for each site
@@ -51,7 +53,7 @@ inline void LayOutProgramFolder(const QList<Site> &sites)
         else
             row += attr(u"Z3950HOST"_s, u"127.0.0.1"_s) +
                    attr(u"Z3950PORT"_s, QString::number(s.Port)) + attr(u"Z3950DB"_s, s.Database) +
-                   attr(u"Z3950CHARSET"_s, u"UTF8"_s) + attr(u"Z3950SYNTAX"_s, u"USMARC"_s);
+                   attr(u"Z3950CHARSET"_s, u"UTF8"_s) + attr(u"Z3950SYNTAX"_s, s.Syntax);
         row += attr(u"XMLI1"_s, u"0"_s) + u"/>"_s;
         testsupport::writeFile(
             program.filePath(u"cfg"_s + s.Name + u".xml"_s),

@@ -12,6 +12,10 @@
 #include "mainwindow/uSearchPage.h"
 #include "platform/Registry.h"
 
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QFontMetrics>
+
 using namespace Qt::StringLiterals;
 using namespace guitest;
 
@@ -141,4 +145,25 @@ TEST_F(Styles, TheFontOfTheSettingsGoesToTheTermFieldsAndRecordViews)
         EXPECT_EQ(w->font().pointSize(), 11) << w->objectName().toStdString();
     }
     EXPECT_NE(fMain->SearchPage->ui.lbSiteMain->font().family(), u"DejaVu Sans Mono"_s);
+}
+
+// The settings' own family (a Windows one) is not installed here: the record
+// views and term fields still get a fixed-width family, so that 008
+// positions and indicators line up.
+TEST_F(Styles, AFamilyThatIsNotInstalledGivesWayToAFixedWidthOne)
+{
+    writeSettings({{u"Font"_s, u"Arial Unicode MS"_s}});
+    StartedProgram program;
+    ASSERT_TRUE(program.started());
+    ASSERT_FALSE(QFontDatabase::hasFamily(u"Arial Unicode MS"_s));
+    for (QWidget *w : std::initializer_list<QWidget *>{
+             fMain->SearchPage->ui.eSearchString1, fMain->RecordPage->ui.MemoX,
+             fMain->ResultPage->ui.SG, fMain->ResultPage->ui.MResultRec}) {
+        const QFontInfo shown(w->font());
+        EXPECT_TRUE(shown.fixedPitch())
+            << w->objectName().toStdString() << " " << shown.family().toStdString();
+        const QFontMetrics metrics(w->font());
+        EXPECT_EQ(metrics.horizontalAdvance(u"iiii"_s), metrics.horizontalAdvance(u"MMMM"_s))
+            << w->objectName().toStdString();
+    }
 }

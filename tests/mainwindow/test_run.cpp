@@ -230,7 +230,8 @@ TEST(DemonstrationCatalogue, EachCriterionFindsTheRecordsThatHoldItsTerm)
     }
 }
 
-TEST(Run, StartsTheCatalogueAndTheProgramAndStopsTheCatalogueAfterwards)
+// scripts/run --check once; its output.
+QString runCheck()
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
@@ -239,9 +240,27 @@ TEST(Run, StartsTheCatalogueAndTheProgramAndStopsTheCatalogueAfterwards)
     run.setProcessEnvironment(env);
     run.setProcessChannelMode(QProcess::MergedChannels);
     run.start(u"bash"_s, {sourcePath(u"scripts/run"_s), u"--check"_s});
-    ASSERT_TRUE(run.waitForFinished(240000));
+    EXPECT_TRUE(run.waitForFinished(240000));
     const QString out = QString::fromLocal8Bit(run.readAll());
-    ASSERT_EQ(run.exitCode(), 0) << out.toStdString();
+    EXPECT_EQ(run.exitCode(), 0) << out.toStdString();
+    return out;
+}
+
+QString tickedSites(const QString &out)
+{
+    return QRegularExpression(u"^Halvik: sites ticked: (.*)$"_s,
+                              QRegularExpression::MultilineOption)
+        .match(out)
+        .captured(1);
+}
+
+TEST(Run, StartsTheCatalogueAndTheProgramAndStopsTheCatalogueAfterwards)
+{
+    // A first run: the script writes the user's settings.
+    const QString settings = QStringLiteral(HALVIK_BUILD_DIR "/run/config/Brelum/halvik4.conf");
+    QFile::remove(settings);
+    const QString out = runCheck();
+    ASSERT_FALSE(HasFailure()) << out.toStdString();
 
     const QRegularExpressionMatch started =
         QRegularExpression(u"Demonstration catalogue on 127\\.0\\.0\\.1:(\\d+)"_s).match(out);
@@ -249,11 +268,7 @@ TEST(Run, StartsTheCatalogueAndTheProgramAndStopsTheCatalogueAfterwards)
     const int port = started.captured(1).toInt();
     EXPECT_TRUE(out.contains(u"Halvik: main window shown"_s)) << out.toStdString();
     // The default request that the script writes ticks DEMO, and only DEMO.
-    const QRegularExpressionMatch ticked =
-        QRegularExpression(u"^Halvik: sites ticked: (.*)$"_s, QRegularExpression::MultilineOption)
-            .match(out);
-    ASSERT_TRUE(ticked.hasMatch()) << out.toStdString();
-    EXPECT_EQ(ticked.captured(1), u"DEMO"_s);
+    EXPECT_EQ(tickedSites(out), u"DEMO"_s) << out.toStdString();
 
     // zoomsh's answer, asked before the catalogue was stopped.
     const QRegularExpressionMatch hits =
@@ -267,4 +282,13 @@ TEST(Run, StartsTheCatalogueAndTheProgramAndStopsTheCatalogueAfterwards)
         testsupport::readFile(QStringLiteral(HALVIK_BUILD_DIR "/run/program/cfgDEMO.xml"));
     EXPECT_TRUE(profile.contains("Z3950PORT=\"" + QByteArray::number(port) + "\""));
     EXPECT_FALSE(testsupport::portAnswers(port));
+
+    // The first start kept the demonstration settings, and the next start
+    // finds them so.
+    EXPECT_TRUE(testsupport::readFile(settings).contains("\nLocalSite=DEMO\n"))
+        << testsupport::readFile(settings).toStdString();
+    const QString again = runCheck();
+    EXPECT_EQ(tickedSites(again), u"DEMO"_s) << again.toStdString();
+    EXPECT_TRUE(testsupport::readFile(settings).contains("\nLocalSite=DEMO\n"))
+        << testsupport::readFile(settings).toStdString();
 }

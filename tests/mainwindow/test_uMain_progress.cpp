@@ -161,8 +161,10 @@ TEST_F(ProgressTest, OneLaunchOverSeveralCataloguesHandsEachReachableSiteOverOnc
     EXPECT_FALSE(fWaitForResults->isVisible());
     EXPECT_TRUE(Page().BLaunch->isEnabled());
     EXPECT_TRUE(fMain->ui.aEmpty->isEnabled());
+    // The records are shown, and the status line names the site that failed.
     const QStringList messages = s_program->TakeMessages();
     EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
+    EXPECT_EQ(fMain->StatusPanel(3), u"CLOSED = Connect failed"_s);
     // The sites ran side by side: far less than one site after another
     // would take (the closed port fails at once).
     EXPECT_LT(elapsed, 10000);
@@ -211,6 +213,9 @@ TEST_F(ProgressTest, ASiteWithMoreHitsThanWantedHasABarOfTheRecordsWanted)
 TEST_F(ProgressTest, NothingFoundSaysSoAndClosesTheWindow)
 {
     Tick({u"ZTEST"_s, u"DEMO"_s});
+    Page().eSearchString1->setText(u"4"_s);
+    ASSERT_TRUE(Launch());
+    ASSERT_NE(fMain->StatusPanel(1), u"0/0"_s);
     Page().eSearchString1->setText(u"0"_s);
     fMain->ui.PControl->setCurrentIndex(0);
     ASSERT_TRUE(Launch());
@@ -218,6 +223,36 @@ TEST_F(ProgressTest, NothingFoundSaysSoAndClosesTheWindow)
     EXPECT_FALSE(fWaitForResults->isVisible());
     EXPECT_EQ(fMain->ui.PControl->currentWidget(), fMain->SearchPage);
     EXPECT_EQ(fMain->Z3950->RecordList.Count(), 0);
+    EXPECT_EQ(fMain->StatusPanel(1), u"0/0"_s);
+    EXPECT_EQ(fMain->StatusPanel(3), QString());
+}
+
+TEST_F(ProgressTest, NoRecordBecauseSitesFailedNamesThemWithTheirReasons)
+{
+    struct Case
+    {
+        const char *what;
+        QStringList sites;
+        QString message;
+    };
+    const Case cases[] = {
+        {"the only site failed: its reason, no count",
+         {u"CLOSED"_s},
+         u"<br>CLOSED = Connect failed"_s},
+        {"one answered without hits, one failed",
+         {u"ZTEST"_s, u"CLOSED"_s},
+         u"<br>0 rec.<br>CLOSED = Connect failed"_s},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Tick(c.sites);
+        Page().eSearchString1->setText(u"0"_s);
+        ASSERT_TRUE(Launch());
+        EXPECT_EQ(s_program->TakeMessages(), QStringList{c.message});
+        EXPECT_FALSE(fWaitForResults->isVisible());
+        EXPECT_EQ(fMain->ui.PControl->currentWidget(), fMain->SearchPage);
+        EXPECT_EQ(fMain->StatusPanel(3), u"CLOSED = Connect failed"_s);
+    }
 }
 
 TEST_F(ProgressTest, NoDisplayKeepsTheRecordsAndSaysHowMany)
@@ -238,10 +273,15 @@ TEST_F(ProgressTest, StopEndsTheRunningSitesAndKeepsWhatCame)
     Page().eSearchString1->setText(u"6"_s);
     Page().BLaunch->click();
     // The fast site's records are collected; the other still waits.
-    ASSERT_TRUE(waitUntil([] {
-        return fMain->Z3950Thrd->RecordList.Count() == 6;
-    }));
+    ASSERT_TRUE(waitUntil([] { return fMain->Z3950Thrd->RecordList.Count() == 6; }));
     ASSERT_TRUE(fMain->SearchRunning());
+    // The waiting site's row names it.
+    QStringList rows;
+    for (int n = 1; n <= 2; ++n)
+        rows << fWaitForResults->SiteLabel(n)->text();
+    EXPECT_EQ(rows, (QStringList{u"ZSTUCK"_s, u"ZTEST = 6"_s}));
+    EXPECT_TRUE(fWaitForResults->ProgressBar(1)->isVisible());
+    guitest::saveScreenshot(fWaitForResults, u"progress-window-site-waiting"_s);
     QElapsedTimer t;
     t.start();
     fWaitForResults->ui.BStop->click();
@@ -260,13 +300,24 @@ TEST_F(ProgressTest, ASiteThatFailsNamesItselfAndLetsTheWindowBeClosed)
     Page().eSearchString1->setText(u"2"_s);
     Page().cCrit1->setCurrentIndex(1); // "Titre (4)", which the web site maps
     Page().BLaunch->click();
-    ASSERT_TRUE(waitUntil([] { return errors().startsWith(u"CLOSED-SRU: Erreur ESRUError: "_s); }))
+    ASSERT_TRUE(waitUntil([] { return errors().startsWith(u"CLOSED-SRU: Erreur "_s); }))
         << errors().toStdString();
     // Before the slow site has ended.
     EXPECT_TRUE(fMain->SearchRunning());
     EXPECT_TRUE(fWaitForResults->ui.Bclose->isEnabled());
+    // The program's own names of faults stay out of the window.
+    EXPECT_FALSE(errors().contains(u"ESRUError"_s)) << errors().toStdString();
+    // Its row: the reason, cut to the row with all of it at hand, no bar.
+    const int row = fWaitForResults->SiteLabel(1)->text().startsWith(u"CLOSED-SRU"_s) ? 1 : 2;
+    const QLabel *label = fWaitForResults->SiteLabel(row);
+    EXPECT_EQ(label->toolTip(), errors());
+    EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->width());
+    EXPECT_TRUE(fWaitForResults->ProgressBar(row)->isHidden());
+    guitest::saveScreenshot(fWaitForResults, u"progress-window-site-failed"_s);
     ASSERT_TRUE(waitUntil([] { return !fMain->SearchRunning(); }));
     EXPECT_EQ(EntriesOf(u"ZSLOW"_s), 2);
+    EXPECT_TRUE(fMain->StatusPanel(3).startsWith(u"CLOSED-SRU: Erreur "_s));
+    EXPECT_TRUE(fWaitForResults->ProgressBar(row)->isHidden());
 }
 
 TEST_F(ProgressTest, TheChosenOrderAndFilterGoWithTheSearch)

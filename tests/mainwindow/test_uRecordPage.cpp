@@ -164,6 +164,11 @@ TEST_F(RecordPanels, GoToSelectsTheEntryOfItsNumberOrNothing)
 
 TEST_F(RecordPanels, ALeaderCodeWithoutItemIsShownBare)
 {
+    // Before any record: no leader values.
+    EXPECT_TRUE(record().CType->currentText().isEmpty());
+    EXPECT_TRUE(record().CBibLevel->currentText().isEmpty());
+    EXPECT_TRUE(record().LLeader->text().isEmpty());
+
     struct Case
     {
         QString leader;

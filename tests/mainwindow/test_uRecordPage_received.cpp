@@ -62,7 +62,31 @@ const QByteArray kRecords = "00000nam a2200000 a 4500\n"
                             "110 2  $a Société d'horticulture de Genève\n"
                             "245 10 $a Bulletin du jardin\n"
                             "260    $a Genève : $b La Société, $c 2015-\n"
+                            "\n"
+                            // Decomposed accents; a local field before the
+                            // others and added entries out of alphabetical
+                            // order, as catalogues send them.
+                            "00000nam a2200000 a 4500\n"
+                            "001 RW0006\n"
+                            "008 200101s2020    sz            000 0 fre d\n"
+                            "906    $a local\n"
+                            "010    $a 2020012345\n"
+                            "100 1  $a Corvaz, Mae\xCC\x88lle, $d 1904-\n"
+                            "245 10 $a Le jardin des e\xCC\x81toiles\n"
+                            "700 1  $a Salvade\xCC\x81, Thai\xCC\x88s\n"
+                            "700 1  $a Aubert, Jean\n"
                             "\n";
+
+// The one text of a record, whichever road it came by: composed characters
+// (NFC), fields in tag order, the fields of one tag in the order received.
+MarcRecord canonical(MarcRecord record)
+{
+    for (QString &line : record.lines)
+        line = line.normalized(QString::NormalizationForm_C);
+    std::stable_sort(record.lines.begin(), record.lines.end(),
+                     [](const QString &a, const QString &b) { return a.left(3) < b.left(3); });
+    return record;
+}
 
 using Held = QHash<QString, MarcRecord>;
 
@@ -71,7 +95,7 @@ Held byId(const std::vector<MarcRecord> &records)
 {
     Held held;
     for (const MarcRecord &r : records)
-        held.insert(r.lines.value(0), r);
+        held.insert(r.lines.value(0), canonical(r));
     return held;
 }
 
@@ -138,13 +162,15 @@ protected:
             delete std::exchange(s_server, nullptr);
             return;
         }
-        LayOutProgramFolder({{u"ZEBRA"_s, s_server->port()},
-                             {u"ZEBRA-SRU"_s,
-                              0,
-                              {},
-                              u"5"_s,
-                              sruUrl(u"@QUERY@"_s, u"@MAXREC@"_s, u"@STARTPOS@"_s),
-                              u"4=dc.title"_s}});
+        LayOutProgramFolder(
+            {{u"ZEBRA"_s, s_server->port()},
+             {u"ZEBRA-XML"_s, s_server->port(), u"Default"_s, u"1"_s, {}, {}, u"XML"_s},
+             {u"ZEBRA-SRU"_s,
+              0,
+              {},
+              u"5"_s,
+              sruUrl(u"@QUERY@"_s, u"@MAXREC@"_s, u"@STARTPOS@"_s),
+              u"4=dc.title"_s}});
         s_program = new SearchProgram;
         if (!s_program->started()) {
             s_why = u"the main window did not finish its start-up"_s;
@@ -184,6 +210,16 @@ protected:
         EXPECT_TRUE(s_program->TakeMessages().isEmpty());
     }
 
+    // The file's records imported as the import window does, through the
+    // record display.
+    static void importFile()
+    {
+        TZ3950 &z = *fMain->Z3950;
+        z.Clear();
+        z.Charset = TCharset::UTF8;
+        z.LoadFromISO2709WithNoCount(s_iso2709, 0);
+    }
+
     static TResultTreeModel *model() { return fMain->TTWModel(); }
     static TResultTreeView *tree() { return fMain->ResultPage->ui.TTW; }
     static Ui::TResultPage &list() { return fMain->ResultPage->ui; }
@@ -199,9 +235,7 @@ protected:
     }
 
     // The current entry and the panels show, and the list keeps, the record
-    // as the oracle has it; the record page too when it is shown. Lines read
-    // from XML end in a blank for now: with trimmed, the lines are compared
-    // without their final blanks.
+    // as the oracle has it; the record page too when it is shown.
     static void expectShownAsHeld(const QString &step)
     {
         SCOPED_TRACE(step.toStdString());
@@ -209,7 +243,7 @@ protected:
         ASSERT_TRUE(node.isValid());
         const TRecord *entry = model()->Entry(node);
         ASSERT_TRUE(entry);
-        const QStringList lines = normalised(TfMain::EntryLines(*entry));
+        const QStringList lines = TfMain::EntryLines(*entry);
         ASSERT_FALSE(lines.isEmpty());
         const QString id = lines.first();
         SCOPED_TRACE(id.toStdString());
@@ -220,7 +254,7 @@ protected:
         EXPECT_EQ(lines, held.lines);
         EXPECT_EQ(entry->Leader(), held.leader);
         EXPECT_EQ(fMain->Z3950->ActiveRecord, model()->Data(node)->Index);
-        EXPECT_EQ(normalised(list().MResultRec->toPlainText().split(u'\n')), held.lines);
+        EXPECT_EQ(list().MResultRec->toPlainText().split(u'\n'), held.lines);
         EXPECT_EQ(record().LLeader->text(), held.leader);
         ASSERT_EQ(list().SG->rowCount(), held.lines.size() + 1);
         QStringList grid;
@@ -232,22 +266,13 @@ protected:
         }
     }
 
-    static QStringList normalised(QStringList lines)
-    {
-        if (s_trimmed)
-            for (QString &line : lines)
-                line = rtl::TrimRight(line);
-        return lines;
-    }
-
     // A cataloguer's way through the results: clicks on two entries and
     // back, the record page with the navigation buttons and a go-to, and
     // the list again.
-    static void walk(const Held &held, bool trimmed = false)
+    static void walk(const Held &held)
     {
         s_held = held;
-        s_trimmed = trimmed;
-        ASSERT_EQ(s_held.size(), 5);
+        ASSERT_EQ(s_held.size(), 6);
         s_seen.clear();
         const QList<QModelIndex> nodes = leaves();
         ASSERT_EQ(nodes.size(), s_held.size());
@@ -276,7 +301,6 @@ protected:
 
     static inline QByteArray s_iso2709;
     static inline Held s_held;
-    static inline bool s_trimmed = false;
     static inline QSet<QString> s_seen;
     static inline ZebraServer *s_server = nullptr;
     static inline SearchProgram *s_program = nullptr;
@@ -292,19 +316,54 @@ TEST_F(ReceivedRecords, ByZ3950)
 TEST_F(ReceivedRecords, BySru)
 {
     search(u"ZEBRA-SRU"_s);
-    walk(sruRecords(sruUrl(u"dc.title=jardin"_s, u"20"_s, u"1"_s)), true);
+    walk(sruRecords(sruUrl(u"dc.title=jardin"_s, u"20"_s, u"1"_s)));
+}
+
+TEST_F(ReceivedRecords, ByZ3950InXml)
+{
+    search(u"ZEBRA-XML"_s);
+    walk(zoomshRecords(s_server->port(), u"jardin"_s));
 }
 
 TEST_F(ReceivedRecords, ByFileImport)
 {
-    QTemporaryDir folder;
-    const QString file = folder.filePath(u"records.mrc"_s);
-    writeFile(file, s_iso2709);
-    TZ3950 &z = *fMain->Z3950;
-    z.Clear();
-    z.Charset = TCharset::UTF8;
-    QString imported;
-    z.LoadISO2709File(file, 0, imported, nullptr, false);
+    importFile();
     fMain->ShowGrid();
     walk(byId(lineFormRecords(marcdumpLines(s_iso2709, u"utf8"_s))));
+}
+
+// One record, one text: the entries of the Z39.50 searches (usmarc and XML)
+// and of the file import are the same, and the same as yaz-marcdump's reading
+// of the file in the one form. (The test server's SRU answer double-encodes
+// letters beyond ASCII; that road is compared with its own answer above.)
+TEST_F(ReceivedRecords, OneRecordHasOneTextByEveryRoad)
+{
+    const auto entries = [] {
+        QHash<QString, QStringList> byId;
+        for (int i = 0; i < fMain->Z3950->RecordList.Count(); ++i) {
+            const QStringList lines = TfMain::EntryLines(*fMain->Z3950->RecordList.Objects(i));
+            byId.insert(lines.value(0), lines);
+        }
+        return byId;
+    };
+    search(u"ZEBRA"_s);
+    const QHash<QString, QStringList> usmarc = entries();
+    search(u"ZEBRA-XML"_s);
+    const QHash<QString, QStringList> xml = entries();
+    importFile();
+    const QHash<QString, QStringList> fromFile = entries();
+
+    const Held oracle = byId(lineFormRecords(marcdumpLines(s_iso2709, u"utf8"_s)));
+    ASSERT_EQ(usmarc.size(), oracle.size());
+    for (auto it = oracle.cbegin(); it != oracle.cend(); ++it) {
+        SCOPED_TRACE(it.key().toStdString());
+        EXPECT_EQ(usmarc.value(it.key()), it->lines);
+        EXPECT_EQ(xml.value(it.key()), it->lines);
+        EXPECT_EQ(fromFile.value(it.key()), it->lines);
+    }
+    const QStringList six = usmarc.value(u"001 RW0006"_s);
+    EXPECT_EQ(six.mid(2),
+              (QStringList{u"010    $a 2020012345"_s, u"100 1  $a Corvaz, Maëlle, $d 1904-"_s,
+                           u"245 10 $a Le jardin des étoiles"_s, u"700 1  $a Salvadé, Thaïs"_s,
+                           u"700 1  $a Aubert, Jean"_s, u"906    $a local"_s}));
 }

@@ -201,6 +201,28 @@ TEST_F(ResultTree, TheIsbnKeepsOnlyItsNumber)
     }
 }
 
+TEST(ResultTreeHeadings, AGroupShowsItsHeadingWithoutTheFieldsPunctuation)
+{
+    struct Case
+    {
+        QString author;
+        QString text;
+    };
+    const Case cases[] = {
+        {u"Corvaz, Maëlle,"_s, u"Corvaz, Maëlle (2)"_s},
+        {u"Salvadé, Thaïs ;"_s, u"Salvadé, Thaïs (2)"_s},
+        {u"Corvaz, N."_s, u"Corvaz, N. (2)"_s},
+        {u"Corvaz, Nils"_s, u"Corvaz, Nils (2)"_s},
+        {u","_s, u", (2)"_s},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.author.toStdString());
+        TRecord entry;
+        entry.setAuthor(c.author);
+        EXPECT_EQ(TResultTreeModel::NodeText(entry, 2), c.text);
+    }
+}
+
 TEST(ResultTreeImages, FollowTheKindOfRecordAndTheVisits)
 {
     struct Case

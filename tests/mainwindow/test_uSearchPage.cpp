@@ -181,6 +181,36 @@ TEST_F(SearchPageTest, TermsCriteriaAndOptionsReachTheServerAsTheQuery)
     }
 }
 
+TEST_F(SearchPageTest, IsbnAndIssnTermsGoWithoutHyphensAndBlanks)
+{
+    struct Case
+    {
+        const char *what;
+        QString term;
+        int crit1; // 0 "ISBN (7)", 1 "Titre (4)"
+        QString expected;
+    };
+    const Case cases[] = {
+        {"an ISBN with hyphens", u"978-2-07-036822-8"_s, 0,
+         u"RPN @attrset Bib-1 @attr 1=7 9782070368228"_s},
+        {"an ISBN with blanks", u" 2 07 036822 X "_s, 0,
+         u"RPN @attrset Bib-1 @attr 1=7 207036822X"_s},
+        {"an ISSN given by its use attribute", u"8:0395-2037"_s, 1,
+         u"RPN @attrset Bib-1 @attr 1=8 03952037"_s},
+        {"a title keeps its hyphen", u"Saint-Exupéry"_s, 1,
+         u"RPN @attrset Bib-1 @attr 1=4 Saint-Exupéry"_s},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ClearPage();
+        Page().eSearchString1->setText(c.term);
+        Page().cCrit1->setCurrentIndex(c.crit1);
+        const qsizetype from = server().log().size();
+        ASSERT_TRUE(Launch());
+        EXPECT_EQ(searches(from), QStringList{c.expected}) << messages().join(u'|').toStdString();
+    }
+}
+
 TEST_F(SearchPageTest, StructureOnAllThreeGoesOnlyToTermsThatAreThere)
 {
     Ui::TSearchPage &p = Page();
@@ -312,12 +342,20 @@ TEST_F(SearchPageTest, ALaunchWhileASearchRunsIsRefusedAndStartsNothing)
     Page().BLaunch->click();
     ASSERT_TRUE(fMain->SearchRunning());
     ASSERT_EQ(fMain->Z3950Thrd->Count(), 1);
-    EXPECT_FALSE(Page().BLaunch->isEnabled());
+    EXPECT_TRUE(Page().BLaunch->isEnabled());
     EXPECT_FALSE(fMain->ui.aEmpty->isEnabled());
     EXPECT_TRUE(fWaitForResults->isVisible());
     waitUntil([] { return false; }, 300);
 
-    // Enter in a term edit still reaches the launch.
+    // "Lancer" again: the search is busy, and given up.
+    Page().BLaunch->click();
+    EXPECT_EQ(messages(), QStringList{u"<br>Occupé! Veuillez relancer la recherche"_s});
+    EXPECT_FALSE(fMain->SearchRunning());
+    EXPECT_FALSE(fWaitForResults->isVisible());
+
+    // Enter in a term edit reaches the launch the same way.
+    Page().BLaunch->click();
+    ASSERT_TRUE(fMain->SearchRunning());
     Tick({u"ZTEST"_s});
     QElapsedTimer t;
     t.start();
@@ -332,7 +370,7 @@ TEST_F(SearchPageTest, ALaunchWhileASearchRunsIsRefusedAndStartsNothing)
     EXPECT_FALSE(fWaitForResults->isVisible());
     waitUntil([] { return false; }, 500);
     EXPECT_TRUE(searches(logStart).isEmpty());
-    EXPECT_EQ(messages().size(), 1) << messages().join(u'|').toStdString();
+    EXPECT_EQ(messages().size(), 2) << messages().join(u'|').toStdString();
     EXPECT_TRUE(Page().BLaunch->isEnabled());
 }
 

@@ -187,7 +187,7 @@ TEST(MarcXmlReader, XmlSpaceKeepsBlanksAloneAsTheXmlCursorDoes)
     MarcXmlRecord record;
     ASSERT_TRUE(reader.next(record));
     EXPECT_EQ(record.lines,
-              (QStringList{u"001 "_s + control, u"500    $a "_s + a + u" $b "_s + b + u' '}));
+              (QStringList{u"001 "_s + control, u"500    $a "_s + a + u" $b "_s + b}));
 }
 
 TEST(MarcXmlReader, ReadsWhatYazMarcdumpWritesAsItReadsIt)

@@ -416,9 +416,9 @@ TEST(LoadTextISBD, FullDisplay)
     n.LoadTextISBD(TDisplayMode::Full);
     EXPECT_EQ(n.TextISBD(),
               (QStringList{u"Hugo, Victor"_s,
-                           u"Les misérables / Victor Hugo. - Nouv. éd.. - Paris : Gallimard, "
-                           u"1998. - 3 vol.. - (Folio ; 12)"_s,
-                           QString(), u"Note. - Bibliogr.. - ISBN 2-07-036002-4"_s, QString(),
+                           u"Les misérables / Victor Hugo. - Nouv. éd. - Paris : Gallimard, "
+                           u"1998. - 3 vol. - (Folio ; 12)"_s,
+                           QString(), u"Note. - Bibliogr. - ISBN 2-07-036002-4"_s, QString(),
                            u"Roman ; Paris"_s}));
 }
 
@@ -430,7 +430,7 @@ TEST(LoadTextISBD, MidAndLowLeaveOutTheirAreas)
     n.LoadTextISBD(TDisplayMode::Full); // the argument is not the level
     EXPECT_EQ(n.TextISBD(),
               (QStringList{u"Hugo, Victor"_s,
-                           u"Les misérables / Victor Hugo. - Paris : Gallimard, 1998. - 3 vol.. - "
+                           u"Les misérables / Victor Hugo. - Paris : Gallimard, 1998. - 3 vol. - "
                            u"(Folio ; 12)"_s}));
     n.DisplayMode = TDisplayMode::Low;
     n.LoadTextISBD(TDisplayMode::Full);

@@ -194,18 +194,18 @@ TEST(LoadFromXMLFile, FieldLinesOfTheImport)
                                     u"00000nam a2200000 i 4500"_s}));
     EXPECT_EQ(texts.at(0), u"001 rec-1\r\n"
                            u"008       s1999    fr            000 0 fre d\r\n"
-                           u"100 1  $a Dupont, Jean \r\n"
-                           u"245 10 $a Histoire de la ville $b Paris $c Jean Dupont \r\n"
-                           u"260    $a Paris $b \u00C9ditions du C\u0153ur, $c 1999 \r\n"_s);
+                           u"100 1  $a Dupont, Jean\r\n"
+                           u"245 10 $a Histoire de la ville $b Paris $c Jean Dupont\r\n"
+                           u"260    $a Paris $b \u00C9ditions du C\u0153ur, $c 1999\r\n"_s);
     // A missing indicator is a blank; an empty subfield stays; one full stop
     // goes; the grapheme joiner goes.
     EXPECT_EQ(texts.at(1),
               u"001 rec-2\r\n"
-              u"245 0  $a Z\u00FCrich und \u0141\u00F3d\u017A $n  $c ed. by A. Smith.. \r\n"
-              u"650  7 $a Geschichte \r\n"_s);
+              u"245 0  $a Z\u00FCrich und \u0141\u00F3d\u017A $n  $c ed. by A. Smith..\r\n"
+              u"650  7 $a Geschichte\r\n"_s);
     EXPECT_EQ(texts.at(2), u"001 rec-3\r\n"
-                           u"020    $a 9782070368228 $c $15.95 \r\n"
-                           u"245 14 $a The last title \r\n"_s);
+                           u"020    $a 9782070368228 $c $15.95\r\n"
+                           u"245 14 $a The last title\r\n"_s);
 }
 
 TEST(LoadFromXMLFile, TheSruAnswerOfARealServerGivesItsRecords)
@@ -351,8 +351,8 @@ TEST(LoadFromXMLFile, AFailingRecordIsReportedInTheErrorFileAndTheOthersAreImpor
     EXPECT_EQ(QString::fromUtf8(readFile(file)),
               u"Error in record 2: the handler failed\r\n"
               u"001 rec-2\r\n"
-              u"245 0  $a Z\u00FCrich und \u0141\u00F3d\u017A $n  $c ed. by A. Smith.. \r\n"
-              u"650  7 $a Geschichte \r\n\r\n"_s);
+              u"245 0  $a Z\u00FCrich und \u0141\u00F3d\u017A $n  $c ed. by A. Smith..\r\n"
+              u"650  7 $a Geschichte\r\n\r\n"_s);
 }
 
 TEST(LoadFromXMLFile, TheErrorFileIsNotWrittenThroughALink)
@@ -401,9 +401,9 @@ TEST(XMLToMarc, ReadsOneRecordKeepingItsValues)
     const QString record = recordsOf(collection(), u"marc"_s).at(0);
     const QString expected = u"001 rec-1\n"
                              u"008       s1999    fr            000 0 fre d\n"
-                             u"100 1  $a Dupont, Jean. \n"
-                             u"245 10 $a Histoire de la ville $b Paris. $c Jean Dupont. \n"
-                             u"260    $a Paris. $b \u00C9ditions du C\u0153ur, $c 1999. \n"_s;
+                             u"100 1  $a Dupont, Jean.\n"
+                             u"245 10 $a Histoire de la ville $b Paris. $c Jean Dupont.\n"
+                             u"260    $a Paris. $b \u00C9ditions du C\u0153ur, $c 1999.\n"_s;
     EXPECT_EQ(z->XMLToMarc(record), expected);
     EXPECT_EQ(z->Notice->Leader(), u"00714cam a2200205 a 4500"_s);
     // Wrapped in an answer, the record inside is read.
@@ -411,8 +411,8 @@ TEST(XMLToMarc, ReadsOneRecordKeepingItsValues)
     // An empty subfield is left out.
     EXPECT_EQ(z->XMLToMarc(recordsOf(collection()).at(1)),
               u"001 rec-2\n"
-              u"245 0  $a Z\u00FCrich und \u0141\u00F3d\u017A $c ed. by A. Smith... \n"
-              u"650  7 $a Ge\u034Fschichte \n"_s);
+              u"245 0  $a Z\u00FCrich und \u0141\u00F3d\u017A $c ed. by A. Smith...\n"
+              u"650  7 $a Ge\u034Fschichte\n"_s);
 }
 
 TEST(XMLToMarc, TextThatIsNotXmlComesBackUnchanged)

@@ -123,10 +123,38 @@ TEST(DisplayRecord, ShowsTheZonesAskedForAndEveryIsbn)
                      true, false);
     ASSERT_EQ(z->RecordList.Count(), 1);
     EXPECT_EQ(z->GetRecord(0)->ISBD(),
-              u"The title / Ann Author.. - 2nd ed.. - Paris : Pub, 2001.. - 99 p.. - (A series). - "
+              u"The title / Ann Author. - 2nd ed. - Paris : Pub, 2001. - 99 p. - (A series). - "
               u"ISBN 978-3-16-148410-0. - 0-306-40615-2. - 2-07-036822-X"_s);
     // Every "Þ" is gone from the entry as well.
     EXPECT_FALSE(z->GetRecord(0)->MARC().contains(u'\u00DE'));
+}
+
+// The area separator ". - " takes the place of a full stop an area ends with.
+TEST(DisplayRecord, AnAreasOwnFullStopIsNotDoubled)
+{
+    struct Case
+    {
+        const char *what;
+        QStringList fields;
+        QString display;
+    };
+    const Case cases[] = {
+        {"an abbreviation ends the edition",
+         {u"245 10 $a Voyages / $c Nils Corvaz"_s, u"250    $a 2e \u00E9d."_s,
+          u"260    $a London : $b Dent, $c 1990"_s},
+         u"Voyages / Nils Corvaz. - 2e \u00E9d. - London : Dent, 1990"_s},
+        {"no area ends with a full stop",
+         {u"245 10 $a Voyages / $c Nils Corvaz"_s, u"250    $a 2nd ed"_s,
+          u"260    $a London : $b Dent, $c 1990"_s, u"300    $a 99 p"_s},
+         u"Voyages / Nils Corvaz. - 2nd ed. - London : Dent, 1990. - 99 p"_s},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        auto z = component();
+        z->DisplayRecord(0, crlf(QStringList{u"001 b1"_s} + c.fields), true, false);
+        ASSERT_EQ(z->RecordList.Count(), 1);
+        EXPECT_EQ(z->GetRecord(0)->ISBD(), c.display);
+    }
 }
 
 TEST(DisplayRecord, ShowsTheItemsWithTheirLocationNames)
@@ -153,6 +181,40 @@ TEST(DisplayRecord, WithoutZonesTheDisplayIsTheRecordText)
     z->DisplayRecord(0, u"001 b1\r\n245 10 $a Title"_s, true, false);
     ASSERT_EQ(z->RecordList.Count(), 1);
     EXPECT_EQ(z->GetRecord(0)->ISBD(), u"001 b1\r\n245 10 $a Title\r\n"_s);
+}
+
+// Whichever road a record came by, its entry holds one text: fields in tag
+// order, the fields of one tag in the order received (the order of added
+// entries is data), characters composed.
+TEST(DisplayRecord, TheEntryHoldsFieldsInTagOrderAndComposedCharacters)
+{
+    struct Case
+    {
+        const char *what;
+        QStringList received;
+        QStringList entry;
+    };
+    const Case cases[] = {
+        {"local field first, added entries out of alphabetical order",
+         {u"001 b1"_s, u"906    $a local"_s, u"010    $a 2001012345"_s, u"245 10 $a Title"_s,
+          u"700 1  $a Bernard, B."_s, u"700 1  $a Aubert, A."_s},
+         {u"001 b1"_s, u"010    $a 2001012345"_s, u"245 10 $a Title"_s, u"700 1  $a Bernard, B."_s,
+          u"700 1  $a Aubert, A."_s, u"906    $a local"_s}},
+        {"decomposed letters",
+         {u"001 b2"_s, u"245 10 $a E\u0301toiles du jardin"_s, u"700 1  $a Corvaz, Mae\u0308lle"_s},
+         {u"001 b2"_s, u"245 10 $a \u00C9toiles du jardin"_s, u"700 1  $a Corvaz, Ma\u00EBlle"_s}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const QString &syntax : {u"USMARC"_s, u"XML"_s}) {
+            SCOPED_TRACE(syntax.toStdString());
+            auto z = component();
+            z->PreferredSyntax = syntax;
+            z->DisplayRecord(0, crlf(c.received), true, false);
+            ASSERT_EQ(z->RecordList.Count(), 1);
+            EXPECT_EQ(rtl::SplitListText(z->GetRecord(0)->MARC()), c.entry);
+        }
+    }
 }
 
 // A profile table that is there is read before the first record; without one

@@ -164,7 +164,7 @@ TEST(BuildQueryString, TermsIndexesAndOperators)
          true,
          false,
          u"(&q:%22chat%22) "_s},
-        {"a hyphen becomes an en dash",
+        {"a hyphen stays a hyphen in CQL",
          u"Saint-Maurice"_s,
          {},
          {},
@@ -173,7 +173,17 @@ TEST(BuildQueryString, TermsIndexesAndOperators)
          {},
          true,
          false,
-         u"dc.title%3D%22Saint%e2%80%93Maurice%22"_s},
+         u"dc.title%3D%22Saint-Maurice%22"_s},
+        {"a JSON query, which reads a hyphen as \"not\", gets an en dash",
+         u"Saint-Maurice"_s,
+         {},
+         {},
+         u"title"_s,
+         {},
+         {},
+         true,
+         true,
+         u"title:Saint%e2%80%93Maurice"_s},
         {"an index typed as a label",
          u"chat"_s,
          {},
@@ -308,6 +318,27 @@ TEST(BuildQueryString, ExactMatchFollowsTheFirstTerm)
     sru.SearchString1 = u"chat"_s;
     sru.BuildQueryString();
     EXPECT_FALSE(sru.ExactMatch);
+}
+
+// The ISBD separator some servers leave at the end of a value goes; a hyphen
+// that ends data (an open date) stays.
+TEST_F(WebSearch, OnlyTheSeparatorBeforeATagGoes)
+{
+    const QByteArray answer =
+        "<?xml version=\"1.0\"?><searchRetrieveResponse><numberOfRecords>1</numberOfRecords>"
+        "<records><record><recordData><record xmlns=\"http://www.loc.gov/MARC21/slim\">"
+        "<leader>00000cam a2200000 i 4500</leader><controlfield tag=\"001\">d-1</controlfield>"
+        "<datafield tag=\"245\" ind1=\"1\" ind2=\"0\"><subfield code=\"a\">Titre. - "
+        "</subfield></datafield><datafield tag=\"700\" ind1=\"1\" ind2=\" \"><subfield "
+        "code=\"a\">Dupont, Jean,</subfield><subfield code=\"d\">1904- </subfield></datafield>"
+        "</record></recordData></record></records></searchRetrieveResponse>";
+    server.setHandler([&](const HttpRequest &) { return HttpReply::text(answer); });
+    sru.SearchSRUMain(sruTemplate(), true);
+    ASSERT_EQ(z.RecordList.Count(), 1);
+    const QStringList lines = rtl::SplitListText(z.GetRecord(0)->MARC());
+    EXPECT_TRUE(lines.contains(u"700 1  $a Dupont, Jean, $d 1904-"_s))
+        << lines.join(u'|').toStdString();
+    EXPECT_TRUE(lines.contains(u"245 10 $a Titre. "_s)) << lines.join(u'|').toStdString();
 }
 
 TEST(MapSRUIndex, IndexesFromTheProfileMapping)
@@ -509,7 +540,7 @@ TEST_F(WebSearch, RecordsInDefaultNamespacesAndUnderPrefixes)
     const QString answerText = sru.SearchSRUMain(sruTemplate(), true);
     EXPECT_EQ(entryIds(z), (QStringList{u"p-1"_s, u"p-2"_s}));
     // An empty subfield is left out.
-    EXPECT_EQ(sru.MARC, u"\r\n001 p-1\r\n245 00 $a Un \r\n001 p-2\r\n245 10 $a Deux "_s);
+    EXPECT_EQ(sru.MARC, u"\r\n001 p-1\r\n245 00 $a Un\r\n001 p-2\r\n245 10 $a Deux"_s);
     EXPECT_EQ(sru.NumberOfRecords, 2u);
     EXPECT_EQ(sru.query, u"dc.title=\"chat\""_s);
     EXPECT_EQ(answerText, QString::fromUtf8(answer));
@@ -532,7 +563,7 @@ TEST_F(WebSearch, HeadingsModeKeepsRecordsWithReferences)
     sru.SearchSRUMain(sruTemplate(), true);
     ASSERT_EQ(z.RecordList.Count(), 1);
     EXPECT_EQ(z.GetRecord(0)->MARC(), u"001 a2\r\n400 1  $a Autre nom"_s);
-    EXPECT_EQ(sru.MARC, u"001 a2\r\n400 1  $a Autre nom "_s);
+    EXPECT_EQ(sru.MARC, u"001 a2\r\n400 1  $a Autre nom"_s);
 }
 
 TEST_F(WebSearch, KeyGoesOnlyToItsSiteAndIsNeverShown)
@@ -634,8 +665,8 @@ TEST_F(WebSearch, GndGivesSortedHeadingsWithTheirIdentifier)
             u"authorities?version=1.1&operation=searchRetrieve&query=@QUERY@&maximumRecords=@MAXREC@"_s,
         true);
 
-    EXPECT_EQ(lines, u"100 1  $a Goethe, Johann Wolfgang von $d 1749-1832  $0 (DE-588)118540238\r\n"
-                     u"110 2  $a Académie La Fontaine  $0 (DE-588)2-X\r\n"
+    EXPECT_EQ(lines, u"100 1  $a Goethe, Johann Wolfgang von $d 1749-1832 $0 (DE-588)118540238\r\n"
+                     u"110 2  $a Académie La Fontaine $0 (DE-588)2-X\r\n"
                      u"400 1  $a Gete, Iogann Volfgang"_s);
     EXPECT_EQ(z.RecordList.Count(), 3);
     EXPECT_EQ(server.requests().value(0).query().queryItemValue(u"query"_s, QUrl::FullyDecoded),
