@@ -48,4 +48,12 @@ public:
     virtual void EnableSuppressFilter(bool on) = 0;
     // One of the search page's search options is on.
     virtual bool SearchOptionsSet() const = 0;
+
+    // The program's message dialog; the text is HTML.
+    virtual void ShowMyMessage(const QString &html) = 0;
+    // Rebuilds the result tree from the main search's list, after a change
+    // of the list.
+    virtual void ShowGrid() = 0;
+    // The search page's option that keeps results undisplayed.
+    virtual bool NoDisplay() const = 0;
 };

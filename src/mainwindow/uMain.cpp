@@ -3,11 +3,13 @@
 #include "dialogs/IMainWindow.h"
 #include "dialogs/uConfig.h"
 #include "dialogs/uSplash.h"
+#include "dialogs/uTransform.h"
 #include "dialogs/uVericat.h"
 #include "dialogs/uWaitForResults.h"
 #include "gui/GuiMessageSink.h"
 #include "gui/LanguageDispatcher.h"
 #include "gui/ShellOpen.h"
+#include "gui/StatusPanels.h"
 #include "mainwindow/CoverLoader.h"
 #include "mainwindow/uAbout.h"
 #include "mainwindow/uRecordPage.h"
@@ -101,6 +103,9 @@ public:
         m_main.SearchPage->ui.BSuppressFilter->setEnabled(on);
     }
     bool SearchOptionsSet() const override { return m_main.SearchOptionsSet(); }
+    void ShowMyMessage(const QString &html) override { m_main.ShowMyMessage(html); }
+    void ShowGrid() override { m_main.ShowGrid(); }
+    bool NoDisplay() const override { return m_main.SearchPage->ui.cNoDisplay->isChecked(); }
 
 private:
     TfMain &m_main;
@@ -123,13 +128,7 @@ TfMain::TfMain(QWidget *parent)
     ui.PControl->addTab(ResultPage, u"Liste"_s);
     ui.PControl->addTab(SearchPage, u"Z39.50 / SRU"_s);
 
-    for (int i = 0; i < 4; ++i) {
-        auto *panel = new QLabel(this);
-        panel->setObjectName(u"sBarPanel%1"_s.arg(i));
-        panel->setMinimumWidth(i == 3 ? 0 : 160);
-        ui.sBar->addWidget(panel, i == 3 ? 1 : 0);
-        fPanels.append(panel);
-    }
+    fPanels = AddStatusPanels(ui.sBar, 4, 160);
 
     // The style's colours show behind the pages and the status panels too.
     ui.PMain->setAutoFillBackground(true);
@@ -148,6 +147,7 @@ TfMain::TfMain(QWidget *parent)
     ui.aFrench->setData(TLanguageDispatcher::French);
 
     connect(ui.aConfiguration, &QAction::triggered, this, &TfMain::aConfigurationExecute);
+    connect(ui.aModify, &QAction::triggered, this, &TfMain::aModifyExecute);
     connect(ui.About, &QAction::triggered, this, &TfMain::AboutClick);
     connect(ui.aHTMLHelp, &QAction::triggered, this, &TfMain::aHTMLHelpExecute);
     connect(ui.Quitter1, &QAction::triggered, this, &TfMain::Quitter1Click);
@@ -419,6 +419,12 @@ void TfMain::FormClose()
 void TfMain::aConfigurationExecute()
 {
     fConfig->exec();
+}
+
+void TfMain::aModifyExecute()
+{
+    TfTransform editor(ForDialogs(), this);
+    editor.exec();
 }
 
 void TfMain::AboutClick()

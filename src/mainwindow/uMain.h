@@ -331,6 +331,8 @@ public:
 
     // --- shell commands ---
     void aConfigurationExecute();
+    // The script editor, shown modally.
+    void aModifyExecute();
     void AboutClick();
     void aHTMLHelpExecute();
     void Quitter1Click();

@@ -419,18 +419,22 @@ QStringList TZ3950::TransformNotice(QStringList s1)
 
     CleanMarcText(s1);
 
-    // Placeholders. A date macro without its closing "@" is left as it is
-    // rather than expanded for ever.
-    QString text = rtl::ListText(s1);
+    return rtl::SplitListText(ExpandRecordMacros(rtl::ListText(s1), s1));
+}
+
+QString TZ3950::ExpandRecordMacros(QString text, const QStringList &lines) const
+{
+    // A date macro without its closing "@" is left as it is rather than
+    // expanded for ever.
     for (QString expanded = ExpandDateMacro(text); expanded != text;
          expanded = ExpandDateMacro(text))
         text = expanded;
     text = ReplaceAllChunked(text, u"@SITENAME@"_s, SiteName, 255);
     text = ReplaceAllChunked(text, u"@HOSTNAME@"_s, HostName, 255);
-    const QString bibId = GetZoneValue(s1, u"001"_s).value;
+    const QString bibId = GetZoneValue(lines, u"001"_s).value;
     if (!bibId.isEmpty())
         text = ReplaceAllChunked(text, u"@BIBID@"_s, bibId, 255);
-    return rtl::SplitListText(text);
+    return text;
 }
 
 QStringList TZ3950::ReplaceLocation(QStringList S)

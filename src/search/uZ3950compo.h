@@ -623,6 +623,10 @@ public:
     // A UNIMARC or INTERMARC mapping table that cannot be read throws
     // EDatabaseError to the caller.
     QStringList TransformNotice(QStringList s1);
+    // The placeholders of a record's text: every "@DATE...@" (pass after
+    // pass, until one changes nothing), "@SITENAME@" and "@HOSTNAME@", and
+    // "@BIBID@" with the 001 value of lines when they hold one.
+    QString ExpandRecordMacros(QString text, const QStringList &lines) const;
     // Names of the location codes of the item fields appended as "$7".
     QStringList ReplaceLocation(QStringList S);
 

@@ -149,6 +149,28 @@ QString composeDiaereses(const QString &line)
 
 // --- loading a row ---
 
+QList<TFieldDef> ScriptFieldDefs()
+{
+    const auto text = [](const char16_t *name, int size) {
+        return TFieldDef{QString::fromUtf16(name), TFieldType::String, size, 0};
+    };
+    const auto value = [](const char16_t *name) {
+        return TFieldDef{QString::fromUtf16(name), TFieldType::WideString, 500, 0};
+    };
+    const auto number = [](const char16_t *name) {
+        return TFieldDef{QString::fromUtf16(name), TFieldType::Integer, 0, 0};
+    };
+    return {text(u"Action", 2),        number(u"id"),
+            text(u"ActionZone", 3),    text(u"ActionI1", 1),
+            text(u"ActionI2", 1),      text(u"ActionCode", 1),
+            value(u"ActionValue"),     text(u"NewZone", 3),
+            text(u"NewI1", 1),         text(u"NewI2", 1),
+            text(u"NewCode", 1),       value(u"NewValue"),
+            text(u"ConditionZone", 3), text(u"ConditionI1", 1),
+            text(u"ConditionI2", 1),   text(u"ConditionOperator", 2),
+            value(u"ConditionValue"),  number(u"Sequence")};
+}
+
 void TTransform::Clear()
 {
     for (TCustomZone *z : {&ZoneLine.Source, &ZoneLine.Condition, &ZoneLine.NewSource}) {
@@ -191,6 +213,14 @@ void TTransform::Load(const TClientDataSet &D)
     if (rtl::Trim(Action) == u"PK"_s && PKey == 0) {
         PKey = rtl::StrToInt(a.Value.mid(keyNumberStart(a.Value)));
     }
+}
+
+void TTransform::RunRow(const TClientDataSet &script, const QStringList &lines, TZ3950 &Z3950)
+{
+    Clear();
+    Load(script);
+    Source = lines;
+    Transform(Z3950, Z3950.SiteName, Z3950.HostName);
 }
 
 // --- the condition ---
@@ -1023,14 +1053,11 @@ void TZ3950::TransformScript(QString &raw_data, QString &Ldr, TZ3950 &Z)
         bool refused = false;
         try {
             for (script.First(); !script.Eof(); script.Next()) {
-                engine.Clear();
-                engine.Load(script);
-                if (rtl::Trim(engine.Action) == u"LD"_s)
+                if (rtl::Trim(script.FieldText(u"Action"_s)) == u"LD"_s)
                     continue;
                 // A row that fails leaves the lines as the rows before it
                 // made them.
-                engine.Source = lines;
-                engine.Transform(Z, Z.SiteName, Z.HostName);
+                engine.RunRow(script, lines, Z);
                 if (engine.Canceled) {
                     Z.Notice->TextMARC().clear();
                     refused = true;

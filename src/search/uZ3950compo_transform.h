@@ -15,14 +15,20 @@
 // Numbers that cannot be read in "RU", "LD", "MP" and "MV" raise
 // EConvertError to the driver.
 
+#include "platform/ClientDataSet.h"
+
 #include <QChar>
 #include <QHash>
 #include <QString>
 #include <QStringList>
 
-class TClientDataSet;
 class TRecord;
 class TZ3950;
+
+// The columns of a script, in their stored order. The three values are wide
+// strings of 500 characters; older scripts declare them as 255-character
+// strings, which the script editor upgrades.
+QList<TFieldDef> ScriptFieldDefs();
 
 // One side of a rule.
 class TCustomZone
@@ -76,6 +82,11 @@ public:
     // the punctuation table of "RP" and the configuration folder in which
     // "AC" finds its index files. The two names are not used.
     void Transform(TZ3950 &Z3950, const QString &SiteName, const QString &HostName);
+
+    // One row of a script on lines, as every driver runs it: Clear, Load the
+    // current row of the script, take the lines and Transform. "LD" rows are
+    // the driver's (ModifyLeader).
+    void RunRow(const TClientDataSet &script, const QStringList &lines, TZ3950 &Z3950);
 
     // The loaded condition on Source: SourceLineNumber -1 examines every
     // line, another value only that line. LineNumber receives the matching

@@ -35,6 +35,9 @@ public:
     QComboBox &SRUSortBox() override { return sruSortBox; }
     void EnableSuppressFilter(bool on) override { suppressFilterEnabled = on; }
     bool SearchOptionsSet() const override { return searchOptions; }
+    void ShowMyMessage(const QString &html) override { messages.append(html); }
+    void ShowGrid() override { ++gridShown; }
+    bool NoDisplay() const override { return noDisplay; }
 
     TZ3950 search;
     QWidget window;
@@ -45,6 +48,9 @@ public:
     int appStyle = -1;
     bool suppressFilterEnabled = false;
     bool searchOptions = false;
+    QStringList messages;
+    int gridShown = 0;
+    bool noDisplay = false;
 };
 
 class DialogTest : public ::testing::Test

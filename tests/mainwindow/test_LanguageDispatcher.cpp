@@ -5,13 +5,18 @@
 #include "GuiTestSupport.h"
 
 #include "dialogs/uFilter.h"
+#include "dialogs/uExportBy.h"
 #include "dialogs/uFilterRecord.h"
+#include "dialogs/uTransform.h"
 #include "dialogs/uWaitForResults.h"
 #include "mainwindow/uRecordPage.h"
+#include "mainwindow/uSearchPage.h"
 #include "platform/Registry.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QMenu>
@@ -117,10 +122,15 @@ TEST(TranslationFile, EveryRowOfTheShippedFileNamesAControlOfItsWindow)
     const auto table = parsed(testsupport::readFile(sourcePath(u"resources/halvik.sib"_s)), &ok);
     ASSERT_TRUE(ok);
     halvik::CreateForms();
+    // Windows made on demand, as their commands make them.
+    TfTransform transform(fMain->ForDialogs());
+    TfExportBy exportBy;
     const QHash<QString, QWidget *> windows{{u"TfMain"_s, fMain},
                                             {u"TfWaitForResults"_s, fWaitForResults},
                                             {u"TfFilter"_s, fFilter},
-                                            {u"TfFilterRecord"_s, fFilterRecord}};
+                                            {u"TfFilterRecord"_s, fFilterRecord},
+                                            {u"TfTransform"_s, &transform},
+                                            {u"TfExportBy"_s, &exportBy}};
     for (auto window = table.cbegin(); window != table.cend(); ++window) {
         ASSERT_TRUE(windows.contains(window.key())) << window.key().toStdString();
         for (auto row = window->cbegin(); row != window->cend(); ++row) {
@@ -293,4 +303,44 @@ TEST_F(Languages, AChoiceInTheMenuRenamesEveryOpenWindowAndIsKept)
     ASSERT_TRUE(again.started());
     EXPECT_EQ(TLanguageDispatcher::Instance().ActiveLanguage(), TLanguageDispatcher::English);
     EXPECT_EQ(fMain->ui.Quitter1->text(), u"Quit"_s);
+}
+
+// After a restart in each language, the search page's criteria, the pages'
+// tabs and the record page follow it; the leader lists, which the
+// translation table gives in one form, stay as they are.
+TEST_F(Languages, EachLanguageShowsTheSearchAndRecordPagesInItAfterARestart)
+{
+    const struct
+    {
+        int language;
+        const char *name;
+        QString criterion;
+        QString tab;
+    } cases[] = {
+        {1, "fr", u"Titre (4)"_s, u"Notice - HTML"_s},
+        {2, "en", u"Title (4)"_s, u"Record - HTML"_s},
+        {3, "de", u"Titel (4)"_s, u"Aufnahme - HTML"_s},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            TRegistry reg;
+            ASSERT_TRUE(reg.OpenKey(kUserKey, true));
+            reg.WriteString(u"Sites"_s, u"LOC"_s);
+            reg.WriteInteger(u"Language"_s, c.language);
+        }
+        StartedProgram program;
+        ASSERT_TRUE(program.started());
+        ASSERT_EQ(TLanguageDispatcher::Instance().ActiveLanguage(), c.language);
+        EXPECT_EQ(fMain->SearchPage->Criterion(1)->itemText(1), c.criterion);
+        EXPECT_EQ(tabText(fMain->RecordPage), c.tab);
+        const QString language = QString::fromLatin1(c.name);
+        fMain->ui.PControl->setCurrentWidget(fMain->SearchPage);
+        saveScreenshot(fMain, u"search-page-"_s + language);
+        fMain->ui.PControl->setCurrentWidget(fMain->RecordPage);
+        saveScreenshot(fMain, u"record-page-"_s + language);
+        fMain->RecordPage->ui.CType->showPopup();
+        saveScreenshot(fMain->RecordPage->ui.CType->view()->window(), u"leader-list-"_s + language);
+        fMain->RecordPage->ui.CType->hidePopup();
+    }
 }

@@ -48,31 +48,8 @@ struct Row
 // The script columns, as the editor declares them.
 TClientDataSet scriptOf(const QList<Row> &rows)
 {
-    const auto str = [](const char16_t *name, int size) {
-        return TFieldDef{QString::fromUtf16(name), TFieldType::String, size, 0};
-    };
-    const auto wide = [](const char16_t *name) {
-        return TFieldDef{QString::fromUtf16(name), TFieldType::WideString, 500, 0};
-    };
     TClientDataSet script;
-    script.DeclareFields({str(u"Action", 2),
-                          {u"id"_s, TFieldType::Integer, 0, 0},
-                          str(u"ActionZone", 3),
-                          str(u"ActionI1", 1),
-                          str(u"ActionI2", 1),
-                          str(u"ActionCode", 1),
-                          wide(u"ActionValue"),
-                          str(u"NewZone", 3),
-                          str(u"NewI1", 1),
-                          str(u"NewI2", 1),
-                          str(u"NewCode", 1),
-                          wide(u"NewValue"),
-                          str(u"ConditionZone", 3),
-                          str(u"ConditionI1", 1),
-                          str(u"ConditionI2", 1),
-                          str(u"ConditionOperator", 2),
-                          wide(u"ConditionValue"),
-                          {u"Sequence"_s, TFieldType::Integer, 0, 0}});
+    script.DeclareFields(ScriptFieldDefs());
     script.CreateDataSet();
     int n = 0;
     for (const Row &r : rows) {

@@ -1,0 +1,21 @@
+#pragma once
+
+// The chooser of the script export: the sentences of the rules ("Code") or
+// the script's table ("Table").
+
+#include <QDialog>
+
+#include "ui_uExportBy.h"
+
+class TfExportBy : public QDialog
+{
+    Q_OBJECT
+
+public:
+    explicit TfExportBy(QWidget *parent = nullptr);
+
+    Ui::TfExportBy ui;
+
+    // 0 code, 1 table.
+    int ExportType() const;
+};

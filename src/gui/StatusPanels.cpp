@@ -1,0 +1,20 @@
+#include "gui/StatusPanels.h"
+
+#include <QLabel>
+#include <QStatusBar>
+
+using namespace Qt::StringLiterals;
+
+QList<QLabel *> AddStatusPanels(QStatusBar *bar, int count, int minimumWidth)
+{
+    QList<QLabel *> panels;
+    for (int i = 0; i < count; ++i) {
+        const bool last = i == count - 1;
+        auto *panel = new QLabel(bar);
+        panel->setObjectName(u"sBarPanel%1"_s.arg(i));
+        panel->setMinimumWidth(last ? 0 : minimumWidth);
+        bar->addWidget(panel, last ? 1 : 0);
+        panels.append(panel);
+    }
+    return panels;
+}

@@ -1,0 +1,569 @@
+// The script editor on its own, against a stand-in main window: scripts
+// opened, made, upgraded and saved on disk; rows edited through the boxes;
+// the script applied to the main result list, beside the import's own script
+// driver; the export page read back by python's HTML parser.
+
+#include "DialogTest.h"
+
+#include "dialogs/uTransform.h"
+#include "gui/ShellOpen.h"
+#include "platform/ProgramFolder.h"
+#include "platform/RtlText.h"
+#include "search/uZ3950compo_transform.h"
+#include "support/TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextBrowser>
+#include <QUrl>
+
+#include <functional>
+
+using namespace Qt::StringLiterals;
+using namespace dialogtest;
+
+namespace {
+
+const QString kLeader = u"00000nam a2200000 a 4500"_s;
+
+// A row of a script; the indicators default to "#".
+struct Row
+{
+    QString Action;
+    QString ActionZone = {};
+    QString ActionValue = {};
+    QString ActionCode = {};
+    QString ConditionZone = {};
+    QString ConditionOperator = {};
+    QString ConditionValue = {};
+    QString ConditionI1 = u"#"_s;
+    QString ConditionI2 = u"#"_s;
+    QString ActionI1 = u"#"_s;
+    QString ActionI2 = u"#"_s;
+    QString NewZone = {};
+    QString NewValue = {};
+};
+
+QByteArray fileBytes(const QString &fileName)
+{
+    QFile file(fileName);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeBytes(const QString &fileName, const QByteArray &bytes)
+{
+    QFile file(fileName);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+class ScriptEditor : public DialogTest
+{
+protected:
+    void SetUp() override
+    {
+        DialogTest::SetUp();
+        ASSERT_TRUE(dir.isValid());
+        main.search.CfgFilePath = dir.path();
+        newEditor();
+    }
+
+    // A window as the main window makes it, with the test's file answers.
+    void newEditor()
+    {
+        ed.reset();
+        ed = std::make_unique<TfTransform>(main);
+        ed->AskOpenFileName = [this](const QString &) { return openAnswer; };
+        ed->AskSaveFileName = [this](const QString &preset) {
+            offered.append(preset);
+            return saveAnswer.isEmpty() ? preset : saveAnswer;
+        };
+        main.messages.clear();
+        main.gridShown = 0;
+        main.search.RecordList.Clear();
+        QFile::remove(program::Folder() + u"/rec_deleted.txt"_s);
+    }
+
+    QString path(const QString &name) const { return dir.filePath(name); }
+
+    // A script file of these rows, Sequence 1, 2, ... in stored order.
+    QString writeScript(const QString &name, const QList<Row> &rows)
+    {
+        TClientDataSet script;
+        script.DeclareFields(ScriptFieldDefs());
+        script.CreateDataSet();
+        int n = 0;
+        for (const Row &r : rows) {
+            script.Append();
+            const auto set = [&script](const QString &field, const QString &value) {
+                script.FieldByName(field).SetAsString(value);
+            };
+            set(u"Action"_s, r.Action);
+            set(u"ActionZone"_s, r.ActionZone);
+            set(u"ActionI1"_s, r.ActionI1);
+            set(u"ActionI2"_s, r.ActionI2);
+            set(u"ActionCode"_s, r.ActionCode);
+            set(u"ActionValue"_s, r.ActionValue);
+            set(u"NewZone"_s, r.NewZone);
+            set(u"NewValue"_s, r.NewValue);
+            set(u"NewI1"_s, u"#"_s);
+            set(u"NewI2"_s, u"#"_s);
+            set(u"ConditionZone"_s, r.ConditionZone);
+            set(u"ConditionI1"_s, r.ConditionI1);
+            set(u"ConditionI2"_s, r.ConditionI2);
+            set(u"ConditionOperator"_s, r.ConditionOperator);
+            set(u"ConditionValue"_s, r.ConditionValue);
+            ++n;
+            script.FieldByName(u"id"_s).SetAsInteger(n);
+            script.FieldByName(u"Sequence"_s).SetAsInteger(n);
+            script.Post();
+        }
+        script.SaveToFile(path(name));
+        return path(name);
+    }
+
+    bool open(const QString &fileName)
+    {
+        openAnswer = fileName;
+        ed->aOpenExecute();
+        return ed->CDS.Active();
+    }
+
+    void addEntry(const QString &marc, const QString &leader = kLeader)
+    {
+        auto entry = std::make_unique<TRecord>();
+        entry->setMARC(marc);
+        entry->setLeader(leader);
+        const QString key = u"%1"_s.arg(main.search.RecordList.Count(), 5, 10, QChar(u'0'));
+        main.search.RecordList.AddObject(key, std::move(entry));
+    }
+
+    QString entryText(int index) const { return main.search.GetRecord(index)->MARC(); }
+
+    // The Sequence of every row, in the grid's order.
+    QList<int> sequences()
+    {
+        QList<int> out;
+        for (int row = 0; row < ed->ui.Grid->rowCount(); ++row)
+            out.append(ed->ui.Grid->item(row, 17)->text().toInt());
+        return out;
+    }
+
+    // A new row made as a cataloguer makes it: Add, an action chosen in the
+    // list, the boxes typed into.
+    void typeRow(const QString &actionEntry, const QList<std::pair<QLineEdit *, QString>> &boxes)
+    {
+        ed->bNewClick();
+        chooseAction(actionEntry);
+        for (const auto &[box, text] : boxes) {
+            box->selectAll();
+            QTest::keyClicks(box, text);
+        }
+    }
+
+    void chooseAction(const QString &entryStart)
+    {
+        QComboBox *list = ed->ui.cAction;
+        for (int i = 0; i < list->count(); ++i) {
+            if (list->itemText(i).startsWith(entryStart)) {
+                list->setCurrentIndex(i);
+                Q_EMIT list->activated(i);
+                return;
+            }
+        }
+        FAIL() << "no action " << entryStart.toStdString();
+    }
+
+    QTemporaryDir dir;
+    std::unique_ptr<TfTransform> ed;
+    QString openAnswer;
+    QString saveAnswer;
+    QStringList offered;
+};
+
+} // namespace
+
+TEST_F(ScriptEditor, EdgeCases)
+{
+    const struct
+    {
+        const char *name;
+        std::function<void()> check;
+    } cases[] = {
+        {"a script saved as rules.xml is written as T_rules.xml, with a message",
+         [this] {
+             saveAnswer = path(u"T_new.xml"_s);
+             ed->aNewExecute();
+             typeRow(u"D - "_s, {{ed->ui.eActionZone, u"500"_s}});
+             saveAnswer = path(u"rules.xml"_s);
+             ed->aSaveExecute();
+             EXPECT_TRUE(QFile::exists(path(u"T_rules.xml"_s)));
+             EXPECT_FALSE(QFile::exists(path(u"rules.xml"_s)));
+             EXPECT_EQ(main.messages, QStringList{u"Changed to T_rules.xml"_s});
+             EXPECT_FALSE(ed->CDS.Active());
+             EXPECT_FALSE(ed->ui.aSave->isEnabled());
+         }},
+        {"an older script is upgraded on disk and opened",
+         [this] {
+             const QString older = path(u"T_older.xml"_s);
+             ASSERT_TRUE(QFile::copy(testsupport::dataPath(u"dialogs/T_older.xml"_s), older));
+             QFile::setPermissions(older, QFile::ReadOwner | QFile::WriteOwner);
+             ASSERT_TRUE(open(older));
+             EXPECT_TRUE(main.messages.isEmpty()) << main.messages.join(u'\n').toStdString();
+             const QByteArray upgraded = fileBytes(older);
+             EXPECT_FALSE(upgraded.contains("WIDTH=\"255\""));
+             EXPECT_EQ(upgraded.count("fieldtype=\"string.uni\" WIDTH=\"1000\""), 3);
+             EXPECT_EQ(ed->CDS.RecordCount(), 2);
+             EXPECT_EQ(ed->CDS.FieldByName(u"ActionValue"_s).AsString(), u"$a Note é "_s);
+             // The upgraded file opens again as it is.
+             ed->CDS.Close();
+             TClientDataSet again;
+             again.DeclareFields(ScriptFieldDefs());
+             EXPECT_NO_THROW(again.LoadFromFile(older));
+         }},
+        {"ActionI2 x on 245 is stored #, kept on LDR; a blank is kept",
+         [this] {
+             saveAnswer = path(u"T_i2.xml"_s);
+             ed->aNewExecute();
+             typeRow(u"M - "_s, {{ed->ui.eActionZone, u"245"_s}, {ed->ui.eActionI2, u"x"_s}});
+             ASSERT_TRUE(ed->PostRow());
+             EXPECT_EQ(ed->CDS.FieldByName(u"ActionI2"_s).AsString(), u"#"_s);
+             typeRow(u"LD - "_s, {{ed->ui.eActionI1, u"0"_s}, {ed->ui.eActionI2, u"x"_s}});
+             EXPECT_EQ(ed->ui.eActionZone->text(), u"LDR"_s);
+             ASSERT_TRUE(ed->PostRow());
+             EXPECT_EQ(ed->CDS.FieldByName(u"ActionZone"_s).AsString(), u"LDR"_s);
+             EXPECT_EQ(ed->CDS.FieldByName(u"ActionI2"_s).AsString(), u"x"_s);
+             typeRow(u"D - "_s, {{ed->ui.eActionZone, u"650"_s}, {ed->ui.eActionI2, u" "_s}});
+             ASSERT_TRUE(ed->PostRow());
+             EXPECT_EQ(ed->CDS.FieldByName(u"ActionI2"_s).AsString(), u" "_s);
+         }},
+        {"inserting before Sequence 3 of 1 to 5, then Renumber from 304 in run order",
+         [this] {
+             QList<Row> rows;
+             for (const char16_t *tag : {u"501", u"502", u"503", u"504", u"505"})
+                 rows.append({u"D "_s, QString::fromUtf16(tag)});
+             ASSERT_TRUE(open(writeScript(u"T_five.xml"_s, rows)));
+             ed->ui.Grid->setCurrentCell(2, 0);
+             ASSERT_EQ(ed->CDS.FieldByName(u"ActionZone"_s).AsString(), u"503"_s);
+             ed->aInsertExecute();
+             chooseAction(u"D - "_s);
+             QTest::keyClicks(ed->ui.eActionZone, u"999"_s);
+             ASSERT_TRUE(ed->PostRow());
+             EXPECT_EQ(sequences(), (QList<int>{1, 2, 3, 4, 5, 6}));
+             ed->CDS.Locate(u"Sequence"_s, 3);
+             EXPECT_EQ(ed->CDS.FieldByName(u"ActionZone"_s).AsString(), u"999"_s);
+             ed->CDS.Locate(u"Sequence"_s, 4);
+             EXPECT_EQ(ed->CDS.FieldByName(u"ActionZone"_s).AsString(), u"503"_s);
+
+             ed->BsortClick();
+             EXPECT_EQ(sequences(), (QList<int>{304, 305, 306, 307, 308, 309}));
+             QStringList zones;
+             for (ed->CDS.First(); !ed->CDS.Eof(); ed->CDS.Next()) {
+                 zones.append(ed->CDS.FieldByName(u"ActionZone"_s).AsString());
+                 EXPECT_EQ(ed->CDS.FieldByName(u"id"_s).AsInteger(),
+                           ed->CDS.FieldByName(u"Sequence"_s).AsInteger());
+             }
+             EXPECT_EQ(zones,
+                       (QStringList{u"501"_s, u"502"_s, u"999"_s, u"503"_s, u"504"_s, u"505"_s}));
+         }},
+        {"a DR row deletes three entries and lists them in rec_deleted.txt",
+         [this] {
+             for (int i = 0; i < 6; ++i)
+                 addEntry(u"001 R%1\r\n245 10 $a %2\r\n"_s.arg(i).arg(
+                     i == 1 || i == 3 || i == 4 ? u"Gone"_s : u"Kept"_s));
+             ASSERT_TRUE(open(writeScript(u"T_dr.xml"_s,
+                                          {{u"DR"_s, u"245"_s, {}, {}, u"245"_s, u"%"_s, u"Gone"_s},
+                                           {u"A "_s, u"500"_s, u"$a seen"_s}})));
+             ed->aApplyExecute();
+             ASSERT_EQ(main.search.RecordList.Count(), 3);
+             for (int i = 0; i < 3; ++i) {
+                 EXPECT_TRUE(entryText(i).contains(u"Kept"_s));
+                 EXPECT_TRUE(entryText(i).contains(u"500    $a seen"_s));
+             }
+             EXPECT_EQ(fileBytes(program::Folder() + u"/rec_deleted.txt"_s), "1\r\n3\r\n4\r\n");
+             EXPECT_EQ(main.gridShown, 1);
+         }},
+        {"a PP row stops the run at the second entry",
+         [this] {
+             for (const QString &title : {u"One"_s, u"STOP here"_s, u"Three"_s})
+                 addEntry(u"001 X\r\n245 10 $a "_s + title + u"\r\n"_s);
+             ASSERT_TRUE(open(writeScript(u"T_pp.xml"_s,
+                                          {{u"A "_s, u"590"_s, u"$a before"_s},
+                                           {u"PP"_s, u"245"_s, {}, {}, u"245"_s, u"%"_s, u"STOP"_s},
+                                           {u"A "_s, u"591"_s, u"$a after"_s}})));
+             ed->aApplyExecute();
+             EXPECT_EQ(entryText(0),
+                       u"001 X\r\n245 10 $a One\r\n590    $a before\r\n591    $a after\r\n"_s);
+             EXPECT_EQ(entryText(1), u"001 X\r\n245 10 $a STOP here\r\n590    $a before\r\n"_s);
+             EXPECT_EQ(entryText(2), u"001 X\r\n245 10 $a Three\r\n"_s);
+         }},
+        {"the sentence of an LD condition row",
+         [this] {
+             Row row{u"A "_s, u"500"_s, u"$a x"_s, {}, u"LD"_s, u"="_s, u"a"_s, u"0"_s, u"6"_s};
+             ASSERT_TRUE(open(writeScript(u"T_ld.xml"_s, {row})));
+             EXPECT_EQ(ed->RowSentence(),
+                       u"{if LD i1=0 i2=6 equal to  \"a\"} then For zone 500 do ADD FIELD  "
+                       u"value=\"$a x\"  (A )"_s);
+         }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        newEditor();
+        c.check();
+    }
+}
+
+TEST_F(ScriptEditor, ANewScriptKeepsItsOwnNameAndTheOneOpenedBeforeIsLeftAlone)
+{
+    const QString before = writeScript(u"T_before.xml"_s, {{u"D "_s, u"500"_s}});
+    const QByteArray bytes = fileBytes(before);
+    ASSERT_TRUE(open(before));
+    // Saved elsewhere: the script opened before is closed, its file untouched.
+    saveAnswer = path(u"T_copy.xml"_s);
+    ed->aSaveExecute();
+    ASSERT_FALSE(ed->CDS.Active());
+
+    saveAnswer = path(u"T_fresh.xml"_s);
+    ed->aNewExecute();
+    EXPECT_EQ(ed->StatusPanel(2), path(u"T_fresh.xml"_s));
+    saveAnswer.clear();
+    offered.clear();
+    ed->aSaveExecute();
+    EXPECT_EQ(offered, QStringList{path(u"T_fresh.xml"_s)});
+    EXPECT_EQ(fileBytes(before), bytes);
+    TClientDataSet fresh;
+    fresh.DeclareFields(ScriptFieldDefs());
+    fresh.LoadFromFile(path(u"T_fresh.xml"_s));
+    EXPECT_TRUE(fresh.IsEmpty());
+
+    // "New" while a script is open says so and changes nothing.
+    ASSERT_TRUE(open(before));
+    main.messages.clear();
+    saveAnswer = path(u"T_other.xml"_s);
+    ed->aNewExecute();
+    EXPECT_EQ(main.messages, QStringList{u"Scriptfile active: save first"_s});
+    EXPECT_EQ(ed->CDS.FileName(), before);
+    // A name that does not begin with T_ makes no script.
+    ed->CDS.Close();
+    ed = nullptr;
+    newEditor();
+    saveAnswer = path(u"rules.xml"_s);
+    ed->aNewExecute();
+    EXPECT_EQ(main.messages, QStringList{u"Transformation filename must begin with T_"_s});
+    EXPECT_FALSE(ed->CDS.Active());
+}
+
+TEST_F(ScriptEditor, AFileThatIsNoScriptIsReportedAndLeftAsItIs)
+{
+    const QByteArray older = testsupport::readData(u"dialogs/T_older.xml"_s);
+    const QByteArray current = fileBytes(writeScript(u"T_current.xml"_s, {{u"D "_s, u"500"_s}}));
+    const struct
+    {
+        const char *name;
+        QByteArray bytes;
+    } cases[] = {
+        {"an XML file of another kind", "<?xml version=\"1.0\"?><catalogue><book/></catalogue>"},
+        {"a datapacket cut short", current.left(current.size() / 2)},
+        {"an older script cut short", older.left(older.size() - 40)},
+        {"a table of other columns",
+         "<?xml version=\"1.0\"?><DATAPACKET Version=\"2.0\"><METADATA><FIELDS><FIELD "
+         "attrname=\"Name\" fieldtype=\"string\" WIDTH=\"255\"/></FIELDS><PARAMS/></METADATA>"
+         "<ROWDATA><ROW Name=\"x\"/></ROWDATA></DATAPACKET>"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        newEditor();
+        const QString fileName = path(u"T_bad.xml"_s);
+        writeBytes(fileName, c.bytes);
+        EXPECT_FALSE(open(fileName));
+        ASSERT_EQ(main.messages.size(), 1);
+        EXPECT_TRUE(main.messages.first().contains(u"T_bad.xml"_s))
+            << main.messages.first().toStdString();
+        EXPECT_EQ(fileBytes(fileName), c.bytes);
+        EXPECT_FALSE(ed->ui.aSave->isEnabled());
+    }
+}
+
+TEST_F(ScriptEditor, ApplyGivesWhatTheImportsScriptDriverGives)
+{
+    // A script made in the window, row by row.
+    saveAnswer = path(u"T_made.xml"_s);
+    ed->aNewExecute();
+    typeRow(u"DS - "_s, {{ed->ui.eActionZone, u"650"_s}, {ed->ui.eActionCode, u"x"_s}});
+    typeRow(u"A - "_s, {{ed->ui.eActionZone, u"590"_s}, {ed->ui.eActionValue, u"$a added"_s}});
+    typeRow(u"AL - "_s, {{ed->ui.eActionValue, u"Tome"_s}, {ed->ui.eNewValue, u"Volume"_s}});
+    typeRow(
+        u"M - "_s,
+        {{ed->ui.eActionZone, u"245"_s}, {ed->ui.eActionI1, u"1"_s}, {ed->ui.eNewZone, u"246"_s}});
+    typeRow(u"S - "_s, {{ed->ui.eActionZone, u"245"_s}, {ed->ui.eActionValue, u"ab"_s}});
+    ASSERT_TRUE(ed->PostRow());
+    ed->aSaveExecute();
+    const QString script = path(u"T_made.xml"_s);
+    ASSERT_TRUE(QFile::exists(script));
+    const auto lint = testsupport::runProgram(u"xmllint"_s, {u"--noout"_s, script});
+    ASSERT_TRUE(lint.started) << "xmllint is in scripts/setup-deps";
+    EXPECT_EQ(lint.exitCode, 0) << lint.err.toStdString();
+
+    const QStringList records = {
+        u"001 A1\r\n245 10 $b Tome 2 $a Titre\r\n650  0 $a Sujet $x Sous\r\n"_s,
+        u"001 A2\r\n245 00 $a Autre\r\n650  0 $a Sujet\r\n700 1  $a Nom\r\n"_s,
+        u"001 A3\r\n100 1  $a Auteur\r\n245 14 $c resp. $a The Tome\r\n"_s,
+    };
+    // The import's driver, through a profile that names the script.
+    TZ3950 &z = main.search;
+    z.HostName = u"SCRIPTED"_s;
+    TClientDataSet &profiles = *z.Notice->CfgTable();
+    profiles.LoadFromFile(testsupport::dataPath(u"search/transform_profiles.xml"_s));
+    ASSERT_TRUE(profiles.Locate(u"HostName"_s, u"SCRIPTED"_s));
+    profiles.Edit();
+    profiles.FieldByName(u"FieldsToAdd"_s).SetAsString(u"#SCRIPTFILE=T_made.xml"_s);
+    profiles.Post();
+    QStringList expected;
+    for (const QString &record : records) {
+        QString text = record;
+        QString leader = kLeader;
+        z.TransformScript(text, leader, z);
+        expected.append(text);
+    }
+    ASSERT_NE(expected, records);
+
+    for (const QString &record : records)
+        addEntry(record);
+    ASSERT_TRUE(open(script));
+    ed->aApplyExecute();
+    for (int i = 0; i < records.size(); ++i)
+        EXPECT_EQ(entryText(i), expected.at(i)) << i;
+}
+
+TEST_F(ScriptEditor, ApplyEndsOnAnUnclosedDateMacroAndLeavesIt)
+{
+    addEntry(u"001 D1\r\n245 10 $a Titre\r\n"_s);
+    // With a leader row that changes position 06.
+    ASSERT_TRUE(open(writeScript(
+        u"T_date.xml"_s,
+        {{u"A "_s, u"590"_s, u"$a @DATEyyyy"_s},
+         {u"LD"_s, u"LDR"_s, u"c"_s, {}, {}, {}, {}, u"#"_s, u"#"_s, u"0"_s, u"6"_s}})));
+    ed->aApplyExecute();
+    EXPECT_EQ(entryText(0), u"001 D1\r\n245 10 $a Titre\r\n590    $a @DATEyyyy\r\n"_s);
+    EXPECT_EQ(main.search.GetRecord(0)->Leader(), u"00000ncm a2200000 a 4500"_s);
+    EXPECT_EQ(ed->result(), QDialog::Accepted);
+}
+
+TEST_F(ScriptEditor, ApplyWithoutEntriesSaysSo)
+{
+    ASSERT_TRUE(open(writeScript(u"T_none.xml"_s, {{u"D "_s, u"500"_s}})));
+    ed->aApplyExecute();
+    EXPECT_EQ(main.messages, QStringList{u"Aucune notice à modifier"_s});
+    EXPECT_EQ(main.gridShown, 0);
+}
+
+TEST_F(ScriptEditor, TheExportShowsValuesAsText)
+{
+    if (!testsupport::haveProgram(u"python3"_s))
+        FAIL() << "python3 is in scripts/setup-deps";
+    ASSERT_TRUE(open(
+        writeScript(u"T_export.xml"_s, {{u"A "_s, u"500"_s, u"$a <b>&"_s}, {u"D "_s, u"700"_s}})));
+    QList<QUrl> opened;
+    SetShellOpenHandler([&opened](const QUrl &url) { opened.append(url); });
+    const QString exported = program::Folder() + u"/export.htm"_s;
+    // python's parser gives the page's text and its tags, as a browser sees
+    // them.
+    const QString parser = uR"(
+import sys, html.parser
+class P(html.parser.HTMLParser):
+    def __init__(self):
+        super().__init__(); self.tags = 0; self.text = []
+    def handle_starttag(self, tag, attrs):
+        if tag == 'b': self.tags += 1
+    def handle_data(self, data): self.text.append(data)
+p = P(); p.feed(open(sys.argv[1], encoding='utf-8-sig').read())
+print(p.tags); print(''.join(p.text))
+)"_s;
+    const struct
+    {
+        int type;
+        int boldTags; // the table's column names only
+        QString sentence;
+    } cases[] = {
+        {0, 0, u"For zone 500 do ADD FIELD  value=\"$a <b>&\"  (A )"_s},
+        {1, 18, u"$a <b>&"_s},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.type);
+        QFile::remove(exported);
+        ed->AskExportType = [&c] { return c.type; };
+        ed->BExportClick();
+        ASSERT_EQ(opened.size(), 1);
+        EXPECT_EQ(opened.takeFirst(), QUrl::fromLocalFile(exported));
+        const auto read = testsupport::runProgram(u"python3"_s, {u"-c"_s, parser, exported});
+        ASSERT_EQ(read.exitCode, 0) << read.err.toStdString();
+        const QString out = QString::fromUtf8(read.out);
+        EXPECT_EQ(out.section(u'\n', 0, 0).toInt(), c.boldTags);
+        EXPECT_TRUE(out.contains(c.sentence)) << out.toStdString();
+        if (c.type == 0) {
+            QTextBrowser page;
+            page.resize(700, 200);
+            page.setHtml(QString::fromUtf8(fileBytes(exported)));
+            saveScreenshot(&page, u"script_editor_code_export"_s);
+        }
+    }
+    SetShellOpenHandler({});
+}
+
+TEST_F(ScriptEditor, TheActionDecidesWhichBoxesShow)
+{
+    ASSERT_TRUE(open(writeScript(
+        u"T_show.xml"_s,
+        {{u"A "_s, u"500"_s, u"$a x"_s},
+         {u"LD"_s,
+          u"LDR"_s,
+          u"c"_s,
+          {},
+          u"245"_s,
+          u"%"_s,
+          u"Tit"_s,
+          u"#"_s,
+          u"#"_s,
+          u"0"_s,
+          u"5"_s},
+         {u"AL"_s, {}, u"Tome"_s, u"a"_s, {}, {}, {}, u"#"_s, u"#"_s, u"#"_s, u"#"_s, {}, u"Vol"_s},
+         {u"RA"_s, u"245"_s, {}, u"a"_s}})));
+    ed->resize(1100, 640);
+    ed->show();
+    const struct
+    {
+        int row;
+        bool becomes, actionCode, newCode;
+        QString panel;
+    } cases[] = {
+        {0, false, false, false, u"A - Add Field"_s},
+        {1, false, false, false, u"LD - Change leader"_s},
+        {2, true, true, true, u"AL - Replace a string (zone or all)"_s},
+        // "RA" shows its code and leaves the other as it was.
+        {3, false, true, true, u"RA - Remove leading article (with non filing car)"_s},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.row);
+        ed->ui.Grid->setCurrentCell(c.row, 0);
+        EXPECT_EQ(ed->ui.gNew->isVisible(), c.becomes);
+        EXPECT_EQ(ed->ui.eActionCode->isVisible(), c.actionCode);
+        EXPECT_EQ(ed->ui.eNewCode->isVisibleTo(ed->ui.gNew), c.newCode);
+        EXPECT_EQ(ed->StatusPanel(1), c.panel);
+        if (c.row == 0)
+            saveScreenshot(ed.get(), u"script_editor_open"_s);
+        if (c.row == 1)
+            saveScreenshot(ed.get(), u"script_editor_leader_row"_s);
+    }
+    EXPECT_TRUE(ed->ui.BUp->isEnabled());
+    EXPECT_FALSE(ed->ui.BDown->isEnabled());
+    ed->BUpClick();
+    EXPECT_EQ(ed->CDS.FieldByName(u"Action"_s).AsString(), u"RA"_s);
+    EXPECT_EQ(ed->CDS.FieldByName(u"Sequence"_s).AsInteger(), 3);
+    ed->CDS.Locate(u"Sequence"_s, 4);
+    EXPECT_EQ(ed->CDS.FieldByName(u"Action"_s).AsString(), u"AL"_s);
+    EXPECT_TRUE(ed->ScriptChanged());
+}
