@@ -1,5 +1,6 @@
 #include "platform/PackedTexts.h"
 
+#include <array>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -149,14 +150,17 @@ Block allocate(qsizetype size)
 
 Block pack(const QStringView *texts, int count)
 {
-    std::vector<Packing> packings;
-    packings.reserve(size_t(count));
+    // On the stack for the usual few texts: a list fills with one pack an entry.
+    constexpr int kOnStack = 32;
+    std::array<Packing, kOnStack> onStack;
+    std::vector<Packing> onHeap(count > kOnStack ? size_t(count) : 0);
+    Packing *packings = count > kOnStack ? onHeap.data() : onStack.data();
     qsizetype total = 0;
     bool empty = true;
     for (int i = 0; i < count; ++i) {
-        packings.push_back(packingOf(texts[i]));
-        total += headSize(packings.back().head()) + packings.back().size;
-        empty = empty && packings.back().size == 0;
+        packings[i] = packingOf(texts[i]);
+        total += headSize(packings[i].head()) + packings[i].size;
+        empty = empty && packings[i].size == 0;
     }
     if (empty)
         return nullptr;
@@ -164,8 +168,8 @@ Block pack(const QStringView *texts, int count)
     if (!block)
         throw std::bad_alloc();
     unsigned char *out = block.get();
-    for (const Packing &p : packings)
-        out = writeText(out, p);
+    for (int i = 0; i < count; ++i)
+        out = writeText(out, packings[i]);
     return block;
 }
 

@@ -460,6 +460,28 @@ QString TMarc_List::GetRaw(qint64 index) const
     return ansi::decode(GetRawBytes(index));
 }
 
+QByteArray TMarc_List::GetRawBytes(qint64 index, Window &window) const
+{
+    // Records are far smaller than this: a read is shared by hundreds.
+    constexpr qint64 kWindowSize = qint64(1) << 20;
+    TMarcPos entry;
+    if (!marcfile || !marcindex.at(index - 1, entry))
+        return QByteArray();
+    const qint64 count = std::clamp<qint64>(entry.length, 0, RawBufferSize);
+    if (entry.start < window.start || entry.start + count > window.start + window.bytes.size()) {
+        window.bytes.resize(std::max(kWindowSize, count));
+        window.start = entry.start;
+        window.bytes.truncate(
+            readAt(marcfile->fd.get(), window.bytes.data(), window.bytes.size(), entry.start));
+    }
+    const qint64 from = entry.start - window.start;
+    const char *bytes = window.bytes.constData() + from;
+    qint64 length = std::clamp<qint64>(window.bytes.size() - from, 0, count);
+    if (const void *nul = std::memchr(bytes, 0, size_t(length)))
+        length = static_cast<const char *>(nul) - bytes;
+    return QByteArray::fromRawData(bytes, length);
+}
+
 QByteArray TMarc_List::GetRawBytes(qint64 index) const
 {
     TMarcPos entry;

@@ -184,6 +184,17 @@ public:
     QString GetRaw(qint64 index) const;
     // The same record as its bytes, for readers that decode it themselves.
     QByteArray GetRawBytes(qint64 index) const;
+    // A part of the file kept by a reader that takes records in their order:
+    // one read serves many records. It belongs to one thread.
+    class Window
+    {
+        friend class TMarc_List;
+        QByteArray bytes;
+        qint64 start = 0;
+    };
+    // The same bytes as GetRawBytes(index), read through window: they stay
+    // valid until window is used again.
+    QByteArray GetRawBytes(qint64 index, Window &window) const;
     void SetFindFrom(qint64 index) { found.foundindex = index; }
     // The number of the next record after the last hit whose raw text holds
     // str (a new str starts again from the first record); 0 when no further

@@ -583,7 +583,9 @@ QString TCustomNotice::ISO2709Decode(QObject * /*Sender*/, QString &Leader, cons
     }
 
     Leader = latin1WithMarks(text, LeaderLength);
-    QByteArray out(2 * size + 8 * qsizetype(fields.size()) + 16, Qt::Uninitialized);
+    // Kept from record to record: only the result is allocated.
+    thread_local QByteArray out;
+    out.resize(2 * size + 8 * qsizetype(fields.size()) + 16);
     MarcTextWriter writer(out.data());
     for (size_t i = 0; i < fields.size(); ++i) {
         const iso2709::FieldSpan &f = fields[i];

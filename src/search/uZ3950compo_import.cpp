@@ -19,6 +19,7 @@
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QThread>
@@ -30,8 +31,16 @@ namespace import {
 void ProcessEvents()
 {
     QCoreApplication *app = QCoreApplication::instance();
-    if (app && app->thread() == QThread::currentThread())
-        QCoreApplication::processEvents();
+    if (!app || app->thread() != QThread::currentThread())
+        return;
+    // Often enough for the window to answer, rarely enough not to cost a
+    // record's time on each record.
+    constexpr qint64 kIntervalMs = 20;
+    static QElapsedTimer last;
+    if (last.isValid() && !last.hasExpired(kIntervalMs))
+        return;
+    QCoreApplication::processEvents();
+    last.start();
 }
 
 QString MessageOf(const std::exception &e)

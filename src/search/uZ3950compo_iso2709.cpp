@@ -160,6 +160,9 @@ public:
         return ok;
     }
 
+    // A decoded value, kept from value to value for its room.
+    QString piece;
+
 private:
     yaz_iconv_t m_cd;
     std::vector<char> m_bytes;
@@ -176,7 +179,7 @@ QString decodeMarc8(QStringView text, Marc8Decoder &decoder)
 {
     QString out;
     out.reserve(text.size() + 16);
-    QString piece;
+    QString &piece = decoder.piece;
     const auto value = [&](QStringView data, QStringView line) {
         // Printable ASCII reads as itself in the default sets.
         if (std::all_of(data.begin(), data.end(), [](QChar c) { return c >= u' ' && c <= u'~'; })) {
@@ -368,8 +371,9 @@ void TZ3950::LoadFromISO2709(const QString &S, int Limit, const TMarc_List &Marc
     RecordCount = quint32(count);
     import::Iso2709Reader decoder(Charset, Iso2709Import::Indexed);
     QStringList errors;
+    TMarc_List::Window window;
     for (qint64 number = 1; number <= std::min(count, last) && !StopImport; ++number) {
-        const QByteArray raw = Marc_list.GetRawBytes(number);
+        const QByteArray raw = Marc_list.GetRawBytes(number, window);
         if (isBlank(raw))
             continue;
         QString read;

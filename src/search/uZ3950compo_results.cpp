@@ -117,6 +117,20 @@ QString trimmedText(const QStringList &lines)
     return text;
 }
 
+// The lines joined as rtl::ListText joins them, in a buffer kept from record
+// to record: the entry packs the text and lets it go, so a fresh one each
+// time would only cost an allocation of the record's size.
+const QString &listTextOnce(const QStringList &lines)
+{
+    thread_local QString text;
+    text.resize(0);
+    for (const QString &line : lines) {
+        text += line;
+        text += kCrLf;
+    }
+    return text;
+}
+
 // The text in as little memory as it takes: an entry keeps it long.
 QString squeezed(QString text)
 {
@@ -373,7 +387,7 @@ void TZ3950::displayLines(int Index, QStringList lines, bool empty, bool KeepOri
             addEntry(display, unconvertedText, unconverted, QString(), jsonText);
         } else {
             const QStringList entryLines = Notice->TextMARC();
-            addEntry(display, rtl::ListText(entryLines), entryLines, QString(), jsonText);
+            addEntry(display, listTextOnce(entryLines), entryLines, QString(), jsonText);
         }
     } catch (const EDatabaseError &e) {
         ShowMessage(u"Error: "_s + e.message() + kCrLf + rtl::ListText(Notice->TextMARC()));

@@ -239,6 +239,35 @@ TEST(MarcUnitList, GetRawGivesOneCharacterPerByteUpToTheFirstNul)
     EXPECT_EQ(empty.GetRaw(1), QString());
 }
 
+TEST(MarcUnitList, RecordsReadThroughAWindowAreTheRecordsReadOneByOne)
+{
+    // More than a window's worth (1 MB), so that reads cross its end; the
+    // last record holds a NUL.
+    const std::vector<QByteArray> records = writeLargeFile(u"large.mrc"_s, 4000);
+    QByteArray bytes = readFile(u"large.mrc"_s);
+    const qsizetype nulAt = bytes.size() - 2 - records.back().size() + 40;
+    bytes[nulAt] = '\0';
+    TMarc_List list;
+    indexBytes(list, bytes, u"large.mrc"_s);
+    const int count = list.GetCount();
+    ASSERT_EQ(size_t(count), records.size());
+    ASSERT_GT(bytes.size(), qsizetype(1) << 20);
+
+    TMarc_List::Window window;
+    // In file order, then backwards from the end (each step before the
+    // window), then the first record again.
+    std::vector<int> order;
+    for (int i = 1; i <= count; ++i)
+        order.push_back(i);
+    for (int i = count; i >= count - 50; --i)
+        order.push_back(i);
+    order.push_back(1);
+    for (int number : order)
+        ASSERT_EQ(list.GetRawBytes(number, window), list.GetRawBytes(number)) << number;
+    EXPECT_EQ(list.GetRawBytes(count, window).size(), 40);
+    EXPECT_EQ(list.GetRawBytes(count + 1, window), QByteArray());
+}
+
 TEST(MarcUnitList, FindWalksThroughTheHitsAndStartsAfreshForANewText)
 {
     TMarc_List list;
