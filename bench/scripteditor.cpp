@@ -59,6 +59,9 @@ public:
     }
     void ShowGrid() override {}
     bool NoDisplay() const override { return true; }
+    void SelectResult(int) override {}
+    void StopCopyToVirtua() override {}
+    QStringList SiteNames() const override { return {}; }
 
     TZ3950 search;
 };

@@ -834,7 +834,9 @@ void TVikNotice::Transform(const QString &Site, QStringList &Lines)
     for (QString &line : converted)
         line = rtl::StringReplace(line, u" ,"_s, u","_s);
 
-    SortLines(converted, false);
+    // Fields of one tag keep their order (added entries, subjects): a sort
+    // by whole text would reorder them.
+    SortLinesByTag(converted);
     Lines = converted;
     setTextMARC(converted);
 }

@@ -234,6 +234,19 @@ protected:
         return nodes;
     }
 
+    // The lines whose tag is among those of other.
+    static QStringList withTagsOf(const QStringList &lines, const QStringList &other)
+    {
+        QSet<QString> tags;
+        for (const QString &line : other)
+            tags.insert(line.left(3));
+        QStringList kept;
+        for (const QString &line : lines)
+            if (tags.contains(line.left(3)))
+                kept << line;
+        return kept;
+    }
+
     // The current entry and the panels show, and the list keeps, the record
     // as the oracle has it; the record page too when it is shown.
     static void expectShownAsHeld(const QString &step)
@@ -261,8 +274,12 @@ protected:
         for (int row = 1; row <= held.lines.size(); ++row)
             grid << gridLine(list(), row);
         EXPECT_EQ(grid, held.lines);
+        // The record page shows the record converted by the site's rules,
+        // which may drop or add fields: the fields both have come in the
+        // same order with the same text.
         if (fMain->ui.PControl->currentWidget() == fMain->RecordPage) {
-            EXPECT_EQ(record().MemoX->toPlainText().split(u'\n'), held.lines);
+            const QStringList converted = record().MemoX->toPlainText().split(u'\n');
+            EXPECT_EQ(withTagsOf(converted, held.lines), withTagsOf(held.lines, converted));
         }
     }
 
