@@ -5,13 +5,13 @@
 #include "GuiTestSupport.h"
 
 #include "dialogs/uDoubling.h"
-#include "dialogs/uFilter.h"
 #include "dialogs/uExportBy.h"
+#include "dialogs/uFilter.h"
 #include "dialogs/uFilterRecord.h"
+#include "dialogs/uHLISO.h"
 #include "dialogs/uISBNCheck.h"
 #include "dialogs/uTransform.h"
 #include "dialogs/uVericat.h"
-#include "dialogs/uHLISO.h"
 #include "dialogs/uWait.h"
 #include "dialogs/uWaitForResults.h"
 #include "mainwindow/uGoogle.h"
@@ -175,18 +175,13 @@ TEST(TranslationFile, EveryRowOfTheShippedFileNamesAControlOfItsWindow)
     TFDoubling doubling(fMain->ForDialogs());
     TFHLISO lookup(fMain->ForDialogs());
     TfWait wait;
-    const QHash<QString, QWidget *> windows{{u"TfMain"_s, fMain},
-                                            {u"TfWaitForResults"_s, fWaitForResults},
-                                            {u"TfFilter"_s, fFilter},
-                                            {u"TfFilterRecord"_s, fFilterRecord},
-                                            {u"TFGoogle"_s, FGoogle},
-                                            {u"TfTransform"_s, &transform},
-                                            {u"TfExportBy"_s, &exportBy},
-                                            {u"TFVericat"_s, FVericat},
-                                            {u"TFISBN"_s, &isbnChecker},
-                                            {u"TFDoubling"_s, &doubling},
-                                            {u"TFHLISO"_s, &lookup},
-                                            {u"TfWait"_s, &wait}};
+    const QHash<QString, QWidget *> windows{
+        {u"TfMain"_s, fMain},         {u"TfWaitForResults"_s, fWaitForResults},
+        {u"TfFilter"_s, fFilter},     {u"TfFilterRecord"_s, fFilterRecord},
+        {u"TFGoogle"_s, FGoogle},     {u"TfTransform"_s, &transform},
+        {u"TfExportBy"_s, &exportBy}, {u"TFVericat"_s, FVericat},
+        {u"TFISBN"_s, &isbnChecker},  {u"TFDoubling"_s, &doubling},
+        {u"TFHLISO"_s, &lookup},      {u"TfWait"_s, &wait}};
     for (const auto &row : table) {
         ASSERT_TRUE(windows.contains(row.window)) << row.window.toStdString();
         const QString &id = row.id;
