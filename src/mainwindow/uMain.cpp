@@ -168,6 +168,7 @@ TfMain::TfMain(QWidget *parent)
     ui.ToolBar1->addAction(ui.aFrench);
     ui.aFrench->setData(TLanguageDispatcher::French);
 
+    connect(ui.PControl, &QTabWidget::currentChanged, this, &TfMain::PControlChange);
     connect(ui.aConfiguration, &QAction::triggered, this, &TfMain::aConfigurationExecute);
     connect(ui.aModify, &QAction::triggered, this, &TfMain::aModifyExecute);
     connect(ui.aDoubling, &QAction::triggered, this, &TfMain::aDoublingExecute);
@@ -316,6 +317,26 @@ void TfMain::FormResize()
     // that is not saved yet must not be thrown away by a resize.
     if (ResultPage && !ui.aSaveRecord->isEnabled())
         LoadGrid(sRecOut);
+}
+
+void TfMain::PControlChange(int index)
+{
+    // The hand-over chose the actions of its results already.
+    if (fSearchRunning)
+        return;
+    const bool received = !rtl::Trim(ResultPage->ui.MResultRec->toPlainText()).isEmpty();
+    const QWidget *page = ui.PControl->widget(index);
+    SetActionsEnabled({u"aSelectNotice"_s, u"aGetHeadings"_s, u"aGoTo"_s},
+                      received && page == ResultPage);
+    SetActionsEnabled({u"aVirtua"_s, u"aDoubling"_s, u"aFusion"_s, u"aAuthority"_s, u"aValidate"_s},
+                      received && page == RecordPage);
+}
+
+void TfMain::SetActionsEnabled(const QStringList &names, bool on)
+{
+    for (const QString &name : names)
+        if (auto *action = findChild<QAction *>(name, Qt::FindDirectChildrenOnly))
+            action->setEnabled(on);
 }
 
 // ---------------------------------------------------------------------------

@@ -443,6 +443,15 @@ public:
     void W7ToolButton1Click();
     // A language of the menu: made active, its item checked, kept.
     void LanguageClick(int language);
+    // Page change of the pager: the list page's record actions (selection,
+    // headings, go-to) only on the list page, the record page's (client,
+    // duplicates, merge, authorities, validation) only on the record page,
+    // each only with a received record; a running search keeps them as
+    // they are.
+    void PControlChange(int index);
+    // Actions by name, on or off; those whose commands are not built yet
+    // are left out.
+    void SetActionsEnabled(const QStringList &names, bool on);
 
     // --- tools (uMain_tools.cpp) ---
     // "Doubles": the current record checked against the target catalogue.
@@ -552,6 +561,9 @@ private:
     bool fRecordInBrowser = false;
     bool fAskingSave = false;
     int fRecordPageTab = 0;
+    // The current entry has not been selected into the record page since it
+    // became current (the selection action's state follows the page).
+    bool fSelectionPending = false;
 
     // Searching.
     // From a launch that handed a site out until its results are handed

@@ -168,15 +168,6 @@ void TfMain::SetBusyCursor(bool busy)
 
 namespace {
 
-void setActionsEnabled(const QObject *window, const QStringList &names, bool on)
-{
-    // Actions come with the commands that own them; those not built yet are
-    // left out.
-    for (const QString &name : names)
-        if (auto *action = window->findChild<QAction *>(name, Qt::FindDirectChildrenOnly))
-            action->setEnabled(on);
-}
-
 void triggerAction(const QObject *window, const QString &name)
 {
     if (auto *action = window->findChild<QAction *>(name, Qt::FindDirectChildrenOnly))
@@ -623,7 +614,7 @@ void TfMain::Z3950ThrdBeginSearch(const TZ3950ThrdEvent &)
 {
     Z3950->ActiveRecord = 1;
     SetBusyCursor(true);
-    setActionsEnabled(this, kSearchLockedActions, false);
+    SetActionsEnabled(kSearchLockedActions, false);
     RecordPage->ui.browser->clear();
     RecordPage->ui.MemoX->clear();
 }
@@ -649,7 +640,7 @@ void TfMain::Z3950ThrdRenderRecord(const TZ3950ThrdEvent &e)
 void TfMain::Z3950ThrdEndSearch(const TZ3950ThrdEvent &)
 {
     // The site's records are in the runner's list already.
-    setActionsEnabled(this, {kExportAction}, true);
+    SetActionsEnabled({kExportAction}, true);
 }
 
 void TfMain::ShowSiteError(const QString &site, const QString &line)
@@ -695,7 +686,7 @@ void TfMain::Z3950ThrdSearchDone()
     Z3950->RecordList.Clear();
     Z3950->RecordList.AddAll(std::move(Z3950Thrd->RecordList));
     Z3950->ActiveRecord = Z3950->RecordList.Count();
-    setActionsEnabled(this, kHandOverActions, true);
+    SetActionsEnabled(kHandOverActions, true);
     Ui::TSearchPage &page = SearchPage->ui;
     if (Z3950->Scan) {
         ResultPage->ui.MResultRec->setPlainText(scanned.join(u'\n'));
@@ -707,7 +698,7 @@ void TfMain::Z3950ThrdSearchDone()
             triggerAction(this, kExportAction);
         } else if (page.cNoDisplay->isChecked()) {
             SetStatusPanel(1, QString::number(collected));
-            setActionsEnabled(this, {u"aPrint"_s, kExportAction}, true);
+            SetActionsEnabled({u"aPrint"_s, kExportAction}, true);
             ResultPage->ui.MResultRec->setPlainText(u"No display\n"_s + StatusPanel(1) +
                                                     u" records in memory"_s);
         } else {
@@ -802,7 +793,7 @@ void TfMain::aEmptyExecute()
     Z3950->Option2.clear();
     page.cCrit2->setCurrentIndex(-1);
     page.cCrit3->setCurrentIndex(-1);
-    setActionsEnabled(this, kRecordActions, false);
+    SetActionsEnabled(kRecordActions, false);
     Z3950->Clear();
     Z3950Thrd->Clear();
     for (QCheckBox *box : {page.cFusion, page.cIndex, page.cNoDisplay})

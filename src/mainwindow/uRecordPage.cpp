@@ -284,7 +284,7 @@ void TfMain::SetUpRecordPanels()
         QMetaObject::invokeMethod(
             this,
             [this] {
-                if (ui.PControl->currentWidget() == RecordPage && ui.aSelectNotice->isEnabled() &&
+                if (ui.PControl->currentWidget() == RecordPage && fSelectionPending &&
                     !Z3950->RecordList.IsEmpty())
                     aSelectNoticeExecute();
             },
@@ -335,6 +335,7 @@ void TfMain::TTWChange(const QModelIndex &node)
         tree->expand(node.parent());
 
     Z3950->ActiveRecord = model->Data(node)->Index;
+    fSelectionPending = true;
     // A tree left behind by a change of the list shows no entry.
     const TRecord *entry = model->Entry(node);
     if (!entry)
@@ -530,6 +531,7 @@ void TfMain::aSelectNoticeExecute(QObject *Sender)
     Ui::TRecordPage &record = RecordPage->ui;
     // Whatever happens, the grid shows the record as received again.
     const auto always = qScopeGuard([this, received, receivedLines, active] {
+        fSelectionPending = false;
         for (QAction *action : {ui.aSelectNotice, ui.aGetHeadings, ui.aGoTo, ui.a001})
             action->setEnabled(false);
         ui.aDoubling->setEnabled(true);

@@ -7,6 +7,7 @@
 #include "gui/GuiMessageSink.h"
 #include "gui/ShellOpen.h"
 #include "mainwindow/CoverLoader.h"
+#include "mainwindow/uSearchPage.h"
 #include "platform/ClientDataSet.h"
 #include "support/HttpTestServer.h"
 
@@ -14,6 +15,8 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QScopeGuard>
+#include <QTabBar>
+#include <QTest>
 #include <QTextBrowser>
 #include <QThread>
 
@@ -24,8 +27,6 @@ using testsupport::HttpRequest;
 using testsupport::HttpTestServer;
 
 namespace {
-
-const QString kBook = u"00000nam a2200000 i 4500"_s;
 
 QStringList gridLines(const TfMain &m)
 {
@@ -442,6 +443,78 @@ TEST_F(RecordPanels, SelectingTheRecordFillsTheRecordPage)
     main->BNavClick(true);
     EXPECT_EQ(record().MemoX->toPlainText(), u"001 B\n245 10 $a La ville"_s);
     EXPECT_TRUE(record().MemoJSON->toPlainText().isEmpty());
+}
+
+TEST_F(RecordPanels, EachPageOffersItsOwnRecordActionsOnlyWithAReceivedRecord)
+{
+    addEntry(*z, u"a"_s, QString(), u"Le jardin"_s, kBook);
+    main->ShowGrid();
+    const QList<QAction *> listActions{main->ui.aSelectNotice, main->ui.aGetHeadings,
+                                       main->ui.aGoTo};
+    const QList<QAction *> recordActions{main->ui.aDoubling, main->ui.aValidate};
+    struct Case
+    {
+        QWidget *page;
+        QString received;
+        bool listOn;
+        bool recordOn;
+    };
+    const QString record = u"001 a\n245 10 $a Le jardin"_s;
+    const Case cases[] = {
+        {main->ResultPage, record, true, false},      {main->RecordPage, record, false, true},
+        {main->SearchPage, record, false, false},     {main->ResultPage, u" \n  "_s, false, false},
+        {main->RecordPage, u" \n  "_s, false, false}, {main->ResultPage, record, true, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(main->ui.PControl->indexOf(c.page));
+        SCOPED_TRACE(c.received.toStdString());
+        QWidget *before = main->SearchPage;
+        if (c.page == before)
+            before = main->ResultPage;
+        main->ui.PControl->setCurrentWidget(before);
+        list().MResultRec->setPlainText(c.received);
+        main->ui.PControl->setCurrentWidget(c.page);
+        for (QAction *action : listActions)
+            EXPECT_EQ(action->isEnabled(), c.listOn) << action->objectName().toStdString();
+        for (QAction *action : recordActions)
+            EXPECT_EQ(action->isEnabled(), c.recordOn) << action->objectName().toStdString();
+    }
+}
+
+TEST_F(RecordPanels, TurningToTheRecordPageSelectsAnEntryOnlyOnce)
+{
+    addEntry(*z, u"a"_s, QString(), u"Le jardin"_s, kBook, u"001 A\r\n245 10 $a Le jardin\r\n"_s);
+    addEntry(*z, u"b"_s, QString(), u"La ville"_s, kBook, u"001 B\r\n245 10 $a La ville\r\n"_s);
+    main->ShowGrid();
+    main->ui.PControl->setCurrentWidget(main->ResultPage);
+    QTabBar *pager = main->ui.PControl->tabBar();
+    const auto turnTo = [&](QWidget *page) {
+        const int index = main->ui.PControl->indexOf(page);
+        QTest::mouseClick(pager, Qt::LeftButton, {}, pager->tabRect(index).center());
+        QCoreApplication::processEvents();
+        ASSERT_EQ(main->ui.PControl->currentWidget(), page);
+    };
+
+    // The page's own selection action is off there: the entry is selected
+    // all the same.
+    turnTo(main->RecordPage);
+    EXPECT_FALSE(main->ui.aSelectNotice->isEnabled());
+    EXPECT_EQ(record().MemoX->toPlainText(), u"001 A\n245 10 $a Le jardin"_s);
+
+    // The cataloguer's edit stays when the same entry is turned to again.
+    record().MemoX->setPlainText(u"001 A\n245 10 $a Le jardin secret"_s);
+    turnTo(main->ResultPage);
+    EXPECT_TRUE(main->ui.aSelectNotice->isEnabled());
+    turnTo(main->RecordPage);
+    EXPECT_EQ(record().MemoX->toPlainText(), u"001 A\n245 10 $a Le jardin secret"_s);
+
+    // Another entry made current on the list is selected on the way.
+    turnTo(main->ResultPage);
+    tree()->setCurrentIndex(model()->index(1, 0));
+    ASSERT_EQ(z->ActiveRecord, 2);
+    turnTo(main->SearchPage);
+    turnTo(main->RecordPage);
+    EXPECT_EQ(record().MemoX->toPlainText(), u"001 B\n245 10 $a La ville"_s);
 }
 
 TEST_F(RecordPanels, AGridEditNotSavedYetGoesToTheRecordPageOnly)
