@@ -14,7 +14,6 @@
 // and the share the window adds to the engine's loop. Runs on the offscreen
 // platform, in a folder of its own.
 
-#include "dialogs/IMainWindow.h"
 #include "dialogs/uTransform.h"
 #include "platform/ClientDataSet.h"
 #include "platform/RtlText.h"
@@ -23,111 +22,57 @@
 #include "search/uZ3950compo_transform.h"
 
 #include "GeneratedRecords.h"
+#include "support/ScriptFiles.h"
+#include "support/StandInMainWindow.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QRect>
 #include <QTemporaryDir>
 
 #include <cstdio>
 #include <ctime>
 
 using namespace Qt::StringLiterals;
+using testsupport::ScriptRow;
+using testsupport::StandInMainWindow;
+using testsupport::WriteScript;
 
 namespace {
-
-class BenchMainWindow : public IMainWindow
-{
-public:
-    TZ3950 &MainSearch() override { return search; }
-    void SetSaveSortResult(TSortType) override {}
-    QRect Geometry() const override { return {}; }
-    QString StatusPanel(int) const override { return {}; }
-    void SetStatusPanel(int, const QString &) override {}
-    void SetAppStyle(int) override {}
-    QComboBox &SortBox() override { std::abort(); }
-    QComboBox &SRUSortBox() override { std::abort(); }
-    void EnableSuppressFilter(bool) override {}
-    bool SearchOptionsSet() const override { return false; }
-    void ApplyFilter() override {}
-    bool ResultsShown() const override { return false; }
-    void ClearRecordPanels() override {}
-    void ShowMyMessage(const QString &html) override
-    {
-        std::fprintf(stderr, "message: %s\n", qPrintable(html));
-    }
-    void ShowGrid() override {}
-    bool NoDisplay() const override { return true; }
-    void SelectResult(int) override {}
-    void StopCopyToVirtua() override {}
-    QStringList SiteNames() const override { return {}; }
-
-    TZ3950 search;
-};
-
-struct ScriptRow
-{
-    QString action, zone, code = {}, value = {};
-    QString conditionZone = {}, op = {}, conditionValue = {};
-    QString newZone = {}, newValue = {};
-};
 
 // Twenty rows of the kinds cataloguers write: replacements, subfields added
 // and removed, fields added, copied, deleted and sorted.
 const QList<ScriptRow> kRows = {
-    {u"AL"_s, {}, {}, u"histoire"_s, {}, {}, {}, {}, u"History"_s},
-    {u"DS"_s, u"650"_s, u"x"_s, {}, u"650"_s, u"%"_s, u"music"_s},
-    {u"A "_s, u"590"_s, {}, u"$a Bench note"_s},
-    {u"AB"_s, u"245"_s, u"a"_s, u"["_s},
-    {u"AE"_s, u"245"_s, u"a"_s, u"]"_s},
-    {u"S "_s, u"245"_s, {}, u"abc"_s},
-    {u"D "_s, u"520"_s},
-    {u"AS"_s, u"260"_s, u"e"_s, u"printer"_s},
-    {u"DD"_s, {}, {}, {}},
-    {u"CF"_s, u"100"_s, {}, {}, {}, {}, {}, u"700"_s},
-    {u"AL"_s, {}, {}, u"Zürich"_s, {}, {}, {}, {}, u"Zurich"_s},
-    {u"A "_s, u"591"_s, {}, u"$a second"_s},
-    {u"DS"_s, u"020"_s, u"q"_s},
-    {u"AL"_s, {}, {}, u"naïve"_s, {}, {}, {}, {}, u"naive"_s},
-    {u"D "_s, u"591"_s, {}, {}, u"001"_s, u"%"_s, u"rec5"_s},
-    {u"A "_s, u"599"_s, {}, u"$a gone"_s},
-    {u"DS"_s, u"599"_s, u"a"_s},
-    {u"AL"_s, {}, {}, u"señal"_s, {}, {}, {}, {}, u"senal"_s},
-    {u"S "_s, u"260"_s, {}, u"abc"_s},
-    {u"AE"_s, u"100"_s, u"a"_s, u","_s},
+    {.Action = u"AL"_s, .ActionValue = u"histoire"_s, .NewValue = u"History"_s},
+    {.Action = u"DS"_s,
+     .ActionZone = u"650"_s,
+     .ActionCode = u"x"_s,
+     .ConditionZone = u"650"_s,
+     .ConditionOperator = u"%"_s,
+     .ConditionValue = u"music"_s},
+    {.Action = u"A "_s, .ActionZone = u"590"_s, .ActionValue = u"$a Bench note"_s},
+    {.Action = u"AB"_s, .ActionZone = u"245"_s, .ActionValue = u"["_s, .ActionCode = u"a"_s},
+    {.Action = u"AE"_s, .ActionZone = u"245"_s, .ActionValue = u"]"_s, .ActionCode = u"a"_s},
+    {.Action = u"S "_s, .ActionZone = u"245"_s, .ActionValue = u"abc"_s},
+    {.Action = u"D "_s, .ActionZone = u"520"_s},
+    {.Action = u"AS"_s, .ActionZone = u"260"_s, .ActionValue = u"printer"_s, .ActionCode = u"e"_s},
+    {.Action = u"DD"_s},
+    {.Action = u"CF"_s, .ActionZone = u"100"_s, .NewZone = u"700"_s},
+    {.Action = u"AL"_s, .ActionValue = u"Zürich"_s, .NewValue = u"Zurich"_s},
+    {.Action = u"A "_s, .ActionZone = u"591"_s, .ActionValue = u"$a second"_s},
+    {.Action = u"DS"_s, .ActionZone = u"020"_s, .ActionCode = u"q"_s},
+    {.Action = u"AL"_s, .ActionValue = u"naïve"_s, .NewValue = u"naive"_s},
+    {.Action = u"D "_s,
+     .ActionZone = u"591"_s,
+     .ConditionZone = u"001"_s,
+     .ConditionOperator = u"%"_s,
+     .ConditionValue = u"rec5"_s},
+    {.Action = u"A "_s, .ActionZone = u"599"_s, .ActionValue = u"$a gone"_s},
+    {.Action = u"DS"_s, .ActionZone = u"599"_s, .ActionCode = u"a"_s},
+    {.Action = u"AL"_s, .ActionValue = u"señal"_s, .NewValue = u"senal"_s},
+    {.Action = u"S "_s, .ActionZone = u"260"_s, .ActionValue = u"abc"_s},
+    {.Action = u"AE"_s, .ActionZone = u"100"_s, .ActionValue = u","_s, .ActionCode = u"a"_s},
 };
-
-void writeScript(const QString &fileName)
-{
-    TClientDataSet script;
-    script.DeclareFields(ScriptFieldDefs());
-    script.CreateDataSet();
-    int n = 0;
-    for (const ScriptRow &r : kRows) {
-        script.Append();
-        const auto set = [&script](const QString &field, const QString &value) {
-            script.FieldByName(field).SetAsString(value);
-        };
-        set(u"Action"_s, r.action);
-        set(u"ActionZone"_s, r.zone);
-        set(u"ActionCode"_s, r.code);
-        set(u"ActionValue"_s, r.value);
-        set(u"ConditionZone"_s, r.conditionZone);
-        set(u"ConditionOperator"_s, r.op);
-        set(u"ConditionValue"_s, r.conditionValue);
-        set(u"NewZone"_s, r.newZone);
-        set(u"NewValue"_s, r.newValue);
-        for (const QString &indicator : {u"ActionI1"_s, u"ActionI2"_s, u"NewI1"_s, u"NewI2"_s,
-                                         u"ConditionI1"_s, u"ConditionI2"_s})
-            set(indicator, u"#"_s);
-        ++n;
-        script.FieldByName(u"id"_s).SetAsInteger(n);
-        script.FieldByName(u"Sequence"_s).SetAsInteger(n);
-        script.Post();
-    }
-    script.SaveToFile(fileName);
-}
 
 // The generated records as MARC text, each with its leader.
 QList<std::pair<QString, QString>> records(int count)
@@ -164,11 +109,12 @@ int main(int argc, char **argv)
     qputenv("HALVIK_HOME", QFile::encodeName(dir.path()));
     QDir::setCurrent(dir.path());
     const QString scriptFile = dir.filePath(u"T_bench.xml"_s);
-    writeScript(scriptFile);
+    WriteScript(scriptFile, kRows);
     const auto texts = records(count);
 
     // The import's driver, through a profile that names the script.
-    BenchMainWindow main;
+    StandInMainWindow main;
+    main.noDisplay = true;
     TZ3950 &z = main.search;
     z.CfgFilePath = dir.path();
     z.HostName = u"BENCH"_s;
@@ -246,5 +192,7 @@ int main(int argc, char **argv)
     std::printf("  the window adds %.1f%% of processor time to the engine loop; %d of %d entries "
                 "equal to TransformScript's text\n",
                 100.0 * (applyCpu - engineCpu) / engineCpu, same, count);
+    for (const QString &message : main.messages)
+        std::fprintf(stderr, "message: %s\n", qPrintable(message));
     return 0;
 }

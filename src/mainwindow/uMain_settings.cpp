@@ -139,6 +139,16 @@ bool TfMain::Initialize()
         table.Open();
     } catch (const EDatabaseError &e) {
         Z3950->WriteLog(e.message());
+        // Whatever the table holds later, one row per site name.
+        try {
+            table.DeleteIndex(ProfileIndexName());
+            table.AddIndex(ProfileIndexName(), u"HOSTNAME"_s,
+                           TClientDataSet::ixPrimary | TClientDataSet::ixUnique |
+                               TClientDataSet::ixCaseInsensitive);
+            table.SetIndexName(ProfileIndexName());
+        } catch (const EDatabaseError &again) {
+            Z3950->WriteLog(again.message());
+        }
     }
     QComboBox *siteBox = RecordPage->ui.cSite;
     siteBox->setMaxVisibleItems(15);

@@ -953,3 +953,5 @@ private:
 
 // The 46 columns of a site profile, in their order.
 QList<TFieldDef> ProfileTableFields();
+// The profile table's index by site name.
+QString ProfileIndexName();

@@ -20,7 +20,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QString kIndexName = u"HOSTNAMEINDEX"_s;
 const QString kTemplateName = u"emptytable_unicode.xml"_s;
 
 // The files of a folder whose names match the pattern without regard to
@@ -89,6 +88,11 @@ QString programFolderFile(const QString &name)
 
 } // namespace
 
+QString ProfileIndexName()
+{
+    return u"HOSTNAMEINDEX"_s;
+}
+
 QList<TFieldDef> ProfileTableFields()
 {
     const auto text = [](const char16_t *name, int size) {
@@ -147,8 +151,8 @@ void TZ3950::OpenCfgTable()
                 create();
             }
         }
-        table.AddIndex(kIndexName, u"HOSTNAME"_s, TClientDataSet::ixCaseInsensitive);
-        table.SetIndexName(kIndexName);
+        table.AddIndex(ProfileIndexName(), u"HOSTNAME"_s, TClientDataSet::ixCaseInsensitive);
+        table.SetIndexName(ProfileIndexName());
         LoadCfgTable();
     } catch (const EDatabaseError &e) {
         WriteLog(u"File : "_s + e.message());
@@ -203,8 +207,8 @@ void TZ3950::LoadRecordFromTable(const QString &FileName)
     try {
         temp->Open();
         temp->First();
-        temp->AddIndex(kIndexName, u"HOSTNAME"_s, TClientDataSet::ixCaseInsensitive);
-        temp->SetIndexName(kIndexName);
+        temp->AddIndex(ProfileIndexName(), u"HOSTNAME"_s, TClientDataSet::ixCaseInsensitive);
+        temp->SetIndexName(ProfileIndexName());
     } catch (const EDatabaseError &e) {
         ShowMessage(u"Error LoadrecordFromTable "_s + temp->FileName() + u": "_s + e.message());
         UpgradeCfgFile(FileName);

@@ -10,6 +10,7 @@
 #include "platform/ProgramFolder.h"
 #include "platform/RtlText.h"
 #include "search/uZ3950compo_transform.h"
+#include "support/ScriptFiles.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
@@ -30,23 +31,7 @@ namespace {
 
 const QString kLeader = u"00000nam a2200000 a 4500"_s;
 
-// A row of a script; the indicators default to "#".
-struct Row
-{
-    QString Action;
-    QString ActionZone = {};
-    QString ActionValue = {};
-    QString ActionCode = {};
-    QString ConditionZone = {};
-    QString ConditionOperator = {};
-    QString ConditionValue = {};
-    QString ConditionI1 = u"#"_s;
-    QString ConditionI2 = u"#"_s;
-    QString ActionI1 = u"#"_s;
-    QString ActionI2 = u"#"_s;
-    QString NewZone = {};
-    QString NewValue = {};
-};
+using Row = testsupport::ScriptRow;
 
 QByteArray fileBytes(const QString &fileName)
 {
@@ -93,36 +78,7 @@ protected:
     // A script file of these rows, Sequence 1, 2, ... in stored order.
     QString writeScript(const QString &name, const QList<Row> &rows)
     {
-        TClientDataSet script;
-        script.DeclareFields(ScriptFieldDefs());
-        script.CreateDataSet();
-        int n = 0;
-        for (const Row &r : rows) {
-            script.Append();
-            const auto set = [&script](const QString &field, const QString &value) {
-                script.FieldByName(field).SetAsString(value);
-            };
-            set(u"Action"_s, r.Action);
-            set(u"ActionZone"_s, r.ActionZone);
-            set(u"ActionI1"_s, r.ActionI1);
-            set(u"ActionI2"_s, r.ActionI2);
-            set(u"ActionCode"_s, r.ActionCode);
-            set(u"ActionValue"_s, r.ActionValue);
-            set(u"NewZone"_s, r.NewZone);
-            set(u"NewValue"_s, r.NewValue);
-            set(u"NewI1"_s, u"#"_s);
-            set(u"NewI2"_s, u"#"_s);
-            set(u"ConditionZone"_s, r.ConditionZone);
-            set(u"ConditionI1"_s, r.ConditionI1);
-            set(u"ConditionI2"_s, r.ConditionI2);
-            set(u"ConditionOperator"_s, r.ConditionOperator);
-            set(u"ConditionValue"_s, r.ConditionValue);
-            ++n;
-            script.FieldByName(u"id"_s).SetAsInteger(n);
-            script.FieldByName(u"Sequence"_s).SetAsInteger(n);
-            script.Post();
-        }
-        script.SaveToFile(path(name));
+        testsupport::WriteScript(path(name), rows);
         return path(name);
     }
 

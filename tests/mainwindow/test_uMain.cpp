@@ -9,6 +9,7 @@
 #include "dialogs/uFilter.h"
 #include "dialogs/uFilterRecord.h"
 #include "dialogs/uImportDlg.h"
+#include "dialogs/uTransform.h"
 #include "dialogs/uVericat.h"
 #include "gui/ShellOpen.h"
 #include "mainwindow/uAbout.h"
@@ -19,10 +20,13 @@
 #include "mainwindow/uResultPage.h"
 #include "mainwindow/uSearchPage.h"
 #include "platform/Ansi.h"
+#include "platform/ClientDataSet.h"
 #include "platform/IniFile.h"
 #include "platform/LocalHost.h"
 #include "platform/Registry.h"
 #include "search/uZ3950compo.h"
+#include "support/ResultEntries.h"
+#include "support/ScriptFiles.h"
 
 #include <QFileInfo>
 #include <QListWidget>
@@ -331,6 +335,33 @@ TEST_F(StartUp, AMissingUnimarcTableIsMadeFromItsXmlForm)
     EXPECT_GT(fConfig->CDSUnimarc.RecordCount(), 0);
 }
 
+TEST_F(StartUp, AProfileTableThatCannotBeOpenedGetsItsSiteIndexBack)
+{
+    // No table and no template to make one from.
+    QFile::remove(programFile(u"halvik.cds"_s));
+    QFile::remove(programFile(u"emptytable_unicode.xml"_s));
+    StartedProgram program;
+    ASSERT_TRUE(program.started());
+    TClientDataSet &table = *fMain->Z3950->Notice->CfgTable();
+    EXPECT_FALSE(table.Active());
+    EXPECT_EQ(fMain->SearchPage->ui.lbSiteMain->count(), 0);
+    ASSERT_EQ(table.IndexDefs().size(), 1);
+    EXPECT_EQ(table.IndexDefs().first().name, u"HOSTNAMEINDEX"_s);
+    EXPECT_EQ(table.IndexDefs().first().options, TClientDataSet::ixPrimary |
+                                                     TClientDataSet::ixUnique |
+                                                     TClientDataSet::ixCaseInsensitive);
+    EXPECT_EQ(table.IndexName(), u"HOSTNAMEINDEX"_s);
+    // Rows read or added later are one per site name, whatever its case.
+    table.LoadFromFile(programFile(u"cfgDEMO.xml"_s));
+    table.Append();
+    table.FieldByName(u"HOSTNAME"_s).SetAsString(u"DNB"_s);
+    table.Post();
+    table.Append();
+    table.FieldByName(u"HOSTNAME"_s).SetAsString(u"dnb"_s);
+    EXPECT_THROW(table.Post(), EDatabaseError);
+    table.Cancel();
+}
+
 TEST_F(StartUp, ATerminalServerUserIsAskedOnceAndKept)
 {
     qputenv("CLIENTNAME", "WS17");
@@ -522,6 +553,31 @@ TEST_F(StartUp, ShellCommands)
     ASSERT_EQ(modal().seen().size(), 2);
     EXPECT_EQ(modal().seen().at(0).name, u"fAbout"_s);
     EXPECT_EQ(modal().seen().at(1).name, u"fConfig"_s);
+
+    // "Transformer..." of the file menu: the script editor, over the main
+    // window's own results.
+    ASSERT_TRUE(fMain->ui.Fichier1->actions().contains(fMain->ui.aModify));
+    testsupport::addRecord(*fMain->Z3950, {u"001 A"_s, u"245 10 $a Le jardin"_s},
+                           u"00000nam a2200000 a 4500"_s, u"Le jardin"_s);
+    fMain->ShowGrid();
+    const QString script = programFile(u"T_launch.xml"_s);
+    testsupport::WriteScript(
+        script, {{.Action = u"A "_s, .ActionZone = u"590"_s, .ActionValue = u"$a Revu"_s}});
+    bool applied = false;
+    modal().setHandler([&](QDialog *dialog) {
+        auto *editor = qobject_cast<TfTransform *>(dialog);
+        if (editor && editor->parentWidget() == fMain && editor->OpenScript(script)) {
+            editor->aApplyExecute();
+            applied = true;
+        }
+        dialog->accept();
+    });
+    fMain->ui.aModify->trigger();
+    ASSERT_EQ(modal().seen().size(), 3);
+    EXPECT_EQ(modal().seen().at(2).name, u"fTransform"_s);
+    EXPECT_TRUE(applied);
+    EXPECT_TRUE(fMain->Z3950->GetRecord(0)->MARC().contains(u"$a Revu"_s))
+        << fMain->Z3950->GetRecord(0)->MARC().toStdString();
 
     // Help: the start page of the language, on the record page's first tab.
     fMain->ui.PControl->setCurrentWidget(fMain->SearchPage);

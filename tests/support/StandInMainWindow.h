@@ -1,0 +1,62 @@
+#pragma once
+
+// A stand-in for the main window as the dialogs see it: it gives them what
+// IMainWindow promises and records what they ask of it. Dialog tests and the
+// dialogs' benchmarks run against it.
+
+#include "dialogs/IMainWindow.h"
+#include "search/uZ3950compo.h"
+
+#include <QComboBox>
+#include <QRect>
+#include <QWidget>
+
+#include <array>
+#include <optional>
+
+namespace testsupport {
+
+class StandInMainWindow : public IMainWindow
+{
+public:
+    TZ3950 &MainSearch() override { return search; }
+    void SetSaveSortResult(TSortType order) override { saveSortResult = order; }
+    QRect Geometry() const override { return window.geometry(); }
+    QString StatusPanel(int index) const override { return panels.at(index); }
+    void SetStatusPanel(int index, const QString &text) override { panels.at(index) = text; }
+    void SetAppStyle(int style) override { appStyle = style; }
+    QComboBox &SortBox() override { return sortBox; }
+    QComboBox &SRUSortBox() override { return sruSortBox; }
+    void EnableSuppressFilter(bool on) override { suppressFilterEnabled = on; }
+    bool SearchOptionsSet() const override { return searchOptions; }
+    void ApplyFilter() override { ++filterApplied; }
+    bool ResultsShown() const override { return resultsShown; }
+    void ClearRecordPanels() override { ++panelsCleared; }
+    void ShowMyMessage(const QString &html) override { messages.append(html); }
+    void ShowGrid() override { ++gridShown; }
+    bool NoDisplay() const override { return noDisplay; }
+    void SelectResult(int number) override { selected = number; }
+    void StopCopyToVirtua() override { stopCopyToVirtua = true; }
+    QStringList SiteNames() const override { return siteNames; }
+
+    TZ3950 search;
+    QWidget window;
+    QComboBox sortBox;
+    QComboBox sruSortBox;
+    std::array<QString, 4> panels;
+    std::optional<TSortType> saveSortResult;
+    int appStyle = -1;
+    bool suppressFilterEnabled = false;
+    bool searchOptions = false;
+    bool resultsShown = false;
+    int filterApplied = 0;
+    int panelsCleared = 0;
+    QStringList messages;
+    int gridShown = 0;
+    bool noDisplay = false;
+    int selected = 0;
+    bool stopCopyToVirtua = false;
+    QStringList siteNames;
+};
+
+} // namespace testsupport
