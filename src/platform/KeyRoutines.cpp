@@ -39,9 +39,23 @@ bool PasteKeys()
     return KeyUp(vk::Control) && pasted;
 }
 
-bool SetWindowEditText(const QString &, const QString &)
+bool SetWindowEditText(const QString &windowTitle, const QString &text)
 {
-    return false;
+    // An empty title names no window (the driver would take it for any).
+    if (windowTitle.isEmpty())
+        return false;
+    WindowDriver &driver = CurrentWindowDriver();
+    const WindowHandle window = driver.findWindow({}, windowTitle);
+    if (window == 0)
+        return false;
+    // Keys go only to the window found, never to whatever else is in front.
+    if (driver.activateWindow(window)) {
+        driver.setClipboardText(text);
+        PasteKeys();
+        // The clipboard is served by this program: the paste needs its loop.
+        driver.processEvents();
+    }
+    return true;
 }
 
 WindowHandle GetFocusedControl(const QString &windowClass, const QString &windowTitle)

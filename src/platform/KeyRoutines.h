@@ -25,9 +25,12 @@ bool PressKey(quint16 virtualKey);
 // happened to V.
 bool PasteKeys();
 
-// Would put a text into the first edit control of another program's window.
-// Another program's controls cannot be reached on this desktop, so it always
-// answers false ("window not found") and the callers paste the text instead.
+// Puts a text into the edit field of another program's top-level window found
+// by its title (any class); false, with nothing sent, when no window bears
+// that title. Another program's controls cannot be written to on this
+// desktop: the window is brought to the front and the text pasted into its
+// focused field (a dialog opens with its first edit field focused). The text
+// goes whole, whatever its length.
 bool SetWindowEditText(const QString &windowTitle, const QString &text);
 
 // The window that has the keyboard focus inside another program's top-level

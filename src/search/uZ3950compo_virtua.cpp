@@ -154,8 +154,8 @@ void TZ3950::WriteToVirtua(const QString &FileName)
         return;
     driver.processEvents();
     driver.pause(CopyDelay);
-    // The client's dialog cannot be written into from here, so the name
-    // comes from the clipboard.
+    // Without the client's dialog in sight, the name comes from the
+    // clipboard, where the caller put it.
     if (!SetWindowEditText(Notice->VirtuaEditionWndName, FileName)) {
         if (!handOver.paste(kOpeningUndefined))
             return;

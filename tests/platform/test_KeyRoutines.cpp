@@ -39,12 +39,47 @@ TEST(KeyRoutines, NoReleaseWithoutThePress)
     EXPECT_TRUE(desktop.events.isEmpty());
 }
 
-TEST(KeyRoutines, SetWindowEditTextFindsNoControlToSet)
+TEST(KeyRoutines, SetWindowEditTextPastesIntoTheWindowOfThatTitleOnly)
 {
-    RecordingWindowDriver desktop;
-    desktop.setActive(desktop.addWindow(u"#32770"_s, u"Edit Local Record"_s));
-    EXPECT_FALSE(SetWindowEditText(u"Edit Local Record"_s, u"/tmp/x.rec"_s));
-    EXPECT_TRUE(desktop.events.isEmpty());
+    // The cataloguing client's open dialog, its main window in front.
+    struct Case
+    {
+        const char *title;
+        bool activates;
+        bool found;
+        QStringList events;
+    };
+    const QString name = u"/tmp/notices/x y.rec"_s;
+    const Case cases[] = {
+        {"Edit Local Record",
+         true,
+         true,
+         {u"activate Edit Local Record"_s, u"down CTRL"_s, u"down V"_s,
+          u"paste /tmp/notices/x y.rec"_s, u"up V"_s, u"up CTRL"_s}},
+        {"EDIT LOCAL RECORD",
+         true,
+         true,
+         {u"activate Edit Local Record"_s, u"down CTRL"_s, u"down V"_s,
+          u"paste /tmp/notices/x y.rec"_s, u"up V"_s, u"up CTRL"_s}},
+        // Found but not brought to the front: no key goes elsewhere.
+        {"Edit Local Record", false, true, {u"activate Edit Local Record"_s}},
+        {"Edit", true, false, {}},
+        {"Halvik", true, false, {}},
+        {"", true, false, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.title);
+        RecordingWindowDriver desktop;
+        const WindowHandle client = desktop.addWindow(u"TVirtuaMainForm"_s, u"virtua"_s);
+        const WindowHandle dialog = desktop.addWindow(u"#32770"_s, u"Edit Local Record"_s);
+        desktop.setActive(client);
+        if (!c.activates)
+            desktop.refuseActivation(dialog);
+        desktop.setClipboardText(u"before"_s);
+        EXPECT_EQ(SetWindowEditText(QString::fromUtf8(c.title), name), c.found);
+        EXPECT_EQ(desktop.events, c.events);
+        EXPECT_EQ(desktop.clipboardText(), c.events.size() > 1 ? name : u"before"_s);
+    }
 }
 
 TEST(KeyRoutines, FocusedControlOnlyInsideAnotherProgramsWindow)
