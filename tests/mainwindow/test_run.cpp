@@ -65,12 +65,26 @@ QList<DemoRecord> demoRecords()
     return records;
 }
 
-// The words of a text as Zebra's word register splits them: at blanks and
-// ASCII punctuation, without regard to case.
+// The words of a text as the catalogue's word register splits them: at
+// blanks and ASCII punctuation, without regard to case or accents.
 QStringList words(const QString &text)
 {
     static const QRegularExpression separators(u"[\\x00-\\x20!-/:-@\\[-`{-~]+"_s);
-    return text.toLower().split(separators, Qt::SkipEmptyParts);
+    QString folded = text.toLower().normalized(QString::NormalizationForm_D);
+    folded.removeIf([](QChar c) { return c.category() == QChar::Mark_NonSpacing; });
+    return folded.split(separators, Qt::SkipEmptyParts);
+}
+
+// The leaders of the records zoomsh shows: the line after each record's
+// database and syntax.
+QStringList shownLeaders(const QString &out)
+{
+    QStringList leaders;
+    const QStringList lines = out.split(u'\n');
+    for (qsizetype i = 0; i + 1 < lines.size(); ++i)
+        if (lines.at(i).contains(u" database="_s))
+            leaders.append(lines.at(i + 1));
+    return leaders;
 }
 
 bool holdsWords(const QString &text, const QStringList &term)
@@ -201,6 +215,12 @@ TEST(DemonstrationCatalogue, EachCriterionFindsTheRecordsThatHoldItsTerm)
         {u"Publication place (59)", 59, u"Lyon", u"260a 264a"_s},
         {u"Notes (63)", 63, u"Nocturnes", u"5XX"_s},
         {u"Titre de série (5)", 5, u"Quai", u"440a 490a 830a"_s},
+        // Case and accents do not matter; each script keeps its own records.
+        {u"Titre (4)", 4, u"etoiles", kTitleFields},
+        {u"Titre (4)", 4, u"ÉTOILES", kTitleFields},
+        {u"Auteur (1003)", 1003, u"Ελενη", names},
+        {u"Auteur (1003)", 1003, u"смирнов", names},
+        {u"Titre (4)", 4, u"φωτα", kTitleFields},
     };
     static const QRegularExpression hitsLine(u": (\\d+) hits"_s);
     static const QRegularExpression idLine(u"^001 (\\S+)$"_s, QRegularExpression::MultilineOption);
@@ -227,6 +247,9 @@ TEST(DemonstrationCatalogue, EachCriterionFindsTheRecordsThatHoldItsTerm)
         found.sort();
         EXPECT_EQ(hits.captured(1).toInt(), expected.size());
         EXPECT_EQ(found, expected);
+        // The records come as MARC 21 writes them.
+        for (const QString &leader : shownLeaders(out))
+            EXPECT_TRUE(leader.size() == 24 && leader.endsWith(u"4500"_s)) << leader.toStdString();
     }
 }
 

@@ -372,8 +372,9 @@ TEST_F(ProgressTest, AnIndexScanShowsTheTermsWithoutWorkers)
     EXPECT_TRUE(terms.contains(u"jardin (6)"_s)) << terms.join(u'|').toStdString();
     EXPECT_TRUE(Page().BLaunch->isEnabled());
 
-    // Past the index's last term.
-    Page().eSearchString1->setText(u"zzzzzz"_s);
+    // Past the index's last term: the catalogue's Greek and Cyrillic words
+    // come after the Latin ones, Han characters after them all.
+    Page().eSearchString1->setText(u"\u9F98"_s);
     ASSERT_TRUE(Launch());
     EXPECT_EQ(fMain->Z3950->RecordList.Count(), 0);
     EXPECT_EQ(fMain->ResultPage->ui.MResultRec->toPlainText(), u"127.0.0.1 : No index ?"_s);

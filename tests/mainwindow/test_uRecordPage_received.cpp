@@ -349,10 +349,9 @@ TEST_F(ReceivedRecords, ByFileImport)
     walk(byId(lineFormRecords(marcdumpLines(s_iso2709, u"utf8"_s))));
 }
 
-// One record, one text: the entries of the Z39.50 searches (usmarc and XML)
-// and of the file import are the same, and the same as yaz-marcdump's reading
-// of the file in the one form. (The test server's SRU answer double-encodes
-// letters beyond ASCII; that road is compared with its own answer above.)
+// One record, one text: the entries of the Z39.50 searches (usmarc and XML),
+// of the SRU search and of the file import are the same, and the same as
+// yaz-marcdump's reading of the file in the one form.
 TEST_F(ReceivedRecords, OneRecordHasOneTextByEveryRoad)
 {
     const auto entries = [] {
@@ -367,6 +366,8 @@ TEST_F(ReceivedRecords, OneRecordHasOneTextByEveryRoad)
     const QHash<QString, QStringList> usmarc = entries();
     search(u"ZEBRA-XML"_s);
     const QHash<QString, QStringList> xml = entries();
+    search(u"ZEBRA-SRU"_s);
+    const QHash<QString, QStringList> sru = entries();
     importFile();
     const QHash<QString, QStringList> fromFile = entries();
 
@@ -376,6 +377,7 @@ TEST_F(ReceivedRecords, OneRecordHasOneTextByEveryRoad)
         SCOPED_TRACE(it.key().toStdString());
         EXPECT_EQ(usmarc.value(it.key()), it->lines);
         EXPECT_EQ(xml.value(it.key()), it->lines);
+        EXPECT_EQ(sru.value(it.key()), it->lines);
         EXPECT_EQ(fromFile.value(it.key()), it->lines);
     }
     const QStringList six = usmarc.value(u"001 RW0006"_s);

@@ -262,6 +262,12 @@ bool ZebraServer::start(const QByteArray &iso2709, const QString &charset, QStri
     for (const QString &sub : {u"reg"_s, u"shadow"_s, u"lock"_s, u"recs"_s})
         dir.mkpath(sub);
     writeFile(dir.filePath(u"recs/records.mrc"_s), iso2709);
+    // Zebra takes records to be ISO-8859-1 unless told: UTF-8 records read so
+    // would be indexed and served with every character encoded twice.
+    QByteArray abs = readFile(zebraSupport() + u"/catalogue.abs"_s);
+    if (charset.compare(u"utf-8"_s, Qt::CaseInsensitive) == 0)
+        abs += "\nencoding utf-8\n";
+    writeFile(dir.filePath(u"catalogue.abs"_s), abs);
     writeFile(dir.filePath(u"zebra.cfg"_s),
               fromTemplate(u"zebra.cfg.in"_s, {{u"@DIR@"_s, m_dir.path()},
                                                {u"@MODULES@"_s, zebraModules()},
