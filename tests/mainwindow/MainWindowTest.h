@@ -56,6 +56,9 @@ inline ModalWatcher::Handler answer(const QString &button, std::optional<QString
 
 using testsupport::addRecord;
 
+// The leader of a printed book, which most entries made by hand carry.
+inline const QString kBook = u"00000nam a2200000 i 4500"_s;
+
 // An entry made by hand, for the fields a search would not give.
 inline TRecord &addEntry(TZ3950 &z, const QString &sort, const QString &author, const QString &isbd,
                          const QString &leader = {}, const QString &marc = {})

@@ -18,7 +18,7 @@ using testsupport::HttpTestServer;
 
 namespace {
 
-const QString kBook = u"00000njm a2200000 i 4500"_s;
+const QString kRecording = u"00000njm a2200000 i 4500"_s;
 
 // Tracks at 2 s, 3 min 5 s and 7 min 12 s, the lead-out at 10 min.
 TCDToc partDisc()
@@ -165,8 +165,8 @@ protected:
 
 TEST_F(CDTitles, AnExactMatchFillsTheTitlesField)
 {
-    TRecord &entry = addEntry(*z, u"a"_s, QString(), u"Fiction"_s, kBook,
-                              u"LDR "_s + kBook + u"\r\n001 a\r\n245 10 $a Fiction\r\n"_s);
+    TRecord &entry = addEntry(*z, u"a"_s, QString(), u"Fiction"_s, kRecording,
+                              u"LDR "_s + kRecording + u"\r\n001 a\r\n245 10 $a Fiction\r\n"_s);
     main->ShowGrid();
     EXPECT_TRUE(run().isEmpty());
 
@@ -179,7 +179,7 @@ TEST_F(CDTitles, AnExactMatchFillsTheTitlesField)
 
     const QString field = u"505 0  $a Come Together ; Misty ; Streets of Philadelphia"_s;
     EXPECT_EQ(rtl::SplitListText(entry.MARC()),
-              (QStringList{u"LDR "_s + kBook, u"001 a"_s, u"245 10 $a Fiction"_s, field}));
+              (QStringList{u"LDR "_s + kRecording, u"001 a"_s, u"245 10 $a Fiction"_s, field}));
     EXPECT_TRUE(main->sRecOut.contains(field));
     EXPECT_EQ(main->StatusPanel(3), u"3 tracks found ID : 19025603"_s);
     EXPECT_EQ(main->CDDB->GetAlbumName(), u"Fiction"_s);
@@ -207,7 +207,7 @@ TEST_F(CDTitles, WithoutResultsTheTitlesGoToTheText)
 
 TEST_F(CDTitles, OtherRepliesAreShownAndChangeNothing)
 {
-    TRecord &entry = addEntry(*z, u"a"_s, QString(), u"Fiction"_s, kBook);
+    TRecord &entry = addEntry(*z, u"a"_s, QString(), u"Fiction"_s, kRecording);
     main->ShowGrid();
     const QString before = entry.MARC();
     const struct
@@ -250,7 +250,7 @@ TEST_F(CDTitles, OtherRepliesAreShownAndChangeNothing)
 
 TEST_F(CDTitles, NoDiscNoDeviceNoServer)
 {
-    addEntry(*z, u"a"_s, QString(), u"Fiction"_s, kBook);
+    addEntry(*z, u"a"_s, QString(), u"Fiction"_s, kRecording);
     main->ShowGrid();
     main->CDDB->DriveLister = [] { return QStringList(); };
     EXPECT_TRUE(run().value(0).contains(u"No CD/DVD"_s));

@@ -4,6 +4,7 @@
 
 #include "GuiTestSupport.h"
 
+#include "dialogs/uConfig.h"
 #include "dialogs/uDoubling.h"
 #include "dialogs/uExportBy.h"
 #include "dialogs/uFilter.h"
@@ -14,6 +15,7 @@
 #include "dialogs/uVericat.h"
 #include "dialogs/uWait.h"
 #include "dialogs/uWaitForResults.h"
+#include "mainwindow/uAbout.h"
 #include "mainwindow/uGoogle.h"
 #include "mainwindow/uRecordPage.h"
 #include "mainwindow/uSearchPage.h"
@@ -181,7 +183,8 @@ TEST(TranslationFile, EveryRowOfTheShippedFileNamesAControlOfItsWindow)
         {u"TFGoogle"_s, FGoogle},     {u"TfTransform"_s, &transform},
         {u"TfExportBy"_s, &exportBy}, {u"TFVericat"_s, FVericat},
         {u"TFISBN"_s, &isbnChecker},  {u"TFDoubling"_s, &doubling},
-        {u"TFHLISO"_s, &lookup},      {u"TfWait"_s, &wait}};
+        {u"TFHLISO"_s, &lookup},      {u"TfWait"_s, &wait},
+        {u"TfConfig"_s, fConfig}};
     for (const auto &row : table) {
         ASSERT_TRUE(windows.contains(row.window)) << row.window.toStdString();
         const QString &id = row.id;
@@ -355,8 +358,9 @@ TEST_F(Languages, AChoiceInTheMenuRenamesEveryOpenWindowAndIsKept)
 }
 
 // After a restart in each language, the search page's criteria, the pages'
-// tabs and the record page follow it; the leader lists, which the
-// translation table gives in one form, stay as they are.
+// tabs, the record page and the configuration window follow it; the leader
+// lists and the About window, whose texts are given in one form, stay as
+// they are.
 TEST_F(Languages, EachLanguageShowsTheSearchAndRecordPagesInItAfterARestart)
 {
     const struct
@@ -365,10 +369,13 @@ TEST_F(Languages, EachLanguageShowsTheSearchAndRecordPagesInItAfterARestart)
         const char *name;
         QString criterion;
         QString tab;
+        QString userPage;
+        QString sitesLabel;
     } cases[] = {
-        {1, "fr", u"Titre (4)"_s, u"Notice - HTML"_s},
-        {2, "en", u"Title (4)"_s, u"Record - HTML"_s},
-        {3, "de", u"Titel (4)"_s, u"Aufnahme - HTML"_s},
+        {1, "fr", u"Titre (4)"_s, u"Notice - HTML"_s, u"Paramètres utilisateurs"_s, u"Sites"_s},
+        {2, "en", u"Title (4)"_s, u"Record - HTML"_s, u"User's parameters"_s, u"Sites"_s},
+        {3, "de", u"Titel (4)"_s, u"Aufnahme - HTML"_s, u"Benutzereinstellungen"_s,
+         u"Datenbanken"_s},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -391,5 +398,15 @@ TEST_F(Languages, EachLanguageShowsTheSearchAndRecordPagesInItAfterARestart)
         fMain->RecordPage->ui.CType->showPopup();
         saveScreenshot(fMain->RecordPage->ui.CType->view()->window(), u"leader-list-"_s + language);
         fMain->RecordPage->ui.CType->hidePopup();
+
+        EXPECT_EQ(tabText(fConfig->ui.TUser), c.userPage);
+        EXPECT_EQ(fConfig->ui.LSites->text(), c.sitesLabel);
+        EXPECT_EQ(fConfig->windowTitle(), u" Configuration "_s);
+        fConfig->ui.PUser->setCurrentWidget(fConfig->ui.TSites);
+        saveScreenshot(fConfig, u"configuration-"_s + language);
+        TfAbout about(u"www.example.org"_s, fMain);
+        EXPECT_EQ(about.windowTitle(), u"A propos"_s);
+        EXPECT_EQ(about.ui.LVersion->text(), u"Version 4.6"_s);
+        saveScreenshot(&about, u"about-"_s + language);
     }
 }

@@ -24,8 +24,6 @@ using testsupport::HttpTestServer;
 
 namespace {
 
-const QString kBook = u"00000nam a2200000 i 4500"_s;
-
 // A volumes answer: another book first, then the one asked, whose
 // description holds an escaped accent and escaped quotes and ends with a full
 // stop. PORT stands for the test server's port.

@@ -21,8 +21,6 @@ using namespace guitest;
 
 namespace {
 
-const QString kLeader = u"00000nam a2200000 i 4500"_s;
-
 QStringList book(const QString &id, const QString &author, const QString &title)
 {
     return {u"001 "_s + id, u"100 1  $a "_s + author, u"245 10 $a "_s + title};
@@ -67,7 +65,7 @@ protected:
     {
         z->Clear();
         for (const auto &[id, author, title] : books)
-            addRecord(*z, book(id, author, title), kLeader, title);
+            addRecord(*z, book(id, author, title), kBook, title);
         main->ShowGrid();
     }
     // The 001s of the list, in list order.
@@ -277,7 +275,7 @@ TEST_F(ResultActions, TheSavedRecordIsTheRecordAsYazMarcdumpReadsIt)
                              u"245 10 $a Der gr\u00fcne Heinrich $b roman"_s,
                              u"260    $a Z\u00fcrich $c 1999"_s};
     z->Clear();
-    addRecord(*z, fields, kLeader, u"Der gr\u00fcne Heinrich"_s);
+    addRecord(*z, fields, kBook, u"Der gr\u00fcne Heinrich"_s);
     main->ShowGrid();
     ASSERT_EQ(main->sRecOut, fields);
 
