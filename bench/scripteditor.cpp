@@ -62,6 +62,9 @@ public:
     void SelectResult(int) override {}
     void StopCopyToVirtua() override {}
     QStringList SiteNames() const override { return {}; }
+    QString SearchCriterion(int) const override { return {}; }
+    QString SearchTerm(int) const override { return {}; }
+    bool WordAsMarcTable() const override { return false; }
 
     TZ3950 search;
 };
