@@ -120,9 +120,8 @@ int main(int argc, char **argv)
     double theirs = 1e9;
     for (int i = 0; i < 3; ++i) {
         QProcess python;
-        python.start(u"/usr/bin/python3"_s,
-                     {u"-c"_s, QString::fromUtf8(PythonDocx), input,
-                      QDir(home.path()).filePath(u"theirs.docx"_s)});
+        python.start(u"/usr/bin/python3"_s, {u"-c"_s, QString::fromUtf8(PythonDocx), input,
+                                             QDir(home.path()).filePath(u"theirs.docx"_s)});
         if (!python.waitForFinished(-1) || python.exitCode() != 0) {
             std::fprintf(stderr, "python-docx failed: %s\n",
                          python.readAllStandardError().constData());
@@ -147,14 +146,16 @@ int main(int argc, char **argv)
     std::printf("report laid out          %8.3f s, %lld pages\n", layout, qlonglong(pages));
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(QDir(home.path()).filePath(u"report.pdf"_s));
-    std::printf("report printed to PDF    %8.3f s\n", bestSeconds(1, [&] { report.Print(printer); }));
+    std::printf("report printed to PDF    %8.3f s\n",
+                bestSeconds(1, [&] { report.Print(printer); }));
     QPrintPreviewDialog &preview = report.PreviewDialog();
     const double shown = bestSeconds(1, [&] {
         preview.show();
         QApplication::processEvents();
     });
     const auto *view = preview.findChild<QPrintPreviewWidget *>();
-    std::printf("print preview shown      %8.3f s, %d pages\n", shown, view ? view->pageCount() : 0);
+    std::printf("print preview shown      %8.3f s, %d pages\n", shown,
+                view ? view->pageCount() : 0);
     preview.close();
     return 0;
 }
