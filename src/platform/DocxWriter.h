@@ -95,8 +95,9 @@ public:
     // The body as written so far (the document part's XML without its end).
     const QByteArray &BodyXml() const { return m_parts[int(TPart::Body)].xml; }
 
-    // Writes the document; false with the reason when the file cannot be
-    // written (a file that was there then stays as it was).
+    // Writes the document, once its pieces are all there; false with the
+    // reason when the file cannot be written (a file that was there then
+    // stays as it was).
     bool Save(const QString &fileName, QString *why = nullptr);
 
 private:

@@ -261,6 +261,26 @@ TEST_F(WordExport, OptionsChangeTheListAsTicked)
     EXPECT_TRUE(texts.contains(u"- Le petit prince / Saint-Exupéry. - Paris, 1943 (Site A)"_s));
 }
 
+// In the zone order an entry starts with its record's main entry, unless its
+// key marks it as kept apart ("*"): that one gets its author heading.
+TEST_F(WordExport, TheZoneOrderStartsEntriesWithTheMainEntry)
+{
+    main.search.SortResult = TSortType::ByZone;
+    TRecord &first =
+        add(QString(), u"Premier livre"_s,
+            u"001 A1\r\n100 1  $a Dupont, Jean $d 1900-1980\r\n245 10 $a Premier\r\n"_s);
+    first.setSort(u"Dupont"_s);
+    add(QString(), u"Sans vedette"_s, u"001 A2\r\n245 10 $a Sans vedette\r\n"_s).setSort(u"Sans"_s);
+    add(u"Martin, Paul"_s, u"Mis \u00e0 part"_s, u"001 A3\r\n100 1  $a Martin, Paul\r\n"_s)
+        .setSort(u"*Martin"_s);
+    const QJsonObject doc = readWithPythonDocx({exportNow()}).at(0).toObject();
+    EXPECT_EQ(paragraphTexts(doc),
+              (QStringList{u"Dupont, Jean. - Premier livre"_s, u"Sans vedette"_s, u"Martin, Paul"_s,
+                           u"- Mis \u00e0 part"_s}));
+    EXPECT_EQ(runsOf(doc, paragraphTexts(doc).at(0)).at(0),
+              (QJsonArray{u"Dupont, Jean"_s, true, false}));
+}
+
 TEST_F(WordExport, TheMarcFormIsOneTableUnderBlackRecordRows)
 {
     add(u"Dupont, Jean"_s, u"Premier livre"_s,
