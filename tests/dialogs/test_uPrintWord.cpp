@@ -50,7 +50,8 @@ for path in sys.argv[1:]:
             body.append({'p': runs(docx.text.paragraph.Paragraph(child, d))})
         elif child.tag == qn('w:tbl'):
             t = docx.table.Table(child, d)
-            body.append({'table': [[cell(c) for c in r.cells] for r in t.rows]})
+            body.append({'table': [[cell(c) for c in r.cells] for r in t.rows],
+                         'borders': sorted(set(child.xpath('./w:tblPr/w:tblBorders/*/@w:val')))})
     cols = s._sectPr.xpath('./w:cols/@w:num')
     out.append({
         'header': '\n'.join(p.text for p in s.header.paragraphs),
@@ -107,9 +108,13 @@ QJsonArray runsOf(const QJsonObject &document, const QString &paragraph)
 QList<QJsonArray> tablesOf(const QJsonObject &document)
 {
     QList<QJsonArray> tables;
-    for (const QJsonValue &piece : document[u"body"].toArray())
-        if (piece.toObject().contains(u"table"))
-            tables << piece.toObject()[u"table"].toArray();
+    for (const QJsonValue &piece : document[u"body"].toArray()) {
+        if (!piece.toObject().contains(u"table"))
+            continue;
+        tables << piece.toObject()[u"table"].toArray();
+        // Every table is drawn without borders.
+        EXPECT_EQ(piece.toObject()[u"borders"].toArray(), QJsonArray{u"nil"_s});
+    }
     return tables;
 }
 
