@@ -18,6 +18,7 @@
 
 #include "GeneratedRecords.h"
 #include "WindowBench.h"
+#include "support/ScriptFiles.h"
 
 #include <QApplication>
 #include <QDir>
@@ -34,23 +35,10 @@ using namespace Qt::StringLiterals;
 namespace {
 
 // One script: a subfield order and an added field, as a site's would.
-const char *kScript =
-    "<?xml version=\"1.0\" encoding=\"UTF-8\"?><DATAPACKET Version=\"2.0\"><METADATA><FIELDS>"
-    "<FIELD attrname=\"Action\" fieldtype=\"string\" WIDTH=\"2\"/>"
-    "<FIELD attrname=\"ActionZone\" fieldtype=\"string\" WIDTH=\"3\"/>"
-    "<FIELD attrname=\"ActionI1\" fieldtype=\"string\" WIDTH=\"1\"/>"
-    "<FIELD attrname=\"ActionI2\" fieldtype=\"string\" WIDTH=\"1\"/>"
-    "<FIELD attrname=\"ActionValue\" fieldtype=\"string\" WIDTH=\"255\"/>"
-    "<FIELD attrname=\"NewI1\" fieldtype=\"string\" WIDTH=\"1\"/>"
-    "<FIELD attrname=\"NewI2\" fieldtype=\"string\" WIDTH=\"1\"/>"
-    "<FIELD attrname=\"ConditionI1\" fieldtype=\"string\" WIDTH=\"1\"/>"
-    "<FIELD attrname=\"ConditionI2\" fieldtype=\"string\" WIDTH=\"1\"/>"
-    "</FIELDS><PARAMS/></METADATA><ROWDATA>"
-    "<ROW Action=\"S \" ActionZone=\"245\" ActionI1=\"#\" ActionI2=\"#\" ActionValue=\"ab\" "
-    "NewI1=\"#\" NewI2=\"#\" ConditionI1=\"#\" ConditionI2=\"#\"/>"
-    "<ROW Action=\"A \" ActionZone=\"590\" ActionI1=\"#\" ActionI2=\"#\" ActionValue=\"$a "
-    "converted\" NewI1=\"#\" NewI2=\"#\" ConditionI1=\"#\" ConditionI2=\"#\"/>"
-    "</ROWDATA></DATAPACKET>";
+const QList<testsupport::ScriptRow> kRows = {
+    {.Action = u"S "_s, .ActionZone = u"245"_s, .ActionValue = u"ab"_s},
+    {.Action = u"A "_s, .ActionZone = u"590"_s, .ActionValue = u"$a converted"_s},
+};
 
 double msSince(const QElapsedTimer &timer)
 {
@@ -70,10 +58,7 @@ int main(int argc, char **argv)
     halvik::CreateForms();
     TZ3950 &z = *fMain->Z3950;
     z.CfgFilePath = home.path() + u'/';
-    QFile script(home.filePath(u"T_bench.xml"_s));
-    if (!script.open(QIODevice::WriteOnly) || script.write(kScript) < 0)
-        return 1;
-    script.close();
+    testsupport::WriteScript(home.filePath(u"T_bench.xml"_s), kRows);
     TClientDataSet &profiles = *z.Notice->CfgTable();
     profiles.LoadFromFile(QStringLiteral(HALVIK_SOURCE_DIR) + u"/resources/config/cfgDEMO.xml"_s);
     profiles.Edit();
