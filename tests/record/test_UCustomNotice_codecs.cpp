@@ -190,6 +190,41 @@ TEST(Iso2709, FieldsAsWritten)
     }
 }
 
+// A data field whose text holds no subfield mark keeps its leading blanks:
+// the reading gives the text back right after the indicators, so a record
+// read and written again is the same bytes, and a line written, read back
+// and written again is the same line.
+TEST(Iso2709, TextWithoutMarksKeepsItsLeadingBlanks)
+{
+    struct Case
+    {
+        QString line;
+        QByteArray field;
+    } cases[] = {
+        {u"500  t en CPz$"_s, " t en CPz$"},
+        {u"500 ab  x Cz$"_s, "ab  x Cz$"},
+        {u"500    Cz$ 5"_s, "   Cz$ 5"},
+        // final blanks go, as before
+        {u"500 1  US$ "_s, "1  US$"},
+        // with a mark, the subfield text is trimmed as before
+        {u"500    $a Cz$"_s, "  \x1F"
+                             "aCz$"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.line.toStdString());
+        const QByteArray record = encode({c.line});
+        const auto entries = directoryOf(record);
+        ASSERT_EQ(entries.size(), 1u);
+        EXPECT_EQ(fieldOf(record, entries[0]), c.field);
+        const Decoded read = decode(record);
+        ASSERT_EQ(read.lines.size(), 1);
+        EXPECT_EQ(encode(read.lines), record);
+        if (!c.line.endsWith(u' ')) {
+            EXPECT_EQ(read.lines.first(), c.line);
+        }
+    }
+}
+
 TEST(Iso2709, DoubleBlanksCollapseInDataFieldsUpTo999)
 {
     QStringList lines{u"001 a  b"_s, u"500    $a One  two   three"_s, u"999    $a x  y"_s,
