@@ -71,4 +71,11 @@ public:
     virtual void StopCopyToVirtua() = 0;
     // The names of the search page's sites, in the list's order.
     virtual QStringList SiteNames() const = 0;
+    // The search page's criterion (the text of its combo box) and term of
+    // search line 1, 2 or 3.
+    virtual QString SearchCriterion(int line) const = 0;
+    virtual QString SearchTerm(int line) const = 0;
+    // The result page's "MARC" box beside the Word button: the Word export
+    // writes the records' fields as a table.
+    virtual bool WordAsMarcTable() const = 0;
 };

@@ -44,6 +44,9 @@ public:
     void SelectResult(int number) override { selected = number; }
     void StopCopyToVirtua() override { stopCopyToVirtua = true; }
     QStringList SiteNames() const override { return siteNames; }
+    QString SearchCriterion(int line) const override { return criteria.at(line - 1); }
+    QString SearchTerm(int line) const override { return terms.at(line - 1); }
+    bool WordAsMarcTable() const override { return wordAsMarcTable; }
 
     TZ3950 search;
     QWidget window;
@@ -63,6 +66,9 @@ public:
     int selected = 0;
     bool stopCopyToVirtua = false;
     QStringList siteNames;
+    std::array<QString, 3> criteria;
+    std::array<QString, 3> terms;
+    bool wordAsMarcTable = false;
 };
 
 class DialogTest : public ::testing::Test
