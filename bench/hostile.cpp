@@ -7,19 +7,24 @@
 // so that a case gone wrong cannot take the machine down. Beside the JSON
 // cases stands jq, beside the XML cases xmllint, on the same input.
 //
-//   bench_hostile [--no-large] [folder]
+//   bench_hostile [--no-large] [--only TEXT] [folder]
 //
-// --no-large leaves out the file over 4 GiB (written to the folder, the
-// temporary folder by default, and removed afterwards).
+// --no-large leaves out the files of a gigabyte and over 4 GiB (written to the folder, the
+// temporary folder by default, and removed afterwards); --only runs the
+// cases whose title holds TEXT.
 
 #include "gui/LanguageDispatcher.h"
 #include "platform/ClientDataSet.h"
 #include "platform/IniFile.h"
 #include "platform/JsonPathReader.h"
+#include "platform/MessageError.h"
+#include "platform/MessageSink.h"
+#include "platform/XmlLimits.h"
 #include "record/UCustomNotice.h"
 #include "record/mirtXMLCursor.h"
 #include "record/uVikNotice.h"
 #include "record/uVikNotice_json.h"
+#include "search/SearchRequestFile.h"
 #include "search/uZ3950compo.h"
 
 #include "../tests/support/HostileInputs.h"
@@ -38,9 +43,11 @@
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -227,11 +234,14 @@ QString cursorOutcome(const QString &file)
 int main(int argc, char **argv)
 {
     bool large = true;
+    QString only;
     QString folder = QDir::tempPath();
     for (int i = 1; i < argc; ++i) {
         const QString arg = QString::fromLocal8Bit(argv[i]);
         if (arg == u"--no-large"_s)
             large = false;
+        else if (arg == u"--only"_s && i + 1 < argc)
+            only = QString::fromLocal8Bit(argv[++i]);
         else
             folder = arg;
     }
@@ -458,12 +468,118 @@ int main(int argc, char **argv)
              {}});
     }
 
+    // Third: request files, XML by kind of file, displays.
+    for (const auto &[line, count, prefix, what] :
+         {std::tuple{15, 1000000, QByteArray("Site "), "a million sites"},
+          std::tuple{12, 5000000, QByteArray("L"), "five million locations"},
+          std::tuple{15, 3000, QByteArray("S"), "3,000 sites"},
+          std::tuple{12, 6000, QByteArray("L"), "6,000 locations"}}) {
+        const QByteArray bytes = hostile::requestFileListing(line, count, prefix);
+        const QString file = writeFile(path(u"request%1-%2.src"_s.arg(line).arg(count)), bytes);
+        cases.push_back({std::string("Search request naming ") + what + " (" +
+                             megabytes(bytes.size()).toStdString() + ")",
+                         [file, line] {
+                             try {
+                                 const QStringList values = requestfile::Read(file);
+                                 return u"read; line %1 holds %2 values"_s.arg(line).arg(
+                                     values.at(line - 1).count(u';') + 1);
+                             } catch (const EMessageError &e) {
+                                 return u"refused: "_s + e.message();
+                             }
+                         },
+                         {}});
+    }
+    for (const qsizetype megabytes : {1, 10}) {
+        cases.push_back(
+            {"HTML display of a MARC line of " + std::to_string(megabytes) + " MB of \"$\"",
+             [megabytes] {
+                 TCustomNotice n;
+                 QStringList lines{u"001 1"_s, hostile::dollarLine(megabytes << 20)};
+                 QString html;
+                 n.MarcToHtm(lines, html, false, false);
+                 return u"%1 characters of HTML; %2"_s.arg(html.size())
+                     .arg(html.contains(u"is cut"_s) ? u"said to be cut"_s : u"not cut"_s);
+             },
+             {}});
+    }
+    for (const qsizetype megabytes : {5, 50}) {
+        cases.push_back({"JSON record with one string of " + std::to_string(megabytes) +
+                             " MB, converted and shown as HTML",
+                         [megabytes] {
+                             SetMessageSink([](const QString &) {});
+                             TDocumentService none;
+                             TCustomNotice n;
+                             const QString marc = jsonrecord::JSONToMarc(
+                                 n, {QString::fromUtf8(hostile::longStringJson(megabytes << 20))},
+                                 none);
+                             QStringList lines = rtl::SplitListText(marc);
+                             QString html;
+                             n.MarcToHtm(lines, html, false, false);
+                             return u"%1 characters of MARC text, %2 of HTML"_s.arg(marc.size())
+                                 .arg(html.size());
+                         },
+                         {}});
+    }
+    for (const qsizetype megabytes : {11, 100}) {
+        const QString file = writeFile(path(u"long%1.cds"_s.arg(megabytes)),
+                                       hostile::packetWithLongValue(megabytes << 20));
+        cases.push_back({"Datapacket with one value of " + std::to_string(megabytes) + " MB",
+                         [file] { return tableOutcome(file); },
+                         {}});
+    }
+    {
+        // Over the limit by one byte: refused before it is parsed.
+        QFile out(path(u"large.cds"_s));
+        out.open(QIODevice::WriteOnly);
+        out.resize(xmllimits::DataPacketBytes + 1);
+        out.close();
+        const QString file = out.fileName();
+        cases.push_back(
+            {"Datapacket file one byte over its limit", [file] { return tableOutcome(file); }, {}});
+    }
+    {
+        const qint64 size = qint64(1) << 30;
+        if (large && QStorageInfo(dir.path()).bytesAvailable() > size + (qint64(1) << 30)) {
+            const QString file = path(u"blanks.xml"_s);
+            QFile out(file);
+            out.open(QIODevice::WriteOnly);
+            out.write("<r>");
+            const QByteArray blanks(1 << 24, ' ');
+            for (qint64 left = size; left > 0; left -= blanks.size())
+                out.write(blanks.constData(), qMin<qint64>(left, blanks.size()));
+            out.write("</r>");
+            out.close();
+            cases.push_back({"XML document of a gigabyte of blanks",
+                             [file] { return cursorOutcome(file); },
+                             {u"xmllint"_s, u"--noout"_s, file}});
+            cases.push_back({"The same through a pipe",
+                             [file] {
+                                 const QString fifo = file + u".fifo"_s;
+                                 mkfifo(QFile::encodeName(fifo).constData(), 0600);
+                                 if (fork() == 0) {
+                                     QFile in(file);
+                                     QFile pipe(fifo);
+                                     in.open(QIODevice::ReadOnly);
+                                     pipe.open(QIODevice::WriteOnly);
+                                     for (QByteArray b; !(b = in.read(1 << 20)).isEmpty();)
+                                         if (pipe.write(b) < 0)
+                                             break;
+                                     _exit(0);
+                                 }
+                                 return cursorOutcome(fifo);
+                             },
+                             {}});
+        }
+    }
+
     std::printf("Hostile inputs: outcome, time and peak memory of each (%s)\n",
                 kCapMemory ? "address space capped at 8 GiB" : "AddressSanitizer, no cap");
     // A child starts with what it shares with this process.
     std::printf("A case that does nothing peaks at %ld MB.\n\n",
                 inChild([] { return QString(); }).peakMegabytes);
     for (const Case &c : cases) {
+        if (!only.isEmpty() && !QString::fromStdString(c.what).contains(only))
+            continue;
         const Outcome o = inChild(c.run);
         std::printf("%s\n  %s\n  %.2f s, peak %ld MB\n", c.what.c_str(),
                     qPrintable(o.text.left(400)), o.seconds, o.peakMegabytes);

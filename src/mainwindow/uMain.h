@@ -55,13 +55,6 @@ class TZ3950Thrd;
 struct TZ3950ThrdEvent;
 enum class TSortType : quint8;
 
-// A file that cannot be created, opened, written or read.
-class EInOutError : public EMessageError
-{
-public:
-    using EMessageError::EMessageError;
-};
-
 class TfMain : public QMainWindow
 {
     Q_OBJECT

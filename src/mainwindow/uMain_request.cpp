@@ -2,37 +2,28 @@
 // the search and SRU pages, the ticked sites, the maximum, the sort window's
 // order and filters), saved and loaded by the cataloguer, read at start and
 // after every new search from the user's default request, and named on the
-// command line.
-//
-// The file is 42 lines of text, each ended by CR LF, one value a line, in the
-// order of kLines below; a yes/no is written "-1" or "0". It is written in
-// Windows-1252, as every program that reads these files expects, unless a
-// value holds a character that Windows-1252 lacks: then the file is UTF-8
-// with a byte order mark, which the reader recognises, so that no term is
-// lost.
+// command line. The file's text is search/SearchRequestFile.h's; here its
+// values go to and come from the windows, in the order of the lines.
 
 #include "dialogs/uFilter.h"
 #include "mainwindow/uMain.h"
 #include "mainwindow/uSearchPage.h"
-#include "platform/Ansi.h"
 #include "platform/ConvertError.h"
 #include "platform/MessageSink.h"
 #include "platform/RtlText.h"
 #include "record/nubUtils.h"
+#include "search/SearchRequestFile.h"
 #include "search/uZ3950compo.h"
 
-#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QListWidget>
 #include <QSaveFile>
+#include <QSet>
 
 using namespace Qt::StringLiterals;
 
 namespace {
-
-constexpr int kLineCount = 42;
-const QByteArray kUtf8Bom = QByteArrayLiteral("\xEF\xBB\xBF");
 
 // A value on its line: a line break in it would move every value after it.
 QString oneLine(const QString &value)
@@ -192,9 +183,8 @@ void TfMain::WriteRequestFile(const TSearchRecord &Request, const QString &FileN
                             yesNo(r.S_FullFormat),
                             oneLine(r.ConditionSubField2),
                             oneLine(r.ConditionValue2)};
-    Q_ASSERT(lines.size() == kLineCount);
-    const QString text = rtl::ListText(lines);
-    const QByteArray bytes = ansi::canEncode(text) ? ansi::encode(text) : kUtf8Bom + text.toUtf8();
+    Q_ASSERT(lines.size() == requestfile::LineCount);
+    const QByteArray bytes = requestfile::Encode(lines, FileName);
 
     // Written beside and renamed over the old file: a failed write leaves it.
     QSaveFile file(FileName);
@@ -209,16 +199,9 @@ void TfMain::WriteRequestFile(const TSearchRecord &Request, const QString &FileN
 
 void TfMain::ReadRequestFile(const QString &FileName)
 {
-    QFile file(FileName);
-    if (!file.open(QIODevice::ReadOnly))
-        throw EInOutError(u"Cannot open file \"%1\". %2"_s.arg(FileName, file.errorString()));
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw EInOutError(u"Cannot read file \"%1\". %2"_s.arg(FileName, file.errorString()));
-    file.close();
-    // A file that ends early gives empty lines.
-    const QStringList lines = rtl::SplitListText(rtl::DecodeText(bytes, false));
-    const auto line = [&lines](int n) { return lines.value(n - 1); };
+    // Read and checked whole before any window changes.
+    const QStringList lines = requestfile::Read(FileName);
+    const auto line = [&lines](int n) { return lines.at(n - 1); };
 
     Ui::TSearchPage &page = SearchPage->ui;
     QListWidget *siteList = page.lbSiteMain;
@@ -247,15 +230,17 @@ void TfMain::ReadRequestFile(const QString &FileName)
         page.eMaxRec->setValue(maximum);
         page.eSRUMaxRec->setValue(page.eMaxRec->value());
     }
+    // One pass over the names and one over the sites, however many each.
+    QSet<QString> named;
     for (const QString &name : line(15).split(u';')) {
         const QString site = rtl::Trim(name);
-        if (site.isEmpty())
-            continue;
-        for (int i = 0; i < siteList->count(); ++i) {
-            QListWidgetItem *item = siteList->item(i);
-            if (rtl::Trim(TextAfterTag(SiteItemText(item))) == site)
-                item->setCheckState(Qt::Checked);
-        }
+        if (!site.isEmpty())
+            named.insert(site);
+    }
+    for (int i = 0; i < siteList->count() && !named.isEmpty(); ++i) {
+        QListWidgetItem *item = siteList->item(i);
+        if (named.contains(rtl::Trim(TextAfterTag(SiteItemText(item)))))
+            item->setCheckState(Qt::Checked);
     }
     for (int n = 1; n <= 3; ++n)
         SearchPage->Criterion(n)->setEditText(line(15 + n));

@@ -8,14 +8,13 @@
 #include "platform/LibXml.h"
 #include "platform/MessageSink.h"
 #include "platform/RtlText.h"
+#include "platform/XmlLimits.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QSaveFile>
 #include <QSet>
-
-#include <climits>
 
 using namespace Qt::StringLiterals;
 using namespace clientdataset;
@@ -149,13 +148,17 @@ ParsedPacket parsePacket(const QByteArray &bytes, const QString &source, const c
     if (first >= bytes.size() || bytes.at(first) != '<')
         throw EDatabaseError(
             u"%1 is not an XML datapacket (binary datapackets are not read)"_s.arg(source));
-    if (bytes.size() > INT_MAX)
-        throw EDatabaseError(u"%1 is too large"_s.arg(source));
+    if (bytes.size() > xmllimits::DataPacketBytes)
+        throw EDatabaseError(xmllimits::TooLarge(source, u"a datapacket"_s, bytes.size(),
+                                                 xmllimits::DataPacketBytes));
 
     libxml::XmlParserCtxtPtr ctxt(xmlNewParserCtxt());
     if (!ctxt)
         throw EDatabaseError(u"%1: out of memory"_s.arg(source));
-    int options = libxml::OutsideParseOptions | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
+    // Within the limit a value may be of any length: the program writes
+    // memos and scripts longer than the parser's own limit of 10 MB.
+    int options =
+        libxml::OutsideParseOptions | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_HUGE;
     if (encoding)
         options |= XML_PARSE_IGNORE_ENC; // text already decoded: its declaration is stale
     libxml::XmlDocPtr doc(xmlCtxtReadMemory(ctxt.get(), bytes.constData(), int(bytes.size()),
@@ -304,12 +307,17 @@ void TClientDataSet::LoadFromFile(const QString &fileName)
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
         throw EDatabaseError(u"Cannot open file \"%1\": %2"_s.arg(fileName, file.errorString()));
-    // Refused before it is read: the parser takes at most 2 GiB at once.
-    if (file.size() > INT_MAX)
-        throw EDatabaseError(u"%1 is too large"_s.arg(fileName));
-    const QByteArray bytes = file.readAll();
+    // Refused before it is read; a pipe, which tells no size, is read no
+    // further than the limit.
+    if (file.size() > xmllimits::DataPacketBytes)
+        throw EDatabaseError(xmllimits::TooLarge(fileName, u"a datapacket"_s, file.size(),
+                                                 xmllimits::DataPacketBytes));
+    const QByteArray bytes = file.read(xmllimits::DataPacketBytes + 1);
     if (file.error() != QFileDevice::NoError)
         throw EDatabaseError(u"Cannot read file \"%1\": %2"_s.arg(fileName, file.errorString()));
+    if (bytes.size() > xmllimits::DataPacketBytes)
+        throw EDatabaseError(
+            xmllimits::TooLarge(fileName, u"a datapacket"_s, -1, xmllimits::DataPacketBytes));
     const ParsedPacket packet = parsePacket(bytes, fileName, nullptr);
     takePacket(packet.fields, packet.rows, fileName);
 }

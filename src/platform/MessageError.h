@@ -19,3 +19,10 @@ public:
 private:
     QString m_message;
 };
+
+// A file that cannot be created, opened, written or read.
+class EInOutError : public EMessageError
+{
+public:
+    using EMessageError::EMessageError;
+};

@@ -22,7 +22,9 @@
 // Any other "$" is data: "$15.95", "Cz$30.00", "US$", "$2rameau" inside a
 // value. The blank after a mark's code and one blank before a mark belong to
 // the mark, and a "/" before a mark keeps no blank after it. Text before the
-// first mark belongs to no subfield.
+// first mark belongs to no subfield. A data field's text that holds no mark
+// at all ("500 ## Cz$") is data as it stands after the indicators, leading
+// blanks included: the reading of a written field gives it back that way.
 
 #include <QString>
 #include <QStringView>

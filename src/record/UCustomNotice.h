@@ -18,6 +18,7 @@
 #include "platform/Clock.h"
 #include "platform/OwnedStringList.h"
 #include "platform/RtlText.h"
+#include "record/Iso2709Layout.h"
 
 #include <QByteArray>
 #include <QChar>
@@ -292,6 +293,16 @@ public:
 
     // UCustomNotice_display.cpp
     void MarcToHtm(QStringList &Source, QString &sOut, bool withFixedFields, bool LeaderInside);
+    // The most characters of MARC text a display shows: more than an ISO 2709
+    // record holds in any of its forms (a subfield start of 2 bytes there is
+    // at most 4 characters here). A longer record is shown up to there, and
+    // said to be cut.
+    static constexpr qsizetype MaxDisplayedText = 2 * iso2709::MaxRecordLength;
+    // The first length characters of text (one fewer rather than half a
+    // surrogate pair).
+    static QString CutText(const QString &text, qsizetype length);
+    // What a display says of a record of length characters that it cut.
+    static QString CutNotice(qsizetype length);
 
     // Appends "aMarcZone I1I2 " + MarcTagged(trimmed aValue, Tag) to TextMARC.
     // aField, aMarcPos008 and aMarcTag991 are not used. Defined here so that

@@ -82,6 +82,15 @@ void trimFrom(QByteArray &data, qsizetype from)
     data.resize(from + (last - first));
 }
 
+// Removes the bytes <= 0x20 at the end of data[from..).
+void trimEndFrom(QByteArray &data, qsizetype from)
+{
+    qsizetype to = data.size();
+    while (to > from && uchar(data.at(to - 1)) <= 0x20)
+        --to;
+    data.resize(to);
+}
+
 // The subfield text data[from..) (UTF-8) rewritten as ISO 2709 subfields:
 // trimmed, and each subfield that the MARC text form's reading finds becomes
 // 0x1F, its code and its value. Text before the first mark stays in front.
@@ -513,7 +522,13 @@ QByteArray TCustomNotice::ISO2709(QObject * /*Sender*/, QStringList &s, bool /*a
             appendUtf8(encoder, data, QStringView(indicators, 2));
             const qsizetype textStart = data.size();
             appendUtf8(encoder, data, QStringView(line).mid(layout.textFrom));
-            writeSubfields(data, textStart);
+            // A text without subfield marks ("Cz$", a "$" of the data) is
+            // written as it stands: its leading blanks are data, which the
+            // reading gives back right after the indicators.
+            if (hasSubfieldMark(data, textStart))
+                writeSubfields(data, textStart);
+            else
+                trimEndFrom(data, textStart);
         } else {
             // Control-field data is written as it stands, unless it holds
             // subfield marks (records that are not MARC 21 have such fields);

@@ -750,33 +750,86 @@ bool isWebAddress(const QString &address)
     return a.startsWith(u"http://"_s) || a.startsWith(u"https://"_s);
 }
 
+// Appends text[from, to) escaped for HTML, a run at a time.
+void appendEscaped(QString &out, const QString &text, qsizetype from, qsizetype to)
+{
+    qsizetype run = from;
+    for (qsizetype i = from; i < to; ++i) {
+        QLatin1StringView reference;
+        switch (text.at(i).unicode()) {
+        case u'<':
+            reference = QLatin1StringView("&lt;");
+            break;
+        case u'>':
+            reference = QLatin1StringView("&gt;");
+            break;
+        case u'&':
+            reference = QLatin1StringView("&amp;");
+            break;
+        case u'"':
+            reference = QLatin1StringView("&quot;");
+            break;
+        default:
+            continue;
+        }
+        out.append(QStringView(text).sliced(run, i - run));
+        out.append(reference);
+        run = i + 1;
+    }
+    out.append(QStringView(text).sliced(run, to - run));
+}
+
 // The subfield text of a line as HTML: subfield marks coloured, record text
 // escaped, and the web address [linkFrom, linkFrom + linkLength) (0-based in
 // text) made a link.
 QString subfieldHtml(const QString &text, const QString &markOpen, qsizetype linkFrom,
                      qsizetype linkLength)
 {
+    static const QString markClose = u"</font>"_s;
     QString out;
+    out.reserve(text.size() + text.size() / 4);
+    qsizetype run = 0;
     qsizetype i = 0;
     while (i < text.size()) {
         if (linkLength > 0 && i == linkFrom) {
+            appendEscaped(out, text, run, i);
             const QString address = esc(text.mid(linkFrom, linkLength));
             out += u"<a href=\""_s + address + u"\" target=\"_blank\">"_s + address + u"</a>"_s;
             i += linkLength;
-            continue;
-        }
-        if (text.at(i) == u'$' && i + 1 < text.size()) {
-            out += markOpen + esc(text.mid(i, 2)) + u"</font>"_s;
+            run = i;
+        } else if (text.at(i) == u'$' && i + 1 < text.size()) {
+            appendEscaped(out, text, run, i);
+            out += markOpen;
+            appendEscaped(out, text, i, i + 2);
+            out += markClose;
             i += 2;
-            continue;
+            run = i;
+        } else {
+            ++i;
         }
-        out += esc(QString(text.at(i)));
-        ++i;
     }
+    appendEscaped(out, text, run, text.size());
     return out;
 }
 
 } // namespace
+
+QString TCustomNotice::CutText(const QString &text, qsizetype length)
+{
+    if (length >= text.size())
+        return text;
+    // No half of a surrogate pair at the cut.
+    if (length > 0 && text.at(length - 1).isHighSurrogate())
+        --length;
+    return text.left(length);
+}
+
+QString TCustomNotice::CutNotice(qsizetype length)
+{
+    return u"The record is cut: it has %1 characters, more than any record may hold; its first "
+           u"%2 are shown."_s.arg(length)
+               .arg(MaxDisplayedText);
+}
 
 void TCustomNotice::MarcToHtm(QStringList &Source, QString &sOut, bool withFixedFields,
                               bool LeaderInside)
@@ -827,7 +880,17 @@ void TCustomNotice::MarcToHtm(QStringList &Source, QString &sOut, bool withFixed
 
         sOut += u"<table border=\"1\" cellspacing=\"0\" bordercolordark=\"white\" "
                 u"bordercolorlight=\"silver\">"_s;
-        for (const QString &line : std::as_const(Source)) {
+        // A record longer than any record may be is shown up to there, and
+        // said to be cut; its text itself stays whole.
+        qsizetype left = MaxDisplayedText;
+        qsizetype total = 0;
+        for (const QString &line : std::as_const(Source))
+            total += line.size();
+        for (const QString &whole : std::as_const(Source)) {
+            if (left <= 0)
+                break;
+            const QString line = whole.size() > left ? CutText(whole, left) : whole;
+            left -= whole.size();
             if (Trim(line).isEmpty())
                 continue;
             const QString tag = tagOf(line);
@@ -880,7 +943,10 @@ void TCustomNotice::MarcToHtm(QStringList &Source, QString &sOut, bool withFixed
                 sOut += empty + empty + kPlainOpen + text + u"</font></td><tr>"_s;
             }
         }
-        sOut += u"</table><br><br>"_s;
+        sOut += u"</table>"_s;
+        if (total > MaxDisplayedText)
+            sOut += u"<p>"_s + kFont + u"<b>"_s + esc(CutNotice(total)) + u"</b></font></p>"_s;
+        sOut += u"<br><br>"_s;
     } catch (const std::exception &e) {
         ShowMessage(u"HTML Parsing error "_s + QString::fromUtf8(e.what()) + u"\r\n"_s + sOut);
     }

@@ -7,6 +7,7 @@
 #include "record/mirtXMLCursor_p.h"
 
 #include "platform/MessageSink.h"
+#include "platform/XmlLimits.h"
 
 #include <libexslt/exslt.h>
 #include <libxml/parserInternals.h>
@@ -15,6 +16,7 @@
 #include <QBuffer>
 #include <QFile>
 
+#include <limits>
 #include <mutex>
 
 using namespace Qt::StringLiterals;
@@ -185,10 +187,26 @@ QString quotedLine(QIODevice &source, int line, int column)
     return quoted;
 }
 
-int readDevice(void *device, char *buffer, int length)
+// A device read no further than a limit (a pipe tells no size before).
+struct LimitedSource
 {
-    const qint64 n = static_cast<QIODevice *>(device)->read(buffer, length);
-    return n < 0 ? -1 : int(n);
+    QIODevice &device;
+    qint64 left;
+    bool passed = false;
+};
+
+int readDevice(void *context, char *buffer, int length)
+{
+    LimitedSource &source = *static_cast<LimitedSource *>(context);
+    const qint64 n = source.device.read(buffer, qMin<qint64>(length, source.left + 1));
+    if (n > source.left) {
+        source.passed = true;
+        return -1;
+    }
+    if (n < 0)
+        return -1;
+    source.left -= n;
+    return int(n);
 }
 
 // Whether the document's own DTD declares an entity whose text lies outside
@@ -212,15 +230,20 @@ bool declaresOutsideEntities(const xmlDoc *doc)
     return outside;
 }
 
-XmlDocPtr readXml(QIODevice &source, const QString &url, int options, bool forceUtf8)
+// limit: the most bytes read before the document is refused (-1: none).
+XmlDocPtr readXml(QIODevice &source, const QString &url, int options, bool forceUtf8, qint64 limit)
 {
     XmlParserCtxtPtr ctxt(xmlNewParserCtxt());
     if (!ctxt)
         throw EXMLCursorError(u"Out of memory"_s);
     const QByteArray urlBytes = QFile::encodeName(url);
-    XmlDocPtr doc(xmlCtxtReadIO(ctxt.get(), readDevice, nullptr, &source,
+    LimitedSource limited{source, limit < 0 ? std::numeric_limits<qint64>::max() - 1 : limit};
+    XmlDocPtr doc(xmlCtxtReadIO(ctxt.get(), readDevice, nullptr, &limited,
                                 url.isEmpty() ? nullptr : urlBytes.constData(),
                                 forceUtf8 ? "UTF-8" : nullptr, options));
+    if (limited.passed)
+        throw EXMLCursorError(
+            unplacedErrorText(url, xmllimits::TooLarge(url, u"an XML document"_s, -1, limit)));
     if (!ctxt->wellFormed)
         doc.reset();
     return doc;
@@ -228,8 +251,9 @@ XmlDocPtr readXml(QIODevice &source, const QString &url, int options, bool force
 
 // Parses what the device holds, read in pieces as the parser asks for them:
 // a file is never held twice in memory, and no size passes through an int.
+// Past limit bytes (-1: none) the document is refused.
 XmlDocPtr parseXmlDevice(QIODevice &source, const QString &url, XmlSource kind, bool forceUtf8,
-                         bool *declaration)
+                         bool *declaration, qint64 limit = -1)
 {
     InitXMLLibraries();
     ErrorCollector errors;
@@ -240,7 +264,7 @@ XmlDocPtr parseXmlDevice(QIODevice &source, const QString &url, XmlSource kind, 
         options |= OwnParseOptions;
     if (forceUtf8)
         options |= XML_PARSE_IGNORE_ENC;
-    XmlDocPtr doc = readXml(source, url, options, forceUtf8);
+    XmlDocPtr doc = readXml(source, url, options, forceUtf8, limit);
     if (!doc)
         throw EXMLCursorError(parseErrorText(errors, source, url));
     if (kind == XmlSource::StyleSheet && declaresEntities(doc.get())) {
@@ -252,7 +276,7 @@ XmlDocPtr parseXmlDevice(QIODevice &source, const QString &url, XmlSource kind, 
                 url, u"The style sheet declares an entity from outside, which is not read."_s));
         if (!source.seek(0))
             throw EXMLCursorError(unplacedErrorText(url, source.errorString()));
-        doc = readXml(source, url, options | XML_PARSE_NOENT, forceUtf8);
+        doc = readXml(source, url, options | XML_PARSE_NOENT, forceUtf8, limit);
         if (!doc)
             throw EXMLCursorError(parseErrorText(errors, source, url));
     }
@@ -311,7 +335,11 @@ XmlDocPtr parseXmlFile(const QString &fileName, XmlSource source, bool *declarat
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
         throw EXMLCursorError(unplacedErrorText(fileName, file.errorString()));
-    return parseXmlDevice(file, fileName, source, false, declaration);
+    if (!file.isSequential() && file.size() > xmllimits::DocumentBytes)
+        throw EXMLCursorError(unplacedErrorText(
+            fileName, xmllimits::TooLarge(fileName, u"an XML document"_s, file.size(),
+                                          xmllimits::DocumentBytes)));
+    return parseXmlDevice(file, fileName, source, false, declaration, xmllimits::DocumentBytes);
 }
 
 } // namespace mirtxml

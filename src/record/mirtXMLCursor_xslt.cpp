@@ -7,6 +7,7 @@
 
 #include "platform/FileTime.h"
 #include "platform/FreedMemory.h"
+#include "platform/XmlLimits.h"
 
 #include <libexslt/exslt.h>
 #include <libxml/encoding.h>
@@ -239,7 +240,14 @@ struct TXSLProc::Private
         QFile in(file);
         if (!in.open(QIODevice::ReadOnly))
             throw EXMLCursorError(u"Cannot read \"%1\": %2"_s.arg(file, in.errorString()));
-        const QByteArray bytes = in.readAll();
+        // Refused before it is read; a pipe is read no further than the limit.
+        if (in.size() > xmllimits::StyleSheetBytes)
+            throw EXMLCursorError(xmllimits::TooLarge(file, u"a style sheet"_s, in.size(),
+                                                      xmllimits::StyleSheetBytes));
+        const QByteArray bytes = in.read(xmllimits::StyleSheetBytes + 1);
+        if (bytes.size() > xmllimits::StyleSheetBytes)
+            throw EXMLCursorError(
+                xmllimits::TooLarge(file, u"a style sheet"_s, -1, xmllimits::StyleSheetBytes));
         if (bytes.trimmed().isEmpty())
             throw EXMLCursorError(u"XSL document is empty."_s);
         XmlDocPtr doc = parseXmlBytes(bytes, file, XmlSource::StyleSheet, false);

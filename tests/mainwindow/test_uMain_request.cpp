@@ -296,6 +296,41 @@ TEST_F(RequestFileTest, ShortFilesBlankSitesYesNoWordsAndLineEnds)
     EXPECT_TRUE(ticked().isEmpty());
 }
 
+// A file the form cannot hold is refused whole, with its name and the line,
+// before any window changes; a long line of sites within the limit ticks
+// the sites of the list that it names.
+TEST_F(RequestFileTest, ARequestTheFormCannotHoldIsRefusedAndChangesNothing)
+{
+    StartedProgram program;
+    ASSERT_TRUE(program.started());
+    Ui::TfFilter &f = sortWindow();
+    searchtest::Tick({u"LOC"_s});
+    Page().eSearchString1->setText(u"before"_s);
+    f.MFilterLocation->setPlainText(u"MAG"_s);
+
+    QStringList lines = kRequest;
+    lines[11] = QStringList(20000, u"LOC"_s).join(u';');
+    testsupport::writeFile(u"locations.src"_s, latin1Lines(lines));
+    EXPECT_EQ(testsupport::errorOf<EInOutError>([] { fMain->ReadRequestFile(u"locations.src"_s); }),
+              u"The search request \"locations.src\" cannot be read: line 12 holds 79999 "
+              u"characters, more than the 32767 a value may hold."_s);
+    EXPECT_EQ(ticked(), QStringList{u"LOC"_s});
+    EXPECT_EQ(Page().eSearchString1->text(), u"before"_s);
+    EXPECT_EQ(f.MFilterLocation->toPlainText(), u"MAG"_s);
+
+    // Thousands of names, two of them in the list, the last one at the end.
+    QStringList names;
+    for (int i = 0; i < 3000; ++i)
+        names << u"Site %1"_s.arg(i);
+    names.insert(1500, u"BN"_s);
+    names << u"W2"_s;
+    lines = kRequest;
+    lines[14] = names.join(u';');
+    testsupport::writeFile(u"sites.src"_s, latin1Lines(lines));
+    fMain->ReadRequestFile(u"sites.src"_s);
+    EXPECT_EQ(ticked(), (QStringList{u"BN"_s, u"W2"_s}));
+}
+
 TEST_F(RequestFileTest, WhatIsWrittenFromTheWindows)
 {
     StartedProgram program;

@@ -1,6 +1,7 @@
 #include "platform/ClientDataSet.h"
 
 #include "platform/ConvertError.h"
+#include "platform/XmlLimits.h"
 #include "support/HostileInputs.h"
 #include "support/TestSupport.h"
 
@@ -649,7 +650,16 @@ TEST(ClientDataSet, BadFilesGiveAnErrorNamingThemAndChangeNothing)
         {"longname.xml",
          fields + "<ROW " + QByteArray(40000, 'n') + "=\"1\"/></ROWDATA></DATAPACKET>",
          u"row 1 has the value \"nnnnnnn"},
+        {"large.cds",
+         {},
+         u"large.cds is 268435457 bytes long, more than the 268435456 bytes a "
+         u"datapacket may be."},
     };
+    // One byte over the limit, refused before it is read (a file with a hole).
+    QFile large(u"large.cds"_s);
+    ASSERT_TRUE(large.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(large.resize(xmllimits::DataPacketBytes + 1));
+    large.close();
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         const QString path = QString::fromLatin1(c.name);
@@ -666,6 +676,17 @@ TEST(ClientDataSet, BadFilesGiveAnErrorNamingThemAndChangeNothing)
         EXPECT_EQ(t.RecNo(), 3);
         EXPECT_EQ(t.FieldCount(), 3);
     }
+}
+
+// A value longer than the XML parser's own limit of 10 MB (a memo, a
+// script) is read.
+TEST(ClientDataSet, ValuesLongerThanTenMegabytesAreRead)
+{
+    testsupport::writeFile(u"long.cds"_s, hostile::packetWithLongValue(11 << 20));
+    TClientDataSet t;
+    t.LoadFromFile(u"long.cds"_s);
+    ASSERT_EQ(t.RecordCount(), 1);
+    EXPECT_EQ(t.FieldByName(u"Memo"_s).AsString(), QString(11 << 20, u'x'));
 }
 
 // The largest sizes a packet may declare are read and used.

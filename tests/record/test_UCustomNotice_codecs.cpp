@@ -80,6 +80,13 @@ QByteArray fieldOf(const QByteArray &record, const Entry &e)
     return record.mid(base + e.offset, e.length - 1);
 }
 
+// A line of MARC text and the field data it is written as.
+struct WrittenField
+{
+    QString line;
+    QByteArray field;
+};
+
 std::vector<QByteArray> splitRecords(const QByteArray &file)
 {
     std::vector<QByteArray> records;
@@ -125,11 +132,7 @@ TEST(Iso2709, LengthsAndOffsetsCountUtf8Bytes)
 
 TEST(Iso2709, FieldsAsWritten)
 {
-    struct Case
-    {
-        QString line;
-        QByteArray field;
-    } cases[] = {
+    const WrittenField cases[] = {
         // 008 without its date-entered part: six blanks go in front
         {u"008 s2020    fr a          000 0 fre"_s, "      s2020    fr a          000 0 fre  "},
         // 42 characters are cut to 40
@@ -181,12 +184,43 @@ TEST(Iso2709, FieldsAsWritten)
                                                                    "zFrance\x1F"
                                                                    "0(DE-101)123"},
     };
-    for (const Case &c : cases) {
+    for (const WrittenField &c : cases) {
         SCOPED_TRACE(c.line.toStdString());
         const QByteArray record = encode({c.line});
         const auto entries = directoryOf(record);
         ASSERT_EQ(entries.size(), 1u);
         EXPECT_EQ(fieldOf(record, entries[0]), c.field);
+    }
+}
+
+// A data field whose text holds no subfield mark keeps its leading blanks:
+// the reading gives the text back right after the indicators, so a record
+// read and written again is the same bytes, and a line written, read back
+// and written again is the same line.
+TEST(Iso2709, TextWithoutMarksKeepsItsLeadingBlanks)
+{
+    const WrittenField cases[] = {
+        {u"500  t en CPz$"_s, " t en CPz$"},
+        {u"500 ab  x Cz$"_s, "ab  x Cz$"},
+        {u"500    Cz$ 5"_s, "   Cz$ 5"},
+        // final blanks go, as before
+        {u"500 1  US$ "_s, "1  US$"},
+        // with a mark, the subfield text is trimmed as before
+        {u"500    $a Cz$"_s, "  \x1F"
+                             "aCz$"},
+    };
+    for (const WrittenField &c : cases) {
+        SCOPED_TRACE(c.line.toStdString());
+        const QByteArray record = encode({c.line});
+        const auto entries = directoryOf(record);
+        ASSERT_EQ(entries.size(), 1u);
+        EXPECT_EQ(fieldOf(record, entries[0]), c.field);
+        const Decoded read = decode(record);
+        ASSERT_EQ(read.lines.size(), 1);
+        EXPECT_EQ(encode(read.lines), record);
+        if (!c.line.endsWith(u' ')) {
+            EXPECT_EQ(read.lines.first(), c.line);
+        }
     }
 }
 

@@ -118,4 +118,48 @@ TEST(MarcToHtm, FixedFieldsSetLeaderAndRecordText)
     EXPECT_EQ(marks.first(), u"245 10 $a {The }title"_s);
 }
 
+// A record longer than any record may be is shown up to the limit and said
+// to be cut; the record's text stays whole. A record at the limit is shown
+// whole, and marks at the cut are no half characters.
+TEST(MarcToHtm, ARecordLongerThanAnyRecordIsShownCut)
+{
+    const qsizetype limit = TCustomNotice::MaxDisplayedText;
+    struct Case
+    {
+        const char *what;
+        QStringList lines;
+        bool cut;
+    } cases[] = {
+        {"10 MB of \"$\"", {u"001 1"_s, u"500    $a "_s + QString(10 << 20, u'$')}, true},
+        {"many lines", QStringList(2000, u"500    $a "_s + QString(200, u'x')), true},
+        {"at the limit", {u"500    $a "_s + QString(limit - 10, u'x')}, false},
+        {"a surrogate pair at the cut",
+         {u"500    $a "_s + QString(limit - 11, u'x') +
+          QString(200, QChar(0xD83D)).replace(QChar(0xD83D), u"\U0001F600"_s)},
+         true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        TCustomNotice notice;
+        QStringList source = c.lines;
+        QString html;
+        testsupport::RecordingMessageSink sink;
+        notice.MarcToHtm(source, html, true, false);
+        EXPECT_TRUE(sink.messages().isEmpty());
+        EXPECT_EQ(notice.TextMARC(), c.lines);
+        qsizetype total = 0;
+        for (const QString &line : c.lines)
+            total += line.size();
+        EXPECT_EQ(html.contains(TCustomNotice::CutNotice(total).toHtmlEscaped()), c.cut);
+        // Each character shown is at most one mark's colouring.
+        EXPECT_LT(html.size(), 40 * limit);
+        for (qsizetype i = 0; i < html.size(); ++i) {
+            if (html.at(i).isHighSurrogate()) {
+                ASSERT_TRUE(i + 1 < html.size() && html.at(i + 1).isLowSurrogate()) << i;
+                ++i;
+            }
+        }
+    }
+}
+
 } // namespace

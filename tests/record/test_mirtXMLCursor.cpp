@@ -1,5 +1,6 @@
 #include "record/mirtXMLCursor.h"
 
+#include "platform/XmlLimits.h"
 #include "support/HostileInputs.h"
 #include "support/TestSupport.h"
 
@@ -249,6 +250,21 @@ TEST(XMLCursor, OutsideXmlThatDeclaresEntitiesIsRefused)
 
 // The source line of an error is quoted as a readable piece around the
 // error, however long the line (here a one-line document of 5 MB).
+// A document larger than one may be is refused before it is parsed, with
+// its name.
+TEST(XMLCursor, ADocumentLargerThanOneMayBeIsRefusedAtOnce)
+{
+    QFile large(u"large.xml"_s);
+    ASSERT_TRUE(large.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(large.resize(xmllimits::DocumentBytes + 1));
+    large.close();
+    TXMLCursor cursor;
+    EXPECT_EQ(errorOf<EXMLCursorError>([&] { cursor.Load(u"large.xml"_s); }),
+              u"Error 0 on line 0, char 0 in \"large.xml\"\r\n\r\nlarge.xml is 268435457 bytes "
+              u"long, more than the 268435456 bytes an XML document may be."_s);
+    EXPECT_EQ(cursor.Count(), 0);
+}
+
 TEST(XMLCursor, ErrorInALongLineQuotesAPieceOfIt)
 {
     const QByteArray head = "<a>" + QByteArray(5 * 1024 * 1024, 'x');

@@ -1,5 +1,7 @@
 #include "record/mirtXMLCursor.h"
 
+#include "platform/XmlLimits.h"
+
 #include "support/HostileInputs.h"
 #include "support/TestSupport.h"
 
@@ -297,6 +299,16 @@ TEST(XSLProc, LoadErrors)
     EXPECT_TRUE(compile.startsWith(u"TXSLProc.Load - bad_xpath.xsl\r\n"_s))
         << compile.toStdString();
     EXPECT_GT(compile.size(), u"TXSLProc.Load - bad_xpath.xsl\r\n"_s.size());
+
+    // A style sheet larger than one may be is refused before it is read (a
+    // file with a hole).
+    QFile large(u"large.xsl"_s);
+    ASSERT_TRUE(large.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(large.resize(xmllimits::StyleSheetBytes + 1));
+    large.close();
+    EXPECT_EQ(errorOf<EXMLCursorError>([] { TXSLProc().Load(u"large.xsl"_s); }),
+              u"TXSLProc.Load - large.xsl\r\n%1 is 16777217 bytes long, more than the 16777216 "
+              u"bytes a style sheet may be."_s.arg(QDir::currentPath() + u"/large.xsl"_s));
 
     // Nothing loaded: processing is an error, not an empty text.
     TXMLCursor cursor;

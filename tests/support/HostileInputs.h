@@ -130,4 +130,48 @@ inline QByteArray manyWindowsTranslation(int count)
     return text;
 }
 
+// A search request file of 42 lines (CR LF), whose line `line` (1-based)
+// holds count values "<prefix>0;<prefix>1;...".
+inline QByteArray requestFileListing(int line, int count, const QByteArray &prefix)
+{
+    QByteArray text;
+    for (int n = 1; n <= 42; ++n) {
+        if (n == line) {
+            QByteArray values;
+            values.reserve(qsizetype(count) * (prefix.size() + 8));
+            for (int i = 0; i < count; ++i)
+                values += (i ? ";" : "") + prefix + QByteArray::number(i);
+            text += values;
+        } else if (n == 2 || n == 22 || n == 23 || n == 37 || n == 38) {
+            text += '0'; // the numbers of the file
+        }
+        text += "\r\n";
+    }
+    return text;
+}
+
+// A MARC text line of a 500 whose subfield a is bytes "$" signs.
+inline QString dollarLine(qsizetype bytes)
+{
+    return QStringLiteral("500    $a ") + QString(bytes, u'$');
+}
+
+// A record of the document service whose title is one string of bytes "x".
+inline QByteArray longStringJson(qsizetype bytes)
+{
+    return R"({"id": "long", "metadata": {"title": [{"_text": ")" + QByteArray(bytes, 'x') +
+           "\"}]}}";
+}
+
+// A datapacket as this program writes it, of one memo field and one row whose
+// value is bytes "x" long.
+inline QByteArray packetWithLongValue(qsizetype bytes)
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>"
+           "<DATAPACKET Version=\"2.0\"><METADATA><FIELDS><FIELD attrname=\"Memo\" "
+           "fieldtype=\"bin.hex\" SUBTYPE=\"WideText\"/></FIELDS><PARAMS/></METADATA>"
+           "<ROWDATA><ROW Memo=\"" +
+           QByteArray(bytes, 'x') + "\"/></ROWDATA></DATAPACKET>";
+}
+
 } // namespace hostile

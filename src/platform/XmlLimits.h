@@ -1,0 +1,36 @@
+#pragma once
+
+// The largest XML file that each reader takes, by kind of file. A larger one
+// is refused at once, with its name, before any of it is parsed (a pipe,
+// which tells no size, is read no further than the limit). Record files
+// (MARCXML, OAI-PMH and SRU answers) are read a record at a time and have
+// no limit as a whole.
+
+#include <QString>
+
+namespace xmllimits {
+
+// A table, a transformation script or a site profile (datapackets), which
+// the program writes itself: the table of 12,000 site profiles is well below.
+// Within it a value may be of any length (the program writes memos longer
+// than the parser's own limit of 10 MB a value).
+constexpr qint64 DataPacketBytes = qint64(256) << 20;
+// A document read whole into the XML cursor; a value in it is at most the
+// parser's 10 MB.
+constexpr qint64 DocumentBytes = qint64(256) << 20;
+// A style sheet.
+constexpr qint64 StyleSheetBytes = qint64(16) << 20;
+
+// Why a file of size bytes is refused; size < 0 when it is not known (a
+// pipe read past the limit).
+inline QString TooLarge(const QString &name, const QString &kind, qint64 size, qint64 limit)
+{
+    using namespace Qt::StringLiterals;
+    if (size < 0)
+        return u"%1 is longer than the %2 bytes %3 may be."_s.arg(name, QString::number(limit),
+                                                                  kind);
+    return u"%1 is %2 bytes long, more than the %3 bytes %4 may be."_s.arg(
+        name, QString::number(size), QString::number(limit), kind);
+}
+
+} // namespace xmllimits
