@@ -62,6 +62,17 @@ public:
     void SelectResult(int) override {}
     void StopCopyToVirtua() override {}
     QStringList SiteNames() const override { return {}; }
+    void HandOverImport() override {}
+    void SetNoDisplay(bool) override {}
+    void SetSiteBox(const QString &) override {}
+    bool FromOAI() const override { return false; }
+    void SetFromOAI(bool) override {}
+    QString OaiSite() const override { return {}; }
+    QString ConvertHarvested(const TRecord &) override { return {}; }
+    QString XslOutput() const override { return {}; }
+    void RemoveDuplicates() override {}
+    void ShowFirstResult() override {}
+    bool LoadJsonFromFile(const QString &) override { return false; }
 
     TZ3950 search;
 };

@@ -402,6 +402,10 @@ public:
     void Z3950ThrdThreadException(const TZ3950ThrdEvent &e);
     // All sites have ended: the collected records go to Z3950.
     void Z3950ThrdSearchDone();
+    // The runner's entries move to Z3950's list, which is then shown as the
+    // result tree (or saved to a file, or kept undisplayed, as the search
+    // page's options say); a scan's lines go to the received-record pane.
+    void HandOverResults(bool scan);
     // Handlers of Z3950's own events.
     void Z3950BeginSearch();
     void Z3950CheckFile(const QString &Site);
@@ -444,6 +448,32 @@ public:
     // A language of the menu: made active, its item checked, kept.
     void LanguageClick(int language);
 
+    // --- importing record files (uMain_import.cpp) ---
+    // "Importer...": the import dialog, modal; then the first result, when
+    // there is one, is shown on the list page.
+    void aImportExecute();
+    // The clipboard's text imported through the import dialog, as XML
+    // (merged with the results when the cataloguer says so).
+    void PasteFromClipboard();
+    // The import's entries (in Z3950's list) handed over through the
+    // runner, as at the end of a search.
+    void HandOverImport();
+    // Every entry whose site and 001 an earlier entry has leaves the list;
+    // an entry without 001 always stays. The tree is built again.
+    void deletedoubles();
+    // A harvested entry through the record page's conversion: its MARC
+    // text, empty when a script refused it.
+    QString ConvertHarvested(const TRecord &entry);
+    // The command line's file: imported through the import dialog.
+    void ImportCommandLineFile(const QString &fileName);
+
+    // --- the JSON and XML panels (uMain_json.cpp, uMain_xml.cpp) ---
+    // A JSON file into the JSON page and into the results; without a name,
+    // one asked for. False when nothing was read (the reason was shown).
+    bool LoadJsonFromFile(const QString &FName = QString());
+    // The XML source pane's XSL output.
+    QString XslOutput() const;
+
     // --- tools (uMain_tools.cpp) ---
     // "Doubles": the current record checked against the target catalogue.
     void aDoublingExecute();
@@ -468,6 +498,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // Connects the import commands (uMain_import.cpp).
+    void SetUpImport();
     // Connects the editing and conversion actions (uRecordEdit.cpp).
     void SetUpRecordEditing();
     // The profile's scripts on the work list L of a conversion (its leader

@@ -4,12 +4,15 @@
 
 #include "GuiTestSupport.h"
 
+#include "dialogs/uBrowse.h"
 #include "dialogs/uDoubling.h"
 #include "dialogs/uExportBy.h"
 #include "dialogs/uFilter.h"
 #include "dialogs/uFilterRecord.h"
 #include "dialogs/uHLISO.h"
 #include "dialogs/uISBNCheck.h"
+#include "dialogs/uImportDlg.h"
+#include "dialogs/uMarcDisplay.h"
 #include "dialogs/uTransform.h"
 #include "dialogs/uVericat.h"
 #include "dialogs/uWait.h"
@@ -175,13 +178,22 @@ TEST(TranslationFile, EveryRowOfTheShippedFileNamesAControlOfItsWindow)
     TFDoubling doubling(fMain->ForDialogs());
     TFHLISO lookup(fMain->ForDialogs());
     TfWait wait;
-    const QHash<QString, QWidget *> windows{
-        {u"TfMain"_s, fMain},         {u"TfWaitForResults"_s, fWaitForResults},
-        {u"TfFilter"_s, fFilter},     {u"TfFilterRecord"_s, fFilterRecord},
-        {u"TFGoogle"_s, FGoogle},     {u"TfTransform"_s, &transform},
-        {u"TfExportBy"_s, &exportBy}, {u"TFVericat"_s, FVericat},
-        {u"TFISBN"_s, &isbnChecker},  {u"TFDoubling"_s, &doubling},
-        {u"TFHLISO"_s, &lookup},      {u"TfWait"_s, &wait}};
+    TFMarcDisplay marcDisplay;
+    const QHash<QString, QWidget *> windows{{u"TfMain"_s, fMain},
+                                            {u"TfWaitForResults"_s, fWaitForResults},
+                                            {u"TfFilter"_s, fFilter},
+                                            {u"TfFilterRecord"_s, fFilterRecord},
+                                            {u"TFGoogle"_s, FGoogle},
+                                            {u"TfTransform"_s, &transform},
+                                            {u"TfExportBy"_s, &exportBy},
+                                            {u"TFVericat"_s, FVericat},
+                                            {u"TFISBN"_s, &isbnChecker},
+                                            {u"TFDoubling"_s, &doubling},
+                                            {u"TFHLISO"_s, &lookup},
+                                            {u"TfWait"_s, &wait},
+                                            {u"TfImportDLG"_s, fImportDLG},
+                                            {u"TfBrowse"_s, fBrowse},
+                                            {u"TFMarcDisplay"_s, &marcDisplay}};
     for (const auto &row : table) {
         ASSERT_TRUE(windows.contains(row.window)) << row.window.toStdString();
         const QString &id = row.id;
