@@ -294,6 +294,9 @@ public:
     // catalogue's display, an ISO 2709 or MARCXML record) into a new result
     // list, or into the current one when results are merged.
     void aPasteFromClipboardExecute();
+    // A paste needs the site of its record: without one in the site box,
+    // "Source?" and the box dropped down; false then.
+    bool PasteSiteChosen();
     // MARC text copied from a web display made MARC text lines (CR LF
     // between them): tags alone on their lines joined to their data, the
     // header lines before 001 dropped (the leader kept when they hold one),

@@ -69,13 +69,8 @@ void TfMain::ImportCommandLineFile(const QString &fileName)
 
 void TfMain::PasteFromClipboard()
 {
-    Ui::TRecordPage &record = RecordPage->ui;
-    if (record.cSite->currentText().isEmpty()) {
-        ShowMessage(u"Source?"_s);
-        ui.PControl->setCurrentWidget(RecordPage);
-        record.cSite->showPopup();
+    if (!PasteSiteChosen())
         return;
-    }
     if (!Z3950->RecordList.IsEmpty()) {
         const bool merge =
             QMessageBox::question(this, windowTitle(), u"Fusion?"_s,
