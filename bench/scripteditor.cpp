@@ -14,7 +14,6 @@
 // and the share the window adds to the engine's loop. Runs on the offscreen
 // platform, in a folder of its own.
 
-#include "dialogs/IMainWindow.h"
 #include "dialogs/uTransform.h"
 #include "platform/ClientDataSet.h"
 #include "platform/RtlText.h"
@@ -22,6 +21,7 @@
 #include "search/uZ3950compo.h"
 #include "search/uZ3950compo_transform.h"
 
+#include "BenchMainWindow.h"
 #include "GeneratedRecords.h"
 
 #include <QApplication>
@@ -35,47 +35,9 @@
 
 using namespace Qt::StringLiterals;
 
+using bench::BenchMainWindow;
+
 namespace {
-
-class BenchMainWindow : public IMainWindow
-{
-public:
-    TZ3950 &MainSearch() override { return search; }
-    void SetSaveSortResult(TSortType) override {}
-    QRect Geometry() const override { return {}; }
-    QString StatusPanel(int) const override { return {}; }
-    void SetStatusPanel(int, const QString &) override {}
-    void SetAppStyle(int) override {}
-    QComboBox &SortBox() override { std::abort(); }
-    QComboBox &SRUSortBox() override { std::abort(); }
-    void EnableSuppressFilter(bool) override {}
-    bool SearchOptionsSet() const override { return false; }
-    void ApplyFilter() override {}
-    bool ResultsShown() const override { return false; }
-    void ClearRecordPanels() override {}
-    void ShowMyMessage(const QString &html) override
-    {
-        std::fprintf(stderr, "message: %s\n", qPrintable(html));
-    }
-    void ShowGrid() override {}
-    bool NoDisplay() const override { return true; }
-    void SelectResult(int) override {}
-    void StopCopyToVirtua() override {}
-    QStringList SiteNames() const override { return {}; }
-    void HandOverImport() override {}
-    void SetNoDisplay(bool) override {}
-    void SetSiteBox(const QString &) override {}
-    bool FromOAI() const override { return false; }
-    void SetFromOAI(bool) override {}
-    QString OaiSite() const override { return {}; }
-    QString ConvertHarvested(const TRecord &) override { return {}; }
-    QString XslOutput() const override { return {}; }
-    void RemoveDuplicates() override {}
-    void ShowFirstResult() override {}
-    bool LoadJsonFromFile(const QString &) override { return false; }
-
-    TZ3950 search;
-};
 
 struct ScriptRow
 {

@@ -98,4 +98,11 @@ public:
     // A JSON file into the JSON page and into the results; false when it
     // could not be read (the reason was shown).
     virtual bool LoadJsonFromFile(const QString &fileName) = 0;
+    // The search page's criterion (the text of its combo box) and term of
+    // search line 1, 2 or 3.
+    virtual QString SearchCriterion(int line) const = 0;
+    virtual QString SearchTerm(int line) const = 0;
+    // The result page's "MARC" box beside the Word button: the Word export
+    // writes the records' fields as a table.
+    virtual bool WordAsMarcTable() const = 0;
 };

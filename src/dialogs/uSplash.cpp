@@ -1,5 +1,7 @@
 #include "dialogs/uSplash.h"
 
+#include "gui/ProductName.h"
+
 #include <QGuiApplication>
 #include <QLinearGradient>
 #include <QPainter>
@@ -25,7 +27,7 @@ QPixmap splashPicture()
     title.setPointSize(30);
     title.setBold(true);
     p.setFont(title);
-    p.drawText(QRect(24, 40, 372, 60), Qt::AlignLeft | Qt::AlignVCenter, u"Halvik"_s);
+    p.drawText(QRect(24, 40, 372, 60), Qt::AlignLeft | Qt::AlignVCenter, ProductName);
     QFont line = p.font();
     line.setPointSize(10);
     line.setBold(false);

@@ -128,6 +128,15 @@ public:
             names.append(TfMain::SiteItemText(list->item(i)));
         return names;
     }
+    QString SearchCriterion(int line) const override
+    {
+        return m_main.SearchPage->Criterion(line)->currentText();
+    }
+    QString SearchTerm(int line) const override
+    {
+        return m_main.SearchPage->SearchEdit(line)->text();
+    }
+    bool WordAsMarcTable() const override { return m_main.ResultPage->ui.CMarc->isChecked(); }
 
     void HandOverImport() override { m_main.HandOverImport(); }
     void SetNoDisplay(bool on) override { m_main.SearchPage->ui.cNoDisplay->setChecked(on); }

@@ -186,6 +186,13 @@ public:
     // The tree's group headings, sorted, each once, into a text file chosen
     // by the cataloguer, which is then opened.
     void aCreateIndexExecute();
+    // "Imprimer la notice": the field grid in a print preview, fitted to the
+    // page.
+    void bPrintRecordClick();
+    // "Imprimer": the report of the result list in a print preview.
+    void aPrintExecute();
+    // The Word button: the Word export of the result list.
+    void bWordClick();
 
     // --- the current record (uRecordPage.cpp) ---
     bool AmazonImgChecked = false;

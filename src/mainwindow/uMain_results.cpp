@@ -7,6 +7,8 @@
 #include "mainwindow/uRecordPage.h"
 #include "mainwindow/uResultPage.h"
 
+#include "dialogs/uPrint.h"
+#include "dialogs/uPrintWord.h"
 #include "gui/ShellOpen.h"
 #include "platform/MessageSink.h"
 #include "platform/RtlText.h"
@@ -18,7 +20,12 @@
 #include <QClipboard>
 #include <QFileDialog>
 #include <QMenu>
+#include <QPageLayout>
+#include <QPainter>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
 #include <QSaveFile>
+#include <QTableWidget>
 #include <QToolButton>
 
 using namespace Qt::StringLiterals;
@@ -47,6 +54,44 @@ bool writeWhole(const QString &path, const QByteArray &bytes)
         return false;
     }
     return true;
+}
+
+// The grid's cells as they stand, columns and rows sized to their text, the
+// whole scaled to fit the page.
+void paintGrid(QPainter &painter, const QTableWidget &grid, const QRectF &page)
+{
+    const QFontMetricsF metrics(grid.font(), painter.device());
+    const qreal padding = metrics.averageCharWidth() / 2;
+    QList<qreal> widths(grid.columnCount(), 0);
+    for (int row = 0; row < grid.rowCount(); ++row)
+        for (int column = 0; column < grid.columnCount(); ++column)
+            if (const QTableWidgetItem *item = grid.item(row, column))
+                widths[column] =
+                    qMax(widths[column], metrics.horizontalAdvance(item->text()) + 2 * padding);
+    qreal width = 0;
+    for (qreal w : widths)
+        width += w;
+    const qreal rowHeight = metrics.lineSpacing() + padding;
+    const qreal height = rowHeight * grid.rowCount();
+    if (width <= 0 || height <= 0)
+        return;
+    painter.save();
+    painter.translate(page.topLeft());
+    const qreal scale = qMin(page.width() / width, page.height() / height);
+    painter.scale(scale, scale);
+    painter.setFont(grid.font());
+    for (int row = 0; row < grid.rowCount(); ++row) {
+        qreal x = 0;
+        for (int column = 0; column < grid.columnCount(); ++column) {
+            const QRectF cell(x, row * rowHeight, widths[column], rowHeight);
+            painter.drawRect(cell);
+            if (const QTableWidgetItem *item = grid.item(row, column))
+                painter.drawText(cell.adjusted(padding, 0, -padding, 0),
+                                 Qt::AlignLeft | Qt::AlignVCenter, item->text());
+            x += widths[column];
+        }
+    }
+    painter.restore();
 }
 
 } // namespace
@@ -86,7 +131,8 @@ void TfMain::SetUpResultActions()
                 treeMenu->popup(ResultPage->ui.TTW->viewport()->mapToGlobal(at));
             });
     if (auto *gridMenu = ResultPage->findChild<QMenu *>(u"MResultMenu"_s))
-        gridMenu->addAction(ui.aDeleteRecord);
+        gridMenu->addActions({ui.aDeleteRecord, ui.aPrintRecord});
+    ResultPage->ui.BPrint->setDefaultAction(ui.aPrint);
 
     connect(ui.aAddToCaddy, &QAction::triggered, this, &TfMain::aAddToCaddyExecute);
     connect(ui.aDisplayCaddy, &QAction::triggered, this, &TfMain::aDisplayCaddyExecute);
@@ -95,6 +141,9 @@ void TfMain::SetUpResultActions()
     connect(ui.aCopyRecord, &QAction::triggered, this, &TfMain::aCopyRecordExecute);
     connect(ui.a001, &QAction::triggered, this, &TfMain::a001Execute);
     connect(ui.aCreateIndex, &QAction::triggered, this, &TfMain::aCreateIndexExecute);
+    connect(ui.aPrintRecord, &QAction::triggered, this, &TfMain::bPrintRecordClick);
+    connect(ui.aPrint, &QAction::triggered, this, &TfMain::aPrintExecute);
+    connect(ResultPage->ui.BWord, &QToolButton::clicked, this, &TfMain::bWordClick);
 }
 
 void TfMain::ShowCaddyCount()
@@ -229,4 +278,33 @@ void TfMain::aCreateIndexExecute()
         text += heading.toUtf8() + '\n';
     if (writeWhole(path, text))
         ShellOpen(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()));
+}
+
+// ---------------------------------------------------------------------------
+// Printing and the Word export
+
+void TfMain::bPrintRecordClick()
+{
+    QPrinter printer(QPrinter::HighResolution);
+    QPrintPreviewDialog preview(&printer, this);
+    preview.setObjectName(u"PrintRecordPreview"_s);
+    connect(&preview, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter *target) {
+        // The painter's origin is the printable area's corner.
+        const QSize area = target->pageLayout().paintRectPixels(target->resolution()).size();
+        QPainter painter(target);
+        paintGrid(painter, *ResultPage->ui.SG, QRectF(QPointF(0, 0), QSizeF(area)));
+    });
+    preview.exec();
+}
+
+void TfMain::aPrintExecute()
+{
+    TfPrint report(ForDialogs(), this);
+    report.Preview();
+}
+
+void TfMain::bWordClick()
+{
+    TfPrintWord word(ForDialogs(), this);
+    word.exec();
 }

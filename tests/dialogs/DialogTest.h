@@ -62,6 +62,9 @@ public:
         jsonFiles.append(fileName);
         return true;
     }
+    QString SearchCriterion(int line) const override { return criteria.at(line - 1); }
+    QString SearchTerm(int line) const override { return terms.at(line - 1); }
+    bool WordAsMarcTable() const override { return wordAsMarcTable; }
 
     TZ3950 search;
     QWidget window;
@@ -90,6 +93,9 @@ public:
     int duplicatesRemoved = 0;
     int firstResultShown = 0;
     QStringList jsonFiles;
+    std::array<QString, 3> criteria;
+    std::array<QString, 3> terms;
+    bool wordAsMarcTable = false;
 };
 
 class DialogTest : public ::testing::Test

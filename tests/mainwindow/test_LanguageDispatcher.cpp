@@ -13,6 +13,8 @@
 #include "dialogs/uISBNCheck.h"
 #include "dialogs/uImportDlg.h"
 #include "dialogs/uMarcDisplay.h"
+#include "dialogs/uPrint.h"
+#include "dialogs/uPrintWord.h"
 #include "dialogs/uTransform.h"
 #include "dialogs/uVericat.h"
 #include "dialogs/uWait.h"
@@ -179,6 +181,8 @@ TEST(TranslationFile, EveryRowOfTheShippedFileNamesAControlOfItsWindow)
     TFHLISO lookup(fMain->ForDialogs());
     TfWait wait;
     TFMarcDisplay marcDisplay;
+    TfPrint report(fMain->ForDialogs());
+    TfPrintWord word(fMain->ForDialogs());
     const QHash<QString, QWidget *> windows{{u"TfMain"_s, fMain},
                                             {u"TfWaitForResults"_s, fWaitForResults},
                                             {u"TfFilter"_s, fFilter},
@@ -193,7 +197,9 @@ TEST(TranslationFile, EveryRowOfTheShippedFileNamesAControlOfItsWindow)
                                             {u"TfWait"_s, &wait},
                                             {u"TfImportDLG"_s, fImportDLG},
                                             {u"TfBrowse"_s, fBrowse},
-                                            {u"TFMarcDisplay"_s, &marcDisplay}};
+                                            {u"TFMarcDisplay"_s, &marcDisplay},
+                                            {u"TfPrint"_s, &report.PreviewDialog()},
+                                            {u"TfPrintWord"_s, &word}};
     for (const auto &row : table) {
         ASSERT_TRUE(windows.contains(row.window)) << row.window.toStdString();
         const QString &id = row.id;

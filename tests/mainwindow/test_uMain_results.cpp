@@ -6,12 +6,14 @@
 #include "MainWindowTest.h"
 
 #include "dialogs/uFilter.h"
+#include "dialogs/uPrintWord.h"
 #include "gui/ShellOpen.h"
 
 #include <QClipboard>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPrintPreviewWidget>
 #include <QTemporaryDir>
 
 #include <functional>
@@ -361,4 +363,54 @@ TEST_F(ResultActions, NewSortKeepsTheBasketAndShowsTheNewOrder)
     fFilter->show();
     EXPECT_FALSE(fFilter->ui.BNewSort->isEnabled());
     fFilter->close();
+}
+
+// The print and Word launchers open their windows on the list as it stands:
+// the report's preview, the field grid's preview, and the Word export, whose
+// table form follows the "MARC" box.
+TEST_F(ResultActions, PrintAndWordOpenTheirWindowsOnTheList)
+{
+    QList<QUrl> opened;
+    SetShellOpenHandler([&](const QUrl &url) { opened << url; });
+    const auto restore = qScopeGuard([] { SetShellOpenHandler({}); });
+    list().TTW->setCurrentIndex(main->TTWModel()->index(0, 0));
+    int gridPages = 0;
+    {
+        ModalWatcher modal([&](QDialog *dialog) {
+            if (auto *view = dialog->findChild<QPrintPreviewWidget *>();
+                view && dialog->objectName() == u"PrintRecordPreview"_s) {
+                // The grid fitted to one page.
+                gridPages = view->pageCount();
+                saveScreenshot(dialog, u"print_record_preview"_s);
+            }
+            dialog->reject();
+        });
+        list().BPrint->click();
+        main->ui.aPrintRecord->trigger();
+        ASSERT_EQ(modal.seen().size(), 2);
+        EXPECT_EQ(modal.seen().at(0).name, u"fPrint"_s);
+        EXPECT_EQ(modal.seen().at(0).text, u"Impression"_s);
+        EXPECT_EQ(modal.seen().at(1).name, u"PrintRecordPreview"_s);
+    }
+    EXPECT_EQ(gridPages, 1);
+    list().CMarc->setChecked(true);
+    {
+        ModalWatcher modal([](QDialog *dialog) {
+            if (auto *word = qobject_cast<TfPrintWord *>(dialog))
+                word->ui.bPrint->click();
+            else
+                dialog->reject();
+        });
+        list().BWord->click();
+        EXPECT_EQ(modal.texts(), QStringList{u"Export dans Word"_s});
+    }
+    ASSERT_EQ(opened.size(), 1);
+    const auto document = testsupport::runProgram(
+        u"/usr/bin/python3"_s,
+        {u"-c"_s,
+         u"import sys, zipfile; sys.stdout.write(zipfile.ZipFile(sys.argv[1]).read('word/document.xml').decode())"_s,
+         opened.first().toLocalFile()});
+    ASSERT_EQ(document.exitCode, 0) << document.err.toStdString();
+    for (const char *expected : {"# RECORD: 1 #", "# RECORD: 3 #", "Corvaz, Nils", "Voyages"})
+        EXPECT_TRUE(document.out.contains(expected)) << expected;
 }

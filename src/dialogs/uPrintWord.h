@@ -1,0 +1,55 @@
+#pragma once
+
+// The Word export: the whole result list as a Word document for printing,
+// either a list (a page header with a title, a footer with the date and the
+// page numbers, one paragraph a record under its author heading, the items of
+// a record in a small table) or, when the main window's "MARC" box is
+// ticked, one table of every record's fields. The document is written to
+// the program folder and opened with the desktop's word processor. Shown
+// modally by the main window and freed after.
+
+#include <QDialog>
+
+#include "ui_uPrintWord.h"
+
+class IMainWindow;
+class TZ3950;
+
+struct TWordExportOptions
+{
+    bool bold = true;
+    bool justify = false;
+    bool twoColumns = false;
+    bool comeFrom = false;
+    // One table of the records' fields instead of the list.
+    bool marcTable = false;
+    QString title;
+};
+
+// Writes the result list of the search as the export lays it out; false
+// with the reason when the file cannot be written.
+bool WriteWordList(const TZ3950 &z, const TWordExportOptions &options, const QString &fileName,
+                   QString *why = nullptr);
+
+class TfPrintWord : public QDialog
+{
+    Q_OBJECT
+
+public:
+    explicit TfPrintWord(IMainWindow &mainWindow, QWidget *parent = nullptr);
+
+    Ui::TfPrintWord ui;
+
+    // The export; Enter in the title runs it too.
+    void bPrintClick();
+    // The document of the last export; empty before one.
+    QString DocumentFile() const { return m_documentFile; }
+
+private:
+    // A file of the program folder named after the title and the time, not
+    // yet there.
+    QString newDocumentFile() const;
+
+    IMainWindow &fMainWindow;
+    QString m_documentFile;
+};
