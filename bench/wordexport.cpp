@@ -4,7 +4,8 @@
 //
 // For `entries` generated entries (default 10,000; an author heading every
 // three) it prints
-//  - the Word export's document written (list form) beside python-docx
+//  - the Word export's document written (list form, and the table form of
+//    every record's seven fields) beside python-docx
 //    writing the same paragraphs (header, footer, bold headings, "- "
 //    entries) and saving them; python's time is taken inside the script,
 //    without the interpreter's start;
@@ -98,6 +99,13 @@ int main(int argc, char **argv)
         entry->setAuthor(author);
         entry->setISBD(isbd);
         entry->setHostName(u"Bench"_s);
+        entry->setMARC(
+            u"001 bench%1\r\n008 010101s2001    fr            000 0 fre d\r\n"
+            "020    $a 978-2-07-0%2-8\r\n100 1  $a %3\r\n245 10 $a Histoire "
+            "num\u00e9ro %1 $b une \u00e9tude de cas\r\n260    $a Paris $b \u00c9ditions "
+            "du Bench $c 2001\r\n300    $a 250 p. $c 24 cm\r\n"_s.arg(i)
+                .arg(i % 100000, 5, 10, QChar(u'0'))
+                .arg(author));
         main.search.RecordList.AddObject(u"x"_s, std::move(entry));
         tsv += (author + u'\t' + isbd + u'\n').toUtf8();
     }

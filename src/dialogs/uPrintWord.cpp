@@ -75,6 +75,14 @@ private:
         m_doc.Run(text, format);
     }
     // A paragraph mark: the paragraph is ended, even empty.
+    // Cells close up, whatever the list's paragraphs do around them, and
+    // their lines may part.
+    docx::TParagraphFormat cellFormat() const
+    {
+        docx::TParagraphFormat format;
+        format.alignment = m_paragraph.alignment;
+        return format;
+    }
     void newParagraph()
     {
         if (m_paragraphPending)
@@ -197,9 +205,7 @@ void TWordList::WriteItemTable(const QString &items)
     const int width =
         m_options.twoColumns ? docx::TwipsOfCentimetres(SecondColumnCm) : TDocxWriter::TextWidth();
     m_doc.BeginTable({width / 4, width / 2, width - width / 4 - width / 2});
-    // Rows close up, whatever the list's paragraphs do around them.
-    docx::TParagraphFormat cell = m_paragraph;
-    cell.spaceBefore = 0;
+    const docx::TParagraphFormat cell = cellFormat();
     m_doc.Row();
     for (const QString &header : {u"BC"_s, u"Localisation"_s, u"Classif."_s}) {
         m_doc.Cell();
@@ -234,8 +240,7 @@ void TWordList::WriteItemTable(const QString &items)
 
 void TWordList::WriteMarcRecord(const TRecord &entry, int number)
 {
-    docx::TParagraphFormat cell = m_paragraph;
-    cell.spaceBefore = 0;
+    const docx::TParagraphFormat cell = cellFormat();
     QString header = u"# RECORD: "_s + QString::number(number) + u" #"_s;
     if (m_options.comeFrom)
         header += u" ("_s + entry.HostName() + u')';

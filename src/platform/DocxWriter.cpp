@@ -202,12 +202,17 @@ void TDocxWriter::Paragraph(const TParagraphFormat &format)
         p.cellHasParagraph = true;
     QByteArray &x = p.xml;
     x.append("<w:p><w:pPr>");
+    // Only what differs from the document's defaults is written: tables of
+    // many small cells stay small.
+    const qsizetype properties = x.size();
     if (format.keepLines)
         x.append("<w:keepLines/>");
     x.append(borderXml(format.border));
-    x.append("<w:spacing w:before=\"");
-    appendNumber(x, format.spaceBefore * 20);
-    x.append("\" w:after=\"0\"/>");
+    if (format.spaceBefore > 0) {
+        x.append("<w:spacing w:before=\"");
+        appendNumber(x, format.spaceBefore * 20);
+        x.append("\"/>");
+    }
     switch (format.alignment) {
     case TAlignment::Right:
         x.append("<w:jc w:val=\"right\"/>");
@@ -223,7 +228,10 @@ void TDocxWriter::Paragraph(const TParagraphFormat &format)
         appendNumber(x, format.points * 2);
         x.append("\"/></w:rPr>");
     }
-    x.append("</w:pPr>");
+    if (x.size() == properties)
+        x.chop(qsizetype(sizeof("<w:pPr>") - 1));
+    else
+        x.append("</w:pPr>");
 }
 
 QByteArray TDocxWriter::runProperties(const TRunFormat &format) const

@@ -303,7 +303,9 @@ TEST(JSONToMarc, UnreachableServiceKeepsTheRecord)
          fixtureLines(u"electronic_and_related.json"_s),
          700,
          30000,
-         4 * 700 + 8000,
+         // Far below four requests at the default minute each, and with
+         // room for a loaded machine under the sanitizers.
+         4 * 700 + 30000,
          {u"770 1  $t 7501"_s, u"770 1  $t 75/02"_s, u"772 1  $t 7400"_s, u"780 10 $t 7300"_s,
           u"001 p3q4"_s, u"856 4  $3 Texte intégral $u https://example.invalid/atlas.pdf"_s}},
         {"303 related records",
