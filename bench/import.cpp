@@ -1,24 +1,35 @@
-// Importing a MARC-8 ISO 2709 file, beside yaz-marcdump reading the same file
-// into UTF-8 lines (yaz-marcdump -f MARC-8 -t UTF-8 -o line file > /dev/null).
-// Goal: the import to MARC text within 1.0 times yaz-marcdump's time.
+// Importing ISO 2709 files (UTF-8 and MARC-8) and MARCXML files into the
+// result list, beside yaz-marcdump reading the same file into lines
+// (yaz-marcdump -o line, with -f MARC-8 -t UTF-8 for MARC-8, -i marcxml for
+// MARCXML). Goal: each import into the list within 2.0 times yaz-marcdump's
+// time; the ISO 2709 import to MARC text within 1.0 times.
 //
 //   bench_import [records] [file]
 //
 // Without a file, or when the file named does not exist yet, `records`
-// (default 50,000) generated records are converted to MARC-8 by yaz-marcdump
-// (-i line -o marc -f UTF-8 -t MARC-8) and written to it (or to a temporary
-// folder). Three figures, each the processor time (user and system, the
-// indexing thread included, so that other programs on a shared machine do
-// not count), best of 3 runs:
+// (default 50,000) generated records are converted by yaz-marcdump
+// (-i line -o marc, to MARC-8 or kept in UTF-8) and written to it (or to a
+// temporary folder); a file named is read as MARC-8. For each character set
+// three figures, each the processor time (user and system, the indexing
+// thread included, so that other programs on a shared machine do not count),
+// best of 3 runs:
 //   - yaz-marcdump's reading;
 //   - the import to MARC text: the file indexed, then each record read from
-//     the index, decoded (ISO 2709, MARC-8 by YAZ, normalisation form C);
+//     the index, decoded (ISO 2709, the character set, normalisation form C);
 //   - the whole import, LoadFromISO2709, which also makes the result list's
 //     entries (record object, short display, sort keys).
+// The MARCXML times follow (see below).
+//
 // "text" or "list" as the first argument runs that import once and nothing
-// else, for /usr/bin/time -v to measure its peak memory:
+// else (MARC-8), for /usr/bin/time -v to measure its peak memory:
 //
 //   /usr/bin/time -v bench_import list 500000
+//
+//   bench_import memory [records...]
+//
+// prints those peak memories itself, beside yaz-marcdump's and the file's
+// size, for files of the records named (default 50,000 and 500,000 MARC-8
+// records; goal: at most twice the file's size at 500,000).
 //
 // MARCXML, beside yaz-marcdump reading the same file into lines
 // (yaz-marcdump -i marcxml -o line file > /dev/null); goal: the import into
@@ -34,8 +45,8 @@
 // under /usr/bin/time -v on files of `records` / 10 and `records` (default
 // 1,000,000) small records: the reading alone, the whole import, and the
 // result list alone filled with the same records' MARC text, so that what
-// the reading adds to the list's own entries shows. The default run (no
-// mode) prints the MARCXML times after the ISO 2709 ones.
+// the reading adds to the list's own entries shows (flat: the import's
+// peak no more above the list alone's at `records` than at `records` / 10).
 
 #include "GeneratedRecords.h"
 #include "TimeAndMemory.h"
@@ -76,14 +87,33 @@ struct Timer
     double elapsed() const { return processorSeconds(RUSAGE_SELF) - start; }
 };
 
-bool writeGeneratedFile(const QString &path, int records)
+// An ISO 2709 file of the records in one character set, yaz-marcdump's
+// arguments that read it into UTF-8 lines, and ours.
+struct IsoCase
+{
+    const char *name;
+    TCharset charset;
+    QStringList yazFromTo;
+    // The leader's character coding scheme, as yaz-marcdump writes it.
+    QByteArray leader;
+};
+
+const IsoCase Marc8Case{"MARC-8",
+                        TCharset::MARC8,
+                        {u"-f"_s, u"MARC-8"_s, u"-t"_s, u"UTF-8"_s},
+                        "00000nam  2200000 a 4500"};
+const IsoCase Utf8Case{"UTF-8", TCharset::UTF8, {}, "00000nam a2200000 a 4500"};
+
+bool writeGeneratedFile(const QString &path, int records, const IsoCase &kind = Marc8Case)
 {
     std::mt19937 random(2709);
     QByteArray lines;
     for (int i = 1; i <= records; ++i)
-        lines +=
-            bench::GeneratedRecord(i, random, bench::ManyScriptWords, "00000nam  2200000 a 4500");
-    const QByteArray iso = bench::YazIso2709(lines, {u"-f"_s, u"UTF-8"_s, u"-t"_s, u"MARC-8"_s});
+        lines += bench::GeneratedRecord(i, random, bench::ManyScriptWords, kind.leader);
+    const QStringList conversion = kind.charset == TCharset::MARC8
+                                       ? QStringList{u"-f"_s, u"UTF-8"_s, u"-t"_s, u"MARC-8"_s}
+                                       : QStringList{};
+    const QByteArray iso = bench::YazIso2709(lines, conversion);
     QFile file(path);
     return !iso.isEmpty() && file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
            file.write(iso) == iso.size();
@@ -100,9 +130,9 @@ double yazSeconds(const QStringList &arguments)
     return processorSeconds(RUSAGE_CHILDREN) - before;
 }
 
-double yazSeconds(const QString &path)
+QStringList yazArguments(const IsoCase &kind, const QString &path)
 {
-    return yazSeconds({u"-f"_s, u"MARC-8"_s, u"-t"_s, u"UTF-8"_s, u"-o"_s, u"line"_s, path});
+    return kind.yazFromTo + QStringList{u"-o"_s, u"line"_s, path};
 }
 
 void indexFile(TMarc_List &list, const QString &path)
@@ -114,13 +144,13 @@ void indexFile(TMarc_List &list, const QString &path)
 
 // The import to MARC text: every record read from the index and decoded;
 // returns the number of records and the characters of text they gave.
-double textSeconds(const QString &path, qint64 &records, qint64 &characters)
+double textSeconds(const QString &path, TCharset charset, qint64 &records, qint64 &characters)
 {
     const Timer timer;
     TMarc_List list;
     indexFile(list, path);
     TVikNotice notice;
-    import::Iso2709Reader reader(TCharset::MARC8, import::Iso2709Import::Indexed);
+    import::Iso2709Reader reader(charset, import::Iso2709Import::Indexed);
     records = 0;
     characters = 0;
     for (qint64 number = 1; number <= list.GetCount(); ++number) {
@@ -133,14 +163,14 @@ double textSeconds(const QString &path, qint64 &records, qint64 &characters)
     return timer.elapsed();
 }
 
-double listSeconds(const QString &path, int &entries)
+double listSeconds(const QString &path, TCharset charset, int &entries)
 {
     const Timer timer;
     TMarc_List list;
     indexFile(list, path);
     TZ3950 z;
     z.Clear();
-    z.Charset = TCharset::MARC8;
+    z.Charset = charset;
     z.SortResult = TSortType::byTitle;
     z.DisplayOptions.insert(TZones::oTitle);
     z.LoadFromISO2709({}, 0, list, false);
@@ -354,6 +384,75 @@ int run(int argc, char **argv)
 
 } // namespace marcxml
 
+bool ensureIsoFile(const QString &path, int records, const IsoCase &kind)
+{
+    if (QFileInfo::exists(path))
+        return true;
+    std::fprintf(stderr, "generating %d %s records...\n", records, kind.name);
+    if (writeGeneratedFile(path, records, kind))
+        return true;
+    std::fprintf(stderr, "could not generate records (is yaz-marcdump installed?)\n");
+    return false;
+}
+
+// The times of one character set; false when the list lost records.
+bool printIsoTimes(const IsoCase &kind, int records, const QString &given)
+{
+    QTemporaryDir dir;
+    const QString path = given.isEmpty() ? dir.filePath(u"bench.mrc"_s) : given;
+    if (!ensureIsoFile(path, records, kind))
+        return false;
+    const double megabytes = double(QFileInfo(path).size()) / 1e6;
+    const QStringList yazReading = yazArguments(kind, path);
+    qint64 read = 0;
+    qint64 characters = 0;
+    int entries = 0;
+    double yaz = 1e9, text = 1e9, list = 1e9;
+    yazSeconds(yazReading); // brings the file into the page cache
+    for (int i = 0; i < Runs; ++i) {
+        yaz = std::min(yaz, yazSeconds(yazReading));
+        text = std::min(text, textSeconds(path, kind.charset, read, characters));
+        list = std::min(list, listSeconds(path, kind.charset, entries));
+    }
+    std::printf("ISO 2709 %-6s file     %.1f MB, %lld records\n", kind.name, megabytes, read);
+    std::printf("yaz-marcdump -o line    %8.0f ms\n", yaz * 1e3);
+    std::printf("import to MARC text     %8.0f ms  %.2f times yaz-marcdump (goal <= 1.0)\n",
+                text * 1e3, text / yaz);
+    std::printf("import into the list    %8.0f ms  %.2f times yaz-marcdump (goal <= 2.0), %d "
+                "entries\n",
+                list * 1e3, list / yaz, entries);
+    std::printf("best of %d runs each\n\n", Runs);
+    return entries == read && read > 0;
+}
+
+// Peak memory of the MARC-8 import into the list, this program run again
+// under /usr/bin/time -v, beside yaz-marcdump's reading of the same file.
+bool printIsoMemory(const QList<int> &counts)
+{
+    const QString program = QCoreApplication::applicationFilePath();
+    std::printf("ISO 2709 MARC-8 into the list, peak memory (/usr/bin/time -v)\n");
+    std::printf("%9s %10s %22s %18s %22s\n", "records", "file", "into the list", "times the file",
+                "yaz-marcdump -o line");
+    bool fine = true;
+    for (const int n : counts) {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"bench.mrc"_s);
+        if (!ensureIsoFile(path, n, Marc8Case))
+            return false;
+        const double file = double(QFileInfo(path).size()) / (1024 * 1024);
+        const bench::RunFigures list =
+            bench::measure(program, {u"list"_s, QString::number(n), path});
+        const bench::RunFigures yaz =
+            bench::measure(u"yaz-marcdump"_s, yazArguments(Marc8Case, path));
+        fine = fine && list.ok;
+        std::printf("%9d %7.1f MB %9.0f MB %6.1f s %18.2f %9.0f MB %6.1f s\n", n, file,
+                    list.megabytes, list.cpuSeconds, list.megabytes / file, yaz.megabytes,
+                    yaz.cpuSeconds);
+    }
+    std::printf("(MB of 1,048,576 bytes; s: processor time)\n");
+    return fine;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -362,50 +461,39 @@ int main(int argc, char **argv)
     if (const int status = marcxml::run(argc, argv); status >= 0)
         return status;
     int arg = 1;
+    if (arg < argc && std::strcmp(argv[arg], "memory") == 0) {
+        QList<int> counts;
+        for (++arg; arg < argc; ++arg)
+            counts.append(std::atoi(argv[arg]));
+        return printIsoMemory(counts.isEmpty() ? QList<int>{50000, 500000} : counts) ? 0 : 1;
+    }
     QByteArray only;
     if (arg < argc && (std::strcmp(argv[arg], "text") == 0 || std::strcmp(argv[arg], "list") == 0))
         only = argv[arg++];
     const int wanted = arg < argc ? std::atoi(argv[arg++]) : 50000;
-    QTemporaryDir dir;
-    QString path;
-    path = arg < argc ? QFile::decodeName(argv[arg]) : dir.filePath(u"bench.mrc"_s);
-    if (!QFileInfo::exists(path)) {
-        std::fprintf(stderr, "generating %d MARC-8 records...\n", wanted);
-        if (!writeGeneratedFile(path, wanted)) {
-            std::fprintf(stderr, "could not generate records (is yaz-marcdump installed?)\n");
-            return 1;
-        }
+    const QString given = arg < argc ? QFile::decodeName(argv[arg]) : QString();
+    if (only.isEmpty()) {
+        // A file named is read as MARC-8, the one character set of its own.
+        const bool utf8Fine = given.isEmpty() ? printIsoTimes(Utf8Case, wanted, {}) : true;
+        const bool marc8Fine = printIsoTimes(Marc8Case, wanted, given);
+        const bool xmlFine = marcxml::printTimes(marcxml::DefaultRecords, {});
+        return utf8Fine && marc8Fine && xmlFine ? 0 : 1;
     }
-    const double megabytes = double(QFileInfo(path).size()) / 1e6;
 
-    qint64 records = 0;
-    qint64 characters = 0;
-    int entries = 0;
+    QTemporaryDir dir;
+    const QString path = given.isEmpty() ? dir.filePath(u"bench.mrc"_s) : given;
+    if (!ensureIsoFile(path, wanted, Marc8Case))
+        return 1;
+    const double megabytes = double(QFileInfo(path).size()) / 1e6;
     if (only == "text") {
-        const double t = textSeconds(path, records, characters);
+        qint64 records = 0;
+        qint64 characters = 0;
+        const double t = textSeconds(path, TCharset::MARC8, records, characters);
         std::printf("import to MARC text  %lld records, %.1f MB: %.2f s\n", records, megabytes, t);
         return 0;
     }
-    if (only == "list") {
-        const double t = listSeconds(path, entries);
-        std::printf("import into the list %d entries, %.1f MB: %.2f s\n", entries, megabytes, t);
-        return 0;
-    }
-
-    double yaz = 1e9, text = 1e9, list = 1e9;
-    yazSeconds(path); // brings the file into the page cache
-    for (int i = 0; i < Runs; ++i) {
-        yaz = std::min(yaz, yazSeconds(path));
-        text = std::min(text, textSeconds(path, records, characters));
-        list = std::min(list, listSeconds(path, entries));
-    }
-    std::printf("file                    %.1f MB, %lld MARC-8 records\n", megabytes, records);
-    std::printf("yaz-marcdump -o line    %8.0f ms\n", yaz * 1e3);
-    std::printf("import to MARC text     %8.0f ms  %.2f times yaz-marcdump (goal <= 1.0)\n",
-                text * 1e3, text / yaz);
-    std::printf("import into the list    %8.0f ms  %.2f times yaz-marcdump, %d entries\n",
-                list * 1e3, list / yaz, entries);
-    std::printf("best of %d runs each\n", Runs);
-    const bool xmlFine = marcxml::printTimes(marcxml::DefaultRecords, {});
-    return entries == records && xmlFine ? 0 : 1;
+    int entries = 0;
+    const double t = listSeconds(path, TCharset::MARC8, entries);
+    std::printf("import into the list %d entries, %.1f MB: %.2f s\n", entries, megabytes, t);
+    return 0;
 }

@@ -5,31 +5,45 @@
 #include "platform/RtlText.h"
 
 #include <algorithm>
+#include <string>
 
 using namespace Qt::StringLiterals;
 using namespace nubutils_internal;
 
 QString StripSubfieldCodes(const QString &text, QChar mark)
 {
+    // Most texts hold no mark: they only lose their outer blanks.
+    if (!text.contains(mark))
+        return rtl::Trim(text);
     // Scanned from the end so that a deletion depends only on what follows
-    // the mark after its own clean-up. The processed tail is kept reversed.
-    QString tail;
-    tail.reserve(text.size());
+    // the mark after its own clean-up. The processed tail is kept reversed,
+    // in a buffer kept from call to call: only the result is allocated.
+    thread_local std::u16string tail;
+    tail.clear();
     for (qsizetype i = text.size() - 1; i >= 0; --i) {
-        const QChar c = text.at(i);
-        if (c != mark) {
-            tail.append(c);
+        const char16_t c = text.at(i).unicode();
+        if (c != mark.unicode()) {
+            tail.push_back(c);
             continue;
         }
-        const qsizetype after = tail.size(); // characters behind the mark
-        if (after >= 2 && tail.at(after - 2) == u' ')
-            tail.chop(2); // mark, code, blank
+        const size_t after = tail.size(); // characters behind the mark
+        if (after >= 2 && tail[after - 2] == u' ')
+            tail.resize(after - 2); // mark, code, blank
         else if (after <= 1)
-            tail.chop(after); // mark at the end, or mark and code at the end
+            tail.clear(); // mark at the end, or mark and code at the end
         // otherwise the mark alone goes
     }
-    std::reverse(tail.begin(), tail.end());
-    return rtl::Trim(tail);
+    // Trimmed as rtl::Trim trims: the tail's start is the text's end.
+    size_t first = 0;
+    size_t last = tail.size();
+    while (first < last && tail[first] <= 0x20)
+        ++first;
+    while (last > first && tail[last - 1] <= 0x20)
+        --last;
+    QString out(qsizetype(last - first), Qt::Uninitialized);
+    std::reverse_copy(tail.begin() + qsizetype(first), tail.begin() + qsizetype(last),
+                      reinterpret_cast<char16_t *>(out.data()));
+    return out;
 }
 
 QString GetSubfield(const QString &line, const QString &code, qsizetype occurrence)

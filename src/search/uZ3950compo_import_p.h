@@ -53,6 +53,8 @@ private:
     const Step m_step;
     const bool m_normalize;
     std::unique_ptr<Marc8Decoder> m_marc8;
+    // The decoded text of the last record, its room kept.
+    QString m_text;
 };
 
 } // namespace import

@@ -172,12 +172,12 @@ private:
 namespace {
 
 // The record text (one character per byte, CR LF between lines) with each
-// field's data decoded from MARC-8 and brought to normalisation form C: tags,
-// indicators and subfield marks stay as they are, each subfield value is
-// decoded on its own.
-QString decodeMarc8(QStringView text, Marc8Decoder &decoder)
+// field's data decoded from MARC-8 and brought to normalisation form C,
+// written into out: tags, indicators and subfield marks stay as they are,
+// each subfield value is decoded on its own.
+void decodeMarc8(QStringView text, Marc8Decoder &decoder, QString &out)
 {
-    QString out;
+    out.resize(0);
     out.reserve(text.size() + 16);
     QString &piece = decoder.piece;
     const auto value = [&](QStringView data, QStringView line) {
@@ -227,7 +227,6 @@ QString decodeMarc8(QStringView text, Marc8Decoder &decoder)
         }
         start = end + 2;
     }
-    return out;
 }
 
 } // namespace
@@ -253,8 +252,11 @@ QString Iso2709Reader::decodeData(const QString &latin1)
     if (m_step == Step::Marc8) {
         if (!m_marc8)
             m_marc8 = std::make_unique<Marc8Decoder>();
-        // Normalised value by value.
-        return decodeMarc8(latin1, *m_marc8);
+        // Normalised value by value, into a text kept from record to record:
+        // a caller that lets the record's text go before the next record
+        // costs no allocation of the record's size.
+        decodeMarc8(latin1, *m_marc8, m_text);
+        return m_text;
     }
     const QByteArray bytes = latin1.toLatin1();
     QString text;
