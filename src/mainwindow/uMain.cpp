@@ -268,6 +268,8 @@ TfMain::TfMain(QWidget *parent)
     SetUpEnrichment();
     SetUpRecordEditing();
     SetUpImport();
+    SetUpJsonPage();
+    SetUpXmlPages();
     TLanguageDispatcher::Instance().Register(this, kWindow);
     CheckLanguageItem();
 }

@@ -18,6 +18,7 @@
 
 #include "dialogs/uSplash.h"
 #include "platform/ClientDataSet.h"
+#include "platform/JsonPathReader.h"
 #include "platform/MessageError.h"
 
 #include <functional>
@@ -34,6 +35,7 @@ class QLabel;
 class QMenu;
 class QListWidgetItem;
 class QModelIndex;
+class QStandardItemModel;
 class QPersistentModelIndex;
 class TCDDBConnect;
 class TCoverLoader;
@@ -481,8 +483,49 @@ public:
     // A JSON file into the JSON page and into the results; without a name,
     // one asked for. False when nothing was read (the reason was shown).
     bool LoadJsonFromFile(const QString &FName = QString());
-    // The XML source pane's XSL output.
+    // The JSON page's text parsed and shown as the tree; a text that is
+    // not JSON leaves the tree and says why in the path label.
+    void LoadJSON();
+    // The node list: every node's path, with its value when it is one.
+    void ListJSONNodes();
+    void TabJSONShow();
+    void BSaveJSONClick();
+    void BExpandClick();
+    // "JSON->XML": the page's text becomes the tree as XML.
+    void BXMLClick();
+    // The node list to the clipboard; the page keeps its JSON.
+    void BJsonCopyClick();
+    // The page's JSON converted into result entries, the tree rebuilt.
+    void BJsonToMarcClick();
+    // "Zones index OVRA": the program's JSON schema file on the JSON page.
+    void Zonesindex1Click();
+    // The JSON tree is expanded whole.
+    bool Expanded = false;
+    // What the XML source pane gives the import to read: the style sheet's
+    // output when one is set; nothing without one, since the pane's records
+    // were read into the list when it was loaded.
     QString XslOutput() const;
+    // The MARCXML of MemoX into MXML, with or without the "marc:" prefix.
+    void ConvertMarcToXML(bool MarcHeader);
+    // The tools on MXML's text: "Format", "Copy", "NoMarc", "Marc",
+    // "ToMarc".
+    void XmlTextTool(const QString &tool);
+    // The XML source pane's text read: shown again as the cursor writes it,
+    // through the style sheet into the output pane when one is set, else
+    // copied there and its records read into the list. False (and said)
+    // when it is not XML or the sheet fails.
+    bool ProcessXmlSource(const QString &text);
+    void BXMLOpenClick();
+    // "List": the pane's records handed over through the import dialog.
+    void BCopyToGridClick();
+    // "Appliquer feuille de style" and "XSL |".
+    void bXSLOpenClick();
+    // "Surf": the address of the prompt shown, or fetched into the record
+    // views when the answer is XML.
+    void BSurfClick();
+    // An address "Surf" may fetch: http or https with a host, written as it
+    // is sent; empty, with the reason, otherwise.
+    static QString SurfAddress(const QString &text, QString *why = nullptr);
 
     // --- tools (uMain_tools.cpp) ---
     // "Doubles": the current record checked against the target catalogue.
@@ -510,6 +553,15 @@ protected:
 private:
     // Connects the import commands (uMain_import.cpp).
     void SetUpImport();
+    // The JSON page (uMain_json.cpp).
+    void SetUpJsonPage();
+    // The XML page and the XML source pane (uMain_xml.cpp).
+    void SetUpXmlPages();
+    void EnableJsonButtons(bool on);
+    void ShowJsonTree(const JsonPathReader &json);
+    // The tree's index of a node of the walk (its place in fJsonNodes).
+    QModelIndex JsonNodeIndex(int node) const;
+    void TTWJSONChange(const QModelIndex &index);
     // Connects the editing and conversion actions (uRecordEdit.cpp).
     void SetUpRecordEditing();
     // The profile's scripts on the work list L of a conversion (its leader
@@ -594,6 +646,11 @@ private:
     bool fRecordInBrowser = false;
     bool fAskingSave = false;
     int fRecordPageTab = 0;
+
+    // The JSON page's tree: the walk of the document and its paths.
+    QStandardItemModel *fJsonModel = nullptr;
+    QList<JsonPathReader::Node> fJsonNodes;
+    QStringList fJsonPaths;
 
     // Searching.
     // From a launch that handed a site out until its results are handed
