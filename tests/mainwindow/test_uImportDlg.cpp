@@ -116,12 +116,7 @@ protected:
     void SetUp() override
     {
         MainWindowTest::SetUp();
-        // The profile the dialog chooses at first.
-        z->Notice->CfgTable()->SetXMLData(
-            u"<?xml version=\"1.0\" encoding=\"UTF-8\"?><DATAPACKET Version=\"2.0\"><METADATA>"
-            "<FIELDS><FIELD attrname=\"HOSTNAME\" fieldtype=\"string.uni\" WIDTH=\"40\"/>"
-            "<FIELD attrname=\"FORMAT\" fieldtype=\"string\" WIDTH=\"10\"/></FIELDS><PARAMS/>"
-            "</METADATA><ROWDATA><ROW HOSTNAME=\"OVRA\" FORMAT=\"1\"/></ROWDATA></DATAPACKET>"_s);
+        giveOvraProfile(*z);
         dlg = fImportDLG;
         dlg->show();
         dlg->ui.cFusion->setChecked(false);
