@@ -11,7 +11,20 @@
 #include <cstdio>
 #include <utility>
 
+#include <sys/resource.h>
+
 namespace bench {
+
+// Processor time (user and system) of this process or of its finished
+// children (RUSAGE_SELF, RUSAGE_CHILDREN): on a shared machine, what the work
+// itself costs.
+inline double processorSeconds(int who)
+{
+    rusage usage{};
+    getrusage(who, &usage);
+    const auto seconds = [](const timeval &t) { return double(t.tv_sec) + t.tv_usec / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
 
 struct RunFigures
 {

@@ -79,15 +79,7 @@ namespace {
 
 constexpr int Runs = 3;
 
-// Processor time (user and system) of this process or of its finished
-// children: on a shared machine, what the work itself costs.
-double processorSeconds(int who)
-{
-    rusage usage{};
-    getrusage(who, &usage);
-    const auto seconds = [](const timeval &t) { return double(t.tv_sec) + t.tv_usec / 1e6; };
-    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
+using bench::processorSeconds;
 
 struct Timer
 {

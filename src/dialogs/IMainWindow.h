@@ -17,6 +17,7 @@
 
 class QComboBox;
 class QRect;
+class TRecord;
 class TZ3950;
 enum class TSortType : quint8;
 
@@ -71,6 +72,32 @@ public:
     virtual void StopCopyToVirtua() = 0;
     // The names of the search page's sites, in the list's order.
     virtual QStringList SiteNames() const = 0;
+
+    // --- what an import needs ---
+    // The main search's entries handed over as at the end of a search: the
+    // result tree built from them, or their count kept with no display.
+    virtual void HandOverImport() = 0;
+    // The search page's option that keeps results undisplayed, ticked.
+    virtual void SetNoDisplay(bool on) = 0;
+    // The record page's site box shows the site.
+    virtual void SetSiteBox(const QString &site) = 0;
+    // The import comes from the OAI page (its records are converted one by
+    // one), and that page's site.
+    virtual bool FromOAI() const = 0;
+    virtual void SetFromOAI(bool on) = 0;
+    virtual QString OaiSite() const = 0;
+    // A harvested entry converted to the local format by the record page's
+    // conversion: its MARC text, empty when a script refused it.
+    virtual QString ConvertHarvested(const TRecord &entry) = 0;
+    // The XML source pane's XSL output.
+    virtual QString XslOutput() const = 0;
+    // Entries with the same site and 001 as an earlier one leave the list.
+    virtual void RemoveDuplicates() = 0;
+    // The first result becomes current, the list page and tree shown.
+    virtual void ShowFirstResult() = 0;
+    // A JSON file into the JSON page and into the results; false when it
+    // could not be read (the reason was shown).
+    virtual bool LoadJsonFromFile(const QString &fileName) = 0;
     // The search page's criterion (the text of its combo box) and term of
     // search line 1, 2 or 3.
     virtual QString SearchCriterion(int line) const = 0;

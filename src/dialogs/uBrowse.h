@@ -1,7 +1,9 @@
 #pragma once
 
-// The address prompt of the browse command; created at start and reused.
-// Its controls come with the commands that use it.
+// The address prompt of the "Surf" command: an address, and whether a
+// MARCXML answer is to be fetched into the record views. Created at start
+// and reused, so that both keep their values from one use to the next.
+// Closing it by any means hands them to the caller.
 
 #include <QDialog>
 
@@ -15,6 +17,9 @@ public:
     explicit TfBrowse(QWidget *parent = nullptr);
 
     Ui::TfBrowse ui;
+
+    // "Go", and Enter in the address: the prompt closes.
+    void BSurfClick();
 };
 
 extern TfBrowse *fBrowse;

@@ -1,14 +1,512 @@
 #include "dialogs/uImportDlg.h"
 
+#include "dialogs/IMainWindow.h"
+#include "dialogs/uMarcDisplay.h"
 #include "gui/LanguageDispatcher.h"
+#include "platform/ClientDataSet.h"
+#include "platform/MessageSink.h"
+#include "platform/RtlText.h"
+#include "record/MarcUnit.h"
+#include "record/nubUtils.h"
+#include "search/uZ3950compo.h"
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QTimer>
 
 using namespace Qt::StringLiterals;
 
 TfImportDLG *fImportDLG = nullptr;
 
-TfImportDLG::TfImportDLG(QWidget *parent)
+namespace {
+
+const QString kWindow = u"TfImportDLG"_s;
+
+QString text(const QString &id, const QString &fallback)
+{
+    const QString t = TLanguageDispatcher::Instance().Text(kWindow, id);
+    return t.isEmpty() ? fallback : t;
+}
+
+// How often the indexing of an ISO 2709 file is looked at.
+constexpr int kIndexPollMs = 20;
+
+bool isIso(TfImportDLG::Format format)
+{
+    return format == TfImportDLG::IsoUtf8 || format == TfImportDLG::IsoMarc8 ||
+           format == TfImportDLG::IsoAnsi;
+}
+
+TCharset charsetOf(TfImportDLG::Format format)
+{
+    switch (format) {
+    case TfImportDLG::IsoMarc8:
+        return TCharset::MARC8;
+    case TfImportDLG::IsoAnsi:
+        return TCharset::ISO88591;
+    case TfImportDLG::Json:
+        return TCharset::JSON;
+    default:
+        return TCharset::UTF8;
+    }
+}
+
+QStringList fileLines(const QString &text)
+{
+    QStringList names;
+    for (const QString &line : rtl::SplitListText(rtl::Trim(text)))
+        if (!rtl::Trim(line).isEmpty())
+            names.append(rtl::Trim(line));
+    return names;
+}
+
+// A record text of a memo: its line breaks and backspaces are no part of
+// ISO 2709 records.
+QByteArray withoutLineBreaks(QByteArray bytes)
+{
+    if (!bytes.contains("\r\n"))
+        return bytes;
+    bytes.replace("\r\n", "");
+    bytes.replace('\r', "");
+    bytes.replace('\n', "");
+    bytes.replace('\b', "");
+    return bytes;
+}
+
+} // namespace
+
+TfImportDLG::TfImportDLG(IMainWindow &main, QWidget *parent)
     : QDialog(parent)
+    , m_main(main)
 {
     ui.setupUi(this);
-    TLanguageDispatcher::Instance().Register(this, u"TfImportDLG"_s);
+    connect(ui.bImport, &QPushButton::clicked, this, [this] { bImportClick(ui.bImport); });
+    connect(ui.BCancel, &QPushButton::clicked, this, &TfImportDLG::BCancelClick);
+    connect(ui.BOk, &QPushButton::clicked, this, &QDialog::close);
+    connect(ui.Button1, &QToolButton::clicked, this, &TfImportDLG::Button1Click);
+    connect(ui.Button2, &QToolButton::clicked, this, &TfImportDLG::Button2Click);
+    for (QRadioButton *r :
+         {ui.rCharset_0, ui.rCharset_1, ui.rCharset_2, ui.rCharset_3, ui.rCharset_4})
+        connect(r, &QRadioButton::toggled, this, [this](bool on) {
+            if (on)
+                rCharsetClick();
+        });
+    TLanguageDispatcher::Instance().Register(this, kWindow);
+    m_main.SetFromOAI(false);
+}
+
+TfImportDLG::~TfImportDLG() = default;
+
+TfImportDLG::Format TfImportDLG::CurrentFormat() const
+{
+    const QRadioButton *buttons[] = {ui.rCharset_0, ui.rCharset_1, ui.rCharset_2, ui.rCharset_3,
+                                     ui.rCharset_4};
+    for (int i = 0; i < 5; ++i)
+        if (buttons[i]->isChecked())
+            return Format(i);
+    // No format chosen reads ISO 2709 in UTF-8.
+    return IsoUtf8;
+}
+
+void TfImportDLG::SetFormat(Format format)
+{
+    QRadioButton *buttons[] = {ui.rCharset_0, ui.rCharset_1, ui.rCharset_2, ui.rCharset_3,
+                               ui.rCharset_4};
+    buttons[format]->setChecked(true);
+}
+
+QString TfImportDLG::FileFilter(Format format)
+{
+    if (format == Json)
+        return u"File JSON (*.json);;All file (*)"_s;
+    if (format == XmlUtf8)
+        return u"File XML (*.xml);;All file (*)"_s;
+    return u"File REC (*.rec *.REC);;File Marc (*.mrc *.MRC);;File Dat (*.dat *.DAT);;"
+           "File iso (*.iso *.ISO);;File JSON (*.json);;File text (*.txt *.TXT);;All file (*)"_s;
+}
+
+void TfImportDLG::rCharsetClick()
+{
+    ui.cEditor->setEnabled(CurrentFormat() != XmlUtf8);
+}
+
+void TfImportDLG::fillSites()
+{
+    // The main search's profile table, read without moving its row.
+    TClientDataSet *table = m_main.MainSearch().Notice->CfgTable();
+    const QString kept = ui.DBGSite->currentText();
+    ui.DBGSite->clear();
+    if (table && table->Active() && table->FindField(u"HOSTNAME"_s)) {
+        const int row = table->RecNo();
+        for (table->First(); !table->Eof(); table->Next())
+            ui.DBGSite->addItem(table->FieldByName(u"HOSTNAME"_s).AsString());
+        if (row > 0)
+            table->SetRecNo(row);
+    }
+    int at = ui.DBGSite->findText(kept.isEmpty() ? u"OVRA"_s : kept, Qt::MatchFixedString);
+    if (at < 0)
+        at = ui.DBGSite->findText(u"OVRA"_s, Qt::MatchFixedString);
+    if (at >= 0)
+        ui.DBGSite->setCurrentIndex(at);
+}
+
+QString TfImportDLG::chosenSite() const
+{
+    const QString site = rtl::Trim(ui.DBGSite->currentText());
+    return site.isEmpty() ? u"OVRA"_s : site;
+}
+
+void TfImportDLG::showEvent(QShowEvent *event)
+{
+    ui.cFusion->setEnabled(m_main.ResultsShown());
+    SetFormat(XmlUtf8);
+    ui.PBar->setValue(0);
+    ui.sBar->clear();
+    fillSites();
+    ui.bImport->setEnabled(true);
+    QDialog::showEvent(event);
+}
+
+void TfImportDLG::closeEvent(QCloseEvent *event)
+{
+    ui.PBar->setValue(0);
+    QDialog::closeEvent(event);
+}
+
+void TfImportDLG::Button1Click()
+{
+    ui.MManyFiles->clear();
+    const QString name = QFileDialog::getOpenFileName(
+        this, QString(), m_main.MainSearch().ConfigFolder(), FileFilter(CurrentFormat()));
+    if (!name.isEmpty())
+        ui.eFileName->setText(name);
+}
+
+void TfImportDLG::Button2Click()
+{
+    ui.eFileName->clear();
+    ShowMessage(u"Select 2 files or more"_s);
+    const QStringList names = QFileDialog::getOpenFileNames(
+        this, QString(), m_main.MainSearch().ConfigFolder(), u"XML (*.xml)"_s);
+    if (!names.isEmpty())
+        ui.MManyFiles->setPlainText(names.join(u'\n'));
+}
+
+void TfImportDLG::BCancelClick()
+{
+    QApplication::processEvents();
+    m_cancelled = true;
+    m_main.MainSearch().StopImport = true;
+    close();
+}
+
+void TfImportDLG::MyOnDisplay()
+{
+    TZ3950 &z = m_main.MainSearch();
+    const int entries = z.RecordList.Count();
+    if (entries == 0)
+        return;
+    z.RecordCount = quint32(entries);
+    const int limit = ui.eLimit->value();
+    if (CurrentFormat() != XmlUtf8 && ui.lCount->text() == u"0"_s)
+        ui.lCount->setText(QString::number(entries));
+    const int maximum = limit > 0 ? limit : std::max(ui.PBar->maximum(), entries);
+    if (ui.PBar->maximum() != maximum)
+        ui.PBar->setMaximum(maximum);
+    ui.PBar->setValue(std::min(entries, maximum));
+}
+
+void TfImportDLG::setBusy(bool busy)
+{
+    ui.bImport->setEnabled(!busy);
+    if (busy)
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    else
+        QApplication::restoreOverrideCursor();
+}
+
+void TfImportDLG::loadProfile(const QString &host)
+{
+    TZ3950 &z = m_main.MainSearch();
+    const Format format = CurrentFormat();
+    if (!z.LoadFromProfile(host))
+        m_main.ShowMyMessage(text(u"IDS_1"_s, u"Profil introuvable"_s));
+    // The format chosen here says how the file is written, whatever the
+    // profile says; XML reads its own encoding.
+    if (format != XmlUtf8)
+        z.Charset = charsetOf(format);
+    if (ui.cISO5426->isChecked())
+        z.Charset = TCharset::ISO5426;
+    z.PreferredSyntax = format == XmlUtf8 ? u"XML"_s : u"USmarc"_s;
+}
+
+QString TfImportDLG::EditorText(TZ3950 &Z, const QByteArray &bytes, Format format, bool iso5426,
+                                int limit, int &count)
+{
+    const TCharset kept = Z.Charset;
+    Z.Charset = charsetOf(format);
+    QString result;
+    count = 0;
+    try {
+        result = Z.ISO2709ToText(withoutLineBreaks(bytes), quint32(std::max(limit, 0)), count);
+    } catch (...) {
+        Z.Charset = kept;
+        throw;
+    }
+    Z.Charset = kept;
+    if (iso5426)
+        result = QString::fromUtf8(ISO5426ToUTF8(result.toUtf8()));
+    return result;
+}
+
+void TfImportDLG::showEditor(QObject *Sender, const QString &fileName, int limit)
+{
+    QByteArray bytes;
+    const QString output = Sender ? QString() : m_main.XslOutput();
+    if (!output.isEmpty()) {
+        bytes = output.toUtf8();
+    } else {
+        QFile file(fileName);
+        if (!file.open(QIODevice::ReadOnly)) {
+            ShowMessage(u"%1: %2"_s.arg(fileName, file.errorString()));
+            return;
+        }
+        bytes = file.readAll();
+    }
+    int count = 0;
+    const QString marc = EditorText(m_main.MainSearch(), bytes, CurrentFormat(),
+                                    ui.cISO5426->isChecked(), limit, count);
+    ui.lCount->setText(QString::number(count));
+    TFMarcDisplay display(this);
+    display.ui.MMarc->setPlainText(marc);
+    display.exec();
+}
+
+TfImportDLG::Outcome TfImportDLG::importIso2709(QFile &file, int limit)
+{
+    TZ3950 &z = m_main.MainSearch();
+    if (ui.cNoProgress->isChecked()) {
+        z.LoadFromISO2709WithNoCount(withoutLineBreaks(file.readAll()), quint32(limit));
+        return Outcome::Read;
+    }
+    TMarc_List list;
+    try {
+        list.LoadFromFile(file.fileName());
+    } catch (const std::exception &e) {
+        ShowMessage(u"%1: %2"_s.arg(file.fileName(), QString::fromUtf8(e.what())));
+        return Outcome::Failed;
+    }
+    // The indexing thread counts the records; the window stays usable (and
+    // "Annuler" with it) while the dialog looks at its percentage.
+    {
+        QEventLoop loop;
+        QTimer poll;
+        const auto look = [&] {
+            const int percent = list.percent.load(std::memory_order_relaxed);
+            ui.sBar->setText(QString::asprintf("%.0f%%", double(std::min(percent, 100))));
+            if (percent >= 100 || z.StopImport)
+                loop.quit();
+        };
+        connect(&poll, &QTimer::timeout, &loop, look);
+        poll.start(kIndexPollMs);
+        look();
+        if (list.percent.load() < 100 && !z.StopImport)
+            loop.exec();
+    }
+    if (z.StopImport) {
+        list.LoadFromFileStop();
+        return Outcome::Nothing;
+    }
+    const int count = list.GetCount();
+    z.RecordCount = quint32(count);
+    ui.PBar->setMaximum(std::max(limit > 0 ? std::min(limit, count) : count, 1));
+    ui.lCount->setText(QString::number(count));
+    ui.sBar->setText(u"Import records..."_s);
+    z.LoadFromISO2709(QString(), limit > 0 ? limit + 1 : 0, list, ui.cApplyFilter->isChecked());
+    return Outcome::Read;
+}
+
+TfImportDLG::Outcome TfImportDLG::importFile(QObject *Sender, const QString &fileName, int limit)
+{
+    TZ3950 &z = m_main.MainSearch();
+    const Format format = CurrentFormat();
+    const bool fromOai = m_main.FromOAI();
+    QFile file(fileName);
+    if (Sender) {
+        if (fileName.isEmpty())
+            return Outcome::Nothing;
+        if (!file.open(QIODevice::ReadOnly)) {
+            ShowMessage(u"%1: %2"_s.arg(fileName, file.errorString()));
+            return Outcome::Failed;
+        }
+        m_main.SetStatusPanel(3, fileName);
+    }
+    ui.lCount->setText(u"0"_s);
+    if (ui.cEditor->isChecked() && ui.cEditor->isEnabled() && format != Json) {
+        showEditor(Sender, fileName, limit);
+        return Outcome::Nothing;
+    }
+    if (Sender && isIso(format) && fileName.contains(u".xml"_s, Qt::CaseInsensitive)) {
+        ShowMessage(u"Le format n'est pas le bon pour ce genre de fichier"_s);
+        return Outcome::Failed;
+    }
+    QString output;
+    if (!Sender) {
+        output = m_main.XslOutput();
+        if (output.isEmpty())
+            return Outcome::Nothing; // the records are in the list already
+        if (isIso(format) && format != IsoAnsi && !output.contains(QChar(0x1D))) {
+            m_main.ShowMyMessage(text(u"IDS_0"_s, u"Le format de ce fichier n'est pas correct"_s));
+            return Outcome::Failed;
+        }
+    }
+
+    // Without merging, the results are set aside: they come back when this
+    // file gives no record.
+    const bool merge = ui.cFusion->isChecked();
+    TRecordList kept;
+    if (!merge) {
+        kept = std::move(z.RecordList);
+        z.Clear();
+        z.SortResult = TSortType::byAuthor;
+    }
+    m_main.ApplyFilter();
+    const QString host = fromOai ? m_main.OaiSite() : chosenSite();
+    z.HostName = host;
+    m_main.SetSiteBox(host);
+    loadProfile(host);
+
+    ui.sBar->setText(u"Import records..."_s);
+    const int before = z.RecordList.Count();
+    Outcome outcome = Outcome::Read;
+    if (format == Json) {
+        outcome = m_main.LoadJsonFromFile(fileName) ? Outcome::Read : Outcome::Failed;
+    } else if (format == XmlUtf8) {
+        if (!Sender) {
+            if (fromOai) {
+                output.replace(u"<marc:"_s, u"<"_s);
+                output.replace(u"</marc:"_s, u"</"_s);
+            }
+            z.LoadFromXMLFile(output, limit, false);
+        } else {
+            z.LoadFromXMLFile(file, limit, false);
+        }
+    } else if (!Sender) {
+        z.LoadFromISO2709WithNoCount(withoutLineBreaks(output.toUtf8()), quint32(limit));
+    } else {
+        outcome = importIso2709(file, limit);
+    }
+    if (!merge && z.RecordList.Count() == before && !kept.IsEmpty()) {
+        z.RecordList = std::move(kept);
+        return Outcome::Failed;
+    }
+    return outcome;
+}
+
+void TfImportDLG::handOver(int limit)
+{
+    TZ3950 &z = m_main.MainSearch();
+    const bool fromOai = m_main.FromOAI();
+    if (!z.RecordList.IsEmpty()) {
+        ui.sBar->setText(u"Indexation..."_s);
+        if (limit > 0)
+            ui.PBar->setMaximum(limit);
+        const bool iso5426 = ui.cISO5426->isChecked();
+        for (int i = z.RecordList.Count() - 1; i >= 0; --i) {
+            TRecord *entry = z.RecordList.Objects(i);
+            if (iso5426) {
+                QString marc = entry->MARC().normalized(QString::NormalizationForm_C);
+                marc.remove(QChar(0x034F));
+                entry->setMARC(marc);
+            }
+            // A harvested record goes through the site's conversion; one
+            // that a script refuses is not handed over.
+            if (fromOai) {
+                const QString converted = m_main.ConvertHarvested(*entry);
+                if (converted.isEmpty())
+                    z.RecordList.Delete(i);
+                else
+                    entry->setMARC(converted);
+            }
+        }
+        ui.PBar->setValue(ui.PBar->maximum());
+    }
+    m_main.SetStatusPanel(1, ui.lCount->text() + u"/"_s + QString::number(z.RecordList.Count()));
+    ui.sBar->setText(u"Tree build..."_s);
+    if (ui.cNoDisplay->isChecked())
+        m_main.SetNoDisplay(true);
+    m_main.HandOverImport();
+}
+
+void TfImportDLG::endImport()
+{
+    TZ3950 &z = m_main.MainSearch();
+    z.OnDisplayRecord = nullptr;
+    z.OnGetRecordNumber = nullptr;
+    m_running = false;
+    setBusy(false);
+}
+
+void TfImportDLG::bImportClick(QObject *Sender)
+{
+    if (m_running)
+        return;
+    TZ3950 &z = m_main.MainSearch();
+    const QStringList many = fileLines(ui.MManyFiles->toPlainText());
+    if (!many.isEmpty())
+        SetFormat(XmlUtf8);
+    QStringList files = many.isEmpty() ? QStringList{rtl::Trim(ui.eFileName->text())} : many;
+    if (Sender && files.first().isEmpty())
+        return;
+    if (many.size() > 1)
+        ui.cFusion->setChecked(true);
+
+    m_running = true;
+    m_cancelled = false;
+    m_started.start();
+    z.StopImport = false;
+    setBusy(true);
+    // Each import installs its handlers: another command may have put its
+    // own in their place.
+    z.OnDisplayRecord = [this](TZ3950 *) { MyOnDisplay(); };
+    z.OnGetRecordNumber = [this](TZ3950 *zz) {
+        if (CurrentFormat() == XmlUtf8) {
+            ui.PBar->setMaximum(std::max<int>(int(zz->RecordCount), 1));
+            ui.lCount->setText(QString::number(zz->RecordCount));
+        }
+    };
+    ui.PBar->setValue(0);
+    const int limit = ui.eLimit->value();
+
+    bool read = false;
+    bool failed = false;
+    for (const QString &name : std::as_const(files)) {
+        if (many.size() > 1)
+            ui.eFileName->setText(name);
+        const Outcome outcome = importFile(Sender, name, limit);
+        read = read || outcome == Outcome::Read;
+        failed = failed || outcome == Outcome::Failed;
+        if (z.StopImport || outcome == Outcome::Failed)
+            break;
+    }
+    if (!read && (failed || Sender)) {
+        // Nothing was read: the results stay as they were, the window open.
+        endImport();
+        return;
+    }
+    handOver(limit);
+    if (many.size() > 1)
+        m_main.RemoveDuplicates();
+    endImport();
+    const qint64 seconds = m_started.elapsed() / 1000;
+    ui.sBar->setText(
+        QString::asprintf("Done in %d mm %d ss", int(seconds / 60), int(seconds % 60)));
+    if (!m_main.FromOAI()) {
+        m_main.ShowFirstResult();
+        if (!m_cancelled)
+            close();
+    }
 }

@@ -15,6 +15,7 @@
 #include "platform/HttpClient.h"
 #include "platform/ProgramFolder.h"
 #include "platform/x11/X11WindowDriver.h"
+#include "search/uZ3950compo.h"
 #include "search/zoom.h"
 
 #include <QApplication>
@@ -47,7 +48,7 @@ void CreateForms()
     fFilterRecord = new TfFilterRecord(fMain->ForDialogs());
     FVericat = new TFVericat(fMain->ForDialogs());
     FVericat->ValidationFiles = &fConfig->CDSVericat;
-    fImportDLG = new TfImportDLG;
+    fImportDLG = new TfImportDLG(fMain->ForDialogs());
     fBrowse = new TfBrowse;
     FGoogle = new TFGoogle;
     FCheckAuthorities = new TFCheckAuthorities;
@@ -116,6 +117,7 @@ int Run(int argc, char **argv)
             std::printf("Halvik: main window shown (language %d)\n",
                         TLanguageDispatcher::Instance().ActiveLanguage());
             std::printf("Halvik: sites ticked: %s\n", qPrintable(fMain->TickedSites().join(u';')));
+            std::printf("Halvik: results: %d\n", fMain->Z3950->RecordList.Count());
             std::fflush(stdout);
             QTimer::singleShot(0, fMain, &QWidget::close);
         });

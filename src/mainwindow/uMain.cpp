@@ -138,6 +138,34 @@ public:
     }
     bool WordAsMarcTable() const override { return m_main.ResultPage->ui.CMarc->isChecked(); }
 
+    void HandOverImport() override { m_main.HandOverImport(); }
+    void SetNoDisplay(bool on) override { m_main.SearchPage->ui.cNoDisplay->setChecked(on); }
+    void SetSiteBox(const QString &site) override
+    {
+        m_main.RecordPage->ui.cSite->setCurrentText(site);
+    }
+    bool FromOAI() const override { return m_main.FromOAI; }
+    void SetFromOAI(bool on) override { m_main.FromOAI = on; }
+    QString OaiSite() const override { return m_main.SearchPage->ui.cOaiSites->currentText(); }
+    QString ConvertHarvested(const TRecord &entry) override
+    {
+        return m_main.ConvertHarvested(entry);
+    }
+    QString XslOutput() const override { return m_main.XslOutput(); }
+    void RemoveDuplicates() override { m_main.deletedoubles(); }
+    void ShowFirstResult() override
+    {
+        if (m_main.Z3950->RecordList.IsEmpty())
+            return;
+        m_main.Z3950->ActiveRecord = 1;
+        m_main.ui.PControl->setCurrentWidget(m_main.ResultPage);
+        m_main.Navigate();
+    }
+    bool LoadJsonFromFile(const QString &fileName) override
+    {
+        return m_main.LoadJsonFromFile(fileName);
+    }
+
 private:
     TfMain &m_main;
 };
@@ -240,6 +268,9 @@ TfMain::TfMain(QWidget *parent)
     SetUpResultActions();
     SetUpEnrichment();
     SetUpRecordEditing();
+    SetUpImport();
+    SetUpJsonPage();
+    SetUpXmlPages();
     TLanguageDispatcher::Instance().Register(this, kWindow);
     CheckLanguageItem();
 }

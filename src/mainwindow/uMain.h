@@ -18,6 +18,7 @@
 
 #include "dialogs/uSplash.h"
 #include "platform/ClientDataSet.h"
+#include "platform/JsonPathReader.h"
 #include "platform/MessageError.h"
 
 #include <functional>
@@ -34,6 +35,7 @@ class QLabel;
 class QMenu;
 class QListWidgetItem;
 class QModelIndex;
+class QStandardItemModel;
 class QPersistentModelIndex;
 class TCDDBConnect;
 class TCoverLoader;
@@ -294,6 +296,9 @@ public:
     // catalogue's display, an ISO 2709 or MARCXML record) into a new result
     // list, or into the current one when results are merged.
     void aPasteFromClipboardExecute();
+    // A paste needs the site of its record: without one in the site box,
+    // "Source?" and the box dropped down; false then.
+    bool PasteSiteChosen();
     // MARC text copied from a web display made MARC text lines (CR LF
     // between them): tags alone on their lines joined to their data, the
     // header lines before 001 dropped (the leader kept when they hold one),
@@ -402,6 +407,10 @@ public:
     void Z3950ThrdThreadException(const TZ3950ThrdEvent &e);
     // All sites have ended: the collected records go to Z3950.
     void Z3950ThrdSearchDone();
+    // The runner's entries move to Z3950's list, which is then shown as the
+    // result tree (or saved to a file, or kept undisplayed, as the search
+    // page's options say); a scan's lines go to the received-record pane.
+    void HandOverResults(bool scan);
     // Handlers of Z3950's own events.
     void Z3950BeginSearch();
     void Z3950CheckFile(const QString &Site);
@@ -453,6 +462,73 @@ public:
     // are left out.
     void SetActionsEnabled(const QStringList &names, bool on);
 
+    // --- importing record files (uMain_import.cpp) ---
+    // "Importer...": the import dialog, modal; then the first result, when
+    // there is one, is shown on the list page.
+    void aImportExecute();
+    // The clipboard's text imported through the import dialog, as XML
+    // (merged with the results when the cataloguer says so).
+    void PasteFromClipboard();
+    // The import's entries (in Z3950's list) handed over through the
+    // runner, as at the end of a search.
+    void HandOverImport();
+    // Every entry whose site and 001 an earlier entry has leaves the list;
+    // an entry without 001 always stays. The tree is built again.
+    void deletedoubles();
+    // A harvested entry through the record page's conversion: its MARC
+    // text, empty when a script refused it.
+    QString ConvertHarvested(const TRecord &entry);
+    // The command line's file: imported through the import dialog.
+    void ImportCommandLineFile(const QString &fileName);
+
+    // --- the JSON and XML panels (uMain_json.cpp, uMain_xml.cpp) ---
+    // A JSON file into the JSON page and into the results; without a name,
+    // one asked for. False when nothing was read (the reason was shown).
+    bool LoadJsonFromFile(const QString &FName = QString());
+    // The JSON page's text parsed and shown as the tree; a text that is
+    // not JSON leaves the tree and says why in the path label.
+    void LoadJSON();
+    // The node list: every node's path, with its value when it is one.
+    void ListJSONNodes();
+    void TabJSONShow();
+    void BSaveJSONClick();
+    void BExpandClick();
+    // "JSON->XML": the page's text becomes the tree as XML.
+    void BXMLClick();
+    // The node list to the clipboard; the page keeps its JSON.
+    void BJsonCopyClick();
+    // The page's JSON converted into result entries, the tree rebuilt.
+    void BJsonToMarcClick();
+    // "Zones index OVRA": the program's JSON schema file on the JSON page.
+    void Zonesindex1Click();
+    // The JSON tree is expanded whole.
+    bool Expanded = false;
+    // What the XML source pane gives the import to read: the style sheet's
+    // output when one is set; nothing without one, since the pane's records
+    // were read into the list when it was loaded.
+    QString XslOutput() const;
+    // The MARCXML of MemoX into MXML, with or without the "marc:" prefix.
+    void ConvertMarcToXML(bool MarcHeader);
+    // The tools on MXML's text: "Format", "Copy", "NoMarc", "Marc",
+    // "ToMarc".
+    void XmlTextTool(const QString &tool);
+    // The XML source pane's text read: shown again as the cursor writes it,
+    // through the style sheet into the output pane when one is set, else
+    // copied there and its records read into the list. False (and said)
+    // when it is not XML or the sheet fails.
+    bool ProcessXmlSource(const QString &text);
+    void BXMLOpenClick();
+    // "List": the pane's records handed over through the import dialog.
+    void BCopyToGridClick();
+    // "Appliquer feuille de style" and "XSL |".
+    void bXSLOpenClick();
+    // "Surf": the address of the prompt shown, or fetched into the record
+    // views when the answer is XML.
+    void BSurfClick();
+    // An address "Surf" may fetch: http or https with a host, written as it
+    // is sent; empty, with the reason, otherwise.
+    static QString SurfAddress(const QString &text, QString *why = nullptr);
+
     // --- tools (uMain_tools.cpp) ---
     // "Doubles": the current record checked against the target catalogue.
     void aDoublingExecute();
@@ -477,6 +553,17 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // Connects the import commands (uMain_import.cpp).
+    void SetUpImport();
+    // The JSON page (uMain_json.cpp).
+    void SetUpJsonPage();
+    // The XML page and the XML source pane (uMain_xml.cpp).
+    void SetUpXmlPages();
+    void EnableJsonButtons(bool on);
+    void ShowJsonTree(const JsonPathReader &json);
+    // The tree's index of a node of the walk (its place in fJsonNodes).
+    QModelIndex JsonNodeIndex(int node) const;
+    void TTWJSONChange(const QModelIndex &index);
     // Connects the editing and conversion actions (uRecordEdit.cpp).
     void SetUpRecordEditing();
     // The profile's scripts on the work list L of a conversion (its leader
@@ -564,6 +651,11 @@ private:
     // The current entry has not been selected into the record page since it
     // became current (the selection action's state follows the page).
     bool fSelectionPending = false;
+
+    // The JSON page's tree: the walk of the document and its paths.
+    QStandardItemModel *fJsonModel = nullptr;
+    QList<JsonPathReader::Node> fJsonNodes;
+    QStringList fJsonPaths;
 
     // Searching.
     // From a launch that handed a site out until its results are handed

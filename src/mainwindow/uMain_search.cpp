@@ -680,32 +680,9 @@ void TfMain::Z3950ThrdSearchDone()
     // A search that was stopped hands nothing over.
     if (!fSearchRunning)
         return;
-    // The entries move: the main list becomes their one store.
-    const int collected = Z3950Thrd->RecordList.Count();
-    const QStringList scanned = Z3950->Scan ? Z3950Thrd->RecordList.Lines() : QStringList();
-    Z3950->RecordList.Clear();
-    Z3950->RecordList.AddAll(std::move(Z3950Thrd->RecordList));
-    Z3950->ActiveRecord = Z3950->RecordList.Count();
-    SetActionsEnabled(kHandOverActions, true);
-    Ui::TSearchPage &page = SearchPage->ui;
-    if (Z3950->Scan) {
-        ResultPage->ui.MResultRec->setPlainText(scanned.join(u'\n'));
-        sRecOut = scanned;
-    } else {
-        if (!Z3950->RecordList.Sorted())
-            Z3950->RecordList.SetSorted(true);
-        if (page.cSaveInFile->isChecked()) {
-            triggerAction(this, kExportAction);
-        } else if (page.cNoDisplay->isChecked()) {
-            SetStatusPanel(1, QString::number(collected));
-            SetActionsEnabled({u"aPrint"_s, kExportAction}, true);
-            ResultPage->ui.MResultRec->setPlainText(u"No display\n"_s + StatusPanel(1) +
-                                                    u" records in memory"_s);
-        } else {
-            ShowGrid();
-        }
+    HandOverResults(Z3950->Scan);
+    if (!Z3950->Scan)
         fWaitForResults->raise();
-    }
     EndSearchState();
     if (fWaitForResults->isVisible())
         fWaitForResults->AnimStop();
@@ -714,6 +691,35 @@ void TfMain::Z3950ThrdSearchDone()
         ReportSearchOutcome();
     if (forAutoExport)
         triggerAction(this, kExportAction);
+}
+
+void TfMain::HandOverResults(bool scan)
+{
+    // The entries move: the main list becomes their one store.
+    const int collected = Z3950Thrd->RecordList.Count();
+    const QStringList scanned = scan ? Z3950Thrd->RecordList.Lines() : QStringList();
+    Z3950->RecordList.Clear();
+    Z3950->RecordList.AddAll(std::move(Z3950Thrd->RecordList));
+    Z3950->ActiveRecord = Z3950->RecordList.Count();
+    SetActionsEnabled(kHandOverActions, true);
+    Ui::TSearchPage &page = SearchPage->ui;
+    if (scan) {
+        ResultPage->ui.MResultRec->setPlainText(scanned.join(u'\n'));
+        sRecOut = scanned;
+        return;
+    }
+    if (!Z3950->RecordList.Sorted())
+        Z3950->RecordList.SetSorted(true);
+    if (page.cSaveInFile->isChecked()) {
+        triggerAction(this, kExportAction);
+    } else if (page.cNoDisplay->isChecked()) {
+        SetStatusPanel(1, QString::number(collected));
+        SetActionsEnabled({u"aPrint"_s, kExportAction}, true);
+        ResultPage->ui.MResultRec->setPlainText(u"No display\n"_s + StatusPanel(1) +
+                                                u" records in memory"_s);
+    } else {
+        ShowGrid();
+    }
 }
 
 void TfMain::ReportSearchOutcome()

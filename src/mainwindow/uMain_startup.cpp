@@ -243,8 +243,10 @@ void TfMain::ReadCommandLine()
     forAutoExport = false;
     if (CommandLine.isEmpty())
         return;
-    if (!CommandLine.first().startsWith(u'-'))
-        return; // a file to import: the import dialog's
+    if (!CommandLine.first().startsWith(u'-')) {
+        ImportCommandLineFile(CommandLine.first());
+        return;
+    }
     forAutoExport = true;
     for (qsizetype i = 0; i < CommandLine.size(); ++i) {
         const QString arg = rtl::Trim(CommandLine.at(i));

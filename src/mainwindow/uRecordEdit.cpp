@@ -458,15 +458,22 @@ QString TfMain::RepairUtf8ShownAsAnsi(const QString &text)
     return ansi::decodeUtf8OrAnsi(ansi::encode(text));
 }
 
+bool TfMain::PasteSiteChosen()
+{
+    Ui::TRecordPage &record = RecordPage->ui;
+    if (!record.cSite->currentText().isEmpty())
+        return true;
+    ShowMessage(u"Source?"_s);
+    ui.PControl->setCurrentWidget(RecordPage);
+    record.cSite->showPopup();
+    return false;
+}
+
 void TfMain::aPasteFromClipboardExecute()
 {
     Ui::TRecordPage &record = RecordPage->ui;
-    if (record.cSite->currentText().isEmpty()) {
-        ShowMessage(u"Source?"_s);
-        ui.PControl->setCurrentWidget(RecordPage);
-        record.cSite->showPopup();
+    if (!PasteSiteChosen())
         return;
-    }
     // The clipboard is read and judged before anything is emptied: a paste
     // of something else leaves the record and the list as they were.
     QString t = rtl::Trim(QApplication::clipboard()->text());

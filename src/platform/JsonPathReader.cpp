@@ -396,3 +396,60 @@ QString JsonPathReader::OneLine(const QString &value)
     }
     return out;
 }
+
+QList<JsonPathReader::Node> JsonPathReader::nodes(const QString &rootName) const
+{
+    QList<Node> out;
+    if (!d->parsed)
+        return out;
+    struct Pending
+    {
+        const Value *value;
+        int parent;
+        int depth;
+        int index;
+        QString name;
+    };
+    std::vector<Pending> pending{{&d->document, -1, 0, -1, rootName}};
+    while (!pending.empty()) {
+        Pending p = std::move(pending.back());
+        pending.pop_back();
+        Node node;
+        node.parent = p.parent;
+        node.depth = p.depth;
+        node.index = p.index;
+        node.name = std::move(p.name);
+        const Value &v = *p.value;
+        node.children = int(v.items.size());
+        if (v.kind == Value::Kind::Scalar) {
+            std::string text;
+            dump(v, text);
+            node.json = QString::fromStdString(text);
+            if (v.scalar.is_null()) {
+                node.kind = Node::Kind::Null;
+                node.value = node.json;
+            } else if (v.scalar.is_string()) {
+                node.kind = Node::Kind::String;
+                node.value = QString::fromStdString(v.scalar.get_ref<const std::string &>());
+            } else {
+                node.kind = Node::Kind::Scalar;
+                node.value = node.json;
+            }
+        } else {
+            node.kind = v.kind == Value::Kind::Object ? Node::Kind::Object : Node::Kind::Array;
+            if (v.items.empty()) {
+                node.json = node.kind == Node::Kind::Object ? u"{}"_s : u"[]"_s;
+                node.value = node.json;
+            }
+        }
+        const int at = int(out.size());
+        out.append(std::move(node));
+        // Children go on in reverse, so that the first is taken next.
+        for (std::size_t i = v.items.size(); i-- > 0;) {
+            const bool object = v.kind == Value::Kind::Object;
+            pending.push_back({&v.items[i], at, p.depth + 1, object ? -1 : int(i),
+                               object ? QString::fromStdString(v.names[i]) : QString::number(i)});
+        }
+    }
+    return out;
+}

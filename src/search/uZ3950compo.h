@@ -737,7 +737,7 @@ public:
     // Transform is not used.
     void LoadFromXMLFile(const QByteArray &res, int Limit, bool Transform);
     // The same for bytes read from a device as the import goes (an open
-    // file), from its start.
+    // file, which messages then name), from its start.
     void LoadFromXMLFile(QIODevice &res, int Limit, bool Transform);
     // The same for a text decoded already (a memo's).
     void LoadFromXMLFile(const QString &res, int Limit, bool Transform);
@@ -750,6 +750,13 @@ public:
     // ends with its record end, and what follows the last one is left out. A
     // MARC-8 record that cannot be decoded ends the import.
     void LoadFromISO2709WithNoCount(const QByteArray &res, quint32 Limit);
+    // The records of ISO 2709 bytes as MARC text for reading, decoded as
+    // the imports decode them (by Charset) and composed to normalisation
+    // form C: each record "LDR " + its leader, then its lines, CR LF after
+    // each. At most Limit records (0: all); count receives their number. A
+    // record that cannot be read is left out and reported as the imports
+    // report theirs.
+    QString ISO2709ToText(const QByteArray &res, quint32 Limit, int &count);
     // Reads an ISO 2709 file whole into the result list (Limit 0: 1,000,000
     // records); result gets the records' MARC texts, separated by an empty
     // line. With SortZone each record's lines are sorted; sLog, when given,

@@ -20,6 +20,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QThread>
@@ -76,7 +77,8 @@ constexpr QChar kNonSortStart = QChar(0x98);
 constexpr QChar kNonSortEnd = QChar(0x9C);
 
 // Each record of the reader becomes an entry.
-void importRecords(TZ3950 &z, MarcXmlReader &reader, int Limit)
+// source names the file in messages (empty for a text).
+void importRecords(TZ3950 &z, MarcXmlReader &reader, int Limit, const QString &source = {})
 {
     const int limit = Limit == 0 ? kXmlImportLimit : Limit;
     QString errors;
@@ -114,7 +116,7 @@ void importRecords(TZ3950 &z, MarcXmlReader &reader, int Limit)
             z.OnGetRecordNumber(&z);
     }
     if (!reader.error().isEmpty())
-        ShowMessage(reader.error());
+        ShowMessage(source.isEmpty() ? reader.error() : source + u": "_s + reader.error());
     if (!errors.isEmpty()) {
         const QString file = import::WriteErrorFile(u"XML_import_errors_"_s, errors);
         if (!file.isEmpty())
@@ -139,7 +141,8 @@ void TZ3950::LoadFromXMLFile(QIODevice &res, int Limit, bool Transform)
 {
     Q_UNUSED(Transform);
     MarcXmlReader reader(res, MarcXmlReader::Records::Answer, MarcXmlReader::LineForm::Import);
-    importRecords(*this, reader, Limit);
+    const auto *file = qobject_cast<const QFile *>(&res);
+    importRecords(*this, reader, Limit, file ? file->fileName() : QString());
 }
 
 void TZ3950::LoadFromXMLFile(const QString &res, int Limit, bool Transform)

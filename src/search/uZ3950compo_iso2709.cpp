@@ -310,6 +310,31 @@ QString errorKey(const QString &read, const QByteArray &raw, qint64 number)
     return bibId.isEmpty() ? u"(record %1)"_s.arg(number) : bibId;
 }
 
+// The length a record's first five bytes declare, or -1 when they are no
+// number.
+qint64 declaredLength(const QByteArray &raw)
+{
+    if (raw.size() < 5)
+        return -1;
+    qint64 length = 0;
+    for (int i = 0; i < 5; ++i) {
+        if (raw[i] < '0' || raw[i] > '9')
+            return -1;
+        length = length * 10 + (raw[i] - '0');
+    }
+    return length;
+}
+
+// The error line of a record that the file's end cut off, or nothing.
+QString cutOff(const QByteArray &raw, qint64 number)
+{
+    const qint64 length = declaredLength(raw);
+    if (length <= raw.size())
+        return {};
+    return u"Error BibID: "_s + errorKey(QString(), raw, number) +
+           u" : the record is cut off (%1 of its %2 bytes)"_s.arg(raw.size()).arg(length);
+}
+
 // Gives the record object a decoded record: its leader, and its text for the
 // UNIMARC or INTERMARC conversion and the profile's scripts (which may change
 // the text, or refuse the record). False when nothing is left to show.
@@ -342,12 +367,20 @@ void reportErrors(const QStringList &errors)
 // each record end, leaving out blank ones and what follows the last record
 // end. record returns false to end the reading.
 template <class F>
-void forEachRecord(const QByteArray &text, F &&record)
+void forEachRecord(const QByteArray &text, F &&record, QStringList *errors = nullptr)
 {
-    for (qsizetype from = 0;;) {
+    for (qsizetype from = 0, number = 1;; ++number) {
         const qsizetype end = text.indexOf(kRecordEnd, from);
-        if (end < 0)
+        if (end < 0) {
+            // A last record without its end was cut off.
+            const QByteArray rest = text.mid(from);
+            if (errors && !isBlank(rest))
+                errors->append(cutOff(rest, number).isEmpty()
+                                   ? u"Error BibID: "_s + errorKey(QString(), rest, number) +
+                                         u" : the record has no record end"_s
+                                   : cutOff(rest, number));
             return;
+        }
         const QByteArray raw = text.mid(from, end + 1 - from);
         from = end + 1;
         if (isBlank(raw.chopped(1)))
@@ -378,6 +411,10 @@ void TZ3950::LoadFromISO2709(const QString &S, int Limit, const TMarc_List &Marc
         const QByteArray raw = Marc_list.GetRawBytes(number, window);
         if (isBlank(raw))
             continue;
+        if (const QString cut = cutOff(raw, number); !cut.isEmpty()) {
+            errors << cut;
+            continue;
+        }
         QString read;
         try {
             QString leader;
@@ -399,26 +436,29 @@ void TZ3950::LoadFromISO2709WithNoCount(const QByteArray &res, quint32 Limit)
     import::Iso2709Reader decoder(Charset, Iso2709Import::InMemory);
     QStringList errors;
     quint32 number = 0;
-    forEachRecord(res, [&](const QByteArray &raw) {
-        if (number >= limit || StopImport)
-            return false;
-        QString read;
-        try {
-            QString leader;
-            QString text = decoder.decode(*Notice, raw, leader, read);
-            takeRecord(*this, text, leader, false);
-            DisplayRecord(int(number), text, true, false);
-        } catch (const EMarc8Error &) {
-            ShowMessage(u"Error marc8 decoding"_s);
-            return false;
-        } catch (const std::exception &e) {
-            errors << u"Error BibID: "_s + errorKey(read, raw, number + 1) + u" : "_s +
-                          import::MessageOf(e);
-        }
-        ++number;
-        import::ProcessEvents();
-        return true;
-    });
+    forEachRecord(
+        res,
+        [&](const QByteArray &raw) {
+            if (number >= limit || StopImport)
+                return false;
+            QString read;
+            try {
+                QString leader;
+                QString text = decoder.decode(*Notice, raw, leader, read);
+                takeRecord(*this, text, leader, false);
+                DisplayRecord(int(number), text, true, false);
+            } catch (const EMarc8Error &) {
+                ShowMessage(u"Error marc8 decoding"_s);
+                return false;
+            } catch (const std::exception &e) {
+                errors << u"Error BibID: "_s + errorKey(read, raw, number + 1) + u" : "_s +
+                              import::MessageOf(e);
+            }
+            ++number;
+            import::ProcessEvents();
+            return true;
+        },
+        &errors);
     reportErrors(errors);
 }
 
@@ -475,4 +515,35 @@ void TZ3950::LoadISO2709File(const QString &FileName, int Limit, QString &result
         return true;
     });
     result = rtl::Trim(result);
+}
+
+QString TZ3950::ISO2709ToText(const QByteArray &res, quint32 Limit, int &count)
+{
+    import::Iso2709Reader decoder(Charset, Iso2709Import::InMemory);
+    QStringList errors;
+    QString result;
+    quint32 number = 0;
+    count = 0;
+    forEachRecord(
+        res,
+        [&](const QByteArray &raw) {
+            if ((Limit > 0 && number >= Limit) || StopImport)
+                return false;
+            ++number;
+            QString read;
+            try {
+                QString leader;
+                const QString text = decoder.decode(*Notice, raw, leader, read);
+                result += u"LDR "_s + leader + u"\r\n"_s + nfc(text) + u"\r\n"_s;
+                ++count;
+            } catch (const std::exception &e) {
+                errors << u"Error BibID: "_s + errorKey(read, raw, number) + u" : "_s +
+                              import::MessageOf(e);
+            }
+            import::ProcessEvents();
+            return true;
+        },
+        &errors);
+    reportErrors(errors);
+    return result;
 }

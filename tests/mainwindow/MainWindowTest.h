@@ -76,6 +76,17 @@ inline TRecord &addEntry(TZ3950 &z, const QString &sort, const QString &author, 
     return kept;
 }
 
+// A profile table of one site, "OVRA" in MARC 21: the site an import and the
+// JSON page choose at first.
+inline void giveOvraProfile(TZ3950 &z)
+{
+    z.Notice->CfgTable()->SetXMLData(
+        u"<?xml version=\"1.0\" encoding=\"UTF-8\"?><DATAPACKET Version=\"2.0\"><METADATA>"
+        "<FIELDS><FIELD attrname=\"HOSTNAME\" fieldtype=\"string.uni\" WIDTH=\"40\"/>"
+        "<FIELD attrname=\"FORMAT\" fieldtype=\"string\" WIDTH=\"10\"/></FIELDS><PARAMS/>"
+        "</METADATA><ROWDATA><ROW HOSTNAME=\"OVRA\" FORMAT=\"1\"/></ROWDATA></DATAPACKET>"_s);
+}
+
 class MainWindowTest : public ::testing::Test
 {
 protected:

@@ -5,12 +5,15 @@
 #include "GuiTestSupport.h"
 
 #include "dialogs/uConfig.h"
+#include "dialogs/uBrowse.h"
 #include "dialogs/uDoubling.h"
 #include "dialogs/uExportBy.h"
 #include "dialogs/uFilter.h"
 #include "dialogs/uFilterRecord.h"
 #include "dialogs/uHLISO.h"
 #include "dialogs/uISBNCheck.h"
+#include "dialogs/uImportDlg.h"
+#include "dialogs/uMarcDisplay.h"
 #include "dialogs/uPrint.h"
 #include "dialogs/uPrintWord.h"
 #include "dialogs/uTransform.h"
@@ -179,6 +182,7 @@ TEST(TranslationFile, EveryRowOfTheShippedFileNamesAControlOfItsWindow)
     TFDoubling doubling(fMain->ForDialogs());
     TFHLISO lookup(fMain->ForDialogs());
     TfWait wait;
+    TFMarcDisplay marcDisplay;
     TfPrint report(fMain->ForDialogs());
     TfPrintWord word(fMain->ForDialogs());
     const QHash<QString, QWidget *> windows{{u"TfMain"_s, fMain},
@@ -193,6 +197,9 @@ TEST(TranslationFile, EveryRowOfTheShippedFileNamesAControlOfItsWindow)
                                             {u"TFDoubling"_s, &doubling},
                                             {u"TFHLISO"_s, &lookup},
                                             {u"TfWait"_s, &wait},
+                                            {u"TfImportDLG"_s, fImportDLG},
+                                            {u"TfBrowse"_s, fBrowse},
+                                            {u"TFMarcDisplay"_s, &marcDisplay},
                                             {u"TfPrint"_s, &report.PreviewDialog()},
                                             {u"TfPrintWord"_s, &word},
                                             {u"TfConfig"_s, fConfig}};

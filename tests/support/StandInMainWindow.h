@@ -41,6 +41,24 @@ public:
     QString SearchCriterion(int line) const override { return criteria.at(line - 1); }
     QString SearchTerm(int line) const override { return terms.at(line - 1); }
     bool WordAsMarcTable() const override { return wordAsMarcTable; }
+    void HandOverImport() override { ++handOvers; }
+    void SetNoDisplay(bool on) override { noDisplay = on; }
+    void SetSiteBox(const QString &site) override { siteBox = site; }
+    bool FromOAI() const override { return fromOAI; }
+    void SetFromOAI(bool on) override { fromOAI = on; }
+    QString OaiSite() const override { return oaiSite; }
+    QString ConvertHarvested(const TRecord &entry) override
+    {
+        return refuseHarvested ? QString() : entry.MARC();
+    }
+    QString XslOutput() const override { return xslOutput; }
+    void RemoveDuplicates() override { ++duplicatesRemoved; }
+    void ShowFirstResult() override { ++firstResultShown; }
+    bool LoadJsonFromFile(const QString &fileName) override
+    {
+        jsonFiles.append(fileName);
+        return true;
+    }
 
     TZ3950 search;
     QWidget window;
@@ -63,6 +81,15 @@ public:
     std::array<QString, 3> criteria;
     std::array<QString, 3> terms;
     bool wordAsMarcTable = false;
+    int handOvers = 0;
+    QString siteBox;
+    bool fromOAI = false;
+    QString oaiSite;
+    bool refuseHarvested = false;
+    QString xslOutput;
+    int duplicatesRemoved = 0;
+    int firstResultShown = 0;
+    QStringList jsonFiles;
 };
 
 } // namespace testsupport

@@ -1,0 +1,316 @@
+// The XML page of the record panel (the current record as MARCXML and the
+// tools on that text), the XML source pane of the OAI page with its style
+// sheet, and "Surf", which fetches an address into the record views.
+
+#include "dialogs/uBrowse.h"
+#include "dialogs/uImportDlg.h"
+#include "gui/ShellOpen.h"
+#include "mainwindow/uMain.h"
+#include "mainwindow/uRecordPage.h"
+#include "mainwindow/uSearchPage.h"
+#include "platform/HttpClient.h"
+#include "platform/MessageSink.h"
+#include "platform/RtlText.h"
+#include "record/XmlFormat.h"
+#include "record/mirtXMLCursor.h"
+#include "record/nubUtils.h"
+#include "record/uVikNotice.h"
+#include "search/uZ3950compo.h"
+#include "search/uZ3950compo_sru.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QUrl>
+
+#include <thread>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString kCollection = u"<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
+                            "<marc:collection xmlns:marc=\"http://www.loc.gov/MARC21/slim\" "
+                            "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
+                            "xsi:schemaLocation=\"http://www.loc.gov/MARC21/slim "
+                            "http://www.loc.gov/standards/marcxml/schema/MARC21slim.xsd\"/>"_s;
+
+QString withoutMarcPrefix(QString text)
+{
+    text.replace(u"<marc:"_s, u"<"_s);
+    text.replace(u"</marc:"_s, u"</"_s);
+    return text;
+}
+
+QString readText(const QString &name)
+{
+    QFile file(name);
+    if (!file.open(QIODevice::ReadOnly)) {
+        ShowMessage(u"%1: %2"_s.arg(name, file.errorString()));
+        return {};
+    }
+    return QString::fromUtf8(file.readAll());
+}
+
+void saveText(QWidget *parent, const QString &text)
+{
+    if (text.isEmpty())
+        return;
+    const QString name = QFileDialog::getSaveFileName(
+        parent, QString(), QString(), u"File XML (*.xml *.XML);;File REC (*.rec);;All Files (*)"_s);
+    if (name.isEmpty())
+        return;
+    QSaveFile file(name);
+    const QByteArray bytes = text.toUtf8();
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        ShowMessage(u"%1: %2"_s.arg(name, file.errorString()));
+}
+
+} // namespace
+
+void TfMain::SetUpXmlPages()
+{
+    Ui::TRecordPage &record = RecordPage->ui;
+    connect(record.bFormatXML, &QToolButton::clicked, this, [this] { XmlTextTool(u"Format"_s); });
+    connect(record.bClipboard, &QToolButton::clicked, this, [this] { XmlTextTool(u"Copy"_s); });
+    connect(record.AdvToolBarButton5, &QToolButton::clicked, this,
+            [this] { XmlTextTool(u"NoMarc"_s); });
+    connect(record.AdvToolBarButton3, &QToolButton::clicked, this,
+            [this] { XmlTextTool(u"Marc"_s); });
+    connect(record.AdvToolBarButton8, &QToolButton::clicked, this,
+            [this] { XmlTextTool(u"ToMarc"_s); });
+    connect(record.bXSLApply, &QToolButton::clicked, this, &TfMain::bXSLOpenClick);
+    connect(record.PRecord, &QTabWidget::currentChanged, this, [this](int) {
+        if (RecordPage->ui.PRecord->currentWidget() == RecordPage->ui.TabXML)
+            ConvertMarcToXML(false);
+    });
+    Ui::TSearchPage &page = SearchPage->ui;
+    connect(page.MSource, &QPlainTextEdit::textChanged, this, [this] {
+        const bool filled = !SearchPage->ui.MSource->toPlainText().isEmpty();
+        SearchPage->ui.BXMLSave->setEnabled(filled);
+        SearchPage->ui.BCopyToGrid->setEnabled(filled);
+    });
+    connect(page.BXMLOpen, &QToolButton::clicked, this, &TfMain::BXMLOpenClick);
+    connect(page.BCopyToGrid, &QToolButton::clicked, this, &TfMain::BCopyToGridClick);
+    connect(page.bXSLOpen, &QToolButton::clicked, this, &TfMain::bXSLOpenClick);
+    connect(page.BXMLSave, &QToolButton::clicked, this,
+            [this] { saveText(this, SearchPage->ui.MSource->toPlainText()); });
+    connect(page.BXSLSave, &QToolButton::clicked, this,
+            [this] { saveText(this, SearchPage->ui.MOutPut->toPlainText()); });
+    connect(ui.BSurf, &QAction::triggered, this, &TfMain::BSurfClick);
+}
+
+void TfMain::ConvertMarcToXML(bool MarcHeader)
+{
+    Ui::TRecordPage &record = RecordPage->ui;
+    record.MXML->clear();
+    const QString marc = rtl::Trim(record.MemoX->toPlainText());
+    if (marc.isEmpty())
+        return;
+    if (record.LLeader->text().contains(u"Leader"_s))
+        record.LLeader->clear();
+    if (record.LLeader->text().isEmpty())
+        record.LLeader->setText(Z3950->Notice->Leader());
+    try {
+        TXMLCursor cursor;
+        cursor.LoadXML(kCollection);
+        Z3950->Notice->MarcToXML(record.MemoX->toPlainText(), record.LLeader->text(), cursor, true);
+        const QString xml = xmlformat::Indented(cursor.XML());
+        record.MXML->setPlainText(MarcHeader ? xml : withoutMarcPrefix(xml));
+    } catch (const std::exception &e) {
+        ShowMessage(QString::fromUtf8(e.what()));
+    }
+}
+
+void TfMain::XmlTextTool(const QString &tool)
+{
+    QPlainTextEdit *mxml = RecordPage->ui.MXML;
+    QString text = mxml->toPlainText();
+    if (tool == u"Format"_s) {
+        QString why;
+        const QString formatted = xmlformat::Indented(text, &why);
+        if (formatted.isEmpty())
+            ShowMessage(why);
+        else
+            mxml->setPlainText(formatted);
+    } else if (tool == u"Copy"_s) {
+        QApplication::clipboard()->setText(text);
+        ShowMyMessage(u"ok"_s);
+    } else if (tool == u"NoMarc"_s) {
+        mxml->setPlainText(withoutMarcPrefix(text));
+    } else if (tool == u"Marc"_s) {
+        // Names that carry the prefix already are left as they are.
+        for (const QString &name : {u"leader"_s, u"controlfield"_s, u"datafield"_s, u"subfield"_s,
+                                    u"record"_s, u"collection"_s})
+            text.replace(u"</"_s + name + u'>', u"</marc:"_s + name + u'>');
+        for (const QString &name : {u"collection"_s, u"record"_s, u"leader"_s, u"controlfield"_s,
+                                    u"datafield"_s, u"subfield"_s}) {
+            // Only whole names: "<record" is not "<recordX".
+            static const QString ends = u" >/\t\r\n"_s;
+            for (qsizetype at = text.indexOf(u'<' + name); at >= 0;
+                 at = text.indexOf(u'<' + name, at + 1)) {
+                const qsizetype after = at + 1 + name.size();
+                if (after == text.size() || ends.contains(text.at(after)))
+                    text.insert(at + 1, u"marc:"_s);
+            }
+        }
+        mxml->setPlainText(text);
+    } else if (tool == u"ToMarc"_s) {
+        if (!rtl::Trim(text).startsWith(u'<')) {
+            ShowMessage(u"No XML"_s);
+            return;
+        }
+        // The reader takes the document as it is: declaration, collection
+        // and prefixes included.
+        const QString marc = Z3950->XMLToMarc(text);
+        if (!marc.isEmpty())
+            mxml->setPlainText(rtl::Trim(marc));
+    }
+}
+
+QString TfMain::XslOutput() const
+{
+    // With a style sheet, its output is what the pane gives to import;
+    // without one, the pane's records were read into the list already.
+    const QString sheet = rtl::Trim(SearchPage->ui.eStyleSheet->text());
+    return !sheet.isEmpty() && QFileInfo(sheet).isFile() ? SearchPage->ui.MOutPut->toPlainText()
+                                                         : QString();
+}
+
+bool TfMain::ProcessXmlSource(const QString &text)
+{
+    Ui::TSearchPage &page = SearchPage->ui;
+    TXMLCursor cursor;
+    try {
+        cursor.LoadXML(text);
+    } catch (const std::exception &e) {
+        ShowMessage(QString::fromUtf8(e.what()));
+        return false;
+    }
+    const QString xml = cursor.XML();
+    page.MSource->setPlainText(xml);
+    const QString sheet = rtl::Trim(page.eStyleSheet->text());
+    if (!sheet.isEmpty() && QFileInfo(sheet).isFile()) {
+        try {
+            TXSLProc processor;
+            processor.Load(sheet);
+            const QString output = processor.Process(cursor);
+            const QString indented = xmlformat::Indented(output);
+            page.MOutPut->setPlainText(indented.isEmpty() ? output : indented);
+        } catch (const std::exception &e) {
+            ShowMessage(QString::fromUtf8(e.what()));
+            return false;
+        }
+        return true;
+    }
+    page.MOutPut->setPlainText(xml);
+    Z3950->LoadFromXMLFile(page.MSource->toPlainText(), 0, false);
+    return true;
+}
+
+void TfMain::BXMLOpenClick()
+{
+    const QString name = QFileDialog::getOpenFileName(this, QString(), QString(),
+                                                      u"File XML (*.xml *.XML);;All files (*)"_s);
+    if (name.isEmpty())
+        return;
+    const QString text = readText(name);
+    if (text.isEmpty())
+        return;
+    if (!ProcessXmlSource(text))
+        return;
+    QApplication::processEvents();
+    BCopyToGridClick();
+}
+
+void TfMain::BCopyToGridClick()
+{
+    Ui::TSearchPage &page = SearchPage->ui;
+    if (page.MSource->toPlainText().isEmpty())
+        return;
+    fImportDLG->setEnabled(false);
+    fImportDLG->ui.cFusion->setChecked(true);
+    fImportDLG->SetFormat(TfImportDLG::XmlUtf8);
+    if (!page.cOaiSites->currentText().isEmpty()) {
+        RecordPage->ui.cSite->setCurrentText(page.cOaiSites->currentText());
+        FromOAI = true;
+    }
+    fImportDLG->ui.sBar->setText(u"Import. Please wait...."_s);
+    fImportDLG->bImportClick(nullptr);
+    fImportDLG->setEnabled(true);
+}
+
+void TfMain::bXSLOpenClick()
+{
+    Ui::TSearchPage &page = SearchPage->ui;
+    const QString name = QFileDialog::getOpenFileName(this, QString(), QString(),
+                                                      u"File XSL (*.xsl *.XSL);;All files (*)"_s);
+    if (name.isEmpty())
+        return;
+    page.eStyleSheet->setText(name);
+    if (page.MSource->toPlainText().isEmpty())
+        page.MSource->setPlainText(RecordPage->ui.MXML->toPlainText());
+    ProcessXmlSource(page.MSource->toPlainText());
+    page.PXML->setCurrentWidget(page.TOutput);
+}
+
+QString TfMain::SurfAddress(const QString &text, QString *why)
+{
+    const QUrl url = QUrl::fromUserInput(rtl::Trim(text));
+    const QString scheme = url.scheme().toLower();
+    if (!url.isValid() || (scheme != u"http"_s && scheme != u"https"_s) || url.host().isEmpty()) {
+        if (why)
+            *why = u"Only http and https addresses can be fetched: "_s + rtl::Trim(text);
+        return {};
+    }
+    return url.toString(QUrl::FullyEncoded);
+}
+
+void TfMain::BSurfClick()
+{
+    ui.PControl->setCurrentWidget(RecordPage);
+    fBrowse->exec();
+    QString why;
+    const QString address = SurfAddress(fBrowse->ui.eURL->text(), &why);
+    if (address.isEmpty()) {
+        ShowMessage(why);
+        return;
+    }
+    if (!fBrowse->ui.cInHLV->isChecked()) {
+        // The record page's viewer shows no web page: the desktop's browser
+        // does.
+        ShellOpen(QUrl(address));
+        return;
+    }
+    // Fetched off the window's thread; the window stays usable meanwhile.
+    http::Response response;
+    const http::Options options = SRU->Http;
+    QEventLoop loop;
+    std::thread fetch([&] {
+        response = http::Get(address, options);
+        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+    });
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    loop.exec();
+    fetch.join();
+    QApplication::restoreOverrideCursor();
+    if (!response.ok) {
+        ShowMessage(address + u": "_s + response.error);
+        return;
+    }
+    QString text = http::DecodeBody(response.body, response.contentType);
+    text.remove(QChar(0x034F));
+    text = rtl::Trim(text);
+    RecordPage->ui.MXML->setPlainText(text);
+    if (!text.toUpper().startsWith(u"<?XML "_s)) {
+        ShowMessage(u"Le format doit être du XML exclusivement"_s);
+        return;
+    }
+    // The answer is the XML itself: its "&amp;" stay as they are.
+    QApplication::clipboard()->setText(ReplaceBreaks(text));
+    PasteFromClipboard();
+}

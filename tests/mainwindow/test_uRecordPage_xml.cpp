@@ -1,0 +1,234 @@
+// The record panel's JSON and XML pages: a JSON file as text, tree and node
+// list; the current record as MARCXML (read back by yaz-marcdump), the tools
+// on that text, a style sheet beside xsltproc; and "Surf" against a local
+// HTTP server.
+
+#include "MainWindowTest.h"
+
+#include "dialogs/uBrowse.h"
+#include "dialogs/uImportDlg.h"
+#include "mainwindow/uSearchPage.h"
+#include "support/HttpTestServer.h"
+#include "support/Screenshots.h"
+#include "support/TestSupport.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QFileDialog>
+#include <QStandardItemModel>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+using namespace guitest;
+using testsupport::haveProgram;
+using testsupport::HttpReply;
+using testsupport::HttpRequest;
+using testsupport::HttpTestServer;
+using testsupport::RecordingMessageSink;
+using testsupport::runProgram;
+using testsupport::writeFile;
+
+namespace {
+
+const QString kRecord =
+    u"001 x1\n100 1  $a Dupont, Jean\n245 10 $a Tom & Jerry <1> $c J. \u00C9mile\n"
+    "650  0 $a Chats"_s;
+const QString kLeader = u"00000nam a2200000 a 4500"_s;
+
+QString path(const QString &name)
+{
+    return QDir::current().absoluteFilePath(name);
+}
+
+} // namespace
+
+class RecordPageXml : public MainWindowTest
+{
+protected:
+    void SetUp() override
+    {
+        MainWindowTest::SetUp();
+        giveOvraProfile(*z);
+        main->resize(1150, 780);
+        main->show();
+    }
+
+    RecordingMessageSink messages;
+    ModalWatcher modal;
+};
+
+TEST_F(RecordPageXml, AJsonFileGivesItsTreeNodeListAndXml)
+{
+    const QString file = path(u"doc.json"_s);
+    writeFile(file, R"({"a":[1,2],"$ref":"x","u":"http:\/\/h\/p","e":"","first name":"<&"})");
+    ASSERT_TRUE(main->LoadJsonFromFile(file));
+    auto *model = qobject_cast<QStandardItemModel *>(record().TTWJSON->model());
+    ASSERT_NE(model, nullptr);
+    const QModelIndex root = model->index(0, 0);
+    EXPECT_EQ(root.data().toString(), u"root"_s);
+    EXPECT_EQ(model->rowCount(root), 5);
+    const QModelIndex a = model->index(0, 0, root);
+    EXPECT_EQ(model->rowCount(a), 2);
+    record().TTWJSON->setCurrentIndex(model->index(1, 0, a));
+    EXPECT_EQ(record().NodeLabel->text(), u"root.a[1]"_s);
+    EXPECT_EQ(main->StatusPanel(3), u"2"_s);
+
+    // Turning to the record page selects its entry, shown as HTML first.
+    main->ui.PControl->setCurrentWidget(main->RecordPage);
+    QTest::qWait(50);
+    record().PRecord->setCurrentWidget(record().TabJSON);
+    QTest::qWait(50);
+    EXPECT_EQ(record().PRecord->currentWidget(), record().TabJSON);
+    testsupport::saveScreenshot(main, u"json-page"_s);
+
+    // The node list goes to the clipboard; the page keeps its JSON.
+    const QString json = record().MemoJSON->toPlainText();
+    record().BJsonCopy->click();
+    EXPECT_EQ(record().MemoJSON->toPlainText(), json);
+    EXPECT_TRUE(QApplication::clipboard()->text().contains(u"root.a[1] = 2"_s));
+
+    record().BXML->click();
+    const QString xml = record().MemoJSON->toPlainText();
+    EXPECT_TRUE(xml.contains(u"<ref>x</ref>"_s)) << xml.toStdString();
+    EXPECT_TRUE(xml.contains(u"<u>http://h/p</u>"_s));
+    EXPECT_TRUE(xml.contains(u"<first_name>&lt;&amp;</first_name>"_s));
+    EXPECT_FALSE(xml.contains(u"<e>"_s));
+    if (haveProgram(u"xmllint"_s)) {
+        const auto lint = runProgram(u"xmllint"_s, {u"--noout"_s, u"-"_s}, xml.toUtf8());
+        EXPECT_EQ(lint.exitCode, 0) << lint.err.toStdString();
+    }
+}
+
+TEST_F(RecordPageXml, TheRecordAsMarcXmlIsReadBackByYazAsTheText)
+{
+    if (!haveProgram(u"yaz-marcdump"_s))
+        GTEST_SKIP() << "yaz-marcdump is needed";
+    main->ui.PControl->setCurrentWidget(main->RecordPage);
+    QTest::qWait(50);
+    record().MemoX->setPlainText(kRecord);
+    record().LLeader->setText(kLeader);
+    main->ConvertMarcToXML(true);
+    const QString xml = record().MXML->toPlainText();
+    ASSERT_TRUE(xml.contains(u"<marc:record"_s)) << xml.toStdString();
+    const auto yaz =
+        runProgram(u"yaz-marcdump"_s, {u"-i"_s, u"marcxml"_s, u"-o"_s, u"line"_s, u"/dev/stdin"_s},
+                   xml.toUtf8());
+    ASSERT_EQ(yaz.exitCode, 0) << yaz.err.toStdString();
+    QStringList lines = QString::fromUtf8(yaz.out).split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_FALSE(lines.isEmpty());
+    EXPECT_EQ(lines.takeFirst(), kLeader);
+    EXPECT_EQ(lines, kRecord.split(u'\n'));
+
+    // The page shows it without prefixes; "Marc prefix |" puts them back,
+    // and once more changes nothing.
+    record().PRecord->setCurrentWidget(record().TabXML);
+    QTest::qWait(50);
+    const QString plain = record().MXML->toPlainText();
+    EXPECT_FALSE(plain.contains(u"<marc:"_s));
+    testsupport::saveScreenshot(main, u"xml-tools"_s);
+    record().AdvToolBarButton3->click();
+    const QString prefixed = record().MXML->toPlainText();
+    EXPECT_TRUE(prefixed.contains(u"<marc:record"_s) && prefixed.contains(u"</marc:subfield>"_s));
+    record().AdvToolBarButton3->click();
+    EXPECT_EQ(record().MXML->toPlainText(), prefixed);
+    record().AdvToolBarButton5->click();
+    EXPECT_EQ(record().MXML->toPlainText(), plain);
+
+    // "XML to MARC |" reads the document, declaration and collection
+    // included.
+    record().MXML->setPlainText(xml);
+    record().AdvToolBarButton8->click();
+    EXPECT_EQ(rtl::SplitListText(record().MXML->toPlainText()), kRecord.split(u'\n'));
+}
+
+TEST_F(RecordPageXml, AStyleSheetGivesWhatXsltprocGives)
+{
+    if (!haveProgram(u"xsltproc"_s))
+        GTEST_SKIP() << "xsltproc is needed";
+    const QString sheet = path(u"titles.xsl"_s);
+    writeFile(sheet,
+              R"(<xsl:stylesheet version="1.0" xmlns:xsl="http://www.w3.org/1999/XSL/Transform"
+ xmlns:marc="http://www.loc.gov/MARC21/slim"><xsl:output method="xml" indent="yes"/>
+<xsl:template match="/"><titles><xsl:for-each select="//marc:datafield[@tag='245']">
+<title><xsl:value-of select="marc:subfield[@code='a']"/></title></xsl:for-each></titles>
+</xsl:template></xsl:stylesheet>)");
+    record().MemoX->setPlainText(kRecord);
+    record().LLeader->setText(kLeader);
+    main->ConvertMarcToXML(true);
+    const QString source = path(u"source.xml"_s);
+    writeFile(source, record().MXML->toPlainText().toUtf8());
+    const auto expected = runProgram(u"xsltproc"_s, {sheet, source});
+    ASSERT_EQ(expected.exitCode, 0) << expected.err.toStdString();
+
+    Ui::TSearchPage &page = main->SearchPage->ui;
+    page.MSource->clear();
+    modal.setHandler([&](QDialog *dialog) {
+        if (auto *files = qobject_cast<QFileDialog *>(dialog)) {
+            files->selectFile(sheet);
+            static_cast<QDialog *>(files)->accept();
+            return;
+        }
+        dialog->accept();
+    });
+    record().bXSLApply->click();
+    EXPECT_EQ(page.eStyleSheet->text(), sheet);
+    // The same document; the declarations differ only in naming UTF-8.
+    const auto body = [](const QString &text) {
+        QStringList lines = text.trimmed().split(u'\n');
+        if (!lines.isEmpty() && lines.first().startsWith(u"<?xml"_s))
+            lines.removeFirst();
+        return lines;
+    };
+    EXPECT_EQ(body(page.MOutPut->toPlainText()), body(QString::fromUtf8(expected.out)));
+}
+
+TEST_F(RecordPageXml, SurfFetchesMarcXmlAndRefusesWhatIsNotAWebAddress)
+{
+    HttpTestServer server([](const HttpRequest &request) {
+        if (request.path() == "/record.xml")
+            return HttpReply::text(
+                "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
+                "<record xmlns=\"http://www.loc.gov/MARC21/slim\"><leader>00000nam a2200000 a "
+                "4500</leader><controlfield tag=\"001\">s1</controlfield>"
+                "<datafield tag=\"245\" ind1=\"1\" ind2=\"0\"><subfield code=\"a\">Tom &amp; "
+                "Jerry</subfield></datafield></record>");
+        return HttpReply::text("<html><body>Hello</body></html>", "text/html");
+    });
+    ASSERT_TRUE(server.start());
+    record().cSite->setCurrentText(u"OVRA"_s);
+    fBrowse->ui.cInHLV->setChecked(true);
+
+    const auto surf = [&](const QString &address) {
+        fBrowse->ui.eURL->setText(address);
+        main->BSurfClick();
+    };
+    surf(server.baseUrl() + u"record.xml"_s);
+    ASSERT_EQ(z->RecordList.Count(), 1) << messages.messages().join(u'\n').toStdString();
+    EXPECT_TRUE(z->GetRecord(0)->MARC().contains(u"$a Tom & Jerry"_s))
+        << z->GetRecord(0)->MARC().toStdString();
+
+    surf(server.baseUrl() + u"page.html"_s);
+    EXPECT_TRUE(messages.messages().contains(u"Le format doit être du XML exclusivement"_s));
+    const int asked = int(server.requests().size());
+    for (const QString &address : {u"file:///etc/passwd"_s, u"javascript:alert(1)"_s}) {
+        SCOPED_TRACE(address.toStdString());
+        surf(address);
+        EXPECT_TRUE(messages.messages().last().startsWith(u"Only http and https"_s));
+    }
+    EXPECT_EQ(server.requests().size(), asked);
+}
+
+TEST(BrowsePrompt, EnterClosesThePromptWithoutABreakAndTheValuesStay)
+{
+    TfBrowse prompt;
+    prompt.show();
+    prompt.ui.eURL->setText(u"http://example.org/x"_s);
+    prompt.ui.cInHLV->setChecked(true);
+    QTest::keyClick(prompt.ui.eURL, Qt::Key_Return);
+    EXPECT_FALSE(prompt.isVisible());
+    EXPECT_EQ(prompt.ui.eURL->text(), u"http://example.org/x"_s);
+    prompt.show();
+    EXPECT_TRUE(prompt.ui.cInHLV->isChecked());
+    testsupport::saveScreenshot(&prompt, u"browse-prompt"_s);
+}
