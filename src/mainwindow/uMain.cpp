@@ -269,6 +269,7 @@ TfMain::TfMain(QWidget *parent)
     SetUpEnrichment();
     SetUpRecordEditing();
     SetUpImport();
+    SetUpVirtua();
     SetUpJsonPage();
     SetUpXmlPages();
     TLanguageDispatcher::Instance().Register(this, kWindow);

@@ -54,6 +54,9 @@ class TSearchRecord;
 class TSRU;
 class TZ3950;
 class TZ3950Thrd;
+namespace http {
+struct Options;
+}
 struct TZ3950ThrdEvent;
 enum class TSortType : quint8;
 
@@ -529,6 +532,32 @@ public:
     // is sent; empty, with the reason, otherwise.
     static QString SurfAddress(const QString &text, QString *why = nullptr);
 
+    // --- delivery to the cataloguing system (uMain_virtua.cpp) ---
+    // "V&irtua": the current record to the system the record object's
+    // ExeName names (the client, "INVENIO" or "ALMA"); nothing without an
+    // authority-check site.
+    void aVirtuaExecute(QObject *Sender = nullptr);
+    // The REST endpoints and key of the local site's profile into SRU (not
+    // for the client).
+    void LoadUrls();
+    // The client's main window brought to the front; IDS_45 when missing.
+    bool GetWndVirtua();
+    // One field in MARC text form typed into the client's editor: a new
+    // field with its tag and indicators, then its subfields pasted. True
+    // when every key was sent. WndName is not used.
+    bool DoCopy(const QString &Line, const QString &WndName);
+    // The client's add-field dialog (Ctrl+Shift+A) given the tag and the
+    // indicators (none when both are blanks), then Return.
+    bool NewField(const QString &Tag, QChar I1, bool NoWait, QChar I2);
+    // "Importer une notice virtua": the client saves its record, which is
+    // imported and merged with the results.
+    void Importerunenoticevirtua1Click();
+    // The per-user record file: the configuration folder + the record
+    // object's FileName.
+    QString VirtuaRecordFile() const;
+    // How long the import waits for the client to save its record.
+    int VirtuaSaveTimeoutMs = 30000;
+
     // --- tools (uMain_tools.cpp) ---
     // "Doubles": the current record checked against the target catalogue.
     void aDoublingExecute();
@@ -555,6 +584,13 @@ protected:
 private:
     // Connects the import commands (uMain_import.cpp).
     void SetUpImport();
+    // The delivery commands and F6 to F10 (uMain_virtua.cpp).
+    void SetUpVirtua();
+    void FunctionKeyMacro(int number);
+    void CopyToVirtua();
+    void PostToInvenio(bool OpenEditPage, QString &BibID);
+    void PostToAlma();
+    http::Options DeliveryOptions() const;
     // The JSON page (uMain_json.cpp).
     void SetUpJsonPage();
     // The XML page and the XML source pane (uMain_xml.cpp).

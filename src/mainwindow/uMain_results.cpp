@@ -11,6 +11,7 @@
 #include "dialogs/uPrintWord.h"
 #include "gui/ShellOpen.h"
 #include "platform/MessageSink.h"
+#include "platform/PlainFile.h"
 #include "platform/RtlText.h"
 #include "record/SortedLines.h"
 #include "record/UCustomNotice_codecs.h"
@@ -24,7 +25,6 @@
 #include <QPainter>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
-#include <QSaveFile>
 #include <QTableWidget>
 #include <QToolButton>
 
@@ -48,9 +48,9 @@ QString chosenFile(QFileDialog &dialog, const QStringList &filters, const QStrin
 // when the new one cannot be written.
 bool writeWhole(const QString &path, const QByteArray &bytes)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        ShowMessage(path + u" cannot be written: "_s + file.errorString());
+    QString why;
+    if (!plainfile::WriteWhole(path, bytes, &why)) {
+        ShowMessage(why);
         return false;
     }
     return true;

@@ -193,6 +193,8 @@ void TfMain::FormShow()
     // 12.
     ReadCommandLine();
     // 13.
+    const QString hint = MainText(u"aVirtua.Hint"_s);
+    ui.aVirtua->setToolTip((hint.isEmpty() ? u"Upload vers "_s : hint) + Z3950->LocalSite);
     const QString editWindow =
         TfConfig::VirtuaEditionWndNameFor(TLanguageDispatcher::Instance().ActiveLanguage());
     if (!editWindow.isEmpty() && Z3950->Notice->VirtuaEditionWndName != editWindow)

@@ -6,6 +6,7 @@
 
 #include <QRegularExpression>
 #include <QStringDecoder>
+#include <QUrl>
 
 #include <curl/curl.h>
 
@@ -73,10 +74,24 @@ bool isUnreserved(unsigned char u)
            u == '.' || u == '_' || u == '~';
 }
 
-// One attempt; the caller decides on a repeat.
-CURLcode perform(const QByteArray &url, bool head, const Options &options, Response &response,
-                 QByteArray &errorText)
+enum class Method { Get, Head, Post };
+
+// What one attempt sends. A POST follows no redirect by itself: its caller
+// decides which to follow, and with which headers.
+struct Request
 {
+    QByteArray url;
+    Method method = Method::Get;
+    QByteArray body;
+    QList<QByteArray> headers; // on top of the options' own
+};
+
+// One attempt; the caller decides on a repeat. redirect receives the address
+// that an unfollowed redirect names.
+CURLcode perform(const Request &request, const Options &options, Response &response,
+                 QByteArray &errorText, QByteArray *redirect = nullptr)
+{
+    const QByteArray &url = request.url;
     CurlHandle handle(curl_easy_init());
     if (!handle) {
         errorText = "cannot create an HTTP request";
@@ -101,7 +116,7 @@ CURLcode perform(const QByteArray &url, bool head, const Options &options, Respo
     const QByteArray proxyUser = options.proxy.user.toUtf8();
     const QByteArray proxyPassword = options.proxy.password.toUtf8();
     Slist headers;
-    for (const QByteArray &header : options.headers) {
+    for (const QByteArray &header : options.headers + request.headers) {
         curl_slist *grown = curl_slist_append(headers.get(), header.constData());
         if (!grown) {
             errorText = "cannot create an HTTP request";
@@ -112,12 +127,18 @@ CURLcode perform(const QByteArray &url, bool head, const Options &options, Respo
     }
 
     curl_easy_setopt(h, CURLOPT_URL, url.constData());
-    if (head)
+    if (request.method == Method::Head)
         curl_easy_setopt(h, CURLOPT_NOBODY, 1L);
+    const bool post = request.method == Method::Post;
+    if (post) {
+        curl_easy_setopt(h, CURLOPT_POST, 1L);
+        curl_easy_setopt(h, CURLOPT_POSTFIELDS, request.body.constData());
+        curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(request.body.size()));
+    }
     curl_easy_setopt(h, CURLOPT_FILETIME, 1L);
     curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, protocols);
     curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, redirectProtocols);
-    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, post ? 0L : 1L);
     curl_easy_setopt(h, CURLOPT_MAXREDIRS, 5L);
     curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, long(options.connectTimeoutMs));
@@ -153,6 +174,9 @@ CURLcode perform(const QByteArray &url, bool head, const Options &options, Respo
     curl_off_t fileTime = -1;
     if (curl_easy_getinfo(h, CURLINFO_FILETIME_T, &fileTime) == CURLE_OK && fileTime >= 0)
         response.lastModified = QDateTime::fromSecsSinceEpoch(qint64(fileTime), Qt::UTC);
+    char *location = nullptr;
+    if (redirect && curl_easy_getinfo(h, CURLINFO_REDIRECT_URL, &location) == CURLE_OK && location)
+        *redirect = QByteArray(location);
     if (code == CURLE_OK)
         return code;
     if (sink.tooLarge)
@@ -190,19 +214,20 @@ void GlobalInit()
 
 namespace {
 
-Response request(const QString &url, bool head, const Options &options)
+// One request, sent once more when the server closed the connection
+// without a byte of answer (an idle keep-alive connection dropped on its
+// side), unless it is a POST, which the server may have acted on; a status
+// of 400 or more is a failure.
+Response send(const Request &request, const Options &options, QByteArray *redirect = nullptr)
 {
     GlobalInit();
-    const QByteArray address = EncodeUrl(url).toLatin1();
     Response response;
     QByteArray errorText;
-    CURLcode code = perform(address, head, options, response, errorText);
-    // A server that closed the connection without a byte of answer is asked
-    // once more (an idle keep-alive connection dropped on its side).
-    if (code == CURLE_GOT_NOTHING) {
+    CURLcode code = perform(request, options, response, errorText, redirect);
+    if (code == CURLE_GOT_NOTHING && request.method != Method::Post) {
         response = Response();
         errorText.clear();
-        code = perform(address, head, options, response, errorText);
+        code = perform(request, options, response, errorText, redirect);
     }
     if (code != CURLE_OK) {
         response.error = QString::fromUtf8(errorText);
@@ -219,6 +244,29 @@ Response request(const QString &url, bool head, const Options &options)
     return response;
 }
 
+Response request(const QString &url, bool head, const Options &options)
+{
+    Request r;
+    r.url = EncodeUrl(url).toLatin1();
+    r.method = head ? Method::Head : Method::Get;
+    return send(r, options);
+}
+
+bool isAuthorization(const QByteArray &header)
+{
+    return header.trimmed().toLower().startsWith("authorization:");
+}
+
+// Scheme, host and port: where a credential may go.
+bool sameOrigin(const QUrl &a, const QUrl &b)
+{
+    const auto port = [](const QUrl &u) {
+        return u.port(u.scheme().compare(u"https"_s, Qt::CaseInsensitive) == 0 ? 443 : 80);
+    };
+    return a.scheme().compare(b.scheme(), Qt::CaseInsensitive) == 0 &&
+           a.host().compare(b.host(), Qt::CaseInsensitive) == 0 && port(a) == port(b);
+}
+
 } // namespace
 
 Response Get(const QString &url, const Options &options)
@@ -229,6 +277,54 @@ Response Get(const QString &url, const Options &options)
 Response Head(const QString &url, const Options &options)
 {
     return request(url, true, options);
+}
+
+Response Post(const QString &url, const QByteArray &body, const QByteArray &contentType,
+              const Options &options)
+{
+    constexpr int maxRedirects = 5;
+    Options own = options;
+    // The request's own Authorization goes only where it was meant to.
+    QList<QByteArray> authorization;
+    own.headers.clear();
+    for (const QByteArray &header : options.headers)
+        (isAuthorization(header) ? authorization : own.headers).append(header);
+    Request r;
+    r.url = EncodeUrl(url).toLatin1();
+    r.method = Method::Post;
+    r.body = body;
+    // No "Expect: 100-continue": some servers never answer it, and the body
+    // would wait a second for nothing.
+    r.headers = {"Content-Type: " + contentType, "Expect:"};
+    const QUrl first(QString::fromLatin1(r.url));
+    const bool secure =
+        options.httpsOnly || first.scheme().compare(u"https"_s, Qt::CaseInsensitive) == 0;
+    for (int redirects = 0;; ++redirects) {
+        const QUrl current(QString::fromLatin1(r.url));
+        Request sent = r;
+        if (sameOrigin(current, first))
+            sent.headers += authorization;
+        QByteArray location;
+        Response response = send(sent, own, &location);
+        if (!response.ok || response.status < 300 || response.status > 399)
+            return response;
+        // Only 307 and 308 keep the method and the body; a POST never turns
+        // into a GET on its way.
+        const QUrl next(QString::fromLatin1(location));
+        const QString scheme = next.scheme().toLower();
+        const bool allowed = next.isValid() && !next.host().isEmpty() &&
+                             (scheme == u"https"_s || (scheme == u"http"_s && !secure));
+        if ((response.status != 307 && response.status != 308) || !allowed ||
+            redirects == maxRedirects) {
+            response.ok = false;
+            response.error =
+                u"the server answered \"%1\"%2, which this request does not follow"_s.arg(
+                    response.statusLine,
+                    location.isEmpty() ? QString() : u" to "_s + QString::fromLatin1(location));
+            return response;
+        }
+        r.url = next.toEncoded();
+    }
 }
 
 QString EncodePathSegment(const QString &text)

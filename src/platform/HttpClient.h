@@ -1,6 +1,6 @@
 #pragma once
 
-// Blocking HTTP(S) GET over libcurl, for the record model and the engine.
+// Blocking HTTP(S) GET, HEAD and POST over libcurl, for the record model and the engine.
 // Certificate checking stays on; a failure (network, TLS, time-out, a status
 // of 400 or more, an answer too large) comes back as a Response that is not
 // ok, never as an exception. Safe to call from worker threads: each request
@@ -85,6 +85,13 @@ void GlobalInit();
 Response Get(const QString &url, const Options &options);
 // The same request as HEAD: the answer's status and headers, no body.
 Response Head(const QString &url, const Options &options);
+// A POST of the body with its content type. Only the redirects that keep the
+// method and the body (307, 308) are followed; any other answer from 300 to
+// 399 is a failure. An "Authorization" header of the options goes only to
+// the scheme, host and port of the address given, never to another one a
+// redirect names.
+Response Post(const QString &url, const QByteArray &body, const QByteArray &contentType,
+              const Options &options);
 
 // The text percent-encoded as one path segment: every byte outside letters,
 // digits and -._~ is written %XX, and a segment of dots only ("." or "..")

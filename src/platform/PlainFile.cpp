@@ -1,6 +1,7 @@
 #include "platform/PlainFile.h"
 
 #include <QFile>
+#include <QSaveFile>
 
 #include <cerrno>
 #include <cstring>
@@ -12,6 +13,16 @@
 using namespace Qt::StringLiterals;
 
 namespace plainfile {
+
+bool WriteWhole(const QString &fileName, const QByteArray &bytes, QString *why)
+{
+    QSaveFile file(fileName);
+    if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit())
+        return true;
+    if (why)
+        *why = fileName + u" cannot be written: "_s + file.errorString();
+    return false;
+}
 
 bool Append(const QString &fileName, const QByteArray &bytes, QString *why)
 {

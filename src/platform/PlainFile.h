@@ -1,7 +1,7 @@
 #pragma once
 
-// Error files of predictable names (a date and time in the name), added to
-// rather than rewritten.
+// Files written whole or not at all, and error files of predictable names (a
+// date and time in the name), added to rather than rewritten.
 
 #include <QByteArray>
 #include <QString>
@@ -14,5 +14,10 @@ namespace plainfile {
 // plain file under it is not written through. False, with why saying the
 // reason, when the bytes could not all be written.
 bool Append(const QString &fileName, const QByteArray &bytes, QString *why);
+
+// Writes the file through a temporary file and a rename: a file that was
+// there stays as it was when the new one cannot be written whole. False,
+// with why saying the file and the reason, when it could not.
+bool WriteWhole(const QString &fileName, const QByteArray &bytes, QString *why);
 
 } // namespace plainfile

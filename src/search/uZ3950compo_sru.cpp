@@ -754,8 +754,14 @@ QString TSRU::jsonPage(const QString &ServiceURL, bool AddToList, const QString 
 
 void TSRU::LoadURLs()
 {
+    if (Z3950)
+        LoadURLs(Z3950->HostName, Z3950->SiteName);
+}
+
+bool TSRU::LoadURLs(const QString &hostName, const QString &shownName)
+{
     if (!Z3950 || rtl::UpperCase(Z3950->Notice->ExeName) == u"VIRTUA"_s)
-        return;
+        return false;
     QString fileName = TVikNotice::GetIniFile(u".cds"_s);
     if (!QFileInfo::exists(fileName))
         fileName =
@@ -765,12 +771,11 @@ void TSRU::LoadURLs()
         table.LoadFromFile(fileName);
     } catch (const EDatabaseError &e) {
         ShowMessage(e.message());
-        return;
+        return false;
     }
-    if (!table.Locate(u"HOSTNAME"_s, QVariant(Z3950->HostName),
-                      TClientDataSet::loCaseInsensitive)) {
-        ShowMessage(Z3950->SiteName + u" not found"_s);
-        return;
+    if (!table.Locate(u"HOSTNAME"_s, QVariant(hostName), TClientDataSet::loCaseInsensitive)) {
+        ShowMessage(shownName + u" not found"_s);
+        return false;
     }
     ApiKey.clear();
     ApiPOST.clear();
@@ -797,6 +802,7 @@ void TSRU::LoadURLs()
         ApiPOST = replaceFirst(ApiPOST, u"@KEY@"_s, ApiKey);
         ApiPUT = replaceFirst(ApiPUT, u"@KEY@"_s, ApiKey);
     }
+    return true;
 }
 
 void TSRU::GetRecords(const QString &url, TZ3950 *Z)

@@ -109,6 +109,10 @@ public:
 
     // Reads the REST endpoints and key of the current site's profile.
     void LoadURLs();
+    // The same from the profile row of hostName; without one, shownName +
+    // " not found" is shown and the endpoints keep their values. Nothing is
+    // read for the cataloguing client ("VIRTUA"). True when a row was read.
+    bool LoadURLs(const QString &hostName, const QString &shownName);
     // Fetches one address (with Z's proxy) into XML.
     void GetRecords(const QString &url, TZ3950 *Z);
 

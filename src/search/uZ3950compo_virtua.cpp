@@ -2,6 +2,7 @@
 // programming interface: its windows are brought to the front and sent the
 // keys a user would type.
 
+#include "search/VirtuaHandOver.h"
 #include "search/uZ3950compo.h"
 
 #include "platform/KeyRoutines.h"
@@ -25,102 +26,109 @@ const QString kNotInFront =
     u"The Virtua window is no longer in front: nothing more was sent to it"_s;
 const QString kLineBreak = u"The text to paste into Virtua holds a line break: it was not pasted"_s;
 
-// The keys of a sequence: a letter is its letter key, whatever its case (a
-// lower-case letter's code would be a key of the numeric pad), a digit its
-// digit key. nullopt when another character is in it.
+// The keys of a sequence of letters and digits; nullopt when another
+// character is in it.
 std::optional<QList<quint16>> sequenceKeys(const QString &sequence)
 {
     QList<quint16> keys;
     for (const QChar c : sequence) {
-        const char16_t u = c.unicode();
-        if (u >= u'a' && u <= u'z')
-            keys.append(quint16(u - u'a' + u'A'));
-        else if ((u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9'))
-            keys.append(quint16(u));
-        else
+        const std::optional<quint16> key = TVirtuaHandOver::KeyOf(c);
+        if (!key || c == u' ')
             return std::nullopt;
+        keys.append(*key);
     }
     return keys;
 }
 
-// One hand-over to the client whose main window is given: every burst of
-// keys goes out only while the client is the active program.
-class HandOver
-{
-public:
-    HandOver(WindowDriver &driver, WindowHandle main)
-        : m_driver(driver)
-        , m_main(main)
-    {}
+} // namespace
 
-    // True when a window of the client is active; otherwise says so.
-    bool clientInFront()
-    {
-        const WindowHandle active = m_driver.activeWindow();
-        if (active != 0 && (active == m_main || m_driver.sameProgram(active, m_main)))
-            return true;
-        ShowMessage(kNotInFront);
+std::optional<quint16> TVirtuaHandOver::KeyOf(QChar c)
+{
+    const char16_t u = c.unicode();
+    if (u >= u'a' && u <= u'z')
+        return quint16(u - u'a' + u'A');
+    if ((u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9'))
+        return quint16(u);
+    if (u == u' ')
+        return vk::Space;
+    return std::nullopt;
+}
+
+bool TVirtuaHandOver::type(QChar c, const QString &failure)
+{
+    return send(
+        [c] {
+            const std::optional<quint16> key = KeyOf(c);
+            return key ? PressKey(*key) : SendKeyInput(c, false, false, false);
+        },
+        failure);
+}
+
+bool TVirtuaHandOver::clientInFront()
+{
+    const WindowHandle active = m_driver.activeWindow();
+    if (active != 0 && m_client != 0 &&
+        (active == m_client || m_driver.sameProgram(active, m_client)))
+        return true;
+    ShowMessage(kNotInFront);
+    return false;
+}
+
+bool TVirtuaHandOver::send(const std::function<bool()> &send, const QString &failure)
+{
+    if (!clientInFront())
+        return false;
+    if (!send()) {
+        ShowMessage(failure);
         return false;
     }
+    return true;
+}
 
-    // Alt with the first key, then the others, each followed by the pause.
-    // Alt is never left down. False with `failure` shown when a key could not
-    // be sent.
-    bool typeSequence(const QList<quint16> &keys, int pauseMs, const QString &failure)
-    {
-        for (qsizetype i = 0; i < keys.size(); ++i) {
-            if (!clientInFront())
-                return false;
+bool TVirtuaHandOver::chord(const QList<quint16> &modifiers, quint16 key, const QString &failure)
+{
+    return send(
+        [&modifiers, key] {
             bool sent = true;
-            if (i == 0) {
-                sent = KeyDown(vk::Menu) && PressKey(keys[i]);
-                sent = KeyUp(vk::Menu) && sent;
-            } else {
-                sent = PressKey(keys[i]);
-            }
-            if (!sent) {
-                ShowMessage(failure);
-                return false;
-            }
-            m_driver.pause(pauseMs);
-        }
-        return true;
+            qsizetype down = 0;
+            for (; down < modifiers.size() && sent; ++down)
+                sent = KeyDown(modifiers[down]);
+            if (!sent)
+                --down; // the one that failed is not down
+            sent = sent && PressKey(key);
+            while (down > 0)
+                sent = KeyUp(modifiers[--down]) && sent;
+            return sent;
+        },
+        failure);
+}
+
+bool TVirtuaHandOver::typeSequence(const QList<quint16> &keys, int pauseMs, const QString &failure)
+{
+    for (qsizetype i = 0; i < keys.size(); ++i) {
+        const bool sent = i == 0 ? chord({vk::Menu}, keys[i], failure)
+                                 : send([&keys, i] { return PressKey(keys[i]); }, failure);
+        if (!sent)
+            return false;
+        m_driver.pause(pauseMs);
     }
+    return true;
+}
 
-    // Ctrl+V of the clipboard's text, which must be one line.
-    bool paste(const QString &failure)
-    {
-        const QString text = m_driver.clipboardText();
-        if (text.contains(u'\r') || text.contains(u'\n')) {
-            ShowMessage(kLineBreak);
-            return false;
-        }
-        if (!clientInFront())
-            return false;
-        if (!PasteKeys()) {
-            ShowMessage(failure);
-            return false;
-        }
-        return true;
+bool TVirtuaHandOver::paste(const QString &failure)
+{
+    const QString text = m_driver.clipboardText();
+    if (text.contains(u'\r') || text.contains(u'\n')) {
+        ShowMessage(kLineBreak);
+        return false;
     }
+    return send([] { return PasteKeys(); }, failure);
+}
 
-    bool enter(const QString &failure)
-    {
-        if (!clientInFront())
-            return false;
-        if (!PressKey(vk::Return)) {
-            ShowMessage(failure);
-            return false;
-        }
-        return true;
-    }
-
-private:
-    WindowDriver &m_driver;
-    WindowHandle m_main;
-};
-
-} // namespace
+bool TVirtuaHandOver::enter(const QString &failure)
+{
+    return send([] { return PressKey(vk::Return); }, failure);
+}
 
 WindowHandle TZ3950::GetWndExe()
 {
@@ -149,7 +157,7 @@ void TZ3950::WriteToVirtua(const QString &FileName)
     driver.activateWindow(main);
     driver.pause(CopyDelay);
 
-    HandOver handOver(driver, main);
+    TVirtuaHandOver handOver(driver, main);
     if (!handOver.typeSequence(*keys, CopyDelay, kOpeningUndefined))
         return;
     driver.processEvents();
@@ -203,7 +211,7 @@ bool TZ3950::ReadFromVirtua()
     driver.pause(300);
     driver.processEvents();
 
-    HandOver handOver(driver, main);
+    TVirtuaHandOver handOver(driver, main);
     if (!handOver.typeSequence(*keys, 100, kOpeningUndefined))
         return false;
     driver.processEvents();

@@ -209,6 +209,105 @@ TEST_F(PlainHttp, UserAgentAndHeadersAreSent)
     EXPECT_EQ(sent.header("Accept"), "application/json");
 }
 
+TEST_F(PlainHttp, PostSendsItsBodyAndContentType)
+{
+    server.setHandler([](const HttpRequest &) { return HttpReply::text("{\"id\":\"7\"}"); });
+    options.headers = {"Authorization: secret", "Accept: application/json"};
+    // Larger than the size at which curl would wait for a "100 Continue".
+    const QByteArray body = "<record>" + QByteArray(4000, 'x') + "</record>";
+    const http::Response r =
+        http::Post(server.baseUrl() + u"bibs"_s, body, "application/marcxml+xml", options);
+    ASSERT_TRUE(r.ok) << r.error.toStdString();
+    EXPECT_EQ(r.body, "{\"id\":\"7\"}");
+    const HttpRequest sent = server.requests().value(0);
+    EXPECT_EQ(sent.method, "POST");
+    EXPECT_EQ(sent.body, body);
+    EXPECT_EQ(sent.header("Content-Type"), "application/marcxml+xml");
+    EXPECT_EQ(sent.header("Authorization"), "secret");
+    EXPECT_EQ(sent.header("Accept"), "application/json");
+}
+
+TEST_F(PlainHttp, PostFollowsOnlyTheRedirectsThatKeepItAndItsCredentials)
+{
+    const int port = server.port();
+    server.setHandler([port](const HttpRequest &request) {
+        const QByteArray path = request.path();
+        const auto to = [](int status, const QString &location) {
+            HttpReply reply = HttpReply::redirect(location);
+            reply.status = status;
+            reply.reason = "Moved";
+            return reply;
+        };
+        const QString own = u"http://127.0.0.1:%1/"_s.arg(port);
+        if (path == "/found")
+            return to(302, own + u"here"_s);
+        if (path == "/see")
+            return to(303, own + u"here"_s);
+        if (path == "/temporary")
+            return to(307, own + u"here"_s);
+        if (path == "/permanent")
+            return to(308, own + u"here"_s);
+        if (path == "/elsewhere")
+            return to(307, u"http://localhost:%1/here"_s.arg(port));
+        if (path == "/file")
+            return to(307, u"file:///etc/passwd"_s);
+        if (path == "/loop")
+            return to(307, own + u"loop"_s);
+        if (path == "/here")
+            return HttpReply::text("arrived");
+        return HttpReply::error(404, "Not Found");
+    });
+    options.headers = {"Authorization: secret"};
+    struct Case
+    {
+        const char *path;
+        bool ok;
+        // What reached /here, when anything did.
+        bool arrived;
+        QByteArray authorizationThere;
+    };
+    const Case cases[] = {
+        {"found", false, false, {}},         {"see", false, false, {}},
+        {"temporary", true, true, "secret"}, {"permanent", true, true, "secret"},
+        {"elsewhere", true, true, {}},       {"file", false, false, {}},
+        {"loop", false, false, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.path);
+        server.clearRequests();
+        const http::Response r = http::Post(server.baseUrl() + QString::fromLatin1(c.path),
+                                            "<bib/>", "application/xml", options);
+        EXPECT_EQ(r.ok, c.ok) << r.error.toStdString();
+        const QList<HttpRequest> requests = server.requests();
+        ASSERT_FALSE(requests.isEmpty());
+        EXPECT_EQ(requests.first().header("Authorization"), "secret");
+        EXPECT_LE(requests.size(), 6);
+        const HttpRequest last = requests.last();
+        EXPECT_EQ(last.path() == "/here", c.arrived);
+        for (const HttpRequest &request : requests) {
+            // Never turned into a GET on the way.
+            EXPECT_EQ(request.method, "POST");
+            EXPECT_EQ(request.body, "<bib/>");
+        }
+        if (c.arrived) {
+            EXPECT_EQ(r.body, "arrived");
+            EXPECT_EQ(last.header("Authorization"), c.authorizationThere);
+        } else {
+            EXPECT_FALSE(r.error.isEmpty());
+        }
+    }
+}
+
+TEST_F(PlainHttp, PostThatGetsNothingIsNotSentAgain)
+{
+    server.setHandler([](const HttpRequest &) { return HttpReply::closed(); });
+    const http::Response r = http::Post(server.baseUrl(), "<bib/>", "application/xml", options);
+    EXPECT_FALSE(r.ok);
+    EXPECT_FALSE(r.error.isEmpty());
+    // The server may have stored the record before it hung up.
+    EXPECT_EQ(server.requests().size(), 1);
+}
+
 TEST_F(PlainHttp, HeadAsksForTheHeadersAndLastModifiedIsRead)
 {
     server.setHandler([](const HttpRequest &request) {

@@ -169,7 +169,8 @@ void HttpTestServer::answer(int connection)
         head.append(buffer, n);
     }
     HttpRequest request;
-    const QList<QByteArray> lines = head.left(head.indexOf("\r\n\r\n")).split('\n');
+    const qsizetype headEnd = head.indexOf("\r\n\r\n");
+    const QList<QByteArray> lines = head.left(headEnd).split('\n');
     const QList<QByteArray> first = lines.value(0).trimmed().split(' ');
     request.method = first.value(0);
     request.target = first.value(1);
@@ -179,6 +180,19 @@ void HttpTestServer::answer(int connection)
             request.headers.append(
                 {lines[i].left(colon).trimmed(), lines[i].mid(colon + 1).trimmed()});
     }
+    if (request.header("Expect").toLower() == "100-continue") {
+        const QByteArray goOn = "HTTP/1.1 100 Continue\r\n\r\n";
+        (void)::send(connection, goOn.constData(), size_t(goOn.size()), MSG_NOSIGNAL);
+    }
+    const qsizetype length = qMax(0, request.header("Content-Length").toInt());
+    request.body = head.mid(headEnd + 4);
+    while (request.body.size() < length) {
+        const ssize_t n = ::recv(connection, buffer, sizeof buffer, 0);
+        if (n <= 0)
+            break;
+        request.body.append(buffer, n);
+    }
+    request.body.truncate(length);
     HttpReply reply;
     {
         std::lock_guard lock(m_mutex);

@@ -23,6 +23,7 @@ struct HttpRequest
     QByteArray method;
     QByteArray target; // as sent: "/path?query", or a whole address to a proxy
     QList<std::pair<QByteArray, QByteArray>> headers;
+    QByteArray body; // as many bytes as its Content-Length says
 
     // The value of the first header of that name (any case); empty without one.
     QByteArray header(const QByteArray &name) const;

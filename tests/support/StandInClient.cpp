@@ -65,6 +65,8 @@ void StandInClient::readOutput()
             l.text = line;
         }
         m_lines.append(l);
+        if (m_onLine)
+            m_onLine(l.text);
     }
 }
 
@@ -101,6 +103,14 @@ QStringList StandInClient::textsUntil(qsizetype from, const QString &last)
         << "waited for \"" << last.toStdString() << "\"; the client logged:\n"
         << texts().join(u'\n').toStdString();
     return texts().mid(from);
+}
+
+void StandInClient::onLine(std::function<void(const QString &)> handler)
+{
+    if (!m_onLine)
+        QObject::connect(&m_process, &QProcess::readyReadStandardOutput, &m_process,
+                         [this] { readOutput(); });
+    m_onLine = std::move(handler);
 }
 
 void StandInClient::settle(int milliseconds)

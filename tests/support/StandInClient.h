@@ -8,6 +8,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 namespace testsupport {
 
 class StandInClient
@@ -38,6 +40,9 @@ public:
     QStringList textsUntil(qsizetype from, const QString &last);
     // Lets the event loop run for a while (to see that nothing more comes).
     void settle(int milliseconds = 300);
+    // Called with the text of each line as soon as it arrives, while this
+    // program's event loop runs (to act in the middle of a hand-over).
+    void onLine(std::function<void(const QString &)> handler);
 
 private:
     void readOutput();
@@ -46,6 +51,7 @@ private:
     QByteArray m_pending;
     QList<Line> m_lines;
     bool m_ready = false;
+    std::function<void(const QString &)> m_onLine;
 };
 
 } // namespace testsupport

@@ -3,8 +3,9 @@
 // a test writes reaches the user's files or another test.
 //
 // Built with HALVIK_TEST_X11, the program also gets an X server of its own
-// (support/X11TestDisplay.h) and a QGuiApplication on it; test programs of the
-// windows (HALVIK_TEST_GUI) get a QApplication on the offscreen platform.
+// (support/X11TestDisplay.h) and a QGuiApplication on it (a QApplication when
+// it tests windows too); test programs of the windows (HALVIK_TEST_GUI) get a
+// QApplication on the offscreen platform.
 
 #include <QCoreApplication>
 #include <QDir>
@@ -24,6 +25,11 @@
 #include "support/X11TestDisplay.h"
 
 #include <QGuiApplication>
+#endif
+#if defined(HALVIK_TEST_X11) && defined(HALVIK_TEST_GUI)
+using TestApplication = QApplication;
+#elif defined(HALVIK_TEST_X11)
+using TestApplication = QGuiApplication;
 #endif
 
 int main(int argc, char **argv)
@@ -52,7 +58,7 @@ int main(int argc, char **argv)
     std::unique_ptr<QCoreApplication> app;
     if (!listing && display.start(workDir.path())) {
         qputenv("QT_QPA_PLATFORM", "xcb");
-        app = std::make_unique<QGuiApplication>(argc, argv);
+        app = std::make_unique<TestApplication>(argc, argv);
     } else {
         app = std::make_unique<QCoreApplication>(argc, argv);
     }

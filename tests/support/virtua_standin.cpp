@@ -8,10 +8,14 @@
 //   <time> <window> paste <clipboard text>
 //   <time> <window> opened            (a dialog)
 //   <time> <window> accepted <text>   (a dialog closed by Return; the text
-//                                      pasted into it)
+//                                      pasted or typed into it)
+//   <time> saved <path>               (the record file written, see --save)
 //
 // A dialog opens when the last letter of its menu is released, and closes
-// when Return is released.
+// when Return is released. Ctrl+Shift+A in the editor opens the add-field
+// dialog ("addfield", class TAddTagDlg), which takes the characters typed
+// (tag, TAB, indicators) and gives the focus back to the editor when it
+// closes.
 //   ready                             (once the windows are shown)
 //
 // <time> is the X server's time of the event in milliseconds.
@@ -26,13 +30,20 @@
 //   --skip-windows N      window numbers to leave unused first
 //   --blocker             only one window, "blocker", which takes the focus
 //                         back whenever it loses it
+//   --save MS:FILE        when a menu dialog is accepted, MS milliseconds
+//                         later the bytes of FILE are written to the path
+//                         pasted into it (a Windows path "Z:\x\y" is /x/y)
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
 
+#include <poll.h>
+
+#include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -59,8 +70,21 @@ struct Win
     const DialogSpec *opens = nullptr; // menu of this window
     size_t menuStep = 0;
     KeySym pendingKey = NoSymbol; // its release opens or closes a dialog
+    bool pendingAddField = false; // the pending key opens the add-field dialog
+    bool isAddField = false;
+    Window owner = 0;
     std::string content;
 };
+
+// A record file to write some time after its dialog was accepted.
+struct PendingSave
+{
+    std::string path;
+    std::chrono::steady_clock::time_point at;
+};
+std::vector<PendingSave> saves;
+long saveDelayMs = -1;
+std::string saveSource;
 
 Display *display = nullptr;
 std::vector<Win *> windows;
@@ -147,6 +171,55 @@ void openDialog(Win *owner)
 {
     Win *d = create("dialog", owner->opens->title, "TEditDialog", owner->id);
     d->isDialog = true;
+    d->owner = owner->id;
+}
+
+void openAddField(Win *owner)
+{
+    Win *d = create("addfield", "Add Tag", "TAddTagDlg", owner->id);
+    d->isDialog = true;
+    d->isAddField = true;
+    d->owner = owner->id;
+}
+
+// The path as this system names it: Wine's "Z:" drive is the root.
+std::string unixPath(std::string path)
+{
+    if (path.size() > 2 && (path[0] == 'Z' || path[0] == 'z') && path[1] == ':') {
+        path = path.substr(2);
+        for (char &c : path)
+            if (c == '\\')
+                c = '/';
+    }
+    return path;
+}
+
+void writeSaves()
+{
+    const auto now = std::chrono::steady_clock::now();
+    for (auto it = saves.begin(); it != saves.end();) {
+        if (it->at > now) {
+            ++it;
+            continue;
+        }
+        std::string bytes;
+        if (FILE *in = std::fopen(saveSource.c_str(), "rb")) {
+            char buffer[4096];
+            size_t n;
+            while ((n = std::fread(buffer, 1, sizeof buffer, in)) > 0)
+                bytes.append(buffer, n);
+            std::fclose(in);
+        }
+        const std::string path = unixPath(it->path);
+        if (FILE *out = std::fopen(path.c_str(), "wb")) {
+            std::fwrite(bytes.data(), 1, bytes.size(), out);
+            std::fclose(out);
+            say("saved " + path);
+        } else {
+            say("save-failed " + path);
+        }
+        it = saves.erase(it);
+    }
 }
 
 void key(XKeyEvent &e, bool down)
@@ -157,7 +230,7 @@ void key(XKeyEvent &e, bool down)
     lastTime = e.time;
     char text[32];
     KeySym sym = NoSymbol;
-    XLookupString(&e, text, sizeof text, &sym, nullptr);
+    const int length = XLookupString(&e, text, sizeof text, &sym, nullptr);
     // A modifier key by its own name (Alt with Shift held is not "Meta").
     const KeySym base = XLookupKeysym(&e, 0);
     if (isModifier(base))
@@ -175,7 +248,17 @@ void key(XKeyEvent &e, bool down)
         w->pendingKey = NoSymbol;
         if (w->isDialog) {
             say(w->name + " accepted " + w->content);
+            if (!w->isAddField && saveDelayMs >= 0)
+                saves.push_back({w->content, std::chrono::steady_clock::now() +
+                                                 std::chrono::milliseconds(saveDelayMs)});
+            // As the client does, the window the dialog came from gets the
+            // focus back.
+            if (w->isAddField && find(w->owner))
+                XSetInputFocus(display, w->owner, RevertToParent, CurrentTime);
             XDestroyWindow(display, w->id);
+        } else if (w->pendingAddField) {
+            w->pendingAddField = false;
+            openAddField(w);
         } else {
             openDialog(w);
         }
@@ -188,6 +271,15 @@ void key(XKeyEvent &e, bool down)
     }
     if (base == XK_Return && w->isDialog) {
         w->pendingKey = base;
+        return;
+    }
+    if (base == XK_a && (e.state & ControlMask) && (e.state & ShiftMask) && w->name == "editor") {
+        w->pendingKey = base;
+        w->pendingAddField = true;
+        return;
+    }
+    if (w->isAddField) {
+        w->content.append(text, size_t(std::max(0, length)));
         return;
     }
     // The menu: its first letter with Alt, the next ones without.
@@ -252,7 +344,16 @@ int main(int argc, char **argv)
             skipWindows = std::atol(argv[++i]);
         else if (a == "--blocker")
             blocker = true;
-        else if (a == "--dialog" && hasValue) {
+        else if (a == "--save" && hasValue) {
+            const std::string option = argv[++i];
+            const size_t colon = option.find(':');
+            if (colon == std::string::npos) {
+                std::fprintf(stderr, "bad --save %s\n", option.c_str());
+                return 2;
+            }
+            saveDelayMs = std::atol(option.substr(0, colon).c_str());
+            saveSource = option.substr(colon + 1);
+        } else if (a == "--dialog" && hasValue) {
             const std::string option = argv[++i];
             const size_t c1 = option.find(':'), c2 = option.find(':', c1 + 1);
             if (c1 == std::string::npos || c2 == std::string::npos || c2 == c1 + 1) {
@@ -311,6 +412,20 @@ int main(int argc, char **argv)
     size_t mapped = 0;
     bool announced = false;
     for (;;) {
+        // Waits for the display, or for the next record file due.
+        while (!XPending(display)) {
+            writeSaves();
+            int timeout = -1;
+            const auto now = std::chrono::steady_clock::now();
+            for (const PendingSave &save : saves) {
+                const long ms = long(
+                    std::chrono::duration_cast<std::chrono::milliseconds>(save.at - now).count());
+                timeout =
+                    timeout < 0 ? int(std::max(0L, ms)) : std::min(timeout, int(std::max(0L, ms)));
+            }
+            pollfd fd{ConnectionNumber(display), POLLIN, 0};
+            ::poll(&fd, 1, timeout);
+        }
         XEvent e;
         XNextEvent(display, &e);
         switch (e.type) {

@@ -1,0 +1,417 @@
+// Delivery of the current record to the cataloguing system: the client's
+// record file opened through its menus, one field typed into its editor (F6
+// to F10), the import of the record open in it, and MARCXML posted to an
+// Invenio or Alma service.
+
+#include "dialogs/uConfig.h"
+#include "dialogs/uImportDlg.h"
+#include "dialogs/uVericat.h"
+#include "gui/LanguageDispatcher.h"
+#include "gui/ShellOpen.h"
+#include "mainwindow/uMain.h"
+#include "mainwindow/uRecordPage.h"
+#include "platform/HttpClient.h"
+#include "platform/KeyRoutines.h"
+#include "platform/MessageSink.h"
+#include "platform/PlainFile.h"
+#include "platform/ProgramFolder.h"
+#include "platform/Registry.h"
+#include "platform/RtlText.h"
+#include "record/UCustomNotice_codecs.h"
+#include "record/XmlFormat.h"
+#include "record/uVikNotice.h"
+#include "search/VirtuaHandOver.h"
+#include "search/uZ3950compo.h"
+#include "search/uZ3950compo_sru.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QShortcut>
+#include <QUrl>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString kEditorClass = u"TeditorWindow"_s;
+const QString kMainClass = u"TVirtuaMainForm"_s;
+
+// How long the client may take to open or close its add-field dialog.
+constexpr int kDialogTimeoutMs = 3000;
+
+// Waits, the event loop running, until a window of the client other than
+// `client` is the active one (opened), or `client` itself is again (not
+// opened); false after the time-out. Keys sent before would go to the window
+// that had the focus when they were sent.
+bool waitForDialog(WindowDriver &driver, WindowHandle client, bool opened)
+{
+    QElapsedTimer clock;
+    clock.start();
+    for (;;) {
+        const WindowHandle active = driver.activeWindow();
+        const bool dialog = active != 0 && active != client && driver.sameProgram(active, client);
+        if (opened ? dialog : active == client)
+            return true;
+        if (clock.elapsed() > kDialogTimeoutMs)
+            return false;
+        driver.pause(20);
+    }
+}
+
+// IDS_68 ("Error:") and the reason.
+QString errorText(const QString &why)
+{
+    return rtl::Trim(TLanguageDispatcher::Instance().Text(u"TfMain"_s, u"IDS_68"_s)) + u' ' + why;
+}
+
+} // namespace
+
+void TfMain::SetUpVirtua()
+{
+    connect(ui.aVirtua, &QAction::triggered, this, [this] { aVirtuaExecute(ui.aVirtua); });
+    if (QWidget *button = ui.ToolBar1->widgetForAction(ui.aVirtua))
+        button->setObjectName(u"bVirtua"_s);
+    connect(ui.Importerunenoticevirtua1, &QAction::triggered, this,
+            &TfMain::Importerunenoticevirtua1Click);
+    // The record text's own menu offers the copy too.
+    QPlainTextEdit *memo = RecordPage->ui.MemoX;
+    memo->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(memo, &QPlainTextEdit::customContextMenuRequested, this,
+            [this, memo](const QPoint &at) {
+                QMenu *menu = memo->createStandardContextMenu(at);
+                menu->setAttribute(Qt::WA_DeleteOnClose);
+                menu->addSeparator();
+                QAction *copy = menu->addAction(MainText(u"PMenuVirtua"_s));
+                copy->setObjectName(u"PMenuVirtua"_s);
+                copy->setEnabled(ui.aVirtua->isEnabled());
+                connect(copy, &QAction::triggered, this, [this] { aVirtuaExecute(ui.aVirtua); });
+                menu->popup(memo->mapToGlobal(at));
+            });
+    // F6 to F10 type the user's macros into the client's editor.
+    for (int key = 6; key <= 10; ++key) {
+        auto *shortcut = new QShortcut(QKeySequence(Qt::Key_F1 + key - 1), this);
+        shortcut->setObjectName(u"F%1"_s.arg(key));
+        connect(shortcut, &QShortcut::activated, this, [this, key] { FunctionKeyMacro(key); });
+    }
+}
+
+QString TfMain::VirtuaRecordFile() const
+{
+    const QString folder = Z3950->CfgFilePath.isEmpty() ? program::Folder() : Z3950->CfgFilePath;
+    return QDir(folder).filePath(Z3950->Notice->FileName);
+}
+
+void TfMain::FunctionKeyMacro(int number)
+{
+    const TVikNotice &notice = *Z3950->Notice;
+    const QString *macros[] = {&notice.F6, &notice.F7, &notice.F8, &notice.F9, &notice.F10};
+    if (number < 6 || number > 10)
+        return;
+    const QString &macro = *macros[number - 6];
+    if (!macro.isEmpty())
+        DoCopy(macro, QString());
+}
+
+// ---------------------------------------------------------------------------
+// The action
+
+void TfMain::aVirtuaExecute(QObject *Sender)
+{
+    Q_UNUSED(Sender);
+    if (fConfig->ui.cAuthoritySite->currentText().isEmpty()) {
+        ShowMyMessage(EscapeForMessage(MainText(u"IDS_4301"_s)));
+        return;
+    }
+    const QString exe = rtl::UpperCase(Z3950->Notice->ExeName);
+    if (exe != u"VIRTUA"_s)
+        LoadUrls();
+    if (exe == u"INVENIO"_s) {
+        QString bibId;
+        PostToInvenio(true, bibId);
+    } else if (exe == u"ALMA"_s) {
+        PostToAlma();
+    } else if (exe == u"VIRTUA"_s) {
+        CopyToVirtua();
+    }
+}
+
+void TfMain::LoadUrls()
+{
+    if (rtl::UpperCase(Z3950->Notice->ExeName) == u"VIRTUA"_s)
+        return;
+    SRU->LoadURLs(Z3950->LocalSite, Z3950->LocalSite);
+}
+
+// ---------------------------------------------------------------------------
+// The client
+
+void TfMain::CopyToVirtua()
+{
+    StopCopyToVirtua = false;
+    if (Z3950->ValidateOnCopy) {
+        FVericat->ui.BNoVirtuaCopy->setEnabled(true);
+        aValidateExecute(this);
+        if (StopCopyToVirtua)
+            return;
+    }
+    Ui::TRecordPage &record = RecordPage->ui;
+    const QString text = record.MemoX->toPlainText();
+    if (rtl::Trim(text).isEmpty())
+        return;
+    QStringList lines;
+    for (const QString &line : rtl::SplitListText(text))
+        if (!rtl::Trim(line).isEmpty())
+            lines.append(line);
+    QString leader = Z3950->Notice->Leader();
+    if (!lines.isEmpty() && lines.first().startsWith(u"LDR"_s)) {
+        leader = rtl::Trim(lines.takeFirst().mid(3));
+        // "LDR : 00000nam..." as well as "LDR 00000nam...".
+        if (leader.startsWith(u':'))
+            leader = rtl::Trim(leader.mid(1));
+    }
+    if (leader.size() < 24)
+        leader = leader.leftJustified(24, u' ');
+    const QString type = record.CType->currentText();
+    const QString level = record.CBibLevel->currentText();
+    if (!type.isEmpty())
+        leader[6] = type.at(0);
+    if (!level.isEmpty())
+        leader[7] = level.at(0);
+    Z3950->Notice->SetLeader(leader);
+
+    const QString path = VirtuaRecordFile();
+    QByteArray bytes;
+    try {
+        bytes = Z3950->Notice->ISO2709(this, lines, true);
+    } catch (const ERecordCodecError &e) {
+        ShowMessage(errorText(e.message()));
+        return;
+    }
+    // The client would open an older record under the same name: no key goes
+    // to it unless this one was written whole.
+    QString why;
+    if (!plainfile::WriteWhole(path, bytes, &why)) {
+        ShowMessage(errorText(why));
+        return;
+    }
+    // The client runs under Wine and opens the file by its Windows name.
+    const QString clientPath = wine::WindowsPath(path);
+    QApplication::clipboard()->setText(clientPath);
+    Z3950->WriteToVirtua(clientPath);
+}
+
+bool TfMain::GetWndVirtua()
+{
+    WindowDriver &driver = CurrentWindowDriver();
+    // Under Wine a window's class is the program's file name: its title is
+    // looked for next.
+    WindowHandle main = driver.findWindow(kMainClass, {});
+    if (main == 0 && !Z3950->Notice->VirtuaWndName.isEmpty())
+        main = driver.findWindow({}, Z3950->Notice->VirtuaWndName);
+    driver.pause(200);
+    if (main == 0) {
+        ShowMessage(MainText(u"IDS_45"_s));
+        return false;
+    }
+    driver.activateWindow(main);
+    return true;
+}
+
+bool TfMain::DoCopy(const QString &Line, const QString &WndName)
+{
+    Q_UNUSED(WndName);
+    if (Line.isEmpty() || !GetWndVirtua())
+        return false;
+    WindowDriver &driver = CurrentWindowDriver();
+    const TVikNotice &notice = *Z3950->Notice;
+    const auto findEditor = [&driver](const QString &title) {
+        WindowHandle editor = driver.findWindow(kEditorClass, {});
+        if (editor == 0 && !title.isEmpty())
+            editor = driver.findWindow({}, title);
+        driver.pause(200);
+        return editor;
+    };
+    WindowHandle editor = findEditor(notice.VirtuaLocalWndName);
+    if (editor == 0)
+        editor = findEditor(notice.VirtuaWndName);
+    if (editor == 0) {
+        ShowMessage(MainText(u"IDS_45"_s));
+        return false;
+    }
+    driver.activateWindow(editor);
+    const QString tag = Line.left(3);
+    const QChar i1 = rtl::CharAt(Line, 5);
+    const QChar i2 = rtl::CharAt(Line, 6);
+    const QString subfields = Line.mid(7);
+    if (!NewField(tag, i1, false, i2))
+        return false;
+    // The client's edit controls cannot be read from here: the text is
+    // pasted into the field the dialog opened.
+    QApplication::clipboard()->setText(subfields);
+    TVirtuaHandOver handOver(driver, editor);
+    if (!handOver.paste(MainText(u"IDS_45"_s)))
+        return false;
+    driver.pause(300);
+    driver.pause(300);
+    return true;
+}
+
+bool TfMain::NewField(const QString &Tag, QChar I1, bool NoWait, QChar I2)
+{
+    WindowDriver &driver = CurrentWindowDriver();
+    const WindowHandle client = driver.activeWindow();
+    TVirtuaHandOver handOver(driver, client);
+    if (client == 0 || driver.isOwnWindow(client)) {
+        handOver.clientInFront();
+        return false;
+    }
+    const QString failure = MainText(u"IDS_45"_s);
+    if (!handOver.chord({vk::Control, vk::Shift}, 'A', failure))
+        return false;
+    if (!waitForDialog(driver, client, true)) {
+        ShowMessage(MainText(u"IDS_4303"_s));
+        return false;
+    }
+    for (const QChar c : Tag)
+        if (!handOver.type(c, failure))
+            return false;
+    if (I1 != u' ' || I2 != u' ') {
+        if (!handOver.send([] { return PressKey(vk::Tab); }, failure))
+            return false;
+        for (const QChar c : {I1, I2})
+            if (!handOver.type(c, failure))
+                return false;
+    }
+    driver.pause(100);
+    if (!handOver.enter(failure))
+        return false;
+    if (!NoWait) {
+        driver.processEvents();
+        driver.pause(100);
+        // What follows goes to the field the dialog added.
+        if (!waitForDialog(driver, client, false)) {
+            ShowMessage(MainText(u"IDS_4303"_s));
+            return false;
+        }
+    }
+    return true;
+}
+
+void TfMain::Importerunenoticevirtua1Click()
+{
+    const QString path = VirtuaRecordFile();
+    QApplication::clipboard()->setText(wine::WindowsPath(path));
+    // The record of an earlier import must not pass for the one asked for.
+    if (QFileInfo::exists(path) && !QFile::remove(path)) {
+        ShowMessage(errorText(path));
+        return;
+    }
+    if (!Z3950->ReadFromVirtua())
+        return;
+    // The client saves in its own time: wait for a file that stops growing.
+    WindowDriver &driver = CurrentWindowDriver();
+    QElapsedTimer clock;
+    clock.start();
+    qint64 lastSize = -1;
+    for (;;) {
+        const QFileInfo file(path);
+        if (file.exists() && file.size() > 0 && file.size() == lastSize)
+            break;
+        lastSize = file.exists() ? file.size() : -1;
+        if (clock.elapsed() > VirtuaSaveTimeoutMs) {
+            ShowMessage(MainText(u"IDS_4302"_s) + u' ' + path);
+            return;
+        }
+        driver.pause(200);
+    }
+    fImportDLG->ui.cFusion->setChecked(true);
+    ImportCommandLineFile(path);
+}
+
+// ---------------------------------------------------------------------------
+// Library services
+
+http::Options TfMain::DeliveryOptions() const
+{
+    http::Options options;
+    options.proxy = Z3950->Proxy.ForHttp();
+    options.headers = {"Connection: keep-alive"};
+    return options;
+}
+
+void TfMain::PostToInvenio(bool OpenEditPage, QString &BibID)
+{
+    ConvertMarcToXML(false);
+    Ui::TRecordPage &record = RecordPage->ui;
+    const QString xml = record.MXML->toPlainText();
+    if (xml.isEmpty())
+        return;
+    QString why;
+    const QByteArray body = xmlformat::Compact(xml, &why);
+    if (body.isEmpty()) {
+        ShowMessage(why);
+        return;
+    }
+    http::Options options = DeliveryOptions();
+    options.headers += {"Authorization:" + SRU->ApiKey.toUtf8(), "Accept: application/json"};
+    const http::Response response =
+        http::Post(SRU->ApiPOST, body, "application/marcxml+xml", options);
+    if (!response.ok)
+        ShowMessage(SRU->Masked(response.error + u"\r\nTarget URL : "_s + SRU->ApiPOST));
+    if (response.body.isEmpty())
+        return;
+    // The service explains a refusal in its answer: shown in any case.
+    const QString answer = http::DecodeBody(response.body, response.contentType);
+    JsonPathReader json;
+    record.MemoJSON->setPlainText(json.parse(answer) ? json.indentedText() : answer);
+    LoadJSON();
+    if (!response.ok)
+        return;
+    Z3950->Notice->JSONToMarc(*Z3950->Notice, rtl::SplitListText(answer), true);
+    BibID = Z3950->Notice->BibID;
+    if (!OpenEditPage || BibID.isEmpty())
+        return;
+    const QUrl page(rtl::StringReplace(SRU->ApiEDIT, u"@BIBID@"_s, http::EncodePathSegment(BibID),
+                                       rtl::ReplaceFirst));
+    const QString scheme = page.scheme().toLower();
+    if (scheme == u"http"_s || scheme == u"https"_s)
+        ShellOpen(page);
+    ui.PControl->setCurrentWidget(RecordPage);
+    record.PRecord->setCurrentWidget(record.TabJSON);
+}
+
+void TfMain::PostToAlma()
+{
+    ConvertMarcToXML(false);
+    if (SRU->ApiPOST.isEmpty())
+        LoadUrls();
+    Ui::TRecordPage &record = RecordPage->ui;
+    const QString xml = record.MXML->toPlainText();
+    if (xml.isEmpty())
+        return;
+    QString why;
+    const QByteArray body = xmlformat::CompactUnderRoot(xml, u"bib"_s, &why);
+    if (body.isEmpty()) {
+        ShowMessage(why);
+        return;
+    }
+    const http::Response response =
+        http::Post(SRU->ApiPOST, body, "application/xml; charset=utf-8", DeliveryOptions());
+    if (!response.ok) {
+        ShowMessage(SRU->Masked(response.error + u"\r\nTarget URL : "_s + SRU->ApiPOST));
+        return;
+    }
+    const QString answer = http::DecodeBody(response.body, response.contentType);
+    QString name = VirtuaRecordFile();
+    name = name.endsWith(u".rec"_s, Qt::CaseInsensitive) ? name.chopped(4) + u".xml"_s
+                                                         : name + u".xml"_s;
+    if (!plainfile::WriteWhole(name, answer.toUtf8(), &why))
+        ShowMessage(errorText(why));
+    record.MemoX->setPlainText(answer);
+    LoadBrowser(true);
+}
