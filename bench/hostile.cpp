@@ -29,6 +29,16 @@
 
 #include "../tests/support/HostileInputs.h"
 
+#ifdef HALVIK_BENCH_WINDOWS
+#include "WindowBench.h"
+#include "mainwindow/Halvik.h"
+#include "mainwindow/uMain.h"
+#include "mainwindow/uRecordPage.h"
+#include "mainwindow/uResultPage.h"
+
+#include <QApplication>
+#endif
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -42,6 +52,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -520,6 +531,49 @@ int main(int argc, char **argv)
                          },
                          {}});
     }
+#ifdef HALVIK_BENCH_WINDOWS
+    for (const qsizetype megabytes : {5, 50}) {
+        cases.push_back(
+            {"JSON record with one string of " + std::to_string(megabytes) +
+                 " MB, converted then selected on the record page",
+             [megabytes] {
+                 QTemporaryDir home;
+                 bench::UseOwnHome(home);
+                 int argc = 1;
+                 char name[] = "bench_hostile";
+                 char *argv[] = {name, nullptr};
+                 QApplication app(argc, argv);
+                 SetMessageSink([](const QString &) {});
+                 halvik::CreateForms();
+                 fMain->resize(1150, 780);
+                 TZ3950 &z = *fMain->Z3950;
+                 z.Clear();
+                 const QString json = QString::fromUtf8(hostile::longStringJson(megabytes << 20));
+                 QElapsedTimer timer;
+                 timer.start();
+                 TCustomNotice n;
+                 auto entry = std::make_unique<TRecord>();
+                 entry->setMARC(jsonrecord::JSONToMarc(n, {json}, TDocumentService()));
+                 entry->setJSON(json);
+                 entry->setISBD(n.title);
+                 entry->setLeader(n.Leader());
+                 entry->setHostName(u"DEMO"_s);
+                 z.RecordList.AddObject(u"a"_s, std::move(entry));
+                 const qint64 converted = timer.restart();
+                 fMain->ShowGrid();
+                 fMain->aSelectNoticeExecute();
+                 fMain->grab();
+                 const qint64 shown = timer.elapsed();
+                 const QString memo = fMain->RecordPage->ui.MemoX->toPlainText();
+                 return u"converted in %1 s, shown in %2 s; the memo shows %3 characters%4"_s
+                     .arg(double(converted) / 1000, 0, 'f', 2)
+                     .arg(double(shown) / 1000, 0, 'f', 2)
+                     .arg(memo.size())
+                     .arg(memo.contains(u"is cut"_s) ? u", said to be cut"_s : QString());
+             },
+             {}});
+    }
+#endif
     for (const qsizetype megabytes : {11, 100}) {
         const QString file = writeFile(path(u"long%1.cds"_s.arg(megabytes)),
                                        hostile::packetWithLongValue(megabytes << 20));
