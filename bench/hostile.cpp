@@ -20,6 +20,7 @@
 #include "platform/MessageError.h"
 #include "platform/MessageSink.h"
 #include "platform/XmlLimits.h"
+#include "record/MarcXmlReader.h"
 #include "record/UCustomNotice.h"
 #include "record/mirtXMLCursor.h"
 #include "record/uVikNotice.h"
@@ -531,6 +532,41 @@ int main(int argc, char **argv)
                          },
                          {}});
     }
+    for (const int megabytes : {100, 400}) {
+        cases.push_back(
+            {"MARCXML collection of " + std::to_string(megabytes) + " MB through a pipe",
+             [megabytes, fifo = path(u"marcxml%1.fifo"_s.arg(megabytes))] {
+                 mkfifo(QFile::encodeName(fifo).constData(), 0600);
+                 if (fork() == 0) {
+                     QFile pipe(fifo);
+                     pipe.open(QIODevice::WriteOnly);
+                     const QByteArray record =
+                         "<record><leader>00000nam a2200000 a 4500</leader><controlfield "
+                         "tag=\"001\">1</controlfield><datafield tag=\"245\" ind1=\"1\" "
+                         "ind2=\"0\"><subfield code=\"a\">" +
+                         QByteArray(900, 'x') + "</subfield></datafield></record>\n";
+                     pipe.write("<collection xmlns=\"http://www.loc.gov/MARC21/slim\">\n");
+                     for (qint64 left = qint64(megabytes) << 20; left > 0; left -= record.size())
+                         if (pipe.write(record) < 0)
+                             break;
+                     pipe.write("</collection>\n");
+                     pipe.close();
+                     _exit(0);
+                 }
+                 QFile in(fifo);
+                 in.open(QIODevice::ReadOnly);
+                 MarcXmlReader reader(in, MarcXmlReader::Records::Answer,
+                                      MarcXmlReader::LineForm::Import);
+                 MarcXmlRecord record;
+                 qint64 count = 0;
+                 while (reader.next(record))
+                     ++count;
+                 wait(nullptr);
+                 return u"%1 records read%2"_s.arg(count).arg(
+                     reader.error().isEmpty() ? QString() : u"; "_s + reader.error());
+             },
+             {}});
+    }
 #ifdef HALVIK_BENCH_WINDOWS
     for (const qsizetype megabytes : {5, 50}) {
         cases.push_back(
@@ -618,6 +654,7 @@ int main(int argc, char **argv)
                                      for (QByteArray b; !(b = in.read(1 << 20)).isEmpty();)
                                          if (pipe.write(b) < 0)
                                              break;
+                                     pipe.close();
                                      _exit(0);
                                  }
                                  return cursorOutcome(fifo);
