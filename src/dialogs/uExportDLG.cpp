@@ -65,22 +65,6 @@ QString mainText(const QString &id)
     return TLanguageDispatcher::Instance().Text(u"TfMain"_s, id);
 }
 
-QString escapeAttribute(QString value)
-{
-    value.replace(u'&', u"&amp;"_s);
-    value.replace(u'<', u"&lt;"_s);
-    value.replace(u'"', u"&quot;"_s);
-    return value;
-}
-
-QString escapeText(QString value)
-{
-    value.replace(u'&', u"&amp;"_s);
-    value.replace(u'<', u"&lt;"_s);
-    value.replace(u'>', u"&gt;"_s);
-    return value;
-}
-
 // A name an element may have: the cataloguer types the custom nodes.
 bool isElementName(const QString &name)
 {
@@ -518,7 +502,7 @@ QString TfExportDLG::documentHeader(const QString &sheet, bool forStyleSheet) co
     const QString instruction =
         sheet.isEmpty()
             ? QString()
-            : u"<?xml-stylesheet  type=\"text/xsl\" href=\"%1\"?>"_s.arg(escapeAttribute(sheet));
+            : u"<?xml-stylesheet  type=\"text/xsl\" href=\"%1\"?>"_s.arg(sheet.toHtmlEscaped());
     const QString marcNamespace = QString::fromUtf16(MarcXmlNamespace);
     if (MarcHeader && !forStyleSheet)
         return u"<?xml version=\"1.0\" encoding=\"UTF-8\" ?>"_s + instruction +
@@ -552,7 +536,7 @@ QByteArray TfExportDLG::customNodesText() const
             ShowMessage(text(u"IDS_49"_s).arg(line));
             continue;
         }
-        xml += u'<' + name + u'>' + escapeText(value) + u"</"_s + name + u'>';
+        xml += u'<' + name + u'>' + value.toHtmlEscaped() + u"</"_s + name + u'>';
     }
     xml += u"</AdditionalTag>"_s;
     return xml.toUtf8();

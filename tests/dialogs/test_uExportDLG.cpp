@@ -212,6 +212,9 @@ TEST_F(ExportDialog, SourceXmlShowsTheDocumentInTheMarcDisplay)
     TfExportDLG dialog(main);
     dialog.show();
     dialog.SetSaveFormatIndex(TfExportDLG::SourceXml);
+    // The prefix with a style sheet: the root declares it.
+    dialog.ui.cMarcHeader->setChecked(true);
+    dialog.ui.eStyleSheet->setText(dataPath(u"export/list_html.xsl"_s));
     const QStringList filesBefore = QDir::current().entryList(QDir::Files);
     QString shown;
     QTimer poll;
@@ -226,9 +229,11 @@ TEST_F(ExportDialog, SourceXmlShowsTheDocumentInTheMarcDisplay)
     });
     poll.start(10);
     EXPECT_TRUE(dialog.bExportClick());
-    EXPECT_TRUE(shown.contains(u"    <controlfield tag=\"001\">B2</controlfield>\n"_s))
+    EXPECT_TRUE(
+        shown.contains(u"<marc:collection xmlns:marc=\"http://www.loc.gov/MARC21/slim\">"_s))
         << shown.toStdString();
-    EXPECT_TRUE(shown.contains(u"<subfield code=\"c\">Müller € 3</subfield>"_s));
+    EXPECT_TRUE(shown.contains(u"    <marc:controlfield tag=\"001\">B2</marc:controlfield>\n"_s));
+    EXPECT_TRUE(shown.contains(u"<marc:subfield code=\"c\">Müller € 3</marc:subfield>"_s));
     EXPECT_TRUE(shown.startsWith(u"<?xml"_s));
     // Nothing is written and nothing opened.
     EXPECT_TRUE(opened.isEmpty());
@@ -390,6 +395,49 @@ TEST_F(ExportDialog, TheUnattendedRunExportsTheStyleSheetsOutputBesideIt)
     EXPECT_EQ(dialog.OutputFile(), absolute(u"sheets/List_2026_12_15_04_05.html"_s));
     EXPECT_TRUE(readFile(dialog.OutputFile()).contains("Été n° 2"));
     EXPECT_TRUE(opened.isEmpty());
+}
+
+TEST_F(ExportDialog, TheOptionsFollowEachOther)
+{
+    main.search.SortZone = u"852$h"_s;
+    main.search.IndexFields = {u"A_100_abcdq"_s};
+    TfExportDLG dialog(main);
+    dialog.show();
+    EXPECT_EQ(dialog.ui.eMarcZone->text(), u"852"_s);
+    EXPECT_EQ(dialog.ui.eSubfieldCode->text(), u"h"_s);
+    EXPECT_EQ(dialog.ui.MIndexFields->toPlainText(), u"A_100_abcdq"_s);
+    EXPECT_FALSE(dialog.ui.cPowershell->isVisible());
+
+    // The FOP messages only for PDF and RTF.
+    for (int format = TfExportDLG::Xml; format <= TfExportDLG::Rtf; ++format) {
+        dialog.SetSaveFormatIndex(format);
+        EXPECT_EQ(dialog.ui.cFopMessages->isEnabled(),
+                  format == TfExportDLG::Pdf || format == TfExportDLG::Rtf)
+            << format;
+        EXPECT_FALSE(dialog.ui.cSameCommand->isEnabled()) << "no command was built yet";
+    }
+    dialog.ui.cSameCommand->setChecked(true);
+    dialog.ui.cUSEFOP->click();
+    EXPECT_FALSE(dialog.ui.cFopMessages->isChecked());
+    EXPECT_FALSE(dialog.ui.cSameCommand->isChecked());
+
+    // A style sheet whose folder has "indexfields.def" brings its
+    // definitions when the dialog has none.
+    QDir().mkpath(u"fo"_s);
+    testsupport::writeFile(u"fo/indexfields.def"_s, "A_100_abcdq\r\nT_245_ahp\r\n");
+    dialog.ui.MIndexFields->clear();
+    dialog.ui.eStyleSheet->setText(absolute(u"fo/catalogue.xsl"_s));
+    EXPECT_EQ(dialog.ui.MIndexFields->toPlainText(), u"A_100_abcdq\nT_245_ahp"_s);
+    EXPECT_EQ(main.search.IndexFields, (QStringList{u"A_100_abcdq"_s, u"T_245_ahp"_s}));
+
+    for (QWidget *page : {dialog.ui.TabNodes, dialog.ui.TabIndex}) {
+        dialog.ui.PageControl1->setCurrentWidget(page);
+        saveScreenshot(&dialog, u"export_"_s + page->objectName());
+    }
+    // "Annuler" stops a running export and closes.
+    dialog.ui.W7ToolButton1->click();
+    EXPECT_TRUE(main.search.StopImport);
+    EXPECT_FALSE(dialog.isVisible());
 }
 
 } // namespace

@@ -59,6 +59,21 @@ protected:
         dialog.AskSaveFileName = [file](const QString &, const QString &) { return file; };
     }
 
+    // An export through FOP run hidden, with the custom node
+    // "yearIssueNumber"; the file it opened.
+    QString exportHidden(int saveFormat, const QString &xmlName, const QString &toc = {})
+    {
+        opened.clear();
+        TfExportDLG dialog(main);
+        prepare(dialog, saveFormat, dataPath(u"export/catalogue_fo.xsl"_s), absolute(xmlName));
+        dialog.ui.cFopMessages->setChecked(false);
+        dialog.ui.MCustomNodes->setPlainText(u"yearIssueNumber=2024"_s);
+        dialog.ui.eToc->setText(toc);
+        EXPECT_TRUE(dialog.bExportClick()) << sink.messages().join(u'\n').toStdString();
+        EXPECT_EQ(opened.size(), 1);
+        return opened.value(0);
+    }
+
     QString absolute(const QString &name) const { return QDir::current().absoluteFilePath(name); }
 
     QStringList opened;
@@ -108,56 +123,35 @@ TEST_F(FopExport, PdfAndRtfShowTheTitlesTheNodesAndTheTableOfContents)
     add(u"T2"_s, u"Avant-propos"_s, u"100$a"_s);
     add(u"T3"_s, u"Grammaire"_s, u"200$g"_s);
     add(u"T4"_s, u"Sans code"_s, u"900$s"_s);
-    const QString sheet = dataPath(u"export/catalogue_fo.xsl"_s);
 
     // PDF, in list order, with the custom node.
-    {
-        TfExportDLG dialog(main);
-        prepare(dialog, TfExportDLG::Pdf, sheet, absolute(u"list.xml"_s));
-        dialog.ui.cFopMessages->setChecked(false);
-        dialog.ui.MCustomNodes->setPlainText(u"yearIssueNumber=2024"_s);
-        ASSERT_TRUE(dialog.bExportClick()) << sink.messages().join(u'\n').toStdString();
-        EXPECT_EQ(opened, QStringList{absolute(u"list.pdf"_s)});
-        const QString text = pdfText(absolute(u"list.pdf"_s));
-        EXPECT_TRUE(inOrder(
-            text, {u"Zèbres du Sahel"_s, u"Avant-propos"_s, u"Grammaire"_s, u"Sans code"_s}))
-            << text.toStdString();
-        EXPECT_TRUE(text.contains(u"yearIssueNumber=2024"_s));
-        EXPECT_TRUE(main.xmlPane.contains(u"list.pdf"_s));
-    }
+    const QString pdf = exportHidden(TfExportDLG::Pdf, u"list.xml"_s);
+    EXPECT_EQ(pdf, absolute(u"list.pdf"_s));
+    QString text = pdfText(pdf);
+    EXPECT_TRUE(
+        inOrder(text, {u"Zèbres du Sahel"_s, u"Avant-propos"_s, u"Grammaire"_s, u"Sans code"_s}))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(u"yearIssueNumber=2024"_s));
+    EXPECT_TRUE(main.xmlPane.contains(u"list.pdf"_s));
+
     // RTF: the titles, and no custom node, which only PDF exports carry.
-    {
-        opened.clear();
-        TfExportDLG dialog(main);
-        prepare(dialog, TfExportDLG::Rtf, sheet, absolute(u"list_rtf.xml"_s));
-        dialog.ui.cFopMessages->setChecked(false);
-        dialog.ui.MCustomNodes->setPlainText(u"yearIssueNumber=2024"_s);
-        ASSERT_TRUE(dialog.bExportClick()) << sink.messages().join(u'\n').toStdString();
-        EXPECT_EQ(opened, QStringList{absolute(u"list_rtf.rtf"_s)});
-        const auto rtf = runProgram(u"unrtf"_s, {u"--text"_s, absolute(u"list_rtf.rtf"_s)});
-        const QString text = QString::fromUtf8(rtf.out);
-        EXPECT_TRUE(inOrder(text, {u"Avant-propos"_s, u"Grammaire"_s})) << text.toStdString();
-        EXPECT_TRUE(text.contains(u"Sans code"_s));
-        EXPECT_FALSE(text.contains(u"yearIssueNumber"_s));
-    }
+    const QString rtf = exportHidden(TfExportDLG::Rtf, u"list_rtf.xml"_s);
+    EXPECT_EQ(rtf, absolute(u"list_rtf.rtf"_s));
+    text = QString::fromUtf8(runProgram(u"unrtf"_s, {u"--text"_s, rtf}).out);
+    EXPECT_TRUE(inOrder(text, {u"Avant-propos"_s, u"Grammaire"_s, u"Sans code"_s}))
+        << text.toStdString();
+    EXPECT_FALSE(text.contains(u"yearIssueNumber"_s));
+
     // The table of contents: levels by code, the label's two parts, and the
     // record whose code is missing listed in errors_index.txt.
-    {
-        testsupport::writeFile(u"toc.txt"_s, readFile(dataPath(u"export/toc.txt"_s)));
-        TfExportDLG dialog(main);
-        prepare(dialog, TfExportDLG::Pdf, sheet, absolute(u"toc.xml"_s));
-        dialog.ui.cFopMessages->setChecked(false);
-        dialog.ui.eToc->setText(absolute(u"toc.txt"_s));
-        ASSERT_TRUE(dialog.bExportClick()) << sink.messages().join(u'\n').toStdString();
-        const QString text = pdfText(absolute(u"toc.pdf"_s));
-        EXPECT_TRUE(inOrder(text, {u"[level_1] 100 | Philosophie | Philosophy"_s, u"Avant-propos"_s,
-                                   u"[level_2] 110 | Métaphysique | Metaphysics"_s,
-                                   u"Zèbres du Sahel"_s, u"[level_1] 200"_s, u"Grammaire"_s}))
-            << text.toStdString();
-        EXPECT_FALSE(text.contains(u"Sans code"_s));
-        const QByteArray errors = readFile(program::Folder() + u"/errors_index.txt"_s);
-        EXPECT_EQ(errors, "900 manque : 3\tT4\r\n");
-    }
+    testsupport::writeFile(u"toc.txt"_s, readFile(dataPath(u"export/toc.txt"_s)));
+    text = pdfText(exportHidden(TfExportDLG::Pdf, u"toc.xml"_s, absolute(u"toc.txt"_s)));
+    EXPECT_TRUE(inOrder(text, {u"[level_1] 100 | Philosophie | Philosophy"_s, u"Avant-propos"_s,
+                               u"[level_2] 110 | Métaphysique | Metaphysics"_s,
+                               u"Zèbres du Sahel"_s, u"[level_1] 200"_s, u"Grammaire"_s}))
+        << text.toStdString();
+    EXPECT_FALSE(text.contains(u"Sans code"_s));
+    EXPECT_EQ(readFile(program::Folder() + u"/errors_index.txt"_s), "900 manque : 3\tT4\r\n");
 }
 
 TEST_F(FopExport, AFailingSheetKeepsTheMessagesOpenAndOpensNothing)
