@@ -404,12 +404,19 @@ QString TfExportDLG::exportText(const TRecord &entry, int saveFormat)
         marc = fMainWindow.ConvertHarvested(entry);
     }
     marc.replace(u"\r\n\r\n"_s, u"\r\n"_s);
-    QStringList lines = rtl::SplitListText(marc);
     if (ui.cChangeLocation->isChecked() && !z.Notice->LocationMapping.isEmpty())
-        lines = z.ReplaceLocation(lines);
-    if (!lines.isEmpty() && rtl::Trim(lines.first()).isEmpty())
-        lines.removeFirst();
-    return rtl::ListText(lines);
+        marc = rtl::ListText(z.ReplaceLocation(rtl::SplitListText(marc)));
+    // A blank first line goes; the text is split into lines only by its
+    // writer, once.
+    qsizetype end = 0;
+    while (end < marc.size() && marc.at(end) != u'\r' && marc.at(end) != u'\n')
+        ++end;
+    if (end < marc.size() && rtl::Trim(marc.left(end)).isEmpty()) {
+        if (marc.at(end) == u'\r' && end + 1 < marc.size() && marc.at(end + 1) == u'\n')
+            ++end;
+        marc.remove(0, end + 1);
+    }
+    return marc;
 }
 
 bool TfExportDLG::isoRecord(const TRecord &entry, const QString &marc, QByteArray &bytes)
