@@ -86,7 +86,7 @@ void TfMain::SetUpVirtua()
                 QMenu *menu = memo->createStandardContextMenu(at);
                 menu->setAttribute(Qt::WA_DeleteOnClose);
                 menu->addSeparator();
-                QAction *copy = menu->addAction(MainText(u"PMenuVirtua"_s));
+                QAction *copy = menu->addAction(MainText(u"IDS_4304"_s));
                 copy->setObjectName(u"PMenuVirtua"_s);
                 copy->setEnabled(ui.aVirtua->isEnabled());
                 connect(copy, &QAction::triggered, this, [this] { aVirtuaExecute(ui.aVirtua); });
