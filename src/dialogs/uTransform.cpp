@@ -873,9 +873,7 @@ TfTransform::EntryOutcome TfTransform::applyToEntry(TTransform &engine, TZ3950 &
         int row = 0;
         for (CDS.First(); !CDS.Eof(); CDS.Next(), ++row) {
             if (leaderRows.at(row)) {
-                engine.Clear();
-                engine.Load(CDS);
-                engine.Source = lines;
+                engine.LoadRow(CDS, lines);
                 engine.ModifyLeader(rec, CDS);
             } else {
                 engine.RunRow(CDS, lines, z);
@@ -891,14 +889,18 @@ TfTransform::EntryOutcome TfTransform::applyToEntry(TTransform &engine, TZ3950 &
                 break;
             }
             SortLines(engine.Source, false);
-            for (QString &line : engine.Source) {
-                // Most lines need nothing: no copy made for them.
+            for (qsizetype k = 0; k < engine.Source.size(); ++k) {
+                // Most lines need nothing. They are read through a const
+                // reference: a writable one would copy every line and the
+                // list, which the rows share with the text before them.
+                const QString &line = engine.Source.at(k);
                 if (line.isEmpty() ||
                     (line.front() > u' ' && line.back() > u' ' && line.back() != u'$'))
                     continue;
-                line = rtl::Trim(line);
-                if (line.endsWith(u'$'))
-                    line = rtl::Trim(line.chopped(1));
+                QString trimmed = rtl::Trim(line);
+                if (trimmed.endsWith(u'$'))
+                    trimmed = rtl::Trim(trimmed.chopped(1));
+                engine.Source[k] = trimmed;
             }
             // Every placeholder begins with "@": most records hold none.
             const bool placeholders =

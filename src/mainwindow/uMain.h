@@ -178,6 +178,8 @@ public:
     void aDisplayCaddyExecute();
     // "Vider le panier".
     void aEmptyCaddyExecute();
+    // "Supprimer les doubles": deletedoubles; the rebuilt tree is collapsed.
+    void BDoubleClick();
     // "Supprimer la notice": the focused node's entry leaves the list.
     void aDeleteRecordExecute();
     // "Exporter cette notice": the current record's lines as one ISO 2709
@@ -648,6 +650,8 @@ private:
 
     // The basket, the list's actions and their menus (uMain_results.cpp).
     void SetUpResultActions();
+    // The basket's count in its menu and status panel 3, and the add
+    // action's picture: an empty basket or a filled one.
     void ShowCaddyCount();
     // Searching (uMain_search.cpp).
     void SetUpSearch();

@@ -22,6 +22,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QFileDialog>
+#include <QIcon>
 #include <QMenu>
 #include <QPageLayout>
 #include <QPainter>
@@ -147,14 +148,18 @@ void TfMain::SetUpResultActions()
     connect(ui.aPrintRecord, &QAction::triggered, this, &TfMain::bPrintRecordClick);
     connect(ui.aPrint, &QAction::triggered, this, &TfMain::aPrintExecute);
     connect(ResultPage->ui.BWord, &QToolButton::clicked, this, &TfMain::bWordClick);
+    connect(ResultPage->ui.BDouble, &QPushButton::clicked, this, &TfMain::BDoubleClick);
     connect(ui.ASave2709, &QAction::triggered, this, &TfMain::ASave2709Execute);
 }
 
 void TfMain::ShowCaddyCount()
 {
-    const QString caption = QString::number(Z_CADDY->RecordList.Count()) + u" record(s)"_s;
+    const int count = Z_CADDY->RecordList.Count();
+    const QString caption = QString::number(count) + u" record(s)"_s;
     fCaddyCount->setText(caption);
     SetStatusPanel(3, caption);
+    ui.aAddToCaddy->setIcon(
+        QIcon(count == 0 ? u":/images/basket-empty.png"_s : u":/images/basket-full.png"_s));
 }
 
 void TfMain::ClearRecordPanels()
@@ -214,6 +219,13 @@ void TfMain::aEmptyCaddyExecute()
 
 // ---------------------------------------------------------------------------
 // The list and the current record
+
+void TfMain::BDoubleClick()
+{
+    deletedoubles();
+    // The tree was built again, collapsed.
+    TTWExpanded = false;
+}
 
 void TfMain::aDeleteRecordExecute()
 {

@@ -252,6 +252,7 @@ void TfMain::EnableResultActions(bool on)
                             ui.aShowResults, ui.aPrint})
         action->setEnabled(on);
     ResultPage->ui.BDeploy->setEnabled(on);
+    ResultPage->ui.BDouble->setEnabled(on);
     // Merging into the results needs results. (The SRU and OAI-PMH pages'
     // merge boxes come with those pages.)
     SearchPage->ui.cFusion->setEnabled(on);

@@ -312,7 +312,7 @@ void TClientDataSet::LoadFromFile(const QString &fileName)
     if (file.size() > xmllimits::DataPacketBytes)
         throw EDatabaseError(xmllimits::TooLarge(fileName, u"a datapacket"_s, file.size(),
                                                  xmllimits::DataPacketBytes));
-    const QByteArray bytes = file.read(xmllimits::DataPacketBytes + 1);
+    const QByteArray bytes = xmllimits::ReadUpTo(file, xmllimits::DataPacketBytes);
     if (file.error() != QFileDevice::NoError)
         throw EDatabaseError(u"Cannot read file \"%1\": %2"_s.arg(fileName, file.errorString()));
     if (bytes.size() > xmllimits::DataPacketBytes)

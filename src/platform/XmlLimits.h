@@ -6,7 +6,10 @@
 // (MARCXML, OAI-PMH and SRU answers) are read a record at a time and have
 // no limit as a whole.
 
+#include <QIODevice>
 #include <QString>
+
+#include <algorithm>
 
 namespace xmllimits {
 
@@ -31,6 +34,24 @@ inline QString TooLarge(const QString &name, const QString &kind, qint64 size, q
                                                                   kind);
     return u"%1 is %2 bytes long, more than the %3 bytes %4 may be."_s.arg(
         name, QString::number(size), QString::number(limit), kind);
+}
+
+// The device's bytes from its position on, but no more than limit + 1: one
+// byte past the limit tells a longer input. Allocates what the device holds,
+// not the limit (a table read once an entry would otherwise map and unmap
+// the whole limit each time).
+inline QByteArray ReadUpTo(QIODevice &in, qint64 limit)
+{
+    if (!in.isSequential())
+        return in.read(std::min(std::max<qint64>(in.size() - in.pos(), 0), limit) + 1);
+    QByteArray bytes;
+    while (bytes.size() <= limit) {
+        const QByteArray piece = in.read(std::min<qint64>(limit + 1 - bytes.size(), 1 << 16));
+        if (piece.isEmpty())
+            break;
+        bytes += piece;
+    }
+    return bytes;
 }
 
 } // namespace xmllimits

@@ -244,7 +244,7 @@ struct TXSLProc::Private
         if (in.size() > xmllimits::StyleSheetBytes)
             throw EXMLCursorError(xmllimits::TooLarge(file, u"a style sheet"_s, in.size(),
                                                       xmllimits::StyleSheetBytes));
-        const QByteArray bytes = in.read(xmllimits::StyleSheetBytes + 1);
+        const QByteArray bytes = xmllimits::ReadUpTo(in, xmllimits::StyleSheetBytes);
         if (bytes.size() > xmllimits::StyleSheetBytes)
             throw EXMLCursorError(
                 xmllimits::TooLarge(file, u"a style sheet"_s, -1, xmllimits::StyleSheetBytes));

@@ -216,11 +216,16 @@ void TTransform::Load(const TClientDataSet &D)
     }
 }
 
-void TTransform::RunRow(const TClientDataSet &script, const QStringList &lines, TZ3950 &Z3950)
+void TTransform::LoadRow(const TClientDataSet &script, const QStringList &lines)
 {
     Clear();
     Load(script);
     Source = lines;
+}
+
+void TTransform::RunRow(const TClientDataSet &script, const QStringList &lines, TZ3950 &Z3950)
+{
+    LoadRow(script, lines);
     Transform(Z3950, Z3950.SiteName, Z3950.HostName);
 }
 
@@ -1076,9 +1081,7 @@ bool TZ3950::RunScriptRows(TTransform &engine, TClientDataSet &script, QStringLi
         if (rtl::Trim(script.FieldText(u"Action"_s)) == u"LD"_s) {
             if (!leaderEntry)
                 continue;
-            engine.Clear();
-            engine.Load(script);
-            engine.Source = lines;
+            engine.LoadRow(script, lines);
             engine.ModifyLeader(*leaderEntry, script);
         } else {
             engine.RunRow(script, lines, *this);

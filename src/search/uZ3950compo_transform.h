@@ -101,9 +101,11 @@ public:
     // "AC" finds its index files. The two names are not used.
     void Transform(TZ3950 &Z3950, const QString &SiteName, const QString &HostName);
 
-    // One row of a script on lines, as every driver runs it: Clear, Load the
-    // current row of the script, take the lines and Transform. "LD" rows are
-    // the driver's (ModifyLeader).
+    // The current row of a script made ready to run on lines: Clear, Load the
+    // row, take the lines. Every driver starts a row so.
+    void LoadRow(const TClientDataSet &script, const QStringList &lines);
+    // One row of a script on lines, as every driver runs it: LoadRow, then
+    // Transform. "LD" rows are the driver's (LoadRow, then ModifyLeader).
     void RunRow(const TClientDataSet &script, const QStringList &lines, TZ3950 &Z3950);
 
     // The loaded condition on Source: SourceLineNumber -1 examines every

@@ -16,8 +16,10 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPainter>
 #include <QPrintPreviewWidget>
 #include <QTemporaryDir>
+#include <QToolButton>
 
 #include <functional>
 
@@ -197,6 +199,13 @@ TEST_F(ResultActions, TheBasketAndTheListsCommands)
         EXPECT_EQ(main->StatusPanel(3), caption);
         EXPECT_EQ(main->ui.aDisplayCaddy->isEnabled(), c.basket > 0);
         EXPECT_EQ(main->ui.aEmptyCaddy->isEnabled(), c.basket > 0);
+        // The add action shows an empty basket or a filled one.
+        const QImage picture(c.basket > 0 ? u":/images/basket-full.png"_s
+                                          : u":/images/basket-empty.png"_s);
+        ASSERT_FALSE(picture.isNull());
+        const QImage shown = main->ui.aAddToCaddy->icon().pixmap(picture.size()).toImage();
+        EXPECT_TRUE(shown.convertToFormat(QImage::Format_ARGB32_Premultiplied) ==
+                    picture.convertToFormat(QImage::Format_ARGB32_Premultiplied));
         EXPECT_EQ(messages.messages(), c.messages);
         // The next case starts from the same windows as this one did.
         TearDown();
@@ -354,8 +363,23 @@ TEST_F(ResultActions, NewSortKeepsTheBasketAndShowsTheNewOrder)
     EXPECT_EQ(main->Z_CADDY->RecordList.Count(), 2);
     EXPECT_EQ(basketCaption(), u"2 record(s)"_s);
 
-    main->mBInfo->popup(QPoint(0, 0));
-    saveScreenshot(main->mBInfo, u"basket-menu"_s);
+    auto *basket = main->findChild<QToolButton *>(u"bCaddy"_s);
+    ASSERT_TRUE(basket);
+    main->mBInfo->popup(basket->mapToGlobal(QPoint(0, basket->height())));
+    saveScreenshot(main->mBInfo, u"basket-menu-items"_s);
+    // The menu is a window of its own: the picture puts the button, with its
+    // filled basket, above it.
+    const QPixmap button = basket->grab();
+    const QPixmap menu = main->mBInfo->grab();
+    QImage both(std::max(button.width(), menu.width()), button.height() + menu.height(),
+                QImage::Format_ARGB32);
+    both.fill(Qt::white);
+    {
+        QPainter painter(&both);
+        painter.drawPixmap(0, 0, button);
+        painter.drawPixmap(0, button.height(), menu);
+    }
+    EXPECT_TRUE(both.save(QStringLiteral(HALVIK_SCREENSHOTS "/basket-menu.png")));
     main->mBInfo->hide();
 
     // Nothing shown: nothing to sort.
@@ -364,6 +388,53 @@ TEST_F(ResultActions, NewSortKeepsTheBasketAndShowsTheNewOrder)
     fFilter->show();
     EXPECT_FALSE(fFilter->ui.BNewSort->isEnabled());
     fFilter->close();
+}
+
+// "Supprimer les doubles" on the result page: the later entries of one site
+// and 001 go, and the rebuilt tree is collapsed, so that one click on
+// "Expand" opens it again.
+TEST_F(ResultActions, RemoveDuplicatesLeavesACollapsedTree)
+{
+    z->Clear();
+    const auto entry = [&](const QString &sort, const QString &author, const QString &host,
+                           const QString &bibId) {
+        TRecord &rec = addEntry(*z, sort, author, sort, kBook,
+                                (bibId.isEmpty() ? QString() : u"001 "_s + bibId + u"\r\n"_s) +
+                                    u"245 10 $a "_s + sort + u"\r\n"_s);
+        rec.setHostName(host);
+        rec.setBibID(bibId);
+    };
+    entry(u"a"_s, u"Corvaz, Nils"_s, u"ONE"_s, u"1"_s);
+    entry(u"b"_s, u"Corvaz, Nils"_s, u"ONE"_s, u"1"_s);
+    entry(u"c"_s, u"Corvaz, Nils"_s, u"TWO"_s, u"1"_s);
+    entry(u"d"_s, u"Salvadé, Thaïs"_s, u"ONE"_s, QString());
+    entry(u"e"_s, u"Salvadé, Thaïs"_s, u"ONE"_s, QString());
+    entry(u"f"_s, u"Salvadé, Thaïs"_s, u"ONE"_s, u"2"_s);
+    entry(u"g"_s, u"Aubert, Jean"_s, u"ONE"_s, u"2"_s);
+    main->ShowGrid();
+    ASSERT_TRUE(list().BDouble->isEnabled());
+    list().BDeploy->click();
+    ASSERT_TRUE(main->TTWExpanded);
+
+    list().BDouble->click();
+
+    QStringList kept;
+    for (int i = 0; i < z->RecordList.Count(); ++i)
+        kept << z->RecordList.Strings(i);
+    EXPECT_EQ(kept, (QStringList{u"a"_s, u"c"_s, u"d"_s, u"e"_s, u"f"_s}));
+    EXPECT_FALSE(main->TTWExpanded);
+    // The first group opens to show the current entry; the others are shut.
+    const QModelIndex salvade = model()->index(1, 0);
+    ASSERT_EQ(model()->rowCount(salvade), 3);
+    EXPECT_FALSE(tree()->isExpanded(salvade));
+    list().BDeploy->click();
+    EXPECT_TRUE(tree()->isExpanded(salvade));
+    saveScreenshot(main, u"duplicates-removed"_s);
+
+    // Nothing left to compare: the button is off.
+    z->Clear();
+    main->ShowGrid();
+    EXPECT_FALSE(list().BDouble->isEnabled());
 }
 
 // The print and Word launchers open their windows on the list as it stands:
