@@ -9,18 +9,40 @@ namespace packedtexts {
 
 namespace {
 
+// Four characters read at once are all ASCII: most of a catalogue's text is,
+// and is measured and written four characters a step.
+bool fourAscii(const char16_t *p)
+{
+    quint64 word;
+    std::memcpy(&word, p, sizeof word);
+    return (word & 0xFF80FF80FF80FF80ULL) == 0;
+}
+
+// The UTF-8 size of a text, or -1 when it is not valid UTF-16 (a lone
+// surrogate), in one pass.
 qsizetype utf8Size(QStringView text)
 {
+    const auto *p = reinterpret_cast<const char16_t *>(text.utf16());
+    const char16_t *const end = p + text.size();
     qsizetype size = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const char16_t u = text[i].unicode();
+    while (p < end) {
+        if (end - p >= 4 && fourAscii(p)) {
+            size += 4;
+            p += 4;
+            continue;
+        }
+        const char16_t u = *p++;
         if (u < 0x80) {
             size += 1;
         } else if (u < 0x800) {
             size += 2;
         } else if (QChar::isHighSurrogate(u)) {
+            if (p == end || !QChar::isLowSurrogate(*p))
+                return -1;
+            ++p;
             size += 4;
-            ++i;
+        } else if (QChar::isLowSurrogate(u)) {
+            return -1;
         } else {
             size += 3;
         }
@@ -31,8 +53,16 @@ qsizetype utf8Size(QStringView text)
 // Writes the UTF-8 of valid UTF-16; returns the end.
 unsigned char *writeUtf8(unsigned char *out, QStringView text)
 {
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        char32_t c = text[i].unicode();
+    const auto *p = reinterpret_cast<const char16_t *>(text.utf16());
+    const char16_t *const end = p + text.size();
+    while (p < end) {
+        if (end - p >= 4 && fourAscii(p)) {
+            for (int k = 0; k < 4; ++k)
+                *out++ = (unsigned char)p[k];
+            p += 4;
+            continue;
+        }
+        char32_t c = *p++;
         if (c < 0x80) {
             *out++ = (unsigned char)c;
             continue;
@@ -41,7 +71,7 @@ unsigned char *writeUtf8(unsigned char *out, QStringView text)
             *out++ = (unsigned char)(0xC0 | (c >> 6));
         } else {
             if (QChar::isHighSurrogate(c))
-                c = QChar::surrogateToUcs4(char16_t(c), text[++i].unicode());
+                c = QChar::surrogateToUcs4(char16_t(c), *p++);
             if (c >= 0x10000) {
                 *out++ = (unsigned char)(0xF0 | (c >> 18));
                 *out++ = (unsigned char)(0x80 | ((c >> 12) & 0x3F));
@@ -126,8 +156,10 @@ Packing packingOf(QStringView text)
     Packing p{text};
     if (text.isEmpty())
         return p;
-    p.utf16 = !text.isValidUtf16();
-    p.size = p.utf16 ? text.size() * qsizetype(sizeof(char16_t)) : utf8Size(text);
+    p.size = utf8Size(text);
+    p.utf16 = p.size < 0;
+    if (p.utf16)
+        p.size = text.size() * qsizetype(sizeof(char16_t));
     return p;
 }
 

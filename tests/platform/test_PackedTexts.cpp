@@ -20,6 +20,11 @@ const Case kCases[] = {
     {"every length of UTF-8", u"a\u00E9\u4E2D\U00010348\u07FF\u0800\uFFFF"_s},
     {"a lone high surrogate", u"a"_s + QChar(0xD800) + u"b"_s},
     {"a lone low surrogate", QString(QChar(0xDC00))},
+    // ASCII is read four characters at a time: other characters and a lone
+    // surrogate at every place in and after such a run.
+    {"ASCII runs around other letters", u"abcdéefgh中ijklm𝄞no"_s},
+    {"a lone high surrogate last, after ASCII", u"abcdefgh"_s + QChar(0xD83D)},
+    {"a lone low surrogate inside an ASCII run", u"abc"_s + QChar(0xDC00) + u"defgh"_s},
     {"a NUL inside", u"a"_s + QChar(0) + u"b"_s},
     // Its length needs a head of more than one byte.
     {"a long text", QString(70000, u'x')},
