@@ -1,9 +1,14 @@
 #include "platform/PackedTexts.h"
 
 #include <array>
+#include <atomic>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <vector>
+
+#include <sys/mman.h>
 
 namespace packedtexts {
 
@@ -173,9 +178,108 @@ unsigned char *writeText(unsigned char *out, const Packing &p)
     return writeUtf8(out, p.text);
 }
 
+// Blocks live as long as their entries, hundreds of thousands of them: they
+// are cut from slabs of one huge page each (2 MiB, asked for with
+// MADV_HUGEPAGE), so that filling a list takes one page fault per slab rather
+// than one per 4 KiB page, which on a virtual machine costs more than making
+// the entry. Each block is preceded by its slab (null for a block of its
+// own, from malloc); a slab goes back to the system when its last block is
+// released. A thread cuts blocks from a slab of its own; blocks are released
+// on any thread.
+struct Slab
+{
+    // Blocks not yet released, and one while a thread still cuts from it.
+    std::atomic<qsizetype> holds{1};
+};
+
+#if defined(__SANITIZE_ADDRESS__)
+// The address sanitizer checks blocks that malloc gives, each on its own.
+constexpr bool kSlabs = false;
+#else
+constexpr bool kSlabs = true;
+#endif
+constexpr size_t kSlabBytes = size_t(2) << 20;
+// Larger blocks take a malloc of their own: a slab holds hundreds of blocks.
+constexpr size_t kSlabBlockLimit = 64 << 10;
+constexpr size_t kHead = sizeof(Slab *);
+constexpr size_t kSlabStart = (sizeof(Slab) + kHead - 1) / kHead * kHead;
+
+void drop(Slab *slab)
+{
+    if (slab->holds.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+        slab->~Slab();
+        munmap(slab, kSlabBytes);
+    }
+}
+
+// A slab aligned on its size, so that it is one huge page; null when the
+// system gives no memory.
+Slab *newSlab()
+{
+    // Twice the size, then what lies outside the aligned slab given back.
+    void *mapped =
+        mmap(nullptr, 2 * kSlabBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED)
+        return nullptr;
+    const auto start = reinterpret_cast<std::uintptr_t>(mapped);
+    const std::uintptr_t aligned = (start + kSlabBytes - 1) & ~std::uintptr_t(kSlabBytes - 1);
+    if (aligned > start)
+        munmap(mapped, aligned - start);
+    if (const std::uintptr_t end = start + 2 * kSlabBytes; end > aligned + kSlabBytes)
+        munmap(reinterpret_cast<void *>(aligned + kSlabBytes), end - aligned - kSlabBytes);
+    void *slab = reinterpret_cast<void *>(aligned);
+    // Only a hint: without huge pages the slab is made of small ones.
+    madvise(slab, kSlabBytes, MADV_HUGEPAGE);
+    return new (slab) Slab;
+}
+
+// The slab a thread cuts its blocks from, let go when the thread ends.
+struct Cutter
+{
+    Slab *slab = nullptr;
+    size_t used = 0;
+    ~Cutter()
+    {
+        if (slab)
+            drop(slab);
+    }
+    unsigned char *cut(size_t bytes)
+    {
+        if (!slab || used + bytes > kSlabBytes) {
+            Slab *fresh = newSlab();
+            if (!fresh)
+                return nullptr;
+            if (slab)
+                drop(slab);
+            slab = fresh;
+            used = kSlabStart;
+        }
+        unsigned char *at = reinterpret_cast<unsigned char *>(slab) + used;
+        // The next head stays aligned.
+        used += (bytes + kHead - 1) / kHead * kHead;
+        slab->holds.fetch_add(1, std::memory_order_relaxed);
+        return at;
+    }
+};
+
 Block allocate(qsizetype size)
 {
-    return Block(static_cast<unsigned char *>(std::malloc(size_t(size))));
+    const size_t bytes = kHead + size_t(size);
+    Slab *slab = nullptr;
+    unsigned char *at = nullptr;
+    if (kSlabs && bytes <= kSlabBlockLimit) {
+        thread_local Cutter cutter;
+        at = cutter.cut(bytes);
+        slab = cutter.slab;
+    }
+    if (!at) {
+        slab = nullptr;
+        at = static_cast<unsigned char *>(std::malloc(bytes));
+        if (!at)
+            return nullptr;
+    }
+    std::memcpy(at, &slab, kHead);
+    return Block(at + kHead);
 }
 
 } // namespace
@@ -203,6 +307,19 @@ Block pack(const QStringView *texts, int count)
     for (int i = 0; i < count; ++i)
         out = writeText(out, packings[i]);
     return block;
+}
+
+void release(unsigned char *block)
+{
+    if (!block)
+        return;
+    unsigned char *at = block - kHead;
+    Slab *slab = nullptr;
+    std::memcpy(&slab, at, kHead);
+    if (slab)
+        drop(slab);
+    else
+        std::free(at);
 }
 
 qsizetype byteSize(const unsigned char *block, int count)
