@@ -20,6 +20,7 @@
 #include "platform/MessageError.h"
 #include "platform/MessageSink.h"
 #include "platform/XmlLimits.h"
+#include "record/MarcXmlReader.h"
 #include "record/UCustomNotice.h"
 #include "record/mirtXMLCursor.h"
 #include "record/uVikNotice.h"
@@ -28,6 +29,16 @@
 #include "search/uZ3950compo.h"
 
 #include "../tests/support/HostileInputs.h"
+
+#ifdef HALVIK_BENCH_WINDOWS
+#include "WindowBench.h"
+#include "mainwindow/Halvik.h"
+#include "mainwindow/uMain.h"
+#include "mainwindow/uRecordPage.h"
+#include "mainwindow/uResultPage.h"
+
+#include <QApplication>
+#endif
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -42,6 +53,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -520,6 +532,84 @@ int main(int argc, char **argv)
                          },
                          {}});
     }
+    for (const int megabytes : {100, 400}) {
+        cases.push_back(
+            {"MARCXML collection of " + std::to_string(megabytes) + " MB through a pipe",
+             [megabytes, fifo = path(u"marcxml%1.fifo"_s.arg(megabytes))] {
+                 mkfifo(QFile::encodeName(fifo).constData(), 0600);
+                 if (fork() == 0) {
+                     QFile pipe(fifo);
+                     pipe.open(QIODevice::WriteOnly);
+                     const QByteArray record =
+                         "<record><leader>00000nam a2200000 a 4500</leader><controlfield "
+                         "tag=\"001\">1</controlfield><datafield tag=\"245\" ind1=\"1\" "
+                         "ind2=\"0\"><subfield code=\"a\">" +
+                         QByteArray(900, 'x') + "</subfield></datafield></record>\n";
+                     pipe.write("<collection xmlns=\"http://www.loc.gov/MARC21/slim\">\n");
+                     for (qint64 left = qint64(megabytes) << 20; left > 0; left -= record.size())
+                         if (pipe.write(record) < 0)
+                             break;
+                     pipe.write("</collection>\n");
+                     pipe.close();
+                     _exit(0);
+                 }
+                 QFile in(fifo);
+                 in.open(QIODevice::ReadOnly);
+                 MarcXmlReader reader(in, MarcXmlReader::Records::Answer,
+                                      MarcXmlReader::LineForm::Import);
+                 MarcXmlRecord record;
+                 qint64 count = 0;
+                 while (reader.next(record))
+                     ++count;
+                 wait(nullptr);
+                 return u"%1 records read%2"_s.arg(count).arg(
+                     reader.error().isEmpty() ? QString() : u"; "_s + reader.error());
+             },
+             {}});
+    }
+#ifdef HALVIK_BENCH_WINDOWS
+    for (const qsizetype megabytes : {5, 50}) {
+        cases.push_back(
+            {"JSON record with one string of " + std::to_string(megabytes) +
+                 " MB, converted then selected on the record page",
+             [megabytes] {
+                 QTemporaryDir home;
+                 bench::UseOwnHome(home);
+                 int argc = 1;
+                 char name[] = "bench_hostile";
+                 char *argv[] = {name, nullptr};
+                 QApplication app(argc, argv);
+                 SetMessageSink([](const QString &) {});
+                 halvik::CreateForms();
+                 fMain->resize(1150, 780);
+                 TZ3950 &z = *fMain->Z3950;
+                 z.Clear();
+                 const QString json = QString::fromUtf8(hostile::longStringJson(megabytes << 20));
+                 QElapsedTimer timer;
+                 timer.start();
+                 TCustomNotice n;
+                 auto entry = std::make_unique<TRecord>();
+                 entry->setMARC(jsonrecord::JSONToMarc(n, {json}, TDocumentService()));
+                 entry->setJSON(json);
+                 entry->setISBD(n.title);
+                 entry->setLeader(n.Leader());
+                 entry->setHostName(u"DEMO"_s);
+                 z.RecordList.AddObject(u"a"_s, std::move(entry));
+                 const qint64 converted = timer.restart();
+                 fMain->ShowGrid();
+                 fMain->aSelectNoticeExecute();
+                 fMain->grab();
+                 const qint64 shown = timer.elapsed();
+                 const QString memo = fMain->RecordPage->ui.MemoX->toPlainText();
+                 return u"converted in %1 s, shown in %2 s; the memo shows %3 characters%4"_s
+                     .arg(double(converted) / 1000, 0, 'f', 2)
+                     .arg(double(shown) / 1000, 0, 'f', 2)
+                     .arg(memo.size())
+                     .arg(memo.contains(u"is cut"_s) ? u", said to be cut"_s : QString());
+             },
+             {}});
+    }
+#endif
     for (const qsizetype megabytes : {11, 100}) {
         const QString file = writeFile(path(u"long%1.cds"_s.arg(megabytes)),
                                        hostile::packetWithLongValue(megabytes << 20));
@@ -564,6 +654,7 @@ int main(int argc, char **argv)
                                      for (QByteArray b; !(b = in.read(1 << 20)).isEmpty();)
                                          if (pipe.write(b) < 0)
                                              break;
+                                     pipe.close();
                                      _exit(0);
                                  }
                                  return cursorOutcome(fifo);

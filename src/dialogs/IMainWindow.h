@@ -105,4 +105,8 @@ public:
     // The result page's "MARC" box beside the Word button: the Word export
     // writes the records' fields as a table.
     virtual bool WordAsMarcTable() const = 0;
+
+    // --- what the export needs ---
+    // The record page's XML pane shows the text (the last FOP command).
+    virtual void ShowInXmlPane(const QString &text) = 0;
 };

@@ -123,7 +123,10 @@ int Run(int argc, char **argv)
         });
     }
     fMain->show();
-    const int result = QApplication::exec();
+    int result = QApplication::exec();
+    // An unattended export that wrote nothing fails the run.
+    if (result == 0 && fMain->forAutoExport && !fMain->AutoExportWritten)
+        result = 1;
     DestroyForms();
     SetWindowDriver(nullptr);
     return result;

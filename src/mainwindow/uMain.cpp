@@ -137,6 +137,10 @@ public:
         return m_main.SearchPage->SearchEdit(line)->text();
     }
     bool WordAsMarcTable() const override { return m_main.ResultPage->ui.CMarc->isChecked(); }
+    void ShowInXmlPane(const QString &text) override
+    {
+        m_main.RecordPage->ui.MXML->setPlainText(text);
+    }
 
     void HandOverImport() override { m_main.HandOverImport(); }
     void SetNoDisplay(bool on) override { m_main.SearchPage->ui.cNoDisplay->setChecked(on); }

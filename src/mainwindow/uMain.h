@@ -38,6 +38,7 @@ class QModelIndex;
 class QStandardItemModel;
 class QPersistentModelIndex;
 class TCDDBConnect;
+class TfExportDLG;
 class TCoverLoader;
 class TLatestRequestRunner;
 struct TBookData;
@@ -110,6 +111,10 @@ public:
     QString DefFileForAutoExport;
     QString CustomNodesForAutoExport;
     QString ExportFormat;
+    // The unattended export wrote its output.
+    bool AutoExportWritten = false;
+    // The export dialog while it is open.
+    TfExportDLG *fExportDLG = nullptr;
     // The arguments the program was started with (without the program).
     QStringList CommandLine;
 
@@ -188,6 +193,9 @@ public:
     void aPrintExecute();
     // The Word button: the Word export of the result list.
     void bWordClick();
+    // "Exporter...": the export dialog, modal; in an unattended run it
+    // exports at once and the window closes.
+    void ASave2709Execute();
 
     // --- the current record (uRecordPage.cpp) ---
     bool AmazonImgChecked = false;

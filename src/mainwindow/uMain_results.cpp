@@ -7,8 +7,10 @@
 #include "mainwindow/uRecordPage.h"
 #include "mainwindow/uResultPage.h"
 
+#include "dialogs/uExportDLG.h"
 #include "dialogs/uPrint.h"
 #include "dialogs/uPrintWord.h"
+#include "gui/GuiMessageSink.h"
 #include "gui/ShellOpen.h"
 #include "platform/MessageSink.h"
 #include "platform/RtlText.h"
@@ -133,6 +135,7 @@ void TfMain::SetUpResultActions()
     if (auto *gridMenu = ResultPage->findChild<QMenu *>(u"MResultMenu"_s))
         gridMenu->addActions({ui.aDeleteRecord, ui.aPrintRecord});
     ResultPage->ui.BPrint->setDefaultAction(ui.aPrint);
+    ResultPage->ui.BExport->setDefaultAction(ui.ASave2709);
 
     connect(ui.aAddToCaddy, &QAction::triggered, this, &TfMain::aAddToCaddyExecute);
     connect(ui.aDisplayCaddy, &QAction::triggered, this, &TfMain::aDisplayCaddyExecute);
@@ -144,6 +147,7 @@ void TfMain::SetUpResultActions()
     connect(ui.aPrintRecord, &QAction::triggered, this, &TfMain::bPrintRecordClick);
     connect(ui.aPrint, &QAction::triggered, this, &TfMain::aPrintExecute);
     connect(ResultPage->ui.BWord, &QToolButton::clicked, this, &TfMain::bWordClick);
+    connect(ui.ASave2709, &QAction::triggered, this, &TfMain::ASave2709Execute);
 }
 
 void TfMain::ShowCaddyCount()
@@ -307,4 +311,27 @@ void TfMain::bWordClick()
 {
     TfPrintWord word(ForDialogs(), this);
     word.exec();
+}
+
+void TfMain::ASave2709Execute()
+{
+    TfExportDLG dialog(ForDialogs(), this);
+    fExportDLG = &dialog;
+    if (forAutoExport) {
+        // Nothing is shown and nothing waits: messages go to stderr, the
+        // result to the program's exit status.
+        TGuiMessageSink::SetUnattended(true);
+        TAutoExport autoExport;
+        autoExport.styleSheet = StyleSheetForAutoExport;
+        autoExport.tocFile = IndexfileForAutoExport;
+        autoExport.customNodesFile = CustomNodesForAutoExport;
+        autoExport.indexDefinitionFile = DefFileForAutoExport;
+        autoExport.format = ExportFormat;
+        AutoExportWritten = dialog.RunUnattended(autoExport);
+        fExportDLG = nullptr;
+        close();
+        return;
+    }
+    dialog.exec();
+    fExportDLG = nullptr;
 }

@@ -5,6 +5,7 @@
 #include "dialogs/uBrowse.h"
 #include "dialogs/uImportDlg.h"
 #include "gui/ShellOpen.h"
+#include "mainwindow/RecordDisplay.h"
 #include "mainwindow/uMain.h"
 #include "mainwindow/uRecordPage.h"
 #include "mainwindow/uSearchPage.h"
@@ -108,7 +109,11 @@ void TfMain::ConvertMarcToXML(bool MarcHeader)
 {
     Ui::TRecordPage &record = RecordPage->ui;
     record.MXML->clear();
-    const QString marc = rtl::Trim(record.MemoX->toPlainText());
+    // A memo that shows a cut record: the XML is made of the whole record,
+    // and shown cut in its turn.
+    const QString source =
+        recorddisplay::IsCut(record.MemoX) ? sRecOut.join(u'\n') : record.MemoX->toPlainText();
+    const QString marc = rtl::Trim(source);
     if (marc.isEmpty())
         return;
     if (record.LLeader->text().contains(u"Leader"_s))
@@ -118,9 +123,9 @@ void TfMain::ConvertMarcToXML(bool MarcHeader)
     try {
         TXMLCursor cursor;
         cursor.LoadXML(kCollection);
-        Z3950->Notice->MarcToXML(record.MemoX->toPlainText(), record.LLeader->text(), cursor, true);
+        Z3950->Notice->MarcToXML(source, record.LLeader->text(), cursor, true);
         const QString xml = xmlformat::Indented(cursor.XML());
-        record.MXML->setPlainText(MarcHeader ? xml : withoutMarcPrefix(xml));
+        recorddisplay::Show(record.MXML, MarcHeader ? xml : withoutMarcPrefix(xml));
     } catch (const std::exception &e) {
         ShowMessage(QString::fromUtf8(e.what()));
     }

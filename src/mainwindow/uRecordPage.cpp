@@ -7,6 +7,7 @@
 
 #include "gui/ShellOpen.h"
 #include "mainwindow/CoverLoader.h"
+#include "mainwindow/RecordDisplay.h"
 #include "mainwindow/ResultTree.h"
 #include "mainwindow/uGoogle.h"
 #include "mainwindow/uMain.h"
@@ -353,7 +354,8 @@ void TfMain::TTWChange(const QModelIndex &node)
 
     const QString display = rtl::SplitListText(entry->ISBD()).join(u'\n');
     const QString author = entry->Author();
-    ResultPage->ui.MISBD->setPlainText(author.isEmpty() ? display : author + u'\n' + display);
+    recorddisplay::Show(ResultPage->ui.MISBD,
+                        author.isEmpty() ? display : author + u'\n' + display);
 
     const QStringList lines = EntryLines(*entry);
     data.ImageURL = GetZoneValue(lines, u"856"_s, u"u"_s).value;
@@ -496,7 +498,7 @@ void TfMain::SetReceivedText(const QStringList &lines)
         // What the memo's change would do is done here once, the grid left
         // to the caller.
         const QSignalBlocker blocker(ResultPage->ui.MResultRec);
-        ResultPage->ui.MResultRec->setPlainText(text);
+        recorddisplay::Show(ResultPage->ui.MResultRec, text);
     }
     ui.aCopyRecord->setEnabled(!text.isEmpty());
 }
@@ -547,7 +549,7 @@ void TfMain::aSelectNoticeExecute(QObject *Sender)
         if (SRU->isJSON) {
             JsonPathReader json;
             const QString text = entry->JSON();
-            record.MemoJSON->setPlainText(json.parse(text) ? json.indentedText() : text);
+            recorddisplay::Show(record.MemoJSON, json.parse(text) ? json.indentedText() : text);
             record.PRecord->setTabIcon(jsonTab, style()->standardIcon(QStyle::SP_FileIcon));
         } else {
             record.PRecord->setTabIcon(jsonTab, QIcon());
@@ -569,7 +571,9 @@ void TfMain::aSelectNoticeExecute(QObject *Sender)
             return;
         if (!Z3950->CheckAuthority && !record.AdvTP->isHidden())
             record.AdvTP->hide();
-        record.MemoX->setPlainText(text);
+        // A record cut for the display is not converted: the rules would run
+        // on its first part.
+        const bool cut = recorddisplay::Show(record.MemoX, text);
         QComboBox *site = record.cSite;
         site->setCurrentIndex(site->findText(Z3950->HostName, Qt::MatchExactly));
         if (site->currentText() != Z3950->HostName)
@@ -577,7 +581,7 @@ void TfMain::aSelectNoticeExecute(QObject *Sender)
         cSite2Click();
         // A site without a profile was told by cSite2Click; there are no
         // rules to convert by.
-        if (locateSite(*Z3950->Notice->CfgTable(), site->currentText()))
+        if (!cut && locateSite(*Z3950->Notice->CfgTable(), site->currentText()))
             aTransformExecute(Sender);
         if (ExportCanceled)
             return;
@@ -783,8 +787,12 @@ void TfMain::LoadGrid(const QStringList &S)
 {
     QTableWidget *grid = ResultPage->ui.SG;
     const QSignalBlocker blocker(grid);
-    startGrid(grid, int(std::max(sRecOut.size(), S.size())) + 1);
-    const QList<FieldRow> rows = fieldRows(S);
+    bool cut = false;
+    const QStringList shown = recorddisplay::Lines(S, &cut);
+    // A cut record gets one row more, for the notice.
+    startGrid(grid, cut ? int(shown.size()) + 2 : int(std::max(sRecOut.size(), S.size())) + 1);
+    recorddisplay::SetCut(grid, cut);
+    const QList<FieldRow> rows = fieldRows(shown);
     for (qsizetype i = 0; i < rows.size(); ++i) {
         const FieldRow &row = rows.at(i);
         if (!row.tag.isEmpty())
@@ -792,6 +800,8 @@ void TfMain::LoadGrid(const QStringList &S)
         else if (!row.data.isEmpty())
             setCell(grid, int(i) + 1, 4, row.data); // continued lines of a row left empty
     }
+    if (cut)
+        setCell(grid, grid->rowCount() - 1, 4, recorddisplay::Notice(S));
     grid->resizeRowsToContents();
 }
 
@@ -799,9 +809,14 @@ void TfMain::LoadTextGrid(const QStringList &S)
 {
     QTableWidget *grid = ResultPage->ui.SG;
     const QSignalBlocker blocker(grid);
-    startGrid(grid, int(S.size()) + 1);
-    for (qsizetype i = 0; i < S.size(); ++i)
-        fillGridRow(grid, int(i) + 1, fieldRow(S.at(i)));
+    bool cut = false;
+    const QStringList shown = recorddisplay::Lines(S, &cut);
+    startGrid(grid, int(shown.size()) + (cut ? 2 : 1));
+    recorddisplay::SetCut(grid, cut);
+    for (qsizetype i = 0; i < shown.size(); ++i)
+        fillGridRow(grid, int(i) + 1, fieldRow(shown.at(i)));
+    if (cut)
+        setCell(grid, grid->rowCount() - 1, 4, recorddisplay::Notice(S));
     grid->repaint();
     grid->resizeRowsToContents();
 }
@@ -814,6 +829,9 @@ QStringList TfMain::GridFieldLines(const QStringList &lines)
 void TfMain::LoadMemoResult()
 {
     QTableWidget *grid = ResultPage->ui.SG;
+    // A grid showing a cut record holds only its first part.
+    if (recorddisplay::IsCut(grid))
+        return;
     const auto cell = [grid](int row, int column) {
         const QTableWidgetItem *item = grid->item(row, column);
         return item ? item->text() : QString();
@@ -860,6 +878,10 @@ void TfMain::aSaveRecordExecute()
     const QModelIndex focused = ResultPage->ui.TTW->currentIndex();
     if (!focused.isValid() || Z3950->ActiveRecord <= 0)
         return;
+    if (recorddisplay::IsCut(ResultPage->ui.SG)) {
+        ui.aSaveRecord->setEnabled(false);
+        return;
+    }
     LoadMemoResult();
     TRecord *entry = Z3950->GetRecord(Z3950->ActiveRecord - 1);
     if (!entry)
@@ -876,7 +898,7 @@ void TfMain::aDeleteZoneExecute()
 {
     QTableWidget *grid = ResultPage->ui.SG;
     const int row = grid->currentRow();
-    if (row <= 0)
+    if (row <= 0 || recorddisplay::IsCut(grid))
         return;
     const QTableWidgetItem *tag = grid->item(row, 1);
     if (tag && tag->text() == u"008"_s) {
@@ -919,7 +941,11 @@ void TfMain::LoadBrowser(bool isXML)
     RecordPage->ui.PRecord->setCurrentWidget(RecordPage->ui.TabHTML);
     ui.PControl->setCurrentWidget(RecordPage);
 
-    QStringList lines = SortedRecordLines(memo.split(u'\n'));
+    // A memo that shows a cut record leaves the cut to the view itself.
+    QStringList lines =
+        SortedRecordLines(recorddisplay::IsCut(RecordPage->ui.MemoX) ? sRecOut : memo.split(u'\n'));
+    QTextBrowser *browser = RecordPage->ui.browser;
+    recorddisplay::SetCut(browser, recorddisplay::TooLong(lines));
     QString rows;
     try {
         Z3950->Notice->MarcToHtm(lines, rows, false, false);
@@ -932,7 +958,6 @@ void TfMain::LoadBrowser(bool isXML)
         u"<body><table border=\"1\" cellspacing=\"0\" bordercolordark=\"white\" "
         u"bordercolorlight=\"black\">"_s +
         rows + u"</table></body></html>"_s;
-    QTextBrowser *browser = RecordPage->ui.browser;
     fRecordInBrowser = true;
     browser->setHtml(page);
     if (isXML) {

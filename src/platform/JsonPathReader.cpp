@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <string>
@@ -385,6 +386,12 @@ int JsonPathReader::arraySize(const QString &path) const
 
 QString JsonPathReader::OneLine(const QString &value)
 {
+    const auto keeps = [](char16_t u) {
+        return u >= 0x20 && u != 0x7F && u != 0x85 && u != 0x2028 && u != 0x2029;
+    };
+    // Most values are one line already: shared, not copied.
+    if (std::all_of(value.cbegin(), value.cend(), [&](QChar c) { return keeps(c.unicode()); }))
+        return value;
     QString out;
     out.reserve(value.size());
     for (const QChar c : value) {

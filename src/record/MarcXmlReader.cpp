@@ -16,6 +16,7 @@
 #include <QRegularExpression>
 #include <QStringConverter>
 #include <QStringDecoder>
+#include <QTemporaryFile>
 
 #include <cstring>
 #include <deque>
@@ -343,8 +344,10 @@ struct MarcXmlReader::Private
 
     const Records records;
     const LineForm form;
-    // A device that cannot seek, read whole.
-    QBuffer whole;
+    // A device that cannot seek, copied to a file of its own as it comes:
+    // the reading needs to look at the bytes twice, and a pipe may carry
+    // more records than memory holds.
+    QTemporaryFile spool;
     std::unique_ptr<Utf8Input> input;
     XmlParserCtxtPtr parser;
     QByteArray chunk;
@@ -773,14 +776,35 @@ void MarcXmlReader::Private::parseMore()
 // ---------------------------------------------------------------------------
 // The reader
 
+namespace {
+
+// Copies what bytes holds to file, a piece at a time, and puts file at its
+// start; false when the file cannot be written.
+bool spool(QIODevice &bytes, QTemporaryFile &file)
+{
+    if (!file.open())
+        return false;
+    QByteArray piece(1 << 20, Qt::Uninitialized);
+    for (qint64 n; (n = bytes.read(piece.data(), piece.size())) > 0;)
+        if (file.write(piece.constData(), n) != n)
+            return false;
+    return file.flush() && file.seek(0);
+}
+
+} // namespace
+
 MarcXmlReader::MarcXmlReader(QIODevice &bytes, Records records, LineForm form)
     : d(std::make_unique<Private>(records, form))
 {
     QIODevice *source = &bytes;
     if (bytes.isSequential()) {
-        d->whole.setData(bytes.readAll());
-        d->whole.open(QIODevice::ReadOnly);
-        source = &d->whole;
+        if (!spool(bytes, d->spool)) {
+            d->error =
+                u"The records could not be kept for reading: %1"_s.arg(d->spool.errorString());
+            d->ended = true;
+            return;
+        }
+        source = &d->spool;
     }
     const QByteArray head = source->peek(512);
     std::optional<QStringConverter::Encoding> encoding =

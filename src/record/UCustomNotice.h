@@ -364,6 +364,9 @@ public:
     // tag, a field over 9,999 bytes or a record over 99,999 bytes is refused
     // with an error that names the record.
     QByteArray ISO2709(QObject *Sender, QStringList &s, bool aUTF8Encode);
+    // The same record with its field data in Windows-1252 ("?" for each
+    // character the code page lacks), for files read as ANSI.
+    QByteArray ISO2709Ansi(QStringList &s);
     // One ISO 2709 record as MARC text (CR LF between lines) and its leader,
     // one character per byte of s (Latin-1): the caller decodes the field data
     // by the record's character set. Each field is read from its directory
@@ -436,6 +439,7 @@ public:
     void SetDocType(QStringList &s, QString &Leader);
 
 protected:
+    QByteArray iso2709Record(QStringList &s, bool ansi);
     // Stored values of the properties with setters; the record's own
     // operations write them directly, without running the setter.
     QStringList fTextMARC;

@@ -9,6 +9,7 @@
 #include "record/MarcXmlWriter.h"
 #include "record/mirtXMLCursor.h"
 
+#include "platform/Ansi.h"
 #include "platform/RtlText.h"
 
 #include <QSaveFile>
@@ -488,6 +489,16 @@ void forEachLine(QStringView text, F f)
 
 QByteArray TCustomNotice::ISO2709(QObject * /*Sender*/, QStringList &s, bool /*aUTF8Encode*/)
 {
+    return iso2709Record(s, false);
+}
+
+QByteArray TCustomNotice::ISO2709Ansi(QStringList &s)
+{
+    return iso2709Record(s, true);
+}
+
+QByteArray TCustomNotice::iso2709Record(QStringList &s, bool ansi)
+{
     if (!s.isEmpty() && s.first().startsWith(u"<XML"))
         s = rtl::SplitListText(XMLToMarcOwnForm(rtl::ListText(s)));
 
@@ -498,6 +509,12 @@ QByteArray TCustomNotice::ISO2709(QObject * /*Sender*/, QStringList &s, bool /*a
         textSize += line.size();
 
     QStringEncoder encoder(QStringEncoder::Utf8, QStringConverter::Flag::Stateless);
+    const auto append = [&encoder, ansi](QByteArray &out, QStringView text) {
+        if (ansi)
+            out.append(ansi::encode(text.toString()));
+        else
+            appendUtf8(encoder, out, text);
+    };
     // Work buffers kept from record to record: only the result is allocated.
     thread_local QByteArray directory;
     thread_local QByteArray data;
@@ -519,9 +536,9 @@ QByteArray TCustomNotice::ISO2709(QObject * /*Sender*/, QStringList &s, bool /*a
         const QStringView tag = QStringView(line).left(3);
         if (layout.kind == marctext::FieldKind::Data) {
             const char16_t indicators[2] = {layout.ind1, layout.ind2};
-            appendUtf8(encoder, data, QStringView(indicators, 2));
+            append(data, QStringView(indicators, 2));
             const qsizetype textStart = data.size();
-            appendUtf8(encoder, data, QStringView(line).mid(layout.textFrom));
+            append(data, QStringView(line).mid(layout.textFrom));
             // A text without subfield marks ("Cz$", a "$" of the data) is
             // written as it stands: its leading blanks are data, which the
             // reading gives back right after the indicators.
@@ -534,7 +551,7 @@ QByteArray TCustomNotice::ISO2709(QObject * /*Sender*/, QStringList &s, bool /*a
             // subfield marks (records that are not MARC 21 have such fields);
             // an 008 without them is made 40 bytes long.
             const qsizetype textStart = data.size();
-            appendUtf8(encoder, data, QStringView(line).mid(layout.textFrom));
+            append(data, QStringView(line).mid(layout.textFrom));
             if (layout.kind == marctext::FieldKind::Control && hasSubfieldMark(data, textStart))
                 writeSubfields(data, textStart);
             else if (tag == u"008" && data.size() - textStart != 40)

@@ -594,7 +594,9 @@ QString JSONToMarc(TCustomNotice &N, const QStringList &JSON, const TDocumentSer
         for (const QString &line : JSON)
             N.TextJSON.append(rtl::StringReplace(line, QString(QChar(0x9C)), u"oe"_s));
         Reader J(trace);
-        if (!J.parse(rtl::ListText(JSON))) {
+        // One line is parsed as it stands: the line ends ListText adds are
+        // blanks to JSON, and a copy of a long record costs its size again.
+        if (!J.parse(JSON.size() == 1 ? JSON.first() : rtl::ListText(JSON))) {
             saveErrorFile(N.TextJSON);
             qCWarning(lcJsonRecord).noquote() << u"JSON record not parsed:"_s << J.parseError();
             ShowMessage(u"Parsing error. File save under error.json"_s);

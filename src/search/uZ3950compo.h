@@ -467,7 +467,9 @@ struct TProgramSettings
     QString CfgURL2;
     bool CheckNewCfgFiles = false;
     int CopyDelay = 200; // milliseconds
+    // The folder that may hold FOP's "fop.xconf", and the FOP program.
     QString FopDirectory;
+    QString FopProgram = QStringLiteral("/usr/bin/fop");
     bool FopThroughPowershell = false;
     QString VericatDirectory;
     QString VericatFilesDirectory;

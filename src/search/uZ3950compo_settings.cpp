@@ -421,6 +421,7 @@ void TZ3950::Initialize(const QString &IniFile, bool FirstLog)
 
     DoubleLigature = key.boolean(u"DoubleLigature"_s);
     FopDirectory = key.textOr(u"FopDirectory"_s, programFolderWithSlash() + u"FOP"_s);
+    FopProgram = key.textOr(u"FopProgram"_s, u"/usr/bin/fop"_s);
     VericatDirectory =
         key.textOr(u"VericatDirectory"_s, wine::UnixPath(u"c:\\Program Files\\Vericat\\"_s));
     key.write(u"VericatFilesDirectory"_s, VericatFilesDirectory);

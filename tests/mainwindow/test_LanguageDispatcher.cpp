@@ -4,12 +4,14 @@
 
 #include "GuiTestSupport.h"
 
-#include "dialogs/uConfig.h"
 #include "dialogs/uBrowse.h"
+#include "dialogs/uConfig.h"
 #include "dialogs/uDoubling.h"
 #include "dialogs/uExportBy.h"
+#include "dialogs/uExportDLG.h"
 #include "dialogs/uFilter.h"
 #include "dialogs/uFilterRecord.h"
+#include "dialogs/uFopMsg.h"
 #include "dialogs/uHLISO.h"
 #include "dialogs/uISBNCheck.h"
 #include "dialogs/uImportDlg.h"
@@ -185,6 +187,8 @@ TEST(TranslationFile, EveryRowOfTheShippedFileNamesAControlOfItsWindow)
     TFMarcDisplay marcDisplay;
     TfPrint report(fMain->ForDialogs());
     TfPrintWord word(fMain->ForDialogs());
+    TfExportDLG exporter(fMain->ForDialogs());
+    TFFopMsg fop;
     const QHash<QString, QWidget *> windows{{u"TfMain"_s, fMain},
                                             {u"TfWaitForResults"_s, fWaitForResults},
                                             {u"TfFilter"_s, fFilter},
@@ -202,6 +206,8 @@ TEST(TranslationFile, EveryRowOfTheShippedFileNamesAControlOfItsWindow)
                                             {u"TFMarcDisplay"_s, &marcDisplay},
                                             {u"TfPrint"_s, &report.PreviewDialog()},
                                             {u"TfPrintWord"_s, &word},
+                                            {u"TfExportDLG"_s, &exporter},
+                                            {u"TFFopMsg"_s, &fop},
                                             {u"TfConfig"_s, fConfig}};
     for (const auto &row : table) {
         ASSERT_TRUE(windows.contains(row.window)) << row.window.toStdString();

@@ -5,9 +5,12 @@
 
 #include "MainWindowTest.h"
 
+#include "dialogs/uExportDLG.h"
 #include "dialogs/uFilter.h"
 #include "dialogs/uPrintWord.h"
+#include "gui/GuiMessageSink.h"
 #include "gui/ShellOpen.h"
+#include "support/MarcRecords.h"
 
 #include <QClipboard>
 #include <QFileDialog>
@@ -411,4 +414,55 @@ TEST_F(ResultActions, PrintAndWordOpenTheirWindowsOnTheList)
     ASSERT_EQ(document.exitCode, 0) << document.err.toStdString();
     for (const char *expected : {"# RECORD: 1 #", "# RECORD: 3 #", "Corvaz, Nils", "Voyages"})
         EXPECT_TRUE(document.out.contains(expected)) << expected;
+}
+
+TEST_F(ResultActions, ExportWritesTheListAndTheUnattendedRunClosesTheWindow)
+{
+    QList<QUrl> opened;
+    SetShellOpenHandler([&](const QUrl &url) { opened << url; });
+    const auto restore = qScopeGuard([] {
+        SetShellOpenHandler({});
+        TGuiMessageSink::SetUnattended(false);
+    });
+    main->show();
+    const QString file = QDir::current().absoluteFilePath(u"list.mrc"_s);
+    {
+        ModalWatcher modal([&](QDialog *dialog) {
+            if (auto *exporter = qobject_cast<TfExportDLG *>(dialog)) {
+                exporter->ui.RFormatUtf8->setChecked(true);
+                QMetaObject::invokeMethod(
+                    exporter,
+                    [exporter] {
+                        exporter->ui.BExport->click();
+                        exporter->close();
+                    },
+                    Qt::QueuedConnection);
+            } else {
+                saveAs(file)(dialog);
+            }
+        });
+        list().BExport->click();
+        ASSERT_FALSE(modal.seen().isEmpty());
+        EXPECT_EQ(modal.seen().first().text, u" Export"_s);
+    }
+    EXPECT_EQ(main->fExportDLG, nullptr);
+    const auto dump = testsupport::runProgram(u"yaz-marcdump"_s, {u"-o"_s, u"line"_s, file});
+    EXPECT_EQ(testsupport::lineFormRecords(dump.out).size(), 3u) << dump.err.toStdString();
+
+    // The command line's export: the style sheet's output beside the sheet,
+    // nothing shown, and the window closed.
+    QDir().mkpath(u"sheets"_s);
+    const QString sheet = QDir::current().absoluteFilePath(u"sheets/list.xsl"_s);
+    testsupport::writeFile(sheet, testsupport::readData(u"export/list_html.xsl"_s));
+    main->forAutoExport = true;
+    main->StyleSheetForAutoExport = sheet;
+    main->ExportFormat = u"XML"_s;
+    main->ui.ASave2709->trigger();
+    EXPECT_TRUE(main->AutoExportWritten);
+    EXPECT_FALSE(main->isVisible());
+    EXPECT_TRUE(TGuiMessageSink::Unattended());
+    const QStringList html = QDir(u"sheets"_s).entryList({u"List_*.html"_s});
+    ASSERT_EQ(html.size(), 1);
+    EXPECT_TRUE(testsupport::readFile(u"sheets/"_s + html.first()).contains("Voyages"));
+    EXPECT_TRUE(opened.isEmpty());
 }

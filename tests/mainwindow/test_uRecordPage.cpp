@@ -9,7 +9,11 @@
 #include "mainwindow/CoverLoader.h"
 #include "mainwindow/uSearchPage.h"
 #include "platform/ClientDataSet.h"
+#include "record/UCustomNotice.h"
+#include "record/uVikNotice_json.h"
+#include "support/HostileInputs.h"
 #include "support/HttpTestServer.h"
+#include "support/Screenshots.h"
 
 #include <QBuffer>
 #include <QKeyEvent>
@@ -443,6 +447,73 @@ TEST_F(RecordPanels, SelectingTheRecordFillsTheRecordPage)
     main->BNavClick(true);
     EXPECT_EQ(record().MemoX->toPlainText(), u"001 B\n245 10 $a La ville"_s);
     EXPECT_TRUE(record().MemoJSON->toPlainText().isEmpty());
+}
+
+// A record longer than any record may be (a JSON record with a title of a
+// megabyte, a field of a megabyte of "$") is shown up to the limit in every
+// view, which says it is cut; laid out whole, one such memo took minutes. The
+// views are read-only then, and neither saving nor deleting a field takes the
+// cut text back into the entry. The next record is shown whole and editable.
+TEST_F(RecordPanels, ARecordLongerThanAnyRecordIsShownCutAndKeptWhole)
+{
+    const qsizetype limit = TCustomNotice::MaxDisplayedText;
+    const QString json = QString::fromUtf8(hostile::longStringJson(1 << 20));
+    TCustomNotice converted;
+    const QString fromJson = jsonrecord::JSONToMarc(converted, {json}, TDocumentService());
+    struct Case
+    {
+        const char *what;
+        QString marc;
+        QString json;
+        QString isbd;
+    } cases[] = {
+        {"a JSON record with a title of a megabyte", fromJson, json, converted.title},
+        {"a field of a megabyte of \"$\"",
+         u"001 D\r\n"_s + hostile::dollarLine(1 << 20),
+         {},
+         u"Dollars"_s},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_GT(c.marc.size(), limit);
+        z->Clear();
+        TRecord &entry = addEntry(*z, u"a"_s, QString(), c.isbd, kBook, c.marc);
+        entry.setJSON(c.json);
+        addEntry(*z, u"b"_s, QString(), u"La ville"_s, kBook, u"001 B\r\n245 10 $a La ville\r\n"_s);
+        main->ShowGrid();
+        main->aSelectNoticeExecute();
+
+        QList<QPlainTextEdit *> memos{record().MemoX, list().MResultRec};
+        if (!c.json.isEmpty())
+            memos << record().MemoJSON << list().MISBD;
+        for (QPlainTextEdit *memo : memos) {
+            SCOPED_TRACE(memo->objectName().toStdString());
+            const QString shown = memo->toPlainText();
+            EXPECT_LT(shown.size(), limit + 500);
+            EXPECT_TRUE(shown.contains(u"The record is cut: it has "_s));
+            EXPECT_TRUE(memo->isReadOnly());
+        }
+        EXPECT_TRUE(record().browser->toPlainText().contains(u"The record is cut"_s));
+        QTableWidget *grid = list().SG;
+        EXPECT_LT(grid->rowCount(), 10);
+        EXPECT_TRUE(cell(grid->rowCount() - 1, 4).startsWith(u"The record is cut"_s));
+        EXPECT_EQ(grid->editTriggers(), QAbstractItemView::NoEditTriggers);
+        saveScreenshot(main, u"record-cut"_s);
+
+        // Neither a save nor a deleted field stores the cut text.
+        main->ui.aSaveRecord->setEnabled(true);
+        main->aSaveRecordExecute();
+        grid->setCurrentCell(1, 4);
+        main->aDeleteZoneExecute();
+        EXPECT_EQ(z->GetRecord(0)->MARC(), c.marc);
+        EXPECT_EQ(z->GetRecord(0)->JSON(), c.json);
+
+        main->BNavClick(true);
+        EXPECT_EQ(record().MemoX->toPlainText(), u"001 B\n245 10 $a La ville"_s);
+        EXPECT_FALSE(record().MemoX->isReadOnly());
+        EXPECT_FALSE(list().MResultRec->isReadOnly());
+        EXPECT_NE(grid->editTriggers(), QAbstractItemView::NoEditTriggers);
+    }
 }
 
 TEST_F(RecordPanels, EachPageOffersItsOwnRecordActionsOnlyWithAReceivedRecord)

@@ -178,6 +178,35 @@ TEST(JSONToMarc, ValuesNeverAddLines)
     EXPECT_EQ(N.title, u"Atlas du Léman  650    $a Injection"_s);
 }
 
+// A record longer than any record may be is converted whole: only its
+// displays are cut. Given as one line and as the lines of a file, and with
+// a line break in its string, which becomes a blank.
+TEST(JSONToMarc, AStringLongerThanAnyRecordIsKeptWhole)
+{
+    const QString title(qsizetype(1) << 20, u'x');
+    const QString json = QString::fromUtf8(hostile::longStringJson(title.size()));
+    struct Case
+    {
+        const char *what;
+        QStringList lines;
+        QString title;
+    } cases[] = {
+        {"one line", {json}, title},
+        {"lines of a file", {u"{\"id\": \"long\","_s, json.mid(1)}, title},
+        {"a line break in the string",
+         {QString(json).replace(100, 2, u"\\n"_s)},
+         QString(title).replace(100 - 49, 2, u" "_s)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        TCustomNotice N;
+        const QString marc = jsonrecord::JSONToMarc(N, c.lines, TDocumentService());
+        EXPECT_EQ(N.title.size(), c.title.size());
+        EXPECT_TRUE(marc.contains(u"$a "_s + c.title)) << marc.left(200).toStdString();
+        EXPECT_EQ(N.TextJSON, c.lines);
+    }
+}
+
 // Every path the conversion reads gives what jq -r gives on the same file.
 TEST(JSONToMarc, ReadsEqualJq)
 {

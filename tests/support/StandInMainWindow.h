@@ -41,6 +41,7 @@ public:
     QString SearchCriterion(int line) const override { return criteria.at(line - 1); }
     QString SearchTerm(int line) const override { return terms.at(line - 1); }
     bool WordAsMarcTable() const override { return wordAsMarcTable; }
+    void ShowInXmlPane(const QString &text) override { xmlPane = text; }
     void HandOverImport() override { ++handOvers; }
     void SetNoDisplay(bool on) override { noDisplay = on; }
     void SetSiteBox(const QString &site) override { siteBox = site; }
@@ -78,6 +79,7 @@ public:
     int selected = 0;
     bool stopCopyToVirtua = false;
     QStringList siteNames;
+    QString xmlPane;
     std::array<QString, 3> criteria;
     std::array<QString, 3> terms;
     bool wordAsMarcTable = false;

@@ -1,0 +1,42 @@
+#pragma once
+
+// What the record page and the list page show of a record longer than any
+// record may be: its first part and a line that says it is cut. A memo, grid
+// or HTML view laid out with megabytes takes minutes (a run of characters
+// without a blank is laid out again for every line it wraps to), so the
+// views stop at the limit and wrap such a record anywhere. The record itself
+// keeps its whole text: a view that shows a cut record is read-only, and
+// what it shows never goes back into the record.
+
+#include <QString>
+#include <QStringList>
+
+class QPlainTextEdit;
+class QTableWidget;
+class QWidget;
+
+namespace recorddisplay {
+
+// True when a display cuts lines.
+bool TooLong(const QStringList &lines);
+
+// The lines of a record as a display shows them: all of them, or those that
+// fit within the limit (the last one cut) when the record is longer; cut
+// then says so.
+QStringList Lines(const QStringList &lines, bool *cut = nullptr);
+
+// What a display says of lines that it cut.
+QString Notice(const QStringList &lines);
+
+// Shows text in memo, or its first part and the notice when it is longer
+// than the limit. True when cut.
+bool Show(QPlainTextEdit *memo, const QString &text);
+
+// Makes view (a memo, an HTML view or the field grid) read-only and wrapping
+// anywhere while it shows a cut record, and as designed again afterwards.
+void SetCut(QWidget *view, bool cut);
+
+// True while view shows a cut record.
+bool IsCut(const QWidget *view);
+
+} // namespace recorddisplay
