@@ -38,3 +38,35 @@ function(halvik_add_window_library folder)
     ${CMAKE_CURRENT_BINARY_DIR}/${folder}_autogen/include)
   target_link_libraries(${folder} PUBLIC ${ARG_LIBS} Qt6::Widgets)
 endfunction()
+
+# halvik_unity_build(<target> [ALONE <files...>])
+# The library compiles its sources in batches of a few files each: every
+# source includes much of Qt, which a batch parses once (the libraries are
+# built again under each sanitizer, so this is most of a cold build's time).
+# A file that opens a namespace with `using namespace` compiles alone, since
+# in a batch the directive would reach the files after it; so do the files
+# named under ALONE, whose file-local names are also another file's.
+function(halvik_unity_build target)
+  cmake_parse_arguments(ARG "" "" "ALONE" ${ARGN})
+  get_target_property(sources ${target} SOURCES)
+  get_target_property(source_dir ${target} SOURCE_DIR)
+  foreach(source ${sources})
+    cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY ${source_dir})
+    if(NOT source MATCHES "\\.cpp$" OR NOT EXISTS ${source})
+      continue()
+    endif()
+    file(STRINGS ${source} directives REGEX "^using namespace ")
+    list(FILTER directives EXCLUDE REGEX "^using namespace (std|Qt)(::|;)")
+    get_filename_component(name ${source} NAME)
+    if(directives OR name IN_LIST ARG_ALONE)
+      set_property(SOURCE ${source} TARGET_DIRECTORY ${target}
+        PROPERTY SKIP_UNITY_BUILD_INCLUSION ON)
+    endif()
+  endforeach()
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+  # A batch includes its sources, so GCC takes a source's file-local types for
+  # a header's and warns of every class of the source that holds one.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+  endif()
+endfunction()

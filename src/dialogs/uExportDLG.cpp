@@ -5,6 +5,7 @@
 #include "dialogs/uMarcDisplay.h"
 #include "gui/LanguageDispatcher.h"
 #include "gui/ShellOpen.h"
+#include "platform/Ansi.h"
 #include "platform/Clock.h"
 #include "platform/MessageSink.h"
 #include "platform/ProgramFolder.h"
@@ -425,6 +426,9 @@ bool TfExportDLG::isoRecord(const TRecord &entry, const QString &marc, QByteArra
     notice.Clear();
     notice.SetLeader(entry.Leader());
     QStringList lines = rtl::SplitListText(marc);
+    // Windows-1252 writes what it lacks as "?": the cataloguer is told.
+    if (FormatIndex() == Iso2709Ansi && !ansi::canEncode(marc))
+        ++m_notInAnsi;
     try {
         bytes = FormatIndex() == Iso2709Ansi ? notice.ISO2709Ansi(lines)
                                              : notice.ISO2709(nullptr, lines, true);
@@ -459,6 +463,7 @@ bool TfExportDLG::WriteIsoSplitFiles()
     TZ3950 &z = fMainWindow.MainSearch();
     m_splitFiles.clear();
     m_lost = 0;
+    m_notInAnsi = 0;
     bool ok = false;
     const int perFile = ui.eNbRec->text().toInt(&ok);
     if (!ok || perFile < 1) {
@@ -498,6 +503,8 @@ bool TfExportDLG::WriteIsoSplitFiles()
     }
     file.close();
     ui.PBar->hide();
+    if (m_notInAnsi > 0)
+        ShowMessage(text(u"IDS_50"_s).arg(m_notInAnsi));
     return m_lost == 0;
 }
 
@@ -736,6 +743,8 @@ bool TfExportDLG::exportIso(const QString &fileName, const QList<TRecord *> &ent
     }
     file.close();
     ui.PBar->hide();
+    if (m_notInAnsi > 0)
+        ShowMessage(text(u"IDS_50"_s).arg(m_notInAnsi));
     if (m_lost > 0) {
         ShowMessage(text(u"IDS_42"_s).arg(m_lost).arg(fileName));
         return false;
@@ -954,6 +963,7 @@ bool TfExportDLG::bExportClick()
     const int format = FormatIndex();
     const int saveFormat = SaveFormatIndex();
     m_lost = 0;
+    m_notInAnsi = 0;
     m_outputFile.clear();
 
     if (format != HtmlXml && ui.cManyFiles->isChecked()) {

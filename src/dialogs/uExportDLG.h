@@ -139,4 +139,6 @@ private:
     QString m_outputFile;
     QStringList m_splitFiles;
     int m_lost = 0;
+    // Records written as ANSI that held characters Windows-1252 lacks.
+    int m_notInAnsi = 0;
 };

@@ -14,6 +14,7 @@
 #include "record/UCustomNotice.h"
 
 #include "record/SortedLines.h"
+#include "record/UCustomNotice_text.h"
 #include "record/nubUtils.h"
 
 #include "platform/RtlText.h"
@@ -24,12 +25,9 @@
 
 using namespace Qt::StringLiterals;
 
-namespace {
+using noticetext::tagOf;
 
-QString tagOf(const QString &line)
-{
-    return rtl::Copy(line, 1, 3);
-}
+namespace {
 
 QStringList sortedByTag(QStringList lines)
 {

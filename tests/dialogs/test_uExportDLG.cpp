@@ -105,6 +105,18 @@ TEST_F(ExportDialog, IsoFilesInUtf8AndAnsiReadBackAsTheEntries)
     }
     // The two files differ only where a character takes one byte or more.
     EXPECT_NE(readFile(absolute(u"out1.mrc"_s)), readFile(absolute(u"out2.mrc"_s)));
+
+    // What Windows-1252 lacks is written "?", and the cataloguer is told.
+    add({u"001 G1"_s, u"245 10 $a Ωμέγα"_s});
+    TfExportDLG dialog(main);
+    dialog.show();
+    dialog.SetFormatIndex(TfExportDLG::Iso2709Ansi);
+    ASSERT_TRUE(exportTo(dialog, absolute(u"greek.mrc"_s)));
+    const auto records = readBack(absolute(u"greek.mrc"_s), cases[1].yazOptions);
+    ASSERT_EQ(records.size(), 4u);
+    EXPECT_EQ(records[3].lines.last(), u"245 10 $a ?????"_s);
+    const QStringList messages = sink.messages();
+    EXPECT_TRUE(messages.at(messages.size() - 2).startsWith(u"1 notice(s) contiennent"_s));
 }
 
 TEST_F(ExportDialog, SplitFilesHoldTheGivenNumberOfRecords)
