@@ -1,26 +1,53 @@
 #include "platform/PackedTexts.h"
 
 #include <array>
+#include <atomic>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <vector>
+
+#include <sys/mman.h>
 
 namespace packedtexts {
 
 namespace {
 
+// Four characters read at once are all ASCII: most of a catalogue's text is,
+// and is measured and written four characters a step.
+bool fourAscii(const char16_t *p)
+{
+    quint64 word;
+    std::memcpy(&word, p, sizeof word);
+    return (word & 0xFF80FF80FF80FF80ULL) == 0;
+}
+
+// The UTF-8 size of a text, or -1 when it is not valid UTF-16 (a lone
+// surrogate), in one pass.
 qsizetype utf8Size(QStringView text)
 {
+    const auto *p = reinterpret_cast<const char16_t *>(text.utf16());
+    const char16_t *const end = p + text.size();
     qsizetype size = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const char16_t u = text[i].unicode();
+    while (p < end) {
+        if (end - p >= 4 && fourAscii(p)) {
+            size += 4;
+            p += 4;
+            continue;
+        }
+        const char16_t u = *p++;
         if (u < 0x80) {
             size += 1;
         } else if (u < 0x800) {
             size += 2;
         } else if (QChar::isHighSurrogate(u)) {
+            if (p == end || !QChar::isLowSurrogate(*p))
+                return -1;
+            ++p;
             size += 4;
-            ++i;
+        } else if (QChar::isLowSurrogate(u)) {
+            return -1;
         } else {
             size += 3;
         }
@@ -31,8 +58,16 @@ qsizetype utf8Size(QStringView text)
 // Writes the UTF-8 of valid UTF-16; returns the end.
 unsigned char *writeUtf8(unsigned char *out, QStringView text)
 {
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        char32_t c = text[i].unicode();
+    const auto *p = reinterpret_cast<const char16_t *>(text.utf16());
+    const char16_t *const end = p + text.size();
+    while (p < end) {
+        if (end - p >= 4 && fourAscii(p)) {
+            for (int k = 0; k < 4; ++k)
+                *out++ = (unsigned char)p[k];
+            p += 4;
+            continue;
+        }
+        char32_t c = *p++;
         if (c < 0x80) {
             *out++ = (unsigned char)c;
             continue;
@@ -41,7 +76,7 @@ unsigned char *writeUtf8(unsigned char *out, QStringView text)
             *out++ = (unsigned char)(0xC0 | (c >> 6));
         } else {
             if (QChar::isHighSurrogate(c))
-                c = QChar::surrogateToUcs4(char16_t(c), text[++i].unicode());
+                c = QChar::surrogateToUcs4(char16_t(c), *p++);
             if (c >= 0x10000) {
                 *out++ = (unsigned char)(0xF0 | (c >> 18));
                 *out++ = (unsigned char)(0x80 | ((c >> 12) & 0x3F));
@@ -126,8 +161,10 @@ Packing packingOf(QStringView text)
     Packing p{text};
     if (text.isEmpty())
         return p;
-    p.utf16 = !text.isValidUtf16();
-    p.size = p.utf16 ? text.size() * qsizetype(sizeof(char16_t)) : utf8Size(text);
+    p.size = utf8Size(text);
+    p.utf16 = p.size < 0;
+    if (p.utf16)
+        p.size = text.size() * qsizetype(sizeof(char16_t));
     return p;
 }
 
@@ -141,9 +178,108 @@ unsigned char *writeText(unsigned char *out, const Packing &p)
     return writeUtf8(out, p.text);
 }
 
+// Blocks live as long as their entries, hundreds of thousands of them: they
+// are cut from slabs of one huge page each (2 MiB, asked for with
+// MADV_HUGEPAGE), so that filling a list takes one page fault per slab rather
+// than one per 4 KiB page, which on a virtual machine costs more than making
+// the entry. Each block is preceded by its slab (null for a block of its
+// own, from malloc); a slab goes back to the system when its last block is
+// released. A thread cuts blocks from a slab of its own; blocks are released
+// on any thread.
+struct Slab
+{
+    // Blocks not yet released, and one while a thread still cuts from it.
+    std::atomic<qsizetype> holds{1};
+};
+
+#if defined(__SANITIZE_ADDRESS__)
+// The address sanitizer checks blocks that malloc gives, each on its own.
+constexpr bool kSlabs = false;
+#else
+constexpr bool kSlabs = true;
+#endif
+constexpr size_t kSlabBytes = size_t(2) << 20;
+// Larger blocks take a malloc of their own: a slab holds hundreds of blocks.
+constexpr size_t kSlabBlockLimit = 64 << 10;
+constexpr size_t kHead = sizeof(Slab *);
+constexpr size_t kSlabStart = (sizeof(Slab) + kHead - 1) / kHead * kHead;
+
+void drop(Slab *slab)
+{
+    if (slab->holds.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+        slab->~Slab();
+        munmap(slab, kSlabBytes);
+    }
+}
+
+// A slab aligned on its size, so that it is one huge page; null when the
+// system gives no memory.
+Slab *newSlab()
+{
+    // Twice the size, then what lies outside the aligned slab given back.
+    void *mapped =
+        mmap(nullptr, 2 * kSlabBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED)
+        return nullptr;
+    const auto start = reinterpret_cast<std::uintptr_t>(mapped);
+    const std::uintptr_t aligned = (start + kSlabBytes - 1) & ~std::uintptr_t(kSlabBytes - 1);
+    if (aligned > start)
+        munmap(mapped, aligned - start);
+    if (const std::uintptr_t end = start + 2 * kSlabBytes; end > aligned + kSlabBytes)
+        munmap(reinterpret_cast<void *>(aligned + kSlabBytes), end - aligned - kSlabBytes);
+    void *slab = reinterpret_cast<void *>(aligned);
+    // Only a hint: without huge pages the slab is made of small ones.
+    madvise(slab, kSlabBytes, MADV_HUGEPAGE);
+    return new (slab) Slab;
+}
+
+// The slab a thread cuts its blocks from, let go when the thread ends.
+struct Cutter
+{
+    Slab *slab = nullptr;
+    size_t used = 0;
+    ~Cutter()
+    {
+        if (slab)
+            drop(slab);
+    }
+    unsigned char *cut(size_t bytes)
+    {
+        if (!slab || used + bytes > kSlabBytes) {
+            Slab *fresh = newSlab();
+            if (!fresh)
+                return nullptr;
+            if (slab)
+                drop(slab);
+            slab = fresh;
+            used = kSlabStart;
+        }
+        unsigned char *at = reinterpret_cast<unsigned char *>(slab) + used;
+        // The next head stays aligned.
+        used += (bytes + kHead - 1) / kHead * kHead;
+        slab->holds.fetch_add(1, std::memory_order_relaxed);
+        return at;
+    }
+};
+
 Block allocate(qsizetype size)
 {
-    return Block(static_cast<unsigned char *>(std::malloc(size_t(size))));
+    const size_t bytes = kHead + size_t(size);
+    Slab *slab = nullptr;
+    unsigned char *at = nullptr;
+    if (kSlabs && bytes <= kSlabBlockLimit) {
+        thread_local Cutter cutter;
+        at = cutter.cut(bytes);
+        slab = cutter.slab;
+    }
+    if (!at) {
+        slab = nullptr;
+        at = static_cast<unsigned char *>(std::malloc(bytes));
+        if (!at)
+            return nullptr;
+    }
+    std::memcpy(at, &slab, kHead);
+    return Block(at + kHead);
 }
 
 } // namespace
@@ -171,6 +307,19 @@ Block pack(const QStringView *texts, int count)
     for (int i = 0; i < count; ++i)
         out = writeText(out, packings[i]);
     return block;
+}
+
+void release(unsigned char *block)
+{
+    if (!block)
+        return;
+    unsigned char *at = block - kHead;
+    Slab *slab = nullptr;
+    std::memcpy(&slab, at, kHead);
+    if (slab)
+        drop(slab);
+    else
+        std::free(at);
 }
 
 qsizetype byteSize(const unsigned char *block, int count)

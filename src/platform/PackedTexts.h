@@ -15,14 +15,16 @@
 #include <QStringView>
 
 #include <array>
-#include <cstdlib>
 #include <memory>
 
 namespace packedtexts {
 
+// Gives a block back to where it came from (see allocate in the source).
+void release(unsigned char *block);
+
 struct FreeBlock
 {
-    void operator()(unsigned char *block) const { std::free(block); }
+    void operator()(unsigned char *block) const { release(block); }
 };
 // No block: every text is empty.
 using Block = std::unique_ptr<unsigned char[], FreeBlock>;

@@ -14,6 +14,25 @@ using namespace Qt::StringLiterals;
 
 namespace rtl {
 
+namespace {
+
+// Index of needle in s from `from`, -1 when absent. Needles here are short
+// ("$a", "  "): the first character is found by a vector scan and the rest
+// compared, faster than a general search that hashes every position.
+qsizetype indexOfText(QStringView s, QStringView needle, qsizetype from)
+{
+    const QChar first = needle.front();
+    const QStringView rest = needle.sliced(1);
+    const qsizetype lastStart = s.size() - needle.size();
+    for (qsizetype at = s.indexOf(first, from); at >= 0 && at <= lastStart;
+         at = s.indexOf(first, at + 1))
+        if (s.sliced(at + 1, rest.size()) == rest)
+            return at;
+    return -1;
+}
+
+} // namespace
+
 QString Trim(const QString &s)
 {
     qsizetype first = 0;
@@ -63,7 +82,7 @@ qsizetype Pos(const QString &needle, const QString &s, qsizetype offset)
 {
     if (needle.isEmpty() || offset < 1 || offset > s.size())
         return 0;
-    return s.indexOf(needle, offset - 1, Qt::CaseSensitive) + 1;
+    return indexOfText(s, needle, offset - 1) + 1;
 }
 
 qsizetype PosText(const QString &needle, const QString &s, qsizetype offset)
@@ -75,7 +94,7 @@ qsizetype PosText(const QString &needle, const QString &s, qsizetype offset)
 
 bool Contains(const QString &s, const QString &needle)
 {
-    return !needle.isEmpty() && s.contains(needle, Qt::CaseSensitive);
+    return !needle.isEmpty() && indexOfText(s, needle, 0) >= 0;
 }
 
 bool ContainsText(const QString &s, const QString &needle)
@@ -185,13 +204,13 @@ QString StringReplace(const QString &s, const QString &from, const QString &to, 
     const bool ignoreCase = flags & IgnoreCase;
     const QString haystack = ignoreCase ? UpperCase(s) : s;
     const QString needle = ignoreCase ? UpperCase(from) : from;
-    qsizetype at = haystack.indexOf(needle, 0, Qt::CaseSensitive);
+    qsizetype at = indexOfText(haystack, needle, 0);
     // Most texts hold nothing to replace: they are given back, not copied.
     if (at < 0)
         return s;
     QString result;
     qsizetype start = 0;
-    for (; at >= 0; at = haystack.indexOf(needle, start, Qt::CaseSensitive)) {
+    for (; at >= 0; at = indexOfText(haystack, needle, start)) {
         result.append(QStringView(s).mid(start, at - start));
         result.append(to);
         start = at + from.size();

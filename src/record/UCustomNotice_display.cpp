@@ -44,6 +44,25 @@ QString before(const QString &text, const QString &mark)
     return at > 0 ? Copy(text, 1, at - 1) : text;
 }
 
+// Whether a line's tag is the tag t, or begins with prefix: compared in
+// place, as every line of every record meets the whole chain of tags.
+template <size_t N>
+bool tagStarts(QStringView tag, const char16_t (&prefix)[N])
+{
+    constexpr qsizetype length = N - 1;
+    if (tag.size() < length)
+        return false;
+    for (qsizetype i = 0; i < length; ++i)
+        if (tag[i].unicode() != prefix[i])
+            return false;
+    return true;
+}
+
+bool isTag(QStringView tag, const char16_t (&t)[4])
+{
+    return tag.size() == 3 && tagStarts(tag, t);
+}
+
 bool isControlTag(QStringView tag)
 {
     return tag.compare(u"008") <= 0;
@@ -224,17 +243,18 @@ void parseSubject(TCustomNotice &n, QStringView tag, const QString &d)
     const QString source = d.contains(u"$2 ovra"_s) ? StringReplace(d, u"$2 ovra"_s, QString()) : d;
     // Every "$2", "$x", "$v" and "$z" becomes "-", in one pass: a "-" never
     // makes a new mark with what follows.
-    QString name;
-    name.reserve(source.size());
+    QString name(source.size(), Qt::Uninitialized);
+    QChar *w = name.data();
     for (qsizetype i = 0; i < source.size(); ++i) {
         const QChar c = source.at(i);
         if (c == u'$' && i + 1 < source.size() && QStringView(u"2xvz").contains(source.at(i + 1))) {
-            name += u'-';
+            *w++ = u'-';
             ++i;
         } else {
-            name += c;
+            *w++ = c;
         }
     }
+    name.truncate(w - name.data());
     n.AddMat(strip(Trim(name)), tag.toString(), QString(), QString(), QString(), QString(), u"M"_s,
              QString(), n.Lang, d, -1);
 }
@@ -301,78 +321,78 @@ void TCustomNotice::LoadNoticeFromMarc(QStringList aSt)
         const QChar i2 = control ? u' ' : CharAt(line, 6);
         const QString d = control ? controlData(line) : Trim(CopyFrom(line, 8));
 
-        if (tag == u"008"_s) {
+        if (isTag(tag, u"008")) {
             Year = Copy(d, 8, 4);
             Year2 = Copy(d, 12, 4);
             Country = Trim(Copy(d, 16, 3));
             Lang = Trim(Copy(d, 36, 3));
             Tag008 = d;
             SerialType = CharAt(d, 22);
-        } else if (tag == u"001"_s) {
+        } else if (isTag(tag, u"001")) {
             qsizetype k = 0;
             while (k < d.size() && !(d.at(k) >= u'1' && d.at(k) <= u'9'))
                 ++k;
             BibID = k < d.size() ? d.mid(k) : d;
-        } else if (tag == u"035"_s) {
+        } else if (isTag(tag, u"035")) {
             OvraNumber = Trim(strip(Copy(d, 1, 20)));
-        } else if (tag == u"020"_s) {
+        } else if (isTag(tag, u"020")) {
             const QString isbn = isbnOf(line);
             if (!isbn.isEmpty())
                 ISBN.append(isbn);
-        } else if (tag == u"022"_s) {
+        } else if (isTag(tag, u"022")) {
             QString issn = FoldAccents(GetSubfield(line, u"a"_s, 1));
             issn = Trim(strip(Trim(replaceFirst(issn, u"ISSN"_s, QString()))));
             if (!issn.isEmpty())
                 ISSN.append(issn);
-        } else if (tag == u"041"_s) {
+        } else if (isTag(tag, u"041")) {
             // The original language: the $h value up to the next subfield.
             if (Contains(d, u"$h"_s))
                 LangO = GetSubfield(line, u"h"_s, 1);
-        } else if (tag == u"949"_s) {
+        } else if (isTag(tag, u"949")) {
             try {
                 LoadItem(d);
             } catch (const std::exception &) {
                 // A bad item field does not stop the record.
             }
-        } else if (tag == u"980"_s) {
+        } else if (isTag(tag, u"980")) {
             if (i1 == u'2')
                 CDU = Trim(strip(d));
-        } else if (tag == u"245"_s) {
+        } else if (isTag(tag, u"245")) {
             parseTitle(*this, i2, d);
-        } else if (tag == u"246"_s) {
+        } else if (isTag(tag, u"246")) {
             Title246.append(Trim(strip(d)));
-        } else if (tag == u"250"_s) {
+        } else if (isTag(tag, u"250")) {
             EdNew = Trim(strip(d));
-        } else if (tag == u"260"_s || tag == u"264"_s) {
+        } else if (isTag(tag, u"260") || isTag(tag, u"264")) {
             takeEdition(*this, st, tag, i2, d);
-        } else if (tag == u"300"_s) {
+        } else if (isTag(tag, u"300")) {
             QString c = replaceFirst(d, u" 4'"_s, u" 4°"_s);
             c = replaceFirst(c, u" 8'"_s, u" 8°"_s);
             Collation = Trim(strip(c));
-        } else if (tag == u"362"_s) {
+        } else if (isTag(tag, u"362")) {
             Periodicity = Trim(strip(d));
-        } else if (tag == u"490"_s || tag == u"830"_s) {
+        } else if (isTag(tag, u"490") || isTag(tag, u"830")) {
             parseSeries(*this, st, tag, i2, d);
-        } else if (tag == u"500"_s || (tag.startsWith(u"52"_s) && tag != u"520"_s)) {
+        } else if (isTag(tag, u"500") || (tagStarts(tag, u"52") && !isTag(tag, u"520"))) {
             const QString note = strip(d);
             if (!Notes.contains(note))
                 Notes.append(note);
-        } else if (tag == u"520"_s) {
+        } else if (isTag(tag, u"520")) {
             Summary = strip(StringReplace(d, u"?"_s, u" "_s));
-        } else if (tag == u"502"_s) {
+        } else if (isTag(tag, u"502")) {
             Thesis = strip(d);
-        } else if (tag == u"504"_s) {
+        } else if (isTag(tag, u"504")) {
             Bibliography = strip(d);
-        } else if (tag == u"505"_s) {
+        } else if (isTag(tag, u"505")) {
             Content.append(strip(d));
-        } else if (tag == u"580"_s) {
+        } else if (isTag(tag, u"580")) {
             InReview = strip(d);
-        } else if (tag == u"773"_s) {
+        } else if (isTag(tag, u"773")) {
             ReviewIndex = Trim(replaceFirst(d, u"$t"_s, QString()));
-        } else if (tag.startsWith(u"70"_s) || tag.startsWith(u"71"_s) || tag.startsWith(u'1') ||
-                   tag == u"800"_s || tag.startsWith(u"81"_s)) {
+        } else if (tagStarts(tag, u"70") || tagStarts(tag, u"71") || tagStarts(tag, u"1") ||
+                   isTag(tag, u"800") || tagStarts(tag, u"81")) {
             parseAuthor(*this, tag, d);
-        } else if (tag.startsWith(u'6')) {
+        } else if (tagStarts(tag, u"6")) {
             parseSubject(*this, tag, d);
         } else {
             OtherZones.append(line);

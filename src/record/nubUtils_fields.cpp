@@ -16,34 +16,37 @@ QString StripSubfieldCodes(const QString &text, QChar mark)
     if (!text.contains(mark))
         return rtl::Trim(text);
     // Scanned from the end so that a deletion depends only on what follows
-    // the mark after its own clean-up. The processed tail is kept reversed,
-    // in a buffer kept from call to call: only the result is allocated.
-    thread_local std::u16string tail;
-    tail.clear();
-    for (qsizetype i = text.size() - 1; i >= 0; --i) {
-        const char16_t c = text.at(i).unicode();
-        if (c != mark.unicode()) {
-            tail.push_back(c);
+    // the mark after its own clean-up. The processed tail is written from the
+    // end of a buffer kept from call to call: only the result is allocated.
+    thread_local std::u16string buffer;
+    const size_t size = size_t(text.size());
+    if (buffer.size() < size)
+        buffer.resize(size);
+    char16_t *const end = buffer.data() + size;
+    char16_t *tail = end; // the processed tail runs from here to end
+    const char16_t m = mark.unicode();
+    const auto *const begin = reinterpret_cast<const char16_t *>(text.utf16());
+    for (const char16_t *c = begin + size; c != begin;) {
+        const char16_t u = *--c;
+        if (u != m) {
+            *--tail = u;
             continue;
         }
-        const size_t after = tail.size(); // characters behind the mark
-        if (after >= 2 && tail[after - 2] == u' ')
-            tail.resize(after - 2); // mark, code, blank
+        const ptrdiff_t after = end - tail; // characters behind the mark
+        if (after >= 2 && tail[1] == u' ')
+            tail += 2; // mark, code, blank
         else if (after <= 1)
-            tail.clear(); // mark at the end, or mark and code at the end
+            tail = end; // mark at the end, or mark and code at the end
         // otherwise the mark alone goes
     }
-    // Trimmed as rtl::Trim trims: the tail's start is the text's end.
-    size_t first = 0;
-    size_t last = tail.size();
-    while (first < last && tail[first] <= 0x20)
+    // Trimmed as rtl::Trim trims.
+    const char16_t *first = tail;
+    const char16_t *last = end;
+    while (first < last && *first <= 0x20)
         ++first;
-    while (last > first && tail[last - 1] <= 0x20)
+    while (last > first && last[-1] <= 0x20)
         --last;
-    QString out(qsizetype(last - first), Qt::Uninitialized);
-    std::reverse_copy(tail.begin() + qsizetype(first), tail.begin() + qsizetype(last),
-                      reinterpret_cast<char16_t *>(out.data()));
-    return out;
+    return QString(reinterpret_cast<const QChar *>(first), last - first);
 }
 
 QString GetSubfield(const QString &line, const QString &code, qsizetype occurrence)

@@ -31,12 +31,12 @@ QString digitsOf(const QString &text)
 
 // Length of the leading part of `rest` whose first 1, 2, ... characters
 // compare ordinally at or below the thresholds, in turn; past them all,
-// `longest`.
-qsizetype rangeLength(const QString &rest, std::initializer_list<QString> thresholds,
+// `longest`. Compared in place: every ISBN of a result list comes here.
+qsizetype rangeLength(QStringView rest, std::initializer_list<QStringView> thresholds,
                       qsizetype longest)
 {
-    for (const QString &threshold : thresholds)
-        if (rtl::CompareStr(rtl::Copy(rest, 1, threshold.size()), threshold) <= 0)
+    for (const QStringView threshold : thresholds)
+        if (rest.left(threshold.size()).compare(threshold, Qt::CaseSensitive) <= 0)
             return threshold.size();
     return longest;
 }
@@ -51,7 +51,7 @@ qsizetype groupLength(const QString &prefix, const QString &rest)
         if (rest.startsWith(u'8'))
             return 1;
     }
-    return rangeLength(rest, {u"7"_s, u"94"_s, u"993"_s, u"9989"_s}, 5);
+    return rangeLength(rest, {u"7", u"94", u"993", u"9989"}, 5);
 }
 
 } // namespace
@@ -141,8 +141,8 @@ QString HyphenateISBN(const QString &text)
     rest = rtl::CopyFrom(rest, group + 1);
 
     const qsizetype publisher =
-        d90 ? rangeLength(rest, {u"19"_s, u"599"_s, u"6999"_s, u"79999"_s, u"899999"_s}, 7)
-            : rangeLength(rest, {u"19"_s, u"699"_s, u"8499"_s, u"89999"_s, u"949999"_s}, 7);
+        d90 ? rangeLength(rest, {u"19", u"599", u"6999", u"79999", u"899999"}, 7)
+            : rangeLength(rest, {u"19", u"699", u"8499", u"89999", u"949999"}, 7);
     out += rtl::Copy(rest, 1, publisher) + u"-"_s;
     rest = rtl::CopyFrom(rest, publisher + 1);
 

@@ -6,6 +6,7 @@
 #include "platform/RtlText.h"
 
 #include <algorithm>
+#include <array>
 #include <utility>
 
 using namespace Qt::StringLiterals;
@@ -114,60 +115,139 @@ QString FoldAccents(const QString &text)
         0,    u'U', u'U', u'U', u'U', u'Y',             // F8-FD (ø)
     };
     // One pass: the umlauts are written out and "°" becomes "O" before the
-    // other letters are folded and everything is upper-cased.
-    QString out;
-    out.reserve(text.size() + 8);
+    // other letters are folded and everything is upper-cased. Written in
+    // place: a character gives at most two.
+    QString out(2 * text.size(), Qt::Uninitialized);
+    QChar *w = out.data();
     for (const QChar c : text) {
         const char16_t u = c.unicode();
         switch (u) {
         case u'°':
-            out += u'O';
+            *w++ = u'O';
             continue;
         case u'ä':
         case u'Ä':
-            out += u"AE";
+            *w++ = u'A';
+            *w++ = u'E';
             continue;
         case u'ö':
         case u'Ö':
-            out += u"OE";
+            *w++ = u'O';
+            *w++ = u'E';
             continue;
         case u'ü':
         case u'Ü':
-            out += u"UE";
+            *w++ = u'U';
+            *w++ = u'E';
             continue;
         default:
             break;
         }
         if (u >= 0xC0 && u <= 0xFD && folded[u - 0xC0] != 0)
-            out += QChar(folded[u - 0xC0]);
+            *w++ = QChar(folded[u - 0xC0]);
         else
-            out += rtl::UpperCaseChar(c);
+            *w++ = rtl::UpperCaseChar(c);
     }
+    out.truncate(w - out.data());
     return out;
 }
+
+namespace {
+
+enum class Blanking { Keep, Blank, Drop };
+
+// The text with each character that `kind` blanks made a blank and each that
+// it drops left out, runs of blanks made one, trimmed: one pass.
+template <class Kind>
+QString blanked(QStringView text, Kind kind)
+{
+    QString out(text.size(), Qt::Uninitialized);
+    char16_t *const start = reinterpret_cast<char16_t *>(out.data());
+    char16_t *w = start;
+    // Leading blanks go: the trim would take them.
+    bool afterBlank = true;
+    for (const QChar ch : text) {
+        char16_t c = ch.unicode();
+        switch (kind(c)) {
+        case Blanking::Drop:
+            continue;
+        case Blanking::Blank:
+            c = u' ';
+            break;
+        case Blanking::Keep:
+            break;
+        }
+        if (c == u' ') {
+            if (afterBlank)
+                continue;
+            afterBlank = true;
+        } else {
+            afterBlank = false;
+        }
+        *w++ = c;
+    }
+    out.truncate(w - start);
+    return rtl::Trim(out);
+}
+
+// The fixed set: punctuation that parts words becomes a blank, quotes and
+// marks go.
+Blanking fixedBlanking(char16_t c)
+{
+    switch (c) {
+    case u',':
+    case u'\'':
+    case u'-':
+    case u':':
+    case u']':
+    case u'[':
+    case u'$':
+    case u'.':
+    case u'(':
+    case u')':
+    case u'_':
+        return Blanking::Blank;
+    case u'"':
+    case u';':
+    case u'?':
+    case u'=':
+    case u'|':
+    case u'/':
+    case u'>':
+    case u'<':
+    case u'\u00BF':
+    case u'\u00BB':
+    case u'\u00AB':
+    case u'\u02B9':
+    case u'\u00A1':
+    case u'!':
+        return Blanking::Drop;
+    default:
+        return Blanking::Keep;
+    }
+}
+
+} // namespace
 
 QString NormalizeForComparison(const QString &text, const QString &characters)
 {
     if (text.isEmpty())
         return QString();
-    QString t = rtl::Contains(text, u"$"_s) ? StripSubfieldCodes(text) : text;
+    const QString stripped = text.contains(u'$') ? StripSubfieldCodes(text) : text;
+    QString t;
     if (!characters.isEmpty()) {
+        // The caller's characters become blanks; most are Latin-1.
+        std::array<bool, 256> latin1{};
         for (const QChar c : characters)
-            t.replace(c, u' ');
+            if (c.unicode() < latin1.size())
+                latin1[c.unicode()] = true;
+        t = blanked(stripped, [&](char16_t c) {
+            const bool blank = c < latin1.size() ? latin1[c] : characters.contains(QChar(c));
+            return blank ? Blanking::Blank : Blanking::Keep;
+        });
     } else {
-        for (const QChar c : u",'-:][$"_s)
-            t.replace(c, u' ');
-        t = rtl::StringReplace(t, u"  "_s, u" "_s);
-        for (const QChar c : u"\";"_s)
-            t.remove(c);
-        for (const QChar c : u".()"_s)
-            t.replace(c, u' ');
-        for (const QChar c : u"?=|/><¿»«\u02B9¡"_s)
-            t.remove(c);
-        t.replace(u'_', u' ');
-        t.remove(u'!');
+        t = blanked(stripped, fixedBlanking);
     }
-    t = rtl::Trim(collapseBlanks(t));
     const qsizetype bar = rtl::Pos(u"|"_s, t);
     if (bar > 0) {
         const qsizetype dot = rtl::Pos(u"."_s, t);

@@ -131,6 +131,17 @@ const QString &listTextOnce(const QStringList &lines)
     return text;
 }
 
+// Whether the text holds a double LF: its line ends are found by a vector
+// scan, faster than a search for the pair.
+bool hasDoubleLf(const QString &text)
+{
+    for (qsizetype at = text.indexOf(u'\n'); at >= 0 && at + 1 < text.size();
+         at = text.indexOf(u'\n', at + 1))
+        if (text.at(at + 1) == u'\n')
+            return true;
+    return false;
+}
+
 // The text in as little memory as it takes: an entry keeps it long.
 QString squeezed(QString text)
 {
@@ -221,7 +232,7 @@ void TZ3950::AddRecordToDisplayList(const QString &raw_record, const QString &JS
 void TZ3950::DisplayRecord(int Index, const QString &res, bool KeepOriginal, bool Transform)
 {
     Q_UNUSED(Transform);
-    const QString text = res.contains(u"\n\n"_s) ? rtl::StringReplace(res, u"\n\n"_s, kLf) : res;
+    const QString text = hasDoubleLf(res) ? rtl::StringReplace(res, u"\n\n"_s, kLf) : res;
     displayLines(Index, rtl::SplitListText(text), res.isEmpty(), KeepOriginal);
 }
 

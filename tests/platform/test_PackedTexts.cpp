@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+#include <vector>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -20,6 +23,11 @@ const Case kCases[] = {
     {"every length of UTF-8", u"a\u00E9\u4E2D\U00010348\u07FF\u0800\uFFFF"_s},
     {"a lone high surrogate", u"a"_s + QChar(0xD800) + u"b"_s},
     {"a lone low surrogate", QString(QChar(0xDC00))},
+    // ASCII is read four characters at a time: other characters and a lone
+    // surrogate at every place in and after such a run.
+    {"ASCII runs around other letters", u"abcdéefgh中ijklm𝄞no"_s},
+    {"a lone high surrogate last, after ASCII", u"abcdefgh"_s + QChar(0xD83D)},
+    {"a lone low surrogate inside an ASCII run", u"abc"_s + QChar(0xDC00) + u"defgh"_s},
     {"a NUL inside", u"a"_s + QChar(0) + u"b"_s},
     // Its length needs a head of more than one byte.
     {"a long text", QString(70000, u'x')},
@@ -86,4 +94,48 @@ TEST(PackedTexts, LatinTextTakesOneByteACharacter)
     texts.assign({QString(1000, u'x'), u"é", QString()});
     // 1000 bytes and a two-byte head, two bytes and a head, an empty head.
     EXPECT_EQ(texts.byteSize(), 1000 + 2 + 2 + 1 + 1);
+}
+
+// Entries are made on the search threads and freed on the window's thread,
+// long after their threads ended; a list holds more of them than one slab of
+// blocks takes.
+TEST(PackedTexts, BlocksMadeOnEndedThreadsStayIntactAndCanBeReplacedAndFreed)
+{
+    constexpr int kThreads = 4;
+    constexpr int kEach = 3000;
+    const auto textOf = [](int thread, int n) {
+        return u"thread %1 entry %2 Zürich "_s.arg(thread).arg(n) +
+               QString(400, QChar(u'a' + n % 26));
+    };
+    std::vector<std::vector<Three>> made(kThreads);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&, t] {
+            for (int n = 0; n < kEach; ++n) {
+                Three texts;
+                const QString text = textOf(t, n);
+                texts.assign({text, QString(), u"end"});
+                made[size_t(t)].push_back(std::move(texts));
+            }
+        });
+    for (std::thread &thread : threads)
+        thread.join();
+
+    for (int t = 0; t < kThreads; ++t) {
+        std::vector<Three> &entries = made[size_t(t)];
+        for (int n = 0; n < kEach; ++n) {
+            Three &texts = entries[size_t(n)];
+            ASSERT_EQ(texts.at(0), textOf(t, n));
+            ASSERT_EQ(texts.at(2), u"end"_s);
+            // Every other entry is edited here, the others freed.
+            if (n % 2 == 0)
+                texts.set(1, u"edited"_s);
+            else
+                texts = Three();
+        }
+        for (int n = 0; n < kEach; n += 2) {
+            ASSERT_EQ(entries[size_t(n)].at(0), textOf(t, n));
+            ASSERT_EQ(entries[size_t(n)].at(1), u"edited"_s);
+        }
+    }
 }
