@@ -562,6 +562,9 @@ public:
     // "Importer une notice virtua": the client saves its record, which is
     // imported and merged with the results.
     void Importerunenoticevirtua1Click();
+    // The first-use window, modal; then the client's window titles and the
+    // site into the user's settings. Returns false.
+    bool CheckVirtuaWndName();
     // The per-user record file: the configuration folder + the record
     // object's FileName.
     QString VirtuaRecordFile() const;

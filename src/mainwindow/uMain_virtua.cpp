@@ -3,6 +3,7 @@
 // to F10), the import of the record open in it, and MARCXML posted to an
 // Invenio or Alma service.
 
+#include "dialogs/uCheckVirtuaWndName.h"
 #include "dialogs/uConfig.h"
 #include "dialogs/uImportDlg.h"
 #include "dialogs/uVericat.h"
@@ -414,4 +415,53 @@ void TfMain::PostToAlma()
         ShowMessage(errorText(why));
     record.MemoX->setPlainText(answer);
     LoadBrowser(true);
+}
+
+// ---------------------------------------------------------------------------
+// First use
+
+bool TfMain::CheckVirtuaWndName()
+{
+    TfCheckVirtuaWndName window(ForDialogs(), this);
+    QApplication::processEvents();
+    TVikNotice &notice = *Z3950->Notice;
+    // The client and the validator live in the Wine prefix's program folder.
+    const QString programFiles = wine::UnixPath(u"C:\\Program Files\\"_s);
+    QString virtua = QDir(programFiles).filePath(u"VTLS"_s);
+    if (!QFileInfo(virtua).isDir())
+        virtua = notice.VirtuaDirectory;
+    if (!virtua.isEmpty() && QFileInfo(virtua).isDir()) {
+        window.Dir = virtua;
+        window.ui.eDir->setText(virtua);
+        window.ui.eDirVericat->setText(QDir(virtua).filePath(u"catalog/validate/"_s));
+    }
+    const QString vericat = QDir(programFiles).filePath(u"vericat"_s);
+    window.ui.eVericat->setText(QFileInfo(vericat).isDir() ? vericat + u'/'
+                                                           : Z3950->VericatDirectory);
+    window.exec();
+    IsVirtuaPresent = true;
+
+    const int language = rtl::Contains(notice.VirtuaLanguage, u"French"_s)    ? 1
+                         : rtl::Contains(notice.VirtuaLanguage, u"English"_s) ? 2
+                                                                              : 3;
+    const QString titlePart = language == 1 ? u"Editeur MARC"_s : u"MARC Editor"_s;
+    notice.VirtuaEditionWndName = TfConfig::VirtuaEditionWndNameFor(language);
+    if (!notice.VirtuaWndName.contains(titlePart))
+        notice.VirtuaWndName = titlePart + notice.VirtuaWndName;
+    if (Z3950->SiteCode.isEmpty() && Z3950->SiteName.isEmpty())
+        Z3950->SiteName = u"OVRA"_s;
+    TRegistry reg;
+    try {
+        if (reg.OpenKey(QString::fromUtf16(TZ3950::UserSettingsKey), true)) {
+            reg.WriteString(u"VirtuaWndName"_s, notice.VirtuaWndName);
+            reg.WriteString(u"VirtuaEditionWndName"_s, notice.VirtuaEditionWndName);
+            reg.WriteString(u"VirtuaDirectory"_s, notice.VirtuaDirectory);
+            reg.WriteString(u"VericatFilesDirectory"_s, Z3950->VericatFilesDirectory);
+            reg.WriteString(u"SiteCode"_s, Z3950->SiteCode);
+            reg.WriteString(u"SiteName"_s, Z3950->SiteName);
+        }
+    } catch (const ERegistryException &e) {
+        ShowMessage(e.message());
+    }
+    return false;
 }

@@ -5,6 +5,7 @@
 #include "GuiTestSupport.h"
 
 #include "dialogs/uBrowse.h"
+#include "dialogs/uCheckVirtuaWndName.h"
 #include "dialogs/uConfig.h"
 #include "dialogs/uDoubling.h"
 #include "dialogs/uExportBy.h"
@@ -189,6 +190,7 @@ TEST(TranslationFile, EveryRowOfTheShippedFileNamesAControlOfItsWindow)
     TfPrintWord word(fMain->ForDialogs());
     TfExportDLG exporter(fMain->ForDialogs());
     TFFopMsg fop;
+    TfCheckVirtuaWndName firstUse(fMain->ForDialogs());
     const QHash<QString, QWidget *> windows{{u"TfMain"_s, fMain},
                                             {u"TfWaitForResults"_s, fWaitForResults},
                                             {u"TfFilter"_s, fFilter},
@@ -208,6 +210,7 @@ TEST(TranslationFile, EveryRowOfTheShippedFileNamesAControlOfItsWindow)
                                             {u"TfPrintWord"_s, &word},
                                             {u"TfExportDLG"_s, &exporter},
                                             {u"TFFopMsg"_s, &fop},
+                                            {u"TfCheckVirtuaWndName"_s, &firstUse},
                                             {u"TfConfig"_s, fConfig}};
     for (const auto &row : table) {
         ASSERT_TRUE(windows.contains(row.window)) << row.window.toStdString();

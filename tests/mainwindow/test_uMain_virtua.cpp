@@ -75,6 +75,10 @@ protected:
     void SetUp() override
     {
         MainWindowTest::SetUp();
+        // The first showing's steps empty the record and turn the pages:
+        // they end first.
+        main->show();
+        ASSERT_TRUE(testsupport::waitUntil([this] { return main->StartupDone(); }));
         TLanguageDispatcher::Instance().LoadFromFile(sourcePath(u"resources/halvik.sib"_s));
         QString why;
         ASSERT_TRUE(server.start(&why)) << why.toStdString();
@@ -87,7 +91,6 @@ protected:
         main->ui.PControl->setCurrentWidget(main->RecordPage);
         record().LLeader->setText(kLeader);
         record().MemoX->setPlainText(kFields.join(u'\n'));
-        main->show();
     }
     void TearDown() override
     {

@@ -17,7 +17,7 @@
 #include "search/uZ3950compo.h"
 #include "support/StandInClient.h"
 #include "support/TestSupport.h"
-#include "support/X11TestDisplay.h"
+#include "support/X11DriverTest.h"
 
 #include <QApplication>
 #include <QDir>
@@ -37,16 +37,6 @@ namespace {
 
 const QString kNotInFront =
     u"The Virtua window is no longer in front: nothing more was sent to it"_s;
-
-// The key events and pastes a client received.
-QStringList keyLines(StandInClient &client)
-{
-    QStringList keys;
-    for (const QString &line : client.texts())
-        if (line.contains(u" down "_s) || line.contains(u" up "_s) || line.contains(u" paste"_s))
-            keys.append(line);
-    return keys;
-}
 
 // An ISO 2709 record written by yaz-marcdump from MARCXML.
 QByteArray isoRecord(const QString &controlNumber, const QString &title)
@@ -86,16 +76,14 @@ private:
 
 } // namespace
 
-class VirtuaClient : public ::testing::Test
+class VirtuaClient : public testsupport::X11DriverTest
 {
 protected:
     void SetUp() override
     {
-        HALVIK_REQUIRE_X11();
-        QString error;
-        m_driver = CreateX11WindowDriver(&error);
-        ASSERT_TRUE(m_driver) << error.toStdString();
-        m_previous = SetWindowDriver(m_driver.get());
+        X11DriverTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         TLanguageDispatcher::Instance().LoadFromFile(QStringLiteral(HALVIK_SOURCE_DIR) +
                                                      u"/resources/halvik.sib"_s);
         halvik::CreateForms();
@@ -115,22 +103,16 @@ protected:
     }
     void TearDown() override
     {
-        if (!m_driver)
-            return;
-        halvik::DestroyForms();
-        SetWindowDriver(m_previous);
+        if (main)
+            halvik::DestroyForms();
+        X11DriverTest::TearDown();
     }
 
     Ui::TRecordPage &record() { return main->RecordPage->ui; }
-    WindowDriver &driver() { return *m_driver; }
 
     TfMain *main = nullptr;
     TZ3950 *z = nullptr;
     RecordingMessageSink messages;
-
-private:
-    std::unique_ptr<WindowDriver> m_driver;
-    WindowDriver *m_previous = nullptr;
 };
 
 TEST_F(VirtuaClient, TheRecordFileGoesToTheClientWithTheLeaderOfTheCombos)
@@ -179,7 +161,7 @@ TEST_F(VirtuaClient, NoKeyGoesWhenTheFileCannotBeWrittenOrNoSiteIsSet)
     EXPECT_TRUE(messages.messages().first().startsWith(u"Erreur: "_s))
         << messages.messages().first().toStdString();
     client.settle(600);
-    EXPECT_TRUE(keyLines(client).isEmpty()) << keyLines(client).join(u'\n').toStdString();
+    EXPECT_TRUE(client.keyTexts().isEmpty()) << client.keyTexts().join(u'\n').toStdString();
 
     z->CfgFilePath = program::Folder() + u'/';
     fConfig->ui.cAuthoritySite->clear();
@@ -188,7 +170,7 @@ TEST_F(VirtuaClient, NoKeyGoesWhenTheFileCannotBeWrittenOrNoSiteIsSet)
     ASSERT_EQ(boxes.texts.size(), 1);
     EXPECT_TRUE(boxes.texts.first().contains(u"Veuillez renseigner le site cible"_s));
     client.settle(600);
-    EXPECT_TRUE(keyLines(client).isEmpty()) << keyLines(client).join(u'\n').toStdString();
+    EXPECT_TRUE(client.keyTexts().isEmpty()) << client.keyTexts().join(u'\n').toStdString();
     EXPECT_FALSE(QFile::exists(main->VirtuaRecordFile()));
 }
 
@@ -208,7 +190,7 @@ TEST_F(VirtuaClient, FunctionKeysTypeTheirFieldIntoTheEditor)
     const QStringList keys = client.textsUntil(0, u"editor paste $a Paris"_s);
     // The modifiers' releases may reach the dialog already: they are left out.
     QStringList sent;
-    for (const QString &line : keyLines(client))
+    for (const QString &line : client.keyTexts())
         if (!line.contains(u"Shift_L"_s) && !line.contains(u"Control_L"_s))
             sent.append(line);
     EXPECT_EQ(sent,

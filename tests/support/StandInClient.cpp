@@ -84,6 +84,15 @@ QStringList StandInClient::texts()
     return t;
 }
 
+QStringList StandInClient::keyTexts()
+{
+    QStringList keys;
+    for (const QString &line : texts())
+        if (line.contains(u" down "_s) || line.contains(u" up "_s) || line.contains(u" paste"_s))
+            keys.append(line);
+    return keys;
+}
+
 bool StandInClient::waitForLine(const QString &text, qsizetype from, int timeoutMs)
 {
     QElapsedTimer clock;

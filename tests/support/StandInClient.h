@@ -32,6 +32,8 @@ public:
     QList<Line> lines();
     // The texts of lines().
     QStringList texts();
+    // The key events and pastes among them.
+    QStringList keyTexts();
     // Waits, the event loop running, until a line from index `from` on
     // equals `text`; false after the time-out.
     bool waitForLine(const QString &text, qsizetype from = 0, int timeoutMs = 5000);

@@ -24,16 +24,6 @@ using X11Bridge = testsupport::X11DriverTest;
 const QString kNotInFront =
     u"The Virtua window is no longer in front: nothing more was sent to it"_s;
 
-// The key events and pastes a client received.
-QStringList keyLines(StandInClient &client)
-{
-    QStringList keys;
-    for (const QString &line : client.texts())
-        if (line.contains(u" down "_s) || line.contains(u" up "_s) || line.contains(u" paste"_s))
-            keys.append(line);
-    return keys;
-}
-
 qint64 timeOf(StandInClient &client, const QString &text)
 {
     for (const StandInClient::Line &line : client.lines())
@@ -117,7 +107,7 @@ TEST_F(X11Bridge, NothingIsTypedWithoutTheClientOrItsSequence)
         other.settle();
         EXPECT_EQ(messages.messages(),
                   (QStringList{u"Virtua window not found"_s, u"Virtua window not found"_s}));
-        EXPECT_EQ(keyLines(other), QStringList());
+        EXPECT_EQ(other.keyTexts(), QStringList());
     }
     // The client without sequences.
     {
@@ -134,7 +124,7 @@ TEST_F(X11Bridge, NothingIsTypedWithoutTheClientOrItsSequence)
         EXPECT_EQ(messages.messages(),
                   (QStringList{u"Virtua grid opening sequence not defined"_s,
                                u"Virtua grid importing sequence not defined"_s}));
-        EXPECT_EQ(keyLines(client), QStringList());
+        EXPECT_EQ(client.keyTexts(), QStringList());
     }
 }
 
@@ -164,6 +154,6 @@ TEST_F(X11Bridge, NothingIsTypedWhileAnotherWindowIsActive)
     EXPECT_FALSE(z.ReadFromVirtua());
     client.settle();
     EXPECT_EQ(messages.messages(), (QStringList{kNotInFront, kNotInFront}));
-    EXPECT_EQ(keyLines(client), QStringList());
-    EXPECT_EQ(keyLines(blocker), QStringList());
+    EXPECT_EQ(client.keyTexts(), QStringList());
+    EXPECT_EQ(blocker.keyTexts(), QStringList());
 }
