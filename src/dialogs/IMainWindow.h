@@ -109,4 +109,15 @@ public:
     // --- what the export needs ---
     // The record page's XML pane shows the text (the last FOP command).
     virtual void ShowInXmlPane(const QString &text) = 0;
+
+    // --- what the merge and the feeding into the client need ---
+    // The record page's MARC text (MemoX).
+    virtual QString RecordText() const = 0;
+    // The record the last merge fetched has a 040 that names the main
+    // search's site: the client's 040 needs no update.
+    virtual bool Code040Exists() const = 0;
+    virtual void SetCode040Exists(bool on) = 0;
+    // A record of these lines under this leader into the basket, whose menu
+    // and count follow.
+    virtual void AddToBasket(const QStringList &lines, const QString &leader) = 0;
 };

@@ -169,6 +169,16 @@ public:
     {
         return m_main.LoadJsonFromFile(fileName);
     }
+    QString RecordText() const override { return m_main.RecordPage->ui.MemoX->toPlainText(); }
+    bool Code040Exists() const override { return m_main.Code040Exists; }
+    void SetCode040Exists(bool on) override { m_main.Code040Exists = on; }
+    void AddToBasket(const QStringList &lines, const QString &leader) override
+    {
+        auto entry = std::make_unique<TRecord>();
+        entry->setMARC(lines.join(u"\r\n"_s));
+        entry->setLeader(leader);
+        m_main.AddToCaddy(std::move(entry));
+    }
 
 private:
     TfMain &m_main;

@@ -106,6 +106,9 @@ public:
     QString SummaryZone;
     QString CDTitlesZone;
     bool IsVirtuaPresent = true;
+    // The record the last merge fetched has a 040 naming the main search's
+    // site (the feeding then leaves the client's 040 alone).
+    bool Code040Exists = false;
     bool administrator = false;
     // The command line's unattended-export switches.
     bool forAutoExport = false;
@@ -173,6 +176,9 @@ public:
     // "Ajouter au panier": a copy of the focused node's entry, keyed under
     // the current order, joins the basket.
     void aAddToCaddyExecute();
+    // An entry joins the basket: numbered after the others, keyed as the
+    // main list's entries are; the basket's actions and count follow.
+    void AddToCaddy(std::unique_ptr<TRecord> entry);
     // "Sélectionner le panier": the results are replaced by entries made from
     // the basket's copies; the basket stays as it is.
     void aDisplayCaddyExecute();
@@ -547,6 +553,8 @@ public:
     // ExeName names (the client, "INVENIO" or "ALMA"); nothing without an
     // authority-check site.
     void aVirtuaExecute(QObject *Sender = nullptr);
+    // "F&usion...": the merge window, modal.
+    void aFusionExecute();
     // The REST endpoints and key of the local site's profile into SRU (not
     // for the client).
     void LoadUrls();

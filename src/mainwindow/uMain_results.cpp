@@ -180,12 +180,17 @@ void TfMain::aAddToCaddyExecute()
     }
     auto copy = std::make_unique<TRecord>();
     copy->Assign(*entry);
-    copy->Index = Z_CADDY->RecordList.Count() + 1;
+    AddToCaddy(std::move(copy));
+}
+
+void TfMain::AddToCaddy(std::unique_ptr<TRecord> entry)
+{
+    entry->Index = Z_CADDY->RecordList.Count() + 1;
     // The key is made as the main list's are, from the record's own fields.
-    Z3950->LoadEntryRecord(*copy);
-    Z3950->SetSort(*copy);
-    const QString key = copy->Sort();
-    Z_CADDY->RecordList.AddObject(key, std::move(copy));
+    Z3950->LoadEntryRecord(*entry);
+    Z3950->SetSort(*entry);
+    const QString key = entry->Sort();
+    Z_CADDY->RecordList.AddObject(key, std::move(entry));
     ui.aDisplayCaddy->setEnabled(true);
     ui.aEmptyCaddy->setEnabled(true);
     ShowCaddyCount();

@@ -39,30 +39,8 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QString kEditorClass = u"TeditorWindow"_s;
-const QString kMainClass = u"TVirtuaMainForm"_s;
-
 // How long the client may take to open or close its add-field dialog.
 constexpr int kDialogTimeoutMs = 3000;
-
-// Waits, the event loop running, until a window of the client other than
-// `client` is the active one (opened), or `client` itself is again (not
-// opened); false after the time-out. Keys sent before would go to the window
-// that had the focus when they were sent.
-bool waitForDialog(WindowDriver &driver, WindowHandle client, bool opened)
-{
-    QElapsedTimer clock;
-    clock.start();
-    for (;;) {
-        const WindowHandle active = driver.activeWindow();
-        const bool dialog = active != 0 && active != client && driver.sameProgram(active, client);
-        if (opened ? dialog : active == client)
-            return true;
-        if (clock.elapsed() > kDialogTimeoutMs)
-            return false;
-        driver.pause(20);
-    }
-}
 
 // IDS_68 ("Error:") and the reason.
 QString errorText(const QString &why)
@@ -209,11 +187,7 @@ void TfMain::CopyToVirtua()
 bool TfMain::GetWndVirtua()
 {
     WindowDriver &driver = CurrentWindowDriver();
-    // Under Wine a window's class is the program's file name: its title is
-    // looked for next.
-    WindowHandle main = driver.findWindow(kMainClass, {});
-    if (main == 0 && !Z3950->Notice->VirtuaWndName.isEmpty())
-        main = driver.findWindow({}, Z3950->Notice->VirtuaWndName);
+    const WindowHandle main = TVirtuaHandOver::FindMain(driver, Z3950->Notice->VirtuaWndName);
     driver.pause(200);
     if (main == 0) {
         ShowMessage(MainText(u"IDS_45"_s));
@@ -231,9 +205,7 @@ bool TfMain::DoCopy(const QString &Line, const QString &WndName)
     WindowDriver &driver = CurrentWindowDriver();
     const TVikNotice &notice = *Z3950->Notice;
     const auto findEditor = [&driver](const QString &title) {
-        WindowHandle editor = driver.findWindow(kEditorClass, {});
-        if (editor == 0 && !title.isEmpty())
-            editor = driver.findWindow({}, title);
+        const WindowHandle editor = TVirtuaHandOver::FindEditor(driver, title);
         driver.pause(200);
         return editor;
     };
@@ -274,7 +246,7 @@ bool TfMain::NewField(const QString &Tag, QChar I1, bool NoWait, QChar I2)
     const QString failure = MainText(u"IDS_45"_s);
     if (!handOver.chord({vk::Control, vk::Shift}, 'A', failure))
         return false;
-    if (!waitForDialog(driver, client, true)) {
+    if (!handOver.waitForDialog(true, kDialogTimeoutMs)) {
         ShowMessage(MainText(u"IDS_4303"_s));
         return false;
     }
@@ -295,7 +267,7 @@ bool TfMain::NewField(const QString &Tag, QChar I1, bool NoWait, QChar I2)
         driver.processEvents();
         driver.pause(100);
         // What follows goes to the field the dialog added.
-        if (!waitForDialog(driver, client, false)) {
+        if (!handOver.waitForDialog(false, kDialogTimeoutMs)) {
             ShowMessage(MainText(u"IDS_4303"_s));
             return false;
         }

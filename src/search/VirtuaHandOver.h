@@ -25,6 +25,12 @@ public:
     // its digit key, a blank the space bar; nullopt for anything else.
     static std::optional<quint16> KeyOf(QChar c);
 
+    // The client's main window and its MARC editor: by their class, else
+    // by the title given (under Wine a window's class is the program's file
+    // name). 0 when not found.
+    static WindowHandle FindMain(WindowDriver &driver, const QString &title);
+    static WindowHandle FindEditor(WindowDriver &driver, const QString &title);
+
     // True when a window of the client is active; otherwise says so.
     bool clientInFront();
     // Sends one key (or one batch) through send, when the client is in
@@ -41,6 +47,11 @@ public:
     // Ctrl+V of the clipboard's text, which must be one line.
     bool paste(const QString &failure);
     bool enter(const QString &failure);
+    // Waits, the event loop running, until a window of the client other
+    // than the one given is the active one (opened: a dialog of the client),
+    // or that window itself is again (not opened); false after the time-out.
+    // Keys sent before would go to the window that had the focus.
+    bool waitForDialog(bool opened, int timeoutMs);
 
 private:
     WindowDriver &m_driver;

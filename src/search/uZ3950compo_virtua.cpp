@@ -10,6 +10,8 @@
 #include "platform/Registry.h"
 #include "platform/RtlText.h"
 
+#include <QElapsedTimer>
+
 #include <optional>
 
 using namespace Qt::StringLiterals;
@@ -52,6 +54,34 @@ std::optional<quint16> TVirtuaHandOver::KeyOf(QChar c)
     if (u == u' ')
         return vk::Space;
     return std::nullopt;
+}
+
+WindowHandle TVirtuaHandOver::FindMain(WindowDriver &driver, const QString &title)
+{
+    const WindowHandle main = driver.findWindow(kMainClass, {});
+    return main != 0 || title.isEmpty() ? main : driver.findWindow({}, title);
+}
+
+WindowHandle TVirtuaHandOver::FindEditor(WindowDriver &driver, const QString &title)
+{
+    const WindowHandle editor = driver.findWindow(kEditorClass, {});
+    return editor != 0 || title.isEmpty() ? editor : driver.findWindow({}, title);
+}
+
+bool TVirtuaHandOver::waitForDialog(bool opened, int timeoutMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    for (;;) {
+        const WindowHandle active = m_driver.activeWindow();
+        const bool dialog =
+            active != 0 && active != m_client && m_driver.sameProgram(active, m_client);
+        if (opened ? dialog : active == m_client)
+            return true;
+        if (clock.elapsed() > timeoutMs)
+            return false;
+        m_driver.pause(20);
+    }
 }
 
 bool TVirtuaHandOver::type(QChar c, const QString &failure)

@@ -42,6 +42,13 @@ public:
     QString SearchTerm(int line) const override { return terms.at(line - 1); }
     bool WordAsMarcTable() const override { return wordAsMarcTable; }
     void ShowInXmlPane(const QString &text) override { xmlPane = text; }
+    QString RecordText() const override { return recordText; }
+    bool Code040Exists() const override { return code040Exists; }
+    void SetCode040Exists(bool on) override { code040Exists = on; }
+    void AddToBasket(const QStringList &lines, const QString &leader) override
+    {
+        basket.append({lines, leader});
+    }
     void HandOverImport() override { ++handOvers; }
     void SetNoDisplay(bool on) override { noDisplay = on; }
     void SetSiteBox(const QString &site) override { siteBox = site; }
@@ -92,6 +99,14 @@ public:
     int duplicatesRemoved = 0;
     int firstResultShown = 0;
     QStringList jsonFiles;
+    QString recordText;
+    bool code040Exists = false;
+    struct BasketRecord
+    {
+        QStringList lines;
+        QString leader;
+    };
+    QList<BasketRecord> basket;
 };
 
 } // namespace testsupport
