@@ -5,6 +5,7 @@
 
 #include "dialogs/uCheckVirtuaWndName.h"
 #include "dialogs/uConfig.h"
+#include "dialogs/uFusion.h"
 #include "dialogs/uImportDlg.h"
 #include "dialogs/uVericat.h"
 #include "gui/LanguageDispatcher.h"
@@ -57,6 +58,7 @@ void TfMain::SetUpVirtua()
         button->setObjectName(u"bVirtua"_s);
     connect(ui.Importerunenoticevirtua1, &QAction::triggered, this,
             &TfMain::Importerunenoticevirtua1Click);
+    connect(ui.aFusion, &QAction::triggered, this, &TfMain::aFusionExecute);
     // The record text's own menu offers the copy too.
     QPlainTextEdit *memo = RecordPage->ui.MemoX;
     memo->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -117,6 +119,12 @@ void TfMain::aVirtuaExecute(QObject *Sender)
     } else if (exe == u"VIRTUA"_s) {
         CopyToVirtua();
     }
+}
+
+void TfMain::aFusionExecute()
+{
+    TfFusion window(ForDialogs(), this);
+    window.exec();
 }
 
 void TfMain::LoadUrls()

@@ -603,14 +603,14 @@ void TfMain::MemoXChange()
 {
     const bool empty = rtl::Trim(RecordPage->ui.MemoX->toPlainText()).isEmpty();
     if (empty) {
-        for (QAction *action : {ui.aSort, ui.aDoubling})
+        for (QAction *action : {ui.aSort, ui.aDoubling, ui.aFusion})
             action->setEnabled(false);
         SetStatusPanel(0, QString());
         return;
     }
     if (ui.PControl->currentWidget() == RecordPage &&
         !rtl::Trim(ResultPage->ui.MResultRec->toPlainText()).isEmpty())
-        for (QAction *action : {ui.aTransform, ui.aSort, ui.aDoubling})
+        for (QAction *action : {ui.aTransform, ui.aSort, ui.aDoubling, ui.aFusion})
             action->setEnabled(true);
 }
 
