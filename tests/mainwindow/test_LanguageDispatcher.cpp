@@ -13,6 +13,7 @@
 #include "dialogs/uFilter.h"
 #include "dialogs/uFilterRecord.h"
 #include "dialogs/uFopMsg.h"
+#include "dialogs/uFusion.h"
 #include "dialogs/uHLISO.h"
 #include "dialogs/uISBNCheck.h"
 #include "dialogs/uImportDlg.h"
@@ -21,6 +22,7 @@
 #include "dialogs/uPrintWord.h"
 #include "dialogs/uTransform.h"
 #include "dialogs/uVericat.h"
+#include "dialogs/uVirtuaFeed.h"
 #include "dialogs/uWait.h"
 #include "dialogs/uWaitForResults.h"
 #include "mainwindow/uAbout.h"
@@ -191,6 +193,8 @@ TEST(TranslationFile, EveryRowOfTheShippedFileNamesAControlOfItsWindow)
     TfExportDLG exporter(fMain->ForDialogs());
     TFFopMsg fop;
     TfCheckVirtuaWndName firstUse(fMain->ForDialogs());
+    TfFusion merge(fMain->ForDialogs());
+    TFVirtuaFeed feed(fMain->ForDialogs());
     const QHash<QString, QWidget *> windows{{u"TfMain"_s, fMain},
                                             {u"TfWaitForResults"_s, fWaitForResults},
                                             {u"TfFilter"_s, fFilter},
@@ -211,6 +215,8 @@ TEST(TranslationFile, EveryRowOfTheShippedFileNamesAControlOfItsWindow)
                                             {u"TfExportDLG"_s, &exporter},
                                             {u"TFFopMsg"_s, &fop},
                                             {u"TfCheckVirtuaWndName"_s, &firstUse},
+                                            {u"TfFusion"_s, &merge},
+                                            {u"TFVirtuaFeed"_s, &feed},
                                             {u"TfConfig"_s, fConfig}};
     for (const auto &row : table) {
         ASSERT_TRUE(windows.contains(row.window)) << row.window.toStdString();
