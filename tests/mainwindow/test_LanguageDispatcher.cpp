@@ -12,6 +12,7 @@
 #include "dialogs/uExportDLG.h"
 #include "dialogs/uFilter.h"
 #include "dialogs/uFilterRecord.h"
+#include "dialogs/uFindDLG.h"
 #include "dialogs/uFopMsg.h"
 #include "dialogs/uFusion.h"
 #include "dialogs/uHLISO.h"
@@ -217,6 +218,7 @@ TEST(TranslationFile, EveryRowOfTheShippedFileNamesAControlOfItsWindow)
                                             {u"TfCheckVirtuaWndName"_s, &firstUse},
                                             {u"TfFusion"_s, &merge},
                                             {u"TFVirtuaFeed"_s, &feed},
+                                            {u"TfFindDLG"_s, fMain->FindDLG},
                                             {u"TfConfig"_s, fConfig}};
     for (const auto &row : table) {
         ASSERT_TRUE(windows.contains(row.window)) << row.window.toStdString();
