@@ -268,6 +268,8 @@ TfMain::TfMain(QWidget *parent)
 
     SetUpSearch();
     SetUpRequestFiles();
+    SetUpSRUPage();
+    SetUpOAIPage();
     SetUpRecordPanels();
     SetUpResultActions();
     SetUpEnrichment();
