@@ -121,6 +121,21 @@ public:
     QString ExportFormat;
     // The unattended export wrote its output.
     bool AutoExportWritten = false;
+    // The exit statuses of an unattended run.
+    enum UnattendedStatus : int {
+        UnattendedWritten = 0, // the export was written
+        UnattendedExportFailed = 1,
+        UnattendedRequestUnreadable = 2, // the request file could not be read
+        UnattendedLaunchRefused = 3,     // no site ticked or no word
+        UnattendedAllSitesFailed = 4,    // no site could answer
+        UnattendedAlreadyRunning = 5,    // another instance runs
+    };
+    // After the command line: launches the search of the request loaded;
+    // the window closes at once when the request failed to load or the
+    // launch was refused.
+    void RunUnattended();
+    // What the unattended run ends with.
+    int UnattendedExitStatus() const;
     // The export dialog while it is open.
     TfExportDLG *fExportDLG = nullptr;
     // The arguments the program was started with (without the program).
@@ -483,7 +498,7 @@ public:
     void ReadRequestFile(const QString &FileName);
     // ReadRequestFile, its error shown as "Export error : " and the message
     // (the command line's "-src").
-    void LoadRequestFile(const QString &FileName);
+    bool LoadRequestFile(const QString &FileName);
     // The default request of Z3950, when it names an existing file, read
     // into the windows; false when there is none. Errors go to the caller.
     bool ReadDefaultSearchFile();
@@ -711,6 +726,10 @@ private:
     void SRUPageLeft();
     void SRUSearchDone(TRecordList &entries, const TSruProgress &p, const QString &error);
     TWebPageWorker *fWebPages = nullptr;
+    // Why the unattended run ended before its export (0: it did not).
+    int fUnattendedFailure = 0;
+    // Some site of the last search answered, with records or without.
+    bool SomeSiteAnswered() const;
     // Calls shown and hidden (either may be empty) when widget is shown or
     // hidden.
     void WatchShowHide(QWidget *widget, std::function<void()> shown, std::function<void()> hidden);

@@ -270,13 +270,15 @@ void TfMain::ReadRequestFile(const QString &FileName)
     SearchPage->EnableSaveRequest();
 }
 
-void TfMain::LoadRequestFile(const QString &FileName)
+bool TfMain::LoadRequestFile(const QString &FileName)
 {
     try {
         ReadRequestFile(FileName);
     } catch (const EMessageError &e) {
         ShowMessage(u"Export error : "_s + e.message());
+        return false;
     }
+    return true;
 }
 
 bool TfMain::ReadDefaultSearchFile()

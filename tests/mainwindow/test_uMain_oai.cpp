@@ -12,6 +12,7 @@
 #include "platform/ProgramFolder.h"
 #include "search/WebPageWorker.h"
 #include "support/HttpTestServer.h"
+#include "support/OaiRepository.h"
 
 #include <QFileDialog>
 #include <QTimer>
@@ -27,24 +28,6 @@ using namespace testsupport;
 using namespace searchtest;
 
 namespace {
-
-QByteArray packet(const QStringList &ids, const QString &tokenElement)
-{
-    QString records;
-    for (const QString &id : ids)
-        records += u"<record><header><identifier>oai:x:"_s + id +
-                   u"</identifier></header><metadata><record "
-                   u"xmlns=\"http://www.loc.gov/MARC21/slim\"><leader>00000nam a2200000 a "
-                   u"4500</leader><controlfield tag=\"001\">"_s +
-                   id +
-                   u"</controlfield><datafield tag=\"245\" ind1=\"1\" ind2=\"0\"><subfield "
-                   u"code=\"a\">Titre "_s +
-                   id + u"</subfield></datafield></record></metadata></record>"_s;
-    return (u"<?xml version=\"1.0\" encoding=\"UTF-8\"?><OAI-PMH "
-            u"xmlns=\"http://www.openarchives.org/OAI/2.0/\"><ListRecords>"_s +
-            records + tokenElement + u"</ListRecords></OAI-PMH>"_s)
-        .toUtf8();
-}
 
 QString tokenOf(const HttpRequest &r)
 {
@@ -160,11 +143,12 @@ TEST_F(OaiPage, ThreePacketsGiveAllRecords)
     s_answer = [](const HttpRequest &r) {
         const QString token = tokenOf(r);
         if (token.isEmpty())
-            return HttpReply::text(
-                packet({u"r1"_s, u"r2"_s}, u"<resumptionToken>a&amp;b+c/d=</resumptionToken>"_s));
+            return HttpReply::text(oaiPacket({u"r1"_s, u"r2"_s},
+                                             u"<resumptionToken>a&amp;b+c/d=</resumptionToken>"_s));
         if (token == u"a&b+c/d="_s)
-            return HttpReply::text(packet({u"r3"_s}, u"<resumptionToken>x_2</resumptionToken>"_s));
-        return HttpReply::text(packet({u"r4"_s}, u"<resumptionToken/>"_s));
+            return HttpReply::text(
+                oaiPacket({u"r3"_s}, u"<resumptionToken>x_2</resumptionToken>"_s));
+        return HttpReply::text(oaiPacket({u"r4"_s}, u"<resumptionToken/>"_s));
     };
     int ticks = 0;
     QTimer timer;
@@ -188,7 +172,7 @@ TEST_F(OaiPage, ThreePacketsGiveAllRecords)
 TEST_F(OaiPage, AnEmptySetWithATokenSendsOnlyTheVerbAndTheToken)
 {
     s_answer = [](const HttpRequest &) {
-        return HttpReply::text(packet({u"t1"_s}, u"<resumptionToken></resumptionToken>"_s));
+        return HttpReply::text(oaiPacket({u"t1"_s}, u"<resumptionToken></resumptionToken>"_s));
     };
     Page().eSet->clear();
     Page().eresumptionToken->setText(u"kept"_s);
@@ -226,7 +210,7 @@ TEST_F(OaiPage, AFailureEndsTheHarvestWithItsMessageAndKeepsTheRecordsRead)
                                        "<error code=\"badArgument\">Unknown set</error></OAI-PMH>");
             if (tokenOf(r).isEmpty())
                 return HttpReply::text(
-                    packet({u"f1"_s}, u"<resumptionToken>t</resumptionToken>"_s));
+                    oaiPacket({u"f1"_s}, u"<resumptionToken>t</resumptionToken>"_s));
             return c.second;
         };
         Page().eresumptionToken->clear();
@@ -246,8 +230,8 @@ TEST_F(OaiPage, StopDuringASlowPacketEndsAfterItWithTheRecordsKept)
         if (n == 2)
             std::this_thread::sleep_for(std::chrono::milliseconds(700));
         return HttpReply::text(
-            packet({u"s"_s + QString::number(n)},
-                   u"<resumptionToken>n"_s + QString::number(n) + u"</resumptionToken>"_s));
+            oaiPacket({u"s"_s + QString::number(n)},
+                      u"<resumptionToken>n"_s + QString::number(n) + u"</resumptionToken>"_s));
     };
     int ticks = 0;
     QTimer timer;

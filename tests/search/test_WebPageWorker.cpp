@@ -7,6 +7,7 @@
 
 #include "support/CatalogueServers.h"
 #include "support/HttpTestServer.h"
+#include "support/OaiRepository.h"
 #include "support/TestSupport.h"
 
 #include <QCoreApplication>
@@ -23,29 +24,6 @@ using namespace Qt::StringLiterals;
 using namespace testsupport;
 
 namespace {
-
-QByteArray packet(const QStringList &ids, const QString &tokenElement)
-{
-    QString records;
-    for (const QString &id : ids)
-        records += u"<record><header><identifier>"_s + id +
-                   u"</identifier></header><metadata><marc:record "
-                   u"xmlns:marc=\"http://www.loc.gov/MARC21/slim\"><marc:controlfield "
-                   u"tag=\"001\">"_s +
-                   id + u"</marc:controlfield></marc:record></metadata></record>"_s;
-    return (u"<?xml version=\"1.0\" encoding=\"UTF-8\"?><OAI-PMH "
-            u"xmlns=\"http://www.openarchives.org/OAI/2.0/\"><ListRecords>"_s +
-            records + tokenElement + u"</ListRecords></OAI-PMH>"_s)
-        .toUtf8();
-}
-
-QByteArray errorAnswer(const QString &code, const QString &text)
-{
-    return (u"<?xml version=\"1.0\"?><OAI-PMH xmlns=\"http://www.openarchives.org/OAI/2.0/\">"
-            u"<request verb=\"ListRecords\">http://x/oai</request><error code=\""_s +
-            code + u"\">"_s + text + u"</error></OAI-PMH>"_s)
-        .toUtf8();
-}
 
 // What a harvest reported, in order.
 struct Harvest
@@ -144,19 +122,19 @@ TEST(OaiRequest, WhatAnAnswerSays)
         QString errorCode;
     } cases[] = {
         {"a token with its attributes, entities decoded",
-         packet({u"1"_s}, u"<resumptionToken cursor=\"0\" completeListSize=\"9\">"
-                          u"a&amp;b+c/d=</resumptionToken>"_s),
+         oaiPacket({u"1"_s}, u"<resumptionToken cursor=\"0\" completeListSize=\"9\">"
+                             u"a&amp;b+c/d=</resumptionToken>"_s),
          true,
          u"a&b+c/d="_s,
          {}},
         {"an empty token element ends the list",
-         packet({u"1"_s}, u"<resumptionToken/>"_s),
+         oaiPacket({u"1"_s}, u"<resumptionToken/>"_s),
          true,
          {},
          {}},
-        {"no token element", packet({u"1"_s}, {}), true, {}, {}},
+        {"no token element", oaiPacket({u"1"_s}, {}), true, {}, {}},
         {"an error",
-         errorAnswer(u"badResumptionToken"_s, u"The token is gone"_s),
+         oaiError(u"badResumptionToken"_s, u"The token is gone"_s),
          true,
          {},
          u"badResumptionToken"_s},
@@ -175,7 +153,7 @@ TEST(OaiRequest, WhatAnAnswerSays)
         }
     }
     EXPECT_EQ(
-        TOaiAnswer::Read(QString::fromUtf8(errorAnswer(u"badArgument"_s, u"No set"_s))).ErrorText,
+        TOaiAnswer::Read(QString::fromUtf8(oaiError(u"badArgument"_s, u"No set"_s))).ErrorText,
         u"No set"_s);
 }
 
@@ -185,13 +163,13 @@ TEST(OaiHarvest, ThreePacketsFollowTheTokensToTheEmptyOne)
         const QString token = decodedItem(r, u"resumptionToken"_s);
         if (token.isEmpty())
             return HttpReply::text(
-                packet({u"1"_s, u"2"_s}, u"<resumptionToken>a&amp;b+c/d=</resumptionToken>"_s));
+                oaiPacket({u"1"_s, u"2"_s}, u"<resumptionToken>a&amp;b+c/d=</resumptionToken>"_s));
         if (token == u"a&b+c/d="_s)
             return HttpReply::text(
-                packet({u"3"_s}, u"<resumptionToken>second</resumptionToken>"_s));
+                oaiPacket({u"3"_s}, u"<resumptionToken>second</resumptionToken>"_s));
         if (token == u"second"_s)
-            return HttpReply::text(packet({u"4"_s}, u"<resumptionToken/>"_s));
-        return HttpReply::text(errorAnswer(u"badResumptionToken"_s, token));
+            return HttpReply::text(oaiPacket({u"4"_s}, u"<resumptionToken/>"_s));
+        return HttpReply::text(oaiError(u"badResumptionToken"_s, token));
     });
     QString why;
     ASSERT_TRUE(server.start(&why)) << why.toStdString();
@@ -218,7 +196,7 @@ TEST(OaiHarvest, ThreePacketsFollowTheTokensToTheEmptyOne)
 TEST(OaiHarvest, AHarvestStartsFromTheTokenItIsGiven)
 {
     HttpTestServer server([](const HttpRequest &) {
-        return HttpReply::text(packet({u"9"_s}, u"<resumptionToken></resumptionToken>"_s));
+        return HttpReply::text(oaiPacket({u"9"_s}, u"<resumptionToken></resumptionToken>"_s));
     });
     QString why;
     ASSERT_TRUE(server.start(&why)) << why.toStdString();
@@ -237,7 +215,7 @@ TEST(OaiHarvest, AFailureEndsTheHarvestWithItsMessageAfterThePacketsRead)
         HttpReply second;
         QString message; // a part of the error
     } cases[] = {
-        {"an error answer", HttpReply::text(errorAnswer(u"badResumptionToken"_s, u"Expired"_s)),
+        {"an error answer", HttpReply::text(oaiError(u"badResumptionToken"_s, u"Expired"_s)),
          u"badResumptionToken Expired"_s},
         {"not XML", HttpReply::text("<html>Service unavailable", "text/html"), u"not XML"_s},
         {"status 500", HttpReply::error(500, "Internal Server Error"), u"HTTP error: "_s},
@@ -247,7 +225,8 @@ TEST(OaiHarvest, AFailureEndsTheHarvestWithItsMessageAfterThePacketsRead)
         SCOPED_TRACE(c.what);
         HttpTestServer server([&c](const HttpRequest &r) {
             if (decodedItem(r, u"resumptionToken"_s).isEmpty())
-                return HttpReply::text(packet({u"1"_s}, u"<resumptionToken>t</resumptionToken>"_s));
+                return HttpReply::text(
+                    oaiPacket({u"1"_s}, u"<resumptionToken>t</resumptionToken>"_s));
             return c.second;
         });
         QString why;
@@ -267,8 +246,8 @@ TEST(OaiHarvest, StopDuringASlowPacketEndsAfterItWhileTheCallersTimerTicks)
         if (n == 2)
             std::this_thread::sleep_for(std::chrono::milliseconds(800));
         return HttpReply::text(
-            packet({QString::number(n)},
-                   u"<resumptionToken>next"_s + QString::number(n) + u"</resumptionToken>"_s));
+            oaiPacket({QString::number(n)},
+                      u"<resumptionToken>next"_s + QString::number(n) + u"</resumptionToken>"_s));
     });
     QString why;
     ASSERT_TRUE(server.start(&why)) << why.toStdString();
