@@ -284,6 +284,8 @@ TfMain::TfMain(QWidget *parent)
 
     SetUpSearch();
     SetUpRequestFiles();
+    SetUpSRUPage();
+    SetUpOAIPage();
     SetUpRecordPanels();
     SetUpResultActions();
     SetUpEnrichment();
