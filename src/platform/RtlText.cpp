@@ -26,9 +26,15 @@ qsizetype indexOfText(QStringView s, QStringView needle, qsizetype from)
     const QStringView rest = needle.sliced(1);
     const qsizetype lastStart = s.size() - needle.size();
     for (qsizetype at = s.indexOf(first, from); at >= 0 && at <= lastStart;
-         at = s.indexOf(first, at + 1))
-        if (s.sliced(at + 1, rest.size()) == rest)
+         at = s.indexOf(first, at + 1)) {
+        // Compared here: a call per candidate costs more than the few
+        // characters.
+        qsizetype i = 0;
+        while (i < rest.size() && s[at + 1 + i] == rest[i])
+            ++i;
+        if (i == rest.size())
             return at;
+    }
     return -1;
 }
 
