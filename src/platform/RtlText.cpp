@@ -349,9 +349,13 @@ QString ListText(const QStringList &lines)
     for (const QString &l : lines)
         size += l.size() + 2;
     text.reserve(size);
+    // Written in place at its size: every entry's text is joined so.
+    text.resize(size);
+    QChar *out = text.data();
     for (const QString &l : lines) {
-        text.append(l);
-        text.append(u"\r\n");
+        out = std::copy(l.cbegin(), l.cend(), out);
+        *out++ = u'\r';
+        *out++ = u'\n';
     }
     return text;
 }

@@ -124,20 +124,6 @@ QString trimmedText(const QStringList &lines)
     return text;
 }
 
-// The lines joined as rtl::ListText joins them, in a buffer kept from record
-// to record: the entry packs the text and lets it go, so a fresh one each
-// time would only cost an allocation of the record's size.
-const QString &listTextOnce(const QStringList &lines)
-{
-    thread_local QString text;
-    text.resize(0);
-    for (const QString &line : lines) {
-        text += line;
-        text += kCrLf;
-    }
-    return text;
-}
-
 // Whether the text holds a double LF: its line ends are found by a vector
 // scan, faster than a search for the pair.
 bool hasDoubleLf(const QString &text)
@@ -406,7 +392,7 @@ void TZ3950::displayLines(int Index, QStringList lines, bool empty, bool KeepOri
             addEntry(display, unconvertedText, unconverted, QString(), jsonText);
         } else {
             const QStringList entryLines = Notice->TextMARC();
-            addEntry(display, listTextOnce(entryLines), entryLines, QString(), jsonText);
+            addEntry(display, rtl::ListText(entryLines), entryLines, QString(), jsonText);
         }
     } catch (const EDatabaseError &e) {
         ShowMessage(u"Error: "_s + e.message() + kCrLf + rtl::ListText(Notice->TextMARC()));
