@@ -1,0 +1,121 @@
+#pragma once
+
+// The Z39.50 authority check of one record: its name and title headings
+// looked up in the authority site (names by an index scan, titles by a
+// search), each candidate confirmed by an alignment lookup, and the
+// authority line of a chosen candidate found again for its replacement.
+//
+// The lookups run wherever they are called; the main window calls them on a
+// worker thread so that it keeps repainting. Each run searches with
+// components of its own made from a copy of the site-profile table, with
+// the search time-out, and stops within a fraction of a second once the
+// cancel flag is set. Every term goes through PqfQuote / PqfScanQuery.
+
+#include "platform/ClientDataSet.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+
+class TZ3950;
+
+namespace authority {
+
+enum class THeadingKind { None, Name, Title };
+
+// Whether the record has a line worth checking (a 10X, 11X, 13X, 70X, 71X
+// or 83X heading, a linking entry or an 880).
+bool HasHeadings(const QStringList &lines);
+// What a line is: a name heading, a title heading or neither.
+THeadingKind KindOfLine(const QString &line);
+// Whether a tag is that of a title heading when a candidate is applied
+// (83X and the title and linking entries).
+bool IsTitleTag(const QString &tag);
+
+// A line of an index scan ("term (hits)"): the term, and whether no record
+// carries it.
+struct TScanTerm
+{
+    QString Term;
+    bool Rejected = false;
+};
+TScanTerm ParseScanLine(const QString &line);
+
+// Queries: the scan of a name, the search of a title (question marks and
+// double quotes dropped, the series heading kind), the search of a name's
+// authorized form.
+QString NameScanQuery(const QString &name);
+QString TitleQuery(QString title);
+QString AuthorQuery(const QString &name, bool complete);
+
+// Where the lookups go.
+struct TSettings
+{
+    TClientDataSet Profiles;   // the site-profile table (copied)
+    QString AuthoritySite;     // AuthorityScanSite
+    QString AlignSite;         // the alignment setting's site; empty: AuthoritySite
+    QString IndexCharToDelete; // characters blanked in comparisons
+    QString CfgFilePath;
+};
+
+// One heading looked up: a section of the authority panel.
+struct TSection
+{
+    QString Tag;
+    QString Caption; // tag, a blank and the heading without codes
+    int LineIndex = 0;
+    bool Searched = false;
+    bool Matched = false;
+    // "candidate@line index"; a rejected form begins with "--> ".
+    QStringList Candidates;
+    int Identical = -1; // the candidate equal to the heading
+};
+
+struct TCheckResult
+{
+    QList<TSection> Sections;
+    // What LMSG shows afterwards: the last server error, or why nothing was
+    // searched.
+    QString Message;
+    bool Error = false;
+};
+
+// The reasons a check searches nothing; the window words them.
+inline constexpr char16_t NoProfile[] = u"NoProfile";
+inline constexpr char16_t NotZ3950[] = u"NotZ3950";
+
+// The check of a record's lines. Message holds NoProfile or NotZ3950 (with
+// no sections) when the authority site has no profile or is a web site.
+TCheckResult CheckHeadings(const QStringList &lines, const TSettings &settings,
+                           const std::atomic<bool> *cancel = nullptr);
+
+// The authorized form of heading (with its subfield codes) as the alignment
+// site holds it: the subfield text of the first authority line whose
+// comparison form equals the heading's; empty when none does. Error gets a
+// server error.
+QString FindAlignedHeading(const QString &heading, bool isTitle, const QString &tag,
+                           const TSettings &settings, QString *error = nullptr,
+                           const std::atomic<bool> *cancel = nullptr);
+
+// The lookup of a chosen candidate.
+struct TCandidateLookup
+{
+    QString Aligned;       // FindAlignedHeading of "$a " + candidate
+    QString AuthorityLine; // the whole authority line; empty: not found
+    bool AnyRecord = false;
+    QString Error;
+};
+TCandidateLookup LookUpCandidate(const QString &candidate, bool isTitle, const QString &tag,
+                                 const TSettings &settings,
+                                 const std::atomic<bool> *cancel = nullptr);
+
+// The record line with its heading replaced by the authority line's: the
+// text from "$a" (else "$t") of the authority line after the record line's
+// own text up to its "$a" (else "$t"); a title keeps the record line's
+// $g (else $v) part and loses the authority's text from "$c" and a final
+// "/". The first subfield code stays the record line's.
+QString ReplacedLine(const QString &recordLine, const QString &authorityLine, bool isTitle);
+
+} // namespace authority
