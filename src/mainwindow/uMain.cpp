@@ -267,6 +267,7 @@ TfMain::TfMain(QWidget *parent)
     CommandLine = QCoreApplication::arguments().mid(1);
 
     SetUpSearch();
+    SetUpAuthority();
     SetUpRequestFiles();
     SetUpRecordPanels();
     SetUpResultActions();

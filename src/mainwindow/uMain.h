@@ -20,6 +20,7 @@
 #include "platform/ClientDataSet.h"
 #include "platform/JsonPathReader.h"
 #include "platform/MessageError.h"
+#include "search/AuthorityCheck.h"
 
 #include <functional>
 #include <memory>
@@ -41,6 +42,7 @@ class TCDDBConnect;
 class TfExportDLG;
 class TCoverLoader;
 class TLatestRequestRunner;
+class QTreeWidgetItem;
 struct TBookData;
 struct TMyRec;
 class TRecord;
@@ -542,6 +544,20 @@ public:
     // is sent; empty, with the reason, otherwise.
     static QString SurfAddress(const QString &text, QString *why = nullptr);
 
+    // --- authority control (uMain_authority.cpp) ---
+    // "Autorités": the headings of MemoX looked up in the authority site;
+    // the candidates fill the panel's section list LBA.
+    void aAuthorityExecute();
+    void ShowAuthority();
+    // A candidate (section, candidate) applied: its authority line replaces
+    // the heading's line in MemoX.
+    void RestoreAuthority(int SectionIdx, int subitemidx);
+    // "Rétablir": the selected candidate's line as it was before its
+    // replacement.
+    void Rtablir1Click();
+    // Where the authority lookups go: the settings of Z3950.
+    authority::TSettings AuthoritySettings() const;
+
     // --- delivery to the cataloguing system (uMain_virtua.cpp) ---
     // "V&irtua": the current record to the system the record object's
     // ExeName names (the client, "INVENIO" or "ALMA"); nothing without an
@@ -695,6 +711,17 @@ private:
     // The record panels' own state.
     std::unique_ptr<TCoverLoader> fCovers;
     std::unique_ptr<TLatestRequestRunner> fCDLookups;
+    // The authority panel: its lookups' thread, and its handlers.
+    std::unique_ptr<authority::TAuthorityWorker> fAuthorityWorker;
+    void SetUpAuthority();
+    // The line index and candidate of a candidate item ("candidate@index").
+    static int AuthorityLineIndex(const QTreeWidgetItem *item);
+    static QString AuthorityCandidate(const QTreeWidgetItem *item);
+    // LMSG in a colour.
+    void AuthorityMessage(const QString &text, const QColor &colour);
+    // The section of a heading line (tag + " " + text) and its marks.
+    void MarkAuthoritySection(QTreeWidgetItem *section, int mark);
+    bool ReplaceMemoXLine(int index, const QString &expected, const QString &line);
     quint64 fCoverTicket = 0;
     bool fRecordInBrowser = false;
     bool fAskingSave = false;

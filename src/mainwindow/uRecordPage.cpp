@@ -597,6 +597,10 @@ void TfMain::aSelectNoticeExecute(QObject *Sender)
         showCode(record.CBibLevel, rtl::CharAt(leader, 8));
         record.CType->setEnabled(!Z3950->IsAuthority);
         record.CBibLevel->setEnabled(!Z3950->IsAuthority);
+        if (Z3950->CheckAuthority) {
+            aAuthorityExecute();
+            record.AdvTP->setVisible(record.LBA->topLevelItemCount() > 0);
+        }
         LoadBrowser(false);
         ui.PControl->setCurrentWidget(RecordPage);
         repaint();
@@ -1060,7 +1064,7 @@ void TfMain::aPrevExecute()
 
 void TfMain::aNextExecute()
 {
-    QListWidget *sections = RecordPage->ui.LBA;
+    QWidget *sections = RecordPage->ui.LBA;
     const bool authorities = !RecordPage->ui.AdvTP->isHidden();
     if (authorities)
         sections->hide();

@@ -1,12 +1,15 @@
 #include "search/AuthorityCheck.h"
 
 #include "platform/Ansi.h"
+#include "platform/LatestRequestRunner.h"
 #include "platform/RtlText.h"
 #include "record/UCustomNotice_codecs.h"
 #include "record/nubUtils.h"
 #include "search/PqfQuery.h"
 #include "search/uZ3950compo.h"
 #include "search/zoom.h"
+
+#include <QEventLoop>
 
 #include <functional>
 #include <memory>
@@ -471,6 +474,39 @@ QString ReplacedLine(const QString &recordLine, const QString &authorityLine, bo
     if (line.size() > 8 && recordLine.size() > 8)
         line[8] = recordLine.at(8);
     return line;
+}
+
+TAuthorityWorker::TAuthorityWorker()
+    : m_runner(std::make_unique<TLatestRequestRunner>())
+{}
+
+TAuthorityWorker::~TAuthorityWorker()
+{
+    m_cancel = true;
+    m_runner.reset();
+}
+
+bool TAuthorityWorker::Run(const std::function<void(const std::atomic<bool> *cancel)> &work)
+{
+    if (m_busy)
+        return false;
+    m_busy = true;
+    m_cancel = false;
+    QEventLoop loop;
+    bool ended = false;
+    // The answer reaches this thread after the work has ended, through the
+    // runner's lock: what work wrote is seen here.
+    m_runner->Post([this, work, &loop, &ended]() -> std::function<void()> {
+        work(&m_cancel);
+        return [&loop, &ended] {
+            ended = true;
+            loop.quit();
+        };
+    });
+    if (!ended)
+        loop.exec();
+    m_busy = false;
+    return true;
 }
 
 } // namespace authority

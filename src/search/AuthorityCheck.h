@@ -18,7 +18,10 @@
 #include <QStringList>
 
 #include <atomic>
+#include <functional>
+#include <memory>
 
+class TLatestRequestRunner;
 class TZ3950;
 
 namespace authority {
@@ -117,5 +120,27 @@ TCandidateLookup LookUpCandidate(const QString &candidate, bool isTitle, const Q
 // $g (else $v) part and loses the authority's text from "$c" and a final
 // "/". The first subfield code stays the record line's.
 QString ReplacedLine(const QString &recordLine, const QString &authorityLine, bool isTitle);
+
+// Runs the lookups one at a time on a thread of its own, while the
+// caller's event loop keeps running (the window repaints). Going away
+// cancels the lookup under way and waits for it.
+class TAuthorityWorker
+{
+public:
+    TAuthorityWorker();
+    ~TAuthorityWorker();
+    TAuthorityWorker(const TAuthorityWorker &) = delete;
+    TAuthorityWorker &operator=(const TAuthorityWorker &) = delete;
+
+    // Runs work on the worker thread, with the cancel flag, and returns once
+    // it has ended. False, without running it, while another runs.
+    bool Run(const std::function<void(const std::atomic<bool> *cancel)> &work);
+    bool Busy() const { return m_busy; }
+
+private:
+    std::atomic<bool> m_cancel = false;
+    bool m_busy = false;
+    std::unique_ptr<TLatestRequestRunner> m_runner;
+};
 
 } // namespace authority
