@@ -555,6 +555,10 @@ public:
     // "Rétablir": the selected candidate's line as it was before its
     // replacement.
     void Rtablir1Click();
+    // The web check of MemoX's name headings in the authority site (GND or
+    // IdRef), its candidates in the window TFCheckAuthorities.
+    void BAuthorityClick();
+    void SearchAuthorities(const QString &Site);
     // Where the authority lookups go: the settings of Z3950.
     authority::TSettings AuthoritySettings() const;
 
@@ -721,7 +725,12 @@ private:
     void AuthorityMessage(const QString &text, const QColor &colour);
     // The section of a heading line (tag + " " + text) and its marks.
     void MarkAuthoritySection(QTreeWidgetItem *section, int mark);
+    // Line index of MemoX rewritten, unless it is no longer expected (the
+    // cataloguer edited it) or the record is cut for the display.
     bool ReplaceMemoXLine(int index, const QString &expected, const QString &line);
+    // MemoX's lines as the web check searched them, kept as they are
+    // changed, so that an edited line is not overwritten.
+    QStringList fWebCheckLines;
     quint64 fCoverTicket = 0;
     bool fRecordInBrowser = false;
     bool fAskingSave = false;

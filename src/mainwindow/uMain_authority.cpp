@@ -6,6 +6,7 @@
 #include "mainwindow/uMain.h"
 
 #include "mainwindow/RecordDisplay.h"
+#include "mainwindow/uCheckAuthorities.h"
 #include "mainwindow/uRecordPage.h"
 #include "platform/RtlText.h"
 #include "record/nubUtils.h"
@@ -41,6 +42,7 @@ void TfMain::SetUpAuthority()
     fAuthorityWorker = std::make_unique<authority::TAuthorityWorker>();
     QTreeWidget *sections = RecordPage->ui.LBA;
     connect(ui.aAuthority, &QAction::triggered, this, &TfMain::aAuthorityExecute);
+    connect(ui.BAuthority, &QAction::triggered, this, &TfMain::BAuthorityClick);
     connect(sections, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem *item) {
         QTreeWidgetItem *section = item ? item->parent() : nullptr;
         if (section)
@@ -132,10 +134,8 @@ bool TfMain::ReplaceMemoXLine(int index, const QString &expected, const QString 
     const QTextBlock block = memo->document()->findBlockByNumber(index);
     // The cataloguer may have edited the record since the check: a line
     // that is no longer the one looked up is not overwritten.
-    if (!block.isValid() || block.text() != expected || recorddisplay::IsCut(memo)) {
-        AuthorityMessage(MainText(u"AuthorityLineChanged"_s), Qt::red);
+    if (!block.isValid() || block.text() != expected || recorddisplay::IsCut(memo))
         return false;
-    }
     // Through a cursor, so that the cataloguer can undo it.
     QTextCursor cursor(block);
     cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
@@ -228,8 +228,10 @@ void TfMain::RestoreAuthority(int SectionIdx, int subitemidx)
     }
     const QString line =
         authority::ReplacedLine(expected, lookup.AuthorityLine, authority::IsTitleTag(tag));
-    if (!ReplaceMemoXLine(index, expected, line))
+    if (!ReplaceMemoXLine(index, expected, line)) {
+        AuthorityMessage(MainText(u"AuthorityLineChanged"_s), Qt::red);
         return;
+    }
     // The line as it was, once: restoring brings back the record's own line.
     if (!ZA->Caddy.join(u"\r\n"_s).contains(expected))
         ZA->Caddy.append(QString::number(index) + u'@' + expected);
@@ -272,8 +274,10 @@ void TfMain::Rtablir1Click()
         ShowMyMessage(MainText(u"IDS_121"_s));
         return;
     }
-    if (!ReplaceMemoXLine(index, section->data(0, kLineRole).toString(), kept))
+    if (!ReplaceMemoXLine(index, section->data(0, kLineRole).toString(), kept)) {
+        AuthorityMessage(MainText(u"AuthorityLineChanged"_s), Qt::red);
         return;
+    }
     section->setData(0, kLineRole, kept);
     const QString caption = kept.left(3) + u' ' + StripSubfieldCodes(rtl::CopyFrom(kept, 8));
     section->setText(0, caption);
@@ -288,4 +292,64 @@ void TfMain::Rtablir1Click()
         }
     }
     LoadBrowser(false);
+}
+
+void TfMain::BAuthorityClick()
+{
+    SearchAuthorities(Z3950->AuthorityScanSite);
+}
+
+void TfMain::SearchAuthorities(const QString &Site)
+{
+    QPlainTextEdit *memo = RecordPage->ui.MemoX;
+    if (rtl::Trim(memo->toPlainText()).isEmpty()) {
+        ShowMyMessage(MainText(u"NoRecordSelected"_s));
+        return;
+    }
+    if (fAuthorityWorker->Busy() || recorddisplay::IsCut(memo))
+        return;
+    TFCheckAuthorities *window = FCheckAuthorities;
+    const QStringList lines = memoLines(memo);
+    const authority::TSettings settings = AuthoritySettings();
+    const bool filter = window->ui.cbFilter->isChecked();
+    authority::TWebCheck check;
+    SetBusyCursor(true);
+    fAuthorityWorker->Run([&](const std::atomic<bool> *cancel) {
+        check = authority::SearchAuthorities(lines, Site, filter, settings, cancel);
+    });
+    SetBusyCursor(false);
+    if (check.NoSite) {
+        ShowMyMessage(EscapeForMessage(MainText(u"AuthorityNoWebSite"_s).arg(Site)));
+        return;
+    }
+    if (!check.Errors.isEmpty())
+        ShowMyMessage(EscapeForMessage(check.Errors.join(u'\n')));
+    fWebCheckLines = lines;
+    window->OnSearch = [this](const QString &site) { SearchAuthorities(site); };
+    window->OnChange = [this](int index, const QString &heading, const QString &identifier,
+                              const QString &relator) {
+        const QString expected = fWebCheckLines.value(index);
+        const QString line = authority::CandidateLine(expected, heading, identifier, relator);
+        if (!ReplaceMemoXLine(index, expected, line)) {
+            ShowMyMessage(EscapeForMessage(MainText(u"AuthorityLineChanged"_s)));
+            return false;
+        }
+        fWebCheckLines[index] = line;
+        LoadBrowser(false);
+        return true;
+    };
+    window->ShowSite(Site);
+    window->ClearGrid();
+    for (const authority::TWebRow &row : std::as_const(check.Rows)) {
+        if (row.IsRecord)
+            window->AddRecordRow(row.Line);
+        else
+            window->AddCandidateRow(row.Line, row.LineIndex);
+    }
+    if (check.Rows.isEmpty()) {
+        ShowMyMessage(u"Authority to check : 0"_s);
+        return;
+    }
+    if (!window->isVisible())
+        window->exec();
 }

@@ -7,9 +7,11 @@
 #include "record/nubUtils.h"
 #include "search/PqfQuery.h"
 #include "search/uZ3950compo.h"
+#include "search/uZ3950compo_sru.h"
 #include "search/zoom.h"
 
 #include <QEventLoop>
+#include <QRegularExpression>
 
 #include <functional>
 #include <memory>
@@ -474,6 +476,129 @@ QString ReplacedLine(const QString &recordLine, const QString &authorityLine, bo
     if (line.size() > 8 && recordLine.size() > 8)
         line[8] = recordLine.at(8);
     return line;
+}
+
+namespace {
+
+// The values of some subfields of a line, joined by blanks.
+QString subfieldValues(const QString &line, const QString &codes)
+{
+    QStringList values;
+    for (const QChar code : codes) {
+        if (!rtl::Contains(line, u'$' + code))
+            continue;
+        const QString value = rtl::Trim(GetSubfield(line, QString(code)));
+        if (!value.isEmpty())
+            values.append(value);
+    }
+    return values.join(u' ');
+}
+
+QString comparisonForm(const QString &text)
+{
+    return NormalizeForComparison(text.normalized(QString::NormalizationForm_C));
+}
+
+} // namespace
+
+TWebCheck SearchAuthorities(const QStringList &lines, const QString &site, bool filter,
+                            const TSettings &settings, const std::atomic<bool> *cancel)
+{
+    TWebCheck check;
+    TZ3950 z;
+    z.CfgFilePath = settings.CfgFilePath;
+    if (!z.CfgFilePath.isEmpty() && !z.CfgFilePath.endsWith(u'/'))
+        z.CfgFilePath += u'/';
+    z.SetConfigurationFileNames();
+    *z.Notice->CfgTable() = settings.Profiles;
+    z.Clear();
+    z.AuthorityScanSite = site;
+    if (!z.LoadFromProfile(site) || !z.isSRU) {
+        check.NoSite = true;
+        return check;
+    }
+    TSRU sru;
+    sru.Z3950 = &z;
+    sru.HostName = z.HostName;
+    sru.URL = z.SRUURL;
+    sru.MaximumRecords = 50;
+    sru.ExactMatch = true;
+    const bool idref = FoldAccents(site) == u"IDREF"_s;
+    QString index;
+    for (qsizetype i = 0; i < lines.size() && !cancelled(cancel); ++i) {
+        const QString &line = lines.at(i);
+        const QString tag = line.left(3);
+        const bool hasTitle = rtl::Contains(line, u"$t"_s);
+        if (rtl::Contains(line, u"$0"_s))
+            continue;
+        const bool name = startsWithAny(tag, {u"1", u"70", u"71"}) && !hasTitle;
+        const bool nameTitle = startsWithAny(tag, {u"71", u"11"}) && hasTitle;
+        if (!name && !nameTitle)
+            continue;
+        QString term;
+        if (name) {
+            term = subfieldValues(line, u"abc"_s);
+            term.remove(u'[');
+            term.remove(u']');
+            if (idref)
+                index = tag == u"710"_s || tag == u"711"_s ? u"corpname_t"_s : u"persname_t"_s;
+            else if (startsWithAny(tag, {u"10", u"70"}))
+                index = u"dnb.per"_s;
+            else if (tag.startsWith(u"71"_s))
+                index = u"dnb.koe"_s;
+        } else {
+            term = subfieldValues(line, u"abcd"_s).replace(u'-', u' ');
+            index = u"Institution : corpname_t"_s;
+        }
+        term = rtl::Trim(term);
+        if (term.isEmpty())
+            continue;
+        const QString relator =
+            rtl::Contains(line, u"$4"_s) ? rtl::Trim(GetSubfield(line, u"4"_s)) : QString();
+        check.Rows.append({line, int(i), true});
+        sru.SearchString1 = term;
+        sru.Index1 = index;
+        sru.isHeading = true;
+        sru.NextRecordPosition = 0;
+        QString answer;
+        try {
+            answer = sru.SearchSRUMain(z.SRUURL, false);
+        } catch (const EMessageError &e) {
+            check.Errors.append(e.message());
+            continue;
+        }
+        const QString wanted = comparisonForm(term);
+        for (const QString &candidate : answer.split(u"\r\n"_s, Qt::SkipEmptyParts)) {
+            if (name) {
+                if (!candidate.startsWith(u'1') || rtl::Contains(candidate, u"$t"_s))
+                    continue;
+                if (filter && !comparisonForm(subfieldValues(candidate, u"abc"_s)).contains(wanted))
+                    continue;
+            }
+            check.Rows.append(
+                {relator.isEmpty() ? candidate : candidate + u" $4 "_s + relator, int(i), false});
+        }
+    }
+    return check;
+}
+
+namespace {
+// The $0 and $4 subfields of a line's text: the candidate brings its own.
+const QRegularExpression kIdentifierOrRelator(u" ?\\$[04] [^$]*"_s);
+} // namespace
+
+QString CandidateLine(const QString &recordLine, const QString &heading, const QString &identifier,
+                      const QString &relator)
+{
+    QString line = recordLine.left(7) + rtl::Trim(heading);
+    // A name with a title keeps its title: only the name was looked up.
+    const qsizetype title = recordLine.indexOf(u"$t"_s);
+    if (title > 7)
+        line += u' ' + rtl::Trim(recordLine.mid(title).remove(kIdentifierOrRelator));
+    line += u" $0 "_s + identifier;
+    if (!relator.isEmpty())
+        line += u" $4 "_s + relator;
+    return line.replace(u"(DE-588)"_s, u"(GND)"_s);
 }
 
 TAuthorityWorker::TAuthorityWorker()

@@ -121,6 +121,39 @@ TCandidateLookup LookUpCandidate(const QString &candidate, bool isTitle, const Q
 // "/". The first subfield code stays the record line's.
 QString ReplacedLine(const QString &recordLine, const QString &authorityLine, bool isTitle);
 
+// The web check: the record's name headings searched in GND or IdRef.
+// One row of its list: a record heading, followed by its candidates.
+struct TWebRow
+{
+    QString Line;      // the record line, or a candidate line (MARC text)
+    int LineIndex = 0; // the record line the row belongs to
+    bool IsRecord = false;
+};
+
+struct TWebCheck
+{
+    QList<TWebRow> Rows;
+    // A failed search (the check goes on with the next heading).
+    QStringList Errors;
+    // The site has no web-search profile: nothing was searched.
+    bool NoSite = false;
+};
+
+// Names without "$t" and "$0" are searched by their $a $b $c, corporate
+// names with a title by their $a $b $c $d; each candidate line keeps the
+// identifier its own authority record gave it and gets the heading's
+// relator code. With filter, a name's candidates must contain its text (in
+// comparison form).
+TWebCheck SearchAuthorities(const QStringList &lines, const QString &site, bool filter,
+                            const TSettings &settings, const std::atomic<bool> *cancel = nullptr);
+
+// The record line rewritten with a candidate: its tag and indicators, the
+// candidate's heading, " $0 " and the identifier, and " $4 " and the
+// relator when there is one; "(DE-588)" written "(GND)". A name with a
+// title keeps its title part.
+QString CandidateLine(const QString &recordLine, const QString &heading, const QString &identifier,
+                      const QString &relator);
+
 // Runs the lookups one at a time on a thread of its own, while the
 // caller's event loop keeps running (the window repaints). Going away
 // cancels the lookup under way and waits for it.
