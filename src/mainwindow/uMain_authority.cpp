@@ -69,20 +69,20 @@ void TfMain::SetUpAuthority()
             return;
         list->setCurrentItem(item);
         // The line the restore would bring back, as the menu tells it.
-        QString caption = MainText(u"RestoreNothing"_s);
+        QString caption = MainText(u"IDS_4310"_s);
         if (item->data(0, kMarkRole).toInt() != NoMark) {
             const QString prefix =
                 QString::number(AuthorityLineIndex(item->parent()->child(0))) + u'@';
             for (const QString &entry : std::as_const(ZA->Caddy))
                 if (entry.startsWith(prefix)) {
-                    caption = MainText(u"Rtablir1"_s) + entry.mid(prefix.size());
+                    caption = MainText(u"IDS_4309"_s) + entry.mid(prefix.size());
                     break;
                 }
         }
         QMenu menu(list);
         menu.setObjectName(u"PopupAuthority"_s);
         QAction *restore = menu.addAction(caption);
-        restore->setObjectName(u"Rtablir1"_s);
+        restore->setObjectName(u"IDS_4309"_s);
         connect(restore, &QAction::triggered, this, &TfMain::Rtablir1Click);
         menu.exec(list->viewport()->mapToGlobal(pos));
     });
@@ -145,7 +145,7 @@ bool TfMain::ReplaceMemoXLine(int index, const QString &expected, const QString 
 
 void TfMain::aAuthorityExecute()
 {
-    SetStatusPanel(3, MainText(u"AuthorityCheck"_s));
+    SetStatusPanel(3, MainText(u"IDS_4305"_s));
     RecordPage->ui.LBA->clear();
     QPlainTextEdit *memo = RecordPage->ui.MemoX;
     if (!recorddisplay::IsCut(memo) && authority::HasHeadings(memoLines(memo)))
@@ -186,9 +186,9 @@ void TfMain::ShowAuthority()
         }
     }
     if (result.Message == QString::fromUtf16(authority::NoProfile))
-        AuthorityMessage(MainText(u"AuthorityNoProfile"_s).arg(Z3950->AuthorityScanSite), Qt::red);
+        AuthorityMessage(MainText(u"IDS_4306"_s).arg(Z3950->AuthorityScanSite), Qt::red);
     else if (result.Message == QString::fromUtf16(authority::NotZ3950))
-        AuthorityMessage(MainText(u"AuthorityNotZ3950"_s).arg(Z3950->AuthorityScanSite), Qt::red);
+        AuthorityMessage(MainText(u"IDS_4307"_s).arg(Z3950->AuthorityScanSite), Qt::red);
     else if (result.Error)
         AuthorityMessage(result.Message, Qt::red);
     page.ui.AdvTP->show();
@@ -229,7 +229,7 @@ void TfMain::RestoreAuthority(int SectionIdx, int subitemidx)
     const QString line =
         authority::ReplacedLine(expected, lookup.AuthorityLine, authority::IsTitleTag(tag));
     if (!ReplaceMemoXLine(index, expected, line)) {
-        AuthorityMessage(MainText(u"AuthorityLineChanged"_s), Qt::red);
+        AuthorityMessage(MainText(u"IDS_4308"_s), Qt::red);
         return;
     }
     // The line as it was, once: restoring brings back the record's own line.
@@ -275,7 +275,7 @@ void TfMain::Rtablir1Click()
         return;
     }
     if (!ReplaceMemoXLine(index, section->data(0, kLineRole).toString(), kept)) {
-        AuthorityMessage(MainText(u"AuthorityLineChanged"_s), Qt::red);
+        AuthorityMessage(MainText(u"IDS_4308"_s), Qt::red);
         return;
     }
     section->setData(0, kLineRole, kept);
@@ -303,7 +303,7 @@ void TfMain::SearchAuthorities(const QString &Site)
 {
     QPlainTextEdit *memo = RecordPage->ui.MemoX;
     if (rtl::Trim(memo->toPlainText()).isEmpty()) {
-        ShowMyMessage(MainText(u"NoRecordSelected"_s));
+        ShowMyMessage(MainText(u"IDS_4311"_s));
         return;
     }
     if (fAuthorityWorker->Busy() || recorddisplay::IsCut(memo))
@@ -319,7 +319,7 @@ void TfMain::SearchAuthorities(const QString &Site)
     });
     SetBusyCursor(false);
     if (check.NoSite) {
-        ShowMyMessage(EscapeForMessage(MainText(u"AuthorityNoWebSite"_s).arg(Site)));
+        ShowMyMessage(EscapeForMessage(MainText(u"IDS_4312"_s).arg(Site)));
         return;
     }
     if (!check.Errors.isEmpty())
@@ -331,7 +331,7 @@ void TfMain::SearchAuthorities(const QString &Site)
         const QString expected = fWebCheckLines.value(index);
         const QString line = authority::CandidateLine(expected, heading, identifier, relator);
         if (!ReplaceMemoXLine(index, expected, line)) {
-            ShowMyMessage(EscapeForMessage(MainText(u"AuthorityLineChanged"_s)));
+            ShowMyMessage(EscapeForMessage(MainText(u"IDS_4308"_s)));
             return false;
         }
         fWebCheckLines[index] = line;

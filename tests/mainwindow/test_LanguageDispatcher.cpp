@@ -24,6 +24,7 @@
 #include "dialogs/uWait.h"
 #include "dialogs/uWaitForResults.h"
 #include "mainwindow/uAbout.h"
+#include "mainwindow/uCheckAuthorities.h"
 #include "mainwindow/uGoogle.h"
 #include "mainwindow/uRecordPage.h"
 #include "mainwindow/uSearchPage.h"
@@ -211,6 +212,7 @@ TEST(TranslationFile, EveryRowOfTheShippedFileNamesAControlOfItsWindow)
                                             {u"TfExportDLG"_s, &exporter},
                                             {u"TFFopMsg"_s, &fop},
                                             {u"TfCheckVirtuaWndName"_s, &firstUse},
+                                            {u"TFCheckAuthorities"_s, FCheckAuthorities},
                                             {u"TfConfig"_s, fConfig}};
     for (const auto &row : table) {
         ASSERT_TRUE(windows.contains(row.window)) << row.window.toStdString();

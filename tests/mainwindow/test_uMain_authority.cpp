@@ -107,7 +107,7 @@ TEST_F(AuthorityPanel, EditedLineIsNotOverwritten)
     record().MemoX->setPlainText(text);
     doubleClick(0, 0);
     EXPECT_EQ(memoLine(2), u"700 1  $a Dupont, Jean $4 edt"_s);
-    EXPECT_EQ(message(), mainText(u"AuthorityLineChanged"_s));
+    EXPECT_EQ(message(), mainText(u"IDS_4308"_s));
     EXPECT_TRUE(main->ZA->Caddy.isEmpty());
 }
 

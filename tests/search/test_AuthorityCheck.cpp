@@ -116,7 +116,8 @@ TEST_F(AuthorityCheckTest, CandidateWithoutAuthorityGivesNothing)
 
 TEST_F(AuthorityCheckTest, SiteWithoutProfileOrWebSiteSearchesNothing)
 {
-    const QString before = serverLog();
+    // The server logs each search and scan with its term.
+    const qsizetype before = serverLog().count(u"Dupont"_s);
     settings.AuthoritySite = u"NOWHERE"_s;
     authority::TCheckResult result = check({u"001 b1"_s, u"100 1  $a Dupont, Jean"_s});
     EXPECT_EQ(result.Message, QString::fromUtf16(authority::NoProfile));
@@ -124,7 +125,7 @@ TEST_F(AuthorityCheckTest, SiteWithoutProfileOrWebSiteSearchesNothing)
     settings.AuthoritySite = u"IDREF"_s;
     result = check({u"001 b1"_s, u"100 1  $a Dupont, Jean"_s});
     EXPECT_EQ(result.Message, QString::fromUtf16(authority::NotZ3950));
-    EXPECT_EQ(serverLog(), before);
+    EXPECT_EQ(serverLog().count(u"Dupont"_s), before);
 }
 
 TEST_F(AuthorityCheckTest, ServerThatDoesNotAnswerIsSaidAndTheCheckGoesOn)

@@ -72,12 +72,13 @@ inline QByteArray authorityCatalogueAbs()
                              "elm 9?\?/?/? other -\n");
 }
 
-// Zebra serving the authority catalogue; null, with the reason, when it
-// could not start.
-inline std::unique_ptr<ZebraServer> startAuthorityCatalogue(QString *why)
+// Zebra serving the authority catalogue (or other authority records in
+// line form, indexed alike); null, with the reason, when it could not start.
+inline std::unique_ptr<ZebraServer> startAuthorityCatalogue(QString *why,
+                                                            const QByteArray &lines = {})
 {
-    const QByteArray records =
-        makeMarcRecords(authorityCatalogueLines(), QStringLiteral("utf8"), why);
+    const QByteArray records = makeMarcRecords(lines.isEmpty() ? authorityCatalogueLines() : lines,
+                                               QStringLiteral("utf8"), why);
     if (records.isEmpty())
         return {};
     auto server = std::make_unique<ZebraServer>();
