@@ -345,6 +345,7 @@ public:
     // Status bar panels 0 to 3.
     QString StatusPanel(int index) const;
     void SetStatusPanel(int index, const QString &text);
+    void ShowFilterMark(bool on);
 
     // The text of a site-list item as the search page keeps it: the name,
     // after an image tag for authority and web-search sites.
@@ -715,6 +716,8 @@ private:
     std::unique_ptr<ITextBox> fLangBox;
     std::unique_ptr<ITextBox> fCountryBox;
     QList<QLabel *> fPanels;
+    // The filter's picture, just before panel 2.
+    QLabel *fFilterMark = nullptr;
     int fAppStyle = 0;
     int fSiteColumns = 1;
     bool fShownOnce = false;
