@@ -273,6 +273,7 @@ TfMain::TfMain(QWidget *parent)
     CommandLine = QCoreApplication::arguments().mid(1);
 
     SetUpSearch();
+    SetUpAuthority();
     SetUpRequestFiles();
     SetUpSRUPage();
     SetUpOAIPage();

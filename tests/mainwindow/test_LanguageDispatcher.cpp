@@ -25,6 +25,7 @@
 #include "dialogs/uWait.h"
 #include "dialogs/uWaitForResults.h"
 #include "mainwindow/uAbout.h"
+#include "mainwindow/uCheckAuthorities.h"
 #include "mainwindow/uGoogle.h"
 #include "mainwindow/uRecordPage.h"
 #include "mainwindow/uSearchPage.h"
@@ -212,6 +213,7 @@ TEST(TranslationFile, EveryRowOfTheShippedFileNamesAControlOfItsWindow)
                                             {u"TfExportDLG"_s, &exporter},
                                             {u"TFFopMsg"_s, &fop},
                                             {u"TfCheckVirtuaWndName"_s, &firstUse},
+                                            {u"TFCheckAuthorities"_s, FCheckAuthorities},
                                             {u"TfFindDLG"_s, fMain->FindDLG},
                                             {u"TfConfig"_s, fConfig}};
     for (const auto &row : table) {
