@@ -21,9 +21,11 @@
 // The MARCXML times follow (see below).
 //
 // "text" or "list" as the first argument runs that import once and nothing
-// else (MARC-8), for /usr/bin/time -v to measure its peak memory:
+// else (MARC-8, or UTF-8 after "utf8"), for /usr/bin/time -v to measure its
+// peak memory or a profiler to look into it:
 //
 //   /usr/bin/time -v bench_import list 500000
+//   bench_import list utf8 50000
 //
 //   bench_import memory [records...]
 //
@@ -470,6 +472,10 @@ int main(int argc, char **argv)
     QByteArray only;
     if (arg < argc && (std::strcmp(argv[arg], "text") == 0 || std::strcmp(argv[arg], "list") == 0))
         only = argv[arg++];
+    const bool utf8 = !only.isEmpty() && arg < argc && std::strcmp(argv[arg], "utf8") == 0;
+    if (utf8)
+        ++arg;
+    const IsoCase &kind = utf8 ? Utf8Case : Marc8Case;
     const int wanted = arg < argc ? std::atoi(argv[arg++]) : 50000;
     const QString given = arg < argc ? QFile::decodeName(argv[arg]) : QString();
     if (only.isEmpty()) {
@@ -482,18 +488,18 @@ int main(int argc, char **argv)
 
     QTemporaryDir dir;
     const QString path = given.isEmpty() ? dir.filePath(u"bench.mrc"_s) : given;
-    if (!ensureIsoFile(path, wanted, Marc8Case))
+    if (!ensureIsoFile(path, wanted, kind))
         return 1;
     const double megabytes = double(QFileInfo(path).size()) / 1e6;
     if (only == "text") {
         qint64 records = 0;
         qint64 characters = 0;
-        const double t = textSeconds(path, TCharset::MARC8, records, characters);
+        const double t = textSeconds(path, kind.charset, records, characters);
         std::printf("import to MARC text  %lld records, %.1f MB: %.2f s\n", records, megabytes, t);
         return 0;
     }
     int entries = 0;
-    const double t = listSeconds(path, TCharset::MARC8, entries);
+    const double t = listSeconds(path, kind.charset, entries);
     std::printf("import into the list %d entries, %.1f MB: %.2f s\n", entries, megabytes, t);
     return 0;
 }

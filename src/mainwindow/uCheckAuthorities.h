@@ -1,20 +1,57 @@
 #pragma once
 
-// The web authority check window; created at start and reused.
-// Its controls come with the commands that use it.
+// The web authority check window; created at start and reused. The main
+// window fills its grid with the record's name headings (sky-blue rows) and
+// their candidates from GND or IdRef; a double-click on a candidate's
+// " Change" asks the main window to write it into the record, one on an
+// identifier opens the authority's page.
 
 #include <QDialog>
 
 #include "ui_uCheckAuthorities.h"
+
+#include <functional>
 
 class TFCheckAuthorities : public QDialog
 {
     Q_OBJECT
 
 public:
+    // The grid's columns.
+    enum Column { Heading, Identifier, Relator, Link };
+
     explicit TFCheckAuthorities(QWidget *parent = nullptr);
 
     Ui::TFCheckAuthorities ui;
+
+    // The site the grid shows ("GND" or "IDREF").
+    QString Site;
+    // Asked to search the record again in a site.
+    std::function<void(const QString &site)> OnSearch;
+    // Asked to write a candidate into record line lineIndex; true when it
+    // was written.
+    std::function<bool(int lineIndex, const QString &heading, const QString &identifier,
+                       const QString &relator)>
+        OnChange;
+
+    // The grid emptied: its header and no row.
+    void ClearGrid();
+    // A record heading's row.
+    void AddRecordRow(const QString &line);
+    // A candidate's row, for record line lineIndex.
+    void AddCandidateRow(const QString &line, int lineIndex);
+    // Caption, site button and filter as a new check shows them.
+    void ShowSite(const QString &site);
+    // The page of an identifier: IdRef's record page, else the national
+    // library's catalogue.
+    QString IdentifierAddress(const QString &identifier) const;
+
+    // The grid's double-click.
+    void GridDblClickCell(int row, int column);
+    void BSearchAuthorityClick();
+
+private:
+    QString text(const QString &id) const;
 };
 
 extern TFCheckAuthorities *FCheckAuthorities;

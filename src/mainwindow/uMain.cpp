@@ -283,6 +283,7 @@ TfMain::TfMain(QWidget *parent)
     CommandLine = QCoreApplication::arguments().mid(1);
 
     SetUpSearch();
+    SetUpAuthority();
     SetUpRequestFiles();
     SetUpSRUPage();
     SetUpOAIPage();

@@ -20,6 +20,7 @@
 #include "platform/ClientDataSet.h"
 #include "platform/JsonPathReader.h"
 #include "platform/MessageError.h"
+#include "search/AuthorityCheck.h"
 
 #include <deque>
 #include <functional>
@@ -43,6 +44,7 @@ class TfExportDLG;
 class TfFindDLG;
 class TCoverLoader;
 class TLatestRequestRunner;
+class QTreeWidgetItem;
 struct TBookData;
 struct TMyRec;
 class TRecord;
@@ -607,6 +609,24 @@ public:
     // is sent; empty, with the reason, otherwise.
     static QString SurfAddress(const QString &text, QString *why = nullptr);
 
+    // --- authority control (uMain_authority.cpp) ---
+    // "Autorités": the headings of MemoX looked up in the authority site;
+    // the candidates fill the panel's section list LBA.
+    void aAuthorityExecute();
+    void ShowAuthority();
+    // A candidate (section, candidate) applied: its authority line replaces
+    // the heading's line in MemoX.
+    void RestoreAuthority(int SectionIdx, int subitemidx);
+    // "Rétablir": the selected candidate's line as it was before its
+    // replacement.
+    void Rtablir1Click();
+    // The web check of MemoX's name headings in the authority site (GND or
+    // IdRef), its candidates in the window TFCheckAuthorities.
+    void BAuthorityClick();
+    void SearchAuthorities(const QString &Site);
+    // Where the authority lookups go: the settings of Z3950.
+    authority::TSettings AuthoritySettings() const;
+
     // --- delivery to the cataloguing system (uMain_virtua.cpp) ---
     // "V&irtua": the current record to the system the record object's
     // ExeName names (the client, "INVENIO" or "ALMA"); nothing without an
@@ -794,6 +814,22 @@ private:
     // The record panels' own state.
     std::unique_ptr<TCoverLoader> fCovers;
     std::unique_ptr<TLatestRequestRunner> fCDLookups;
+    // The authority panel: its lookups' thread, and its handlers.
+    std::unique_ptr<authority::TAuthorityWorker> fAuthorityWorker;
+    void SetUpAuthority();
+    // The line index and candidate of a candidate item ("candidate@index").
+    static int AuthorityLineIndex(const QTreeWidgetItem *item);
+    static QString AuthorityCandidate(const QTreeWidgetItem *item);
+    // LMSG in a colour.
+    void AuthorityMessage(const QString &text, const QColor &colour);
+    // The section of a heading line (tag + " " + text) and its marks.
+    void MarkAuthoritySection(QTreeWidgetItem *section, int mark);
+    // Line index of MemoX rewritten, unless it is no longer expected (the
+    // cataloguer edited it) or the record is cut for the display.
+    bool ReplaceMemoXLine(int index, const QString &expected, const QString &line);
+    // MemoX's lines as the web check searched them, kept as they are
+    // changed, so that an edited line is not overwritten.
+    QStringList fWebCheckLines;
     quint64 fCoverTicket = 0;
     bool fRecordInBrowser = false;
     bool fAskingSave = false;

@@ -613,6 +613,10 @@ void TfMain::SelectRecord(const QStringList &receivedLines, QObject *Sender)
         showCode(record.CBibLevel, rtl::CharAt(leader, 8));
         record.CType->setEnabled(!Z3950->IsAuthority);
         record.CBibLevel->setEnabled(!Z3950->IsAuthority);
+        if (Z3950->CheckAuthority) {
+            aAuthorityExecute();
+            record.AdvTP->setVisible(record.LBA->topLevelItemCount() > 0);
+        }
         LoadBrowser(false);
         ui.PControl->setCurrentWidget(RecordPage);
         repaint();
@@ -1097,7 +1101,7 @@ void TfMain::aPrevExecute()
 
 void TfMain::aNextExecute()
 {
-    QListWidget *sections = RecordPage->ui.LBA;
+    QWidget *sections = RecordPage->ui.LBA;
     const bool authorities = !RecordPage->ui.AdvTP->isHidden();
     if (authorities)
         sections->hide();

@@ -179,6 +179,7 @@ TSearchPage::TSearchPage(QWidget *parent)
     connect(ui.cExactMatchZ, &QCheckBox::clicked, this, &TSearchPage::ApplyExactMatch);
     connect(ui.BCheckAll, &QPushButton::clicked, this, &TSearchPage::BCheckAllClick);
     connect(ui.BUncheckAll, &QPushButton::clicked, this, &TSearchPage::BUncheckAllClick);
+    connect(ui.BCheckAuth, &QPushButton::clicked, this, &TSearchPage::BCheckAuthClick);
 
     auto *about = new QAction(u"Au sujet de..."_s, this);
     about->setObjectName(u"AboutPopup"_s);
@@ -348,6 +349,16 @@ void TSearchPage::BUncheckAllClick()
     QListWidget *sites = ui.lbSiteMain;
     for (int i = 0; i < sites->count(); ++i)
         sites->item(i)->setCheckState(Qt::Unchecked);
+}
+
+void TSearchPage::BCheckAuthClick()
+{
+    QListWidget *sites = ui.lbSiteMain;
+    for (int i = 0; i < sites->count(); ++i) {
+        QListWidgetItem *item = sites->item(i);
+        const bool authority = item->data(Qt::UserRole).toString().contains(u"idx:0"_s);
+        item->setCheckState(authority ? Qt::Checked : Qt::Unchecked);
+    }
 }
 
 void TSearchPage::showEvent(QShowEvent *event)

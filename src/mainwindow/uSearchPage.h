@@ -61,6 +61,8 @@ public:
     // unticks the others.
     void BCheckAllClick();
     void BUncheckAllClick();
+    // "...Autorités": exactly the authority sites ticked.
+    void BCheckAuthClick();
 
 Q_SIGNALS:
     // Enter in a term edit.

@@ -9,6 +9,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -25,15 +26,21 @@ qsizetype indexOfText(QStringView s, QStringView needle, qsizetype from)
     const QStringView rest = needle.sliced(1);
     const qsizetype lastStart = s.size() - needle.size();
     for (qsizetype at = s.indexOf(first, from); at >= 0 && at <= lastStart;
-         at = s.indexOf(first, at + 1))
-        if (s.sliced(at + 1, rest.size()) == rest)
+         at = s.indexOf(first, at + 1)) {
+        // Compared here: a call per candidate costs more than the few
+        // characters.
+        qsizetype i = 0;
+        while (i < rest.size() && s[at + 1 + i] == rest[i])
+            ++i;
+        if (i == rest.size())
             return at;
+    }
     return -1;
 }
 
 } // namespace
 
-QString Trim(const QString &s)
+QStringView TrimView(QStringView s)
 {
     qsizetype first = 0;
     qsizetype last = s.size();
@@ -41,7 +48,13 @@ QString Trim(const QString &s)
         ++first;
     while (last > first && s.at(last - 1).unicode() <= 0x20)
         --last;
-    return (first == 0 && last == s.size()) ? s : s.mid(first, last - first);
+    return s.sliced(first, last - first);
+}
+
+QString Trim(const QString &s)
+{
+    const QStringView trimmed = TrimView(s);
+    return trimmed.size() == s.size() ? s : trimmed.toString();
 }
 
 QString TrimLeft(const QString &s)
@@ -336,31 +349,44 @@ QString ListText(const QStringList &lines)
     for (const QString &l : lines)
         size += l.size() + 2;
     text.reserve(size);
+    // Written in place at its size: every entry's text is joined so.
+    text.resize(size);
+    QChar *out = text.data();
     for (const QString &l : lines) {
-        text.append(l);
-        text.append(u"\r\n");
+        out = std::copy(l.cbegin(), l.cend(), out);
+        *out++ = u'\r';
+        *out++ = u'\n';
     }
     return text;
 }
 
 QStringList SplitListText(const QString &text)
 {
-    QStringList lines;
-    qsizetype start = 0;
+    // The line ends are found by vector scans for each kind, the lines'
+    // bounds kept, and the list made at its size: every record is split so.
+    thread_local std::vector<std::pair<qsizetype, qsizetype>> bounds;
+    bounds.clear();
     const qsizetype n = text.size();
-    qsizetype i = 0;
-    while (i < n) {
-        const QChar c = text.at(i);
-        if (c == u'\r' || c == u'\n') {
-            lines.append(text.mid(start, i - start));
-            if (c == u'\r' && i + 1 < n && text.at(i + 1) == u'\n')
-                ++i;
-            start = i + 1;
-        }
-        ++i;
+    qsizetype nextCr = text.indexOf(u'\r');
+    qsizetype nextLf = text.indexOf(u'\n');
+    qsizetype start = 0;
+    while (nextCr >= 0 || nextLf >= 0) {
+        qsizetype end = nextCr < 0 ? nextLf : (nextLf < 0 ? nextCr : std::min(nextCr, nextLf));
+        bounds.emplace_back(start, end - start);
+        if (end == nextCr && end + 1 < n && text.at(end + 1) == u'\n')
+            ++end;
+        start = end + 1;
+        if (nextCr >= 0 && nextCr < start)
+            nextCr = text.indexOf(u'\r', start);
+        if (nextLf >= 0 && nextLf < start)
+            nextLf = text.indexOf(u'\n', start);
     }
     if (start < n)
-        lines.append(text.mid(start));
+        bounds.emplace_back(start, n - start);
+    QStringList lines;
+    lines.reserve(qsizetype(bounds.size()));
+    for (const auto &[from, size] : bounds)
+        lines.append(text.mid(from, size));
     return lines;
 }
 

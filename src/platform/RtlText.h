@@ -15,6 +15,8 @@ namespace rtl {
 
 // Removes exactly the characters <= U+0020 at the ends.
 QString Trim(const QString &s);
+// The view without the blanks and control characters at its ends, as Trim.
+QStringView TrimView(QStringView s);
 QString TrimLeft(const QString &s);
 QString TrimRight(const QString &s);
 

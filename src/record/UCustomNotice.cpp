@@ -367,6 +367,20 @@ QString TCustomNotice::ExtractValueFromZone(const QString &s, const QString &Tag
     QString result;
     if (s.isEmpty())
         return result;
+    if (Tag.size() == 1 && position <= 1) {
+        // One subfield's first value, read in place: every entry of a result
+        // list asks for a few.
+        const char16_t mark[2] = {ConstNub::SubfieldMark.unicode(), Tag.front().unicode()};
+        const qsizetype at = s.indexOf(QStringView(mark, 2));
+        if (at < 0)
+            return result;
+        QStringView value = rtl::TrimView(QStringView(s).sliced(at + 2));
+        if (const qsizetype end = value.indexOf(ConstNub::SubfieldMark); end >= 0)
+            value = rtl::TrimView(value.first(end));
+        if (!value.isEmpty() && QStringView(u",/:").contains(value.back()))
+            value = rtl::TrimView(value.chopped(1));
+        return value.toString();
+    }
     for (const QChar code : Tag) {
         const QString mark = kMark + code;
         const qsizetype at = rtl::Pos(mark, s);

@@ -10,23 +10,33 @@ using namespace nubutils_internal;
 namespace {
 
 // The ISBN-10 check character of the sum of the weighted first nine
-// characters, each taken as its code minus that of "0".
-QChar isbn10CheckCharacter(const QString &digits)
+// characters, each taken as its code minus that of "0"; a missing one counts
+// as a blank.
+int isbn10Sum(QStringView characters)
 {
     int sum = 0;
-    for (int i = 1; i <= 9; ++i)
-        sum += i * (rtl::CharAt(digits, i).unicode() - u'0');
+    for (int i = 1; i <= 9; ++i) {
+        const char16_t c = i <= characters.size() ? characters[i - 1].unicode() : u' ';
+        sum += i * (c - u'0');
+    }
+    return sum;
+}
+
+QChar checkCharacterOfSum(int sum)
+{
     const int remainder = sum % 11;
     return remainder == 10 ? QChar(u'X') : QChar(char16_t(u'0' + remainder));
 }
 
-QString digitsOf(const QString &text)
+// The check character of the first nine digits of a hyphenated text.
+QChar isbn10CheckCharacter(QStringView text)
 {
-    QString digits;
-    for (const QChar c : text)
-        if (isDigit(c))
-            digits.append(c);
-    return digits;
+    char16_t digits[9];
+    qsizetype count = 0;
+    for (qsizetype i = 0; i < text.size() && count < 9; ++i)
+        if (isDigit(text[i]))
+            digits[count++] = text[i].unicode();
+    return checkCharacterOfSum(isbn10Sum(QStringView(digits, count)));
 }
 
 // Length of the leading part of `rest` whose first 1, 2, ... characters
@@ -41,11 +51,11 @@ qsizetype rangeLength(QStringView rest, std::initializer_list<QStringView> thres
     return longest;
 }
 
-qsizetype groupLength(const QString &prefix, const QString &rest)
+qsizetype groupLength(QStringView prefix, QStringView rest)
 {
     // The 979 prefix has registration groups of its own: 979-10, 979-11 and
     // 979-12 (two digits) and 979-8 (one digit).
-    if (prefix == u"979"_s) {
+    if (prefix == u"979") {
         if (rest.startsWith(u'1'))
             return 2;
         if (rest.startsWith(u'8'))
@@ -60,7 +70,7 @@ bool CheckISBN10(const QString &isbn)
 {
     if (isbn.isEmpty())
         return false;
-    return isbn.back() == isbn10CheckCharacter(isbn);
+    return isbn.back() == checkCharacterOfSum(isbn10Sum(isbn));
 }
 
 ISBNCheck ValidateISBN(const QString &isbn)
@@ -115,50 +125,54 @@ QChar Mod10CheckValue(const QString &digits)
 
 QString HyphenateISBN(const QString &text)
 {
-    QString isbn = text;
+    // Read in place: every ISBN of a result list's displays comes here.
+    QStringView isbn = text;
     QString qualifier;
-    const qsizetype blank = rtl::Pos(u" "_s, text);
-    if (blank > 0) {
-        isbn = rtl::Copy(text, 1, blank - 1);
-        qualifier = rtl::Trim(rtl::CopyFrom(text, blank + 1));
+    if (const qsizetype blank = text.indexOf(u' '); blank >= 0) {
+        isbn = isbn.left(blank);
+        qualifier = rtl::Trim(text.mid(blank + 1));
     }
     const qsizetype length = isbn.size();
 
-    QString prefix;
+    QStringView prefix;
     QChar check13;
-    QString rest = isbn;
+    QStringView rest = isbn;
     // Only a 13-digit ISBN has a prefix: 978 and 979 are also ISBN-10
     // registration groups (Nigeria, Indonesia).
-    if (length == 13 && (isbn.startsWith(u"978"_s) || isbn.startsWith(u"979"_s))) {
+    if (length == 13 && (isbn.startsWith(u"978") || isbn.startsWith(u"979"))) {
         prefix = isbn.left(3);
         check13 = isbn.back();
-        rest = rtl::CopyFrom(isbn, 4);
+        rest = isbn.mid(3);
     }
-    const bool d90 = rest.startsWith(u"90"_s);
+    const bool d90 = rest.startsWith(u"90");
 
+    QString out;
+    out.reserve(length + 4 + qualifier.size() + 1);
     const qsizetype group = groupLength(prefix, rest);
-    QString out = rtl::Copy(rest, 1, group) + u"-"_s;
-    rest = rtl::CopyFrom(rest, group + 1);
+    out += rest.left(group);
+    out += u'-';
+    rest = rest.mid(std::min(group, rest.size()));
 
     const qsizetype publisher =
         d90 ? rangeLength(rest, {u"19", u"599", u"6999", u"79999", u"899999"}, 7)
             : rangeLength(rest, {u"19", u"699", u"8499", u"89999", u"949999"}, 7);
-    out += rtl::Copy(rest, 1, publisher) + u"-"_s;
-    rest = rtl::CopyFrom(rest, publisher + 1);
+    out += rest.left(publisher);
+    out += u'-';
+    rest = rest.mid(std::min(publisher, rest.size()));
 
-    out += rtl::Copy(rest, 1, rest.size() - 1);
+    out += rest.left(std::max<qsizetype>(0, rest.size() - 1));
     if (!out.endsWith(u'-'))
         out += u'-';
-    out += isbn10CheckCharacter(digitsOf(out));
+    out += isbn10CheckCharacter(out);
 
     if (length == 13) {
         out.chop(1);
         if (!prefix.isEmpty())
-            out = prefix + u"-"_s + out + check13;
+            out = prefix.toString() + u'-' + out + check13;
         else
-            out += Mod10CheckValue(digitsOf(out));
+            out += Mod10CheckValue(out);
     }
     if (!qualifier.isEmpty())
-        out += u" "_s + qualifier;
+        out += u' ' + qualifier;
     return out;
 }

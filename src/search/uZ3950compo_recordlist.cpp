@@ -14,7 +14,7 @@ namespace {
 
 // Blocks are split when they reach this size: small enough that an insertion
 // moves little, large enough that there are few blocks to walk.
-constexpr size_t kMaxBlock = 512;
+constexpr size_t kMaxBlock = 128;
 
 // The locale of the result order, chosen once for the process so that every
 // thread's collator orders alike. The C locale would make it a code-point

@@ -82,6 +82,13 @@ QString isbnPart(const QStringList &isbns)
     return parts.isEmpty() ? QString() : u"ISBN "_s + parts.join(u". - "_s);
 }
 
+// Whether every character of the text comes before the combining marks
+// (U+0300): such a text is composed (NFC) as it stands, as most are.
+bool belowCombiningMarks(const QString &text)
+{
+    return std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x300; });
+}
+
 // A line of nothing but blanks and control characters.
 bool isBlankLine(const QString &line)
 {
@@ -114,20 +121,6 @@ QString trimmedText(const QStringList &lines)
 {
     QString text = rtl::ListText(lines);
     text.chop(kCrLf.size());
-    return text;
-}
-
-// The lines joined as rtl::ListText joins them, in a buffer kept from record
-// to record: the entry packs the text and lets it go, so a fresh one each
-// time would only cost an allocation of the record's size.
-const QString &listTextOnce(const QStringList &lines)
-{
-    thread_local QString text;
-    text.resize(0);
-    for (const QString &line : lines) {
-        text += line;
-        text += kCrLf;
-    }
     return text;
 }
 
@@ -265,7 +258,8 @@ void TZ3950::displayLines(int Index, QStringList lines, bool empty, bool KeepOri
     for (QString &line : lines) {
         if (line.contains(QChar(0x00DE))) // "Þ"
             line.remove(QChar(0x00DE));
-        line = line.normalized(QString::NormalizationForm_C);
+        if (!belowCombiningMarks(line))
+            line = line.normalized(QString::NormalizationForm_C);
     }
     trimLines(lines);
     if (!Notice->isSorted(lines))
@@ -398,7 +392,7 @@ void TZ3950::displayLines(int Index, QStringList lines, bool empty, bool KeepOri
             addEntry(display, unconvertedText, unconverted, QString(), jsonText);
         } else {
             const QStringList entryLines = Notice->TextMARC();
-            addEntry(display, listTextOnce(entryLines), entryLines, QString(), jsonText);
+            addEntry(display, rtl::ListText(entryLines), entryLines, QString(), jsonText);
         }
     } catch (const EDatabaseError &e) {
         ShowMessage(u"Error: "_s + e.message() + kCrLf + rtl::ListText(Notice->TextMARC()));
@@ -436,8 +430,12 @@ void TZ3950::addEntry(const QString &aISBD, const QString &aMarc, const QStringL
     if (!marc.isEmpty() && marc.first().startsWith(u"001"_s))
         text(Text::BibID) = rtl::Trim(marc.first().mid(3));
     QString &isbd = text(Text::ISBD) = aISBD;
-    isbd.remove(u"<<"_s);
-    isbd.remove(u">>"_s);
+    // Most displays hold neither mark: a character scan is cheaper than a
+    // search for the pair.
+    if (isbd.contains(u'<'))
+        isbd.remove(u"<<"_s);
+    if (isbd.contains(u'>'))
+        isbd.remove(u">>"_s);
 
     // An entry made from a converted record keeps the record as received.
     text(Text::MARC) = crLfText(aMarc);
@@ -506,8 +504,13 @@ QStringList TZ3950::mainHeadings() const
 {
     QStringList headings;
     for (const QString &line : Notice->TextMARC()) {
-        const QStringView tag = QStringView(line).left(3);
-        if (tag != u"100" && tag != u"110" && tag != u"111" && tag != u"130")
+        // 100, 110, 111 or 130, compared in place: every line of every entry.
+        if (line.size() < 3 || line.at(0) != u'1')
+            continue;
+        const char16_t second = line.at(1).unicode();
+        const char16_t third = line.at(2).unicode();
+        if (!(third == u'0' && (second == u'0' || second == u'1' || second == u'3')) &&
+            !(second == u'1' && third == u'1'))
             continue;
         QString heading =
             StripSubfieldCodes(Notice->DeleteSubfieldSTR(u"0"_s, rtl::CopyFrom(line, 8)));

@@ -27,6 +27,7 @@
 #include "dialogs/uWait.h"
 #include "dialogs/uWaitForResults.h"
 #include "mainwindow/uAbout.h"
+#include "mainwindow/uCheckAuthorities.h"
 #include "mainwindow/uGoogle.h"
 #include "mainwindow/uRecordPage.h"
 #include "mainwindow/uSearchPage.h"
@@ -218,6 +219,7 @@ TEST(TranslationFile, EveryRowOfTheShippedFileNamesAControlOfItsWindow)
                                             {u"TfCheckVirtuaWndName"_s, &firstUse},
                                             {u"TfFusion"_s, &merge},
                                             {u"TFVirtuaFeed"_s, &feed},
+                                            {u"TFCheckAuthorities"_s, FCheckAuthorities},
                                             {u"TfFindDLG"_s, fMain->FindDLG},
                                             {u"TfConfig"_s, fConfig}};
     for (const auto &row : table) {

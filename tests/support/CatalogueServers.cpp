@@ -264,7 +264,7 @@ bool ZebraServer::start(const QByteArray &iso2709, const QString &charset, QStri
     writeFile(dir.filePath(u"recs/records.mrc"_s), iso2709);
     // Zebra takes records to be ISO-8859-1 unless told: UTF-8 records read so
     // would be indexed and served with every character encoded twice.
-    QByteArray abs = readFile(zebraSupport() + u"/catalogue.abs"_s);
+    QByteArray abs = m_abs.isEmpty() ? readFile(zebraSupport() + u"/catalogue.abs"_s) : m_abs;
     if (charset.compare(u"utf-8"_s, Qt::CaseInsensitive) == 0)
         abs += "\nencoding utf-8\n";
     writeFile(dir.filePath(u"catalogue.abs"_s), abs);
@@ -293,6 +293,14 @@ bool ZebraServer::start(const QByteArray &iso2709, const QString &charset, QStri
         }
     }
     return launch(u"zebrasrv"_s, u"zebrasrv"_s, why);
+}
+
+void ZebraServer::useIndexing(const QByteArray &abs, const QByteArray &att, const QByteArray &idx)
+{
+    // The folder comes first in the profile path: its files win.
+    m_abs = abs;
+    writeFile(m_dir.filePath(u"catalogue.att"_s), att);
+    writeFile(m_dir.filePath(u"catalogue.idx"_s), idx);
 }
 
 void ZebraServer::requireLogin(const QString &user, const QString &password)

@@ -100,11 +100,16 @@ public:
     bool start(const QByteArray &iso2709, const QString &charset, QString *why = nullptr);
     // Before start: the server takes only this user with this password.
     void requireLogin(const QString &user, const QString &password);
+    // Before start: the test's own catalogue.abs, catalogue.att and
+    // catalogue.idx (what is indexed, the use attributes, how terms are
+    // compared) instead of the shared ones.
+    void useIndexing(const QByteArray &abs, const QByteArray &att, const QByteArray &idx);
 
 protected:
     QStringList arguments(int port) override;
 
 private:
+    QByteArray m_abs;
     QString m_charset;
     QString m_user;
     QString m_password;

@@ -1,0 +1,355 @@
+// The Z39.50 authority check of the record page: the headings of MemoX
+// looked up in the authority site on the lookups' own thread, the
+// candidates in the panel's section list LBA, a candidate applied by a
+// double-click and a replaced line restored from the menu.
+
+#include "mainwindow/uMain.h"
+
+#include "mainwindow/RecordDisplay.h"
+#include "mainwindow/uCheckAuthorities.h"
+#include "mainwindow/uRecordPage.h"
+#include "platform/RtlText.h"
+#include "record/nubUtils.h"
+#include "search/uZ3950compo.h"
+
+#include <QMenu>
+#include <QStyle>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTreeWidget>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// The marks of sections and candidates, kept in their items.
+enum TAuthorityMark { NoMark, Searched, Matched, Identical };
+constexpr int kMarkRole = Qt::UserRole;
+// A section's line index, and its line as MemoX holds it since the check
+// (what a replacement or a restore expects to find there).
+constexpr int kLineIndexRole = Qt::UserRole + 1;
+constexpr int kLineRole = Qt::UserRole + 2;
+
+QStringList memoLines(const QPlainTextEdit *memo)
+{
+    return memo->toPlainText().split(u'\n');
+}
+
+} // namespace
+
+void TfMain::SetUpAuthority()
+{
+    fAuthorityWorker = std::make_unique<authority::TAuthorityWorker>();
+    QTreeWidget *sections = RecordPage->ui.LBA;
+    connect(ui.aAuthority, &QAction::triggered, this, &TfMain::aAuthorityExecute);
+    connect(ui.BAuthority, &QAction::triggered, this, &TfMain::BAuthorityClick);
+    connect(sections, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem *item) {
+        QTreeWidgetItem *section = item ? item->parent() : nullptr;
+        if (section)
+            RestoreAuthority(RecordPage->ui.LBA->indexOfTopLevelItem(section),
+                             section->indexOfChild(item));
+    });
+    connect(sections, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem *item) {
+        RecordPage->ui.LMSG->clear();
+        if (item->parent() && item->text(0).contains(u"-->"_s))
+            AuthorityMessage(item->text(0) + u": "_s + MainText(u"IDS_120"_s), Qt::red);
+    });
+    // One section open at a time.
+    connect(sections, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem *expanded) {
+        QTreeWidget *list = RecordPage->ui.LBA;
+        for (int i = 0; i < list->topLevelItemCount(); ++i)
+            if (list->topLevelItem(i) != expanded)
+                list->topLevelItem(i)->setExpanded(false);
+        RecordPage->ui.LMSG->clear();
+    });
+    connect(sections, &QTreeWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
+        QTreeWidget *list = RecordPage->ui.LBA;
+        QTreeWidgetItem *item = list->itemAt(pos);
+        if (!item || !item->parent())
+            return;
+        list->setCurrentItem(item);
+        // The line the restore would bring back, as the menu tells it.
+        QString caption = MainText(u"IDS_4310"_s);
+        if (item->data(0, kMarkRole).toInt() != NoMark) {
+            const QString prefix =
+                QString::number(AuthorityLineIndex(item->parent()->child(0))) + u'@';
+            for (const QString &entry : std::as_const(ZA->Caddy))
+                if (entry.startsWith(prefix)) {
+                    caption = MainText(u"IDS_4309"_s) + entry.mid(prefix.size());
+                    break;
+                }
+        }
+        QMenu menu(list);
+        menu.setObjectName(u"PopupAuthority"_s);
+        QAction *restore = menu.addAction(caption);
+        restore->setObjectName(u"IDS_4309"_s);
+        connect(restore, &QAction::triggered, this, &TfMain::Rtablir1Click);
+        menu.exec(list->viewport()->mapToGlobal(pos));
+    });
+}
+
+authority::TSettings TfMain::AuthoritySettings() const
+{
+    authority::TSettings settings;
+    settings.Profiles = *Z3950->Notice->CfgTable();
+    settings.AuthoritySite = Z3950->AuthorityScanSite;
+    settings.AlignSite = Z3950->AlignHeading.Site;
+    settings.IndexCharToDelete = Z3950->IndexCharToDelete;
+    settings.CfgFilePath = Z3950->CfgFilePath;
+    return settings;
+}
+
+int TfMain::AuthorityLineIndex(const QTreeWidgetItem *item)
+{
+    if (!item)
+        return 0;
+    const QString text = item->text(0);
+    return text.mid(text.lastIndexOf(u'@') + 1).toInt();
+}
+
+QString TfMain::AuthorityCandidate(const QTreeWidgetItem *item)
+{
+    const QString text = item->text(0);
+    const qsizetype at = text.lastIndexOf(u'@');
+    return at < 0 ? text : text.left(at);
+}
+
+void TfMain::AuthorityMessage(const QString &text, const QColor &colour)
+{
+    QLabel *label = RecordPage->ui.LMSG;
+    label->setStyleSheet(u"color: %1"_s.arg(colour.name()));
+    label->setText(text);
+}
+
+void TfMain::MarkAuthoritySection(QTreeWidgetItem *section, int mark)
+{
+    section->setData(0, kMarkRole, mark);
+    section->setIcon(0, style()->standardIcon(mark == Matched ? QStyle::SP_DialogApplyButton
+                                                              : QStyle::SP_FileDialogContentsView));
+}
+
+bool TfMain::ReplaceMemoXLine(int index, const QString &expected, const QString &line)
+{
+    QPlainTextEdit *memo = RecordPage->ui.MemoX;
+    const QTextBlock block = memo->document()->findBlockByNumber(index);
+    // The cataloguer may have edited the record since the check: a line
+    // that is no longer the one looked up is not overwritten.
+    if (!block.isValid() || block.text() != expected || recorddisplay::IsCut(memo))
+        return false;
+    // Through a cursor, so that the cataloguer can undo it.
+    QTextCursor cursor(block);
+    cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+    cursor.insertText(line);
+    return true;
+}
+
+void TfMain::aAuthorityExecute()
+{
+    SetStatusPanel(3, MainText(u"IDS_4305"_s));
+    RecordPage->ui.LBA->clear();
+    QPlainTextEdit *memo = RecordPage->ui.MemoX;
+    if (!recorddisplay::IsCut(memo) && authority::HasHeadings(memoLines(memo)))
+        ShowAuthority();
+    SetStatusPanel(3, QString());
+}
+
+void TfMain::ShowAuthority()
+{
+    if (fAuthorityWorker->Busy())
+        return;
+    TRecordPage &page = *RecordPage;
+    QTreeWidget *list = page.ui.LBA;
+    page.ui.AdvTP->setTitle(u"Index "_s + Z3950->AuthorityScanSite);
+    page.ui.LMSG->clear();
+    ZA->Caddy.clear();
+    SetBusyCursor(true);
+    const QStringList lines = memoLines(page.ui.MemoX);
+    const authority::TSettings settings = AuthoritySettings();
+    authority::TCheckResult result;
+    fAuthorityWorker->Run([&](const std::atomic<bool> *cancel) {
+        result = authority::CheckHeadings(lines, settings, cancel);
+    });
+    list->clear();
+    for (const authority::TSection &found : std::as_const(result.Sections)) {
+        auto *section = new QTreeWidgetItem(list, QStringList{found.Caption});
+        section->setData(0, kLineIndexRole, found.LineIndex);
+        section->setData(0, kLineRole, lines.value(found.LineIndex));
+        section->setToolTip(0, found.Caption);
+        if (found.Searched || found.Matched)
+            MarkAuthoritySection(section, found.Matched ? Matched : Searched);
+        for (qsizetype i = 0; i < found.Candidates.size(); ++i) {
+            auto *candidate = new QTreeWidgetItem(section, QStringList{found.Candidates.at(i)});
+            const bool identical = i == found.Identical;
+            candidate->setData(0, kMarkRole, identical ? Identical : NoMark);
+            if (identical)
+                candidate->setIcon(0, style()->standardIcon(QStyle::SP_DialogYesButton));
+        }
+    }
+    if (result.Message == QString::fromUtf16(authority::NoProfile))
+        AuthorityMessage(MainText(u"IDS_4306"_s).arg(Z3950->AuthorityScanSite), Qt::red);
+    else if (result.Message == QString::fromUtf16(authority::NotZ3950))
+        AuthorityMessage(MainText(u"IDS_4307"_s).arg(Z3950->AuthorityScanSite), Qt::red);
+    else if (result.Error)
+        AuthorityMessage(result.Message, Qt::red);
+    page.ui.AdvTP->show();
+    SetBusyCursor(false);
+}
+
+void TfMain::RestoreAuthority(int SectionIdx, int subitemidx)
+{
+    QTreeWidget *list = RecordPage->ui.LBA;
+    QTreeWidgetItem *section = list->topLevelItem(SectionIdx);
+    QTreeWidgetItem *item = section ? section->child(subitemidx) : nullptr;
+    if (!item || fAuthorityWorker->Busy())
+        return;
+    RecordPage->ui.LMSG->clear();
+    if (item->text(0).startsWith(u"-->"_s)) {
+        AuthorityMessage(item->text(0) + u": "_s + MainText(u"IDS_120"_s), Qt::red);
+        return;
+    }
+    AuthorityMessage(MainText(u"IDS_119"_s), QColor(Qt::darkBlue));
+    const int index = AuthorityLineIndex(item);
+    const QString candidate = AuthorityCandidate(item);
+    const QString expected = section->data(0, kLineRole).toString();
+    const QString tag = expected.left(3);
+    const authority::TSettings settings = AuthoritySettings();
+    authority::TCandidateLookup lookup;
+    SetBusyCursor(true);
+    fAuthorityWorker->Run([&](const std::atomic<bool> *cancel) {
+        lookup = authority::LookUpCandidate(candidate, authority::IsTitleTag(tag), tag, settings,
+                                            cancel);
+    });
+    SetBusyCursor(false);
+    if (lookup.Aligned.isEmpty() || lookup.AuthorityLine.isEmpty() || index <= 0) {
+        AuthorityMessage(lookup.Error.isEmpty() ? MainText(u"IDS_117"_s)
+                                                : u"Z39.50 : "_s + lookup.Error,
+                         Qt::red);
+        return;
+    }
+    const QString line =
+        authority::ReplacedLine(expected, lookup.AuthorityLine, authority::IsTitleTag(tag));
+    if (!ReplaceMemoXLine(index, expected, line)) {
+        AuthorityMessage(MainText(u"IDS_4308"_s), Qt::red);
+        return;
+    }
+    // The line as it was, once: restoring brings back the record's own line.
+    if (!ZA->Caddy.join(u"\r\n"_s).contains(expected))
+        ZA->Caddy.append(QString::number(index) + u'@' + expected);
+    section->setData(0, kLineRole, line);
+    section->setText(0, tag + u' ' + candidate);
+    MarkAuthoritySection(section, Matched);
+    for (int i = 0; i < section->childCount(); ++i) {
+        QTreeWidgetItem *child = section->child(i);
+        child->setData(0, kMarkRole, child == item ? Identical : NoMark);
+        child->setIcon(0,
+                       child == item ? style()->standardIcon(QStyle::SP_DialogYesButton) : QIcon());
+    }
+    AuthorityMessage(MainText(u"IDS_118"_s), QColor(Qt::darkBlue));
+    LoadBrowser(false);
+}
+
+void TfMain::Rtablir1Click()
+{
+    if (ZA->Caddy.isEmpty()) {
+        ShowMyMessage(MainText(u"IDS_121"_s));
+        return;
+    }
+    QTreeWidgetItem *item = RecordPage->ui.LBA->currentItem();
+    QTreeWidgetItem *section = item ? item->parent() : nullptr;
+    if (!section) {
+        ShowMyMessage(MainText(u"IDS_122"_s));
+        return;
+    }
+    const int index = AuthorityLineIndex(item);
+    const QString prefix = QString::number(index) + u'@';
+    QString kept;
+    bool found = false;
+    for (const QString &entry : std::as_const(ZA->Caddy))
+        if (entry.startsWith(prefix)) {
+            kept = entry.mid(prefix.size());
+            found = true;
+            break;
+        }
+    if (!found) {
+        ShowMyMessage(MainText(u"IDS_121"_s));
+        return;
+    }
+    if (!ReplaceMemoXLine(index, section->data(0, kLineRole).toString(), kept)) {
+        AuthorityMessage(MainText(u"IDS_4308"_s), Qt::red);
+        return;
+    }
+    section->setData(0, kLineRole, kept);
+    const QString caption = kept.left(3) + u' ' + StripSubfieldCodes(rtl::CopyFrom(kept, 8));
+    section->setText(0, caption);
+    MarkAuthoritySection(section, Matched);
+    item->setData(0, kMarkRole, NoMark);
+    item->setIcon(0, QIcon());
+    for (int i = 0; i < section->childCount(); ++i) {
+        QTreeWidgetItem *child = section->child(i);
+        if (AuthorityCandidate(child) == caption.mid(4)) {
+            child->setData(0, kMarkRole, Identical);
+            child->setIcon(0, style()->standardIcon(QStyle::SP_DialogYesButton));
+        }
+    }
+    LoadBrowser(false);
+}
+
+void TfMain::BAuthorityClick()
+{
+    SearchAuthorities(Z3950->AuthorityScanSite);
+}
+
+void TfMain::SearchAuthorities(const QString &Site)
+{
+    QPlainTextEdit *memo = RecordPage->ui.MemoX;
+    if (rtl::Trim(memo->toPlainText()).isEmpty()) {
+        ShowMyMessage(MainText(u"IDS_4311"_s));
+        return;
+    }
+    if (fAuthorityWorker->Busy() || recorddisplay::IsCut(memo))
+        return;
+    TFCheckAuthorities *window = FCheckAuthorities;
+    const QStringList lines = memoLines(memo);
+    const authority::TSettings settings = AuthoritySettings();
+    const bool filter = window->ui.cbFilter->isChecked();
+    authority::TWebCheck check;
+    SetBusyCursor(true);
+    fAuthorityWorker->Run([&](const std::atomic<bool> *cancel) {
+        check = authority::SearchAuthorities(lines, Site, filter, settings, cancel);
+    });
+    SetBusyCursor(false);
+    if (check.NoSite) {
+        ShowMyMessage(EscapeForMessage(MainText(u"IDS_4312"_s).arg(Site)));
+        return;
+    }
+    if (!check.Errors.isEmpty())
+        ShowMyMessage(EscapeForMessage(check.Errors.join(u'\n')));
+    fWebCheckLines = lines;
+    window->OnSearch = [this](const QString &site) { SearchAuthorities(site); };
+    window->OnChange = [this](int index, const QString &heading, const QString &identifier,
+                              const QString &relator) {
+        const QString expected = fWebCheckLines.value(index);
+        const QString line = authority::CandidateLine(expected, heading, identifier, relator);
+        if (!ReplaceMemoXLine(index, expected, line)) {
+            ShowMyMessage(EscapeForMessage(MainText(u"IDS_4308"_s)));
+            return false;
+        }
+        fWebCheckLines[index] = line;
+        LoadBrowser(false);
+        return true;
+    };
+    window->ShowSite(Site);
+    window->ClearGrid();
+    for (const authority::TWebRow &row : std::as_const(check.Rows)) {
+        if (row.IsRecord)
+            window->AddRecordRow(row.Line);
+        else
+            window->AddCandidateRow(row.Line, row.LineIndex);
+    }
+    if (check.Rows.isEmpty()) {
+        ShowMyMessage(u"Authority to check : 0"_s);
+        return;
+    }
+    if (!window->isVisible())
+        window->exec();
+}

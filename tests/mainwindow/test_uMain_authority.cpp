@@ -1,0 +1,151 @@
+// The authority panel of the record page against an authority catalogue
+// served by Zebra on 127.0.0.1: the check of MemoX's headings, a candidate
+// applied by a double-click, the restore, the refused forms and the edited
+// line. The panel's screenshot goes to the build tree's screenshots/.
+
+#include "MainWindowTest.h"
+
+#include "gui/LanguageDispatcher.h"
+#include "support/AuthorityCatalogue.h"
+#include "support/Screenshots.h"
+
+#include <QTreeWidget>
+
+using namespace Qt::StringLiterals;
+using namespace guitest;
+using namespace testsupport;
+
+namespace {
+
+QString mainText(const QString &id)
+{
+    return TLanguageDispatcher::Instance().Text(u"TfMain"_s, id);
+}
+
+class AuthorityPanel : public MainWindowTest
+{
+protected:
+    static void SetUpTestSuite() { s_zebra = startAuthorityCatalogue(&s_why).release(); }
+    static void TearDownTestSuite() { delete std::exchange(s_zebra, nullptr); }
+
+    void SetUp() override
+    {
+        if (!s_zebra)
+            GTEST_SKIP() << s_why.toStdString();
+        MainWindowTest::SetUp();
+        *z->Notice->CfgTable() =
+            lookupSiteTable({LookupSite::z3950(u"AUTH"_s, s_zebra->port()),
+                             LookupSite::sru(u"IDREF"_s, u"http://127.0.0.1:1/sru"_s, QString())});
+        z->AuthorityScanSite = u"AUTH"_s;
+        z->AlignHeading.Site.clear();
+    }
+
+    QTreeWidget *sections() const { return record().LBA; }
+    QString memoLine(int i) const { return record().MemoX->toPlainText().split(u'\n').value(i); }
+    void check(const QString &text)
+    {
+        record().MemoX->setPlainText(text);
+        main->ui.aAuthority->trigger();
+    }
+    void doubleClick(int section, int candidate)
+    {
+        QTreeWidgetItem *item = sections()->topLevelItem(section)->child(candidate);
+        sections()->setCurrentItem(item);
+        Q_EMIT sections()->itemDoubleClicked(item, 0);
+    }
+    QString message() const { return record().LMSG->text(); }
+
+    static inline ZebraServer *s_zebra = nullptr;
+    static inline QString s_why;
+};
+
+const QString kRecord = u"001 b1\n245 10 $a Un livre\n700 1  $a Dupont, Jean $4 aut\n"
+                        u"830  0 $a Cahiers de la recherche $v 12"_s;
+
+TEST_F(AuthorityPanel, HeadingsBecomeSectionsWithTheirCandidates)
+{
+    check(kRecord);
+    ASSERT_EQ(sections()->topLevelItemCount(), 2) << message().toStdString();
+    EXPECT_FALSE(record().AdvTP->isHidden());
+    const QTreeWidgetItem *name = sections()->topLevelItem(0);
+    EXPECT_EQ(name->text(0), u"700 Dupont, Jean"_s);
+    ASSERT_EQ(name->childCount(), 1);
+    EXPECT_EQ(name->child(0)->text(0), u"Dupont, Jean@2"_s);
+    EXPECT_EQ(sections()->topLevelItem(1)->text(0), u"830 Cahiers de la recherche"_s);
+    EXPECT_EQ(sections()->topLevelItem(1)->child(0)->text(0), u"Cahiers de la recherche@3"_s);
+    sections()->expandAll();
+    saveScreenshot(main, u"authority-panel"_s);
+}
+
+TEST_F(AuthorityPanel, ReplaceRestoreAndReplaceAgainKeepOneFormerLine)
+{
+    check(kRecord);
+    ASSERT_EQ(sections()->topLevelItemCount(), 2) << message().toStdString();
+    // The authorized form takes the place of the heading with its relator.
+    doubleClick(0, 0);
+    EXPECT_EQ(message(), mainText(u"IDS_118"_s));
+    EXPECT_EQ(memoLine(2), u"700 1  $a Dupont, Jean"_s);
+    EXPECT_EQ(main->ZA->Caddy, QStringList{u"2@700 1  $a Dupont, Jean $4 aut"_s});
+    // The series keeps its $v.
+    doubleClick(1, 0);
+    EXPECT_EQ(memoLine(3), u"830  0 $a Cahiers de la recherche $v 12"_s);
+
+    sections()->setCurrentItem(sections()->topLevelItem(0)->child(0));
+    main->Rtablir1Click();
+    EXPECT_EQ(memoLine(2), u"700 1  $a Dupont, Jean $4 aut"_s);
+    doubleClick(0, 0);
+    EXPECT_EQ(memoLine(2), u"700 1  $a Dupont, Jean"_s);
+    EXPECT_EQ(main->ZA->Caddy.count(u"2@700 1  $a Dupont, Jean $4 aut"_s), 1);
+}
+
+TEST_F(AuthorityPanel, EditedLineIsNotOverwritten)
+{
+    check(kRecord);
+    ASSERT_GE(sections()->topLevelItemCount(), 1) << message().toStdString();
+    QString text = record().MemoX->toPlainText();
+    text.replace(u"$4 aut"_s, u"$4 edt"_s);
+    record().MemoX->setPlainText(text);
+    doubleClick(0, 0);
+    EXPECT_EQ(memoLine(2), u"700 1  $a Dupont, Jean $4 edt"_s);
+    EXPECT_EQ(message(), mainText(u"IDS_4308"_s));
+    EXPECT_TRUE(main->ZA->Caddy.isEmpty());
+}
+
+TEST_F(AuthorityPanel, RejectedFormIsRefused)
+{
+    check(kRecord);
+    ASSERT_GE(sections()->topLevelItemCount(), 1);
+    // A scan term that no record carries, as a server lists it.
+    auto *rejected =
+        new QTreeWidgetItem(sections()->topLevelItem(0), QStringList{u"--> Dupont, J.@2"_s});
+    doubleClick(0, sections()->topLevelItem(0)->indexOfChild(rejected));
+    EXPECT_EQ(message(), u"--> Dupont, J.@2: "_s + mainText(u"IDS_120"_s));
+    EXPECT_EQ(memoLine(2), u"700 1  $a Dupont, Jean $4 aut"_s);
+}
+
+TEST_F(AuthorityPanel, NothingToCheckOrNowhereToSearch)
+{
+    check(u"001 b1\n600 10 $a Dupont, Jean"_s);
+    EXPECT_EQ(sections()->topLevelItemCount(), 0);
+    EXPECT_TRUE(message().isEmpty());
+
+    z->AuthorityScanSite = u"IDREF"_s;
+    check(kRecord);
+    EXPECT_EQ(sections()->topLevelItemCount(), 0);
+    EXPECT_TRUE(message().contains(u"IDREF"_s)) << message().toStdString();
+
+    z->AuthorityScanSite = u"NOWHERE"_s;
+    check(kRecord);
+    EXPECT_TRUE(message().contains(u"NOWHERE"_s)) << message().toStdString();
+}
+
+TEST_F(AuthorityPanel, RestoreWithNothingKeptSaysSo)
+{
+    check(kRecord);
+    ModalWatcher watcher(answer(u"OK"_s));
+    main->Rtablir1Click();
+    ASSERT_TRUE(waitUntil([&] { return !watcher.seen().isEmpty(); }, 5000));
+    EXPECT_TRUE(watcher.sawTextContaining(mainText(u"IDS_121"_s)));
+}
+
+} // namespace
