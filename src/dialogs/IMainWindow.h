@@ -109,4 +109,14 @@ public:
     // --- what the export needs ---
     // The record page's XML pane shows the text (the last FOP command).
     virtual void ShowInXmlPane(const QString &text) = 0;
+
+    // The configuration window's administrator lock: open for the rest of the
+    // run once the password was given.
+    virtual bool Administrator() const = 0;
+    virtual void SetAdministrator() = 0;
+    // Reloads every setting after a saved configuration; false when the
+    // installation's ini file is missing.
+    virtual bool ReloadSettings() = 0;
+    // The record page's site box lists these sites.
+    virtual void SetRecordSites(const QStringList &sites) = 0;
 };

@@ -240,12 +240,17 @@ QString TfMain::UserFileName(const QString &name)
     return out;
 }
 
+bool TfMain::AutoExportRequested() const
+{
+    return !CommandLine.isEmpty() && CommandLine.first().startsWith(u'-');
+}
+
 void TfMain::ReadCommandLine()
 {
     forAutoExport = false;
     if (CommandLine.isEmpty())
         return;
-    if (!CommandLine.first().startsWith(u'-')) {
+    if (!AutoExportRequested()) {
         ImportCommandLineFile(CommandLine.first());
         return;
     }
