@@ -5,7 +5,6 @@
 
 #include <QApplication>
 #include <QButtonGroup>
-#include <QCloseEvent>
 #include <QComboBox>
 #include <QRadioButton>
 #include <QScopeGuard>
@@ -158,8 +157,10 @@ void TfFilter::showEvent(QShowEvent *event)
     QDialog::showEvent(event);
 }
 
-void TfFilter::closeEvent(QCloseEvent *event)
+// Every way out (the close box, OK, Enter, Escape) ends here, so each applies
+// what the window holds.
+void TfFilter::done(int result)
 {
     ManageFilter();
-    QDialog::closeEvent(event);
+    QDialog::done(result);
 }

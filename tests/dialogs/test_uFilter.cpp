@@ -174,6 +174,7 @@ TEST_F(SortWindow, EveryWayOfClosingAppliesWhatTheWindowHolds)
         std::function<void(TfFilter &)> close;
     } ways[] = {
         {"the close box", [](TfFilter &f) { f.close(); }},
+        {"Escape", [](TfFilter &f) { QTest::keyClick(&f, Qt::Key_Escape); }},
         {"OK", [](TfFilter &f) { f.ui.BOk->click(); }},
         {"the OK of the filter page", [](TfFilter &f) { f.ui.BOK2->click(); }},
         {"Enter in the first condition",

@@ -59,6 +59,16 @@ using testsupport::addRecord;
 // The leader of a printed book, which most entries made by hand carry.
 inline const QString kBook = u"00000nam a2200000 i 4500"_s;
 
+// Shows the main window and lets its first showing's start-up end, so that a
+// test's own steps and dialogs come after it. In a test folder the start-up
+// reports the missing settings file: such messages are closed.
+inline bool showAndFinishStartUp(TfMain &main)
+{
+    ModalWatcher startup([](QDialog *dialog) { dialog->reject(); });
+    main.show();
+    return testsupport::waitUntil([&] { return main.StartupDone(); }, 20000);
+}
+
 // An entry made by hand, for the fields a search would not give.
 inline TRecord &addEntry(TZ3950 &z, const QString &sort, const QString &author, const QString &isbd,
                          const QString &leader = {}, const QString &marc = {})

@@ -495,13 +495,8 @@ TEST_F(ResultActions, ExportWritesTheListAndTheUnattendedRunClosesTheWindow)
         SetShellOpenHandler({});
         TGuiMessageSink::SetUnattended(false);
     });
-    main->show();
-    {
-        // The first showing's start-up runs here, away from the export: in a
-        // test folder it reports the missing settings file in a message.
-        ModalWatcher startup([](QDialog *dialog) { dialog->reject(); });
-        ASSERT_TRUE(waitUntil([&] { return main->StartupDone(); }, 20000));
-    }
+    // The first showing's start-up runs here, away from the export.
+    ASSERT_TRUE(showAndFinishStartUp(*main));
     const QString file = QDir::current().absoluteFilePath(u"list.mrc"_s);
     {
         ModalWatcher modal([&](QDialog *dialog) {

@@ -77,8 +77,7 @@ protected:
         MainWindowTest::SetUp();
         // The first showing's steps empty the record and turn the pages:
         // they end first.
-        main->show();
-        ASSERT_TRUE(testsupport::waitUntil([this] { return main->StartupDone(); }));
+        ASSERT_TRUE(showAndFinishStartUp(*main));
         TLanguageDispatcher::Instance().LoadFromFile(sourcePath(u"resources/halvik.sib"_s));
         QString why;
         ASSERT_TRUE(server.start(&why)) << why.toStdString();
