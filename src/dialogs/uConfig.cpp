@@ -1,6 +1,7 @@
 #include "dialogs/uConfig.h"
 
 #include "dialogs/ProxyDetection.h"
+#include "dialogs/uFileDownload.h"
 #include "gui/LanguageDispatcher.h"
 #include "platform/IniFile.h"
 #include "platform/MessageSink.h"
@@ -92,9 +93,13 @@ TfConfig::TfConfig(IMainWindow &mainWindow, QWidget *parent)
     connect(ui.bAutoDetect, &QPushButton::clicked, this, &TfConfig::AutoDetectClick);
     connect(ui.bFileList, &QPushButton::clicked, this, &TfConfig::FileListClick);
     // The list is for the configuration server: no server, no list.
-    connect(ui.eCfgURL, &QLineEdit::textChanged, this,
-            [this](const QString &text) { ui.bFileList->setEnabled(!text.trimmed().isEmpty()); });
+    connect(ui.bCheckFiles, &QPushButton::clicked, this, &TfConfig::CheckFilesClick);
+    connect(ui.eCfgURL, &QLineEdit::textChanged, this, [this](const QString &text) {
+        ui.bFileList->setEnabled(!text.trimmed().isEmpty());
+        ui.bCheckFiles->setEnabled(!text.trimmed().isEmpty());
+    });
     ui.bFileList->setEnabled(false);
+    ui.bCheckFiles->setEnabled(false);
     TLanguageDispatcher::Instance().Register(this, kConfigWindow);
 }
 
@@ -472,4 +477,11 @@ void TfConfig::FileListClick()
     }
     ShowMessage(Text(u"IDS_18"_s, u"Fichier "_s) + folder +
                 Text(u"IDS_19"_s, u"filelist.txt généré"_s));
+}
+
+void TfConfig::CheckFilesClick()
+{
+    const TZ3950 &z = fMainWindow.MainSearch();
+    TfFileDownload window(fMainWindow, z.CfgURL, z.CfgFilePath, this);
+    window.exec();
 }

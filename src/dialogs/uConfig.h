@@ -97,6 +97,8 @@ private:
     // "Générer FileList.txt": the list the configuration download reads,
     // written into the configuration folder.
     void FileListClick();
+    // "Vérifier définitions de sites...": the configuration update window.
+    void CheckFilesClick();
     QString Text(const QString &id, const QString &fallback) const;
     QStringList TickedSites() const;
     static void SelectKeyCode(QComboBox *box, const QString &code);
