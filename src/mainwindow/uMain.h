@@ -39,6 +39,7 @@ class QStandardItemModel;
 class QPersistentModelIndex;
 class TCDDBConnect;
 class TfExportDLG;
+class TfFindDLG;
 class TCoverLoader;
 class TLatestRequestRunner;
 struct TBookData;
@@ -213,11 +214,13 @@ public:
     // first child).
     void TTWChange(const QModelIndex &node);
     // Shows the current entry (ActiveRecord) on the list page, and selects it
-    // into the record page when that page is shown.
-    void Navigate();
+    // into the record page when that page is shown. Gives the entry's lines
+    // as it read them (none after an index scan).
+    QStringList Navigate();
     void ShowRecordNumber();
-    // The list page's panels from entry id (1-based).
-    void ShowRecord(int id);
+    // The list page's panels from entry id (1-based); gives the entry's lines
+    // as it read them.
+    QStringList ShowRecord(int id);
     // An entry's MARC text as lines, one field a line.
     static QStringList EntryLines(const TRecord &entry);
     // The current entry becomes the record of the record page.
@@ -519,8 +522,13 @@ public:
     void BJsonToMarcClick();
     // "Zones index OVRA": the program's JSON schema file on the JSON page.
     void Zonesindex1Click();
+    // "Chercher" (Ctrl+F7): the find window of the JSON page's text.
+    void aFindExecute();
     // The JSON tree is expanded whole.
     bool Expanded = false;
+    // The find window of the JSON page's text; a selected node's value is
+    // its text to find.
+    TfFindDLG *FindDLG = nullptr;
     // What the XML source pane gives the import to read: the style sheet's
     // output when one is set; nothing without one, since the pane's records
     // were read into the list when it was loaded.
@@ -630,6 +638,9 @@ private:
     // grid left as it is; ShowReceived also fills the grid from them.
     void SetReceivedText(const QStringList &lines);
     void ShowReceived(const QStringList &lines);
+    // The selection of the current entry whose lines (as received) were
+    // read already: a record of megabytes is read and split once.
+    void SelectRecord(const QStringList &receivedLines, QObject *Sender);
     void CoverArrived(quint64 ticket, const QImage &image);
     // Ok or No to a question in the window's message dialog; true for Ok.
     bool AskOkNo(const QString &text, const QString &objectName);
