@@ -10,6 +10,7 @@
 #include "dialogs/uDoubling.h"
 #include "dialogs/uExportBy.h"
 #include "dialogs/uExportDLG.h"
+#include "dialogs/uFileDownload.h"
 #include "dialogs/uFilter.h"
 #include "dialogs/uFilterRecord.h"
 #include "dialogs/uFindDLG.h"
@@ -20,6 +21,7 @@
 #include "dialogs/uMarcDisplay.h"
 #include "dialogs/uPrint.h"
 #include "dialogs/uPrintWord.h"
+#include "dialogs/uTestPorts.h"
 #include "dialogs/uTransform.h"
 #include "dialogs/uVericat.h"
 #include "dialogs/uWait.h"
@@ -192,6 +194,8 @@ TEST(TranslationFile, EveryRowOfTheShippedFileNamesAControlOfItsWindow)
     TfExportDLG exporter(fMain->ForDialogs());
     TFFopMsg fop;
     TfCheckVirtuaWndName firstUse(fMain->ForDialogs());
+    TfTestPorts connectionTest(fMain->ForDialogs());
+    TfFileDownload update(fMain->ForDialogs(), QString(), QString());
     const QHash<QString, QWidget *> windows{{u"TfMain"_s, fMain},
                                             {u"TfWaitForResults"_s, fWaitForResults},
                                             {u"TfFilter"_s, fFilter},
@@ -212,6 +216,8 @@ TEST(TranslationFile, EveryRowOfTheShippedFileNamesAControlOfItsWindow)
                                             {u"TfExportDLG"_s, &exporter},
                                             {u"TFFopMsg"_s, &fop},
                                             {u"TfCheckVirtuaWndName"_s, &firstUse},
+                                            {u"TfTestPorts"_s, &connectionTest},
+                                            {u"TfFileDownload"_s, &update},
                                             {u"TfFindDLG"_s, fMain->FindDLG},
                                             {u"TfConfig"_s, fConfig}};
     for (const auto &row : table) {
