@@ -1,5 +1,7 @@
 #include "search/ConnectionTest.h"
 
+#include "search/uZ3950compo_thrd.h"
+
 #include <QMetaObject>
 
 using namespace Qt::StringLiterals;
@@ -49,11 +51,9 @@ bool TConnectionTest::Start(TConnectionTestRequest request)
 
 void TConnectionTest::run(const TConnectionTestRequest &request)
 {
-    TZ3950 z;
-    z.CfgFilePath = request.CfgFilePath;
-    z.SetConfigurationFileNames();
-    *z.Notice->CfgTable() = request.ProfileTable;
-    z.SetSearchSettings(request.Settings);
+    const std::unique_ptr<TZ3950> component =
+        MakeWorkerComponent(request.CfgFilePath, request.ProfileTable, request.Settings, {});
+    TZ3950 &z = *component;
     for (int i = 0; i < request.Sites.size() && !Terminated; ++i) {
         const QString &name = request.Sites.at(i);
         QString line;
