@@ -4,6 +4,7 @@
 
 #include "search/ConnectionTest.h"
 
+#include "support/CatalogueServerTest.h"
 #include "support/CatalogueServers.h"
 #include "support/LookupCatalogue.h"
 #include "support/PrintQt.h"
@@ -23,21 +24,14 @@ using namespace testsupport;
 
 namespace {
 
-class ConnectionTestRun : public ::testing::Test
+class ConnectionTestRun : public YazZtestSuite
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        s_ztest = new YazZtestServer;
-        if (!s_ztest->start(&s_why))
-            delete std::exchange(s_ztest, nullptr);
-    }
-    static void TearDownTestSuite() { delete std::exchange(s_ztest, nullptr); }
-
     void SetUp() override
     {
-        if (!s_ztest)
-            GTEST_SKIP() << s_why.toStdString();
+        YazZtestSuite::SetUp();
+        if (IsSkipped())
+            return;
         test.OnConnected = [this](int index, const QString &line) {
             EXPECT_EQ(QThread::currentThread(), qApp->thread());
             connected.append(u"%1 %2"_s.arg(index).arg(line));
@@ -54,7 +48,7 @@ protected:
     {
         TConnectionTestRequest r;
         r.Sites = sites;
-        r.ProfileTable = lookupSiteTable({LookupSite::z3950(u"ZTEST"_s, s_ztest->port()),
+        r.ProfileTable = lookupSiteTable({LookupSite::z3950(u"ZTEST"_s, server().port()),
                                           LookupSite::z3950(u"CLOSED"_s, closedPort)});
         return r;
     }
@@ -74,9 +68,6 @@ protected:
         EXPECT_FALSE(test.Running());
     }
 
-    static inline YazZtestServer *s_ztest = nullptr;
-    static inline QString s_why;
-
     const int closedPort = freeLoopbackPort();
     TConnectionTest test;
     QStringList connected;
@@ -93,7 +84,7 @@ TEST_F(ConnectionTestRun, EachSiteIsTriedOnceAndSortedIntoConnectedAndErrors)
     ASSERT_TRUE(test.Start(request({u"CLOSED"_s, u"ztest"_s, u"GONE"_s})));
     EXPECT_FALSE(test.Start(request({u"ZTEST"_s})));
     runToEnd();
-    EXPECT_EQ(connected, QStringList{u"1 ztest = 127.0.0.1:%1/Default"_s.arg(s_ztest->port())});
+    EXPECT_EQ(connected, QStringList{u"1 ztest = 127.0.0.1:%1/Default"_s.arg(server().port())});
     EXPECT_EQ(failed,
               (QStringList{u"0 CLOSED = 127.0.0.1:%1/Default"_s.arg(closedPort), u"2 GONE"_s}));
     ASSERT_EQ(errors.size(), 2);
@@ -102,7 +93,7 @@ TEST_F(ConnectionTestRun, EachSiteIsTriedOnceAndSortedIntoConnectedAndErrors)
     // The window's thread kept running while the sites were tried.
     EXPECT_GT(ticks, 0);
     // yaz-ztest saw the one search of the test.
-    EXPECT_TRUE(s_ztest->log().contains("test")) << s_ztest->log().right(400).toStdString();
+    EXPECT_TRUE(server().log().contains("test")) << server().log().right(400).toStdString();
 
     // A second run after the end.
     done = false;
