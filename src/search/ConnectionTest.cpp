@@ -34,7 +34,26 @@ QString TConnectionTest::SiteLine(const QString &name, const TZ3950 &z)
 
 void TConnectionTest::post(std::function<void()> f)
 {
-    QMetaObject::invokeMethod(this, std::move(f), Qt::QueuedConnection);
+    {
+        std::lock_guard lock(m_pendingLock);
+        m_pending.push_back(std::move(f));
+    }
+    QMetaObject::invokeMethod(this, "Deliver", Qt::QueuedConnection);
+}
+
+void TConnectionTest::Deliver()
+{
+    for (;;) {
+        std::function<void()> f;
+        {
+            std::lock_guard lock(m_pendingLock);
+            if (m_pending.empty())
+                return;
+            f = std::move(m_pending.front());
+            m_pending.pop_front();
+        }
+        f();
+    }
 }
 
 bool TConnectionTest::Start(TConnectionTestRequest request)

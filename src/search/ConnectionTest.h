@@ -15,7 +15,9 @@
 #include <QStringList>
 
 #include <atomic>
+#include <deque>
 #include <functional>
+#include <mutex>
 #include <thread>
 
 struct TConnectionTestRequest
@@ -55,9 +57,17 @@ public:
     // "name = host:port/database" of the component's current profile.
     static QString SiteLine(const QString &name, const TZ3950 &z);
 
+    // Runs what the worker handed over, on the owner's thread.
+    Q_INVOKABLE void Deliver();
+
 private:
     void run(const TConnectionTestRequest &request);
+    // Hands f to the owner's thread. The hand-over goes through a lock of
+    // ours, so that a race checker sees it (Qt's own queue it cannot see).
     void post(std::function<void()> f);
+
+    std::mutex m_pendingLock;
+    std::deque<std::function<void()>> m_pending;
 
     std::thread m_thread;
     bool m_running = false; // owner's thread only
