@@ -123,4 +123,13 @@ public:
     // A record of these lines under this leader into the basket, whose menu
     // and count follow.
     virtual void AddToBasket(const QStringList &lines, const QString &leader) = 0;
+    // The configuration window's administrator lock: open for the rest of the
+    // run once the password was given.
+    virtual bool Administrator() const = 0;
+    virtual void SetAdministrator() = 0;
+    // Reloads every setting after a saved configuration; false when the
+    // installation's ini file is missing.
+    virtual bool ReloadSettings() = 0;
+    // The record page's site box lists these sites.
+    virtual void SetRecordSites(const QStringList &sites) = 0;
 };

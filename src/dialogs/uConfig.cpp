@@ -1,8 +1,21 @@
 #include "dialogs/uConfig.h"
 
+#include "dialogs/ProxyDetection.h"
+#include "dialogs/uFileDownload.h"
 #include "gui/LanguageDispatcher.h"
+#include "platform/IniFile.h"
+#include "platform/MessageSink.h"
+#include "platform/PlainFile.h"
 #include "platform/Registry.h"
+#include "platform/Vigenere.h"
+#include "record/uVikNotice.h"
 #include "search/uZ3950compo.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QInputDialog>
+#include <QPasswordDigestor>
+#include <QRandomGenerator>
 
 using namespace Qt::StringLiterals;
 
@@ -11,6 +24,18 @@ TfConfig *fConfig = nullptr;
 namespace {
 
 const QString kUserKey = QString::fromUtf16(TZ3950::UserSettingsKey);
+const QString kConfigWindow = u"TfConfig"_s;
+const QString kHashScheme = u"pbkdf2-sha256"_s;
+constexpr int kHashIterations = 20000;
+constexpr int kHashBytes = 32;
+constexpr int kDefaultCopyDelay = 500;
+// Any outside address will do: the system tells which proxy reaches it.
+const QString kProxyProbeAddress = u"http://www.example.org/"_s;
+
+QString withSlash(const QString &text)
+{
+    return text.isEmpty() || text.endsWith(u'/') ? text : text + u'/';
+}
 
 TFieldDef text(const char16_t *name, int size)
 {
@@ -63,7 +88,19 @@ TfConfig::TfConfig(IMainWindow &mainWindow, QWidget *parent)
     CDSVericat.CreateDataSet();
 
     connect(ui.cStyle, &QComboBox::activated, this, &TfConfig::cStyleChange);
-    TLanguageDispatcher::Instance().Register(this, u"TfConfig"_s);
+    connect(ui.bActivate, &QPushButton::clicked, this, &TfConfig::ActivateClick);
+    connect(ui.bCheckAll, &QPushButton::clicked, this, &TfConfig::CheckAllClick);
+    connect(ui.bAutoDetect, &QPushButton::clicked, this, &TfConfig::AutoDetectClick);
+    connect(ui.bFileList, &QPushButton::clicked, this, &TfConfig::FileListClick);
+    // The list is for the configuration server: no server, no list.
+    connect(ui.bCheckFiles, &QPushButton::clicked, this, &TfConfig::CheckFilesClick);
+    connect(ui.eCfgURL, &QLineEdit::textChanged, this, [this](const QString &text) {
+        ui.bFileList->setEnabled(!text.trimmed().isEmpty());
+        ui.bCheckFiles->setEnabled(!text.trimmed().isEmpty());
+    });
+    ui.bFileList->setEnabled(false);
+    ui.bCheckFiles->setEnabled(false);
+    TLanguageDispatcher::Instance().Register(this, kConfigWindow);
 }
 
 TfConfig::~TfConfig() = default;
@@ -100,4 +137,351 @@ QString TfConfig::VirtuaEditionWndNameFor(int language)
     default:
         return {};
     }
+}
+
+// ---------------------------------------------------------------------------
+// Administrator lock
+
+// The historical password "QUIBDORN" under a fixed salt, so that an
+// installation without the setting keeps the password its administrators know.
+const QString TfConfig::DefaultAdminPasswordHash =
+    u"pbkdf2-sha256:20000:4a7c19e2b05d83f16e2a9c40d7b38f55:"
+    u"5c3f1907f7104ad5ef2cf6bf70133a70bfea7aa322f0c68286cfc9879b17b588"_s;
+
+QString TfConfig::HashAdminPassword(const QString &password, const QByteArray &salt, int iterations)
+{
+    const QByteArray hash = QPasswordDigestor::deriveKeyPbkdf2(
+        QCryptographicHash::Sha256, password.toUtf8(), salt, iterations, kHashBytes);
+    return u"%1:%2:%3:%4"_s.arg(kHashScheme)
+        .arg(iterations)
+        .arg(QString::fromLatin1(salt.toHex()), QString::fromLatin1(hash.toHex()));
+}
+
+bool TfConfig::AdminPasswordMatches(const QString &typed, const QString &setting)
+{
+    const QStringList parts = setting.split(u':');
+    if (parts.size() != 4 || parts.at(0) != kHashScheme)
+        return false;
+    bool isNumber = false;
+    const int iterations = parts.at(1).toInt(&isNumber);
+    if (!isNumber || iterations <= 0)
+        return false;
+    const QByteArray salt = QByteArray::fromHex(parts.at(2).toLatin1());
+    const QString expected = HashAdminPassword(typed.toUpper(), salt, iterations);
+    // Compared whole: both texts have the same length when well formed.
+    return expected.compare(setting, Qt::CaseInsensitive) == 0;
+}
+
+bool TfConfig::Unlock(const QString &typed)
+{
+    if (!fMainWindow.Administrator()) {
+        const TIniFile ini(TZ3950::GetIniFile(u".ini"_s));
+        const QString setting =
+            ini.ReadString(u"SECURITY"_s, u"AdminPassword"_s, DefaultAdminPasswordHash);
+        if (!AdminPasswordMatches(typed, setting)) {
+            ShowMessage(Text(u"IDS_26"_s, u"Mot de passe faux"_s));
+            return false;
+        }
+        fMainWindow.SetAdministrator();
+    }
+    ui.TSystem->setEnabled(true);
+    ui.bActivate->setEnabled(false);
+    ui.PConfig->setTabText(ui.PConfig->indexOf(ui.TSystem),
+                           Text(u"IDS_24"_s, u"Paramètres système (activé)"_s));
+    return true;
+}
+
+void TfConfig::ActivateClick()
+{
+    if (fMainWindow.Administrator()) {
+        Unlock(QString());
+        return;
+    }
+    QInputDialog ask(this);
+    ask.setObjectName(u"PasswordDlg"_s);
+    ask.setWindowTitle(u"Password"_s);
+    ask.setLabelText(u"Password please :"_s);
+    ask.setTextEchoMode(QLineEdit::Password);
+    if (ask.exec() == QDialog::Accepted)
+        Unlock(ask.textValue());
+}
+
+// ---------------------------------------------------------------------------
+// Showing
+
+QString TfConfig::Text(const QString &id, const QString &fallback) const
+{
+    const QString text = TLanguageDispatcher::Instance().Text(kConfigWindow, id);
+    return text.isEmpty() ? fallback : text;
+}
+
+QString TfConfig::KeyCodeOf(const QString &choice)
+{
+    const QString text = choice.trimmed();
+    return text.left(text.indexOf(u' ') < 0 ? text.size() : text.indexOf(u' '));
+}
+
+int TfConfig::CopyDelayOf(const QString &text)
+{
+    bool isNumber = false;
+    const int delay = text.trimmed().toInt(&isNumber);
+    return isNumber ? delay : kDefaultCopyDelay;
+}
+
+void TfConfig::SelectKeyCode(QComboBox *box, const QString &code)
+{
+    for (int i = 0; i < box->count(); ++i) {
+        if (KeyCodeOf(box->itemText(i)) == code) {
+            box->setCurrentIndex(i);
+            return;
+        }
+    }
+    if (code.isEmpty())
+        return;
+    box->addItem(code);
+    box->setCurrentIndex(box->count() - 1);
+}
+
+void TfConfig::showEvent(QShowEvent *event)
+{
+    FormShow();
+    QDialog::showEvent(event);
+}
+
+void TfConfig::FormShow()
+{
+    const bool administrator = fMainWindow.Administrator();
+    ui.TSystem->setEnabled(administrator);
+    ui.bActivate->setEnabled(!administrator);
+    TZ3950 &z = fMainWindow.MainSearch();
+    const TVikNotice &notice = *z.Notice;
+    // Every site of the profile table, once; the user's sites ticked.
+    if (!z.Profiles.isEmpty()) {
+        ui.cbSites->clear();
+        for (const QString &name : z.Profiles) {
+            if (!ui.cbSites->findItems(name, Qt::MatchFixedString).isEmpty())
+                continue;
+            auto *item = new QListWidgetItem(name, ui.cbSites);
+            item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+        }
+    }
+    for (int i = 0; i < ui.cbSites->count(); ++i) {
+        QListWidgetItem *item = ui.cbSites->item(i);
+        const bool used = z.SiteList.contains(item->text(), Qt::CaseInsensitive);
+        item->setCheckState(used ? Qt::Checked : Qt::Unchecked);
+    }
+    ui.cLocalSite->setCurrentText(z.LocalSite);
+    ui.eExeName->setCurrentText(notice.ExeName);
+    ui.eSiteName->setText(z.SiteName);
+    ui.eSiteCode->setText(z.SiteCode);
+    ui.eVirtuaWndName->setText(notice.VirtuaWndName);
+    const int edition = ui.eVirtuaEditionWndName->findText(notice.VirtuaEditionWndName);
+    if (edition >= 0)
+        ui.eVirtuaEditionWndName->setCurrentIndex(edition);
+    SelectKeyCode(ui.eVirtuaKeyCodes, notice.VirtuaKeyCodes);
+    SelectKeyCode(ui.eVirtuaKeyCodesImport, notice.VirtuaKeyCodesImport);
+    ui.eCopyDelay->setText(QString::number(z.CopyDelay));
+    ui.eWebGatewayURL->setText(z.WebGatewayURL);
+    ui.eProxyURL->setText(z.Proxy.URL);
+    ui.eProxyPort->setText(z.Proxy.Port);
+    ui.eProxyUser->setText(z.Proxy.UserName);
+    ui.eProxyPassword->setText(z.Proxy.Password);
+    ui.eCfgFilePath->setText(z.CfgFilePath);
+    ui.eCfgURL->setText(z.CfgURL);
+    ui.eCfgURL2->setText(z.CfgURL2);
+    ui.PConfig->setCurrentWidget(ui.TUser);
+}
+
+void TfConfig::CheckAllClick()
+{
+    for (int i = 0; i < ui.cbSites->count(); ++i)
+        ui.cbSites->item(i)->setCheckState(Qt::Checked);
+}
+
+QStringList TfConfig::TickedSites() const
+{
+    QStringList sites;
+    for (int i = 0; i < ui.cbSites->count(); ++i)
+        if (ui.cbSites->item(i)->checkState() == Qt::Checked)
+            sites << ui.cbSites->item(i)->text();
+    return sites;
+}
+
+// ---------------------------------------------------------------------------
+// Saving
+
+void TfConfig::done(int result)
+{
+    try {
+        SaveConfig();
+    } catch (const std::exception &e) {
+        ShowMessage(u"Error: "_s + QString::fromLocal8Bit(e.what()));
+    }
+    QDialog::done(result);
+}
+
+bool TfConfig::SaveConfig()
+{
+    if (!SaveUserSettings())
+        return false;
+    if (fMainWindow.Administrator() && !SaveSystemSettings())
+        return false;
+    return fMainWindow.ReloadSettings();
+}
+
+bool TfConfig::SaveUserSettings()
+{
+    TZ3950 &z = fMainWindow.MainSearch();
+    TVikNotice &notice = *z.Notice;
+    const QStringList sites = TickedSites();
+    try {
+        TRegistry reg;
+        if (!reg.OpenKey(kUserKey, true)) {
+            ShowMessage(u"Failed to open key %1"_s.arg(kUserKey));
+            return false;
+        }
+        reg.WriteString(u"Sites"_s, sites.join(u';'));
+        z.SiteList = sites;
+        fMainWindow.SetRecordSites(sites);
+        reg.WriteBool(u"CheckNewCfgFiles"_s, true);
+        z.LocalSite = ui.cLocalSite->currentText();
+        reg.WriteString(u"LocalSite"_s, z.LocalSite);
+        notice.VirtuaWndName = ui.eVirtuaWndName->text();
+        reg.WriteString(u"VirtuaWndName"_s, notice.VirtuaWndName);
+        notice.VirtuaEditionWndName = ui.eVirtuaEditionWndName->currentText();
+        reg.WriteString(u"VirtuaEditionWndName"_s, notice.VirtuaEditionWndName);
+        notice.VirtuaKeyCodes = KeyCodeOf(ui.eVirtuaKeyCodes->currentText());
+        reg.WriteString(u"VirtuaKeyCodes"_s, notice.VirtuaKeyCodes);
+        notice.VirtuaKeyCodesImport = KeyCodeOf(ui.eVirtuaKeyCodesImport->currentText());
+        reg.WriteString(u"VirtuaKeyCodesImport"_s, notice.VirtuaKeyCodesImport);
+        notice.ExeName = ui.eExeName->currentText().trimmed();
+        reg.WriteString(u"ExeName"_s, notice.ExeName);
+        z.SiteName = ui.eSiteName->text().trimmed();
+        reg.WriteString(u"SiteName"_s, z.SiteName);
+        z.SiteCode = ui.eSiteCode->text().trimmed();
+        reg.WriteString(u"SiteCode"_s, z.SiteCode);
+        z.WebGatewayURL = ui.eWebGatewayURL->text().trimmed();
+        reg.WriteString(u"WebGatewayURL"_s, z.WebGatewayURL);
+        z.CopyDelay = CopyDelayOf(ui.eCopyDelay->text());
+        reg.WriteInteger(u"CopyDelay"_s, z.CopyDelay);
+    } catch (const ERegistryException &e) {
+        ShowMessage(e.message());
+        return false;
+    }
+    return SaveProxy();
+}
+
+bool TfConfig::SaveProxy()
+{
+    TZ3950 &z = fMainWindow.MainSearch();
+    z.Proxy.URL = ui.eProxyURL->text().trimmed();
+    z.Proxy.Port = ui.eProxyPort->text().trimmed();
+    z.Proxy.UserName = ui.eProxyUser->text();
+    z.Proxy.Password = ui.eProxyPassword->text();
+    HTTPCli.proxy = z.Proxy.ForHttp();
+    try {
+        TIniFile ini(TZ3950::GetIniFile(u".ini"_s));
+        ini.WriteString(u"PROXY"_s, u"URL"_s, z.Proxy.URL);
+        ini.WriteString(u"PROXY"_s, u"Port"_s, z.Proxy.Port);
+        ini.WriteString(u"PROXY"_s, u"Username"_s, z.Proxy.UserName);
+        // The ini becomes readable by its owner only.
+        ini.WriteSecretString(u"PROXY"_s, u"Password"_s,
+                              vigenere::Encrypt(z.Proxy.Password, vigenere::IniKey(ini)));
+    } catch (const EIniFileException &e) {
+        ShowMessage(e.message());
+        return false;
+    }
+    return true;
+}
+
+bool TfConfig::SaveSystemSettings()
+{
+    TZ3950 &z = fMainWindow.MainSearch();
+    const QString folder = withSlash(ui.eCfgFilePath->text().trimmed());
+    if (!QFileInfo(folder).isDir()) {
+        ShowMessage(u"Wrong folder: "_s + folder);
+        return false;
+    }
+    ui.eCfgURL->setText(withSlash(ui.eCfgURL->text().trimmed()));
+    ui.eCfgURL2->setText(withSlash(ui.eCfgURL2->text().trimmed()));
+    try {
+        TIniFile ini(TZ3950::GetIniFile(u".ini"_s));
+        ini.WriteString(u"URL"_s, u"CfgFilePath"_s, folder);
+        ini.WriteString(u"URL"_s, u"cfgURL"_s, ui.eCfgURL->text());
+        ini.WriteString(u"URL"_s, u"cfgURL2"_s, ui.eCfgURL2->text());
+    } catch (const EIniFileException &e) {
+        ShowMessage(e.message());
+        return false;
+    }
+    z.CfgFilePath = folder;
+    z.CfgURL = ui.eCfgURL->text();
+    z.CfgURL2 = ui.eCfgURL2->text();
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Proxy
+
+void TfConfig::AutoDetectClick()
+{
+    const TZ3950 &z = fMainWindow.MainSearch();
+    TProxyInfo info;
+    QString why;
+    if (DetectProxyForUrl(z.CfgURL.isEmpty() ? kProxyProbeAddress : z.CfgURL, info, &why) != 0) {
+        ShowMessage(why);
+        return;
+    }
+    QString host;
+    QString port;
+    if (SplitProxyText(info.ProxyURL, host, port)) {
+        ui.eProxyURL->setText(host);
+        ui.eProxyPort->setText(port);
+    }
+    if (ui.eProxyURL->text().trimmed().isEmpty())
+        ShowMessage(u"No proxy detected"_s);
+}
+
+// ---------------------------------------------------------------------------
+// The configuration server's file list
+
+QStringList TfConfig::FileListOf(const QString &folder, const QString &profileTable,
+                                 const QString &translations)
+{
+    const QDir dir(folder);
+    // Matched in any case, as the server's Windows folders do.
+    QStringList names =
+        dir.entryList({u"cfg*.xml"_s, u"*idx_def*"_s, u"T_*.xml"_s, u"*.xsl"_s, u"*.trl"_s,
+                       u"*.cds"_s, u"*.txt"_s, translations, u"vericat.xml"_s},
+                      QDir::Files);
+    const QString table = profileTable.toUpper();
+    names.removeIf([&table](const QString &name) {
+        const QString upper = name.toUpper();
+        return upper == table || upper == u"FILELIST.TXT"_s;
+    });
+    names.sort();
+    names.removeDuplicates();
+    return names;
+}
+
+void TfConfig::FileListClick()
+{
+    const TZ3950 &z = fMainWindow.MainSearch();
+    const QString folder = withSlash(ui.eCfgFilePath->text().trimmed());
+    const QStringList names = FileListOf(folder, QFileInfo(z.HLVFileName).fileName(),
+                                         QFileInfo(TZ3950::GetIniFile(u".sib"_s)).fileName());
+    QString why;
+    if (!plainfile::WriteWhole(folder + u"filelist.txt"_s,
+                               (names.join(u"\r\n"_s) + u"\r\n"_s).toUtf8(), &why)) {
+        ShowMessage(why);
+        return;
+    }
+    ShowMessage(Text(u"IDS_18"_s, u"Fichier "_s) + folder +
+                Text(u"IDS_19"_s, u"filelist.txt généré"_s));
+}
+
+void TfConfig::CheckFilesClick()
+{
+    const TZ3950 &z = fMainWindow.MainSearch();
+    TfFileDownload window(fMainWindow, z.CfgURL, z.CfgFilePath, this);
+    window.exec();
 }

@@ -3,9 +3,8 @@
 // The configuration window. Created at start and reused; besides its pages it
 // owns the program's mapping tables and the scratch profile table, which the
 // main window hands to the search engine and the record object for the whole
-// run. Its editing and saving come with the configuration commands; what is
-// here is what start-up uses: the site lists, the local and authority site
-// boxes, the style box and the tables.
+// run. The user's pages are saved to the user's settings and the ini file on
+// closing; the system pages open behind the administrator's password.
 
 #include <QDialog>
 
@@ -50,7 +49,60 @@ public:
     // language (1 French, 2 English, 3 German); empty for others.
     static QString VirtuaEditionWndNameFor(int language);
 
+    // The administrator's password is kept as a salted PBKDF2 hash in the
+    // ini file's "SECURITY"/"AdminPassword":
+    // "pbkdf2-sha256:<iterations>:<salt hex>:<hash hex>". Without the setting
+    // the installation's historical password applies.
+    static const QString DefaultAdminPasswordHash;
+    static QString HashAdminPassword(const QString &password, const QByteArray &salt,
+                                     int iterations);
+    // The typed text is compared upper-cased, as the password always was.
+    static bool AdminPasswordMatches(const QString &typed, const QString &setting);
+    // Opens the system pages when the password matches; IDS_26 otherwise.
+    bool Unlock(const QString &typed);
+
+    // Fills the user's pages from the search component and the ini file.
+    void FormShow();
+    // The user's settings, then (administrator) the system settings; the
+    // main window reloads only after everything was written.
+    bool SaveConfig();
+    bool SaveUserSettings();
+    bool SaveSystemSettings();
+    // The proxy fields into the search component, the HTTP client and the
+    // ini file, its password enciphered.
+    bool SaveProxy();
+
+    // The registry value of a key-sequence box: the text before the first
+    // blank ("DAB (German)" gives "DAB").
+    static QString KeyCodeOf(const QString &choice);
+    // The files of a configuration folder the server offers, by name,
+    // sorted: site profiles, index definitions, scripts, style sheets,
+    // tables, lists, the translation file and the validator's table; not
+    // the installation's own profile table, not the list itself.
+    static QStringList FileListOf(const QString &folder, const QString &profileTable,
+                                  const QString &translations);
+    // The copy delay typed, or 500 when it is no number.
+    static int CopyDelayOf(const QString &text);
+
+    void done(int result) override;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
+    void ActivateClick();
+    void CheckAllClick();
+    // "Auto detect...": the proxy the system gives into the proxy fields.
+    void AutoDetectClick();
+    // "Générer FileList.txt": the list the configuration download reads,
+    // written into the configuration folder.
+    void FileListClick();
+    // "Vérifier définitions de sites...": the configuration update window.
+    void CheckFilesClick();
+    QString Text(const QString &id, const QString &fallback) const;
+    QStringList TickedSites() const;
+    static void SelectKeyCode(QComboBox *box, const QString &code);
+
     IMainWindow &fMainWindow;
 };
 

@@ -5,6 +5,7 @@
 #include "dialogs/IMainWindow.h"
 #include "dialogs/uConfig.h"
 #include "dialogs/uSplash.h"
+#include "dialogs/uTestPorts.h"
 #include "dialogs/uTransform.h"
 #include "dialogs/uVericat.h"
 #include "dialogs/uWaitForResults.h"
@@ -181,6 +182,16 @@ public:
         m_main.AddToCaddy(std::move(entry));
     }
 
+    bool Administrator() const override { return m_main.administrator; }
+    void SetAdministrator() override { m_main.administrator = true; }
+    bool ReloadSettings() override { return m_main.Initialize(); }
+    void SetRecordSites(const QStringList &sites) override
+    {
+        QComboBox *box = m_main.RecordPage->ui.cSite;
+        box->clear();
+        box->addItems(sites);
+    }
+
 private:
     TfMain &m_main;
 };
@@ -227,6 +238,7 @@ TfMain::TfMain(QWidget *parent)
 
     connect(ui.PControl, &QTabWidget::currentChanged, this, &TfMain::PControlChange);
     connect(ui.aConfiguration, &QAction::triggered, this, &TfMain::aConfigurationExecute);
+    connect(ui.aConTest, &QAction::triggered, this, &TfMain::aConTestExecute);
     connect(ui.aModify, &QAction::triggered, this, &TfMain::aModifyExecute);
     connect(ui.aDoubling, &QAction::triggered, this, &TfMain::aDoublingExecute);
     connect(ui.aHLISO, &QAction::triggered, this, &TfMain::aHLISOExecute);
@@ -536,6 +548,12 @@ void TfMain::FormClose()
 void TfMain::aConfigurationExecute()
 {
     fConfig->exec();
+}
+
+void TfMain::aConTestExecute()
+{
+    TfTestPorts window(ForDialogs(), this);
+    window.exec();
 }
 
 void TfMain::aModifyExecute()

@@ -145,6 +145,9 @@ public:
     TfExportDLG *fExportDLG = nullptr;
     // The arguments the program was started with (without the program).
     QStringList CommandLine;
+    // The command line asks for an unattended export: its first argument is
+    // a switch. Known before the command line is read.
+    bool AutoExportRequested() const;
 
     // Loads every setting; false when the installation's ini file is missing
     // (the reason is in the search component's log).
@@ -519,6 +522,8 @@ public:
 
     // --- shell commands ---
     void aConfigurationExecute();
+    // "Z39.50 connection test": the connection-test window, modal.
+    void aConTestExecute();
     // The script editor, shown modally.
     void aModifyExecute();
     void AboutClick();

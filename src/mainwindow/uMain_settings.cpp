@@ -6,6 +6,7 @@
 #include "dialogs/uFilter.h"
 #include "dialogs/uWaitForResults.h"
 #include "gui/AppStyles.h"
+#include "gui/GuiMessageSink.h"
 #include "gui/LanguageDispatcher.h"
 #include "mainwindow/CDDBConnect.h"
 #include "mainwindow/uRecordPage.h"
@@ -102,6 +103,7 @@ bool TfMain::Initialize()
     fConfig->ui.cbSites->clear();
     Z3950->Notice->CDSTemp = &fConfig->CDSTEMP;
     // 5.
+    bool firstUse = false;
     {
         TRegistry reg;
         if (!reg.OpenKey(kUserKey, false)) {
@@ -112,7 +114,14 @@ bool TfMain::Initialize()
             IsVirtuaPresent = false;
             // The configuration server's address: Initialize reads it next.
             Z3950->CheckNewCfgFiles = true;
+            firstUse = !AutoExportRequested() && !TGuiMessageSink::Unattended();
         }
+    }
+    // Nobody answers the first-use window in an unattended run. It asks the
+    // configuration server for the list of sites.
+    if (firstUse) {
+        Z3950->ReadConfigurationServers(TIniFile(iniName));
+        CheckVirtuaWndName();
     }
     // 6.
     Z_CADDY->Notice->CDSTemp = &CDSTemp;

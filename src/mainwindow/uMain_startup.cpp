@@ -240,6 +240,11 @@ QString TfMain::UserFileName(const QString &name)
     return out;
 }
 
+bool TfMain::AutoExportRequested() const
+{
+    return !CommandLine.isEmpty() && CommandLine.first().startsWith(u'-');
+}
+
 void TfMain::RunUnattended()
 {
     if (fUnattendedFailure == 0) {
@@ -263,7 +268,7 @@ void TfMain::ReadCommandLine()
     forAutoExport = false;
     if (CommandLine.isEmpty())
         return;
-    if (!CommandLine.first().startsWith(u'-')) {
+    if (!AutoExportRequested()) {
         ImportCommandLineFile(CommandLine.first());
         return;
     }

@@ -426,6 +426,7 @@ bool TfMain::CheckVirtuaWndName()
                                                                               : 3;
     const QString titlePart = language == 1 ? u"Editeur MARC"_s : u"MARC Editor"_s;
     notice.VirtuaEditionWndName = TfConfig::VirtuaEditionWndNameFor(language);
+    fConfig->ui.eVirtuaEditionWndName->setCurrentIndex(language - 1);
     if (!notice.VirtuaWndName.contains(titlePart))
         notice.VirtuaWndName = titlePart + notice.VirtuaWndName;
     if (Z3950->SiteCode.isEmpty() && Z3950->SiteName.isEmpty())
@@ -439,6 +440,7 @@ bool TfMain::CheckVirtuaWndName()
             reg.WriteString(u"VericatFilesDirectory"_s, Z3950->VericatFilesDirectory);
             reg.WriteString(u"SiteCode"_s, Z3950->SiteCode);
             reg.WriteString(u"SiteName"_s, Z3950->SiteName);
+            reg.WriteString(u"WebGatewayURL"_s, Z3950->WebGatewayURL);
         }
     } catch (const ERegistryException &e) {
         ShowMessage(e.message());

@@ -443,6 +443,8 @@ struct TProgramSettings
 {
     QString SiteName;
     QString SiteCode;
+    // The address of the library's web catalogue.
+    QString WebGatewayURL;
     QString LocalSite;
     QString AuthorityScanSite;
     QStringList SiteList;
@@ -815,6 +817,9 @@ public:
     // initialisation the configuration files are downloaded when the
     // settings ask for it.
     void Initialize(const QString &IniFile, bool FirstLog);
+    // The configuration server's addresses of the ini's "URL" section
+    // (CfgURL with its "/").
+    void ReadConfigurationServers(const TIniFile &ini);
     // Writes the defaults of every setting into the user's key, creating it.
     void InitReg();
     static QString GetModuleName();

@@ -310,6 +310,14 @@ void TProxy::Read(const TIniFile &ini)
         ProxyAuth = TProxyAuth::httpAuthNtlm;
 }
 
+void TZ3950::ReadConfigurationServers(const TIniFile &ini)
+{
+    CfgURL = ini.ReadString(u"URL"_s, u"CfgURL"_s);
+    if (!CfgURL.isEmpty() && !CfgURL.endsWith(u'/'))
+        CfgURL += u'/';
+    CfgURL2 = ini.ReadString(u"URL"_s, u"CfgURL2"_s);
+}
+
 void TZ3950::Initialize(const QString &IniFile, bool FirstLog)
 {
     // The ini: the one named, or the program's own. (A name made from the
@@ -317,10 +325,7 @@ void TZ3950::Initialize(const QString &IniFile, bool FirstLog)
     const TIniFile ini(IniFile.isEmpty() ? GetIniFile(u".ini"_s) : IniFile);
     InifileName = ini.FileName();
 
-    CfgURL = ini.ReadString(u"URL"_s, u"CfgURL"_s);
-    if (!CfgURL.isEmpty() && !CfgURL.endsWith(u'/'))
-        CfgURL += u'/';
-    CfgURL2 = ini.ReadString(u"URL"_s, u"CfgURL2"_s);
+    ReadConfigurationServers(ini);
     CfgFilePath = ini.ReadString(u"URL"_s, u"CfgFilePath"_s);
     if (!CfgFilePath.endsWith(u'/'))
         CfgFilePath += u'/';
@@ -432,6 +437,7 @@ void TZ3950::Initialize(const QString &IniFile, bool FirstLog)
     Notice->ItemBarcodeSubfield = key.textOr(u"ItemBarcodeSubfield"_s, u"6"_s);
     CopyDelay = key.integerOr(u"CopyDelay"_s, 100);
     SiteCode = key.text(u"SiteCode"_s);
+    WebGatewayURL = key.text(u"WebGatewayURL"_s);
 
     // Where the client is installed, when the key does not say. Nothing is
     // written when it is not found: the user's validation folder stays.

@@ -15,6 +15,7 @@
 #include "mainwindow/Halvik.h"
 #include "mainwindow/uMain.h"
 #include "platform/ProgramFolder.h"
+#include "platform/Registry.h"
 #include "search/uZ3950compo.h"
 
 #include <QApplication>
@@ -73,6 +74,15 @@ inline void layOutProgramFolder(bool withTranslations = true, QString programNam
         QFile::copy(source, folder.filePath(name));
     }
     QDir(qEnvironmentVariable("XDG_CONFIG_HOME") + u"/Brelum"_s).removeRecursively();
+}
+
+// The settings of a user who has run the program before, with these sites:
+// the start then opens no first-use window.
+inline void settingsOfAReturningUser(const QString &sites = u"LOC"_s)
+{
+    TRegistry reg;
+    if (reg.OpenKey(QString::fromUtf16(TZ3950::UserSettingsKey), true))
+        reg.WriteString(u"Sites"_s, sites);
 }
 
 // A small PNG picture (40 x 60) of one colour, as a cover server sends it.

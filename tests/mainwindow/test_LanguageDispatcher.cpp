@@ -10,6 +10,7 @@
 #include "dialogs/uDoubling.h"
 #include "dialogs/uExportBy.h"
 #include "dialogs/uExportDLG.h"
+#include "dialogs/uFileDownload.h"
 #include "dialogs/uFilter.h"
 #include "dialogs/uFilterRecord.h"
 #include "dialogs/uFindDLG.h"
@@ -21,6 +22,7 @@
 #include "dialogs/uMarcDisplay.h"
 #include "dialogs/uPrint.h"
 #include "dialogs/uPrintWord.h"
+#include "dialogs/uTestPorts.h"
 #include "dialogs/uTransform.h"
 #include "dialogs/uVericat.h"
 #include "dialogs/uVirtuaFeed.h"
@@ -197,6 +199,8 @@ TEST(TranslationFile, EveryRowOfTheShippedFileNamesAControlOfItsWindow)
     TfCheckVirtuaWndName firstUse(fMain->ForDialogs());
     TfFusion merge(fMain->ForDialogs());
     TFVirtuaFeed feed(fMain->ForDialogs());
+    TfTestPorts connectionTest(fMain->ForDialogs());
+    TfFileDownload update(fMain->ForDialogs(), QString(), QString());
     const QHash<QString, QWidget *> windows{{u"TfMain"_s, fMain},
                                             {u"TfWaitForResults"_s, fWaitForResults},
                                             {u"TfFilter"_s, fFilter},
@@ -220,6 +224,8 @@ TEST(TranslationFile, EveryRowOfTheShippedFileNamesAControlOfItsWindow)
                                             {u"TfFusion"_s, &merge},
                                             {u"TFVirtuaFeed"_s, &feed},
                                             {u"TFCheckAuthorities"_s, FCheckAuthorities},
+                                            {u"TfTestPorts"_s, &connectionTest},
+                                            {u"TfFileDownload"_s, &update},
                                             {u"TfFindDLG"_s, fMain->FindDLG},
                                             {u"TfConfig"_s, fConfig}};
     for (const auto &row : table) {

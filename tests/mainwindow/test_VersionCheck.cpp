@@ -42,8 +42,15 @@ TFUpdateVersion *updateWindow()
     return fMain ? fMain->findChild<TFUpdateVersion *>() : nullptr;
 }
 
+// A returning user: what the start shows is the check's alone.
 class VersionCheck : public WindowTest
 {
+protected:
+    void SetUp() override
+    {
+        WindowTest::SetUp();
+        settingsOfAReturningUser();
+    }
 };
 
 } // namespace
@@ -61,6 +68,7 @@ TEST_F(VersionCheck, TheSameVersionShowsNothingAnotherOneTheUpdateWindow)
             [&](const HttpRequest &) { return HttpReply::text(c.body, "text/plain"); });
         ASSERT_TRUE(server.start());
         layOutProgramFolder();
+        settingsOfAReturningUser();
         setWebSite(server.baseUrl() + u"halvik"_s);
         int checked = 0;
         StartedProgram program({}, [&] { countChecks(checked); });

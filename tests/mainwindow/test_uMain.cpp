@@ -93,6 +93,18 @@ QStringList siteItems()
     return out;
 }
 
+// A fresh start opens the first-use window, which says first that the
+// program folder holds no list of sites; what the start showed after it.
+QList<ModalWatcher::Seen> afterFirstUse(const QList<ModalWatcher::Seen> &seen)
+{
+    EXPECT_GE(seen.size(), 2);
+    if (seen.size() < 2)
+        return {};
+    EXPECT_EQ(seen.at(0).text, u"File library_symbols.txt missing. Please contact OVRA+"_s);
+    EXPECT_EQ(seen.at(1).name, u"fCheckVirtuaWndName"_s);
+    return seen.mid(2);
+}
+
 class StartUp : public WindowTest
 {
 };
@@ -104,14 +116,18 @@ TEST_F(StartUp, AFreshInstallationMakesTheSettingsAndShowsTheMainWindow)
     StartedProgram program;
     ASSERT_TRUE(program.started());
     EXPECT_TRUE(fMain->isVisible());
-    EXPECT_TRUE(modal().seen().isEmpty()) << modal().texts().join(u" | "_s).toStdString();
+    EXPECT_TRUE(afterFirstUse(modal().seen()).isEmpty())
+        << modal().texts().join(u" | "_s).toStdString();
 
     // The user's settings: every default, the style choice and the language.
     EXPECT_EQ(readSetting(u"Sites"_s),
               u"Alexandria;BN;BNE;DNB;HEBIS;LOC;NLM;Renouvaud;OVRA;SLSP;SUDOC"_s);
     EXPECT_EQ(readSetting(u"AppStyle"_s), u"1"_s);
     EXPECT_EQ(readSetting(u"Language"_s), u"1"_s);
-    EXPECT_FALSE(fMain->IsVirtuaPresent);
+    // The first-use window ran and wrote the client's names.
+    EXPECT_TRUE(fMain->IsVirtuaPresent);
+    EXPECT_EQ(readSetting(u"SiteName"_s), u"OVRA"_s);
+    EXPECT_EQ(readSetting(u"VirtuaEditionWndName"_s), u"Editer une notice locale"_s);
     // The installation: the configuration folder written back, the profile
     // table made from the per-site files.
     EXPECT_EQ(TIniFile(TZ3950::GetIniFile(u".ini"_s)).ReadString(u"URL"_s, u"CfgFilePath"_s),
@@ -329,7 +345,8 @@ TEST_F(StartUp, AMissingUnimarcTableIsMadeFromItsXmlForm)
     QFile::rename(programFile(u"unimarc.cds"_s), programFile(u"unimarc.xml"_s));
     StartedProgram program;
     ASSERT_TRUE(program.started());
-    EXPECT_TRUE(modal().seen().isEmpty()) << modal().texts().join(u'|').toStdString();
+    EXPECT_TRUE(afterFirstUse(modal().seen()).isEmpty())
+        << modal().texts().join(u'|').toStdString();
     EXPECT_TRUE(QFileInfo::exists(programFile(u"unimarc.cds"_s)));
     EXPECT_EQ(fMain->Z3950->UniMarcFile, &fConfig->CDSUnimarc);
     EXPECT_GT(fConfig->CDSUnimarc.RecordCount(), 0);
@@ -401,7 +418,7 @@ TEST_F(StartUp, AConsoleSessionInAnyCaseTakesTheComputerName)
         qputenv("CLIENTNAME", client);
         StartedProgram program;
         ASSERT_TRUE(program.started());
-        EXPECT_TRUE(modal().seen().isEmpty());
+        EXPECT_TRUE(afterFirstUse(modal().seen()).isEmpty());
         EXPECT_EQ(fMain->CptName, TfMain::UserFileName(GetLocalComputerName()));
     }
     qunsetenv("CLIENTNAME");
@@ -453,6 +470,9 @@ TEST_F(StartUp, TheCommandLineSetsTheUnattendedExportOnlyForSwitches)
         EXPECT_EQ(fMain->DefFileForAutoExport, u"def.xml"_s);
         EXPECT_EQ(fMain->ExportFormat, u"PDF"_s);
         EXPECT_EQ(fMain->CustomNodesForAutoExport, u"nodes.xml"_s);
+        // A fresh start, but nobody is there to answer the first-use window.
+        for (const ModalWatcher::Seen &seen : modal().seen())
+            EXPECT_NE(seen.name, u"fCheckVirtuaWndName"_s);
     }
     // An ASCII hyphen is not the switch of the style sheet.
     {
@@ -503,8 +523,9 @@ TEST_F(StartUp, ClosingShowsTheLogWithItsTextEscaped)
     fMain->ui.Quitter1->trigger();
     EXPECT_EQ(closed.size(), 1);
     EXPECT_FALSE(fMain->isVisible());
-    ASSERT_EQ(modal().seen().size(), 1);
-    EXPECT_TRUE(modal().seen().first().text.contains(u"&lt;b&gt;cfgX.xml&lt;/b&gt; &amp; more"_s));
+    const QList<ModalWatcher::Seen> closing = afterFirstUse(modal().seen());
+    ASSERT_EQ(closing.size(), 1);
+    EXPECT_TRUE(closing.first().text.contains(u"&lt;b&gt;cfgX.xml&lt;/b&gt; &amp; more"_s));
     // The tables lent to the engine are taken back.
     EXPECT_EQ(fMain->Z3950->UniMarcFile, nullptr);
     EXPECT_FALSE(fConfig->CDSUnimarc.Active());
@@ -550,9 +571,10 @@ TEST_F(StartUp, ShellCommands)
 
     fMain->ui.About->trigger();
     fMain->ui.aConfiguration->trigger();
-    ASSERT_EQ(modal().seen().size(), 2);
-    EXPECT_EQ(modal().seen().at(0).name, u"fAbout"_s);
-    EXPECT_EQ(modal().seen().at(1).name, u"fConfig"_s);
+    const QList<ModalWatcher::Seen> commands = afterFirstUse(modal().seen());
+    ASSERT_EQ(commands.size(), 2);
+    EXPECT_EQ(commands.at(0).name, u"fAbout"_s);
+    EXPECT_EQ(commands.at(1).name, u"fConfig"_s);
 
     // "Transformer..." of the file menu: the script editor, over the main
     // window's own results.
@@ -573,8 +595,8 @@ TEST_F(StartUp, ShellCommands)
         dialog->accept();
     });
     fMain->ui.aModify->trigger();
-    ASSERT_EQ(modal().seen().size(), 3);
-    EXPECT_EQ(modal().seen().at(2).name, u"fTransform"_s);
+    ASSERT_EQ(afterFirstUse(modal().seen()).size(), 3);
+    EXPECT_EQ(modal().seen().last().name, u"fTransform"_s);
     EXPECT_TRUE(applied);
     EXPECT_TRUE(fMain->Z3950->GetRecord(0)->MARC().contains(u"$a Revu"_s))
         << fMain->Z3950->GetRecord(0)->MARC().toStdString();

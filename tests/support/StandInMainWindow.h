@@ -69,8 +69,20 @@ public:
         return true;
     }
 
+    bool Administrator() const override { return administrator; }
+    void SetAdministrator() override { administrator = true; }
+    bool ReloadSettings() override
+    {
+        ++reloads;
+        return true;
+    }
+    void SetRecordSites(const QStringList &sites) override { recordSites = sites; }
+
     TZ3950 search;
     QWidget window;
+    bool administrator = false;
+    int reloads = 0;
+    QStringList recordSites;
     QComboBox sortBox;
     QComboBox sruSortBox;
     std::array<QString, 4> panels;

@@ -1,0 +1,122 @@
+#include "dialogs/uTestPorts.h"
+
+#include "gui/LanguageDispatcher.h"
+#include "platform/MessageSink.h"
+#include "platform/ProgramFolder.h"
+#include "record/uVikNotice.h"
+#include "search/uZ3950compo.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+
+using namespace Qt::StringLiterals;
+
+TfTestPorts::TfTestPorts(IMainWindow &mainWindow, QWidget *parent)
+    : QDialog(parent)
+    , fMainWindow(mainWindow)
+{
+    ui.setupUi(this);
+    CDSTemp.DeclareFields(ProfileTableFields());
+    CDSTemp.SetTrimTrailingBlanks(true);
+    CDSTemp.CreateDataSet();
+    connect(ui.bTest, &QPushButton::clicked, this, &TfTestPorts::TestClick);
+    fTest.OnConnected = [this](int index, const QString &line) {
+        ui.mConnected->appendPlainText(line);
+        if (QListWidgetItem *item = ui.lbSites->item(index))
+            item->setCheckState(Qt::Checked);
+    };
+    fTest.OnFailed = [this](int, const QString &line, const QString &error) {
+        ui.mErrors->appendPlainText(line);
+        ui.mErrors->appendPlainText(u"->Error: "_s + error);
+    };
+    fTest.OnDone = [this] { Finish(); };
+    TLanguageDispatcher::Instance().Register(this, u"TfTestPorts"_s);
+}
+
+TfTestPorts::~TfTestPorts()
+{
+    fTest.Terminated = true;
+    fTest.Wait();
+    if (fCursorSet)
+        QApplication::restoreOverrideCursor();
+}
+
+QString TfTestPorts::TestIniName()
+{
+    return QDir(program::Folder()).filePath(u"testcon.ini"_s);
+}
+
+void TfTestPorts::TestClick()
+{
+    if (fTest.Running())
+        return;
+    ui.mConnected->clear();
+    ui.mErrors->clear();
+    for (int i = 0; i < ui.lbSites->count(); ++i)
+        ui.lbSites->item(i)->setCheckState(Qt::Unchecked);
+
+    // The right to write in the program folder, tried with a copy of the
+    // ini, which holds the proxy password: the owner's only, like the ini.
+    const QString iniName = TZ3950::GetIniFile(u".ini"_s);
+    const QString copy = TestIniName();
+    QFile::remove(copy);
+    if (!QFile::copy(iniName, copy) ||
+        !QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner)) {
+        ShowMessage(u"Vous n'avez pas les droits d'écriture dans le répertoire "_s +
+                    program::Folder());
+        return;
+    }
+
+    // The window's own component, from the program's own ini and settings;
+    // the site profiles are those the program loaded.
+    TZ3950 z;
+    z.Notice->CDSTemp = &CDSTemp;
+    z.InitializeSteps.reset();
+    try {
+        z.Initialize(iniName, false);
+    } catch (const std::exception &e) {
+        z.Notice->CDSTemp = nullptr;
+        ShowMessage(QString::fromLocal8Bit(e.what()));
+        return;
+    }
+    z.Notice->CDSTemp = nullptr;
+    TConnectionTestRequest request;
+    request.ProfileTable = *fMainWindow.MainSearch().Notice->CfgTable();
+    request.Settings = z.SearchSettings();
+    request.CfgFilePath = z.CfgFilePath;
+
+    TClientDataSet &table = request.ProfileTable;
+    QStringList listed;
+    for (int i = 0; i < ui.lbSites->count(); ++i)
+        listed << ui.lbSites->item(i)->text();
+    if (table.Active()) {
+        for (table.First(); !table.Eof(); table.Next()) {
+            const QString name = table.FieldByName(u"HOSTNAME"_s).AsString();
+            if (name.isEmpty() || table.FieldByName(u"Z3950HOST"_s).AsString().isEmpty() ||
+                !z.SiteList.contains(name, Qt::CaseInsensitive) ||
+                listed.contains(name, Qt::CaseInsensitive))
+                continue;
+            auto *item = new QListWidgetItem(name, ui.lbSites);
+            item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+            item->setCheckState(Qt::Unchecked);
+            listed << name;
+        }
+    }
+    request.Sites = listed;
+
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    fCursorSet = true;
+    ui.bTest->setEnabled(false);
+    fTest.Start(std::move(request));
+}
+
+void TfTestPorts::Finish()
+{
+    if (fCursorSet) {
+        QApplication::restoreOverrideCursor();
+        fCursorSet = false;
+    }
+    ui.bTest->setEnabled(true);
+    ShowMessage(u"ok"_s);
+}

@@ -1,0 +1,74 @@
+#pragma once
+
+// The connection test: each listed Z39.50 site is tried once, one after the
+// other, with one search. It runs on a worker thread with its own search
+// component, so that the window stays responsive; what the worker finds
+// reaches the callbacks on the thread that owns the TConnectionTest, by
+// queued calls. Setting Terminated stops the worker between two sites, or
+// within a fraction of a second of a network wait.
+
+#include "platform/ClientDataSet.h"
+#include "search/uZ3950compo.h"
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+struct TConnectionTestRequest
+{
+    QStringList Sites; // the profile names, tried in this order
+    // The worker searches with copies of its own.
+    TClientDataSet ProfileTable;
+    TSearchSettings Settings;
+    QString CfgFilePath;
+};
+
+class TConnectionTest : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit TConnectionTest(QObject *parent = nullptr);
+    // Stops a running test and waits for its worker.
+    ~TConnectionTest() override;
+
+    std::atomic<bool> Terminated = false;
+
+    // On the owner's thread. Site index (of the request's Sites) answered;
+    // line: SiteLine of it.
+    std::function<void(int index, const QString &line)> OnConnected;
+    std::function<void(int index, const QString &line, const QString &error)> OnFailed;
+    std::function<void()> OnDone;
+
+    // Starts a run (Terminated cleared); false when one is running.
+    bool Start(TConnectionTestRequest request);
+    bool Running() const { return m_running; }
+    void Wait();
+
+    // The search each site is tried with: a title word, which every Z39.50
+    // server takes.
+    static QString Query();
+    // "name = host:port/database" of the component's current profile.
+    static QString SiteLine(const QString &name, const TZ3950 &z);
+
+    // Runs what the worker handed over, on the owner's thread.
+    Q_INVOKABLE void Deliver();
+
+private:
+    void run(const TConnectionTestRequest &request);
+    // Hands f to the owner's thread. The hand-over goes through a lock of
+    // ours, so that a race checker sees it (Qt's own queue it cannot see).
+    void post(std::function<void()> f);
+
+    std::mutex m_pendingLock;
+    std::deque<std::function<void()>> m_pending;
+
+    std::thread m_thread;
+    bool m_running = false; // owner's thread only
+};

@@ -1,0 +1,314 @@
+// The configuration window: the administrator's lock, the user's pages saved
+// to the settings and the ini file, the system save refused for a folder that
+// does not exist.
+
+#include "DialogTest.h"
+
+#include "dialogs/ProxyDetection.h"
+#include "dialogs/uConfig.h"
+#include "platform/HttpClient.h"
+#include "platform/IniFile.h"
+#include "platform/ProgramFolder.h"
+#include "platform/Registry.h"
+#include "record/uVikNotice.h"
+#include "search/uZ3950compo.h"
+#include "support/HttpTestServer.h"
+#include "support/TestSupport.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QInputDialog>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <filesystem>
+
+using namespace Qt::StringLiterals;
+using namespace dialogtest;
+using testsupport::HttpReply;
+using testsupport::HttpRequest;
+using testsupport::HttpTestServer;
+using testsupport::RecordingMessageSink;
+
+namespace {
+
+QString iniName()
+{
+    return TZ3950::GetIniFile(u".ini"_s);
+}
+
+// PBKDF2 computed by python3's hashlib, in the setting's form.
+QString hashByPython(const QByteArray &password, const QByteArray &saltHex, int iterations)
+{
+    const auto result = testsupport::runProgram(
+        u"python3"_s,
+        {u"-c"_s,
+         u"import hashlib,sys; s=bytes.fromhex(sys.argv[2]); "
+         "print('pbkdf2-sha256:%s:%s:%s' % (sys.argv[3], sys.argv[2], "
+         "hashlib.pbkdf2_hmac('sha256', sys.argv[1].encode(), s, "
+         "int(sys.argv[3])).hex()))"_s,
+         QString::fromUtf8(password), QString::fromLatin1(saltHex), QString::number(iterations)});
+    return QString::fromUtf8(result.out).trimmed();
+}
+
+QString setting(const QString &name)
+{
+    TRegistry reg;
+    EXPECT_TRUE(reg.OpenKeyReadOnly(QString::fromUtf16(TZ3950::UserSettingsKey)));
+    return reg.ReadString(name);
+}
+
+class Configuration : public DialogTest
+{
+protected:
+    void SetUp() override
+    {
+        DialogTest::SetUp();
+        QDir(qEnvironmentVariable("XDG_CONFIG_HOME") + u"/Brelum"_s).removeRecursively();
+        QDir(program::Folder()).mkpath(u"."_s);
+        QFile::remove(iniName());
+        ASSERT_TRUE(QFile::copy(QStringLiteral(HALVIK_SOURCE_DIR "/resources/config/halvik.ini"),
+                                iniName()));
+        QFile(iniName()).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
+                                        QFile::ReadOther);
+        main.search.Profiles = {u"BN"_s, u"DNB"_s, u"LOC"_s};
+        main.search.SiteList = {u"dnb"_s};
+    }
+
+    // The password window answered with a text when it comes.
+    void typePassword(const QString &text)
+    {
+        QTimer::singleShot(0, [text] {
+            auto *ask = qobject_cast<QInputDialog *>(QApplication::activeModalWidget());
+            ASSERT_NE(ask, nullptr);
+            EXPECT_EQ(ask->windowTitle(), u"Password"_s);
+            EXPECT_EQ(ask->labelText(), u"Password please :"_s);
+            EXPECT_EQ(ask->textEchoMode(), QLineEdit::Password);
+            ask->setTextValue(text);
+            ask->accept();
+        });
+        config.ui.bActivate->click();
+    }
+
+    TfConfig config{main};
+};
+
+} // namespace
+
+TEST_F(Configuration, TheLockOpensForThePasswordInAnyCaseOnly)
+{
+    const struct
+    {
+        QString typed;
+        bool opens;
+    } cases[] = {{u"quibdorn"_s, true},
+                 {u"QuibDorn"_s, true},
+                 {u"quibdor"_s, false},
+                 {u""_s, false},
+                 {u"quibdorn "_s, false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.typed.toStdString());
+        StandInMainWindow fresh;
+        TfConfig window(fresh);
+        window.show();
+        RecordingMessageSink sink;
+        QTimer::singleShot(0, [&c] {
+            auto *ask = qobject_cast<QInputDialog *>(QApplication::activeModalWidget());
+            ASSERT_NE(ask, nullptr);
+            ask->setTextValue(c.typed);
+            ask->accept();
+        });
+        window.ui.bActivate->click();
+        EXPECT_EQ(fresh.administrator, c.opens);
+        EXPECT_EQ(window.ui.TSystem->isEnabled(), c.opens);
+        EXPECT_EQ(window.ui.bActivate->isEnabled(), !c.opens);
+        EXPECT_EQ(sink.messages(), c.opens ? QStringList() : QStringList{u"Mot de passe faux"_s});
+        EXPECT_EQ(window.ui.PConfig->tabText(1),
+                  c.opens ? u"Paramètres système (activé)"_s : u"Paramètres système (désactivé)"_s);
+    }
+}
+
+TEST_F(Configuration, AChangedPasswordSettingIsTheOneThatOpens)
+{
+    const QString hash = hashByPython("S3CRET", "00112233445566778899aabbccddeeff", 1000);
+    ASSERT_TRUE(hash.startsWith(u"pbkdf2-sha256:1000:"_s)) << hash.toStdString();
+    TIniFile(iniName()).WriteString(u"SECURITY"_s, u"AdminPassword"_s, hash);
+    RecordingMessageSink sink;
+    EXPECT_FALSE(config.Unlock(u"quibdorn"_s));
+    EXPECT_TRUE(config.Unlock(u"s3cret"_s));
+    EXPECT_TRUE(main.administrator);
+    // The shipped default is the hash of the historical password.
+    EXPECT_EQ(TfConfig::DefaultAdminPasswordHash,
+              hashByPython("QUIBDORN", "4a7c19e2b05d83f16e2a9c40d7b38f55", 20000));
+    // A spoilt setting opens nothing.
+    EXPECT_FALSE(TfConfig::AdminPasswordMatches(u"quibdorn"_s, u"QUIBDORN"_s));
+    EXPECT_FALSE(TfConfig::AdminPasswordMatches(u"quibdorn"_s, u"pbkdf2-sha256:x:00:00"_s));
+}
+
+TEST_F(Configuration, TheUsersPagesAreSavedAndTheWindowReloadsTheSettings)
+{
+    HttpTestServer proxy([](const HttpRequest &) { return HttpReply::text("via proxy"); });
+    ASSERT_TRUE(proxy.start());
+    config.show();
+    // The sites the user searches are ticked when the window opens.
+    EXPECT_EQ(config.ui.cbSites->item(1)->checkState(), Qt::Checked);
+    EXPECT_EQ(config.ui.cbSites->item(0)->checkState(), Qt::Unchecked);
+    config.ui.cbSites->item(1)->setCheckState(Qt::Unchecked);
+    config.ui.eVirtuaKeyCodes->setCurrentText(u"DAB (German)"_s);
+    config.ui.eVirtuaKeyCodesImport->setCurrentText(u"DS (German)"_s);
+    config.ui.eVirtuaEditionWndName->setCurrentIndex(1);
+    config.ui.eCopyDelay->setText(u"abc"_s);
+    config.ui.eWebGatewayURL->setText(u" https://opac.example.org/ "_s);
+    config.ui.eExeName->setCurrentText(u"ALMA"_s);
+    config.ui.eProxyURL->setText(u"127.0.0.1"_s);
+    config.ui.eProxyPort->setText(QString::number(proxy.port()));
+    config.ui.eProxyUser->setText(u"anna"_s);
+    config.ui.eProxyPassword->setText(u"s3cret"_s);
+    saveScreenshot(&config, u"configuration-user-pages"_s);
+    config.ui.PUser->setCurrentWidget(config.ui.TVirtua);
+    saveScreenshot(&config, u"configuration-virtua-page"_s);
+    config.ui.BOK->button(QDialogButtonBox::Ok)->click();
+
+    EXPECT_FALSE(config.isVisible());
+    EXPECT_EQ(main.reloads, 1);
+    EXPECT_EQ(setting(u"Sites"_s), QString());
+    EXPECT_EQ(main.recordSites, QStringList());
+    EXPECT_EQ(setting(u"VirtuaKeyCodes"_s), u"DAB"_s);
+    EXPECT_EQ(setting(u"VirtuaKeyCodesImport"_s), u"DS"_s);
+    EXPECT_EQ(setting(u"VirtuaEditionWndName"_s), u"Edit Local Record"_s);
+    EXPECT_EQ(setting(u"CopyDelay"_s), u"500"_s);
+    EXPECT_EQ(setting(u"WebGatewayURL"_s), u"https://opac.example.org/"_s);
+    EXPECT_EQ(setting(u"ExeName"_s), u"ALMA"_s);
+    EXPECT_EQ(main.search.CopyDelay, 500);
+    EXPECT_EQ(main.search.Notice->VirtuaKeyCodes, u"DAB"_s);
+
+    // The ini's password is the cipher of the typed text and the file is the
+    // owner's only.
+    const QByteArray iniBytes = testsupport::readFile(iniName());
+    EXPECT_TRUE(
+        iniBytes.contains("\nPassword=" + testsupport::vigenereByPython("s3cret", "813") +
+                          "\r\n") ||
+        iniBytes.contains("\nPassword=" + testsupport::vigenereByPython("s3cret", "813") + "\n"))
+        << iniBytes.toStdString();
+    namespace fs = std::filesystem;
+    EXPECT_EQ(fs::status(iniName().toStdString()).permissions(),
+              fs::perms::owner_read | fs::perms::owner_write);
+
+    // The next request goes through the saved proxy.
+    const http::Response r = http::Get(u"http://catalogue.invalid/x"_s, config.HTTPCli);
+    ASSERT_TRUE(r.ok) << r.error.toStdString();
+    EXPECT_EQ(r.body, "via proxy");
+    EXPECT_EQ(proxy.requests().value(0).target, "http://catalogue.invalid/x");
+}
+
+TEST_F(Configuration, ASystemSaveIntoAFolderThatDoesNotExistSavesNothingAndDoesNotReload)
+{
+    RecordingMessageSink sink;
+    ASSERT_TRUE(config.Unlock(u"quibdorn"_s));
+    config.show();
+    const QString missing = QDir(program::Folder()).filePath(u"nowhere"_s);
+    config.ui.eCfgFilePath->setText(missing);
+    config.ui.eCfgURL->setText(u"https://cfg.example.org/halvik"_s);
+    config.done(QDialog::Accepted);
+    EXPECT_EQ(sink.messages(), QStringList{u"Wrong folder: "_s + missing + u'/'});
+    EXPECT_EQ(main.reloads, 0);
+    EXPECT_EQ(TIniFile(iniName()).ReadString(u"URL"_s, u"cfgURL"_s), QString());
+
+    // A folder that exists: the server addresses get their "/".
+    config.show();
+    config.ui.eCfgFilePath->setText(program::Folder());
+    config.ui.eCfgURL->setText(u"https://cfg.example.org/halvik"_s);
+    saveScreenshot(&config, u"configuration-system-pages"_s);
+    config.done(QDialog::Accepted);
+    EXPECT_EQ(main.reloads, 1);
+    EXPECT_EQ(TIniFile(iniName()).ReadString(u"URL"_s, u"cfgURL"_s),
+              u"https://cfg.example.org/halvik/"_s);
+}
+
+TEST(ProxyText, IsReadAsAnAddress)
+{
+    const struct
+    {
+        QString text;
+        bool read;
+        QString host;
+        QString port;
+    } cases[] = {
+        {u"http://proxy:3128/"_s, true, u"proxy"_s, u"3128"_s},
+        {u" proxy.example.org:8080 "_s, true, u"proxy.example.org"_s, u"8080"_s},
+        {u"http://anna@proxy:3128"_s, true, u"proxy"_s, u"3128"_s},
+        {u"proxy"_s, false, {}, {}},
+        {u"http://proxy/"_s, false, {}, {}},
+        {u""_s, false, {}, {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        QString host = u"old"_s;
+        QString port = u"old"_s;
+        EXPECT_EQ(SplitProxyText(c.text, host, port), c.read);
+        EXPECT_EQ(host, c.read ? c.host : u"old"_s);
+        EXPECT_EQ(port, c.read ? c.port : u"old"_s);
+    }
+}
+
+TEST_F(Configuration, AutoDetectFillsTheProxyFromTheEnvironment)
+{
+    const QByteArray saved = qgetenv("http_proxy");
+    config.show();
+    qputenv("http_proxy", "http://proxy.test:3128");
+    config.ui.bAutoDetect->click();
+    EXPECT_EQ(config.ui.eProxyURL->text(), u"proxy.test"_s);
+    EXPECT_EQ(config.ui.eProxyPort->text(), u"3128"_s);
+
+    // Nothing set: the fields stay empty and the cataloguer is told.
+    qunsetenv("http_proxy");
+    config.ui.eProxyURL->clear();
+    config.ui.eProxyPort->clear();
+    RecordingMessageSink sink;
+    config.ui.bAutoDetect->click();
+    EXPECT_EQ(sink.messages(), QStringList{u"No proxy detected"_s});
+    EXPECT_TRUE(config.ui.eProxyURL->text().isEmpty());
+    if (!saved.isEmpty())
+        qputenv("http_proxy", saved);
+}
+
+TEST_F(Configuration, TheFileListHoldsWhatLsListsLessTheProfileTableAndItself)
+{
+    QTemporaryDir dir;
+    const QString folder = dir.path() + u'/';
+    const QString translations = QFileInfo(TZ3950::GetIniFile(u".sib"_s)).fileName();
+    for (const QString &name :
+         {u"cfgBN.xml"_s, u"CFGLOC.XML"_s, u"T_loc.xml"_s, u"T_idx_def.xml"_s, u"idx_def_sru.xml"_s,
+          u"marc.xsl"_s, u"latin.trl"_s, u"unimarc.cds"_s, u"halvik.cds"_s, u"FieldsToAccept.txt"_s,
+          u"FileList.txt"_s, translations, u"vericat.xml"_s, u"other.xml"_s, u"notes.doc"_s,
+          u"cfg.json"_s, u"halvik.ini"_s})
+        testsupport::writeFile(folder + name, "x");
+    QDir(folder).mkdir(u"cfgFolder.xml"_s);
+    main.search.HLVFileName = folder + u"halvik.cds"_s;
+
+    const auto ls = testsupport::runProgram(
+        u"bash"_s, {u"-c"_s,
+                    u"cd \"$1\" && shopt -s nocaseglob nullglob && ls -1dp -- cfg*.xml *idx_def* "
+                    "T_*.xml *.xsl *.trl *.cds *.txt \"$2\" vericat.xml | grep -v '/$' | "
+                    "grep -vix -e halvik.cds -e filelist.txt | LC_ALL=C sort -u"_s,
+                    u"ls"_s, folder, translations});
+    ASSERT_EQ(ls.exitCode, 0) << ls.err.toStdString();
+    const QStringList expected = QString::fromUtf8(ls.out).split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_GE(expected.size(), 10);
+
+    RecordingMessageSink sink;
+    ASSERT_TRUE(config.Unlock(u"quibdorn"_s));
+    config.show();
+    config.ui.eCfgFilePath->setText(folder);
+    config.ui.eCfgURL->setText(u"https://cfg.example.org/"_s);
+    config.ui.bFileList->click();
+    EXPECT_EQ(QString::fromUtf8(testsupport::readFile(folder + u"filelist.txt"_s))
+                  .split(u"\r\n"_s, Qt::SkipEmptyParts),
+              expected);
+    EXPECT_EQ(sink.messages(), QStringList{u"Fichier "_s + folder + u"filelist.txt généré"_s});
+
+    // No server address, no list.
+    config.ui.eCfgURL->clear();
+    EXPECT_FALSE(config.ui.bFileList->isEnabled());
+}

@@ -1,0 +1,104 @@
+// The configuration-update window against python3's http.server: the files
+// of the server's list fetched into the configuration folder, one grid row
+// per file with its dates, "ok" only when nothing failed.
+
+#include "DialogTest.h"
+
+#include "dialogs/uFileDownload.h"
+#include "platform/Registry.h"
+#include "search/uZ3950compo.h"
+#include "support/CatalogueServers.h"
+#include "support/TestSupport.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+
+using namespace Qt::StringLiterals;
+using namespace dialogtest;
+using testsupport::FileHttpServer;
+using testsupport::RecordingMessageSink;
+
+namespace {
+
+class UpdateWindow : public DialogTest
+{
+protected:
+    void SetUp() override
+    {
+        DialogTest::SetUp();
+        if (!testsupport::haveProgram(u"python3"_s))
+            GTEST_SKIP() << "python3 not installed";
+        ASSERT_TRUE(QDir(root.path()).mkpath(u"server"_s));
+        ASSERT_TRUE(QDir(root.path()).mkpath(u"cfg"_s));
+        TRegistry().DeleteKey(QString::fromUtf16(TZ3950::UserSettingsKey));
+        main.search.WebInitialize();
+        main.search.CfgFilePath = cfg() + u'/';
+        main.search.DownloadHttp.connectTimeoutMs = 2000;
+        main.search.DownloadHttp.timeoutMs = 5000;
+    }
+    QString server(const QString &name = {}) const
+    {
+        return QDir(root.path()).filePath(u"server/"_s + name);
+    }
+    QString cfg(const QString &name = {}) const
+    {
+        return QDir(root.path()).filePath(u"cfg/"_s + name);
+    }
+
+    QTemporaryDir root;
+};
+
+} // namespace
+
+TEST_F(UpdateWindow, FetchesTheListedFilesAndShowsTheirDates)
+{
+    testsupport::writeFile(server(u"filelist.txt"_s), "T_one.xml\r\nlatin.trl\r\n");
+    testsupport::writeFile(server(u"T_one.xml"_s), "<script/>");
+    testsupport::writeFile(server(u"latin.trl"_s), "a=b");
+    FileHttpServer http(server());
+    QString why;
+    ASSERT_TRUE(http.start(&why)) << why.toStdString();
+    main.search.CfgURL = http.baseUrl();
+
+    TfFileDownload window(main, main.search.CfgURL, main.search.CfgFilePath);
+    EXPECT_EQ(window.ui.lSource->text(), http.baseUrl());
+    window.show();
+    RecordingMessageSink sink;
+    window.ui.bGo->click();
+    saveScreenshot(&window, u"configuration-update-window"_s);
+
+    EXPECT_EQ(testsupport::readFile(cfg(u"T_one.xml"_s)), "<script/>");
+    EXPECT_EQ(testsupport::readFile(cfg(u"latin.trl"_s)), "a=b");
+    ASSERT_EQ(window.ui.SG->rowCount(), 2);
+    EXPECT_EQ(window.ui.SG->item(0, 0)->text(), u"T_one.xml"_s);
+    EXPECT_EQ(window.ui.SG->item(1, 0)->text(), u"latin.trl"_s);
+    // No local copy before: the local date is none, the server's is one.
+    EXPECT_TRUE(window.ui.SG->item(0, 1)->text().isEmpty());
+    EXPECT_FALSE(window.ui.SG->item(0, 2)->text().isEmpty());
+    EXPECT_EQ(window.ui.lFile->text(), u"latin.trl"_s);
+    EXPECT_EQ(sink.messages(), QStringList{u"ok"_s});
+}
+
+TEST_F(UpdateWindow, AServerThatCannotBeReachedGivesNoOk)
+{
+    main.search.CfgURL = u"http://127.0.0.1:%1/"_s.arg(testsupport::freeLoopbackPort());
+    TfFileDownload window(main, main.search.CfgURL, main.search.CfgFilePath);
+    RecordingMessageSink sink;
+    window.ui.bGo->click();
+    EXPECT_FALSE(sink.messages().contains(u"ok"_s)) << sink.messages().join(u'|').toStdString();
+    EXPECT_EQ(window.ui.SG->rowCount(), 0);
+    EXPECT_TRUE(window.ui.Memo->toPlainText().contains(u"Files: "_s))
+        << window.ui.Memo->toPlainText().toStdString();
+}
+
+TEST(UpdateMemo, LinesWithoutTabsArePassedOver)
+{
+    StandInMainWindow main;
+    TfFileDownload window(main, {}, {});
+    window.ShowMemo({u"Local date (GMT)\t\tRemote date (GMT)\tFileName"_s, u" "_s,
+                     u"2024-01-01 00:00:00\t2024-05-01 10:00:00\tcfgA.xml"_s, u"no tab here"_s});
+    ASSERT_EQ(window.ui.SG->rowCount(), 1);
+    EXPECT_EQ(window.ui.SG->item(0, 0)->text(), u"cfgA.xml"_s);
+    EXPECT_EQ(window.ui.SG->item(0, 1)->text(), u"2024-01-01 00:00:00"_s);
+    EXPECT_EQ(window.ui.SG->item(0, 2)->text(), u"2024-05-01 10:00:00"_s);
+}
