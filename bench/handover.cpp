@@ -20,6 +20,8 @@
 
 #include "SearchWindow.h"
 
+#include "BenchFolders.h"
+
 #include "mainwindow/uMain.h"
 #include "support/CatalogueServers.h"
 
@@ -148,18 +150,7 @@ int main(int argc, char **argv)
 {
     // Nothing of the user's is read or written.
     QTemporaryDir root;
-    const QByteArray path = QFile::encodeName(root.path());
-    for (const char *dir : {"home/.config", "program", "runtime"})
-        QDir(root.path()).mkpath(QString::fromLatin1(dir));
-    QFile::setPermissions(root.path() + u"/runtime"_s,
-                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    qputenv("HOME", path + "/home");
-    qputenv("XDG_CONFIG_HOME", path + "/home/.config");
-    qputenv("HALVIK_HOME", path + "/program");
-    qputenv("XDG_RUNTIME_DIR", path + "/runtime");
-    QDir::setCurrent(root.path());
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    bench::UseOwnFolders(root);
     QApplication app(argc, argv);
     const int sites = argc > 1 ? std::max(1, std::atoi(argv[1])) : 20;
     const int records = argc > 2 ? std::max(1, std::atoi(argv[2])) : 500;

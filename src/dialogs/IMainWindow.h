@@ -38,6 +38,9 @@ public:
     // Status bar panels 0 to 3.
     virtual QString StatusPanel(int index) const = 0;
     virtual void SetStatusPanel(int index, const QString &text) = 0;
+    // The picture beside panel 2 that says a filter, an order or a search
+    // option is on; it stays whatever the panel's text becomes.
+    virtual void ShowFilterMark(bool on) = 0;
     // Gives the main window an application style (a number of the
     // configuration's style box).
     virtual void SetAppStyle(int style) = 0;

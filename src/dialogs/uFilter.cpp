@@ -116,9 +116,11 @@ void TfFilter::ManageFilter()
     if (filtered) {
         if (fMainWindow.StatusPanel(2).isEmpty())
             fMainWindow.SetStatusPanel(2, u"Filter/option on"_s);
+        fMainWindow.ShowFilterMark(true);
         fMainWindow.EnableSuppressFilter(true);
     } else {
         fMainWindow.SetStatusPanel(2, QString());
+        fMainWindow.ShowFilterMark(false);
         SuppressFilter();
     }
     rSortByClick();

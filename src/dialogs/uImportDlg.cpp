@@ -216,7 +216,12 @@ void TfImportDLG::MyOnDisplay()
     const int maximum = limit > 0 ? limit : std::max(ui.PBar->maximum(), entries);
     if (ui.PBar->maximum() != maximum)
         ui.PBar->setMaximum(maximum);
-    ui.PBar->setValue(std::min(entries, maximum));
+    // The bar moves by hundredths: set for every record, it measured its
+    // text each time, a sixth of the import's time.
+    const int value = std::min(entries, maximum);
+    const int shown = ui.PBar->value();
+    if (value < shown || value == maximum || value - shown >= std::max(maximum / 100, 1))
+        ui.PBar->setValue(value);
 }
 
 void TfImportDLG::setBusy(bool busy)

@@ -80,13 +80,20 @@ void DestroyForms()
 
 int Run(int argc, char **argv)
 {
+    // A first argument with a hyphen starts an unattended run: it searches,
+    // exports and ends, with nothing to wait on.
+    const bool unattended = argc > 1 && argv[1][0] == '-';
     // Before anything else, so that a second start creates no window.
     QLockFile instance(InstanceLockPath());
     instance.setStaleLockTime(0);
     if (!instance.tryLock(0)) {
         std::fprintf(stderr, "Application still running\n");
-        return 0;
+        return unattended ? TfMain::UnattendedAlreadyRunning : 0;
     }
+    // An unattended run needs no screen: without one, nothing is shown.
+    if (unattended && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") &&
+        qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(u"Halvik"_s);
@@ -108,7 +115,7 @@ int Run(int argc, char **argv)
 
     const bool quitWhenShown = !qEnvironmentVariableIsEmpty("HALVIK_QUIT_WHEN_SHOWN");
     TGuiMessageSink sink;
-    TGuiMessageSink::SetUnattended(quitWhenShown);
+    TGuiMessageSink::SetUnattended(quitWhenShown || unattended);
 
     CreateForms();
     QObject::connect(fMain, &TfMain::closed, &app, &QCoreApplication::quit, Qt::QueuedConnection);
@@ -122,11 +129,16 @@ int Run(int argc, char **argv)
             QTimer::singleShot(0, fMain, &QWidget::close);
         });
     }
+    if (unattended) {
+        QObject::connect(fMain, &TfMain::startupFinished, fMain, [] {
+            if (fMain->forAutoExport)
+                QTimer::singleShot(0, fMain, &TfMain::RunUnattended);
+        });
+    }
     fMain->show();
     int result = QApplication::exec();
-    // An unattended export that wrote nothing fails the run.
-    if (result == 0 && fMain->forAutoExport && !fMain->AutoExportWritten)
-        result = 1;
+    if (result == 0 && fMain->forAutoExport)
+        result = fMain->UnattendedExitStatus();
     DestroyForms();
     SetWindowDriver(nullptr);
     return result;

@@ -1,5 +1,6 @@
 #include "mainwindow/RecordDisplay.h"
 
+#include "platform/JsonPathReader.h"
 #include "record/UCustomNotice.h"
 
 #include <QPlainTextEdit>
@@ -88,6 +89,100 @@ bool Show(QPlainTextEdit *memo, const QString &text)
     else
         memo->setPlainText(text);
     return cut;
+}
+
+bool ShowLines(QPlainTextEdit *memo, const QStringList &lines)
+{
+    // The line breaks count as the joined text counts them.
+    qsizetype length = lines.isEmpty() ? 0 : lines.size() - 1;
+    for (const QString &line : lines)
+        length += line.size();
+    if (length <= TCustomNotice::MaxDisplayedText)
+        return Show(memo, lines.join(u'\n'));
+    SetCut(memo, true);
+    QString shown;
+    for (qsizetype i = 0; i < lines.size() && shown.size() < TCustomNotice::MaxDisplayedText; ++i) {
+        if (i > 0)
+            shown += u'\n';
+        shown +=
+            TCustomNotice::CutText(lines.at(i), TCustomNotice::MaxDisplayedText - shown.size());
+    }
+    memo->setPlainText(shown + u"\n\n"_s + TCustomNotice::CutNotice(length));
+    return true;
+}
+
+bool ShowJson(QPlainTextEdit *memo, const QString &json)
+{
+    if (json.size() <= TCustomNotice::MaxDisplayedText) {
+        JsonPathReader reader;
+        return Show(memo, reader.parse(json) ? reader.indentedText() : json);
+    }
+    // Parsing megabytes to show a fifth of a megabyte took seconds and
+    // several copies of the text.
+    SetCut(memo, true);
+    memo->setPlainText(
+        TCustomNotice::CutText(IndentedJsonStart(json, TCustomNotice::MaxDisplayedText),
+                               TCustomNotice::MaxDisplayedText) +
+        u"\n\n"_s + TCustomNotice::CutNotice(json.size()));
+    return true;
+}
+
+QString IndentedJsonStart(QStringView json, qsizetype length)
+{
+    QString out;
+    out.reserve(length + 64);
+    qsizetype depth = 0;
+    const auto newLine = [&](qsizetype level) {
+        out += u'\n';
+        out += QString(2 * std::max<qsizetype>(level, 0), u' ');
+    };
+    const auto isBlank = [](QChar c) {
+        return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r';
+    };
+    qsizetype i = 0;
+    const qsizetype size = json.size();
+    while (i < size && out.size() < length) {
+        const QChar c = json.at(i);
+        if (isBlank(c)) {
+            ++i;
+        } else if (c == u'"') {
+            // A string as it stands, up to its closing quote.
+            qsizetype end = i + 1;
+            while (end < size && json.at(end) != u'"')
+                end += json.at(end) == u'\\' ? 2 : 1;
+            end = std::min(end + 1, size);
+            out += json.mid(i, std::min(end - i, length - out.size() + 1));
+            i = end;
+        } else if (c == u'{' || c == u'[') {
+            out += c;
+            qsizetype next = i + 1;
+            while (next < size && isBlank(json.at(next)))
+                ++next;
+            const QChar close = c == u'{' ? u'}' : u']';
+            if (next < size && json.at(next) == close) {
+                out += close; // empty: no line of its own
+                i = next + 1;
+            } else {
+                newLine(++depth);
+                i = next;
+            }
+        } else if (c == u'}' || c == u']') {
+            newLine(--depth);
+            out += c;
+            ++i;
+        } else if (c == u',') {
+            out += c;
+            newLine(depth);
+            ++i;
+        } else if (c == u':') {
+            out += u": "_s;
+            ++i;
+        } else {
+            out += c; // numbers, true, false, null
+            ++i;
+        }
+    }
+    return out;
 }
 
 void SetCut(QWidget *view, bool cut)

@@ -32,6 +32,21 @@ QString Notice(const QStringList &lines);
 // than the limit. True when cut.
 bool Show(QPlainTextEdit *memo, const QString &text);
 
+// Shows lines joined by line breaks in memo, as Show does, without joining
+// more of them than it shows. True when cut.
+bool ShowLines(QPlainTextEdit *memo, const QStringList &lines);
+
+// Shows a JSON text in memo written again with indentation (as it stands
+// when it is not JSON), or the first part of that and the notice when it is
+// longer than the limit. A text longer than the limit is not parsed: its
+// first part is indented as its tokens stand. True when cut.
+bool ShowJson(QPlainTextEdit *memo, const QString &json);
+
+// The first part of a JSON text, at least length characters unless the text
+// ends before, laid out as the indented writing lays it out: a member or an
+// element a line, two blanks a level, the tokens as they stand.
+QString IndentedJsonStart(QStringView json, qsizetype length);
+
 // Makes view (a memo, an HTML view or the field grid) read-only and wrapping
 // anywhere while it shows a cut record, and as designed again afterwards.
 void SetCut(QWidget *view, bool cut);

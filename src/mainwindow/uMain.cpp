@@ -99,6 +99,7 @@ public:
     {
         m_main.SetStatusPanel(index, text);
     }
+    void ShowFilterMark(bool on) override { m_main.ShowFilterMark(on); }
     void SetAppStyle(int style) override { m_main.SetAppStyle(style); }
     QComboBox &SortBox() override { return *m_main.SearchPage->ui.cbSort; }
     QComboBox &SRUSortBox() override { return *m_main.SearchPage->ui.cbSRUSort; }
@@ -192,6 +193,11 @@ TfMain::TfMain(QWidget *parent)
     ui.PControl->addTab(SearchPage, u"Z39.50 / SRU"_s);
 
     fPanels = AddStatusPanels(ui.sBar, 4, 160);
+    fFilterMark = new QLabel(ui.sBar);
+    fFilterMark->setObjectName(u"sBarFilterMark"_s);
+    fFilterMark->setPixmap(QPixmap(u":/images/filter-on.png"_s));
+    fFilterMark->hide();
+    ui.sBar->insertWidget(2, fFilterMark);
 
     // The style's colours show behind the pages and the status panels too.
     ui.PMain->setAutoFillBackground(true);
@@ -268,6 +274,8 @@ TfMain::TfMain(QWidget *parent)
 
     SetUpSearch();
     SetUpRequestFiles();
+    SetUpSRUPage();
+    SetUpOAIPage();
     SetUpRecordPanels();
     SetUpResultActions();
     SetUpEnrichment();
@@ -424,6 +432,11 @@ void TfMain::SetStatusPanel(int index, const QString &text)
 {
     if (index >= 0 && index < fPanels.size())
         fPanels.at(index)->setText(text);
+}
+
+void TfMain::ShowFilterMark(bool on)
+{
+    fFilterMark->setVisible(on);
 }
 
 QString TfMain::SiteItemText(const QListWidgetItem *item)

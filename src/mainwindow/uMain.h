@@ -21,6 +21,7 @@
 #include "platform/JsonPathReader.h"
 #include "platform/MessageError.h"
 
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -39,6 +40,7 @@ class QStandardItemModel;
 class QPersistentModelIndex;
 class TCDDBConnect;
 class TfExportDLG;
+class TfFindDLG;
 class TCoverLoader;
 class TLatestRequestRunner;
 struct TBookData;
@@ -53,6 +55,9 @@ class TResultPage;
 class TSearchPage;
 class TSearchRecord;
 class TSRU;
+class TWebPageWorker;
+class TRecordList;
+struct TSruProgress;
 class TZ3950;
 class TZ3950Thrd;
 namespace http {
@@ -116,6 +121,21 @@ public:
     QString ExportFormat;
     // The unattended export wrote its output.
     bool AutoExportWritten = false;
+    // The exit statuses of an unattended run.
+    enum UnattendedStatus : int {
+        UnattendedWritten = 0, // the export was written
+        UnattendedExportFailed = 1,
+        UnattendedRequestUnreadable = 2, // the request file could not be read
+        UnattendedLaunchRefused = 3,     // no site ticked or no word
+        UnattendedAllSitesFailed = 4,    // no site could answer
+        UnattendedAlreadyRunning = 5,    // another instance runs
+    };
+    // After the command line: launches the search of the request loaded;
+    // the window closes at once when the request failed to load or the
+    // launch was refused.
+    void RunUnattended();
+    // What the unattended run ends with.
+    int UnattendedExitStatus() const;
     // The export dialog while it is open.
     TfExportDLG *fExportDLG = nullptr;
     // The arguments the program was started with (without the program).
@@ -210,11 +230,13 @@ public:
     // first child).
     void TTWChange(const QModelIndex &node);
     // Shows the current entry (ActiveRecord) on the list page, and selects it
-    // into the record page when that page is shown.
-    void Navigate();
+    // into the record page when that page is shown. Gives the entry's lines
+    // as it read them (none after an index scan).
+    QStringList Navigate();
     void ShowRecordNumber();
-    // The list page's panels from entry id (1-based).
-    void ShowRecord(int id);
+    // The list page's panels from entry id (1-based); gives the entry's lines
+    // as it read them.
+    QStringList ShowRecord(int id);
     // An entry's MARC text as lines, one field a line.
     static QStringList EntryLines(const TRecord &entry);
     // The current entry becomes the record of the record page.
@@ -340,6 +362,7 @@ public:
     // Status bar panels 0 to 3.
     QString StatusPanel(int index) const;
     void SetStatusPanel(int index, const QString &text);
+    void ShowFilterMark(bool on);
 
     // The text of a site-list item as the search page keeps it: the name,
     // after an image tag for authority and web-search sites.
@@ -372,6 +395,37 @@ public:
     bool FromHeadings = false;
     bool ExportCanceled = false;
     bool TTWExpanded = false;
+
+    // --- the SRU page (uMain_sru.cpp) ---
+    // Copies the SRU page's indexes, terms, operators and maximum (plus the
+    // entries listed, for a merged search) into SRU; isHeadingOrNot marks a
+    // search for headings.
+    void BuildSRUQuery(bool isHeadingOrNot);
+    // The SRU page's "Lancer" (and Enter in its terms): one web search of
+    // the page's site on the page worker; the results join the list.
+    void BLaunchSRUClick();
+    // Makes the page's site current: its address, "Marc complet", and the
+    // index lists of its explain file; bySender: the cataloguer chose it.
+    void CSRUSitesClick(bool bySender);
+    // "Stop" of the SRU page: the search ends after its current page.
+    void BCancelClick();
+    // The record and count events of a web search (the page's, SRU's and
+    // SRU_ALIGN's): status panels 1 and 3, and the hit count.
+    void SRUGetRecord(const TSruProgress &p);
+    void SRUGetRecordNumber(const TSruProgress &p);
+    // --- the OAI page (uMain_oai.cpp) ---
+    // "Lancer": harvests the page's repository from its token (or from the
+    // start), packet by packet, into the result list.
+    void bSearchOAIClick();
+    // "Stop": the harvest ends after its current packet, whose records stay.
+    void BStopClick();
+    // Fills the address, verb, format and set from the chosen site's profile.
+    void cOaiSitesClick();
+    // "...": chooses the style sheet, kept in "oai.ini" when there is one.
+    void TntButton1Click();
+
+    // The worker fetching SRU pages and OAI packets.
+    TWebPageWorker *WebPages() const { return fWebPages; }
 
     // The launch (the button "Lancer", Enter in a term): checks the input,
     // resets the results (unless they are to be merged), builds the query
@@ -445,7 +499,7 @@ public:
     void ReadRequestFile(const QString &FileName);
     // ReadRequestFile, its error shown as "Export error : " and the message
     // (the command line's "-src").
-    void LoadRequestFile(const QString &FileName);
+    bool LoadRequestFile(const QString &FileName);
     // The default request of Z3950, when it names an existing file, read
     // into the windows; false when there is none. Errors go to the caller.
     bool ReadDefaultSearchFile();
@@ -514,8 +568,13 @@ public:
     void BJsonToMarcClick();
     // "Zones index OVRA": the program's JSON schema file on the JSON page.
     void Zonesindex1Click();
+    // "Chercher" (Ctrl+F7): the find window of the JSON page's text.
+    void aFindExecute();
     // The JSON tree is expanded whole.
     bool Expanded = false;
+    // The find window of the JSON page's text; a selected node's value is
+    // its text to find.
+    TfFindDLG *FindDLG = nullptr;
     // What the XML source pane gives the import to read: the style sheet's
     // output when one is set; nothing without one, since the pane's records
     // were read into the list when it was loaded.
@@ -625,6 +684,9 @@ private:
     // grid left as it is; ShowReceived also fills the grid from them.
     void SetReceivedText(const QStringList &lines);
     void ShowReceived(const QStringList &lines);
+    // The selection of the current entry whose lines (as received) were
+    // read already: a record of megabytes is read and split once.
+    void SelectRecord(const QStringList &receivedLines, QObject *Sender);
     void CoverArrived(quint64 ticket, const QImage &image);
     // Ok or No to a question in the window's message dialog; true for Ok.
     bool AskOkNo(const QString &text, const QString &objectName);
@@ -660,6 +722,33 @@ private:
     void SetUpSearch();
     // The request files' buttons and dialog (uMain_request.cpp).
     void SetUpRequestFiles();
+    void SetUpSRUPage();
+    void SRUPageShown();
+    void SRUPageLeft();
+    void SRUSearchDone(TRecordList &entries, const TSruProgress &p, const QString &error);
+    TWebPageWorker *fWebPages = nullptr;
+    // Why the unattended run ended before its export (0: it did not).
+    int fUnattendedFailure = 0;
+    // Some site of the last search answered, with records or without.
+    bool SomeSiteAnswered() const;
+    // Calls shown and hidden (either may be empty) when widget is shown or
+    // hidden.
+    void WatchShowHide(QWidget *widget, std::function<void()> shown, std::function<void()> hidden);
+    void SetUpOAIPage();
+    struct TOaiPacket
+    {
+        int number = 0;
+        QString xml; // null: none (the harvest's end)
+        QString token;
+    };
+    void OaiPacketArrived(TOaiPacket packet);
+    void ImportOaiPacket(const TOaiPacket &packet);
+    void EndHarvest();
+    std::deque<TOaiPacket> fOaiPending;
+    bool fOaiBusy = false;   // a packet is being imported
+    bool fOaiEnded = false;  // the worker has ended; the end waits for the packets
+    bool fOaiFailed = false; // a packet could not be imported
+    QString fOaiEnd;         // what ended the harvest, when not its last packet
     // Cancels a running search; what it collected is dropped and nothing
     // of it reaches the windows afterwards.
     void StopSearch();
@@ -684,6 +773,8 @@ private:
     std::unique_ptr<ITextBox> fLangBox;
     std::unique_ptr<ITextBox> fCountryBox;
     QList<QLabel *> fPanels;
+    // The filter's picture, just before panel 2.
+    QLabel *fFilterMark = nullptr;
     int fAppStyle = 0;
     int fSiteColumns = 1;
     bool fShownOnce = false;

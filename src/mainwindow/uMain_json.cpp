@@ -2,6 +2,7 @@
 // as a tree of its members, its paths listed, and its conversions to XML and
 // to MARC.
 
+#include "dialogs/uFindDLG.h"
 #include "mainwindow/uMain.h"
 #include "mainwindow/uRecordPage.h"
 #include "platform/JsonToXml.h"
@@ -63,6 +64,10 @@ void TfMain::SetUpJsonPage()
             TabJSONShow();
     });
     connect(ui.Zonesindex1, &QAction::triggered, this, &TfMain::Zonesindex1Click);
+    FindDLG = new TfFindDLG(record.MemoJSON, this);
+    addAction(ui.aFind);
+    record.BFind->setDefaultAction(ui.aFind);
+    connect(ui.aFind, &QAction::triggered, this, &TfMain::aFindExecute);
 }
 
 void TfMain::EnableJsonButtons(bool on)
@@ -71,6 +76,7 @@ void TfMain::EnableJsonButtons(bool on)
     for (QToolButton *button :
          {record.BSaveJSON, record.BExpand, record.BXML, record.BJsonToMarc, record.BJsonCopy})
         button->setEnabled(on);
+    ui.aFind->setEnabled(on);
 }
 
 bool TfMain::LoadJsonFromFile(const QString &FName)
@@ -176,7 +182,20 @@ void TfMain::TTWJSONChange(const QModelIndex &index)
     if (!index.isValid() || node < 0 || node >= fJsonPaths.size())
         return;
     RecordPage->ui.NodeLabel->setText(fJsonPaths.at(node));
-    SetStatusPanel(3, fJsonNodes.at(node).children > 0 ? QString() : fJsonNodes.at(node).json);
+    const JsonPathReader::Node &selected = fJsonNodes.at(node);
+    // An object or an array has no one-line value to show or to find.
+    SetStatusPanel(3, selected.children > 0 ? QString() : selected.json);
+    if (selected.children == 0)
+        FindDLG->SetFindText(selected.json);
+}
+
+void TfMain::aFindExecute()
+{
+    FindDLG->show();
+    FindDLG->raise();
+    FindDLG->activateWindow();
+    FindDLG->ui.eFind->setFocus();
+    FindDLG->ui.eFind->selectAll();
 }
 
 void TfMain::ListJSONNodes()

@@ -122,18 +122,17 @@ void TfMain::FormToRequest(TSearchRecord &Request)
     Request.Z_Truncation = page.cbTruncation->currentText();
     Request.Z_Completness = page.cbCompletness->currentText();
     Request.Z_ApplyOptionsTo = SearchPage->ApplyOptionsTo();
-    const TSearchPage::TSRUQuery &sru = SearchPage->SRUQuery;
     Request.S_Site = page.CSRUSites->currentText();
-    Request.S_Index1 = sru.Index[0];
-    Request.S_Index2 = sru.Index[1];
-    Request.S_Index3 = sru.Index[2];
-    Request.S_SearchString1 = sru.SearchString[0];
-    Request.S_SearchString2 = sru.SearchString[1];
-    Request.S_SearchString3 = sru.SearchString[2];
-    Request.S_Operator = quint8(sru.Operator);
-    Request.S_Operator2 = quint8(sru.Operator2);
-    Request.S_URL = sru.URL;
-    Request.S_FullFormat = sru.FullFormat;
+    Request.S_Index1 = page.cSRUIndex1->currentText();
+    Request.S_Index2 = page.cSRUIndex2->currentText();
+    Request.S_Index3 = page.cSRUIndex3->currentText();
+    Request.S_SearchString1 = page.eSRUSearchString1->text();
+    Request.S_SearchString2 = page.eSRUSearchString2->text();
+    Request.S_SearchString3 = page.eSRUSearchString3->text();
+    Request.S_Operator = quint8(SearchPage->SRUOperatorIndex(1));
+    Request.S_Operator2 = quint8(SearchPage->SRUOperatorIndex(2));
+    Request.S_URL = page.eSRUUrl->text();
+    Request.S_FullFormat = page.cFullFormat->isChecked();
 }
 
 void TfMain::WriteRequestFile(const TSearchRecord &Request, const QString &FileName)
@@ -256,15 +255,14 @@ void TfMain::ReadRequestFile(const QString &FileName)
     if (!line(29).isEmpty())
         SearchPage->SetApplyOptionsTo(rtl::StrToInt(line(29)));
     page.CSRUSites->setCurrentIndex(page.CSRUSites->findText(line(30)));
-    TSearchPage::TSRUQuery &sru = SearchPage->SRUQuery;
-    for (int n = 0; n < 3; ++n)
-        sru.Index[size_t(n)] = line(31 + n);
-    for (int n = 0; n < 3; ++n)
-        sru.SearchString[size_t(n)] = line(34 + n);
-    sru.Operator = line(37).isEmpty() ? 0 : rtl::StrToInt(line(37));
-    sru.Operator2 = line(38).isEmpty() ? 0 : rtl::StrToInt(line(38));
-    sru.URL = line(39);
-    sru.FullFormat = !line(40).isEmpty() && rtl::StrToBool(line(40));
+    for (int n = 1; n <= 3; ++n)
+        SearchPage->SRUIndex(n)->setEditText(line(30 + n));
+    for (int n = 1; n <= 3; ++n)
+        SearchPage->SRUSearchEdit(n)->setText(line(33 + n));
+    SearchPage->SetSRUOperatorIndex(1, line(37).isEmpty() ? 0 : rtl::StrToInt(line(37)));
+    SearchPage->SetSRUOperatorIndex(2, line(38).isEmpty() ? 0 : rtl::StrToInt(line(38)));
+    page.eSRUUrl->setText(line(39));
+    page.cFullFormat->setChecked(!line(40).isEmpty() && rtl::StrToBool(line(40)));
     if (fFilter) {
         fFilter->ui.eConditionSubfield2->setText(line(41));
         fFilter->ui.eConditionValue2->setText(line(42));
@@ -272,13 +270,15 @@ void TfMain::ReadRequestFile(const QString &FileName)
     SearchPage->EnableSaveRequest();
 }
 
-void TfMain::LoadRequestFile(const QString &FileName)
+bool TfMain::LoadRequestFile(const QString &FileName)
 {
     try {
         ReadRequestFile(FileName);
     } catch (const EMessageError &e) {
         ShowMessage(u"Export error : "_s + e.message());
+        return false;
     }
+    return true;
 }
 
 bool TfMain::ReadDefaultSearchFile()

@@ -689,8 +689,15 @@ void TfMain::Z3950ThrdSearchDone()
     fWaitForResults->close();
     if (!Z3950->Scan)
         ReportSearchOutcome();
-    if (forAutoExport)
-        triggerAction(this, kExportAction);
+    if (!forAutoExport)
+        return;
+    if (Z3950->RecordList.IsEmpty() && !SomeSiteAnswered()) {
+        // Nothing to export: the failures are said, the run ends.
+        fUnattendedFailure = UnattendedAllSitesFailed;
+        close();
+        return;
+    }
+    triggerAction(this, kExportAction);
 }
 
 void TfMain::HandOverResults(bool scan)
@@ -722,6 +729,14 @@ void TfMain::HandOverResults(bool scan)
     }
 }
 
+bool TfMain::SomeSiteAnswered() const
+{
+    for (auto it = fProgressRows.cbegin(); it != fProgressRows.cend(); ++it)
+        if (!fFailedSites.contains(it.key()))
+            return true;
+    return false;
+}
+
 void TfMain::ReportSearchOutcome()
 {
     const QString failures = fSiteFailures.join(u'\n');
@@ -734,11 +749,8 @@ void TfMain::ReportSearchOutcome()
     SetStatusPanel(1, u"0/0"_s);
     ui.PControl->setCurrentWidget(SearchPage);
     // "No record" is a finding only when some site could answer.
-    bool answered = false;
-    for (auto it = fProgressRows.cbegin(); it != fProgressRows.cend() && !answered; ++it)
-        answered = !fFailedSites.contains(it.key());
     QStringList lines;
-    if (answered)
+    if (SomeSiteAnswered())
         lines << u"0 rec."_s;
     if (!failures.isEmpty())
         lines << EscapeForMessage(failures);

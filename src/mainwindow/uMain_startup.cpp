@@ -240,6 +240,24 @@ QString TfMain::UserFileName(const QString &name)
     return out;
 }
 
+void TfMain::RunUnattended()
+{
+    if (fUnattendedFailure == 0) {
+        bLaunchClick();
+        if (SearchRunning())
+            return;
+        fUnattendedFailure = UnattendedLaunchRefused;
+    }
+    close();
+}
+
+int TfMain::UnattendedExitStatus() const
+{
+    if (fUnattendedFailure != 0)
+        return fUnattendedFailure;
+    return AutoExportWritten ? UnattendedWritten : UnattendedExportFailed;
+}
+
 void TfMain::ReadCommandLine()
 {
     forAutoExport = false;
@@ -255,10 +273,12 @@ void TfMain::ReadCommandLine()
         const QString given = i + 1 < CommandLine.size() ? CommandLine.at(i + 1) : QString();
         const QString next = rtl::Trim(given);
         // A request file is loaded at once, by the name as given: a file name
-        // may begin or end with a blank.
-        if (arg == u"-src"_s)
-            LoadRequestFile(given);
-        else if (arg == u"\u2013xsl"_s)
+        // may begin or end with a blank. One that fails to load stops the
+        // run: half-set controls would search for something else.
+        if (arg == u"-src"_s) {
+            if (!LoadRequestFile(given) && fUnattendedFailure == 0)
+                fUnattendedFailure = UnattendedRequestUnreadable;
+        } else if (arg == u"\u2013xsl"_s)
             StyleSheetForAutoExport = next;
         else if (arg == u"-idx"_s)
             IndexfileForAutoExport = next;

@@ -15,7 +15,6 @@
 #include "mainwindow/uSearchPage.h"
 #include "platform/ClientDataSet.h"
 #include "platform/ConvertError.h"
-#include "platform/JsonPathReader.h"
 #include "platform/MessageSink.h"
 #include "platform/ProgramFolder.h"
 #include "platform/RtlText.h"
@@ -54,6 +53,12 @@ TRecordPage::TRecordPage(QWidget *parent)
 namespace {
 
 const QString kWindow = u"TfMain"_s;
+// True when lines joined by line breaks give no text.
+bool joinsEmpty(const QStringList &lines)
+{
+    return lines.isEmpty() || (lines.size() == 1 && lines.first().isEmpty());
+}
+
 // A record object without a leader gets this one when a combo writes to it.
 const QString kDefaultLeader = u"xxxxxnam a22yyyyy a 4500"_s;
 
@@ -344,7 +349,7 @@ void TfMain::TTWChange(const QModelIndex &node)
     Z3950->HostName = entry->HostName();
     // A message shown meanwhile lets events run, which may rebuild the tree.
     const QPersistentModelIndex current(node);
-    Navigate();
+    const QStringList navigated = Navigate();
     if (!current.isValid())
         return;
     entry = model->Entry(current);
@@ -357,7 +362,8 @@ void TfMain::TTWChange(const QModelIndex &node)
     recorddisplay::Show(ResultPage->ui.MISBD,
                         author.isEmpty() ? display : author + u'\n' + display);
 
-    const QStringList lines = EntryLines(*entry);
+    // The lines that the showing read, unless an index scan showed none.
+    const QStringList lines = Z3950->Scan ? EntryLines(*entry) : navigated;
     data.ImageURL = GetZoneValue(lines, u"856"_s, u"u"_s).value;
     if (!data.ImageURL.contains(u".jpg"_s))
         data.ImageURL.clear();
@@ -384,22 +390,28 @@ void TfMain::TTWChange(const QModelIndex &node)
     AmazonImgChecked = false;
 }
 
-void TfMain::Navigate()
+QStringList TfMain::Navigate()
 {
     if (Z3950->Scan)
-        return;
+        return {};
     if (Z3950->ActiveRecord < 1)
         Z3950->ActiveRecord = 1;
+    QStringList lines;
     if (!Z3950->RecordList.IsEmpty()) {
         ShowRecordNumber();
-        ShowRecord(Z3950->ActiveRecord);
+        lines = ShowRecord(Z3950->ActiveRecord);
     }
     if (ui.PControl->currentWidget() == RecordPage) {
         QPlainTextEdit *memo = RecordPage->ui.MemoX;
         memo->setUpdatesEnabled(false);
         const auto resume = qScopeGuard([memo] { memo->setUpdatesEnabled(true); });
-        aSelectNoticeExecute();
+        // An entry that showed no lines is read by the selection itself.
+        if (lines.isEmpty())
+            aSelectNoticeExecute();
+        else
+            SelectRecord(lines, nullptr);
     }
+    return lines;
 }
 
 void TfMain::ShowRecordNumber()
@@ -420,16 +432,16 @@ void TfMain::ShowRecordNumber()
     SetStatusPanel(1, count);
 }
 
-void TfMain::ShowRecord(int id)
+QStringList TfMain::ShowRecord(int id)
 {
     if (Z3950->SetRecordCount == 0)
-        return;
+        return {};
     Ui::TRecordPage &record = RecordPage->ui;
     emptyCombo(record.CType);
     emptyCombo(record.CBibLevel);
     const TRecord *entry = Z3950->GetRecord(id - 1);
     if (!entry)
-        return;
+        return {};
     Z3950->HostName = entry->HostName();
 
     TClientDataSet &table = *Z3950->Notice->CfgTable();
@@ -466,10 +478,13 @@ void TfMain::ShowRecord(int id)
         // The profile's events may have changed the list.
         entry = Z3950->GetRecord(id - 1);
         if (!entry)
-            return;
+            return {};
     }
-    if (!Z3950->Scan)
-        ShowReceived(EntryLines(*entry));
+    QStringList lines;
+    if (!Z3950->Scan) {
+        lines = EntryLines(*entry);
+        ShowReceived(lines);
+    }
     if (Z3950->DisplayOptions.contains(TZones::oCallNumber))
         record.lSite->setText(record.lSite->text() + u" ("_s + entry->CallNumber() + u')');
 
@@ -478,11 +493,12 @@ void TfMain::ShowRecord(int id)
                            rtl::SameText(Z3950->PreferredSyntax, u"OPAC"_s);
     if (xmlSyntax && !sRecOut.isEmpty() && sRecOut.first().startsWith(u'<'))
         notice.setTextMARC(rtl::SplitListText(Z3950->XMLToMarc(rtl::ListText(sRecOut))));
-    else
+    else if (notice.TextMARC() != sRecOut) // shown again (a list rebuilt): parsed already
         notice.setTextMARC(sRecOut);
     notice.SetLeader(entry->Leader());
     if (notice.TextISBD().isEmpty())
         notice.LoadTextISBD(TDisplayMode::Full);
+    return lines;
 }
 
 QStringList TfMain::EntryLines(const TRecord &entry)
@@ -493,14 +509,13 @@ QStringList TfMain::EntryLines(const TRecord &entry)
 void TfMain::SetReceivedText(const QStringList &lines)
 {
     sRecOut = lines;
-    const QString text = lines.join(u'\n');
     {
         // What the memo's change would do is done here once, the grid left
         // to the caller.
         const QSignalBlocker blocker(ResultPage->ui.MResultRec);
-        recorddisplay::Show(ResultPage->ui.MResultRec, text);
+        recorddisplay::ShowLines(ResultPage->ui.MResultRec, lines);
     }
-    ui.aCopyRecord->setEnabled(!text.isEmpty());
+    ui.aCopyRecord->setEnabled(!joinsEmpty(lines));
 }
 
 void TfMain::ShowReceived(const QStringList &lines)
@@ -524,32 +539,34 @@ int TfMain::IndexOfCode(const QComboBox *combo, QChar code)
 
 void TfMain::aSelectNoticeExecute(QObject *Sender)
 {
-    TRecord *entry = Z3950->GetRecord(Z3950->ActiveRecord - 1);
+    if (const TRecord *entry = Z3950->GetRecord(Z3950->ActiveRecord - 1))
+        SelectRecord(EntryLines(*entry), Sender);
+}
+
+void TfMain::SelectRecord(const QStringList &receivedLines, QObject *Sender)
+{
+    const TRecord *entry = Z3950->GetRecord(Z3950->ActiveRecord - 1);
     if (!entry)
         return;
-    const QString received = entry->MARC();
-    const QStringList receivedLines = EntryLines(*entry);
-    const int active = Z3950->ActiveRecord;
     Ui::TRecordPage &record = RecordPage->ui;
-    // Whatever happens, the grid shows the record as received again.
-    const auto always = qScopeGuard([this, received, receivedLines, active] {
+    // Whatever happens, the grid shows the record as received again. The
+    // selection never writes the entry: it keeps its text as received
+    // without being packed again.
+    const auto always = qScopeGuard([this, &receivedLines] {
         fSelectionPending = false;
         for (QAction *action : {ui.aSelectNotice, ui.aGetHeadings, ui.aGoTo, ui.a001})
             action->setEnabled(false);
         ui.aDoubling->setEnabled(true);
-        if (TRecord *e = Z3950->GetRecord(active - 1))
-            e->setMARC(received);
         LoadGrid(receivedLines);
     });
 
     try {
         // 1. JSON
-        SRU->isJSON = !entry->JSON().isEmpty();
+        const QString jsonText = entry->JSON();
+        SRU->isJSON = !jsonText.isEmpty();
         const int jsonTab = record.PRecord->indexOf(record.TabJSON);
         if (SRU->isJSON) {
-            JsonPathReader json;
-            const QString text = entry->JSON();
-            recorddisplay::Show(record.MemoJSON, json.parse(text) ? json.indentedText() : text);
+            recorddisplay::ShowJson(record.MemoJSON, jsonText);
             record.PRecord->setTabIcon(jsonTab, style()->standardIcon(QStyle::SP_FileIcon));
         } else {
             record.PRecord->setTabIcon(jsonTab, QIcon());
@@ -566,14 +583,13 @@ void TfMain::aSelectNoticeExecute(QObject *Sender)
             SetReceivedText(GridFieldLines(receivedLines));
 
         // 3.
-        const QString text = sRecOut.join(u'\n');
-        if (text.isEmpty())
+        if (joinsEmpty(sRecOut))
             return;
         if (!Z3950->CheckAuthority && !record.AdvTP->isHidden())
             record.AdvTP->hide();
         // A record cut for the display is not converted: the rules would run
         // on its first part.
-        const bool cut = recorddisplay::Show(record.MemoX, text);
+        const bool cut = recorddisplay::ShowLines(record.MemoX, sRecOut);
         QComboBox *site = record.cSite;
         site->setCurrentIndex(site->findText(Z3950->HostName, Qt::MatchExactly));
         if (site->currentText() != Z3950->HostName)
@@ -728,6 +744,23 @@ QStringList fieldLines(const QList<FieldRow> &rows)
     return lines;
 }
 
+// True when the grid gives a field line back as it stands: its tag and a
+// blank, for a data field its indicators, a blank and its data without
+// blanks at its ends; an 008 of its whole length.
+bool inGridForm(const QString &line)
+{
+    if (line.size() < 4 || !line.at(0).isDigit() || line.at(3) != u' ')
+        return false;
+    const QStringView tag = QStringView(line).left(3);
+    if (tag <= u"008") {
+        return tag != u"008" || line.size() >= 44;
+    }
+    if (line.size() < 7 || line.at(6) != u' ')
+        return false;
+    return line.size() == 7 ||
+           (line.at(7).unicode() > 0x20 && line.at(line.size() - 1).unicode() > 0x20);
+}
+
 void setCell(QTableWidget *grid, int row, int column, const QString &text)
 {
     auto *item = new QTableWidgetItem(text);
@@ -823,6 +856,10 @@ void TfMain::LoadTextGrid(const QStringList &S)
 
 QStringList TfMain::GridFieldLines(const QStringList &lines)
 {
+    // Lines in the grid's form already are kept as they are, not copied: a
+    // record of megabytes took seconds to be rebuilt into itself.
+    if (std::all_of(lines.cbegin(), lines.cend(), inGridForm))
+        return lines;
     return fieldLines(fieldRows(lines));
 }
 

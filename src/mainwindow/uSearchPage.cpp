@@ -157,6 +157,8 @@ TSearchPage::TSearchPage(QWidget *parent)
     fOperator2 = group({ui.rOperator2And, ui.rOperator2Or, ui.rOperator2Not});
     fApplyOptionsTo = group(
         {ui.RApplyOptionsTo1, ui.RApplyOptionsTo2, ui.RApplyOptionsTo3, ui.RApplyOptionsToAll});
+    fSRUOperator1 = group({ui.rSRUOperatorAnd, ui.rSRUOperatorOr, ui.rSRUOperatorNot});
+    fSRUOperator2 = group({ui.rSRUOperator2And, ui.rSRUOperator2Or, ui.rSRUOperator2Not});
 
     BuildCriteriaMenus();
     for (int n = 1; n <= 3; ++n) {
@@ -165,8 +167,15 @@ TSearchPage::TSearchPage(QWidget *parent)
         connect(edit, &QLineEdit::returnPressed, this, &TSearchPage::launchRequested);
         connect(Criterion(n), &QComboBox::activated, edit, [edit] { edit->setFocus(); });
     }
-    for (QLineEdit *edit : {ui.eSearchString1, ui.eSearchString2})
+    for (int n = 1; n <= 3; ++n) {
+        QLineEdit *edit = SRUSearchEdit(n);
+        connect(edit, &QLineEdit::returnPressed, this, &TSearchPage::sruLaunchRequested);
+        connect(SRUIndex(n), &QComboBox::activated, edit, [edit] { edit->setFocus(); });
+    }
+    for (QLineEdit *edit :
+         {ui.eSearchString1, ui.eSearchString2, ui.eSRUSearchString1, ui.eSRUSearchString2})
         connect(edit, &QLineEdit::textChanged, this, &TSearchPage::EnableSaveRequest);
+    connect(ui.cExactMatch, &QCheckBox::clicked, this, &TSearchPage::ApplySRUExactMatch);
     connect(ui.cExactMatchZ, &QCheckBox::clicked, this, &TSearchPage::ApplyExactMatch);
     connect(ui.BCheckAll, &QPushButton::clicked, this, &TSearchPage::BCheckAllClick);
     connect(ui.BUncheckAll, &QPushButton::clicked, this, &TSearchPage::BUncheckAllClick);
@@ -226,6 +235,27 @@ QMenu *TSearchPage::CriteriaMenu(int n) const
     return n >= 1 && n <= 3 ? fCriteriaMenus[size_t(n - 1)] : nullptr;
 }
 
+QLineEdit *TSearchPage::SRUSearchEdit(int n) const
+{
+    return n == 1 ? ui.eSRUSearchString1 : n == 2 ? ui.eSRUSearchString2 : ui.eSRUSearchString3;
+}
+
+QComboBox *TSearchPage::SRUIndex(int n) const
+{
+    return n == 1 ? ui.cSRUIndex1 : n == 2 ? ui.cSRUIndex2 : ui.cSRUIndex3;
+}
+
+int TSearchPage::SRUOperatorIndex(int n) const
+{
+    return std::max(0, (n == 1 ? fSRUOperator1 : fSRUOperator2)->checkedId());
+}
+
+void TSearchPage::SetSRUOperatorIndex(int n, int index)
+{
+    if (QAbstractButton *b = (n == 1 ? fSRUOperator1 : fSRUOperator2)->button(index))
+        b->setChecked(true);
+}
+
 int TSearchPage::OperatorIndex(int n) const
 {
     return std::max(0, (n == 1 ? fOperator1 : fOperator2)->checkedId());
@@ -263,19 +293,22 @@ std::array<QComboBox *, 5> TSearchPage::OptionCombos() const
 void TSearchPage::EnableSaveRequest()
 {
     const bool any = !ui.eSearchString1->text().isEmpty() || !ui.eSearchString2->text().isEmpty() ||
-                     !ui.eSearchString3->text().isEmpty() || !SRUQuery.SearchString[0].isEmpty() ||
-                     !SRUQuery.SearchString[1].isEmpty();
+                     !ui.eSearchString3->text().isEmpty() ||
+                     !ui.eSRUSearchString1->text().isEmpty() ||
+                     !ui.eSRUSearchString2->text().isEmpty();
     if (any) {
         ui.BsaveRequest->setEnabled(true);
         ui.bSaveSRURequest->setEnabled(true);
     }
 }
 
-void TSearchPage::ApplyExactMatch()
+namespace {
+
+// Ticked: every non-empty term without a double quote goes between double
+// quotes; unticked: every double quote of the terms goes.
+void quoteTerms(bool exact, std::initializer_list<QLineEdit *> edits)
 {
-    const bool exact = ui.cExactMatchZ->isChecked();
-    for (int n = 1; n <= 3; ++n) {
-        QLineEdit *edit = SearchEdit(n);
+    for (QLineEdit *edit : edits) {
         QString text = edit->text();
         if (!exact)
             text.remove(u'"');
@@ -283,6 +316,21 @@ void TSearchPage::ApplyExactMatch()
             text = u'"' + text + u'"';
         edit->setText(text);
     }
+}
+
+} // namespace
+
+void TSearchPage::ApplyExactMatch()
+{
+    quoteTerms(ui.cExactMatchZ->isChecked(),
+               {ui.eSearchString1, ui.eSearchString2, ui.eSearchString3});
+}
+
+bool TSearchPage::ApplySRUExactMatch()
+{
+    const bool exact = ui.cExactMatch->isChecked();
+    quoteTerms(exact, {ui.eSRUSearchString1, ui.eSRUSearchString2, ui.eSRUSearchString3});
+    return exact;
 }
 
 void TSearchPage::BCheckAllClick()

@@ -41,20 +41,12 @@ public:
     // The option combos of the attribute types 2 to 6, in that order.
     std::array<QComboBox *, 5> OptionCombos() const;
 
-    // The SRU page's query as the last search request file gave it: its
-    // indexes, terms, operators, address and "Marc complet". The page keeps
-    // it for the controls it does not have yet, so that a request read and
-    // written back loses nothing.
-    struct TSRUQuery
-    {
-        std::array<QString, 3> Index;
-        std::array<QString, 3> SearchString;
-        int Operator = 0;
-        int Operator2 = 0;
-        QString URL;
-        bool FullFormat = false;
-    };
-    TSRUQuery SRUQuery;
+    // The SRU page's term n (1 to 3): its edit and its index combo.
+    QLineEdit *SRUSearchEdit(int n) const;
+    QComboBox *SRUIndex(int n) const;
+    // The operator chosen in rSRUOperator (n 1) or rSRUOperator2 (n 2).
+    int SRUOperatorIndex(int n) const;
+    void SetSRUOperatorIndex(int n, int index);
 
     // "Sauver la recherche" becomes available once a term holds text.
     void EnableSaveRequest();
@@ -62,6 +54,9 @@ public:
     // cExactMatchZ ticked: every non-empty term without a double quote goes
     // between double quotes; unticked: every double quote of the terms goes.
     void ApplyExactMatch();
+    // The same for the SRU page's cExactMatch and terms; returns whether it
+    // is ticked.
+    bool ApplySRUExactMatch();
     // Ticks the sites without an image tag (the bibliographic ones), and
     // unticks the others.
     void BCheckAllClick();
@@ -70,6 +65,8 @@ public:
 Q_SIGNALS:
     // Enter in a term edit.
     void launchRequested();
+    // Enter in an SRU term edit.
+    void sruLaunchRequested();
     // "Au sujet de..." of the page's pop-up.
     void aboutRequested();
 
@@ -83,4 +80,6 @@ private:
     QButtonGroup *fOperator1 = nullptr;
     QButtonGroup *fOperator2 = nullptr;
     QButtonGroup *fApplyOptionsTo = nullptr;
+    QButtonGroup *fSRUOperator1 = nullptr;
+    QButtonGroup *fSRUOperator2 = nullptr;
 };

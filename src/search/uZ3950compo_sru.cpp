@@ -323,7 +323,7 @@ QString TSRU::SearchSRUXML(const QString &ServiceURL, bool AddToList, const http
         URL = nextURL;
         StartRecord = NextRecordPosition;
 
-        const int entries = Z3950 ? Z3950->RecordList.Count() : 0;
+        const int entries = (Z3950 ? Z3950->RecordList.Count() : 0) + ListedBefore;
         if (quint32(entries) >= NumberOfRecords || quint32(entries) >= MaximumRecords ||
             Cancelled || NextRecordPosition <= 0 ||
             // Nothing new: no record in this answer, or the same address again.

@@ -54,6 +54,9 @@ public:
     bool isJSON = false;
     bool FullFormat = false;
     quint32 MaximumRecords = 0;
+    // Entries of a list these results join that Z3950 does not hold: they
+    // count towards MaximumRecords.
+    int ListedBefore = 0;
     qint32 StartRecord = 0;
     qint32 NextRecordPosition = 1;
     qint32 RecordPosition = 0;

@@ -27,6 +27,24 @@ QString className(const std::type_info &type)
 
 // --- Worker ---------------------------------------------------------------
 
+std::unique_ptr<TZ3950> MakeWorkerComponent(const QString &cfgFilePath,
+                                            const TClientDataSet &profileTable,
+                                            const TSearchSettings &settings,
+                                            const TSiteConnection &site)
+{
+    auto z = std::make_unique<TZ3950>();
+    z->Client = true;
+    z->CfgFilePath = cfgFilePath;
+    if (!z->CfgFilePath.isEmpty() && !z->CfgFilePath.endsWith(u'/'))
+        z->CfgFilePath += u'/';
+    z->SetConfigurationFileNames();
+    // Its own copy of the table: LoadFromProfile moves its cursor.
+    *z->Notice->CfgTable() = profileTable;
+    z->SetSearchSettings(settings);
+    static_cast<TSiteConnection &>(*z) = site;
+    return z;
+}
+
 TZ3950WorkerThread::~TZ3950WorkerThread()
 {
     if (m_thread.joinable()) {
@@ -68,21 +86,12 @@ void TZ3950WorkerThread::Execute()
     std::unique_ptr<TZ3950> z;
     std::optional<TZ3950ThrdEvent> failure;
     try {
-        z = std::make_unique<TZ3950>();
+        z = MakeWorkerComponent(CfgFilePath, ProfileTable, Settings, Site);
         {
             std::lock_guard lock(m_cliLock);
             FZ3950Cli = z.get();
         }
-        z->Client = true;
         z->Terminated = Terminated.load();
-        z->CfgFilePath = CfgFilePath;
-        if (!z->CfgFilePath.isEmpty() && !z->CfgFilePath.endsWith(u'/'))
-            z->CfgFilePath += u'/';
-        z->SetConfigurationFileNames();
-        // Its own copy of the table: LoadFromProfile moves its cursor.
-        *z->Notice->CfgTable() = ProfileTable;
-        z->SetSearchSettings(Settings);
-        static_cast<TSiteConnection &>(*z) = Site;
 
         TZ3950 &cli = *z;
         cli.OnBeginSearch = [&](TZ3950 *) { post(Kind::BeginSearch, eventOf(cli)); };

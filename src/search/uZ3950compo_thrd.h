@@ -57,6 +57,14 @@ struct TZ3950ThrdEvent
 using TZ3950ThrdNotifyEvent = std::function<void(TZ3950Thrd *Sender, const TZ3950ThrdEvent &)>;
 using TZ3950ThrdDoneEvent = std::function<void(TZ3950Thrd *Sender)>;
 
+// A search component for a worker thread, made on that thread: the
+// configuration folder, its own copy of the site-profile table, the search's
+// settings and the site.
+std::unique_ptr<TZ3950> MakeWorkerComponent(const QString &cfgFilePath,
+                                            const TClientDataSet &profileTable,
+                                            const TSearchSettings &settings,
+                                            const TSiteConnection &site);
+
 // One site's search. Made by TZ3950Thrd::Add, started by Search; it runs
 // Execute on its own thread once.
 class TZ3950WorkerThread : public std::enable_shared_from_this<TZ3950WorkerThread>

@@ -95,6 +95,7 @@ TEST_F(SortWindow, TheFilterStateShowsInTheStatusBarAndNoFilterResetsTheOrder)
         main.searchOptions = c.options;
         main.panels[2] = c.panelBefore;
         main.suppressFilterEnabled = !c.filtered;
+        main.filterMark = !c.filtered;
 
         filter.ManageFilter();
         // The order alone is a filter too: it is reset only when nothing
@@ -105,6 +106,7 @@ TEST_F(SortWindow, TheFilterStateShowsInTheStatusBarAndNoFilterResetsTheOrder)
         EXPECT_EQ(filter.isFiltered, c.filtered);
         EXPECT_EQ(main.panels[2], c.panelAfter);
         EXPECT_EQ(main.suppressFilterEnabled, c.filtered);
+        EXPECT_EQ(main.filterMark, c.filtered);
         EXPECT_EQ(filter.ui.eFilterWord->text(), c.filtered ? c.word : QString());
         EXPECT_EQ(main.sortBox.currentIndex(), 0);
         EXPECT_EQ(main.search.SortResult, TSortType::byAuthor);

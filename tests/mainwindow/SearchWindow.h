@@ -29,6 +29,9 @@ struct Site
     QString Mapping{};
     // The record syntax a Z39.50 site asks for.
     QString Syntax = u"USMARC"_s;
+    // A web site's explain file "=" full-record id, and its full-MARC flag.
+    QString XmlRoot{};
+    QString XmlCode{};
 };
 
 // The window tests' program folder, with a profile of ours for each site
@@ -49,11 +52,14 @@ inline void LayOutProgramFolder(const QList<Site> &sites)
         QString row = u"<ROW"_s + attr(u"HostName"_s, s.Name) + attr(u"FORMAT"_s, s.Format);
         if (s.Format == u"5"_s)
             row += attr(u"URL"_s, s.Url) + attr(u"VARIA_1"_s, s.Mapping) +
-                   attr(u"Z3950SYNTAX"_s, u"XML"_s);
+                   attr(u"Z3950SYNTAX"_s, u"XML"_s) + attr(u"XMLROOT"_s, s.XmlRoot) +
+                   attr(u"XMLCODE"_s, s.XmlCode);
         else
             row += attr(u"Z3950HOST"_s, u"127.0.0.1"_s) +
                    attr(u"Z3950PORT"_s, QString::number(s.Port)) + attr(u"Z3950DB"_s, s.Database) +
                    attr(u"Z3950CHARSET"_s, u"UTF8"_s) + attr(u"Z3950SYNTAX"_s, s.Syntax);
+        if (s.Format != u"5"_s && !s.Url.isEmpty())
+            row += attr(u"URL"_s, s.Url);
         row += attr(u"XMLI1"_s, u"0"_s) + u"/>"_s;
         testsupport::writeFile(
             program.filePath(u"cfg"_s + s.Name + u".xml"_s),
@@ -79,6 +85,8 @@ public:
         , m_program(std::make_unique<guitest::StartedProgram>())
     {}
     bool started() const { return m_program->started(); }
+    // The watcher that answers the program's modal dialogs.
+    guitest::ModalWatcher &modal() { return *m_modal; }
     // The texts of the boxes answered since the last call.
     QStringList TakeMessages()
     {

@@ -12,6 +12,7 @@
 #include "dialogs/uExportDLG.h"
 #include "dialogs/uFilter.h"
 #include "dialogs/uFilterRecord.h"
+#include "dialogs/uFindDLG.h"
 #include "dialogs/uFopMsg.h"
 #include "dialogs/uHLISO.h"
 #include "dialogs/uISBNCheck.h"
@@ -211,6 +212,7 @@ TEST(TranslationFile, EveryRowOfTheShippedFileNamesAControlOfItsWindow)
                                             {u"TfExportDLG"_s, &exporter},
                                             {u"TFFopMsg"_s, &fop},
                                             {u"TfCheckVirtuaWndName"_s, &firstUse},
+                                            {u"TfFindDLG"_s, fMain->FindDLG},
                                             {u"TfConfig"_s, fConfig}};
     for (const auto &row : table) {
         ASSERT_TRUE(windows.contains(row.window)) << row.window.toStdString();

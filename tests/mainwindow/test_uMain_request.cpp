@@ -160,7 +160,7 @@ TEST_F(RequestFileTest, ALoadedRequestFillsTheWindowsAndIsWrittenBackByteForByte
     EXPECT_EQ(Page().eMaxRec->value(), 35);
     EXPECT_EQ(Page().eSRUMaxRec->value(), 35);
     EXPECT_EQ(Page().CSRUSites->currentText(), u"W2"_s);
-    EXPECT_EQ(fMain->SearchPage->SRUQuery.SearchString[1], u"Corvaz"_s);
+    EXPECT_EQ(Page().eSRUSearchString2->text(), u"Corvaz"_s);
     // The filter state and the search component follow the sort window.
     EXPECT_EQ(fMain->StatusPanel(2), u"Filter/option on"_s);
     EXPECT_EQ(fMain->Z3950->SortResult, TSortType::ByZone);
@@ -263,7 +263,7 @@ TEST_F(RequestFileTest, ShortFilesBlankSitesYesNoWordsAndLineEnds)
     testsupport::writeFile(u"forty.src"_s, latin1Lines(kRequest.mid(0, 40)));
     fMain->ReadRequestFile(u"forty.src"_s);
     EXPECT_EQ(Page().eSearchString2->text(), u"jardin"_s);
-    EXPECT_TRUE(fMain->SearchPage->SRUQuery.FullFormat);
+    EXPECT_TRUE(Page().cFullFormat->isChecked());
     EXPECT_TRUE(f.eConditionSubfield2->text().isEmpty());
     EXPECT_TRUE(f.eConditionValue2->text().isEmpty());
 
@@ -285,8 +285,8 @@ TEST_F(RequestFileTest, ShortFilesBlankSitesYesNoWordsAndLineEnds)
     EXPECT_TRUE(f.cCallNumberSort->isChecked());
     EXPECT_FALSE(f.cNot->isChecked());
     EXPECT_FALSE(fFilter->isFiltered);
-    EXPECT_EQ(fMain->SearchPage->SRUQuery.Operator, 0);
-    EXPECT_TRUE(fMain->SearchPage->SRUQuery.FullFormat);
+    EXPECT_EQ(fMain->SearchPage->SRUOperatorIndex(1), 0);
+    EXPECT_TRUE(Page().cFullFormat->isChecked());
     EXPECT_EQ(f.eConditionValue2->text(), u"1987"_s);
 
     // No site: none ticked.

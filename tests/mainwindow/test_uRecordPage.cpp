@@ -7,8 +7,10 @@
 #include "gui/GuiMessageSink.h"
 #include "gui/ShellOpen.h"
 #include "mainwindow/CoverLoader.h"
+#include "mainwindow/RecordDisplay.h"
 #include "mainwindow/uSearchPage.h"
 #include "platform/ClientDataSet.h"
+#include "platform/JsonPathReader.h"
 #include "record/UCustomNotice.h"
 #include "record/uVikNotice_json.h"
 #include "support/HostileInputs.h"
@@ -493,6 +495,15 @@ TEST_F(RecordPanels, ARecordLongerThanAnyRecordIsShownCutAndKeptWhole)
             EXPECT_TRUE(shown.contains(u"The record is cut: it has "_s));
             EXPECT_TRUE(memo->isReadOnly());
         }
+        if (!c.json.isEmpty()) {
+            // The first part of the JSON as the whole parsed text would show it.
+            JsonPathReader reader;
+            ASSERT_TRUE(reader.parse(c.json));
+            const QString shown = record().MemoJSON->toPlainText();
+            const QString part = shown.left(shown.indexOf(u"\n\nThe record is cut"_s));
+            EXPECT_EQ(part.size(), limit);
+            EXPECT_TRUE(reader.indentedText().startsWith(part));
+        }
         EXPECT_TRUE(record().browser->toPlainText().contains(u"The record is cut"_s));
         QTableWidget *grid = list().SG;
         EXPECT_LT(grid->rowCount(), 10);
@@ -751,4 +762,28 @@ TEST_F(RecordPanels, TheCoverOfTheCurrentEntryIsFetchedAndShown)
     QApplication::processEvents();
     EXPECT_EQ(server.requests().size(), 2);
     EXPECT_TRUE(image->isHidden());
+}
+
+// The first part of a JSON text too long to be parsed for its display is laid
+// out as the parser's indented writing lays out the whole, whatever its
+// blanks, empty members and brackets or quotes inside strings.
+TEST(RecordDisplay, TheStartOfALongJsonIsIndentedAsTheParsedTextIs)
+{
+    const QString cases[] = {
+        u"{\"a\":[1,2],\"b\":{\"c\":null,\"d\":true}}"_s,
+        u" [ { } , [ ] , { \"e\" : [ ] } , \"x\" ] "_s,
+        u"{\"t\":\"a \\\"quoted\\\" {text} [with] brackets, colons: and commas\"}"_s,
+        u"\r\n{\n\t\"n\": -15,\n\t\"deep\": [[[{\"k\": \"v\"}]]]\n}\n"_s,
+    };
+    for (const QString &json : cases) {
+        SCOPED_TRACE(json.toStdString());
+        JsonPathReader reader;
+        ASSERT_TRUE(reader.parse(json));
+        const QString whole = reader.indentedText();
+        EXPECT_EQ(recorddisplay::IndentedJsonStart(json, whole.size() + 10), whole);
+        // Asked for less, it gives at least that much of the same text.
+        const QString part = recorddisplay::IndentedJsonStart(json, 12);
+        EXPECT_GE(part.size(), 12);
+        EXPECT_TRUE(whole.startsWith(part));
+    }
 }

@@ -6,6 +6,7 @@
 #include "MainWindowTest.h"
 
 #include "dialogs/uBrowse.h"
+#include "dialogs/uFindDLG.h"
 #include "dialogs/uImportDlg.h"
 #include "mainwindow/uSearchPage.h"
 #include "support/HttpTestServer.h"
@@ -231,4 +232,81 @@ TEST(BrowsePrompt, EnterClosesThePromptWithoutABreakAndTheValuesStay)
     prompt.show();
     EXPECT_TRUE(prompt.ui.cInHLV->isChecked());
     testsupport::saveScreenshot(&prompt, u"browse-prompt"_s);
+}
+
+// "Chercher" (Ctrl+F7) finds in the JSON text from the cursor, down or up, as
+// a whole word or not, with its case or not; a selected node's value is the
+// text to find, and a miss is said in the window, the text untouched.
+TEST_F(RecordPageXml, FindLooksForTheSelectedValueInTheJsonText)
+{
+    const QString file = path(u"find.json"_s);
+    writeFile(file, R"({"t":"Chat","u":"chat noir","v":["Chat","chats"]})");
+    ASSERT_TRUE(main->LoadJsonFromFile(file));
+    main->ui.PControl->setCurrentWidget(main->RecordPage);
+    record().PRecord->setCurrentWidget(record().TabJSON);
+    EXPECT_EQ(record().BFind->defaultAction(), main->ui.aFind);
+    ASSERT_TRUE(main->ui.aFind->isEnabled());
+
+    auto *model = qobject_cast<QStandardItemModel *>(record().TTWJSON->model());
+    ASSERT_NE(model, nullptr);
+    record().TTWJSON->setCurrentIndex(model->index(0, 0, model->index(0, 0)));
+    TfFindDLG *find = main->FindDLG;
+    EXPECT_EQ(find->ui.eFind->text(), u"\"Chat\""_s);
+
+    EXPECT_EQ(main->ui.aFind->shortcut(), QKeySequence(u"Ctrl+F7"_s));
+    record().BFind->click();
+    ASSERT_TRUE(find->isVisible());
+    testsupport::saveScreenshot(find, u"json-find"_s);
+
+    QPlainTextEdit *memo = record().MemoJSON;
+    const QString json = memo->toPlainText();
+    struct Case
+    {
+        const char *what;
+        QString text;
+        bool wholeWord;
+        bool matchCase;
+        bool up;
+        QStringList found; // the selected texts, in the order found
+    } cases[] = {
+        {"any case, down",
+         u"chat"_s,
+         false,
+         false,
+         false,
+         {u"Chat"_s, u"chat"_s, u"Chat"_s, u"chat"_s}},
+        {"its case", u"Chat"_s, false, true, false, {u"Chat"_s, u"Chat"_s}},
+        {"whole words", u"chat"_s, true, false, false, {u"Chat"_s, u"chat"_s, u"Chat"_s}},
+        {"up, whole words with their case", u"chats"_s, true, true, true, {u"chats"_s}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QTextCursor start(memo->document());
+        if (c.up)
+            start.movePosition(QTextCursor::End);
+        memo->setTextCursor(start);
+        find->ui.eFind->setText(c.text);
+        find->ui.cWholeWord->setChecked(c.wholeWord);
+        find->ui.cMatchCase->setChecked(c.matchCase);
+        (c.up ? find->ui.rUp : find->ui.rDown)->setChecked(true);
+        QStringList found;
+        qsizetype last = c.up ? json.size() : -1;
+        while (found.size() <= c.found.size()) {
+            find->ui.BFindNext->click();
+            if (!find->ui.LMessage->text().isEmpty())
+                break;
+            const QTextCursor hit = memo->textCursor();
+            // Each match lies beyond the one before, in the direction asked.
+            EXPECT_TRUE(c.up ? hit.selectionStart() < last : hit.selectionStart() > last);
+            last = hit.selectionStart();
+            found << hit.selectedText();
+        }
+        EXPECT_EQ(found, c.found);
+        EXPECT_EQ(find->ui.LMessage->text(), u"Texte introuvable : "_s + c.text);
+        EXPECT_EQ(memo->toPlainText(), json);
+    }
+    find->ui.eFind->clear();
+    EXPECT_FALSE(find->ui.BFindNext->isEnabled());
+    find->ui.BClose->click();
+    EXPECT_FALSE(find->isVisible());
 }

@@ -24,6 +24,7 @@ public:
     QRect Geometry() const override { return window.geometry(); }
     QString StatusPanel(int index) const override { return panels.at(index); }
     void SetStatusPanel(int index, const QString &text) override { panels.at(index) = text; }
+    void ShowFilterMark(bool on) override { filterMark = on; }
     void SetAppStyle(int style) override { appStyle = style; }
     QComboBox &SortBox() override { return sortBox; }
     QComboBox &SRUSortBox() override { return sruSortBox; }
@@ -69,6 +70,7 @@ public:
     std::optional<TSortType> saveSortResult;
     int appStyle = -1;
     bool suppressFilterEnabled = false;
+    bool filterMark = false;
     bool searchOptions = false;
     bool resultsShown = false;
     int filterApplied = 0;

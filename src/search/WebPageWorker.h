@@ -1,0 +1,157 @@
+#pragma once
+
+// TWebPageWorker: the SRU page's search and the OAI page's harvest, run on a
+// thread of their own so that the window stays usable while a server answers.
+//
+// The worker lives on the GUI thread. Whatever the running job reports
+// reaches its handlers there, as copies of values, in the order it was made,
+// through the GUI thread's event loop; a handler may change windows at once.
+// Stop only sets a flag, which the job reads between pages or packets: a
+// page or packet under way is finished and delivered. One job at a time.
+
+#include "platform/ClientDataSet.h"
+#include "platform/HttpClient.h"
+#include "search/uZ3950compo.h"
+
+#include <QObject>
+#include <QString>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+class TSRU;
+
+// What an SRU search's events tell, copied when they were made.
+struct TSruProgress
+{
+    quint32 NumberOfRecords = 0; // the server's hits
+    quint32 MaximumRecords = 0;
+    qint32 PacketNumber = 0;
+    QString ActiveURL; // the last address asked, keys masked
+    QString query;
+    // Entries the search holds now (a search into the window's list counts
+    // the entries listed before it too).
+    int Entries = 0;
+
+    static TSruProgress Of(const TSRU &sru, int entries);
+};
+
+// The site an SRU search of the worker asks, and the query it sends: the
+// window's web-search component after the query was built, and its site
+// component's profile and settings.
+struct TSruJob
+{
+    TSiteConnection Site;
+    TSearchSettings Settings;
+    TProxy Proxy;
+    QString CfgFilePath;
+    TClientDataSet ProfileTable;
+
+    QString URL;
+    QString Index1, Index2, Index3;
+    QString SearchString1, SearchString2, SearchString3;
+    QString Operator1, Operator2;
+    QString FullRecordID;
+    bool ExactMatch = false;
+    bool isJSON = false;
+    quint32 MaximumRecords = 0;
+    qint32 PacketSize = 0;
+    // Entries already in the list the results join: they count towards the
+    // maximum.
+    int ListedBefore = 0;
+    http::Options Http;
+
+    // The query part of sru (its indexes, terms, operators, address, maximum,
+    // packet size) and the settings, site, proxy and profile table of z.
+    static TSruJob From(const TSRU &sru, const TZ3950 &z);
+};
+
+// One OAI-PMH request: where, what, and from which token.
+struct TOaiJob
+{
+    QString BaseURL; // up to and including "?"
+    QString Verb;
+    QString MetadataPrefix;
+    QString Set;
+    QString ResumptionToken; // where a harvest starts; empty from the start
+    http::Options Http;
+
+    // The address of the packet that token asks for: with a token, only the
+    // verb and the token (percent-encoded); without one, the verb, the
+    // format and the set when they are not empty. Without a verb, the base
+    // address alone.
+    QString PacketURL(const QString &token) const;
+};
+
+// What an OAI-PMH answer says besides its records.
+struct TOaiAnswer
+{
+    bool WellFormed = false;
+    QString ParseError; // why it is not XML
+    // An <error code="..."> of the repository: its code and its text.
+    bool IsError = false;
+    QString ErrorCode;
+    QString ErrorText;
+    // The next token, entities decoded; empty when the list is complete
+    // (no token element, or an empty one).
+    QString ResumptionToken;
+
+    static TOaiAnswer Read(const QString &xml);
+};
+
+class TWebPageWorker : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit TWebPageWorker(QObject *parent = nullptr);
+    // Stops a running job and waits for it; no handler runs after.
+    ~TWebPageWorker() override;
+
+    // --- SRU ---
+    // The server's count of hits (once per page).
+    std::function<void(const TSruProgress &)> OnSruRecordNumber;
+    // A page has been read.
+    std::function<void(const TSruProgress &)> OnSruPage;
+    // The search has ended: its entries, in the order read, and the failure
+    // that ended it (empty when none).
+    std::function<void(TRecordList &entries, const TSruProgress &, const QString &error)> OnSruDone;
+    // Starts an SRU search; false when a job is running.
+    bool StartSru(TSruJob job);
+
+    // --- OAI-PMH ---
+    // A packet read (1-based number), its text and the token it gave.
+    std::function<void(int number, const QString &xml, const QString &token)> OnOaiPacket;
+    // The harvest has ended: error is empty when the list was complete or
+    // stopped, else what ended it ("HTTP error: ...", the repository's error).
+    std::function<void(const QString &error)> OnOaiDone;
+    // Starts a harvest; false when a job is running.
+    bool StartOai(TOaiJob job);
+
+    // Sets the stop flag: the job ends after its current page or packet.
+    void Stop();
+    bool Running() const { return m_running; }
+    bool StopRequested() const { return m_stop; }
+
+private:
+    bool begin();
+    // Runs f on this object's thread, unless the worker is gone by then.
+    void post(std::function<void()> f);
+    void runSru(TSruJob job);
+    void runOai(TOaiJob job);
+    void finished();
+
+    std::thread m_thread;
+    std::atomic<bool> m_stop = false;
+    std::atomic<bool> m_running = false; // GUI thread writes it
+    std::mutex m_sruLock;
+    TSRU *m_sru = nullptr; // the running SRU search, for Stop
+};
+
+// The index items of an SRU explain answer: for each "index" of its
+// "indexInfo", its title, " : " and its id when it has one, else its map's
+// set, "." and name. Sorted; nothing when the text is not XML.
+QStringList SruExplainIndexes(const QString &xml);
