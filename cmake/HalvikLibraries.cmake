@@ -43,27 +43,39 @@ endfunction()
 # The library compiles its sources in batches of a few files each: every
 # source includes much of Qt, which a batch parses once (the libraries are
 # built again under each sanitizer, so this is most of a cold build's time).
-# A file that opens a namespace with `using namespace` compiles alone, since
-# in a batch the directive would reach the files after it; so do the files
-# named under ALONE, whose file-local names are also another file's.
+# In a batch a file-scope `using namespace` reaches the files after it, so the
+# files that open one namespace batch only with each other, where the
+# directive is theirs anyway. The files named under ALONE, whose file-local
+# names are also another file's, compile alone.
 function(halvik_unity_build target)
   cmake_parse_arguments(ARG "" "" "ALONE" ${ARGN})
+  set(batch_size 8)
   get_target_property(sources ${target} SOURCES)
   get_target_property(source_dir ${target} SOURCE_DIR)
   foreach(source ${sources})
     cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY ${source_dir})
-    if(NOT source MATCHES "\\.cpp$" OR NOT EXISTS ${source})
+    get_filename_component(name ${source} NAME)
+    if(NOT source MATCHES "\\.cpp$" OR NOT EXISTS ${source} OR name IN_LIST ARG_ALONE)
       continue()
     endif()
     file(STRINGS ${source} directives REGEX "^using namespace ")
     list(FILTER directives EXCLUDE REGEX "^using namespace (std|Qt)(::|;)")
-    get_filename_component(name ${source} NAME)
-    if(directives OR name IN_LIST ARG_ALONE)
-      set_property(SOURCE ${source} TARGET_DIRECTORY ${target}
-        PROPERTY SKIP_UNITY_BUILD_INCLUSION ON)
+    # The batches of the other files are numbered alone, as CMake numbers
+    # its own batches (unity_<n>_cxx.cxx).
+    set(kind)
+    if(directives)
+      list(TRANSFORM directives REPLACE "^using namespace ([A-Za-z0-9_:]+).*" "\\1")
+      string(MAKE_C_IDENTIFIER "${directives}_" kind)
     endif()
+    if(NOT DEFINED count_${kind})
+      set(count_${kind} 0)
+    endif()
+    math(EXPR batch "${count_${kind}} / ${batch_size}")
+    math(EXPR count_${kind} "${count_${kind}} + 1")
+    set_property(SOURCE ${source} TARGET_DIRECTORY ${target}
+      PROPERTY UNITY_GROUP ${kind}${batch})
   endforeach()
-  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
   # A batch includes its sources, so GCC takes a source's file-local types for
   # a header's and warns of every class of the source that holds one.
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")

@@ -2,7 +2,7 @@
 // parser: nothing may crash or hang, whatever the text.
 //
 // A normal run takes about two seconds. For a long run under the sanitizers:
-//   HALVIK_FUZZ_SECONDS=60 HALVIK_FUZZ_SEED=1234 record_test_UCustomNotice_isbd_fuzz
+//   HALVIK_FUZZ_SECONDS=60 HALVIK_FUZZ_SEED=1234 ctest -R RandomInput.RulesAndParser
 // (build with -DHALVIK_SANITIZE=address,undefined). A failure prints the
 // seed and the input that caused it.
 
