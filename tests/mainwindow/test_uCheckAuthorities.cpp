@@ -51,7 +51,7 @@ QByteArray sruAnswer(const QList<QByteArray> &records)
     return out + "</zs:records></zs:searchRetrieveResponse>";
 }
 
-const QString kRecord = u"001 b1\n100 1  $a Dupont, Jean $4 aut\n245 10 $a Un livre\n"
+const QString kHeadingsRecord = u"001 b1\n100 1  $a Dupont, Jean $4 aut\n245 10 $a Un livre\n"
                         u"710 2  $a Société X $t Statuts"_s;
 
 class WebAuthorityCheck : public MainWindowTest
@@ -93,7 +93,7 @@ protected:
         ASSERT_TRUE(QFile::copy(QStringLiteral(HALVIK_SOURCE_DIR) +
                                     u"/resources/config/format_headings_idref.xsl"_s,
                                 sheet));
-        record().MemoX->setPlainText(kRecord);
+        record().MemoX->setPlainText(kHeadingsRecord);
     }
 
     QString memoLine(int i) const { return record().MemoX->toPlainText().split(u'\n').value(i); }
@@ -197,7 +197,7 @@ TEST_F(WebAuthorityCheck, AnswerThatIsNotXmlIsSaidAndLeavesTheRecord)
     ModalWatcher watcher([](QDialog *dialog) { dialog->close(); });
     main->ui.BAuthority->trigger();
     EXPECT_FALSE(sink.messages().isEmpty());
-    EXPECT_EQ(record().MemoX->toPlainText(), kRecord);
+    EXPECT_EQ(record().MemoX->toPlainText(), kHeadingsRecord);
 }
 
 TEST_F(WebAuthorityCheck, SiteWithoutWebProfileSearchesNothing)
