@@ -33,6 +33,20 @@ TRecordList sortedList()
     return list;
 }
 
+// Qt's collator for the locale in force (English for the C locale),
+// case-insensitive: the order the list's keys must give.
+QCollator qtCollator()
+{
+    QLocale locale;
+    if (locale.language() == QLocale::C)
+        locale = QLocale(QLocale::English, QLocale::UnitedStates);
+    QCollator qt(locale);
+    qt.setCaseSensitivity(Qt::CaseInsensitive);
+    qt.setNumericMode(false);
+    qt.setIgnorePunctuation(false);
+    return qt;
+}
+
 } // namespace
 
 TEST(CompareResultKeys, FixesTheOrderOfBlanksPunctuationDigitsAndLetters)
@@ -62,13 +76,7 @@ TEST(CompareResultKeys, FixesTheOrderOfBlanksPunctuationDigitsAndLetters)
 // (English for the C locale): the list's keys are made by ICU directly.
 TEST(CompareResultKeys, OrdersAsQtsCollatorDoes)
 {
-    QLocale locale;
-    if (locale.language() == QLocale::C)
-        locale = QLocale(QLocale::English, QLocale::UnitedStates);
-    QCollator qt(locale);
-    qt.setCaseSensitivity(Qt::CaseInsensitive);
-    qt.setNumericMode(false);
-    qt.setIgnorePunctuation(false);
+    const QCollator qt = qtCollator();
 
     const QStringList pieces = {
         u"a"_s,  u"A"_s,  u"é"_s,   u"E"_s, u"ß"_s, u"ss"_s, u"æ"_s,  u"ø"_s,  u"ł"_s, u"Ä"_s,
@@ -189,12 +197,7 @@ TEST(TRecordList, AddAllMovesEveryLineAsAddObjectWouldAndEmptiesTheOther)
 // equal: the list orders them as Qt's collator does, and finds each.
 TEST(TRecordList, LongKeysWithACommonStartOrderAsQtsCollator)
 {
-    QLocale locale;
-    if (locale.language() == QLocale::C)
-        locale = QLocale(QLocale::English, QLocale::UnitedStates);
-    QCollator qt(locale);
-    qt.setCaseSensitivity(Qt::CaseInsensitive);
-    qt.setIgnorePunctuation(false);
+    const QCollator qt = qtCollator();
 
     const QStringList starts = {u"Histoire de la "_s, u"HISTOIRE DE LA "_s,
                                 u"Histoire de l\u00E0 "_s, u"Histoire "_s,
