@@ -193,9 +193,12 @@ void TfHeadings::ToKeepEdited(QTableWidgetItem *item)
     if (fFilling || item->column() != kToKeepColumn)
         return;
     const int id = ui.Grid->item(item->row(), 0)->text().toInt();
-    const QString value = rtl::UpperCase(rtl::Trim(item->text())).left(1);
+    QString value = rtl::UpperCase(rtl::Trim(item->text())).left(1);
     if (!HCDS.Locate(u"id"_s, id))
         return;
+    // A row is marked "Y", unmarked "N", or empty (replace mode); nothing else.
+    if (value != u"Y"_s && value != u"N"_s && !value.isEmpty())
+        value = HCDS.FieldByName(u"ToKeep"_s).AsString();
     HCDS.Edit();
     HCDS.FieldByName(u"ToKeep"_s).SetAsString(value);
     HCDS.Post();

@@ -109,6 +109,8 @@ QString IdentifierOf(const QString &line)
     const qsizetype close = value.indexOf(u')');
     if (close >= 0)
         value = value.mid(close + 1);
+    else // an address ("https://d-nb.info/gnd/4001234-5") ends with the identifier
+        value = value.mid(value.lastIndexOf(u'/') + 1);
     QString id;
     for (const QChar c : std::as_const(value))
         if (c.isDigit() || c == u'X' || c == u'-')

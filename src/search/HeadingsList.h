@@ -34,9 +34,10 @@ const QStringList &Fields();
 // current row stays.
 QList<QStringList> ViewRows(TClientDataSet &table);
 
-// The identifier of a line's $0: its value cut after its first ")", keeping
-// digits, "X" and "-" ("(DE-588)4001234-5" gives "4001234-5", "(IDREF)02680058X"
-// gives "02680058X"); empty when the line has no $0 value.
+// The identifier of a line's $0: its value cut after its first ")" (an
+// address after its last "/"), keeping digits, "X" and "-" ("(DE-588)4001234-5"
+// gives "4001234-5", "(IDREF)02680058X" gives "02680058X"); empty when the
+// line has no $0 value.
 QString IdentifierOf(const QString &line);
 // Whether a line holds "$0" and begins with one of the source tags (any line
 // when there are none).

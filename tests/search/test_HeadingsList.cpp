@@ -106,6 +106,7 @@ TEST(HeadingsText, IdentifiersKeepDigitsXAndHyphens)
         {u"700 1  $a Dupont, Jean $0 (DE-588)4001234-5 $4 aut"_s, u"4001234-5"_s},
         {u"700 1  $a Hugo, Victor $0 (IDREF)02680058X"_s, u"02680058X"_s},
         {u"700 1  $a Sans $0 12 34"_s, u"1234"_s},
+        {u"700 1  $a Adresse $0 https://d-nb.info/gnd/4001234-5"_s, u"4001234-5"_s},
         {u"700 1  $a Vide $0 (DE-588)"_s, QString()},
         {u"700 1  $a Sans identifiant"_s, QString()},
     };
