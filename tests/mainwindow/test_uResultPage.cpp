@@ -255,6 +255,21 @@ TEST_F(ResultTree, ARecordOfMegabytesIsListedByItsHeadAndKeptWhole)
     EXPECT_EQ(z->GetRecord(0)->JSON(), json);
 }
 
+// The tree's first node shows its entry, a group's first child included,
+// also when the list's first entry is hidden.
+TEST_F(ResultTree, TheFirstNodeShowsItsEntry)
+{
+    addEntry(*z, u"a"_s, QString(), u"Caché"_s).visible = false;
+    addEntry(*z, u"b1"_s, u"Corvaz, Nils"_s, u"Le jardin des étoiles"_s);
+    addEntry(*z, u"b2"_s, u"Corvaz, Nils"_s, u"La ville"_s);
+    main->ShowGrid();
+    EXPECT_EQ(z->ActiveRecord, 2);
+    EXPECT_EQ(tree()->currentIndex(), model()->index(0, 0, model()->index(0, 0)));
+    EXPECT_EQ(list().lCount->text(), u"2/3"_s);
+    EXPECT_EQ(list().MISBD->toPlainText(), u"Corvaz, Nils\nLe jardin des étoiles"_s);
+    EXPECT_TRUE(list().MResultRec->toPlainText().contains(u"245 10 $a Le jardin des étoiles"_s));
+}
+
 TEST(ResultTreeHeadings, AGroupShowsItsHeadingWithoutTheFieldsPunctuation)
 {
     struct Case
