@@ -81,12 +81,18 @@ public:
     // The lines of an index scan, "term (hits)".
     QStringList Scan(const QString &query, int count, QString &error)
     {
+        error.clear();
+        if (!connect(count, error))
+            return {};
         m_z.Clear();
         m_z.MaxRec = count;
         m_z.QueryString = query;
         m_z.ErrorMsg.clear();
-        m_z.ScanIndex();
+        m_z.ScanIndexOn(*m_connection);
         error = m_z.ErrorMsg;
+        // A lost connection is made again for the next scan or search.
+        if (!error.isEmpty())
+            m_connection.reset();
         QStringList lines = m_z.RecordList.Lines();
         m_z.Clear();
         return lines;
@@ -97,16 +103,8 @@ public:
     {
         QList<QStringList> records;
         error.clear();
-        if (!m_connection) {
-            m_connection = std::make_unique<TZoom::Connection>();
-            m_connection->SetCancelFlag(m_cancel);
-            m_z.SetConnectionOptions(*m_connection, max);
-            if (!m_connection->Connect(ansi::encode(m_z.Host), m_z.Port)) {
-                error = m_connection->LastError().Text();
-                m_connection.reset();
-                return records;
-            }
-        }
+        if (!connect(max, error))
+            return records;
         TZoom::Connection &c = *m_connection;
         c.SetOption("count", QByteArray::number(max));
         const auto set = c.SearchPqf(query.toUtf8());
@@ -139,6 +137,22 @@ public:
     }
 
 private:
+    // The run's one connection to the site, made at its first scan or search.
+    bool connect(int piggyback, QString &error)
+    {
+        if (m_connection)
+            return true;
+        m_connection = std::make_unique<TZoom::Connection>();
+        m_connection->SetCancelFlag(m_cancel);
+        m_z.SetConnectionOptions(*m_connection, piggyback);
+        if (!m_connection->Connect(ansi::encode(m_z.Host), m_z.Port)) {
+            error = m_connection->LastError().Text();
+            m_connection.reset();
+            return false;
+        }
+        return true;
+    }
+
     TZ3950 m_z;
     const std::atomic<bool> *m_cancel = nullptr;
     std::unique_ptr<TZoom::Connection> m_connection;

@@ -912,6 +912,9 @@ public:
     // Returns the number of terms, or the connection's error code after a
     // failed connection.
     int ScanIndex();
+    // The same scan on a connection that is open already (kept for several
+    // scans and searches); ErrorMsg says why it failed.
+    int ScanIndexOn(TZoom::Connection &c);
     // The options of a connection to the current profile's server: time-out,
     // login ("user", "password"), record syntax ("usmarc" when none is set),
     // element set "F", database, character-set negotiation, and piggyback
