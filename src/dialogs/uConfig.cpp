@@ -316,6 +316,7 @@ QStringList TfConfig::TickedSites() const
 void TfConfig::done(int result)
 {
     AskAboutEditedProfile();
+    JsonPageShown(false);
     try {
         SaveConfig();
     } catch (const std::exception &e) {

@@ -5,6 +5,7 @@
 #include "dialogs/DataSetModel.h"
 #include "dialogs/uConfig.h"
 
+#include "gui/EventAction.h"
 #include "platform/Ansi.h"
 #include "platform/IniFile.h"
 #include "platform/MessageSink.h"
@@ -108,27 +109,6 @@ void showAllRows(TDataSetModel &model)
     model.Refresh();
 }
 
-// Clicking the label-change memo tells where it is edited.
-class TClickNotice : public QObject
-{
-public:
-    TClickNotice(QObject *parent, std::function<void()> onClick)
-        : QObject(parent)
-        , fOnClick(std::move(onClick))
-    {}
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::MouseButtonPress)
-            fOnClick();
-        return QObject::eventFilter(watched, event);
-    }
-
-private:
-    std::function<void()> fOnClick;
-};
-
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -209,10 +189,11 @@ void TfConfig::SetUpSystemPages()
     connect(formats, &QButtonGroup::idClicked, this, &TfConfig::FormatClicked);
     connect(ui.bScriptFile, &QPushButton::clicked, this, &TfConfig::ScriptFileClick);
     connect(ui.bSelectIdxDef, &QPushButton::clicked, this, &TfConfig::SelectIdxDefClick);
-    ui.mLabelsToChange->viewport()->installEventFilter(new TClickNotice(this, [this] {
+    // The label changes are edited through their own window.
+    new TEventAction(ui.mLabelsToChange->viewport(), QEvent::MouseButtonPress, [this] {
         ShowMessage(
             Text(u"IDS_20"_s, u"Veuillez utiliser le bouton ci-dessus pour gérer ce champ"_s));
-    }));
+    });
 
     // Mapping tables. A source indicator set without the second one means a
     // blank second indicator, which these tables keep.
@@ -232,6 +213,17 @@ void TfConfig::SetUpSystemPages()
     ui.GMarc21->setModel(fMarc21Model.get());
     ui.GJson->setModel(fJsonModel.get());
 
+    const auto editableRows = [this](TDataSetModel *model, QTableView *grid, QToolButton *insert,
+                                     QToolButton *remove,
+                                     const QList<std::pair<QString, QVariant>> &defaults) {
+        connect(insert, &QToolButton::clicked, this, [model, grid, defaults] {
+            const int row = model->AppendRow(defaults);
+            if (row >= 0)
+                grid->setCurrentIndex(model->index(row, 0));
+        });
+        connect(remove, &QToolButton::clicked, this,
+                [model, grid] { model->DeleteRow(grid->currentIndex().row()); });
+    };
     struct MappingPage
     {
         TDataSetModel *model;
@@ -259,28 +251,11 @@ void TfConfig::SetUpSystemPages()
             page.filter->clear();
             showAllRows(*page.model);
         });
-        connect(page.insert, &QToolButton::clicked, this, [page] {
-            const int row = page.model->AppendRow({{u"Token"_s, 0}});
-            if (row >= 0)
-                page.grid->setCurrentIndex(page.model->index(row, 0));
-        });
-        connect(page.remove, &QToolButton::clicked, this,
-                [page] { page.model->DeleteRow(page.grid->currentIndex().row()); });
+        // A new mapping takes every occurrence.
+        editableRows(page.model, page.grid, page.insert, page.remove, {{u"Token"_s, 0}});
     }
-    connect(ui.bMarc21Insert, &QToolButton::clicked, this, [this] {
-        const int row = fMarc21Model->AppendRow();
-        if (row >= 0)
-            ui.GMarc21->setCurrentIndex(fMarc21Model->index(row, 0));
-    });
-    connect(ui.bMarc21Delete, &QToolButton::clicked, this,
-            [this] { fMarc21Model->DeleteRow(ui.GMarc21->currentIndex().row()); });
-    connect(ui.bJsonInsert, &QToolButton::clicked, this, [this] {
-        const int row = fJsonModel->AppendRow();
-        if (row >= 0)
-            ui.GJson->setCurrentIndex(fJsonModel->index(row, 0));
-    });
-    connect(ui.bJsonDelete, &QToolButton::clicked, this,
-            [this] { fJsonModel->DeleteRow(ui.GJson->currentIndex().row()); });
+    editableRows(fMarc21Model.get(), ui.GMarc21, ui.bMarc21Insert, ui.bMarc21Delete, {});
+    editableRows(fJsonModel.get(), ui.GJson, ui.bJsonInsert, ui.bJsonDelete, {});
 
     // The JSON table: labels mapped to fields, each label once.
     CDSJson.DeclareFields({{u"ID"_s, TFieldType::Integer, 0, 0},
