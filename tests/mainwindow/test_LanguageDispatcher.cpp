@@ -7,6 +7,7 @@
 #include "dialogs/uBrowse.h"
 #include "dialogs/uCheckVirtuaWndName.h"
 #include "dialogs/uConfig.h"
+#include "dialogs/uCopyProfile.h"
 #include "dialogs/uDoubling.h"
 #include "dialogs/uExportBy.h"
 #include "dialogs/uExportDLG.h"
@@ -19,6 +20,7 @@
 #include "dialogs/uHLISO.h"
 #include "dialogs/uISBNCheck.h"
 #include "dialogs/uImportDlg.h"
+#include "dialogs/uLabelsToChange.h"
 #include "dialogs/uMarcDisplay.h"
 #include "dialogs/uPrint.h"
 #include "dialogs/uPrintWord.h"
@@ -201,6 +203,8 @@ TEST(TranslationFile, EveryRowOfTheShippedFileNamesAControlOfItsWindow)
     TFVirtuaFeed feed(fMain->ForDialogs());
     TfTestPorts connectionTest(fMain->ForDialogs());
     TfFileDownload update(fMain->ForDialogs(), QString(), QString());
+    TfCopyProfile copyProfile({});
+    TfLabelsToChange labels{QString()};
     const QHash<QString, QWidget *> windows{{u"TfMain"_s, fMain},
                                             {u"TfWaitForResults"_s, fWaitForResults},
                                             {u"TfFilter"_s, fFilter},
@@ -227,6 +231,8 @@ TEST(TranslationFile, EveryRowOfTheShippedFileNamesAControlOfItsWindow)
                                             {u"TfTestPorts"_s, &connectionTest},
                                             {u"TfFileDownload"_s, &update},
                                             {u"TfFindDLG"_s, fMain->FindDLG},
+                                            {u"TfCopyProfile"_s, &copyProfile},
+                                            {u"TfLabelsToChange"_s, &labels},
                                             {u"TfConfig"_s, fConfig}};
     for (const auto &row : table) {
         ASSERT_TRUE(windows.contains(row.window)) << row.window.toStdString();
