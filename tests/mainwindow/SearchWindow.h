@@ -12,6 +12,10 @@
 
 #include <QListWidget>
 
+#include <gtest/gtest.h>
+
+#include <utility>
+
 namespace searchtest {
 
 using namespace Qt::StringLiterals;
@@ -100,6 +104,37 @@ private:
     std::unique_ptr<guitest::ModalWatcher> m_modal;
     std::unique_ptr<guitest::StartedProgram> m_program;
     qsizetype m_taken = 0;
+};
+
+// A suite of tests that share one program, started once over servers the
+// suite starts; a suite whose servers or program could not start skips each
+// case with the reason. Suite is the derived suite, so that each suite has
+// a program of its own.
+template <class Suite>
+class ProgramSuite : public ::testing::Test
+{
+protected:
+    // Starts the program on the folder laid out; false, with the reason,
+    // when its start-up did not finish.
+    static bool StartProgram()
+    {
+        s_program = new SearchProgram;
+        if (s_program->started())
+            return true;
+        s_why = u"the main window did not finish its start-up"_s;
+        delete std::exchange(s_program, nullptr);
+        return false;
+    }
+    static void StopProgram() { delete std::exchange(s_program, nullptr); }
+
+    void SetUp() override
+    {
+        if (!s_program)
+            GTEST_SKIP() << s_why.toStdString();
+    }
+
+    static inline SearchProgram *s_program = nullptr;
+    static inline QString s_why;
 };
 
 inline Ui::TSearchPage &Page()

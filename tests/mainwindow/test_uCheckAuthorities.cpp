@@ -52,7 +52,7 @@ QByteArray sruAnswer(const QList<QByteArray> &records)
 }
 
 const QString kHeadingsRecord = u"001 b1\n100 1  $a Dupont, Jean $4 aut\n245 10 $a Un livre\n"
-                        u"710 2  $a Société X $t Statuts"_s;
+                                u"710 2  $a Société X $t Statuts"_s;
 
 class WebAuthorityCheck : public MainWindowTest
 {

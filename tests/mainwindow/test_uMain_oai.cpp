@@ -39,7 +39,7 @@ std::function<HttpReply(const HttpRequest &)> s_answer;
 
 } // namespace
 
-class OaiPage : public ::testing::Test
+class OaiPage : public ProgramSuite<OaiPage>
 {
 protected:
     static void SetUpTestSuite()
@@ -65,22 +65,20 @@ protected:
                          <marc:collection><xsl:copy-of select="//marc:record"/></marc:collection>
                        </xsl:template></xsl:stylesheet>)");
         writeFile(program::Folder() + u"/oai.ini"_s, "[SITE]\nVerb=ListRecords\n");
-        s_program = new SearchProgram;
-        if (!s_program->started()) {
-            s_why = u"the main window did not finish its start-up"_s;
+        if (!StartProgram())
             TearDownTestSuite();
-        }
     }
     static void TearDownTestSuite()
     {
-        delete std::exchange(s_program, nullptr);
+        StopProgram();
         delete std::exchange(s_server, nullptr);
     }
 
     void SetUp() override
     {
-        if (!s_program)
-            GTEST_SKIP() << s_why.toStdString();
+        ProgramSuite::SetUp();
+        if (IsSkipped())
+            return;
         fMain->ui.PControl->setCurrentWidget(fMain->SearchPage);
         Page().PSearch->setCurrentWidget(Page().TabOai);
         Page().cFusion->setChecked(false);
@@ -114,9 +112,7 @@ protected:
     }
 
     static inline HttpTestServer *s_server = nullptr;
-    static inline SearchProgram *s_program = nullptr;
     static inline QString s_sheet;
-    static inline QString s_why;
 };
 
 TEST_F(OaiPage, TheSitesAddressFillsTheBoxes)

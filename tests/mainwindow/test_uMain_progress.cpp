@@ -29,7 +29,7 @@ QString siteName(int n)
     return u"Z%1"_s.arg(n, 2, 10, QLatin1Char('0'));
 }
 
-class ProgressTest : public ::testing::Test
+class ProgressTest : public ProgramSuite<ProgressTest>
 {
 protected:
     static void SetUpTestSuite()
@@ -62,22 +62,19 @@ protected:
         for (int n = 1; n <= 11; ++n)
             sites.append({siteName(n), port, u"db%1"_s.arg(n)});
         LayOutProgramFolder(sites);
-        s_program = new SearchProgram;
-        if (!s_program->started()) {
-            s_why = u"the program did not start"_s;
-            delete std::exchange(s_program, nullptr);
-        }
+        StartProgram();
     }
     static void TearDownTestSuite()
     {
-        delete std::exchange(s_program, nullptr);
+        StopProgram();
         delete std::exchange(s_zebra, nullptr);
         delete std::exchange(s_ztest, nullptr);
     }
     void SetUp() override
     {
-        if (!s_program)
-            GTEST_SKIP() << s_why.toStdString();
+        ProgramSuite::SetUp();
+        if (IsSkipped())
+            return;
         ClearPage();
         s_program->TakeMessages();
     }
@@ -99,8 +96,6 @@ protected:
 
     static inline YazZtestServer *s_ztest = nullptr;
     static inline ZebraServer *s_zebra = nullptr;
-    static inline SearchProgram *s_program = nullptr;
-    static inline QString s_why;
 };
 
 TEST_F(ProgressTest, OneLaunchOverSeveralCataloguesHandsEachReachableSiteOverOnce)

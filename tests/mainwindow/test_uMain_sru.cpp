@@ -56,7 +56,7 @@ int numberOfRecords(const QString &answer)
 
 } // namespace
 
-class SruPage : public ::testing::Test
+class SruPage : public ProgramSuite<SruPage>
 {
 protected:
     static void SetUpTestSuite()
@@ -89,23 +89,21 @@ protected:
         // folder under the name the profile gives (its folder dropped).
         s_explain = fetched(s_zebra->baseUrl() + u"Default?version=1.1&operation=explain"_s);
         writeFile(program::Folder() + u"/zebra-explain.xml"_s, s_explain.toUtf8());
-        s_program = new SearchProgram;
-        if (!s_program->started()) {
-            s_why = u"the main window did not finish its start-up"_s;
+        if (!StartProgram())
             TearDownTestSuite();
-        }
     }
     static void TearDownTestSuite()
     {
-        delete std::exchange(s_program, nullptr);
+        StopProgram();
         delete std::exchange(s_zebra, nullptr);
         delete std::exchange(s_ztest, nullptr);
     }
 
     void SetUp() override
     {
-        if (!s_program)
-            GTEST_SKIP() << s_why.toStdString();
+        ProgramSuite::SetUp();
+        if (IsSkipped())
+            return;
         fMain->ui.PControl->setCurrentWidget(fMain->SearchPage);
         Page().PSearch->setCurrentWidget(Page().TabSRU);
         for (QLineEdit *e :
@@ -133,9 +131,7 @@ protected:
 
     static inline ZebraServer *s_zebra = nullptr;
     static inline YazZtestServer *s_ztest = nullptr;
-    static inline SearchProgram *s_program = nullptr;
     static inline QString s_explain;
-    static inline QString s_why;
 };
 
 TEST_F(SruPage, TheIndexListsComeFromTheSitesExplainAnswer)

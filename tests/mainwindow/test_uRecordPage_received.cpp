@@ -143,7 +143,7 @@ QString gridLine(const Ui::TResultPage &list, int row)
 
 } // namespace
 
-class ReceivedRecords : public ::testing::Test
+class ReceivedRecords : public ProgramSuite<ReceivedRecords>
 {
 protected:
     static void SetUpTestSuite()
@@ -171,15 +171,11 @@ protected:
               u"5"_s,
               sruUrl(u"@QUERY@"_s, u"@MAXREC@"_s, u"@STARTPOS@"_s),
               u"4=dc.title"_s}});
-        s_program = new SearchProgram;
-        if (!s_program->started()) {
-            s_why = u"the main window did not finish its start-up"_s;
-            delete std::exchange(s_program, nullptr);
-        }
+        StartProgram();
     }
     static void TearDownTestSuite()
     {
-        delete std::exchange(s_program, nullptr);
+        StopProgram();
         delete std::exchange(s_server, nullptr);
     }
 
@@ -193,8 +189,9 @@ protected:
 
     void SetUp() override
     {
-        if (!s_server || !s_program)
-            GTEST_SKIP() << s_why.toStdString();
+        ProgramSuite::SetUp();
+        if (IsSkipped())
+            return;
         ClearPage();
         fMain->ui.PControl->setCurrentWidget(fMain->SearchPage);
     }
@@ -320,8 +317,6 @@ protected:
     static inline Held s_held;
     static inline QSet<QString> s_seen;
     static inline ZebraServer *s_server = nullptr;
-    static inline SearchProgram *s_program = nullptr;
-    static inline QString s_why;
 };
 
 TEST_F(ReceivedRecords, ByZ3950)

@@ -68,42 +68,39 @@ QHash<QString, ServerRecord> serverRecords(int port, const QString &query)
 
 } // namespace
 
-class DemoCatalogueSearch : public ::testing::Test
+class DemoCatalogueSearch : public ProgramSuite<DemoCatalogueSearch>
 {
 protected:
     static void SetUpTestSuite()
     {
         if (!haveProgram(u"zoomsh"_s)) {
-            why = u"zoomsh is not installed"_s;
+            s_why = u"zoomsh is not installed"_s;
             return;
         }
         QFile records(QStringLiteral(HALVIK_SOURCE_DIR) + u"/resources/demo/records.mrc"_s);
         if (!records.open(QIODevice::ReadOnly)) {
-            why = records.errorString();
+            s_why = records.errorString();
             return;
         }
         server = new ZebraServer;
-        if (!server->start(records.readAll(), u"utf-8"_s, &why)) {
+        if (!server->start(records.readAll(), u"utf-8"_s, &s_why)) {
             delete std::exchange(server, nullptr);
             return;
         }
         LayOutProgramFolder({{u"DEMO"_s, server->port()}});
-        program = new SearchProgram;
-        if (!program->started()) {
-            why = u"the main window did not finish its start-up"_s;
-            delete std::exchange(program, nullptr);
-        }
+        StartProgram();
     }
     static void TearDownTestSuite()
     {
-        delete std::exchange(program, nullptr);
+        StopProgram();
         delete std::exchange(server, nullptr);
     }
 
     void SetUp() override
     {
-        if (!server || !program)
-            GTEST_SKIP() << why.toStdString();
+        ProgramSuite::SetUp();
+        if (IsSkipped())
+            return;
         ClearPage();
         Tick({u"DEMO"_s});
     }
@@ -144,8 +141,6 @@ protected:
     }
 
     static inline ZebraServer *server = nullptr;
-    static inline SearchProgram *program = nullptr;
-    static inline QString why;
 };
 
 TEST_F(DemoCatalogueSearch, EveryRecordFoundIsShownAsTheServerHoldsIt)

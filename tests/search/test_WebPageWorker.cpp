@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -241,10 +242,16 @@ TEST(OaiHarvest, AFailureEndsTheHarvestWithItsMessageAfterThePacketsRead)
 TEST(OaiHarvest, StopDuringASlowPacketEndsAfterItWhileTheCallersTimerTicks)
 {
     std::atomic<int> served = 0;
-    HttpTestServer server([&served](const HttpRequest &) {
+    std::atomic<bool> stopPressed = false;
+    HttpTestServer server([&served, &stopPressed](const HttpRequest &) {
         const int n = ++served;
-        if (n == 2)
+        // The second packet stays under way until Stop was pressed, however
+        // late the window's thread gets to the first one, and a while after.
+        if (n == 2) {
+            for (int waited = 0; !stopPressed && waited < 10000; waited += 10)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
             std::this_thread::sleep_for(std::chrono::milliseconds(800));
+        }
         return HttpReply::text(
             oaiPacket({QString::number(n)},
                       u"<resumptionToken>next"_s + QString::number(n) + u"</resumptionToken>"_s));
@@ -257,11 +264,13 @@ TEST(OaiHarvest, StopDuringASlowPacketEndsAfterItWhileTheCallersTimerTicks)
     QObject::connect(&timer, &QTimer::timeout, [&ticks] { ++ticks; });
     timer.start(20);
     // Stop is pressed once the first packet is in, while the second is slow.
-    h.worker.OnOaiPacket = [&h, inner = h.worker.OnOaiPacket](int number, const QString &xml,
-                                                              const QString &token) {
+    h.worker.OnOaiPacket = [&h, &stopPressed, inner = h.worker.OnOaiPacket](
+                               int number, const QString &xml, const QString &token) {
         inner(number, xml, token);
-        if (number == 1)
+        if (number == 1) {
             h.worker.Stop();
+            stopPressed = true;
+        }
     };
     ASSERT_TRUE(h.run(server));
     EXPECT_TRUE(h.error.isEmpty());
