@@ -501,11 +501,22 @@ QString comparisonForm(const QString &text)
 
 } // namespace
 
-TWebCheck SearchAuthorities(const QStringList &lines, const QString &site, bool filter,
-                            const TSettings &settings, const std::atomic<bool> *cancel)
+TSettings SettingsOf(const TZ3950 &z)
 {
-    TWebCheck check;
-    TZ3950 z;
+    TSettings settings;
+    settings.Profiles = *z.Notice->CfgTable();
+    settings.AuthoritySite = z.AuthorityScanSite;
+    settings.AlignSite = z.AlignHeading.Site;
+    settings.IndexCharToDelete = z.IndexCharToDelete;
+    settings.CfgFilePath = z.CfgFilePath;
+    return settings;
+}
+
+TWebSite::TWebSite(const TSettings &settings, const QString &site)
+    : m_z(std::make_unique<TZ3950>())
+    , m_sru(std::make_unique<TSRU>())
+{
+    TZ3950 &z = *m_z;
     z.CfgFilePath = settings.CfgFilePath;
     if (!z.CfgFilePath.isEmpty() && !z.CfgFilePath.endsWith(u'/'))
         z.CfgFilePath += u'/';
@@ -513,17 +524,38 @@ TWebCheck SearchAuthorities(const QStringList &lines, const QString &site, bool 
     *z.Notice->CfgTable() = settings.Profiles;
     z.Clear();
     z.AuthorityScanSite = site;
-    if (!z.LoadFromProfile(site) || !z.isSRU) {
-        check.NoSite = true;
-        return check;
-    }
-    TSRU sru;
+    m_loaded = z.LoadFromProfile(site) && z.isSRU;
+    m_idref = FoldAccents(site) == u"IDREF"_s;
+    TSRU &sru = *m_sru;
     sru.Z3950 = &z;
     sru.HostName = z.HostName;
     sru.URL = z.SRUURL;
     sru.MaximumRecords = 50;
     sru.ExactMatch = true;
-    const bool idref = FoldAccents(site) == u"IDREF"_s;
+}
+
+TWebSite::~TWebSite() = default;
+
+QString TWebSite::Search(const QString &index, const QString &term)
+{
+    TSRU &sru = *m_sru;
+    sru.SearchString1 = term;
+    sru.Index1 = index;
+    sru.isHeading = true;
+    sru.NextRecordPosition = 0;
+    return sru.SearchSRUMain(m_z->SRUURL, false);
+}
+
+TWebCheck SearchAuthorities(const QStringList &lines, const QString &site, bool filter,
+                            const TSettings &settings, const std::atomic<bool> *cancel)
+{
+    TWebCheck check;
+    TWebSite web(settings, site);
+    if (!web.Loaded()) {
+        check.NoSite = true;
+        return check;
+    }
+    const bool idref = web.IsIdRef();
     QString index;
     for (qsizetype i = 0; i < lines.size() && !cancelled(cancel); ++i) {
         const QString &line = lines.at(i);
@@ -556,13 +588,9 @@ TWebCheck SearchAuthorities(const QStringList &lines, const QString &site, bool 
         const QString relator =
             rtl::Contains(line, u"$4"_s) ? rtl::Trim(GetSubfield(line, u"4"_s)) : QString();
         check.Rows.append({line, int(i), true});
-        sru.SearchString1 = term;
-        sru.Index1 = index;
-        sru.isHeading = true;
-        sru.NextRecordPosition = 0;
         QString answer;
         try {
-            answer = sru.SearchSRUMain(z.SRUURL, false);
+            answer = web.Search(index, term);
         } catch (const EMessageError &e) {
             check.Errors.append(e.message());
             continue;
