@@ -133,6 +133,7 @@ public:
     virtual bool ReloadSettings() = 0;
     // The record page's site box lists these sites.
     virtual void SetRecordSites(const QStringList &sites) = 0;
+    virtual QStringList RecordSites() const = 0;
 };
 
 // A site name of SiteNames without the picture of its kind.

@@ -191,6 +191,14 @@ public:
         box->clear();
         box->addItems(sites);
     }
+    QStringList RecordSites() const override
+    {
+        const QComboBox *box = m_main.RecordPage->ui.cSite;
+        QStringList sites;
+        for (int i = 0; i < box->count(); ++i)
+            sites << box->itemText(i);
+        return sites;
+    }
 
 private:
     TfMain &m_main;

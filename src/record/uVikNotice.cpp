@@ -74,14 +74,14 @@ QString controlData(const QString &line)
 
 using namespace vik;
 
-namespace {
-
-QStringList ampersandLines(const QString &value)
+QStringList ProfileColumnLines(const QString &value)
 {
     if (value.isEmpty())
         return {};
     return rtl::SplitListText(rtl::StringReplace(value, u"&"_s, u"\r\n"_s));
 }
+
+namespace {
 
 // Blank spacing of a converted line: a blank on each side of ";", and after
 // the code and before the mark of every subfield.
@@ -228,13 +228,13 @@ QString TVikNotice::LoadConfig(const QString &Site, QStringList &Keys)
     }
     const auto text = [&](const QString &field) { return table.FieldText(field); };
 
-    LabelsToChange = ampersandLines(text(u"LabelsToChange"_s));
-    FieldsToAdd = ampersandLines(text(u"FieldsToAdd"_s));
-    FieldsToReplace = ampersandLines(text(u"FieldsToReplace"_s));
-    FieldsToIgnore = ampersandLines(text(u"FieldsToIgnore"_s));
-    WordsToIgnore = ampersandLines(text(u"FieldsToDelete"_s));
-    SubFieldCodeToDelete = ampersandLines(text(u"SubFieldCodeToDelete"_s));
-    WordsToChange = ampersandLines(text(u"WordsToChange"_s));
+    LabelsToChange = ProfileColumnLines(text(u"LabelsToChange"_s));
+    FieldsToAdd = ProfileColumnLines(text(u"FieldsToAdd"_s));
+    FieldsToReplace = ProfileColumnLines(text(u"FieldsToReplace"_s));
+    FieldsToIgnore = ProfileColumnLines(text(u"FieldsToIgnore"_s));
+    WordsToIgnore = ProfileColumnLines(text(u"FieldsToDelete"_s));
+    SubFieldCodeToDelete = ProfileColumnLines(text(u"SubFieldCodeToDelete"_s));
+    WordsToChange = ProfileColumnLines(text(u"WordsToChange"_s));
 
     Lang = text(u"LANGUAGE"_s);
     if (cbLang && !Lang.isEmpty())

@@ -19,6 +19,10 @@
 class TClientDataSet;
 struct TDocumentService;
 
+// The lines of a site profile's rule column, as the rules are read: its line
+// breaks and "&" both end a line.
+QStringList ProfileColumnLines(const QString &value);
+
 // The main window's record memo, as the record object sees it. An
 // implementation that lives on the GUI thread marshals the calls itself.
 class IRecordMemo

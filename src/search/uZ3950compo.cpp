@@ -2,9 +2,9 @@
 
 #include "platform/ClientDataSet.h"
 #include "platform/Clock.h"
+#include "platform/ProfileKey.h"
 #include "platform/ProgramFolder.h"
 #include "platform/RtlText.h"
-#include "platform/Vigenere.h"
 #include "record/SortedLines.h"
 #include "record/nubUtils.h"
 
@@ -308,12 +308,9 @@ bool TZ3950::LoadFromProfile(const QString &S)
             // name, which may differ in case from the name asked for.
             const QString rowName = table.FieldText(u"HOSTNAME"_s);
             for (const QString &line : rtl::SplitListText(table.FieldText(u"VARIA_3"_s))) {
-                if (!FoldAccents(line).startsWith(u"APIKEY="_s))
+                if (!profilekey::IsKeyLine(line))
                     continue;
-                AccessToken = vigenere::Decrypt(rtl::CopyFrom(line, 8), rowName);
-                const qsizetype mark = AccessToken.indexOf(u"\u00BB\u00C5"_s);
-                if (mark >= 0)
-                    AccessToken.remove(mark, 2);
+                AccessToken = profilekey::AccessKey(profilekey::StoredValue(line), rowName);
                 break;
             }
         }

@@ -7,10 +7,10 @@
 #include "platform/JsonPathReader.h"
 #include "platform/LocalHost.h"
 #include "platform/MessageSink.h"
+#include "platform/ProfileKey.h"
 #include "platform/ProgramFolder.h"
 #include "platform/Registry.h"
 #include "platform/RtlText.h"
-#include "platform/Vigenere.h"
 #include "record/SortedLines.h"
 #include "record/mirtXMLCursor.h"
 #include "record/nubUtils.h"
@@ -792,11 +792,10 @@ bool TSRU::LoadURLs(const QString &hostName, const QString &shownName)
             if (at >= 0)
                 *target = line.mid(at + key.size());
         }
-        if (upper.startsWith(u"APIKEY="_s))
+        if (profilekey::IsKeyLine(line))
             // Enciphered with the row's own name, as the configuration
             // window writes it.
-            ApiKey =
-                replaceFirst(vigenere::Decrypt(line.mid(7), rowName), u"\u00BB\u00C5"_s, QString());
+            ApiKey = profilekey::AccessKey(profilekey::StoredValue(line), rowName);
     }
     if (!ApiKey.isEmpty()) {
         ApiPOST = replaceFirst(ApiPOST, u"@KEY@"_s, ApiKey);

@@ -2,7 +2,7 @@
 // to the settings and the ini file, the system save refused for a folder that
 // does not exist.
 
-#include "DialogTest.h"
+#include "ConfigurationTest.h"
 
 #include "dialogs/ProxyDetection.h"
 #include "dialogs/uConfig.h"
@@ -26,17 +26,13 @@
 
 using namespace Qt::StringLiterals;
 using namespace dialogtest;
+using namespace configtest;
 using testsupport::HttpReply;
 using testsupport::HttpRequest;
 using testsupport::HttpTestServer;
 using testsupport::RecordingMessageSink;
 
 namespace {
-
-QString iniName()
-{
-    return TZ3950::GetIniFile(u".ini"_s);
-}
 
 // PBKDF2 computed by python3's hashlib, in the setting's form.
 QString hashByPython(const QByteArray &password, const QByteArray &saltHex, int iterations)
@@ -51,48 +47,6 @@ QString hashByPython(const QByteArray &password, const QByteArray &saltHex, int 
          QString::fromUtf8(password), QString::fromLatin1(saltHex), QString::number(iterations)});
     return QString::fromUtf8(result.out).trimmed();
 }
-
-QString setting(const QString &name)
-{
-    TRegistry reg;
-    EXPECT_TRUE(reg.OpenKeyReadOnly(QString::fromUtf16(TZ3950::UserSettingsKey)));
-    return reg.ReadString(name);
-}
-
-class Configuration : public DialogTest
-{
-protected:
-    void SetUp() override
-    {
-        DialogTest::SetUp();
-        QDir(qEnvironmentVariable("XDG_CONFIG_HOME") + u"/Brelum"_s).removeRecursively();
-        QDir(program::Folder()).mkpath(u"."_s);
-        QFile::remove(iniName());
-        ASSERT_TRUE(QFile::copy(QStringLiteral(HALVIK_SOURCE_DIR "/resources/config/halvik.ini"),
-                                iniName()));
-        QFile(iniName()).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
-                                        QFile::ReadOther);
-        main.search.Profiles = {u"BN"_s, u"DNB"_s, u"LOC"_s};
-        main.search.SiteList = {u"dnb"_s};
-    }
-
-    // The password window answered with a text when it comes.
-    void typePassword(const QString &text)
-    {
-        QTimer::singleShot(0, [text] {
-            auto *ask = qobject_cast<QInputDialog *>(QApplication::activeModalWidget());
-            ASSERT_NE(ask, nullptr);
-            EXPECT_EQ(ask->windowTitle(), u"Password"_s);
-            EXPECT_EQ(ask->labelText(), u"Password please :"_s);
-            EXPECT_EQ(ask->textEchoMode(), QLineEdit::Password);
-            ask->setTextValue(text);
-            ask->accept();
-        });
-        config.ui.bActivate->click();
-    }
-
-    TfConfig config{main};
-};
 
 } // namespace
 

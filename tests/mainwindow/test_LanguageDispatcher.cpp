@@ -7,6 +7,7 @@
 #include "dialogs/uBrowse.h"
 #include "dialogs/uCheckVirtuaWndName.h"
 #include "dialogs/uConfig.h"
+#include "dialogs/uCopyProfile.h"
 #include "dialogs/uDoubling.h"
 #include "dialogs/uExportBy.h"
 #include "dialogs/uExportDLG.h"
@@ -20,6 +21,7 @@
 #include "dialogs/uHeadings.h"
 #include "dialogs/uISBNCheck.h"
 #include "dialogs/uImportDlg.h"
+#include "dialogs/uLabelsToChange.h"
 #include "dialogs/uMarcDisplay.h"
 #include "dialogs/uPrint.h"
 #include "dialogs/uPrintWord.h"
@@ -203,6 +205,8 @@ TEST(TranslationFile, EveryRowOfTheShippedFileNamesAControlOfItsWindow)
     TFVirtuaFeed feed(fMain->ForDialogs());
     TfTestPorts connectionTest(fMain->ForDialogs());
     TfFileDownload update(fMain->ForDialogs(), QString(), QString());
+    TfCopyProfile copyProfile({});
+    TfLabelsToChange labels{QString()};
     TfHeadings headingsList(fMain->ForDialogs());
     TfTagsToRetrieve sourceTags;
     const QHash<QString, QWidget *> windows{{u"TfMain"_s, fMain},
@@ -233,6 +237,8 @@ TEST(TranslationFile, EveryRowOfTheShippedFileNamesAControlOfItsWindow)
                                             {u"TfHeadings"_s, &headingsList},
                                             {u"TfTagsToRetrieve"_s, &sourceTags},
                                             {u"TfFindDLG"_s, fMain->FindDLG},
+                                            {u"TfCopyProfile"_s, &copyProfile},
+                                            {u"TfLabelsToChange"_s, &labels},
                                             {u"TfConfig"_s, fConfig}};
     for (const auto &row : table) {
         ASSERT_TRUE(windows.contains(row.window)) << row.window.toStdString();

@@ -77,6 +77,7 @@ public:
         return true;
     }
     void SetRecordSites(const QStringList &sites) override { recordSites = sites; }
+    QStringList RecordSites() const override { return recordSites; }
 
     TZ3950 search;
     QWidget window;
