@@ -100,6 +100,7 @@ TfConfig::TfConfig(IMainWindow &mainWindow, QWidget *parent)
     });
     ui.bFileList->setEnabled(false);
     ui.bCheckFiles->setEnabled(false);
+    SetUpSystemPages();
     TLanguageDispatcher::Instance().Register(this, kConfigWindow);
 }
 
@@ -188,6 +189,7 @@ bool TfConfig::Unlock(const QString &typed)
     ui.bActivate->setEnabled(false);
     ui.PConfig->setTabText(ui.PConfig->indexOf(ui.TSystem),
                            Text(u"IDS_24"_s, u"Paramètres système (activé)"_s));
+    ShowProfileSecrets(true);
     return true;
 }
 
@@ -289,6 +291,7 @@ void TfConfig::FormShow()
     ui.eCfgFilePath->setText(z.CfgFilePath);
     ui.eCfgURL->setText(z.CfgURL);
     ui.eCfgURL2->setText(z.CfgURL2);
+    ShowSystemPages();
     ui.PConfig->setCurrentWidget(ui.TUser);
 }
 
@@ -312,6 +315,8 @@ QStringList TfConfig::TickedSites() const
 
 void TfConfig::done(int result)
 {
+    AskAboutEditedProfile();
+    JsonPageShown(false);
     try {
         SaveConfig();
     } catch (const std::exception &e) {
@@ -391,31 +396,6 @@ bool TfConfig::SaveProxy()
         ShowMessage(e.message());
         return false;
     }
-    return true;
-}
-
-bool TfConfig::SaveSystemSettings()
-{
-    TZ3950 &z = fMainWindow.MainSearch();
-    const QString folder = withSlash(ui.eCfgFilePath->text().trimmed());
-    if (!QFileInfo(folder).isDir()) {
-        ShowMessage(u"Wrong folder: "_s + folder);
-        return false;
-    }
-    ui.eCfgURL->setText(withSlash(ui.eCfgURL->text().trimmed()));
-    ui.eCfgURL2->setText(withSlash(ui.eCfgURL2->text().trimmed()));
-    try {
-        TIniFile ini(TZ3950::GetIniFile(u".ini"_s));
-        ini.WriteString(u"URL"_s, u"CfgFilePath"_s, folder);
-        ini.WriteString(u"URL"_s, u"cfgURL"_s, ui.eCfgURL->text());
-        ini.WriteString(u"URL"_s, u"cfgURL2"_s, ui.eCfgURL2->text());
-    } catch (const EIniFileException &e) {
-        ShowMessage(e.message());
-        return false;
-    }
-    z.CfgFilePath = folder;
-    z.CfgURL = ui.eCfgURL->text();
-    z.CfgURL2 = ui.eCfgURL2->text();
     return true;
 }
 

@@ -14,6 +14,10 @@
 
 #include "ui_uConfig.h"
 
+#include <memory>
+
+class TDataSetModel;
+
 class TfConfig : public QDialog
 {
     Q_OBJECT
@@ -86,6 +90,46 @@ public:
 
     void done(int result) override;
 
+    // --- the system pages: site profiles, their rules, the mapping tables
+    // (uConfig_system.cpp) ---
+
+    // The label-to-field table of JSON records ("JsonToMarc.xml" beside the
+    // program), open while its page is shown.
+    TClientDataSet CDSJson;
+    // The site-profile table the pages edit: the main search's.
+    TClientDataSet &CDSHalvik() const;
+    // The profile row shown, as the controls hold it (edits not yet posted
+    // included).
+    QString CurrentHostName() const;
+    QString ProfileText(const QString &column) const;
+    // Puts a value into the control of a profile column; the row counts as
+    // edited.
+    void SetProfileText(const QString &column, const QString &value);
+    // Posts the row shown with every check (name, format, script lines);
+    // false when refused (the reason was shown).
+    bool PostProfileRow();
+    // Deletes the row shown and its per-site file; false when the file
+    // stays (IDS_22) or there is no row.
+    bool DeleteProfileRow();
+    // Writes every profile row to its per-site file, its multi-line columns
+    // cleaned first; one file's error is shown and the others are still
+    // written. False when a file could not be written.
+    bool SaveRecordsToFile();
+    // The lines of a multi-line column in their order, without blank lines
+    // and without a line that came before: their order is what rules,
+    // scripts and word changes do.
+    static QString CleanedLines(const QString &text);
+    // A site name is a file name: one word, no full stop, no folder or drive
+    // separator, no control character.
+    static bool IsValidHostName(const QString &name);
+    // The per-site file of a site in a configuration folder ("cfg" + name +
+    // ".xml").
+    static QString SiteProfileFile(const QString &folder, const QString &hostName);
+
+Q_SIGNALS:
+    // A profile row's values were put into the controls.
+    void ProfileRowShown();
+
 protected:
     void showEvent(QShowEvent *event) override;
 
@@ -104,6 +148,55 @@ private:
     static void SelectKeyCode(QComboBox *box, const QString &code);
 
     IMainWindow &fMainWindow;
+
+    // --- system pages (uConfig_system.cpp) ---
+    struct TProfileControl
+    {
+        QWidget *control;
+        QString column;
+        QString shown; // the value when the row was shown
+    };
+    void SetUpSystemPages();
+    // On closing: a profile row still being edited is saved on Yes and
+    // withheld on No.
+    void AskAboutEditedProfile();
+    void ShowSystemPages();
+    void ShowProfileSecrets(bool shown);
+    // The row under the table's cursor into the controls.
+    void ShowProfileRow();
+    void ProfileGridClicked(const QModelIndex &index);
+    void NavigateProfiles(int step);
+    void InsertProfileRow();
+    void CancelProfileRow();
+    void HostNameExit();
+    void FormatClicked(int choice);
+    void ShowWebSearchGroup();
+    void ScriptFileClick();
+    void SelectIdxDefClick();
+    void SaveAcceptedClick();
+    void ReloadCfgClick();
+    void JsonPageShown(bool shown);
+    void FilterMapping(TDataSetModel &model, const QString &text, bool source);
+    QString ControlValue(const TProfileControl &bound) const;
+    void SetControlValue(const TProfileControl &bound, const QString &value);
+    bool ProfileEdited() const;
+    // Messages of a save are held until it ends, so that no event (a
+    // search's hand-over among them) runs while the files are rewritten.
+    void Report(const QString &text);
+    bool SaveMappingTables();
+    bool SaveEndChars();
+    bool SaveXmlTwins();
+
+    QList<TProfileControl> fProfileControls;
+    std::unique_ptr<TDataSetModel> fProfileModel;
+    std::unique_ptr<TDataSetModel> fUnimarcModel;
+    std::unique_ptr<TDataSetModel> fInterMarcModel;
+    std::unique_ptr<TDataSetModel> fMarc21Model;
+    std::unique_ptr<TDataSetModel> fJsonModel;
+    bool fNewProfileRow = false;
+    bool fRowsPosted = false; // rows posted since the per-site files were written
+    bool fCheckingHostName = false;
+    QStringList *fHeldMessages = nullptr;
 };
 
 extern TfConfig *fConfig;

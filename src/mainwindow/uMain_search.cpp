@@ -11,6 +11,7 @@
 #include "dialogs/uFilter.h"
 #include "dialogs/uFilterRecord.h"
 #include "dialogs/uWaitForResults.h"
+#include "gui/EventAction.h"
 #include "gui/LanguageDispatcher.h"
 #include "mainwindow/uMain.h"
 #include "mainwindow/uRecordPage.h"
@@ -49,27 +50,6 @@ const QStringList kRecordActions{
     u"aCreateIndex"_s, u"aShowResults"_s};
 // The export action of the result list.
 const QString kExportAction = u"ASave2709"_s;
-
-// A mouse click on a widget runs a function.
-class ClickFilter : public QObject
-{
-public:
-    ClickFilter(QObject *parent, std::function<void()> onClick)
-        : QObject(parent)
-        , m_onClick(std::move(onClick))
-    {}
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::MouseButtonRelease)
-            m_onClick();
-        return QObject::eventFilter(watched, event);
-    }
-
-private:
-    std::function<void()> m_onClick;
-};
 
 // The Bib-1 use attribute of a criterion: the text between its first "("
 // and the ")" after it, or the whole text when it holds no "(".
@@ -152,7 +132,7 @@ void TfMain::SetUpSearch()
         connect(option, &QComboBox::activated, this, manageFilter);
     for (QCheckBox *box : {page.cIndex, page.cNoDisplay, page.cSaveInFile})
         connect(box, &QCheckBox::clicked, this, manageFilter);
-    ui.sBar->installEventFilter(new ClickFilter(this, [this] { BSuppressFilterClick(); }));
+    new TEventAction(ui.sBar, QEvent::MouseButtonRelease, [this] { BSuppressFilterClick(); });
 }
 
 void TfMain::SetBusyCursor(bool busy)

@@ -5,6 +5,7 @@
 
 #include "mainwindow/uRecordPage.h"
 
+#include "gui/EventAction.h"
 #include "gui/ShellOpen.h"
 #include "mainwindow/CoverLoader.h"
 #include "mainwindow/RecordDisplay.h"
@@ -107,29 +108,6 @@ protected:
 private:
     QPointer<QMenu> m_menu;
     std::function<void()> m_edited;
-};
-
-// Runs a function on a double click of a widget.
-class DoubleClickFilter : public QObject
-{
-public:
-    DoubleClickFilter(QObject *parent, std::function<void()> action)
-        : QObject(parent)
-        , m_action(std::move(action))
-    {}
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::MouseButtonDblClick) {
-            m_action();
-            return true;
-        }
-        return QObject::eventFilter(watched, event);
-    }
-
-private:
-    std::function<void()> m_action;
 };
 
 // The text of a combo: the item of the code, else the bare code.
@@ -251,7 +229,9 @@ void TfMain::SetUpRecordPanels()
     connect(list.MResultRec, &QPlainTextEdit::textChanged, this, &TfMain::MResultChange);
 
     // The cover.
-    list.IMG->installEventFilter(new DoubleClickFilter(list.IMG, [this] { IMGDblClick(); }));
+    new TEventAction(
+        list.IMG, QEvent::MouseButtonDblClick, [this] { IMGDblClick(); },
+        TEventAction::Then::Consume);
 
     // The leader.
     for (QComboBox *combo : {record.CType, record.CBibLevel}) {

@@ -969,3 +969,10 @@ private:
 QList<TFieldDef> ProfileTableFields();
 // The profile table's index by site name.
 QString ProfileIndexName();
+// Saves a profile table (the whole table or one site's file); a table that
+// holds a secret (a Z39.50 password, an API key) is written readable by its
+// owner only. Throws EDatabaseError when it cannot be written.
+void SaveProfileTable(TClientDataSet &table, const QString &fileName);
+// Sets every column of the target's row being edited from the source's
+// current row's column of the same name; columns the source lacks stay empty.
+void CopyProfileRow(const TClientDataSet &source, TClientDataSet &target);

@@ -53,9 +53,15 @@ bool holdsSecret(const TClientDataSet &table)
     return false;
 }
 
-// Saves a table; a file that holds a secret is readable by its owner only,
-// from before the secret is written (the save keeps the file's mode).
-void saveTable(TClientDataSet &table, const QString &fileName)
+QString programFolderFile(const QString &name)
+{
+    return QDir(program::Folder()).filePath(name);
+}
+
+} // namespace
+
+// The mode is set before the secret is written: the save keeps it.
+void SaveProfileTable(TClientDataSet &table, const QString &fileName)
 {
     constexpr QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
     if (holdsSecret(table)) {
@@ -69,10 +75,9 @@ void saveTable(TClientDataSet &table, const QString &fileName)
     table.SaveToFile(fileName);
 }
 
-// Sets every column of the target's row being edited from the source's
-// column of the same name; columns the source lacks stay empty. Rows of
-// older files have their columns in other places, so positions mean nothing.
-void copyRowByName(const TClientDataSet &source, TClientDataSet &target)
+// Rows of older files have their columns in other places, so positions mean
+// nothing.
+void CopyProfileRow(const TClientDataSet &source, TClientDataSet &target)
 {
     for (int i = 0; i < target.FieldCount(); ++i) {
         const TField from = source.FindField(target.FieldDefs().at(i).name);
@@ -80,13 +85,6 @@ void copyRowByName(const TClientDataSet &source, TClientDataSet &target)
             target.Fields(i).SetValue(from.Value());
     }
 }
-
-QString programFolderFile(const QString &name)
-{
-    return QDir(program::Folder()).filePath(name);
-}
-
-} // namespace
 
 QString ProfileIndexName()
 {
@@ -138,7 +136,7 @@ void TZ3950::OpenCfgTable()
     const auto create = [&] {
         table.LoadFromFile(programFolderFile(kTemplateName));
         table.SetFileName(HLVFileName);
-        saveTable(table, HLVFileName);
+        SaveProfileTable(table, HLVFileName);
     };
     try {
         if (!QFileInfo::exists(HLVFileName))
@@ -186,7 +184,7 @@ void TZ3950::LoadCfgTable()
             WriteLog(u"File "_s + file + u" : "_s + e.message());
         }
     }
-    saveTable(table, HLVFileName);
+    SaveProfileTable(table, HLVFileName);
 
     for (const QString &name : matchingFiles(CfgFilePath, u"*.trl"_s))
         if (!TransliterationFiles.contains(name))
@@ -226,7 +224,7 @@ void TZ3950::LoadRecordFromTable(const QString &FileName)
     if (existing.Locate(u"HOSTNAME"_s, QVariant(name)))
         return;
     table.Append();
-    copyRowByName(*temp, table);
+    CopyProfileRow(*temp, table);
     table.Post();
 }
 
@@ -248,10 +246,10 @@ void TZ3950::UpgradeCfgFile(const QString &FileName)
     temp->EmptyDataSet();
     for (old.First(); !old.Eof(); old.Next()) {
         temp->Append();
-        copyRowByName(old, *temp);
+        CopyProfileRow(old, *temp);
         temp->Post();
     }
-    saveTable(*temp, path);
+    SaveProfileTable(*temp, path);
     // The rows were for the per-site file: closing must not write them into
     // the template.
     temp->ClearChanged();
