@@ -18,6 +18,7 @@
 
 #include <QFileDialog>
 #include <QFontDialog>
+#include <QKeyEvent>
 
 using namespace Qt::StringLiterals;
 
@@ -227,7 +228,9 @@ bool TfConfig::SaveCountryCodes()
                                  ? fMainWindow.MainSearch().CountryCodesFileName
                                  : CDSCountryCodes.FileName();
     try {
-        if (CDSCountryCodes.State() != TClientDataSet::TDataSetState::Browse)
+        const auto state = CDSCountryCodes.State();
+        if (state == TClientDataSet::TDataSetState::Edit ||
+            state == TClientDataSet::TDataSetState::Insert)
             CDSCountryCodes.Post();
         CDSCountryCodes.SaveToFile(fileName);
     } catch (const EDatabaseError &e) {
