@@ -263,6 +263,7 @@ private:
     std::unique_ptr<TDataSetModel> fCountryModel;
     std::unique_ptr<TDataSetModel> fVericatModel;
     bool fCountryCodesChanged = false;
+    bool fRefreshingGrids = false;
 };
 
 extern TfConfig *fConfig;

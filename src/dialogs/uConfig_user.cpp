@@ -111,15 +111,17 @@ void TfConfig::SetUpUserPages()
     ui.GCountryCodes->setModel(fCountryModel.get());
     fVericatModel = std::make_unique<TDataSetModel>(CDSVericat);
     ui.GVericat->setModel(fVericatModel.get());
-    // Any change of the grid is a change to save.
-    const auto countryChanged = [this] { fCountryCodesChanged = true; };
-    connect(fCountryModel.get(), &QAbstractItemModel::dataChanged, this, countryChanged);
-    connect(fCountryModel.get(), &QAbstractItemModel::rowsInserted, this, countryChanged);
-    connect(fCountryModel.get(), &QAbstractItemModel::rowsRemoved, this, countryChanged);
+    // The grids say every change by a reset of their model; the one that
+    // shows the window's tables again is no change.
+    connect(fCountryModel.get(), &QAbstractItemModel::modelReset, this, [this] {
+        if (!fRefreshingGrids)
+            fCountryCodesChanged = true;
+    });
     // The validator's table is saved after each change.
-    connect(fVericatModel.get(), &QAbstractItemModel::dataChanged, this, &TfConfig::SaveVericat);
-    connect(fVericatModel.get(), &QAbstractItemModel::rowsInserted, this, &TfConfig::SaveVericat);
-    connect(fVericatModel.get(), &QAbstractItemModel::rowsRemoved, this, &TfConfig::SaveVericat);
+    connect(fVericatModel.get(), &QAbstractItemModel::modelReset, this, [this] {
+        if (!fRefreshingGrids)
+            SaveVericat();
+    });
     connect(ui.bCountryAdd, &QPushButton::clicked, this, [this] {
         const int row = fCountryModel->AppendRow();
         if (row >= 0)
@@ -211,8 +213,10 @@ void TfConfig::ShowUserPages()
     ui.eSummaryZone->setText(ini.ReadString(u"EXTERNAL DATAS"_s, u"SummaryZone"_s));
     ui.eCDTitlesZone->setText(ini.ReadString(u"EXTERNAL DATAS"_s, u"CDTitlesZone"_s));
 
+    fRefreshingGrids = true;
     fCountryModel->Refresh();
     fVericatModel->Refresh();
+    fRefreshingGrids = false;
     fCountryCodesChanged = false;
     ui.eCitySearch->clear();
 }

@@ -25,11 +25,12 @@ const QString kPost = u"PostURL=https://ils.example/bibs?apikey=@KEY@"_s;
 class ProfileTools : public SystemPages
 {
 protected:
-    QString column(const QString &site, const QString &name)
+    // A multi-line column's lines.
+    QStringList column(const QString &site, const QString &name)
     {
         TClientDataSet rows = config.CDSHalvik();
         EXPECT_TRUE(rows.Locate(u"HOSTNAME"_s, site));
-        return rows.FieldByName(name).AsString();
+        return rtl::SplitListText(rows.FieldByName(name).AsString());
     }
 
     void setColumns(const QString &site, const QList<std::pair<QString, QString>> &values)
@@ -65,8 +66,7 @@ TEST_F(ProfileTools, UpdateKeyKeepsThePostAddressAndAHardKeySurvivesTheSave)
     EXPECT_EQ(config.ui.eApiKey->text(), kHardKey);
     config.ui.bCrypt->click();
     config.ui.bUpdateKey->click();
-    EXPECT_EQ(rtl::SplitListText(column(u"LOC"_s, u"VARIA_3"_s)),
-              (QStringList{kPost, u"ApiKey="_s + stored}));
+    EXPECT_EQ(column(u"LOC"_s, u"VARIA_3"_s), (QStringList{kPost, u"ApiKey="_s + stored}));
     saveScreenshot(&config, u"configuration-site-key"_s);
 
     // Another row and back: the field shows the row's own key.
@@ -119,10 +119,10 @@ TEST_F(ProfileTools, AProfileCopyTakesTheRulesButLeavesTheWordsToIgnore)
     RecordingMessageSink sink;
     pick(u"DNB"_s);
     config.ui.bCopyProfile->click();
-    EXPECT_EQ(column(u"BN"_s, u"FieldsToAdd"_s), u"#SCRIPTFILE=T_dnb.xml"_s);
-    EXPECT_EQ(column(u"BN"_s, u"WordsToChange"_s), u"u.a.=et al."_s);
-    EXPECT_EQ(column(u"BN"_s, u"LabelsToChange"_s), u"245 ##=246 ##*%@"_s);
-    EXPECT_EQ(column(u"BN"_s, u"FieldsToDelete"_s), u"BN's words"_s);
+    EXPECT_EQ(column(u"BN"_s, u"FieldsToAdd"_s), QStringList{u"#SCRIPTFILE=T_dnb.xml"_s});
+    EXPECT_EQ(column(u"BN"_s, u"WordsToChange"_s), QStringList{u"u.a.=et al."_s});
+    EXPECT_EQ(column(u"BN"_s, u"LabelsToChange"_s), QStringList{u"245 ##=246 ##*%@"_s});
+    EXPECT_EQ(column(u"BN"_s, u"FieldsToDelete"_s), QStringList{u"BN's words"_s});
     EXPECT_EQ(config.ui.mLabelsToChange->toPlainText(), u"245 ##=246 ##*%@"_s);
     EXPECT_TRUE(sink.messages().isEmpty()) << sink.messages().join(u'|').toStdString();
 
@@ -151,6 +151,6 @@ TEST_F(ProfileTools, TheLabelEditorWritesIntoTheRowShown)
         editor->accept();
     });
     config.ui.bLabelsToChange->click();
-    EXPECT_EQ(rtl::SplitListText(column(u"LOC"_s, u"LabelsToChange"_s)),
+    EXPECT_EQ(column(u"LOC"_s, u"LabelsToChange"_s),
               (QStringList{u"100 ##=700 ##*%@"_s, u"245 1 =246 ##*a=b%x@gx"_s}));
 }

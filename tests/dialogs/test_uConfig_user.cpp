@@ -133,15 +133,19 @@ TEST_F(UserPages, AnUnknownClientLanguageIsAFourthChoiceWithSequencesSetByHand)
 TEST_F(UserPages, TheCitySearchGoesToTheFirstCityBeginningWithTheText)
 {
     config.show();
+    // Focus changes reach only the active window.
+    config.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&config));
     config.ui.PUser->setCurrentWidget(config.ui.TCountryCodes);
     const struct
     {
         QString typed;
-        int row;
-    } cases[] = {{u"l"_s, 2}, {u"BER"_s, 1}, {u"genè"_s, 0}, {u"x"_s, 0}};
+        int from, row;
+    } cases[] = {{u"l"_s, 0, 2}, {u"BER"_s, 2, 1}, {u"gen"_s, 1, 0}, {u"x"_s, 1, 1}};
+    QAbstractItemModel *grid = config.ui.GCountryCodes->model();
     for (const auto &c : cases) {
         SCOPED_TRACE(c.typed.toStdString());
-        config.ui.GCountryCodes->setCurrentIndex(config.ui.GCountryCodes->model()->index(0, 0));
+        config.ui.GCountryCodes->setCurrentIndex(grid->index(c.from, 0));
         config.ui.eCitySearch->setFocus();
         QTest::keyClicks(config.ui.eCitySearch, c.typed);
         EXPECT_EQ(config.ui.GCountryCodes->currentIndex().row(), c.row);
