@@ -122,26 +122,20 @@ void TfConfig::SetUpUserPages()
         if (!fRefreshingGrids)
             SaveVericat();
     });
-    connect(ui.bCountryAdd, &QPushButton::clicked, this, [this] {
-        const int row = fCountryModel->AppendRow();
-        if (row >= 0)
-            ui.GCountryCodes->edit(fCountryModel->index(row, 0));
-    });
-    connect(ui.bCountryDelete, &QPushButton::clicked, this, [this] {
-        const QModelIndex current = ui.GCountryCodes->currentIndex();
-        if (current.isValid())
-            fCountryModel->DeleteRow(current.row());
-    });
-    connect(ui.bVericatAdd, &QPushButton::clicked, this, [this] {
-        const int row = fVericatModel->AppendRow();
-        if (row >= 0)
-            ui.GVericat->edit(fVericatModel->index(row, 0));
-    });
-    connect(ui.bVericatDelete, &QPushButton::clicked, this, [this] {
-        const QModelIndex current = ui.GVericat->currentIndex();
-        if (current.isValid())
-            fVericatModel->DeleteRow(current.row());
-    });
+    // "Ajouter" starts a row and edits its first cell; "Supprimer" deletes
+    // the row of the current cell.
+    const auto rowButtons = [this](TDataSetModel *model, QTableView *grid, QPushButton *add,
+                                   QPushButton *remove) {
+        connect(add, &QPushButton::clicked, this, [model, grid] {
+            const int row = model->AppendRow();
+            if (row >= 0)
+                grid->edit(model->index(row, 0));
+        });
+        connect(remove, &QPushButton::clicked, this,
+                [model, grid] { model->DeleteRow(grid->currentIndex().row()); });
+    };
+    rowButtons(fCountryModel.get(), ui.GCountryCodes, ui.bCountryAdd, ui.bCountryDelete);
+    rowButtons(fVericatModel.get(), ui.GVericat, ui.bVericatAdd, ui.bVericatDelete);
     connect(ui.eCitySearch, &QLineEdit::textEdited, this, &TfConfig::LocateCity);
     // Entering the search field starts a new search.
     ui.eCitySearch->installEventFilter(this);
