@@ -571,7 +571,7 @@ int main(int argc, char **argv)
     for (const qsizetype megabytes : {5, 50}) {
         cases.push_back(
             {"JSON record with one string of " + std::to_string(megabytes) +
-                 " MB, converted then selected on the record page",
+                 " MB, converted, listed, then selected on the record page",
              [megabytes] {
                  QTemporaryDir home;
                  bench::UseOwnHome(home);
@@ -596,16 +596,20 @@ int main(int argc, char **argv)
                  entry->setHostName(u"DEMO"_s);
                  z.RecordList.AddObject(u"a"_s, std::move(entry));
                  const qint64 converted = timer.restart();
+                 // The list page painted, then the record page.
                  fMain->ShowGrid();
+                 fMain->grab();
+                 const qint64 listed = timer.restart();
                  fMain->aSelectNoticeExecute();
                  fMain->grab();
                  const qint64 shown = timer.elapsed();
                  const QString memo = fMain->RecordPage->ui.MemoX->toPlainText();
-                 return u"converted in %1 s, shown in %2 s; the memo shows %3 characters%4"_s
-                     .arg(double(converted) / 1000, 0, 'f', 2)
-                     .arg(double(shown) / 1000, 0, 'f', 2)
-                     .arg(memo.size())
-                     .arg(memo.contains(u"is cut"_s) ? u", said to be cut"_s : QString());
+                 return u"converted in %1 s, listed in %2 s, shown in %3 s; the memo shows %4 "
+                        u"characters%5"_s.arg(double(converted) / 1000, 0, 'f', 2)
+                            .arg(double(listed) / 1000, 0, 'f', 2)
+                            .arg(double(shown) / 1000, 0, 'f', 2)
+                            .arg(memo.size())
+                            .arg(memo.contains(u"is cut"_s) ? u", said to be cut"_s : QString());
              },
              {}});
     }

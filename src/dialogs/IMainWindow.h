@@ -73,7 +73,8 @@ public:
     virtual void SelectResult(int number) = 0;
     // The copy to the cataloguing client under way is not to be made.
     virtual void StopCopyToVirtua() = 0;
-    // The names of the search page's sites, in the list's order.
+    // The names of the search page's sites, in the list's order (a name may
+    // begin with the picture of its kind: PlainSiteName gives the name).
     virtual QStringList SiteNames() const = 0;
 
     // --- what an import needs ---
@@ -134,3 +135,11 @@ public:
     virtual void SetRecordSites(const QStringList &sites) = 0;
     virtual QStringList RecordSites() const = 0;
 };
+
+// A site name of SiteNames without the picture of its kind.
+inline QString PlainSiteName(QString name)
+{
+    name.remove(QStringLiteral("<IMG src=\"idx:0\">"));
+    name.remove(QStringLiteral("<IMG src=\"idx:1\">"));
+    return name;
+}

@@ -23,7 +23,6 @@
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QScopeGuard>
-#include <QSet>
 
 #include <algorithm>
 
@@ -757,14 +756,7 @@ void TfConfig::ReloadCfgClick()
 QString TfConfig::CleanedLines(const QString &text)
 {
     const QStringList lines = rtl::SplitListText(text);
-    QStringList kept;
-    QSet<QString> seen;
-    for (const QString &line : lines) {
-        if (rtl::Trim(line).isEmpty() || seen.contains(line))
-            continue;
-        seen.insert(line);
-        kept.append(line);
-    }
+    const QStringList kept = rtl::DistinctNonBlankLines(lines);
     return kept.size() == lines.size() ? text : kept.join(u"\r\n"_s);
 }
 

@@ -2,6 +2,7 @@
 
 #include "dialogs/IMainWindow.h"
 #include "dialogs/uFopMsg.h"
+#include "dialogs/uHeadings.h"
 #include "dialogs/uMarcDisplay.h"
 #include "gui/LanguageDispatcher.h"
 #include "gui/ShellOpen.h"
@@ -152,9 +153,6 @@ TfExportDLG::TfExportDLG(IMainWindow &mainWindow, QWidget *parent)
     , fMainWindow(mainWindow)
 {
     ui.setupUi(this);
-    // "Get headings" opens the headings window, which is not part of the
-    // program yet.
-    ui.BLaunch->hide();
     // PowerShell does not exist here.
     ui.cPowershell->hide();
     ui.PBar->hide();
@@ -173,6 +171,10 @@ TfExportDLG::TfExportDLG(IMainWindow &mainWindow, QWidget *parent)
     };
 
     connect(ui.BExport, &QPushButton::clicked, this, [this] { bExportClick(); });
+    connect(ui.BLaunch, &QPushButton::clicked, this, [this] {
+        TfHeadings headingsList(fMainWindow, this);
+        headingsList.exec();
+    });
     connect(ui.BClose, &QPushButton::clicked, this, &QDialog::close);
     connect(ui.W7ToolButton1, &QPushButton::clicked, this, &TfExportDLG::W7ToolButton1Click);
     connect(ui.TntButton1, &QPushButton::clicked, this, &TfExportDLG::TntButton1Click);

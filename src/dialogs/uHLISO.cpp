@@ -78,11 +78,8 @@ void TFHLISO::showEvent(QShowEvent *event)
         ui.PResult->setCurrentWidget(ui.TResult);
         const QString current = ui.CBSite->currentText();
         ui.CBSite->clear();
-        for (QString name : fMainWindow.SiteNames()) {
-            name.remove(u"<IMG src=\"idx:0\">"_s);
-            name.remove(u"<IMG src=\"idx:1\">"_s);
-            ui.CBSite->addItem(name);
-        }
+        for (const QString &name : fMainWindow.SiteNames())
+            ui.CBSite->addItem(PlainSiteName(name));
         ui.CBSite->setCurrentText(current.isEmpty() ? u"OVRA"_s : current);
     }
     QDialog::showEvent(event);

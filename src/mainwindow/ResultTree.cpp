@@ -192,10 +192,12 @@ QString TResultTreeModel::NodeText(const TRecord &entry, int childCount)
         if (!heading.isEmpty())
             return heading.toString() + u" ("_s + QString::number(childCount) + u')';
     }
-    const QString isbd = entry.ISBD();
-    if (isbd.size() <= 120)
-        return isbd;
-    return isbd.left(100) + u"..."_s;
+    // The view asks at every paint: a short display of megabytes is not
+    // decoded for it.
+    const QString head = entry.stored(TRecord::Text::ISBD).left(121);
+    if (head.size() <= 120)
+        return head;
+    return head.left(100) + u"..."_s;
 }
 
 int TResultTreeModel::StateImage(const TRecord &entry, int childCount, TSortType sort,
@@ -250,7 +252,7 @@ int TResultTreeModel::StateImage(const TRecord &entry, int childCount, TSortType
         }
         if (rtl::CharAt(entry.Leader(), 8) == u's')
             image = 16;
-        if (type != u'c' && entry.MARC().contains(u"773 1  $t"_s))
+        if (type != u'c' && entry.stored(TRecord::Text::MARC).contains("773 1  $t"_L1))
             image = 14;
     }
     if (visited) {

@@ -250,6 +250,7 @@ TfMain::TfMain(QWidget *parent)
     connect(ui.aModify, &QAction::triggered, this, &TfMain::aModifyExecute);
     connect(ui.aDoubling, &QAction::triggered, this, &TfMain::aDoublingExecute);
     connect(ui.aHLISO, &QAction::triggered, this, &TfMain::aHLISOExecute);
+    connect(ui.Aliases1, &QAction::triggered, this, &TfMain::Aliases1Click);
     connect(ui.About, &QAction::triggered, this, &TfMain::AboutClick);
     connect(ui.aHTMLHelp, &QAction::triggered, this, &TfMain::aHTMLHelpExecute);
     connect(ui.Quitter1, &QAction::triggered, this, &TfMain::Quitter1Click);

@@ -668,6 +668,8 @@ public:
     void aDoublingExecute();
     // "Recherche par liste": the batch lookup window, modal.
     void aHLISOExecute();
+    // "Headings": the headings list of the result records, modal.
+    void Aliases1Click();
 
 Q_SIGNALS:
     // A start-up step written on the splash.

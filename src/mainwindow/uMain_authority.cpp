@@ -90,13 +90,7 @@ void TfMain::SetUpAuthority()
 
 authority::TSettings TfMain::AuthoritySettings() const
 {
-    authority::TSettings settings;
-    settings.Profiles = *Z3950->Notice->CfgTable();
-    settings.AuthoritySite = Z3950->AuthorityScanSite;
-    settings.AlignSite = Z3950->AlignHeading.Site;
-    settings.IndexCharToDelete = Z3950->IndexCharToDelete;
-    settings.CfgFilePath = Z3950->CfgFilePath;
-    return settings;
+    return authority::SettingsOf(*Z3950);
 }
 
 int TfMain::AuthorityLineIndex(const QTreeWidgetItem *item)

@@ -1,10 +1,12 @@
 // The main window's tools that open a window of their own on the current
-// record or on the main search: the duplicate check and the batch lookup.
+// record or on the main search: the duplicate check, the batch lookup and
+// the headings list.
 
 #include "mainwindow/uMain.h"
 
 #include "dialogs/uDoubling.h"
 #include "dialogs/uHLISO.h"
+#include "dialogs/uHeadings.h"
 #include "dialogs/uWait.h"
 #include "mainwindow/uRecordPage.h"
 #include "mainwindow/uResultPage.h"
@@ -48,4 +50,10 @@ void TfMain::aHLISOExecute()
 {
     TFHLISO lookup(ForDialogs(), this);
     lookup.exec();
+}
+
+void TfMain::Aliases1Click()
+{
+    TfHeadings headingsList(ForDialogs(), this);
+    headingsList.exec();
 }

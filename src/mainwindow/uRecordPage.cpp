@@ -36,7 +36,6 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScopeGuard>
-#include <QSet>
 #include <QSignalBlocker>
 #include <QStyle>
 #include <QStyledItemDelegate>
@@ -941,15 +940,7 @@ void TfMain::aCopyMarcGridExecute()
 
 QStringList TfMain::SortedRecordLines(const QStringList &lines)
 {
-    QStringList kept;
-    QSet<QString> seen;
-    for (const QString &line : lines) {
-        if (rtl::Trim(line).isEmpty() || seen.contains(line))
-            continue;
-        seen.insert(line);
-        kept.append(line);
-    }
-    return SortedEntryLines(kept, false);
+    return SortedEntryLines(rtl::DistinctNonBlankLines(lines), false);
 }
 
 void TfMain::LoadBrowser(bool isXML)

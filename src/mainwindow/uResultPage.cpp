@@ -195,31 +195,11 @@ void TfMain::ShowGrid()
     RecordPage->ui.MemoX->clear();
     if (Z3950->Scan && count == 0)
         ResultPage->ui.MISBD->appendPlainText(Z3950->Host + u" : 0 records : Maybe no index ?"_s);
-    if (!FromOAI) {
+    // The first node made current on the way out shows its entry: showing
+    // entry 1 here as well would read a record twice.
+    if (!FromOAI)
         ui.PControl->setCurrentWidget(ResultPage);
-        if (model->TopLevelCount() > 0)
-            Navigate();
-    }
 }
-
-namespace {
-
-// Whether a record's text holds a field of the tag; only the beginnings of
-// its lines are looked at.
-bool holdsField(QStringView text, QStringView tag)
-{
-    for (qsizetype at = 0; at < text.size();) {
-        if (text.sliced(at).startsWith(tag))
-            return true;
-        at = text.indexOf(u'\n', at);
-        if (at < 0)
-            break;
-        ++at;
-    }
-    return false;
-}
-
-} // namespace
 
 void TfMain::FillNodeData(TRecord &entry, const QModelIndex &node)
 {
@@ -228,9 +208,13 @@ void TfMain::FillNodeData(TRecord &entry, const QModelIndex &node)
         return;
     data->Index = entry.Index;
     if (entry.ISBN().isEmpty()) {
-        const QString marc = entry.MARC();
-        if (holdsField(marc, u"024"))
-            entry.setISBN(GetZoneValue(rtl::SplitListText(marc), u"024"_s, u"a"_s).value);
+        // The lines that the search of a sorted record's fields reads, not
+        // the whole record: a record may be megabytes long.
+        const QString isbn =
+            GetZoneValue(entry.stored(TRecord::Text::MARC).linesUpTo("024"_L1), u"024"_s, u"a"_s)
+                .value;
+        if (!isbn.isEmpty())
+            entry.setISBN(isbn);
     }
     QString isbn = entry.ISBN();
     if (!isbn.isEmpty()) {

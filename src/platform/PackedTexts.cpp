@@ -1,5 +1,8 @@
 #include "platform/PackedTexts.h"
 
+#include "platform/RtlText.h"
+
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -391,6 +394,81 @@ Block replace(const unsigned char *block, int count, int index, QStringView text
     unsigned char *out = writeText(replaced.get() + before, p);
     std::memcpy(out, to, size_t(after));
     return replaced;
+}
+
+StoredText::StoredText(const unsigned char *block, int index)
+{
+    if (!block)
+        return;
+    const Stored s = storedAt(block, index);
+    m_bytes = s.bytes;
+    m_size = s.size;
+    m_utf16 = s.utf16;
+}
+
+QString StoredText::toString() const
+{
+    if (m_size == 0)
+        return QString();
+    if (m_utf16)
+        return QString(reinterpret_cast<const QChar *>(m_bytes),
+                       m_size / qsizetype(sizeof(char16_t)));
+    return QString::fromUtf8(reinterpret_cast<const char *>(m_bytes), m_size);
+}
+
+// UTF-8 is searched as bytes: an ASCII byte is never part of another
+// character there. A text kept as UTF-16 is rare (a lone surrogate) and is
+// decoded.
+
+bool StoredText::contains(QLatin1StringView ascii) const
+{
+    if (m_utf16)
+        return toString().contains(ascii);
+    if (ascii.isEmpty())
+        return true;
+    return m_size > 0 && memmem(m_bytes, size_t(m_size), ascii.data(), size_t(ascii.size()));
+}
+
+QString StoredText::left(qsizetype count) const
+{
+    if (m_utf16)
+        return toString().left(count);
+    // A character of UTF-16 takes at most three bytes of UTF-8: these bytes
+    // hold count whole ones, or the whole text.
+    const qsizetype bytes = count >= 0 && count < (m_size - 3) / 3 ? 3 * count + 3 : m_size;
+    return QString::fromUtf8(reinterpret_cast<const char *>(m_bytes), bytes).left(count);
+}
+
+QStringList StoredText::linesUpTo(QLatin1StringView ascii) const
+{
+    QStringList lines;
+    if (m_utf16) {
+        for (const QString &line : rtl::SplitListText(toString())) {
+            if (QStringView(line).left(ascii.size()).compare(ascii) > 0)
+                break;
+            lines.append(line);
+        }
+        return lines;
+    }
+    const auto *text = reinterpret_cast<const char *>(m_bytes);
+    const auto isBreak = [](char c) { return c == '\r' || c == '\n'; };
+    for (qsizetype start = 0; start < m_size;) {
+        // Ordinal over UTF-8 as over UTF-16: a byte or code unit of another
+        // character sorts after every ASCII one in both. A line shorter than
+        // the text sorts before it when it begins the text.
+        qsizetype head = 0;
+        while (head < ascii.size() && start + head < m_size && !isBreak(text[start + head]))
+            ++head;
+        if (std::memcmp(text + start, ascii.data(), size_t(head)) > 0)
+            break;
+        const char *end = std::find_if(text + start + head, text + m_size, isBreak);
+        lines.append(QString::fromUtf8(text + start, end - (text + start)));
+        start = end - text;
+        if (start < m_size && text[start] == '\r' && start + 1 < m_size && text[start + 1] == '\n')
+            ++start;
+        ++start;
+    }
+    return lines;
 }
 
 } // namespace packedtexts

@@ -11,7 +11,9 @@
 // UTF-16) and its bytes, one after the other: finding a text walks the
 // lengths before it, a score of small numbers.
 
+#include <QLatin1StringView>
 #include <QString>
+#include <QStringList>
 #include <QStringView>
 
 #include <array>
@@ -37,6 +39,33 @@ qsizetype byteSize(const unsigned char *block, int count);
 // The block with text `index` replaced.
 Block replace(const unsigned char *block, int count, int index, QStringView text);
 
+// One text of a block, asked about where it lies: a record of tens of
+// megabytes is not decoded whole to learn whether it holds a field. Valid
+// while the block is; the answers are those of the decoded text.
+class StoredText
+{
+public:
+    StoredText() = default;
+    StoredText(const unsigned char *block, int index);
+
+    QString toString() const;
+    // Whether the text holds the ASCII text.
+    bool contains(QLatin1StringView ascii) const;
+    // The first count characters, as QString::left gives them.
+    QString left(qsizetype count) const;
+    // The text's first lines (ended by CR, LF or CR LF, as rtl::SplitListText
+    // splits them), up to the first line whose beginning sorts after the
+    // ASCII text, compared ordinally over the text's length; that line and
+    // the rest are left out. A search of a sorted record's fields up to a
+    // tag reads only the lines before the greater tags.
+    QStringList linesUpTo(QLatin1StringView ascii) const;
+
+private:
+    const unsigned char *m_bytes = nullptr;
+    qsizetype m_size = 0;
+    bool m_utf16 = false;
+};
+
 } // namespace packedtexts
 
 template <int Count>
@@ -58,6 +87,8 @@ public:
 
     QString at(int index) const { return packedtexts::text(m_block.get(), index); }
     bool isEmpty(int index) const { return packedtexts::isEmpty(m_block.get(), index); }
+    // Valid until the block changes (set, assign, assignment).
+    packedtexts::StoredText stored(int index) const { return {m_block.get(), index}; }
     // Packs the block again: setting every text at once is one allocation.
     void set(int index, QStringView text)
     {

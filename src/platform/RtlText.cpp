@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QLocale>
 #include <QRegularExpression>
+#include <QSet>
 
 #include <algorithm>
 #include <vector>
@@ -388,6 +389,19 @@ QStringList SplitListText(const QString &text)
     for (const auto &[from, size] : bounds)
         lines.append(text.mid(from, size));
     return lines;
+}
+
+QStringList DistinctNonBlankLines(const QStringList &lines)
+{
+    QStringList kept;
+    QSet<QString> seen;
+    for (const QString &line : lines) {
+        if (Trim(line).isEmpty() || seen.contains(line))
+            continue;
+        seen.insert(line);
+        kept.append(line);
+    }
+    return kept;
 }
 
 QString ValueOfName(const QStringList &lines, const QString &name)

@@ -78,6 +78,9 @@ QString IntToStr(qint64 value);
 QString ListText(const QStringList &lines);
 // Splits a text at CR, LF or CR LF; a final line end adds no empty line.
 QStringList SplitListText(const QString &text);
+// The lines in their order, less blank lines (Trim gives "") and lines that
+// came before.
+QStringList DistinctNonBlankLines(const QStringList &lines);
 // A string list's value of a name: the text after the "=" of the first
 // name=value line whose name (before its first "=") equals name without regard
 // to case; "" when there is none.

@@ -602,7 +602,12 @@ QString TCustomNotice::SetTag008FromNotice()
         fLeader[7] = BibLevel;
     if (TypeOfRecord != u' ' && !TypeOfRecord.isNull())
         fLeader[6] = TypeOfRecord;
-    d[24] = Contains(rtl::ListText(fTextMARC), u"502    $a"_s) ? u'm' : u' ';
+    // Line by line: the mark holds no line end, and a record of megabytes is
+    // not joined again for it.
+    d[24] = std::any_of(fTextMARC.cbegin(), fTextMARC.cend(),
+                        [](const QString &line) { return Contains(line, u"502    $a"_s); })
+                ? u'm'
+                : u' ';
     Tag008 = d;
     return d;
 }

@@ -321,10 +321,16 @@ NonfilingArticle GetNonfilingArticle(const QString &title, const QString &langua
     if (title.isEmpty())
         return result;
     const QChar selector = language.isEmpty() ? QChar(u'f') : language.at(0);
-    QString upper = rtl::UpperCase(title);
+    const QStringList &articles = articlesFor(selector);
+    // Only the title's start can hold an article, however long the title:
+    // the longest article and the two marks deleted before it are enough.
+    qsizetype longest = 0;
+    for (const QString &article : articles)
+        longest = std::max(longest, article.size());
+    QString upper = rtl::UpperCase(title.left(longest + 2));
     rtl::Delete(upper, rtl::Pos(u"\""_s, upper), 1);
     rtl::Delete(upper, rtl::Pos(u"["_s, upper), 1);
-    for (const QString &article : articlesFor(selector)) {
+    for (const QString &article : articles) {
         if (upper.startsWith(article)) {
             result.title = rtl::CopyFrom(title, article.size() + 1);
             result.count = rtl::IntToStr(article.size());

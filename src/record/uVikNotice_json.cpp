@@ -16,6 +16,7 @@
 #include <QSaveFile>
 
 #include <exception>
+#include <memory>
 
 using namespace Qt::StringLiterals;
 
@@ -548,9 +549,9 @@ void setLeaderFor(TCustomNotice &N)
     N.SetLeader(leader);
 }
 
-QString finish(TCustomNotice &N, const Reader &J)
+QString finish(TCustomNotice &N, const QString &id)
 {
-    N.BibID = J.value(u"id"_s);
+    N.BibID = id;
     setLeaderFor(N);
 
     QStringList zones = rtl::SplitListText(rtl::ListText(N.OtherZones));
@@ -568,7 +569,14 @@ QString finish(TCustomNotice &N, const Reader &J)
     if (!has830)
         for (QString &line : marc)
             line = rtl::StringReplace(line, u"490 1  $a"_s, u"490 0  $a"_s);
-    return rtl::Trim(rtl::ListText(marc));
+    // Trimmed in place: a copy of a record of megabytes would cost its size
+    // again.
+    QString text = rtl::ListText(marc);
+    const QStringView trimmed = rtl::TrimView(text);
+    if (trimmed.data() != text.constData())
+        return trimmed.toString();
+    text.truncate(trimmed.size());
+    return text;
 }
 
 // Keeps the text that could not be parsed as "error.json" in the program
@@ -593,7 +601,10 @@ QString JSONToMarc(TCustomNotice &N, const QStringList &JSON, const TDocumentSer
         N.TextJSON.clear();
         for (const QString &line : JSON)
             N.TextJSON.append(rtl::StringReplace(line, QString(QChar(0x9C)), u"oe"_s));
-        Reader J(trace);
+        // The parsed document goes before the MARC text is made: a record
+        // of megabytes is not held three times.
+        auto reader = std::make_unique<Reader>(trace);
+        Reader &J = *reader;
         // One line is parsed as it stands: the line ends ListText adds are
         // blanks to JSON, and a copy of a long record costs its size again.
         if (!J.parse(JSON.size() == 1 ? JSON.first() : rtl::ListText(JSON))) {
@@ -632,7 +643,9 @@ QString JSONToMarc(TCustomNotice &N, const QStringList &JSON, const TDocumentSer
             readHoldings(J, zones);
             readLocators(J, zones);
             readRelated(J, zones, service);
-            result = finish(N, J);
+            const QString id = J.value(u"id"_s);
+            reader.reset();
+            result = finish(N, id);
         }
     } catch (const std::exception &e) {
         qCWarning(lcJsonRecord).noquote() << u"JSON record not converted:"_s << e.what();

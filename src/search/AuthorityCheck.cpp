@@ -81,12 +81,18 @@ public:
     // The lines of an index scan, "term (hits)".
     QStringList Scan(const QString &query, int count, QString &error)
     {
+        error.clear();
+        if (!connect(count, error))
+            return {};
         m_z.Clear();
         m_z.MaxRec = count;
         m_z.QueryString = query;
         m_z.ErrorMsg.clear();
-        m_z.ScanIndex();
+        m_z.ScanIndexOn(*m_connection);
         error = m_z.ErrorMsg;
+        // A lost connection is made again for the next scan or search.
+        if (!error.isEmpty())
+            m_connection.reset();
         QStringList lines = m_z.RecordList.Lines();
         m_z.Clear();
         return lines;
@@ -97,16 +103,8 @@ public:
     {
         QList<QStringList> records;
         error.clear();
-        if (!m_connection) {
-            m_connection = std::make_unique<TZoom::Connection>();
-            m_connection->SetCancelFlag(m_cancel);
-            m_z.SetConnectionOptions(*m_connection, max);
-            if (!m_connection->Connect(ansi::encode(m_z.Host), m_z.Port)) {
-                error = m_connection->LastError().Text();
-                m_connection.reset();
-                return records;
-            }
-        }
+        if (!connect(max, error))
+            return records;
         TZoom::Connection &c = *m_connection;
         c.SetOption("count", QByteArray::number(max));
         const auto set = c.SearchPqf(query.toUtf8());
@@ -139,6 +137,22 @@ public:
     }
 
 private:
+    // The run's one connection to the site, made at its first scan or search.
+    bool connect(int piggyback, QString &error)
+    {
+        if (m_connection)
+            return true;
+        m_connection = std::make_unique<TZoom::Connection>();
+        m_connection->SetCancelFlag(m_cancel);
+        m_z.SetConnectionOptions(*m_connection, piggyback);
+        if (!m_connection->Connect(ansi::encode(m_z.Host), m_z.Port)) {
+            error = m_connection->LastError().Text();
+            m_connection.reset();
+            return false;
+        }
+        return true;
+    }
+
     TZ3950 m_z;
     const std::atomic<bool> *m_cancel = nullptr;
     std::unique_ptr<TZoom::Connection> m_connection;
@@ -501,11 +515,22 @@ QString comparisonForm(const QString &text)
 
 } // namespace
 
-TWebCheck SearchAuthorities(const QStringList &lines, const QString &site, bool filter,
-                            const TSettings &settings, const std::atomic<bool> *cancel)
+TSettings SettingsOf(const TZ3950 &z)
 {
-    TWebCheck check;
-    TZ3950 z;
+    TSettings settings;
+    settings.Profiles = *z.Notice->CfgTable();
+    settings.AuthoritySite = z.AuthorityScanSite;
+    settings.AlignSite = z.AlignHeading.Site;
+    settings.IndexCharToDelete = z.IndexCharToDelete;
+    settings.CfgFilePath = z.CfgFilePath;
+    return settings;
+}
+
+TWebSite::TWebSite(const TSettings &settings, const QString &site)
+    : m_z(std::make_unique<TZ3950>())
+    , m_sru(std::make_unique<TSRU>())
+{
+    TZ3950 &z = *m_z;
     z.CfgFilePath = settings.CfgFilePath;
     if (!z.CfgFilePath.isEmpty() && !z.CfgFilePath.endsWith(u'/'))
         z.CfgFilePath += u'/';
@@ -513,17 +538,38 @@ TWebCheck SearchAuthorities(const QStringList &lines, const QString &site, bool 
     *z.Notice->CfgTable() = settings.Profiles;
     z.Clear();
     z.AuthorityScanSite = site;
-    if (!z.LoadFromProfile(site) || !z.isSRU) {
-        check.NoSite = true;
-        return check;
-    }
-    TSRU sru;
+    m_loaded = z.LoadFromProfile(site) && z.isSRU;
+    m_idref = FoldAccents(site) == u"IDREF"_s;
+    TSRU &sru = *m_sru;
     sru.Z3950 = &z;
     sru.HostName = z.HostName;
     sru.URL = z.SRUURL;
     sru.MaximumRecords = 50;
     sru.ExactMatch = true;
-    const bool idref = FoldAccents(site) == u"IDREF"_s;
+}
+
+TWebSite::~TWebSite() = default;
+
+QString TWebSite::Search(const QString &index, const QString &term)
+{
+    TSRU &sru = *m_sru;
+    sru.SearchString1 = term;
+    sru.Index1 = index;
+    sru.isHeading = true;
+    sru.NextRecordPosition = 0;
+    return sru.SearchSRUMain(m_z->SRUURL, false);
+}
+
+TWebCheck SearchAuthorities(const QStringList &lines, const QString &site, bool filter,
+                            const TSettings &settings, const std::atomic<bool> *cancel)
+{
+    TWebCheck check;
+    TWebSite web(settings, site);
+    if (!web.Loaded()) {
+        check.NoSite = true;
+        return check;
+    }
+    const bool idref = web.IsIdRef();
     QString index;
     for (qsizetype i = 0; i < lines.size() && !cancelled(cancel); ++i) {
         const QString &line = lines.at(i);
@@ -556,13 +602,9 @@ TWebCheck SearchAuthorities(const QStringList &lines, const QString &site, bool 
         const QString relator =
             rtl::Contains(line, u"$4"_s) ? rtl::Trim(GetSubfield(line, u"4"_s)) : QString();
         check.Rows.append({line, int(i), true});
-        sru.SearchString1 = term;
-        sru.Index1 = index;
-        sru.isHeading = true;
-        sru.NextRecordPosition = 0;
         QString answer;
         try {
-            answer = sru.SearchSRUMain(z.SRUURL, false);
+            answer = web.Search(index, term);
         } catch (const EMessageError &e) {
             check.Errors.append(e.message());
             continue;

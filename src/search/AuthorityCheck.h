@@ -22,6 +22,7 @@
 #include <memory>
 
 class TLatestRequestRunner;
+class TSRU;
 class TZ3950;
 
 namespace authority {
@@ -62,6 +63,9 @@ struct TSettings
     QString IndexCharToDelete; // characters blanked in comparisons
     QString CfgFilePath;
 };
+
+// The settings of a search component (its profile table copied).
+TSettings SettingsOf(const TZ3950 &z);
 
 // One heading looked up: a section of the authority panel.
 struct TSection
@@ -120,6 +124,31 @@ TCandidateLookup LookUpCandidate(const QString &candidate, bool isTitle, const Q
 // $g (else $v) part and loses the authority's text from "$c" and a final
 // "/". The first subfield code stays the record line's.
 QString ReplacedLine(const QString &recordLine, const QString &authorityLine, bool isTitle);
+
+// A web authority site (GND, IdRef) opened from the settings' profile
+// table, for the searches of one thread.
+class TWebSite
+{
+public:
+    TWebSite(const TSettings &settings, const QString &site);
+    ~TWebSite();
+    TWebSite(const TWebSite &) = delete;
+    TWebSite &operator=(const TWebSite &) = delete;
+
+    // False when the site has no web-search profile.
+    bool Loaded() const { return m_loaded; }
+    bool IsIdRef() const { return m_idref; }
+    // The heading lines (CR LF between them) the site gives for term in
+    // index. A failed SRU search throws EMessageError; a failed GND or IdRef
+    // search is shown and gives what was read.
+    QString Search(const QString &index, const QString &term);
+
+private:
+    std::unique_ptr<TZ3950> m_z;
+    std::unique_ptr<TSRU> m_sru;
+    bool m_loaded = false;
+    bool m_idref = false;
+};
 
 // The web check: the record's name headings searched in GND or IdRef.
 // One row of its list: a record heading, followed by its candidates.

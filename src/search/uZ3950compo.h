@@ -173,6 +173,9 @@ public:
     TSortValues SortValues; // ByZone order: the values of the sort field
 
     QString text(Text which) const { return m_texts.at(int(which)); }
+    // A text asked about without decoding it whole (a field of a record of
+    // megabytes); valid until the entry's texts change.
+    packedtexts::StoredText stored(Text which) const { return m_texts.stored(int(which)); }
     void setText(Text which, QStringView value) { m_texts.set(int(which), value); }
     // Every text at once, indexed by Text: one allocation.
     void setTexts(const Texts &texts);
@@ -909,6 +912,9 @@ public:
     // Returns the number of terms, or the connection's error code after a
     // failed connection.
     int ScanIndex();
+    // The same scan on a connection that is open already (kept for several
+    // scans and searches); ErrorMsg says why it failed.
+    int ScanIndexOn(TZoom::Connection &c);
     // The options of a connection to the current profile's server: time-out,
     // login ("user", "password"), record syntax ("usmarc" when none is set),
     // element set "F", database, character-set negotiation, and piggyback

@@ -21,6 +21,8 @@
 #include <QFile>
 #include <QStringDecoder>
 
+#include <cstring>
+
 #include <stdexcept>
 #include <vector>
 
@@ -258,7 +260,72 @@ QString Iso2709Reader::decodeData(const QString &latin1)
         decodeMarc8(latin1, *m_marc8, m_text);
         return m_text;
     }
-    const QByteArray bytes = latin1.toLatin1();
+    return decodeBytes(latin1.toLatin1());
+}
+
+void Iso2709Reader::decodeForList(TCustomNotice &notice, const QByteArray &raw, QString &leader,
+                                  QStringList &lines, QString &text)
+{
+    lines.clear();
+    text.clear();
+    m_reading.clear();
+    m_reading = notice.ISO2709Decode(nullptr, leader, raw);
+    if (m_step != Step::Utf8 || m_normalize) {
+        text = decodeData(m_reading);
+        return;
+    }
+    const QByteArray bytes = m_reading.toLatin1();
+    if (utf8Lines(bytes, lines))
+        return;
+    lines.clear();
+    text = decodeBytes(bytes);
+}
+
+bool Iso2709Reader::utf8Lines(const QByteArray &bytes, QStringList &lines)
+{
+    // The reading ends its lines with CR LF and makes the data's own line
+    // ends blanks; should one be left, the record takes the text's road,
+    // which splits at it.
+    const char *const begin = bytes.constData();
+    const char *const end = begin + bytes.size();
+    if (begin == end)
+        return false;
+    qsizetype count = 1;
+    for (const char *p = begin; (p = static_cast<const char *>(std::memchr(p, '\n', end - p)));
+         ++p) {
+        if (p == begin || p[-1] != '\r')
+            return false;
+        ++count;
+    }
+    for (const char *p = begin; (p = static_cast<const char *>(std::memchr(p, '\r', end - p))); ++p)
+        if (p + 1 == end || p[1] != '\n')
+            return false;
+
+    // Bytes that are not UTF-8 make the whole record ANSI: the text's road
+    // too. A byte-order mark is dropped only at the start of the record, as
+    // the decoding of the whole text drops it.
+    QStringDecoder first(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    QStringDecoder next(QStringConverter::Utf8, QStringConverter::Flag::Stateless |
+                                                    QStringConverter::Flag::ConvertInitialBom);
+    lines.reserve(count);
+    for (const char *from = begin; from <= end;) {
+        const char *cr = static_cast<const char *>(std::memchr(from, '\r', end - from));
+        const char *to = cr ? cr : end;
+        QStringDecoder &decoder = from == begin ? first : next;
+        lines.append(decoder.decode(QByteArrayView(from, to - from)));
+        if (decoder.hasError())
+            return false;
+        if (!cr)
+            break;
+        from = cr + 2;
+        if (from == end)
+            break; // a final line end adds no line
+    }
+    return true;
+}
+
+QString Iso2709Reader::decodeBytes(const QByteArray &bytes) const
+{
     QString text;
     switch (m_step) {
     case Step::Utf8:
@@ -335,23 +402,38 @@ QString cutOff(const QByteArray &raw, qint64 number)
            u" : the record is cut off (%1 of its %2 bytes)"_s.arg(raw.size()).arg(length);
 }
 
-// Gives the record object a decoded record: its leader, and its text for the
-// UNIMARC or INTERMARC conversion and the profile's scripts (which may change
-// the text, or refuse the record). False when nothing is left to show.
-bool takeRecord(TZ3950 &z, QString &text, QString &leader, bool transform)
+// Gives the record object a decoded record, its text or its lines: its
+// leader, and its text for the UNIMARC or INTERMARC conversion and the
+// profile's scripts (which may change the text, or refuse the record). False
+// when nothing is left to show.
+bool takeRecord(TZ3950 &z, QString &text, QStringList &lines, QString &leader, bool transform)
 {
     TVikNotice &notice = *z.Notice;
     notice.Clear();
     notice.SetLeader(leader);
     const bool converted = notice.FormatMarc == 2 || notice.FormatMarc == 3;
     if (!converted && !transform)
-        return !text.isEmpty(); // DisplayRecord reads the text, once
+        return !text.isEmpty() || !lines.isEmpty(); // DisplayRecord reads them, once
+    if (!lines.isEmpty()) {
+        // The lines split at CR LF alone: joined, they are the text again.
+        text = lines.join(u"\r\n"_s);
+        lines.clear();
+    }
     notice.setTextMARC(rtl::SplitListText(text));
     if (converted)
         notice.TransformMarc21(rtl::ListText(notice.TextMARC()));
     if (transform)
         z.TransformScript(text, leader, z);
     return !notice.TextMARC().isEmpty();
+}
+
+// An entry of a record that takeRecord was given.
+void displayDecoded(TZ3950 &z, int number, const QString &text, QStringList &lines)
+{
+    if (lines.isEmpty())
+        z.DisplayRecord(number, text, true, false);
+    else
+        z.DisplayRecord(number, std::move(lines), true);
 }
 
 void reportErrors(const QStringList &errors)
@@ -415,14 +497,15 @@ void TZ3950::LoadFromISO2709(const QString &S, int Limit, const TMarc_List &Marc
             errors << cut;
             continue;
         }
-        QString read;
         try {
             QString leader;
-            QString text = decoder.decode(*Notice, raw, leader, read);
-            if (takeRecord(*this, text, leader, Transform))
-                DisplayRecord(int(number), text, true, false);
+            QStringList lines;
+            QString text;
+            decoder.decodeForList(*Notice, raw, leader, lines, text);
+            if (takeRecord(*this, text, lines, leader, Transform))
+                displayDecoded(*this, int(number), text, lines);
         } catch (const std::exception &e) {
-            errors << u"Error BibID: "_s + errorKey(read, raw, number) + u" : "_s +
+            errors << u"Error BibID: "_s + errorKey(decoder.lastReading(), raw, number) + u" : "_s +
                           import::MessageOf(e);
         }
         import::ProcessEvents();
@@ -441,18 +524,19 @@ void TZ3950::LoadFromISO2709WithNoCount(const QByteArray &res, quint32 Limit)
         [&](const QByteArray &raw) {
             if (number >= limit || StopImport)
                 return false;
-            QString read;
             try {
                 QString leader;
-                QString text = decoder.decode(*Notice, raw, leader, read);
-                takeRecord(*this, text, leader, false);
-                DisplayRecord(int(number), text, true, false);
+                QStringList lines;
+                QString text;
+                decoder.decodeForList(*Notice, raw, leader, lines, text);
+                takeRecord(*this, text, lines, leader, false);
+                displayDecoded(*this, int(number), text, lines);
             } catch (const EMarc8Error &) {
                 ShowMessage(u"Error marc8 decoding"_s);
                 return false;
             } catch (const std::exception &e) {
-                errors << u"Error BibID: "_s + errorKey(read, raw, number + 1) + u" : "_s +
-                              import::MessageOf(e);
+                errors << u"Error BibID: "_s + errorKey(decoder.lastReading(), raw, number + 1) +
+                              u" : "_s + import::MessageOf(e);
             }
             ++number;
             import::ProcessEvents();

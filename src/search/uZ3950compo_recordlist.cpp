@@ -5,6 +5,7 @@
 #include <QLocale>
 
 #include <unicode/ucol.h>
+#include <unicode/uiter.h>
 
 #include <algorithm>
 #include <cassert>
@@ -75,23 +76,23 @@ public:
                             int32_t(b.size()));
     }
 
-    // The key's bytes, its terminating zero included.
-    QByteArray key(QStringView text) const
+    // The first count bytes of the text's key (fewer when the key is
+    // shorter) written to out; returns how many. ICU makes only as much of
+    // the key as asked for, and such parts order as the texts do.
+    int keyPart(QStringView text, uint8_t *out, int count) const
     {
-        if (!m_collator)
-            return fallbackKey(text);
-        QByteArray bytes(16 + 2 * text.size(), Qt::Uninitialized);
-        for (;;) {
-            const int32_t size = ucol_getSortKey(
-                m_collator, reinterpret_cast<const UChar *>(text.utf16()), int32_t(text.size()),
-                reinterpret_cast<uint8_t *>(bytes.data()), int32_t(bytes.size()));
-            if (size <= bytes.size()) {
-                bytes.truncate(size);
-                bytes.squeeze();
-                return bytes;
-            }
-            bytes.resize(size);
+        if (!m_collator) {
+            const QByteArray key = fallbackKey(text);
+            const int size = int(std::min<qsizetype>(key.size(), count));
+            std::memcpy(out, key.constData(), size_t(size));
+            return size;
         }
+        UCharIterator it;
+        uiter_setString(&it, reinterpret_cast<const UChar *>(text.utf16()), int32_t(text.size()));
+        uint32_t state[2] = {0, 0};
+        UErrorCode status = U_ZERO_ERROR;
+        const int32_t size = ucol_nextSortKeyPart(m_collator, &it, state, out, count, &status);
+        return U_SUCCESS(status) ? size : 0;
     }
 
     static int compareBytes(const QByteArray &a, const QByteArray &b)
@@ -129,20 +130,23 @@ int CompareResultKeys(const QString &a, const QString &b)
 TRecordList::Key TRecordList::keyOf(const QString &line)
 {
     Key key;
-    key.bytes = threadCollator().key(line);
-    for (qsizetype i = 0; i < 8; ++i) {
-        key.prefix <<= 8;
-        if (i < key.bytes.size())
-            key.prefix |= quint8(key.bytes.at(i));
-    }
+    key.line = line;
+    uint8_t bytes[kPrefixBytes] = {};
+    key.size = quint8(threadCollator().keyPart(line, bytes, kPrefixBytes));
+    for (int i = 0; i < kPrefixBytes; ++i)
+        key.prefix[i / 8] = (key.prefix[i / 8] << 8) | bytes[i];
     return key;
 }
 
 int TRecordList::compareKeys(const Key &a, const Key &b)
 {
-    if (a.prefix != b.prefix)
-        return a.prefix < b.prefix ? -1 : 1;
-    return Collator::compareBytes(a.bytes, b.bytes);
+    for (int i = 0; i < 2; ++i)
+        if (a.prefix[i] != b.prefix[i])
+            return a.prefix[i] < b.prefix[i] ? -1 : 1;
+    // Two whole keys alike are equal lines.
+    if (a.size < kPrefixBytes && b.size < kPrefixBytes)
+        return a.size == b.size ? 0 : (a.size < b.size ? -1 : 1);
+    return threadCollator().compare(a.line, b.line);
 }
 
 TRecordList::TRecordList() = default;
@@ -167,7 +171,7 @@ const TRecordList::Entry &TRecordList::entryAt(int index) const
 
 const QString &TRecordList::Strings(int index) const
 {
-    return entryAt(index).line;
+    return entryAt(index).key.line;
 }
 
 TRecord *TRecordList::Objects(int index) const
@@ -181,7 +185,7 @@ QStringList TRecordList::Lines() const
     lines.reserve(m_count);
     for (const Block &block : m_blocks)
         for (const Entry &entry : block)
-            lines.append(entry.line);
+            lines.append(entry.key.line);
     return lines;
 }
 
@@ -244,7 +248,7 @@ void TRecordList::insertAt(size_t block, size_t pos, Entry entry)
 
 int TRecordList::AddObject(const QString &line, std::unique_ptr<TRecord> object)
 {
-    return addEntry(Entry{line, keyOf(line), std::move(object)});
+    return addEntry(Entry{keyOf(line), std::move(object)});
 }
 
 void TRecordList::AddAll(TRecordList &&other)

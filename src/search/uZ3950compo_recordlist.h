@@ -74,16 +74,22 @@ public:
     bool Find(const QString &key, int &index) const;
 
 private:
-    // The collation key of a line: its bytes compare as the lines do, and
-    // its first bytes, held apart, most often decide a comparison alone.
+    // A line and the first bytes of its collation key, which most often
+    // decide a comparison alone; lines whose first bytes are alike are
+    // compared by the collator. The whole key is not kept: making it cost
+    // more than the rest of the list's work, and it took more memory than
+    // the line.
+    static constexpr int kPrefixBytes = 16;
     struct Key
     {
-        quint64 prefix = 0;
-        QByteArray bytes;
+        // Big-endian, zero after the key's end.
+        quint64 prefix[2] = {0, 0};
+        // Bytes of the key in prefix: below kPrefixBytes, the whole key.
+        quint8 size = 0;
+        QString line;
     };
     struct Entry
     {
-        QString line;
         Key key;
         std::unique_ptr<TRecord> object;
     };
@@ -91,6 +97,7 @@ private:
     using Block = std::vector<Entry>;
 
     static Key keyOf(const QString &line);
+    // Orders as CompareResultKeys orders the lines.
     static int compareKeys(const Key &a, const Key &b);
 
     // Block and position of a 0-based index.

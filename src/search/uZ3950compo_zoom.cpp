@@ -329,7 +329,6 @@ int TZ3950::ScanIndex()
     c.SetCancelFlag(&Terminated);
     c.SetOption("timeout", QByteArray::number(kTimeoutSeconds));
     c.SetOption("databaseName", ansi::encode(Database));
-    c.SetOption("number", QByteArray::number(MaxRec > 0 ? MaxRec : kDefaultScanTerms));
     if (!c.Connect(ansi::encode(Host), Port)) {
         if (c.Cancelled())
             return 0;
@@ -337,6 +336,14 @@ int TZ3950::ScanIndex()
         SetException(e.Message);
         return e.Code;
     }
+    return ScanIndexOn(c);
+}
+
+int TZ3950::ScanIndexOn(TZoom::Connection &c)
+{
+    // Read when the scan is sent: a connection kept for several scans takes
+    // each one's count.
+    c.SetOption("number", QByteArray::number(MaxRec > 0 ? MaxRec : kDefaultScanTerms));
     if (QueryString.isEmpty() && !SearchString1.isEmpty())
         QueryString = PqfScanQuery(Attribute1, SearchString1);
     const auto scan = c.Scan(QueryString.toUtf8());

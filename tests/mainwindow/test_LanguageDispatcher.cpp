@@ -18,12 +18,14 @@
 #include "dialogs/uFopMsg.h"
 #include "dialogs/uFusion.h"
 #include "dialogs/uHLISO.h"
+#include "dialogs/uHeadings.h"
 #include "dialogs/uISBNCheck.h"
 #include "dialogs/uImportDlg.h"
 #include "dialogs/uLabelsToChange.h"
 #include "dialogs/uMarcDisplay.h"
 #include "dialogs/uPrint.h"
 #include "dialogs/uPrintWord.h"
+#include "dialogs/uTagsToRetrieve.h"
 #include "dialogs/uTestPorts.h"
 #include "dialogs/uTransform.h"
 #include "dialogs/uVericat.h"
@@ -205,6 +207,8 @@ TEST(TranslationFile, EveryRowOfTheShippedFileNamesAControlOfItsWindow)
     TfFileDownload update(fMain->ForDialogs(), QString(), QString());
     TfCopyProfile copyProfile({});
     TfLabelsToChange labels{QString()};
+    TfHeadings headingsList(fMain->ForDialogs());
+    TfTagsToRetrieve sourceTags;
     const QHash<QString, QWidget *> windows{{u"TfMain"_s, fMain},
                                             {u"TfWaitForResults"_s, fWaitForResults},
                                             {u"TfFilter"_s, fFilter},
@@ -230,6 +234,8 @@ TEST(TranslationFile, EveryRowOfTheShippedFileNamesAControlOfItsWindow)
                                             {u"TFCheckAuthorities"_s, FCheckAuthorities},
                                             {u"TfTestPorts"_s, &connectionTest},
                                             {u"TfFileDownload"_s, &update},
+                                            {u"TfHeadings"_s, &headingsList},
+                                            {u"TfTagsToRetrieve"_s, &sourceTags},
                                             {u"TfFindDLG"_s, fMain->FindDLG},
                                             {u"TfCopyProfile"_s, &copyProfile},
                                             {u"TfLabelsToChange"_s, &labels},

@@ -8,48 +8,16 @@
 
 #include "gui/LanguageDispatcher.h"
 #include "mainwindow/uCheckAuthorities.h"
-#include "platform/ProgramFolder.h"
 #include "search/AuthorityCheck.h"
+#include "support/AuthorityAnswers.h"
 #include "support/HttpTestServer.h"
-#include "support/LookupCatalogue.h"
 #include "support/Screenshots.h"
-
-#include <QDir>
-#include <QFile>
 
 using namespace Qt::StringLiterals;
 using namespace guitest;
 using namespace testsupport;
 
 namespace {
-
-QByteArray gndRecord(const QByteArray &id, const QByteArray &tag, const QByteArray &name,
-                     const QByteArray &more = {})
-{
-    return "<record xmlns=\"http://www.loc.gov/MARC21/slim\"><leader>00000nz  a2200000nc "
-           "4500</leader><controlfield tag=\"001\">" +
-           id +
-           "</controlfield><datafield tag=\"035\" ind1=\" \" ind2=\" \"><subfield "
-           "code=\"a\">(DE-588)" +
-           id + "</subfield></datafield><datafield tag=\"" + tag +
-           "\" ind1=\"1\" ind2=\" \"><subfield code=\"a\">" + name + "</subfield>" + more +
-           "</datafield><datafield tag=\"400\" ind1=\"1\" ind2=\" \"><subfield code=\"a\">"
-           "Autre forme</subfield></datafield></record>";
-}
-
-QByteArray sruAnswer(const QList<QByteArray> &records)
-{
-    QByteArray out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<zs:searchRetrieveResponse "
-                     "xmlns:zs=\"http://www.loc.gov/zing/srw/\"><zs:version>1.1</zs:version>"
-                     "<zs:numberOfRecords>" +
-                     QByteArray::number(records.size()) + "</zs:numberOfRecords><zs:records>";
-    for (int i = 0; i < records.size(); ++i)
-        out += "<zs:record><zs:recordSchema>marcxml</zs:recordSchema><zs:recordPacking>xml</"
-               "zs:recordPacking><zs:recordData>" +
-               records[i] + "</zs:recordData><zs:recordPosition>" + QByteArray::number(i + 1) +
-               "</zs:recordPosition></zs:record>";
-    return out + "</zs:records></zs:searchRetrieveResponse>";
-}
 
 const QString kHeadingsRecord = u"001 b1\n100 1  $a Dupont, Jean $4 aut\n245 10 $a Un livre\n"
                                 u"710 2  $a Société X $t Statuts"_s;
@@ -67,11 +35,7 @@ protected:
             if (notXml)
                 return HttpReply::text("this is not XML", "text/plain");
             if (request.path().contains("solr"))
-                return HttpReply::text(
-                    "<?xml version=\"1.0\" encoding=\"UTF-8\"?><response><result "
-                    "name=\"response\" numFound=\"1\" start=\"0\"><doc><str "
-                    "name=\"ppn_z\">02680058X</str><str name=\"affcourt_z\">Dupont, Jean "
-                    "(1900-1980)</str></doc></result></response>");
+                return HttpReply::text(idrefAnswer("02680058X", "Dupont, Jean (1900-1980)"));
             if (query.contains(u"Soci"_s))
                 return HttpReply::text(sruAnswer({gndRecord("777", "110", "Société X")}));
             return HttpReply::text(
@@ -81,18 +45,8 @@ protected:
         });
         QString why;
         ASSERT_TRUE(server.start(&why)) << why.toStdString();
-        *z->Notice->CfgTable() = lookupSiteTable(
-            {LookupSite::sru(u"GND"_s,
-                             server.baseUrl() +
-                                 u"authorities?query=@QUERY@&maximumRecords=@MAXREC@"_s,
-                             QString()),
-             LookupSite::sru(u"IDREF"_s, server.baseUrl() + u"solr?q=@QUERY@&rows=@MAXREC@"_s,
-                             QString())});
-        const QString sheet = QDir(program::Folder()).filePath(u"format_headings_idref.xsl"_s);
-        QFile::remove(sheet);
-        ASSERT_TRUE(QFile::copy(QStringLiteral(HALVIK_SOURCE_DIR) +
-                                    u"/resources/config/format_headings_idref.xsl"_s,
-                                sheet));
+        *z->Notice->CfgTable() = authoritySiteTable(server);
+        ASSERT_TRUE(installIdRefStylesheet());
         record().MemoX->setPlainText(kHeadingsRecord);
     }
 

@@ -1,13 +1,14 @@
 // The main window's tools on a real catalogue (Zebra on 127.0.0.1): the
 // duplicate check of the current record, opened with every row and
-// "Filter", or "No double" and no window; and the batch lookup window opened
-// from its menu command. Screenshots go to the build tree's screenshots/.
+// "Filter", or "No double" and no window; and the batch lookup and headings
+// windows opened from their menu commands. Screenshots go to the build tree's screenshots/.
 
 #include "MainWindowTest.h"
 #include "SearchWindow.h"
 
 #include "dialogs/uDoubling.h"
 #include "dialogs/uHLISO.h"
+#include "dialogs/uHeadings.h"
 #include "gui/GuiMessageSink.h"
 #include "support/CatalogueServers.h"
 #include "support/LookupCatalogue.h"
@@ -113,6 +114,24 @@ TEST_F(MainWindowTools, TheBatchLookupOpensFromItsCommand)
         dialog->reject();
     });
     fMain->ui.aHLISO->trigger();
+    EXPECT_TRUE(opened);
+    watcher->setHandler({});
+}
+
+TEST_F(MainWindowTools, TheHeadingsListOpensFromItsCommand)
+{
+    bool opened = false;
+    watcher->setHandler([&](QDialog *dialog) {
+        if (auto *list = qobject_cast<TfHeadings *>(dialog)) {
+            opened = true;
+            EXPECT_NE(list->ui.cSiteAlias->findText(u"ZEBRA"_s), -1);
+            list->Ask = [](const QString &, QMessageBox::StandardButtons) {
+                return QMessageBox::No;
+            };
+        }
+        dialog->reject();
+    });
+    fMain->ui.Aliases1->trigger();
     EXPECT_TRUE(opened);
     watcher->setHandler({});
 }

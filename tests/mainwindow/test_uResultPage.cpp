@@ -3,6 +3,10 @@
 // and pictures, and the commands that need results.
 
 #include "MainWindowTest.h"
+#include "record/UCustomNotice.h"
+#include "record/uVikNotice_json.h"
+#include "support/HostileInputs.h"
+#include "support/Screenshots.h"
 
 #include <QComboBox>
 
@@ -175,30 +179,95 @@ TEST_F(ResultTree, AHiddenEntryIsNeitherShownNorCountedInTheFacets)
     EXPECT_FALSE(main->ui.aFilterResult->isEnabled());
 }
 
+// The ISBN is read from the first 024 $a as a search of the record's sorted
+// fields reads it (it stops at a greater tag), for a group head and its
+// first child alike.
 TEST_F(ResultTree, TheIsbnKeepsOnlyItsNumber)
 {
     struct Case
     {
+        const char *what;
         QString isbn;
         QString marc;
         QString expected;
     };
     const Case cases[] = {
-        {QString(), u"001 X\r\n024 3  $a 9781234567897 (broché).\r\n245 10 $a T\r\n"_s,
+        {"a 024 with a qualifier", QString(),
+         u"001 X\r\n024 3  $a 9781234567897 (broché).\r\n245 10 $a T\r\n"_s, u"9781234567897"_s},
+        {"a final full stop", u"2-07-036822-X."_s, u"001 X\r\n"_s, u"2-07-036822-X"_s},
+        {"a qualifier", u"9782070368228 (pbk.)"_s, u"001 X\r\n"_s, u"9782070368228"_s},
+        {"neither", QString(), u"001 X\r\n245 10 $a T\r\n"_s, QString()},
+        {"an ISBN beside a 024", u"2-07-036822-X"_s, u"001 X\r\n024 3  $a 9781234567897\r\n"_s,
+         u"2-07-036822-X"_s},
+        {"a first 024 without $a", QString(),
+         u"001 X\r\n024 7  $2 uri\r\n024 3  $a 9781234567897\r\n"_s, u"9781234567897"_s},
+        {"lines ended by LF", QString(), u"001 X\n024 3  $a 9781234567897\n245 10 $a T"_s,
          u"9781234567897"_s},
-        {u"2-07-036822-X."_s, u"001 X\r\n"_s, u"2-07-036822-X"_s},
-        {u"9782070368228 (pbk.)"_s, u"001 X\r\n"_s, u"9782070368228"_s},
-        {QString(), u"001 X\r\n245 10 $a T\r\n"_s, QString()},
+        {"a 024 after a greater tag", QString(), u"245 10 $a T\r\n024 3  $a 9781234567897\r\n"_s,
+         QString()},
     };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.marc.toStdString());
-        z->Clear();
-        TRecord &entry = addEntry(*z, u"a"_s, QString(), u"T"_s, {}, c.marc);
-        entry.setISBN(c.isbn);
-        main->ShowGrid();
-        EXPECT_EQ(entryOf(model()->index(0, 0)).ISBN(), c.expected);
-        EXPECT_EQ(z->GetRecord(0)->ISBN(), c.expected);
+    for (const QString &author : {QString(), u"Corvaz, Nils"_s}) {
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (author.isEmpty() ? "" : ", a group head"));
+            z->Clear();
+            TRecord &entry = addEntry(*z, u"a"_s, author, u"T"_s, {}, c.marc);
+            entry.setISBN(c.isbn);
+            main->ShowGrid();
+            const QModelIndex first = model()->index(0, 0);
+            ASSERT_EQ(model()->rowCount(first), author.isEmpty() ? 0 : 1);
+            EXPECT_EQ(entryOf(first).ISBN(), c.expected);
+            EXPECT_EQ(z->GetRecord(0)->ISBN(), c.expected);
+            EXPECT_EQ(z->GetRecord(0)->MARC(), c.marc);
+        }
     }
+}
+
+// A record of megabytes is listed without being decoded at each paint of
+// its node: the node shows the head of its short display, its picture and
+// ISBN come from its fields, the record page says that it is cut, and the
+// list keeps its text as it was.
+TEST_F(ResultTree, ARecordOfMegabytesIsListedByItsHeadAndKeptWhole)
+{
+    const QString json = QString::fromUtf8(hostile::longStringJson(8 << 20));
+    TCustomNotice converted;
+    QStringList lines =
+        rtl::SplitListText(jsonrecord::JSONToMarc(converted, {json}, TDocumentService()));
+    ASSERT_GT(lines.size(), 2);
+    lines.insert(1, u"024 3  $a 9781234567897 (broché)."_s);
+    lines.append(u"773 1  $t Revue"_s);
+    const QString marc = lines.join(u"\r\n"_s);
+    TRecord &entry = addEntry(*z, u"a"_s, QString(), converted.title, converted.Leader(), marc);
+    entry.setJSON(json);
+    addEntry(*z, u"b"_s, QString(), u"La ville"_s, u"00000nam a2200000 i 4500"_s);
+
+    main->ShowGrid();
+    main->grab();
+    const QModelIndex node = model()->index(0, 0);
+    EXPECT_EQ(textOf(node), QString(100, u'x') + u"..."_s);
+    // An article, current (so marked visited).
+    EXPECT_EQ(node.data(TResultTreeModel::StateImageRole).toInt(), 24);
+    EXPECT_EQ(z->GetRecord(0)->ISBN(), u"9781234567897"_s);
+
+    main->aSelectNoticeExecute();
+    EXPECT_TRUE(record().MemoX->toPlainText().contains(u"The record is cut: it has "_s));
+    saveScreenshot(main, u"list-record-of-megabytes"_s);
+    EXPECT_EQ(z->GetRecord(0)->MARC(), marc);
+    EXPECT_EQ(z->GetRecord(0)->JSON(), json);
+}
+
+// The tree's first node shows its entry, a group's first child included,
+// also when the list's first entry is hidden.
+TEST_F(ResultTree, TheFirstNodeShowsItsEntry)
+{
+    addEntry(*z, u"a"_s, QString(), u"Caché"_s).visible = false;
+    addEntry(*z, u"b1"_s, u"Corvaz, Nils"_s, u"Le jardin des étoiles"_s);
+    addEntry(*z, u"b2"_s, u"Corvaz, Nils"_s, u"La ville"_s);
+    main->ShowGrid();
+    EXPECT_EQ(z->ActiveRecord, 2);
+    EXPECT_EQ(tree()->currentIndex(), model()->index(0, 0, model()->index(0, 0)));
+    EXPECT_EQ(list().lCount->text(), u"2/3"_s);
+    EXPECT_EQ(list().MISBD->toPlainText(), u"Corvaz, Nils\nLe jardin des étoiles"_s);
+    EXPECT_TRUE(list().MResultRec->toPlainText().contains(u"245 10 $a Le jardin des étoiles"_s));
 }
 
 TEST(ResultTreeHeadings, AGroupShowsItsHeadingWithoutTheFieldsPunctuation)
@@ -249,6 +318,11 @@ TEST(ResultTreeImages, FollowTheKindOfRecordAndTheVisits)
         {u"00000naa a2200000 i 4500"_s, u"773 1  $t Revue"_s, 14},
         {u"00000nca a2200000 i 4500"_s, u"773 1  $t Recueil"_s, 9},
         {u"00000nas a2200000 i 4500"_s, u"773 1  $t Revue"_s, 14},
+        {u"00000naa a2200000 i 4500"_s, u"001 A\r\n245 10 $a T\r\n773 1  $t Revue\r\n"_s, 14},
+        {u"00000naa a2200000 i 4500"_s, u"500    $a Voir 773 1  $t Revue"_s, 14},
+        {u"00000naa a2200000 i 4500"_s, u"773 0  $t Revue\r\n773 1  $g 12"_s, 7},
+        // Kept as UTF-16 in the list: a lone surrogate.
+        {u"00000naa a2200000 i 4500"_s, u"245 10 $a "_s + QChar(0xD800) + u"\r\n773 1  $t R"_s, 14},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.leader.toStdString());

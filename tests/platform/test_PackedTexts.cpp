@@ -1,5 +1,7 @@
 #include "platform/PackedTexts.h"
 
+#include "platform/RtlText.h"
+
 #include <gtest/gtest.h>
 
 #include <thread>
@@ -59,6 +61,46 @@ TEST(PackedTexts, GivesBackExactlyWhatWasStoredBesideOtherTexts)
         EXPECT_EQ(texts.at(1), c.text);
         EXPECT_EQ(texts.at(2), u"after"_s);
     }
+}
+
+// A text asked about where it is stored answers as the decoded text does:
+// every kind of text above, and record texts whose lines end in every way.
+TEST(PackedTexts, AStoredTextAnswersAsTheDecodedText)
+{
+    std::vector<Case> cases(std::begin(kCases), std::end(kCases));
+    cases.push_back(
+        {"record lines", u"001 x\r\n020    $a 2\r\n024 3  $a 978\r\n245 10 $a T\r\n"_s});
+    cases.push_back({"lone CR and LF, empty lines, no end",
+                     u"005 1\r024 7  $a u\n\r\n\n02\r\n0\u00E9 x\r\n773 1  $t H"_s});
+    cases.push_back({"a greater tag first", u"LDR 00000nam\r\n024 3  $a 1\r\n"_s});
+    cases.push_back({"a lone surrogate in a record",
+                     u"024 3  $a "_s + QChar(0xD800) + u"\r\n773 1  $t A\r\n"_s});
+    cases.push_back({"a line of other letters at the tag", u"02\u4E2D\r\n024 x\r\n"_s});
+    const QLatin1StringView searched[] = {"024"_L1, "773 1  $t"_L1, "0"_L1, "x"_L1, "zzz"_L1};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Three texts;
+        texts.assign({u"before", c.text, u"after"});
+        const packedtexts::StoredText stored = texts.stored(1);
+        EXPECT_EQ(stored.toString(), c.text);
+        for (const QLatin1StringView ascii : searched) {
+            SCOPED_TRACE(ascii.data());
+            EXPECT_EQ(stored.contains(ascii), c.text.contains(ascii));
+            QStringList upTo;
+            for (const QString &line : rtl::SplitListText(c.text)) {
+                if (QStringView(line).left(ascii.size()).compare(ascii) > 0)
+                    break;
+                upTo.append(line);
+            }
+            EXPECT_EQ(stored.linesUpTo(ascii), upTo);
+        }
+        for (const qsizetype count :
+             {qsizetype(-1), qsizetype(0), qsizetype(1), qsizetype(2), qsizetype(3), qsizetype(7),
+              qsizetype(121), c.text.size(), c.text.size() + 1})
+            EXPECT_EQ(stored.left(count), c.text.left(count)) << count;
+    }
+    EXPECT_EQ(Three().stored(0).left(5), QString());
+    EXPECT_FALSE(Three().stored(0).contains("a"_L1));
 }
 
 TEST(PackedTexts, ReplacingOneTextKeepsTheOthers)

@@ -72,6 +72,18 @@ TEST_F(AuthorityCheckTest, NameWithRelatorIsScannedByNameAloneAndMatched)
     EXPECT_FALSE(log.contains(u"aut"_s)) << log.toStdString();
 }
 
+TEST_F(AuthorityCheckTest, TheScansOfARecordShareOneConnection)
+{
+    const qsizetype before = serverLog().count(u"Init OK"_s);
+    const authority::TCheckResult result =
+        check({u"001 b1"_s, u"100 1  $a Dupont, Jean"_s, u"700 1  $a Durand, Marie"_s,
+               u"700 1  $a Martin, Paul $4 ill"_s});
+    ASSERT_EQ(result.Sections.size(), 3);
+    EXPECT_TRUE(result.Sections.at(2).Searched);
+    // One connection for the scans, one for the alignment look-ups.
+    EXPECT_EQ(serverLog().count(u"Init OK"_s) - before, 2) << serverLog().toStdString();
+}
+
 TEST_F(AuthorityCheckTest, SeriesIsSearchedAsTitleAndKind)
 {
     const authority::TCheckResult result =

@@ -33,6 +33,20 @@ TRecordList sortedList()
     return list;
 }
 
+// Qt's collator for the locale in force (English for the C locale),
+// case-insensitive: the order the list's keys must give.
+QCollator qtCollator()
+{
+    QLocale locale;
+    if (locale.language() == QLocale::C)
+        locale = QLocale(QLocale::English, QLocale::UnitedStates);
+    QCollator qt(locale);
+    qt.setCaseSensitivity(Qt::CaseInsensitive);
+    qt.setNumericMode(false);
+    qt.setIgnorePunctuation(false);
+    return qt;
+}
+
 } // namespace
 
 TEST(CompareResultKeys, FixesTheOrderOfBlanksPunctuationDigitsAndLetters)
@@ -62,13 +76,7 @@ TEST(CompareResultKeys, FixesTheOrderOfBlanksPunctuationDigitsAndLetters)
 // (English for the C locale): the list's keys are made by ICU directly.
 TEST(CompareResultKeys, OrdersAsQtsCollatorDoes)
 {
-    QLocale locale;
-    if (locale.language() == QLocale::C)
-        locale = QLocale(QLocale::English, QLocale::UnitedStates);
-    QCollator qt(locale);
-    qt.setCaseSensitivity(Qt::CaseInsensitive);
-    qt.setNumericMode(false);
-    qt.setIgnorePunctuation(false);
+    const QCollator qt = qtCollator();
 
     const QStringList pieces = {
         u"a"_s,  u"A"_s,  u"é"_s,   u"E"_s, u"ß"_s, u"ss"_s, u"æ"_s,  u"ø"_s,  u"ł"_s, u"Ä"_s,
@@ -182,6 +190,47 @@ TEST(TRecordList, AddAllMovesEveryLineAsAddObjectWouldAndEmptiesTheOther)
     }).join();
     target.AddAll(std::move(fromThread));
     EXPECT_EQ(target.Lines(), (QStringList{u"A"_s, u"M"_s, u"n"_s, u"z"_s}));
+}
+
+// Titles that share their first words, most of them longer than the key
+// bytes the list keeps of a line, differ in case and accents only, or are
+// equal: the list orders them as Qt's collator does, and finds each.
+TEST(TRecordList, LongKeysWithACommonStartOrderAsQtsCollator)
+{
+    const QCollator qt = qtCollator();
+
+    const QStringList starts = {u"Histoire de la "_s, u"HISTOIRE DE LA "_s,
+                                u"Histoire de l\u00E0 "_s, u"Histoire "_s,
+                                u"Geschichte der Stadt Z\u00FCrich "_s};
+    const QStringList ends = {u"R\u00E9volution"_s,
+                              u"revolution"_s,
+                              u"Revolution 1789"_s,
+                              u"Revolution-1789"_s,
+                              u"\u00C9glise"_s,
+                              u"eglise"_s,
+                              QString()};
+    QRandomGenerator random(2709);
+    TRecordList list = sortedList();
+    QStringList added;
+    for (int i = 0; i < 400; ++i) {
+        const QString key = starts[random.bounded(int(starts.size()))] +
+                            ends[random.bounded(int(ends.size()))] +
+                            QString(random.bounded(3), u'x');
+        list.AddObject(key, entry(key, i));
+        added << key;
+    }
+    ASSERT_EQ(list.Count(), int(added.size()));
+    for (int i = 1; i < list.Count(); ++i)
+        ASSERT_LE(qt.compare(list.Strings(i - 1), list.Strings(i)), 0)
+            << list.Strings(i - 1).toStdString() << " / " << list.Strings(i).toStdString();
+    for (const QString &key : added) {
+        int index = -1;
+        ASSERT_TRUE(list.Find(key, index)) << key.toStdString();
+        EXPECT_EQ(qt.compare(list.Strings(index), key), 0) << key.toStdString();
+        if (index > 0) {
+            EXPECT_LT(qt.compare(list.Strings(index - 1), key), 0) << key.toStdString();
+        }
+    }
 }
 
 // Many random keys across many blocks, with deletions: the list must hold

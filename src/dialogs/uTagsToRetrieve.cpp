@@ -1,0 +1,13 @@
+#include "dialogs/uTagsToRetrieve.h"
+
+#include "gui/LanguageDispatcher.h"
+
+using namespace Qt::StringLiterals;
+
+TfTagsToRetrieve::TfTagsToRetrieve(QWidget *parent)
+    : QDialog(parent)
+{
+    ui.setupUi(this);
+    connect(ui.BOK, &QPushButton::clicked, this, &QDialog::accept);
+    TLanguageDispatcher::Instance().Register(this, u"TfTagsToRetrieve"_s);
+}
