@@ -34,6 +34,7 @@
 #include "../tests/support/HostileInputs.h"
 
 #ifdef HALVIK_BENCH_WINDOWS
+#include "TimeAndMemory.h"
 #include "WindowBench.h"
 #include "mainwindow/Halvik.h"
 #include "mainwindow/uMain.h"
@@ -635,29 +636,41 @@ int main(int argc, char **argv)
                  TZ3950 &z = *fMain->Z3950;
                  z.Clear();
                  const QString json = QString::fromUtf8(hostile::longStringJson(megabytes << 20));
-                 QElapsedTimer timer;
-                 timer.start();
+                 // Processor seconds of each step: the machine may be shared.
+                 double mark = bench::processorSeconds(RUSAGE_SELF);
+                 const auto lap = [&mark] {
+                     const double now = bench::processorSeconds(RUSAGE_SELF);
+                     return now - std::exchange(mark, now);
+                 };
                  TCustomNotice n;
+                 // Every text at once, as the list makes its entries: each
+                 // text set alone would pack the megabytes again.
+                 TRecord::Texts texts;
+                 const auto text = [&texts](TRecord::Text which) -> QString & {
+                     return texts[std::size_t(which)];
+                 };
+                 text(TRecord::Text::MARC) = jsonrecord::JSONToMarc(n, {json}, TDocumentService());
+                 text(TRecord::Text::JSON) = json;
+                 text(TRecord::Text::ISBD) = n.title;
+                 text(TRecord::Text::Leader) = n.Leader();
+                 text(TRecord::Text::HostName) = u"DEMO"_s;
                  auto entry = std::make_unique<TRecord>();
-                 entry->setMARC(jsonrecord::JSONToMarc(n, {json}, TDocumentService()));
-                 entry->setJSON(json);
-                 entry->setISBD(n.title);
-                 entry->setLeader(n.Leader());
-                 entry->setHostName(u"DEMO"_s);
+                 entry->setTexts(texts);
+                 texts = {};
                  z.RecordList.AddObject(u"a"_s, std::move(entry));
-                 const qint64 converted = timer.restart();
+                 const double converted = lap();
                  // The list page painted, then the record page.
                  fMain->ShowGrid();
                  fMain->grab();
-                 const qint64 listed = timer.restart();
+                 const double listed = lap();
                  fMain->aSelectNoticeExecute();
                  fMain->grab();
-                 const qint64 shown = timer.elapsed();
+                 const double shown = lap();
                  const QString memo = fMain->RecordPage->ui.MemoX->toPlainText();
-                 return u"converted in %1 s, listed in %2 s, shown in %3 s; the memo shows %4 "
-                        u"characters%5"_s.arg(double(converted) / 1000, 0, 'f', 2)
-                            .arg(double(listed) / 1000, 0, 'f', 2)
-                            .arg(double(shown) / 1000, 0, 'f', 2)
+                 return u"converted in %1 s, listed in %2 s, shown in %3 s of processor time; "
+                        u"the memo shows %4 characters%5"_s.arg(converted, 0, 'f', 2)
+                            .arg(listed, 0, 'f', 2)
+                            .arg(shown, 0, 'f', 2)
                             .arg(memo.size())
                             .arg(memo.contains(u"is cut"_s) ? u", said to be cut"_s : QString());
              },
