@@ -261,6 +261,20 @@ QString cursorOutcome(const QString &file)
     return u"read; %1 characters of text"_s.arg(cursor.GetValue(u"."_s).size());
 }
 
+// What a style sheet makes of a one-element document, or why it was refused.
+QString styleSheetOutcome(const QString &sheet)
+{
+    TXMLCursor input;
+    input.LoadXML(u"<x/>"_s);
+    TXSLProc proc;
+    try {
+        proc.Load(sheet);
+        return u"read; "_s + proc.Process(input);
+    } catch (const EXMLCursorError &e) {
+        return u"refused: "_s + QString(e.message()).replace(u"\r\n"_s, u" | "_s);
+    }
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -363,18 +377,7 @@ int main(int argc, char **argv)
             "select=\"string-length(document('entities.xml'))\"/></xsl:template>"
             "</xsl:stylesheet>");
         cases.push_back({"The same read by a style sheet with document()",
-                         [sheet] {
-                             TXMLCursor input;
-                             input.LoadXML(u"<x/>"_s);
-                             TXSLProc proc;
-                             try {
-                                 proc.Load(sheet);
-                                 return u"read; "_s + proc.Process(input);
-                             } catch (const EXMLCursorError &e) {
-                                 return u"refused: "_s +
-                                        QString(e.message()).replace(u"\r\n"_s, u" | "_s);
-                             }
-                         },
+                         [sheet] { return styleSheetOutcome(sheet); },
                          {}});
         const QString own = writeFile(
             path(u"own.xsl"_s),
@@ -383,18 +386,7 @@ int main(int argc, char **argv)
             "<xsl:output method=\"text\"/><xsl:template match=\"/\">[&x;]</xsl:template>"
             "</xsl:stylesheet>");
         cases.push_back({"A style sheet whose own entity names a local file",
-                         [own] {
-                             TXMLCursor input;
-                             input.LoadXML(u"<x/>"_s);
-                             TXSLProc proc;
-                             try {
-                                 proc.Load(own);
-                                 return u"read; "_s + proc.Process(input);
-                             } catch (const EXMLCursorError &e) {
-                                 return u"refused: "_s +
-                                        QString(e.message()).replace(u"\r\n"_s, u" | "_s);
-                             }
-                         },
+                         [own] { return styleSheetOutcome(own); },
                          {},
                          "the file's text came out in the result"});
     }
