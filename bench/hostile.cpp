@@ -1,7 +1,10 @@
 // Time and peak memory of hostile inputs: JSON nested deep or with many
 // members, a record with hundreds of related records, datapackets with huge
 // declared sizes or many fields and empty rows, XML whose entities expand, a
-// one-line document of 70 MB and a file over 4 GiB. Each case runs in a child
+// one-line document of 70 MB and a file over 4 GiB; ini, translation and
+// request files, transformation scripts, style sheets, indexed tables and
+// displays of records of megabytes, each at two sizes and beside what it cost
+// when it was first found. Each case runs in a child
 // process of its own, so that its peak memory is its own, with its address
 // space capped (not under AddressSanitizer, which needs its shadow memory),
 // so that a case gone wrong cannot take the machine down. Beside the JSON
@@ -31,6 +34,7 @@
 #include "../tests/support/HostileInputs.h"
 
 #ifdef HALVIK_BENCH_WINDOWS
+#include "TimeAndMemory.h"
 #include "WindowBench.h"
 #include "mainwindow/Halvik.h"
 #include "mainwindow/uMain.h"
@@ -56,6 +60,7 @@
 #include <memory>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include <sys/resource.h>
@@ -76,17 +81,30 @@ constexpr rlim_t kMemoryCap = rlim_t(8) << 30;
 
 struct Case
 {
+    Case(std::string what, std::function<QString()> run, QStringList reference,
+         std::string firstFound = {})
+        : what(std::move(what))
+        , run(std::move(run))
+        , reference(std::move(reference))
+        , firstFound(std::move(firstFound))
+    {}
+
     std::string what;
     // Runs the case and says how it ended.
     std::function<QString()> run;
     // A reference tool on the same input (program and arguments), if any.
     QStringList reference;
+    // What the case cost when it was first found, if it was.
+    std::string firstFound;
 };
 
 struct Outcome
 {
     QString text;
     double seconds = 0;
+    // The child's own processor time: on a loaded machine the wall time
+    // says more of the others than of the case.
+    double processorSeconds = 0;
     long peakMegabytes = 0;
 };
 
@@ -129,6 +147,8 @@ Outcome inChild(const std::function<QString()> &f)
     wait4(child, &status, 0, &usage);
     Outcome outcome;
     outcome.seconds = double(timer.nsecsElapsed()) / 1e9;
+    outcome.processorSeconds = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                               double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
     outcome.peakMegabytes = usage.ru_maxrss / 1024;
     outcome.text = QString::fromUtf8(received);
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
@@ -241,6 +261,20 @@ QString cursorOutcome(const QString &file)
     return u"read; %1 characters of text"_s.arg(cursor.GetValue(u"."_s).size());
 }
 
+// What a style sheet makes of a one-element document, or why it was refused.
+QString styleSheetOutcome(const QString &sheet)
+{
+    TXMLCursor input;
+    input.LoadXML(u"<x/>"_s);
+    TXSLProc proc;
+    try {
+        proc.Load(sheet);
+        return u"read; "_s + proc.Process(input);
+    } catch (const EXMLCursorError &e) {
+        return u"refused: "_s + QString(e.message()).replace(u"\r\n"_s, u" | "_s);
+    }
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -343,19 +377,18 @@ int main(int argc, char **argv)
             "select=\"string-length(document('entities.xml'))\"/></xsl:template>"
             "</xsl:stylesheet>");
         cases.push_back({"The same read by a style sheet with document()",
-                         [sheet] {
-                             TXMLCursor input;
-                             input.LoadXML(u"<x/>"_s);
-                             TXSLProc proc;
-                             try {
-                                 proc.Load(sheet);
-                                 return u"read; "_s + proc.Process(input);
-                             } catch (const EXMLCursorError &e) {
-                                 return u"refused: "_s +
-                                        QString(e.message()).replace(u"\r\n"_s, u" | "_s);
-                             }
-                         },
+                         [sheet] { return styleSheetOutcome(sheet); },
                          {}});
+        const QString own = writeFile(
+            path(u"own.xsl"_s),
+            "<!DOCTYPE xsl:stylesheet [<!ENTITY x SYSTEM \"file:///etc/hostname\">]>"
+            "<xsl:stylesheet version=\"1.0\" xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\">"
+            "<xsl:output method=\"text\"/><xsl:template match=\"/\">[&x;]</xsl:template>"
+            "</xsl:stylesheet>");
+        cases.push_back({"A style sheet whose own entity names a local file",
+                         [own] { return styleSheetOutcome(own); },
+                         {},
+                         "the file's text came out in the result"});
     }
     {
         const QString file = writeFile(path(u"line.xml"_s), hostile::longLineXml(70 << 20));
@@ -400,7 +433,8 @@ int main(int argc, char **argv)
                                  value = ini.ReadString(u"S"_s, u"k"_s);
                              return u"read; k = "_s + value;
                          },
-                         {}});
+                         {},
+                         megabytes == 5 ? "7 s, 540 MB for one key" : "49 s, 2.1 GB for one key"});
     }
     for (const int windows : {50000, 100000, 1000000}) {
         const QByteArray sib = hostile::manyWindowsTranslation(windows);
@@ -414,7 +448,8 @@ int main(int argc, char **argv)
                                  return u"refused: "_s + why;
                              return u"read; W7 = "_s + d.Text(u"W7"_s, u"IDS_1"_s);
                          },
-                         {}});
+                         {},
+                         windows == 1000000 ? "40 s, 4.9 GB" : ""});
     }
     for (const int marks : {80000, 320000}) {
         cases.push_back(
@@ -426,7 +461,8 @@ int main(int argc, char **argv)
                  return u"shown; %1 characters, %2 marks left"_s.arg(n.TextISBD().at(0).size())
                      .arg(n.TextISBD().at(0).count(u'$'));
              },
-             {}});
+             {},
+             marks == 80000 ? "3.4 s" : "45 s"});
     }
     for (const int rows : {3, 4}) {
         const QString script =
@@ -451,7 +487,8 @@ int main(int argc, char **argv)
                                  .arg(z.LogMsg.isEmpty() ? u"nothing logged"_s
                                                          : z.LogMsg.last().section(u'\t', 2));
                          },
-                         {}});
+                         {},
+                         rows == 4 ? "4 GB in 17 s, then std::bad_alloc, swallowed" : ""});
     }
     for (const int rows : {3000, 12000}) {
         cases.push_back(
@@ -477,7 +514,8 @@ int main(int argc, char **argv)
                  return u"built; %1 rows, first %2"_s.arg(t.RecordCount())
                      .arg(t.FieldByName(u"HostName"_s).AsString());
              },
-             {}});
+             {},
+             rows == 3000 ? "6 s" : "94 s"});
     }
 
     // Third: request files, XML by kind of file, displays.
@@ -499,7 +537,10 @@ int main(int argc, char **argv)
                                  return u"refused: "_s + e.message();
                              }
                          },
-                         {}});
+                         {},
+                         count == 1000000   ? "30 s"
+                         : count == 5000000 ? "25 s, 843 MB"
+                                            : ""});
     }
     for (const qsizetype megabytes : {1, 10}) {
         cases.push_back(
@@ -512,7 +553,8 @@ int main(int argc, char **argv)
                  return u"%1 characters of HTML; %2"_s.arg(html.size())
                      .arg(html.contains(u"is cut"_s) ? u"said to be cut"_s : u"not cut"_s);
              },
-             {}});
+             {},
+             megabytes == 10 ? "25 s, 1.4 GB, 140 million characters of HTML" : ""});
     }
     for (const qsizetype megabytes : {5, 50}) {
         cases.push_back({"JSON record with one string of " + std::to_string(megabytes) +
@@ -530,7 +572,8 @@ int main(int argc, char **argv)
                              return u"%1 characters of MARC text, %2 of HTML"_s.arg(marc.size())
                                  .arg(html.size());
                          },
-                         {}});
+                         {},
+                         megabytes == 50 ? "37 s, 690 MB to convert, 40 s more to display" : ""});
     }
     for (const int megabytes : {100, 400}) {
         cases.push_back(
@@ -585,29 +628,41 @@ int main(int argc, char **argv)
                  TZ3950 &z = *fMain->Z3950;
                  z.Clear();
                  const QString json = QString::fromUtf8(hostile::longStringJson(megabytes << 20));
-                 QElapsedTimer timer;
-                 timer.start();
+                 // Processor seconds of each step: the machine may be shared.
+                 double mark = bench::processorSeconds(RUSAGE_SELF);
+                 const auto lap = [&mark] {
+                     const double now = bench::processorSeconds(RUSAGE_SELF);
+                     return now - std::exchange(mark, now);
+                 };
                  TCustomNotice n;
+                 // Every text at once, as the list makes its entries: each
+                 // text set alone would pack the megabytes again.
+                 TRecord::Texts texts;
+                 const auto text = [&texts](TRecord::Text which) -> QString & {
+                     return texts[std::size_t(which)];
+                 };
+                 text(TRecord::Text::MARC) = jsonrecord::JSONToMarc(n, {json}, TDocumentService());
+                 text(TRecord::Text::JSON) = json;
+                 text(TRecord::Text::ISBD) = n.title;
+                 text(TRecord::Text::Leader) = n.Leader();
+                 text(TRecord::Text::HostName) = u"DEMO"_s;
                  auto entry = std::make_unique<TRecord>();
-                 entry->setMARC(jsonrecord::JSONToMarc(n, {json}, TDocumentService()));
-                 entry->setJSON(json);
-                 entry->setISBD(n.title);
-                 entry->setLeader(n.Leader());
-                 entry->setHostName(u"DEMO"_s);
+                 entry->setTexts(texts);
+                 texts = {};
                  z.RecordList.AddObject(u"a"_s, std::move(entry));
-                 const qint64 converted = timer.restart();
+                 const double converted = lap();
                  // The list page painted, then the record page.
                  fMain->ShowGrid();
                  fMain->grab();
-                 const qint64 listed = timer.restart();
+                 const double listed = lap();
                  fMain->aSelectNoticeExecute();
                  fMain->grab();
-                 const qint64 shown = timer.elapsed();
+                 const double shown = lap();
                  const QString memo = fMain->RecordPage->ui.MemoX->toPlainText();
-                 return u"converted in %1 s, listed in %2 s, shown in %3 s; the memo shows %4 "
-                        u"characters%5"_s.arg(double(converted) / 1000, 0, 'f', 2)
-                            .arg(double(listed) / 1000, 0, 'f', 2)
-                            .arg(double(shown) / 1000, 0, 'f', 2)
+                 return u"converted in %1 s, listed in %2 s, shown in %3 s of processor time; "
+                        u"the memo shows %4 characters%5"_s.arg(converted, 0, 'f', 2)
+                            .arg(listed, 0, 'f', 2)
+                            .arg(shown, 0, 'f', 2)
                             .arg(memo.size())
                             .arg(memo.contains(u"is cut"_s) ? u", said to be cut"_s : QString());
              },
@@ -619,7 +674,8 @@ int main(int argc, char **argv)
                                        hostile::packetWithLongValue(megabytes << 20));
         cases.push_back({"Datapacket with one value of " + std::to_string(megabytes) + " MB",
                          [file] { return tableOutcome(file); },
-                         {}});
+                         {},
+                         megabytes == 11 ? "refused with \"Huge input lookup\"" : ""});
     }
     {
         // Over the limit by one byte: refused before it is parsed.
@@ -645,7 +701,8 @@ int main(int argc, char **argv)
             out.close();
             cases.push_back({"XML document of a gigabyte of blanks",
                              [file] { return cursorOutcome(file); },
-                             {u"xmllint"_s, u"--noout"_s, file}});
+                             {u"xmllint"_s, u"--noout"_s, file},
+                             "7 s, 1 GB, then \"Huge input lookup\""});
             cases.push_back({"The same through a pipe",
                              [file] {
                                  const QString fifo = file + u".fifo"_s;
@@ -663,7 +720,8 @@ int main(int argc, char **argv)
                                  }
                                  return cursorOutcome(fifo);
                              },
-                             {}});
+                             {},
+                             "(over 4 GiB) 24 s, 2.1 GB"});
         }
     }
 
@@ -676,8 +734,10 @@ int main(int argc, char **argv)
         if (!only.isEmpty() && !QString::fromStdString(c.what).contains(only))
             continue;
         const Outcome o = inChild(c.run);
-        std::printf("%s\n  %s\n  %.2f s, peak %ld MB\n", c.what.c_str(),
-                    qPrintable(o.text.left(400)), o.seconds, o.peakMegabytes);
+        std::printf("%s\n  %s\n  %.2f s (processor %.2f s), peak %ld MB\n", c.what.c_str(),
+                    qPrintable(o.text.left(400)), o.seconds, o.processorSeconds, o.peakMegabytes);
+        if (!c.firstFound.empty())
+            std::printf("  first found: %s\n", c.firstFound.c_str());
         const QString reference = referenceFigures(c.reference);
         if (!reference.isEmpty())
             std::printf("  beside: %s\n", qPrintable(reference));

@@ -78,14 +78,16 @@ QString Notice(const QStringList &lines)
     return TCustomNotice::CutNotice(lengthOf(lines));
 }
 
-bool Show(QPlainTextEdit *memo, const QString &text)
+bool Show(QPlainTextEdit *memo, const QString &text, qsizetype length)
 {
-    const bool cut = text.size() > TCustomNotice::MaxDisplayedText;
+    if (length < 0)
+        length = text.size();
+    const bool cut = length > TCustomNotice::MaxDisplayedText;
     // Read-only and wrapping anywhere before the text is laid out.
     SetCut(memo, cut);
     if (cut)
         memo->setPlainText(TCustomNotice::CutText(text, TCustomNotice::MaxDisplayedText) +
-                           u"\n\n"_s + TCustomNotice::CutNotice(text.size()));
+                           u"\n\n"_s + TCustomNotice::CutNotice(length));
     else
         memo->setPlainText(text);
     return cut;
@@ -111,9 +113,11 @@ bool ShowLines(QPlainTextEdit *memo, const QStringList &lines)
     return true;
 }
 
-bool ShowJson(QPlainTextEdit *memo, const QString &json)
+bool ShowJson(QPlainTextEdit *memo, const QString &json, qsizetype length)
 {
-    if (json.size() <= TCustomNotice::MaxDisplayedText) {
+    if (length < 0)
+        length = json.size();
+    if (length <= TCustomNotice::MaxDisplayedText) {
         JsonPathReader reader;
         return Show(memo, reader.parse(json) ? reader.indentedText() : json);
     }
@@ -123,7 +127,7 @@ bool ShowJson(QPlainTextEdit *memo, const QString &json)
     memo->setPlainText(
         TCustomNotice::CutText(IndentedJsonStart(json, TCustomNotice::MaxDisplayedText),
                                TCustomNotice::MaxDisplayedText) +
-        u"\n\n"_s + TCustomNotice::CutNotice(json.size()));
+        u"\n\n"_s + TCustomNotice::CutNotice(length));
     return true;
 }
 

@@ -29,8 +29,10 @@ QStringList Lines(const QStringList &lines, bool *cut = nullptr);
 QString Notice(const QStringList &lines);
 
 // Shows text in memo, or its first part and the notice when it is longer
-// than the limit. True when cut.
-bool Show(QPlainTextEdit *memo, const QString &text);
+// than the limit. True when cut. Given length, text may be only the first
+// part of a text of that length (a stored text of megabytes is not decoded
+// whole to show a fifth of a megabyte of it).
+bool Show(QPlainTextEdit *memo, const QString &text, qsizetype length = -1);
 
 // Shows lines joined by line breaks in memo, as Show does, without joining
 // more of them than it shows. True when cut.
@@ -39,8 +41,9 @@ bool ShowLines(QPlainTextEdit *memo, const QStringList &lines);
 // Shows a JSON text in memo written again with indentation (as it stands
 // when it is not JSON), or the first part of that and the notice when it is
 // longer than the limit. A text longer than the limit is not parsed: its
-// first part is indented as its tokens stand. True when cut.
-bool ShowJson(QPlainTextEdit *memo, const QString &json);
+// first part is indented as its tokens stand. True when cut. Given length,
+// json may be only the first part of a text of that length, as for Show.
+bool ShowJson(QPlainTextEdit *memo, const QString &json, qsizetype length = -1);
 
 // The first part of a JSON text, at least length characters unless the text
 // ends before, laid out as the indented writing lays it out: a member or an

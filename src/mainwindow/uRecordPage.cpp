@@ -336,10 +336,20 @@ void TfMain::TTWChange(const QModelIndex &node)
         return;
     TMyRec &data = *model->Data(current);
 
-    const QString display = rtl::SplitListText(entry->ISBD()).join(u'\n');
-    const QString author = entry->Author();
-    recorddisplay::Show(ResultPage->ui.MISBD,
-                        author.isEmpty() ? display : author + u'\n' + display);
+    {
+        // A display longer than the view holds is decoded only as far as it
+        // is shown.
+        const packedtexts::StoredText isbd = entry->stored(TRecord::Text::ISBD);
+        const qsizetype length = isbd.size();
+        const bool whole = length <= TCustomNotice::MaxDisplayedText;
+        const QString display =
+            rtl::SplitListText(whole ? isbd.toString() : isbd.left(TCustomNotice::MaxDisplayedText))
+                .join(u'\n');
+        const QString author = entry->Author();
+        const QString head = author.isEmpty() ? QString() : author + u'\n';
+        recorddisplay::Show(ResultPage->ui.MISBD, head + display,
+                            whole ? -1 : head.size() + length);
+    }
 
     // The lines that the showing read, unless an index scan showed none.
     const QStringList lines = Z3950->Scan ? EntryLines(*entry) : navigated;
@@ -541,11 +551,20 @@ void TfMain::SelectRecord(const QStringList &receivedLines, QObject *Sender)
 
     try {
         // 1. JSON
-        const QString jsonText = entry->JSON();
-        SRU->isJSON = !jsonText.isEmpty();
+        // Decoded only as far as it is shown: the record's lines are the
+        // selection's one decoding of the entry.
+        const packedtexts::StoredText json = entry->stored(TRecord::Text::JSON);
+        const qsizetype jsonLength = json.size();
+        SRU->isJSON = jsonLength > 0;
         const int jsonTab = record.PRecord->indexOf(record.TabJSON);
         if (SRU->isJSON) {
-            recorddisplay::ShowJson(record.MemoJSON, jsonText);
+            // The indented first part needs at most the limit of the text's
+            // characters; twice as many cover blanks that the writing drops.
+            const bool whole = jsonLength <= TCustomNotice::MaxDisplayedText;
+            recorddisplay::ShowJson(record.MemoJSON,
+                                    whole ? json.toString()
+                                          : json.left(2 * TCustomNotice::MaxDisplayedText),
+                                    jsonLength);
             record.PRecord->setTabIcon(jsonTab, style()->standardIcon(QStyle::SP_FileIcon));
         } else {
             record.PRecord->setTabIcon(jsonTab, QIcon());

@@ -416,6 +416,21 @@ QString StoredText::toString() const
     return QString::fromUtf8(reinterpret_cast<const char *>(m_bytes), m_size);
 }
 
+qsizetype StoredText::size() const
+{
+    if (m_utf16)
+        return m_size / qsizetype(sizeof(char16_t));
+    // Every byte but a continuation byte starts a character; one of four
+    // bytes takes two code units.
+    qsizetype units = 0;
+    for (qsizetype i = 0; i < m_size; ++i) {
+        const unsigned char b = m_bytes[i];
+        units += (b & 0xC0) != 0x80;
+        units += b >= 0xF0;
+    }
+    return units;
+}
+
 // UTF-8 is searched as bytes: an ASCII byte is never part of another
 // character there. A text kept as UTF-16 is rare (a lone surrogate) and is
 // decoded.

@@ -49,6 +49,8 @@ public:
     StoredText(const unsigned char *block, int index);
 
     QString toString() const;
+    // The text's length in UTF-16 code units, as QString::size gives it.
+    qsizetype size() const;
     // Whether the text holds the ASCII text.
     bool contains(QLatin1StringView ascii) const;
     // The first count characters, as QString::left gives them.

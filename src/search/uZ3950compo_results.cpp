@@ -792,9 +792,11 @@ void TZ3950::sortZoneValues(const QStringList &marc, TRecord &rec) const
 
 void TZ3950::ReplaceLocationNumber(TRecord &rec) const
 {
-    const QString isbd = rec.ISBD();
-    if (LocationCodes.isEmpty() || !isbd.contains(u"#BC"_s))
+    // Asked of the stored text: a display of megabytes is decoded only when
+    // it holds a location to name.
+    if (LocationCodes.isEmpty() || !rec.stored(TRecord::Text::ISBD).contains("#BC"_L1))
         return;
+    const QString isbd = rec.ISBD();
     static const QString mark = u"\t #"_s;
     QStringList lines = isbd.split(kCrLf);
     for (QString &line : lines) {

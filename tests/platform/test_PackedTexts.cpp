@@ -83,6 +83,7 @@ TEST(PackedTexts, AStoredTextAnswersAsTheDecodedText)
         texts.assign({u"before", c.text, u"after"});
         const packedtexts::StoredText stored = texts.stored(1);
         EXPECT_EQ(stored.toString(), c.text);
+        EXPECT_EQ(stored.size(), c.text.size());
         for (const QLatin1StringView ascii : searched) {
             SCOPED_TRACE(ascii.data());
             EXPECT_EQ(stored.contains(ascii), c.text.contains(ascii));
@@ -99,6 +100,7 @@ TEST(PackedTexts, AStoredTextAnswersAsTheDecodedText)
               qsizetype(121), c.text.size(), c.text.size() + 1})
             EXPECT_EQ(stored.left(count), c.text.left(count)) << count;
     }
+    EXPECT_EQ(Three().stored(0).size(), 0);
     EXPECT_EQ(Three().stored(0).left(5), QString());
     EXPECT_FALSE(Three().stored(0).contains("a"_L1));
 }
