@@ -324,7 +324,8 @@ void TZ3950::displayLines(int Index, QStringList lines, bool empty, bool KeepOri
             marc.removeFirst();
         }
         const QStringList json = Notice->TextJSON;
-        Notice->LoadNoticeFromMarc(std::move(marc));
+        // An entry needs a few fields of the record, not the whole model.
+        Notice->LoadEntryFields(std::move(marc));
         Notice->TextJSON = json;
 
         // Short display.
