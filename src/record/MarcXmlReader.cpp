@@ -29,6 +29,17 @@ using namespace mirtxml;
 
 namespace {
 
+// Appends bytes to a line whose room is kept from field to field: a plain
+// copy, cheaper than QByteArray's general insertion for a value at a time.
+void appendBytes(QByteArray &line, QByteArrayView bytes)
+{
+    if (bytes.isEmpty())
+        return;
+    const qsizetype at = line.size();
+    line.resize(at + bytes.size());
+    std::memcpy(line.data() + at, bytes.data(), std::size_t(bytes.size()));
+}
+
 // The piece of the input read and parsed at a time.
 constexpr qint64 kChunk = 64 * 1024;
 
@@ -482,7 +493,7 @@ void MarcXmlReader::Private::appendAttribute(const xmlChar **attributes, int cou
         if (value.contains('&'))
             line.append(value.toByteArray().replace(QByteArrayLiteral("&#38;"), "&"));
         else
-            line.append(value);
+            appendBytes(line, value);
         cleanFrom(from);
         return;
     }
@@ -641,7 +652,7 @@ void MarcXmlReader::Private::onCharacters(void *context, const xmlChar *characte
 {
     Private &d = of(context);
     if (d.readsText())
-        d.line.append(reinterpret_cast<const char *>(characters), length);
+        appendBytes(d.line, QByteArrayView(characters, length));
 }
 
 // A CDATA section is text of its own, kept even when blank.
@@ -651,7 +662,7 @@ void MarcXmlReader::Private::onCData(void *context, const xmlChar *characters, i
     if (!d.readsText())
         return;
     d.endRun();
-    d.line.append(reinterpret_cast<const char *>(characters), length);
+    appendBytes(d.line, QByteArrayView(characters, length));
     d.runStart = d.line.size();
 }
 

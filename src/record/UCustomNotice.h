@@ -284,6 +284,12 @@ public:
     // UCustomNotice_display.cpp
     // The write accessor of TextMARC: clears the record and parses the lines.
     void LoadNoticeFromMarc(QStringList aSt);
+    // LoadNoticeFromMarc for a result list entry: the lines and the fields an
+    // entry shows and sorts by (title, statement, edition, imprint,
+    // collation, series, notes, items, ISBN, 008's dates, country and
+    // language, the first author); subjects, other titles, other notes and
+    // further authors stay empty.
+    void LoadEntryFields(QStringList aSt);
     void LoadMarcFromNotice();
     QString SetTag008FromNotice();
 
@@ -440,6 +446,7 @@ public:
 
 protected:
     QByteArray iso2709Record(QStringList &s, bool ansi);
+    void loadFields(QStringList aSt, bool entryOnly);
     // Stored values of the properties with setters; the record's own
     // operations write them directly, without running the setter.
     QStringList fTextMARC;

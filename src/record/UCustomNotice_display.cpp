@@ -284,9 +284,50 @@ void takeEdition(TCustomNotice &n, ParseState &st, QStringView tag, QChar i2, co
     }
 }
 
+// Whether a result list entry reads the field of the tag: its columns, short
+// display and sort values (the first author only, for the group heading).
+bool entryField(QStringView tag, bool noAuthorYet)
+{
+    if (tag.size() < 3)
+        return false;
+    switch (tag[0].unicode()) {
+    case u'0':
+        return isTag(tag, u"008") || isTag(tag, u"001") || isTag(tag, u"035") || isTag(tag, u"020");
+    case u'1':
+        return noAuthorYet;
+    case u'2':
+        return isTag(tag, u"245") || isTag(tag, u"250") || isTag(tag, u"260") || isTag(tag, u"264");
+    case u'3':
+        return isTag(tag, u"300");
+    case u'4':
+        return isTag(tag, u"490");
+    case u'5':
+        return isTag(tag, u"580") || isTag(tag, u"500") ||
+               (tagStarts(tag, u"52") && !isTag(tag, u"520"));
+    case u'7':
+        return noAuthorYet && (tagStarts(tag, u"70") || tagStarts(tag, u"71"));
+    case u'8':
+        return isTag(tag, u"830") || (noAuthorYet && (isTag(tag, u"800") || tagStarts(tag, u"81")));
+    case u'9':
+        return isTag(tag, u"949");
+    default:
+        return false;
+    }
+}
+
 } // namespace
 
 void TCustomNotice::LoadNoticeFromMarc(QStringList aSt)
+{
+    loadFields(std::move(aSt), false);
+}
+
+void TCustomNotice::LoadEntryFields(QStringList aSt)
+{
+    loadFields(std::move(aSt), true);
+}
+
+void TCustomNotice::loadFields(QStringList aSt, bool entryOnly)
 {
     if (DisplayFormat == TFormat::HTML)
         return;
@@ -316,6 +357,8 @@ void TCustomNotice::LoadNoticeFromMarc(QStringList aSt)
         if (line.isEmpty())
             continue;
         const QStringView tag = QStringView(line).left(3);
+        if (entryOnly && !entryField(tag, Authors.isEmpty()))
+            continue;
         const bool control = isControlTag(tag);
         const QChar i1 = control ? u' ' : CharAt(line, 5);
         const QChar i2 = control ? u' ' : CharAt(line, 6);

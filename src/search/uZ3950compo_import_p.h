@@ -17,6 +17,9 @@ namespace import {
 // application's thread, so that a cancel button can set StopImport.
 void ProcessEvents();
 
+// The text in normalisation form C; left as it is when it is so already.
+void ComposeNfc(QString &text);
+
 // The text of an error of the record model, the cursor or the tables.
 QString MessageOf(const std::exception &e);
 

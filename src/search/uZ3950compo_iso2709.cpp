@@ -88,6 +88,26 @@ void appendNfc(QString &out, QStringView text)
     out += text;
 }
 
+} // namespace
+
+void import::ComposeNfc(QString &text)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    const UNormalizer2 *nfc = unorm2_getNFCInstance(&status);
+    if (U_FAILURE(status))
+        return;
+    // Most texts are in the form already: ICU says so without a copy.
+    const int32_t composed = unorm2_spanQuickCheckYes(
+        nfc, reinterpret_cast<const UChar *>(text.utf16()), int32_t(text.size()), &status);
+    if (U_FAILURE(status) || composed == text.size())
+        return;
+    QString out;
+    appendNfc(out, text);
+    text = std::move(out);
+}
+
+namespace {
+
 QString nfc(const QString &text)
 {
     QString out;

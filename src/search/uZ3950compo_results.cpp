@@ -10,6 +10,7 @@
 #include "platform/RtlText.h"
 #include "record/SortedLines.h"
 #include "record/nubUtils.h"
+#include "search/uZ3950compo_import_p.h"
 
 #include <QScopeGuard>
 
@@ -259,7 +260,7 @@ void TZ3950::displayLines(int Index, QStringList lines, bool empty, bool KeepOri
         if (line.contains(QChar(0x00DE))) // "Þ"
             line.remove(QChar(0x00DE));
         if (!belowCombiningMarks(line))
-            line = line.normalized(QString::NormalizationForm_C);
+            import::ComposeNfc(line);
     }
     trimLines(lines);
     if (!Notice->isSorted(lines))
@@ -324,7 +325,8 @@ void TZ3950::displayLines(int Index, QStringList lines, bool empty, bool KeepOri
             marc.removeFirst();
         }
         const QStringList json = Notice->TextJSON;
-        Notice->LoadNoticeFromMarc(std::move(marc));
+        // An entry needs a few fields of the record, not the whole model.
+        Notice->LoadEntryFields(std::move(marc));
         Notice->TextJSON = json;
 
         // Short display.

@@ -1,0 +1,101 @@
+// A result list entry reads its fields from LoadEntryFields, the light
+// reading of a record: on every kind of record they must be the fields the
+// whole record model gives.
+
+#include "record/UCustomNotice.h"
+
+#include "platform/RtlText.h"
+#include "support/PrintQt.h"
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// What an entry reads of the record object, one value a line.
+QString entryFields(const TCustomNotice &n)
+{
+    QStringList out{u"leader "_s + n.Leader(),
+                    u"lines "_s + n.TextMARC().join(u'|'),
+                    u"title "_s + n.title,
+                    u"statement "_s + n.Responsability,
+                    u"edition "_s + n.EdNew,
+                    u"imprint "_s + n.Edition,
+                    u"collation "_s + n.Collation,
+                    u"review "_s + n.InReview,
+                    u"notes "_s + n.Notes.join(u'|'),
+                    u"isbn "_s + n.ISBN.join(u'|'),
+                    u"call number "_s + n.OvraNumber,
+                    u"year "_s + n.Year,
+                    u"country "_s + n.Country,
+                    u"language "_s + n.Lang};
+    if (n.Series.count() > 0)
+        out << u"series "_s + n.Series.object(0)->Name490;
+    if (n.Authors.count() > 0)
+        out << u"author "_s + n.Authors.object(0)->theZone + u' ' + n.Authors.object(0)->Name;
+    for (const auto &entry : n.Items) {
+        const TItem &item = *entry.object;
+        out << u"item "_s + item.ItemBarcode + u' ' + item.LocationNumber + u' ' + item.CallNumber +
+                   u' ' + item.SecondCallNumber;
+    }
+    // Positional values read from the lines themselves.
+    int position = 0;
+    for (const QString &tag : {u"260"_s, u"264"_s, u"830"_s, u"020"_s})
+        out << tag + u"$a "_s + n.ExtractValueFromNotice(tag, u"a"_s, {}, {}, position);
+    return out.join(u'\n');
+}
+
+struct Case
+{
+    const char *name;
+    QStringList lines;
+};
+
+const QString k008 = u"008 980101s1998    fr            000 0 fre d"_s;
+
+const Case kCases[] = {
+    {"MARC 21 book",
+     {u"001 123"_s, k008, u"020    $a 978-2-07-036822-8 (br.)"_s, u"035    $a (OCoLC)42"_s,
+      u"100 1  $a Camus, Albert, $d 1913-1960 $e auteur $0 ark:/1"_s,
+      u"245 14 $a The stranger / $c Albert Camus ; transl. by M. Ward"_s, u"250    $a 2nd ed."_s,
+      u"260    $a [Paris] : $b Gallimard, $c 1998"_s, u"300    $a 185 p. ; $c 18 cm"_s,
+      u"490 1  $a Folio ; $v 2"_s, u"500    $a First note"_s, u"520    $a Summary"_s,
+      u"521    $a Audience"_s, u"600 10 $a Meursault $x Fiction"_s,
+      u"700 1  $a Ward, Matthew $e transl."_s, u"830  0 $a Folio ; $v 2"_s}},
+    {"no title, no author, no 008", {u"001 7"_s, u"300    $a 1 vol."_s}},
+    {"repeated fields",
+     {u"020    $a 0-19-852663-6"_s, u"020    $a 978-0-19-852663-6"_s,
+      u"245 00 $a One $n Part 2, $p The part / $c me"_s, u"246 1  $a Other title"_s,
+      u"264  0 $a Nowhere"_s, u"264  1 $a Lyon : $b Pub, $c 2001"_s, u"260    $a Paris"_s,
+      u"490 0  $a First series"_s, u"490 0  $a Second series"_s, u"500    $a A"_s, u"500    $a A"_s,
+      u"525    $a B"_s, u"580    $a In review"_s, u"710 2  $a Body $e issuer"_s,
+      u"711 2  $a Meeting"_s, u"800 1  $a Series author"_s}},
+    {"author found late",
+     {u"245 00 $a Anonymous work"_s, u"650  0 $a Subject"_s, u"773 0  $t Host"_s,
+      u"810 2  $a Series body"_s, u"700 1  $a Later, Person"_s}},
+    {"items",
+     {u"245 00 $a Held"_s, u"949    $a BC1 $b LOC $c 12 A $d 12 B"_s, u"980 2  $a 123"_s,
+      u"949    $a BC2 $b LOC2"_s}},
+    {"group heading by a title",
+     {u"130 0  $a Bible. $l French"_s, u"245 10 $a La Bible"_s, u"041 1  $a fre $h heb"_s}},
+    {"leader line",
+     {u"LDR 00000cas a2200000 a 4500"_s, u"022    $a 1234-5678"_s, u"245 00 $a Journal"_s,
+      u"362 0  $a Vol. 1-"_s}},
+};
+
+TEST(LoadEntryFields, GivesTheFieldsOfTheWholeModel)
+{
+    for (const Case &c : kCases) {
+        SCOPED_TRACE(c.name);
+        TCustomNotice whole;
+        whole.SetLeader(u"00000nam a2200000 a 4500"_s);
+        whole.LoadNoticeFromMarc(c.lines);
+        TCustomNotice entry;
+        entry.SetLeader(u"00000nam a2200000 a 4500"_s);
+        entry.LoadEntryFields(c.lines);
+        EXPECT_EQ(entryFields(entry), entryFields(whole));
+    }
+}
+
+} // namespace
