@@ -135,15 +135,6 @@ bool hasDoubleLf(const QString &text)
     return false;
 }
 
-// "007" for 7: a field count as its sort value, without a format parse for
-// every entry.
-QString zeroPadded3(int value)
-{
-    const char16_t digits[3] = {char16_t(u'0' + value / 100 % 10), char16_t(u'0' + value / 10 % 10),
-                                char16_t(u'0' + value % 10)};
-    return QString(reinterpret_cast<const QChar *>(digits), 3);
-}
-
 // The text in as little memory as it takes: an entry keeps it long.
 QString squeezed(QString text)
 {
@@ -468,7 +459,7 @@ void TZ3950::addEntry(const QString &aISBD, const QString &aMarc, const QStringL
     text(Text::ISBN) = Notice->ExtractValueFromNotice(u"020"_s, u"a"_s, {}, {}, position);
 
     const int fieldCount = int(marc.size());
-    text(Text::NbZones) = fieldCount < 100 ? zeroPadded3(fieldCount) : QString::number(fieldCount);
+    text(Text::NbZones) = QString::number(fieldCount).rightJustified(3, u'0');
     MaxNBZones = std::max(MaxNBZones, fieldCount);
 
     const QStringList headings = mainHeadings();
