@@ -14,7 +14,10 @@
 //   tree built again on its own (ShowGrid over the same list);
 // - the longest time the window's thread did not return to its event loop
 //   during the search, hand-over included: what a cataloguer feels as a
-//   frozen window.
+//   frozen window; where it lay (in the hand-over or before it, at the
+//   launch or among the sites' reports) and the most processor time the
+//   window's thread spent between two turns of its loop, which a busy
+//   machine does not stretch as it stretches the wall-clock gap.
 // Beside them, zoomsh (YAZ's own client) fetching the same records from
 // the same databases in one process.
 
