@@ -101,6 +101,7 @@ TfConfig::TfConfig(IMainWindow &mainWindow, QWidget *parent)
     ui.bFileList->setEnabled(false);
     ui.bCheckFiles->setEnabled(false);
     SetUpSystemPages();
+    SetUpUserPages();
     TLanguageDispatcher::Instance().Register(this, kConfigWindow);
 }
 
@@ -291,6 +292,7 @@ void TfConfig::FormShow()
     ui.eCfgFilePath->setText(z.CfgFilePath);
     ui.eCfgURL->setText(z.CfgURL);
     ui.eCfgURL2->setText(z.CfgURL2);
+    ShowUserPages();
     ShowSystemPages();
     ui.PConfig->setCurrentWidget(ui.TUser);
 }
@@ -339,6 +341,9 @@ bool TfConfig::SaveUserSettings()
     TZ3950 &z = fMainWindow.MainSearch();
     TVikNotice &notice = *z.Notice;
     const QStringList sites = TickedSites();
+    // The country codes first: when they cannot be kept nothing else is.
+    if (!SaveCountryCodes())
+        return false;
     try {
         TRegistry reg;
         if (!reg.OpenKey(kUserKey, true)) {
@@ -348,7 +353,6 @@ bool TfConfig::SaveUserSettings()
         reg.WriteString(u"Sites"_s, sites.join(u';'));
         z.SiteList = sites;
         fMainWindow.SetRecordSites(sites);
-        reg.WriteBool(u"CheckNewCfgFiles"_s, true);
         z.LocalSite = ui.cLocalSite->currentText();
         reg.WriteString(u"LocalSite"_s, z.LocalSite);
         notice.VirtuaWndName = ui.eVirtuaWndName->text();
@@ -369,11 +373,12 @@ bool TfConfig::SaveUserSettings()
         reg.WriteString(u"WebGatewayURL"_s, z.WebGatewayURL);
         z.CopyDelay = CopyDelayOf(ui.eCopyDelay->text());
         reg.WriteInteger(u"CopyDelay"_s, z.CopyDelay);
+        SaveUserPages(reg);
     } catch (const ERegistryException &e) {
         ShowMessage(e.message());
         return false;
     }
-    return SaveProxy();
+    return SaveProxy() && SaveExternalFields();
 }
 
 bool TfConfig::SaveProxy()

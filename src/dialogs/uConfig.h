@@ -15,8 +15,13 @@
 #include "ui_uConfig.h"
 
 #include <memory>
+#include <vector>
 
+class TAlignHeading;
 class TDataSetModel;
+class TIniFile;
+class TRegistry;
+enum class TZones : quint8;
 
 class TfConfig : public QDialog
 {
@@ -126,6 +131,28 @@ public:
     // ".xml").
     static QString SiteProfileFile(const QString &folder, const QString &hostName);
 
+    // --- the user pages and the administrator's profile tools
+    // (uConfig_user.cpp) ---
+
+    // The headings alignment as the user's settings keep it:
+    // "1@" or "0@", site, "@", index, "@", tags.
+    static QString AlignHeadingText(const TAlignHeading &align);
+    // The country codes into their file when they changed; false (the
+    // reason shown) when they could not be written.
+    bool SaveCountryCodes();
+    // The service key field: the stored value of the row's key line; the
+    // buttons encipher, decipher (administrator) and write it back.
+    void ShowApiKey();
+    void CryptClick();
+    void DecryptClick();
+    bool UpdateKeyClick();
+    // "Copier à partir du profil...": another site's rule columns into the
+    // row shown.
+    void CopyProfileClick();
+    // "Etiquettes et sous-champs à changer": the label-change editor of the
+    // row shown.
+    void LabelsToChangeClick();
+
 Q_SIGNALS:
     // A profile row's values were put into the controls.
     void ProfileRowShown();
@@ -197,6 +224,46 @@ private:
     bool fRowsPosted = false; // rows posted since the per-site files were written
     bool fCheckingHostName = false;
     QStringList *fHeldMessages = nullptr;
+
+    // --- user pages (uConfig_user.cpp) ---
+    // A setting the user's pages show and save: its name in the user's
+    // settings, its control and the component's value it sets.
+    struct TTextSetting
+    {
+        QString name;
+        QLineEdit *edit;
+        QString *value;
+        bool trimmed;
+    };
+    struct TFlagSetting
+    {
+        QString name;
+        QCheckBox *box;
+        bool *value;
+    };
+    struct TZoneSetting
+    {
+        QString name;
+        QCheckBox *box;
+        TZones zone;
+    };
+    std::vector<TTextSetting> UserTextSettings();
+    std::vector<TFlagSetting> UserFlagSettings();
+    std::vector<TZoneSetting> DisplayZoneSettings();
+    void SetUpUserPages();
+    void SetUpProfileTools();
+    void ShowUserPages();
+    void SaveUserPages(TRegistry &reg);
+    bool SaveExternalFields();
+    void SaveVericat();
+    void LocateCity(const QString &typed);
+    void FontClick();
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+    std::unique_ptr<TDataSetModel> fCountryModel;
+    std::unique_ptr<TDataSetModel> fVericatModel;
+    bool fCountryCodesChanged = false;
+    bool fRefreshingGrids = false;
 };
 
 extern TfConfig *fConfig;

@@ -1,19 +1,23 @@
 #pragma once
 
 // The configuration window's tests: a fresh ini copied from the shipped one,
-// the user's settings cleared, a stand-in main window with three sites.
+// the user's settings cleared, a stand-in main window with three sites; for
+// the system pages, a profile table read from the shipped per-site files.
 
 #include "DialogTest.h"
 
 #include "dialogs/uConfig.h"
+#include "platform/ClientDataSet.h"
 #include "platform/ProgramFolder.h"
 #include "platform/Registry.h"
+#include "record/uVikNotice.h"
 #include "search/uZ3950compo.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QInputDialog>
+#include <QMessageBox>
 #include <QTimer>
 
 namespace configtest {
@@ -63,6 +67,100 @@ protected:
             ask->accept();
         });
         config.ui.bActivate->click();
+    }
+
+    TfConfig config{main};
+};
+
+inline const QString kResources = QStringLiteral(HALVIK_SOURCE_DIR "/resources/config/");
+
+inline QString folder()
+{
+    return program::Folder() + u'/';
+}
+
+// The profile table as a per-site file holds it.
+inline TClientDataSet loadProfileFile(const QString &fileName)
+{
+    TClientDataSet table;
+    table.LoadFromFile(fileName);
+    return table;
+}
+
+// The system pages over a profile table of three sites (BN, DNB, LOC) read
+// from the shipped per-site files, the mapping tables opened.
+class SystemPages : public DialogTest
+{
+protected:
+    void SetUp() override
+    {
+        DialogTest::SetUp();
+        QDir(qEnvironmentVariable("XDG_CONFIG_HOME") + u"/Brelum"_s).removeRecursively();
+        QDir(program::Folder()).removeRecursively();
+        QDir().mkpath(program::Folder());
+        for (const QString &name :
+             {u"halvik.ini"_s, u"emptytable_unicode.xml"_s, u"cfgBN.xml"_s, u"cfgDNB.xml"_s,
+              u"cfgLOC.xml"_s, u"intermarc.cds"_s, u"unimarc.cds"_s, u"marc21.cds"_s})
+            ASSERT_TRUE(QFile::copy(kResources + name, folder() + name)) << name.toStdString();
+        for (const QString &name : QDir(folder()).entryList(QDir::Files))
+            QFile(folder() + name)
+                .setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup);
+
+        TZ3950 &z = main.search;
+        z.CfgFilePath = folder();
+        z.HLVFileName = folder() + u"halvik.cds"_s;
+        z.Notice->CDSTemp = &config.CDSTEMP;
+        z.OpenCfgTable();
+        ASSERT_EQ(z.Notice->CfgTable()->RecordCount(), 3);
+        z.SiteList = {u"BN"_s, u"DNB"_s};
+        z.HostName = u"DNB"_s;
+        config.CDSInterMarc.SetFileName(folder() + u"intermarc.cds"_s);
+        config.CDSInterMarc.Open();
+        config.CDSUnimarc.SetFileName(folder() + u"unimarc.cds"_s);
+        config.CDSUnimarc.Open();
+    }
+
+    void TearDown() override { main.search.Notice->CDSTemp = nullptr; }
+
+    void openSystemPages()
+    {
+        ASSERT_TRUE(config.Unlock(u"quibdorn"_s));
+        config.show();
+        config.ui.PConfig->setCurrentWidget(config.ui.TSystem);
+        config.ui.PSystem->setCurrentWidget(config.ui.TSite);
+        config.ui.eCfgFilePath->setText(folder());
+    }
+
+    // Chooses a site's row in the grid as the cataloguer clicks it.
+    void chooseSite(const QString &name)
+    {
+        QAbstractItemModel *model = config.ui.GProfiles->model();
+        for (int row = 0; row < model->rowCount(); ++row) {
+            if (model->index(row, 0).data().toString() == name) {
+                const QModelIndex index = model->index(row, 0);
+                config.ui.GProfiles->setCurrentIndex(index);
+                Q_EMIT config.ui.GProfiles->clicked(index);
+                ASSERT_EQ(config.ui.eHostName->text(), name);
+                return;
+            }
+        }
+        FAIL() << "no row " << name.toStdString();
+    }
+
+    // The question on closing with a profile row being edited, answered.
+    void answerSaveQuestion(QMessageBox::StandardButton answer)
+    {
+        QTimer::singleShot(0, [answer] {
+            auto *ask = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            ASSERT_NE(ask, nullptr);
+            EXPECT_EQ(ask->text(), u"Save/sauver/speichern?"_s);
+            ask->button(answer)->click();
+        });
+    }
+
+    QStringList siteFiles() const
+    {
+        return QDir(folder()).entryList({u"cfg*.xml"_s}, QDir::Files, QDir::Name);
     }
 
     TfConfig config{main};

@@ -1,0 +1,432 @@
+// The configuration window's user pages: display zones and font, macros,
+// country codes, validation, the client's settings; and the administrator's
+// tools on the profile pages (the service key, the profile copy and the
+// label-change editor).
+
+#include "dialogs/uConfig.h"
+
+#include "dialogs/DataSetModel.h"
+#include "dialogs/uCopyProfile.h"
+#include "dialogs/uLabelsToChange.h"
+#include "platform/IniFile.h"
+#include "platform/MessageSink.h"
+#include "platform/ProfileKey.h"
+#include "platform/Registry.h"
+#include "platform/RtlText.h"
+#include "record/uVikNotice.h"
+#include "search/uZ3950compo.h"
+
+#include <QFileDialog>
+#include <QFontDialog>
+#include <QKeyEvent>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString kVericatFile = u"vericat.xml"_s;
+const QString kKeyColumn = u"VARIA_3"_s;
+const QString kLabelsColumn = u"LabelsToChange"_s;
+// The client's languages the key sequences are known for.
+const QStringList kVirtuaLanguages = {u"French"_s, u"German"_s, u"English"_s};
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Settings as the pages show them
+
+std::vector<TfConfig::TTextSetting> TfConfig::UserTextSettings()
+{
+    TZ3950 &z = fMainWindow.MainSearch();
+    TVikNotice &notice = *z.Notice;
+    return {
+        {u"F2"_s, ui.eF2, &notice.F2, false},
+        {u"F3"_s, ui.eF3, &notice.F3, false},
+        {u"F4"_s, ui.eF4, &notice.F4, false},
+        {u"F5"_s, ui.eF5, &notice.F5, false},
+        {u"F6"_s, ui.eF6, &notice.F6, false},
+        {u"F7"_s, ui.eF7, &notice.F7, false},
+        {u"F8"_s, ui.eF8, &notice.F8, false},
+        {u"F9"_s, ui.eF9, &notice.F9, false},
+        {u"F10"_s, ui.eF10, &notice.F10, false},
+        {u"VericatDirectory"_s, ui.eVericatDirectory, &z.VericatDirectory, true},
+        {u"VericatFilesDirectory"_s, ui.eVericatFilesDirectory, &z.VericatFilesDirectory, true},
+        {u"DefaultSearchFile"_s, ui.eDefaultSearchFile, &z.DefaultSearchFile, true},
+        // Blanks may be among the characters.
+        {u"IndexCharToDelete"_s, ui.eIndexCharToDelete, &z.IndexCharToDelete, false},
+        {u"FopDirectory"_s, ui.eFopDirectory, &z.FopDirectory, true},
+        {u"ItemZone"_s, ui.eItemZone, &notice.ItemZone, true},
+        {u"SystemNumberIndex"_s, ui.eSystemNumberIndex, &z.SystemNumberIndex, true},
+        {u"BibIDIndex"_s, ui.eBibIDIndex, &z.BibIDIndex, true},
+        {u"BibIDAuthIndex"_s, ui.eBibIDAuthIndex, &z.BibIDAuthIndex, true},
+        {u"ItemLocationSubfield"_s, ui.eItemLocationSubfield, &notice.ItemLocationSubfield, true},
+        {u"ItemBarcodeSubfield"_s, ui.eItemBarcodeSubfield, &notice.ItemBarcodeSubfield, true},
+    };
+}
+
+std::vector<TfConfig::TFlagSetting> TfConfig::UserFlagSettings()
+{
+    TZ3950 &z = fMainWindow.MainSearch();
+    return {
+        {u"ValidateOnCopy"_s, ui.cValidateOnCopy, &z.ValidateOnCopy},
+        {u"CheckGoogle"_s, ui.cCheckGoogle, &z.CheckGoogle},
+        {u"CheckISBN"_s, ui.cCheckISBN, &z.Notice->CheckISBN},
+        {u"CheckNewCfgFiles"_s, ui.cCheckNewCfgFiles, &z.CheckNewCfgFiles},
+        {u"DoubleLigature"_s, ui.cDoubleLigature, &z.DoubleLigature},
+        {u"FopThroughPowershell"_s, ui.cFopThroughPowershell, &z.FopThroughPowershell},
+        {u"ApplyFilterAfter"_s, ui.cApplyFilterAfter, &z.ApplyFilterAfter},
+    };
+}
+
+std::vector<TfConfig::TZoneSetting> TfConfig::DisplayZoneSettings()
+{
+    return {
+        {u"Author"_s, ui.cAuthor, TZones::oAuthor},
+        {u"Title"_s, ui.cTitle, TZones::oTitle},
+        {u"Responsability"_s, ui.cResponsability, TZones::oResponsability},
+        {u"Edition"_s, ui.cEdition, TZones::oEd},
+        {u"AdrBibl"_s, ui.cAdrBibl, TZones::oAdr},
+        {u"In"_s, ui.cIn, TZones::oReview},
+        {u"Collation"_s, ui.cCollation, TZones::oCollation},
+        {u"Collection"_s, ui.cCollection, TZones::oCollection},
+        {u"Notes"_s, ui.cNotes, TZones::oNotes},
+        {u"ISBN"_s, ui.cISBN, TZones::oISBN},
+        {u"CallNumber"_s, ui.cCallnumber, TZones::oCallNumber},
+        {u"ShowItems"_s, ui.cShowItems, TZones::oItems},
+    };
+}
+
+QString TfConfig::AlignHeadingText(const TAlignHeading &align)
+{
+    return (align.Active ? u"1@"_s : u"0@"_s) + align.Site + u'@' + align.Attribute + u'@' +
+           align.Tags;
+}
+
+// ---------------------------------------------------------------------------
+// Set-up and showing
+
+void TfConfig::SetUpUserPages()
+{
+    fCountryModel = std::make_unique<TDataSetModel>(CDSCountryCodes);
+    ui.GCountryCodes->setModel(fCountryModel.get());
+    fVericatModel = std::make_unique<TDataSetModel>(CDSVericat);
+    ui.GVericat->setModel(fVericatModel.get());
+    // The grids say every change by a reset of their model; the one that
+    // shows the window's tables again is no change.
+    connect(fCountryModel.get(), &QAbstractItemModel::modelReset, this, [this] {
+        if (!fRefreshingGrids)
+            fCountryCodesChanged = true;
+    });
+    // The validator's table is saved after each change.
+    connect(fVericatModel.get(), &QAbstractItemModel::modelReset, this, [this] {
+        if (!fRefreshingGrids)
+            SaveVericat();
+    });
+    // "Ajouter" starts a row and edits its first cell; "Supprimer" deletes
+    // the row of the current cell.
+    const auto rowButtons = [this](TDataSetModel *model, QTableView *grid, QPushButton *add,
+                                   QPushButton *remove) {
+        connect(add, &QPushButton::clicked, this, [model, grid] {
+            const int row = model->AppendRow();
+            if (row >= 0)
+                grid->edit(model->index(row, 0));
+        });
+        connect(remove, &QPushButton::clicked, this,
+                [model, grid] { model->DeleteRow(grid->currentIndex().row()); });
+    };
+    rowButtons(fCountryModel.get(), ui.GCountryCodes, ui.bCountryAdd, ui.bCountryDelete);
+    rowButtons(fVericatModel.get(), ui.GVericat, ui.bVericatAdd, ui.bVericatDelete);
+    connect(ui.eCitySearch, &QLineEdit::textEdited, this, &TfConfig::LocateCity);
+    // Entering the search field starts a new search.
+    ui.eCitySearch->installEventFilter(this);
+    connect(ui.bFont, &QPushButton::clicked, this, &TfConfig::FontClick);
+    const auto pickFolder = [this](QLineEdit *field) {
+        const QString folder = QFileDialog::getExistingDirectory(this, QString(), field->text());
+        if (!folder.isEmpty())
+            field->setText(folder.endsWith(u'/') ? folder : folder + u'/');
+    };
+    connect(ui.bFopDirectory, &QToolButton::clicked, this,
+            [pickFolder, this] { pickFolder(ui.eFopDirectory); });
+    connect(ui.bVericatDirectory, &QToolButton::clicked, this,
+            [pickFolder, this] { pickFolder(ui.eVericatDirectory); });
+    connect(ui.bVericatFilesDirectory, &QToolButton::clicked, this,
+            [pickFolder, this] { pickFolder(ui.eVericatFilesDirectory); });
+    connect(ui.bDefaultSearchFile, &QToolButton::clicked, this, [this] {
+        const QString file =
+            QFileDialog::getOpenFileName(this, QString(), ui.eDefaultSearchFile->text(),
+                                         u"File SRC (*.src *.SRC);;All files (*)"_s);
+        if (!file.isEmpty())
+            ui.eDefaultSearchFile->setText(file);
+    });
+    connect(ui.cVirtuaLanguage, &QComboBox::currentTextChanged, this, [this](const QString &text) {
+        // The sequences follow a known language; another is set by hand.
+        const bool known = kVirtuaLanguages.contains(text);
+        ui.eVirtuaKeyCodes->setEnabled(!known);
+        ui.eVirtuaKeyCodesImport->setEnabled(!known);
+    });
+    SetUpProfileTools();
+}
+
+void TfConfig::ShowUserPages()
+{
+    TZ3950 &z = fMainWindow.MainSearch();
+    TVikNotice &notice = *z.Notice;
+    for (const TTextSetting &s : UserTextSettings())
+        s.edit->setText(*s.value);
+    for (const TFlagSetting &s : UserFlagSettings())
+        s.box->setChecked(*s.value);
+    for (const TZoneSetting &s : DisplayZoneSettings())
+        s.box->setChecked(z.DisplayOptions.contains(s.zone));
+
+    ui.cAuthoritySite->clear();
+    ui.cAuthoritySite->addItems({u"GND"_s, u"IDREF"_s});
+    ui.cAuthoritySite->setCurrentText(z.AuthorityScanSite);
+    ui.cAlignSite->clear();
+    ui.cAlignSite->addItems(z.Profiles);
+    ui.cAlignActive->setChecked(z.AlignHeading.Active);
+    ui.cAlignSite->setCurrentText(z.AlignHeading.Site);
+    ui.eAlignIndex->setText(z.AlignHeading.Attribute);
+    ui.eAlignTags->setText(z.AlignHeading.Tags);
+
+    // A language the list lacks is offered as a fourth choice.
+    while (ui.cVirtuaLanguage->count() > kVirtuaLanguages.size())
+        ui.cVirtuaLanguage->removeItem(ui.cVirtuaLanguage->count() - 1);
+    if (!notice.VirtuaLanguage.isEmpty() && !kVirtuaLanguages.contains(notice.VirtuaLanguage))
+        ui.cVirtuaLanguage->addItem(notice.VirtuaLanguage);
+    ui.cVirtuaLanguage->setCurrentText(notice.VirtuaLanguage);
+    const bool known = kVirtuaLanguages.contains(ui.cVirtuaLanguage->currentText());
+    ui.eVirtuaKeyCodes->setEnabled(!known);
+    ui.eVirtuaKeyCodesImport->setEnabled(!known);
+
+    const TFontDescription &font = z.Font();
+    ui.eFontName->setText(font.Name);
+    ui.eFontSize->setText(QString::number(font.Size));
+    ui.eCharSet->setText(QString::number(font.Charset));
+
+    const TIniFile ini(TZ3950::GetIniFile(u".ini"_s));
+    ui.eSummaryZone->setText(ini.ReadString(u"EXTERNAL DATAS"_s, u"SummaryZone"_s));
+    ui.eCDTitlesZone->setText(ini.ReadString(u"EXTERNAL DATAS"_s, u"CDTitlesZone"_s));
+
+    fRefreshingGrids = true;
+    fCountryModel->Refresh();
+    fVericatModel->Refresh();
+    fRefreshingGrids = false;
+    fCountryCodesChanged = false;
+    ui.eCitySearch->clear();
+}
+
+// ---------------------------------------------------------------------------
+// Saving
+
+bool TfConfig::SaveCountryCodes()
+{
+    if (!fCountryCodesChanged)
+        return true;
+    const QString fileName = CDSCountryCodes.FileName().isEmpty()
+                                 ? fMainWindow.MainSearch().CountryCodesFileName
+                                 : CDSCountryCodes.FileName();
+    try {
+        const auto state = CDSCountryCodes.State();
+        if (state == TClientDataSet::TDataSetState::Edit ||
+            state == TClientDataSet::TDataSetState::Insert)
+            CDSCountryCodes.Post();
+        CDSCountryCodes.SaveToFile(fileName);
+    } catch (const EDatabaseError &e) {
+        ShowMessage(e.message());
+        return false;
+    }
+    fCountryCodesChanged = false;
+    return true;
+}
+
+void TfConfig::SaveUserPages(TRegistry &reg)
+{
+    TZ3950 &z = fMainWindow.MainSearch();
+    TVikNotice &notice = *z.Notice;
+    for (const TTextSetting &s : UserTextSettings()) {
+        *s.value = s.trimmed ? s.edit->text().trimmed() : s.edit->text();
+        reg.WriteString(s.name, *s.value);
+    }
+    for (const TFlagSetting &s : UserFlagSettings()) {
+        *s.value = s.box->isChecked();
+        reg.WriteBool(s.name, *s.value);
+    }
+    for (const TZoneSetting &s : DisplayZoneSettings()) {
+        if (s.box->isChecked())
+            z.DisplayOptions.insert(s.zone);
+        else
+            z.DisplayOptions.remove(s.zone);
+        reg.WriteBool(s.name, s.box->isChecked());
+    }
+    z.AuthorityScanSite = ui.cAuthoritySite->currentText();
+    reg.WriteString(u"AuthorityScanSite"_s, z.AuthorityScanSite);
+    notice.VirtuaLanguage = ui.cVirtuaLanguage->currentText();
+    reg.WriteString(u"VirtuaLanguage"_s, notice.VirtuaLanguage);
+    z.AlignHeading.Active = ui.cAlignActive->isChecked();
+    z.AlignHeading.Site = ui.cAlignSite->currentText();
+    z.AlignHeading.Attribute = ui.eAlignIndex->text().trimmed();
+    z.AlignHeading.Tags = ui.eAlignTags->text().trimmed();
+    reg.WriteString(u"AlignHeadingString"_s, AlignHeadingText(z.AlignHeading));
+
+    TFontDescription font = z.Font();
+    font.Name = ui.eFontName->text();
+    font.Size = ui.eFontSize->text().toInt();
+    font.Charset = ui.eCharSet->text().toInt();
+    z.SetFont(font);
+    reg.WriteString(u"Font"_s, font.Name);
+    reg.WriteInteger(u"FontSize"_s, font.Size);
+    reg.WriteString(u"CharSet"_s, QString::number(font.Charset));
+}
+
+bool TfConfig::SaveExternalFields()
+{
+    try {
+        TIniFile ini(TZ3950::GetIniFile(u".ini"_s));
+        ini.WriteString(u"EXTERNAL DATAS"_s, u"SummaryZone"_s, ui.eSummaryZone->text().trimmed());
+        ini.WriteString(u"EXTERNAL DATAS"_s, u"CDTitlesZone"_s, ui.eCDTitlesZone->text().trimmed());
+    } catch (const EIniFileException &e) {
+        ShowMessage(e.message());
+        return false;
+    }
+    return true;
+}
+
+void TfConfig::SaveVericat()
+{
+    const QString fileName = fMainWindow.MainSearch().ConfigFolder() + kVericatFile;
+    try {
+        CDSVericat.SaveToFile(fileName);
+    } catch (const EDatabaseError &e) {
+        ShowMessage(e.message());
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Controls
+
+void TfConfig::LocateCity(const QString &typed)
+{
+    if (typed.isEmpty() || !CDSCountryCodes.Active())
+        return;
+    TClientDataSet rows = CDSCountryCodes; // the grid's table keeps its cursor
+    int row = 0;
+    for (rows.First(); !rows.Eof(); rows.Next(), ++row) {
+        if (rows.FieldByName(u"City"_s).AsString().startsWith(typed, Qt::CaseInsensitive)) {
+            ui.GCountryCodes->setCurrentIndex(fCountryModel->index(row, 0));
+            ui.GCountryCodes->scrollTo(fCountryModel->index(row, 0));
+            return;
+        }
+    }
+}
+
+void TfConfig::FontClick()
+{
+    const TFontDescription &current = fMainWindow.MainSearch().Font();
+    bool chosen = false;
+    const QFont font = QFontDialog::getFont(&chosen, QFont(current.Name, current.Size), this);
+    if (!chosen)
+        return;
+    ui.eFontName->setText(font.family());
+    ui.eFontSize->setText(QString::number(font.pointSize()));
+}
+
+bool TfConfig::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == ui.eCitySearch) {
+        if (event->type() == QEvent::FocusIn)
+            ui.eCitySearch->clear();
+        // Enter neither closes the window nor does anything else here.
+        if (event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent *>(event)->key();
+            if (key == Qt::Key_Return || key == Qt::Key_Enter)
+                return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+// ---------------------------------------------------------------------------
+// The administrator's tools on the profile pages
+
+void TfConfig::SetUpProfileTools()
+{
+    connect(this, &TfConfig::ProfileRowShown, this, &TfConfig::ShowApiKey);
+    connect(ui.bCrypt, &QPushButton::clicked, this, &TfConfig::CryptClick);
+    connect(ui.bDecrypt, &QPushButton::clicked, this, &TfConfig::DecryptClick);
+    connect(ui.bUpdateKey, &QPushButton::clicked, this, &TfConfig::UpdateKeyClick);
+    connect(ui.eApiKey, &QLineEdit::textChanged, this,
+            [this](const QString &text) { ui.bUpdateKey->setEnabled(!text.isEmpty()); });
+    ui.bUpdateKey->setEnabled(false);
+    connect(ui.bCopyProfile, &QPushButton::clicked, this, &TfConfig::CopyProfileClick);
+    connect(ui.bLabelsToChange, &QPushButton::clicked, this, &TfConfig::LabelsToChangeClick);
+}
+
+void TfConfig::ShowApiKey()
+{
+    const QStringList lines = rtl::SplitListText(ProfileText(kKeyColumn));
+    const qsizetype at = profilekey::KeyLineIndex(lines);
+    ui.eApiKey->setText(at < 0 ? QString() : profilekey::StoredValue(lines.at(at)));
+}
+
+void TfConfig::CryptClick()
+{
+    if (ui.eApiKey->text().isEmpty())
+        return;
+    ui.eApiKey->setText(profilekey::Encipher(ui.eApiKey->text(), CurrentHostName()));
+}
+
+void TfConfig::DecryptClick()
+{
+    if (!fMainWindow.Administrator())
+        return;
+    ui.eApiKey->setText(profilekey::Decipher(ui.eApiKey->text(), CurrentHostName()));
+}
+
+bool TfConfig::UpdateKeyClick()
+{
+    if (ui.eApiKey->text().isEmpty())
+        return false;
+    const QStringList lines =
+        profilekey::WithKey(rtl::SplitListText(ProfileText(kKeyColumn)), ui.eApiKey->text());
+    SetProfileText(kKeyColumn, lines.join(u"\r\n"_s));
+    return PostProfileRow();
+}
+
+void TfConfig::CopyProfileClick()
+{
+    const QString current = CurrentHostName();
+    try {
+        CDSTEMP.LoadFromFile(fMainWindow.MainSearch().HLVFileName);
+    } catch (const EDatabaseError &e) {
+        ShowMessage(e.message());
+        return;
+    }
+    TfCopyProfile window(fMainWindow.RecordSites(), this);
+    if (window.exec() != QDialog::Accepted)
+        return;
+    const QString selected = window.SelectedSite();
+    if (selected.isEmpty())
+        return;
+    if (selected.compare(current, Qt::CaseInsensitive) == 0) {
+        ShowMessage(Text(u"IDS_11"_s, u"Le site est identique. Recopie non effectuée"_s));
+        return;
+    }
+    const auto rules = TfCopyProfile::RulesOf(CDSTEMP, selected);
+    if (!rules)
+        return;
+    if (!TfCopyProfile::RulesOf(CDSHalvik(), current))
+        ShowMessage(Text(u"IDS_12"_s, u"Introuvable"_s));
+    for (const auto &[column, value] : *rules)
+        SetProfileText(column, value);
+    PostProfileRow();
+}
+
+void TfConfig::LabelsToChangeClick()
+{
+    TfLabelsToChange editor(ProfileText(kLabelsColumn), this);
+    connect(&editor, &TfLabelsToChange::LinesChanged, this, [this](const QStringList &lines) {
+        SetProfileText(kLabelsColumn, lines.join(u"\r\n"_s));
+        PostProfileRow();
+    });
+    editor.exec();
+}

@@ -1,0 +1,208 @@
+// The configuration window's user pages: macros, display zones and font,
+// the client's settings, country codes and validation, saved to the user's
+// settings, the ini file and the tables' files.
+
+#include "ConfigurationTest.h"
+
+#include "platform/ClientDataSet.h"
+#include "platform/IniFile.h"
+#include "record/uVikNotice.h"
+#include "support/TestSupport.h"
+
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+using namespace configtest;
+using testsupport::RecordingMessageSink;
+
+namespace {
+
+class UserPages : public Configuration
+{
+protected:
+    void SetUp() override
+    {
+        Configuration::SetUp();
+        ASSERT_TRUE(cfgFolder.isValid());
+        main.search.CfgFilePath = cfgFolder.path() + u'/';
+        main.search.CountryCodesFileName = cfgFolder.filePath(u"countrycodes.cds"_s);
+        config.CDSCountryCodes.CreateDataSet();
+        for (const auto &[city, country] :
+             {std::pair{u"Genève"_s, u"sz "_s}, std::pair{u"Berlin"_s, u"gw "_s},
+              std::pair{u"Lausanne"_s, u"sz "_s}}) {
+            config.CDSCountryCodes.Append();
+            config.CDSCountryCodes.FieldByName(u"City"_s).SetAsString(city);
+            config.CDSCountryCodes.FieldByName(u"Country"_s).SetAsString(country);
+            config.CDSCountryCodes.Post();
+        }
+        config.CDSCountryCodes.SetFileName(main.search.CountryCodesFileName);
+    }
+
+    void save() { config.ui.BOK->button(QDialogButtonBox::Ok)->click(); }
+
+    QTemporaryDir cfgFolder;
+};
+
+// The file passes xmllint and reads back.
+void expectDatapacket(const QString &file)
+{
+    const auto lint = testsupport::runProgram(u"xmllint"_s, {u"--noout"_s, file});
+    EXPECT_EQ(lint.exitCode, 0) << lint.err.toStdString();
+    TClientDataSet table;
+    EXPECT_NO_THROW(table.LoadFromFile(file));
+}
+
+} // namespace
+
+TEST_F(UserPages, MacrosZonesAndTheClientsSettingsAreSavedAndCopied)
+{
+    main.search.Notice->F2 = u"590 ##$a old"_s;
+    main.search.DisplayOptions.insert(TZones::oAuthor);
+    main.search.Notice->VirtuaLanguage = u"French"_s;
+    config.show();
+    EXPECT_EQ(config.ui.eF2->text(), u"590 ##$a old"_s);
+    EXPECT_TRUE(config.ui.cAuthor->isChecked());
+    EXPECT_FALSE(config.ui.cISBN->isChecked());
+    // A known language sets the key sequences.
+    EXPECT_FALSE(config.ui.eVirtuaKeyCodes->isEnabled());
+
+    config.ui.eF2->setText(u"590 ##$a Don de la famille "_s);
+    config.ui.eF10->setText(u"949 ##$D GE"_s);
+    config.ui.cAuthor->setChecked(false);
+    config.ui.cISBN->setChecked(true);
+    config.ui.cCheckNewCfgFiles->setChecked(false);
+    config.ui.cAuthoritySite->setCurrentText(u"GND"_s);
+    config.ui.cAlignActive->setChecked(true);
+    config.ui.cAlignSite->setCurrentText(u"DNB"_s);
+    config.ui.eAlignIndex->setText(u"1003"_s);
+    config.ui.eAlignTags->setText(u"100,700"_s);
+    config.ui.eItemZone->setText(u" 852 "_s);
+    config.ui.eBibIDIndex->setText(u"12"_s);
+    config.ui.eIndexCharToDelete->setText(u"- :"_s);
+    config.ui.eSummaryZone->setText(u"520"_s);
+    config.ui.cValidateOnCopy->setChecked(true);
+    config.ui.cCheckISBN->setChecked(true);
+    config.ui.eVericatDirectory->setText(u"/opt/vericat/"_s);
+    for (QWidget *page : {config.ui.TFormat, config.ui.TSites, config.ui.TMacros,
+                          config.ui.TCountryCodes, config.ui.TVirtua, config.ui.TValidate}) {
+        config.ui.PUser->setCurrentWidget(page);
+        saveScreenshot(&config, u"configuration-user-"_s + page->objectName());
+    }
+    save();
+
+    EXPECT_EQ(main.reloads, 1);
+    EXPECT_EQ(setting(u"F2"_s), u"590 ##$a Don de la famille "_s);
+    EXPECT_EQ(setting(u"F10"_s), u"949 ##$D GE"_s);
+    EXPECT_EQ(main.search.Notice->F10, u"949 ##$D GE"_s);
+    EXPECT_EQ(setting(u"Author"_s), u"0"_s);
+    EXPECT_EQ(setting(u"ISBN"_s), u"1"_s);
+    EXPECT_FALSE(main.search.DisplayOptions.contains(TZones::oAuthor));
+    EXPECT_TRUE(main.search.DisplayOptions.contains(TZones::oISBN));
+    EXPECT_EQ(setting(u"CheckNewCfgFiles"_s), u"0"_s);
+    EXPECT_EQ(setting(u"AuthorityScanSite"_s), u"GND"_s);
+    EXPECT_EQ(setting(u"AlignHeadingString"_s), u"1@DNB@1003@100,700"_s);
+    EXPECT_EQ(setting(u"ItemZone"_s), u"852"_s);
+    EXPECT_EQ(main.search.Notice->ItemZone, u"852"_s);
+    EXPECT_EQ(setting(u"BibIDIndex"_s), u"12"_s);
+    EXPECT_EQ(setting(u"IndexCharToDelete"_s), u"- :"_s);
+    EXPECT_EQ(setting(u"ValidateOnCopy"_s), u"1"_s);
+    EXPECT_EQ(setting(u"CheckISBN"_s), u"1"_s);
+    EXPECT_TRUE(main.search.Notice->CheckISBN);
+    EXPECT_EQ(setting(u"VericatDirectory"_s), u"/opt/vericat/"_s);
+    EXPECT_EQ(setting(u"VirtuaLanguage"_s), u"French"_s);
+    EXPECT_EQ(TIniFile(iniName()).ReadString(u"EXTERNAL DATAS"_s, u"SummaryZone"_s), u"520"_s);
+}
+
+TEST_F(UserPages, AnUnknownClientLanguageIsAFourthChoiceWithSequencesSetByHand)
+{
+    main.search.Notice->VirtuaLanguage = u"Italian"_s;
+    config.show();
+    EXPECT_EQ(config.ui.cVirtuaLanguage->count(), 4);
+    EXPECT_EQ(config.ui.cVirtuaLanguage->currentText(), u"Italian"_s);
+    EXPECT_TRUE(config.ui.eVirtuaKeyCodes->isEnabled());
+    config.done(QDialog::Accepted);
+    // Shown again with a known language: the fourth choice goes.
+    main.search.Notice->VirtuaLanguage = u"German"_s;
+    config.show();
+    EXPECT_EQ(config.ui.cVirtuaLanguage->count(), 3);
+    EXPECT_FALSE(config.ui.eVirtuaKeyCodes->isEnabled());
+}
+
+TEST_F(UserPages, TheCitySearchGoesToTheFirstCityBeginningWithTheText)
+{
+    config.show();
+    // Focus changes reach only the active window.
+    config.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&config));
+    config.ui.PUser->setCurrentWidget(config.ui.TCountryCodes);
+    const struct
+    {
+        QString typed;
+        int from, row;
+    } cases[] = {{u"l"_s, 0, 2}, {u"BER"_s, 2, 1}, {u"gen"_s, 1, 0}, {u"x"_s, 1, 1}};
+    QAbstractItemModel *grid = config.ui.GCountryCodes->model();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.typed.toStdString());
+        config.ui.GCountryCodes->setCurrentIndex(grid->index(c.from, 0));
+        config.ui.eCitySearch->setFocus();
+        QTest::keyClicks(config.ui.eCitySearch, c.typed);
+        EXPECT_EQ(config.ui.GCountryCodes->currentIndex().row(), c.row);
+        config.ui.GCountryCodes->setFocus();
+    }
+    // Enter does not close the window, and entering the field empties it.
+    QTest::keyClicks(config.ui.eCitySearch, u"la"_s);
+    QTest::keyClick(config.ui.eCitySearch, Qt::Key_Return);
+    EXPECT_TRUE(config.isVisible());
+    config.ui.GCountryCodes->setFocus();
+    config.ui.eCitySearch->setFocus();
+    EXPECT_TRUE(config.ui.eCitySearch->text().isEmpty());
+}
+
+TEST_F(UserPages, ChangedCountryCodesAreSavedFirstAndAFailureStopsTheSave)
+{
+    config.show();
+    QAbstractItemModel *grid = config.ui.GCountryCodes->model();
+    ASSERT_TRUE(grid->setData(grid->index(1, 1), u"ge "_s));
+    save();
+    const QString file = main.search.CountryCodesFileName;
+    expectDatapacket(file);
+    TClientDataSet saved;
+    saved.LoadFromFile(file);
+    ASSERT_TRUE(saved.Locate(u"City"_s, u"Berlin"_s));
+    // The table keeps trailing blanks: a blank code stays a blank.
+    EXPECT_EQ(saved.FieldByName(u"Country"_s).AsString(), u"ge "_s);
+    EXPECT_EQ(main.reloads, 1);
+
+    // The file cannot be written: nothing else is saved, nothing reloads.
+    QFile::remove(file);
+    ASSERT_TRUE(QDir().mkpath(file));
+    config.show();
+    config.ui.eF3->setText(u"not saved"_s);
+    ASSERT_TRUE(grid->setData(grid->index(0, 1), u"fr "_s));
+    RecordingMessageSink sink;
+    save();
+    EXPECT_EQ(sink.messages().size(), 1);
+    EXPECT_NE(setting(u"F3"_s), u"not saved"_s);
+    EXPECT_EQ(main.reloads, 1);
+}
+
+TEST_F(UserPages, TheValidatorsTableIsSavedAfterEachChange)
+{
+    config.CDSVericat.EmptyDataSet();
+    config.show();
+    config.ui.PUser->setCurrentWidget(config.ui.TValidate);
+    config.ui.bVericatAdd->click();
+    QAbstractItemModel *grid = config.ui.GVericat->model();
+    ASSERT_EQ(grid->rowCount(), 1);
+    ASSERT_TRUE(grid->setData(grid->index(0, 0), u"m"_s));
+    ASSERT_TRUE(grid->setData(grid->index(0, 1), u"a"_s));
+    ASSERT_TRUE(grid->setData(grid->index(0, 2), u"books.vcf"_s));
+    const QString file = cfgFolder.filePath(u"vericat.xml"_s);
+    expectDatapacket(file);
+    TClientDataSet saved;
+    saved.LoadFromFile(file);
+    ASSERT_EQ(saved.RecordCount(), 1);
+    EXPECT_EQ(saved.FieldByName(u"FileName"_s).AsString(), u"books.vcf"_s);
+}
