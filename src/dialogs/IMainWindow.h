@@ -134,6 +134,11 @@ public:
     // The record page's site box lists these sites.
     virtual void SetRecordSites(const QStringList &sites) = 0;
     virtual QStringList RecordSites() const = 0;
+    // The main window's "Proxy on" label, shown or emptied.
+    virtual void ShowProxyOn(bool on) = 0;
+    // The first-use window (the client's folders, the library's site), preset
+    // with the folders the main window finds; its choices are kept.
+    virtual void RunFirstUseWindow() = 0;
 };
 
 // A site name of SiteNames without the picture of its kind.

@@ -3,6 +3,7 @@
 #include "dialogs/ProxyDetection.h"
 #include "dialogs/uFileDownload.h"
 #include "gui/LanguageDispatcher.h"
+#include "gui/ShellOpen.h"
 #include "platform/IniFile.h"
 #include "platform/MessageSink.h"
 #include "platform/PlainFile.h"
@@ -100,6 +101,18 @@ TfConfig::TfConfig(IMainWindow &mainWindow, QWidget *parent)
     });
     ui.bFileList->setEnabled(false);
     ui.bCheckFiles->setEnabled(false);
+    fIniFileLabel = new QLabel(ui.SBConfig);
+    fIniFileLabel->setObjectName(u"LIniFileName"_s);
+    fTableFileLabel = new QLabel(ui.SBConfig);
+    fTableFileLabel->setObjectName(u"LHLVFileName"_s);
+    ui.SBConfig->addWidget(fIniFileLabel);
+    ui.SBConfig->addWidget(fTableFileLabel, 1);
+    connect(ui.bSearchVirtuaSettings, &QPushButton::clicked, this,
+            &TfConfig::SearchVirtuaSettingsClick);
+    connect(ui.bServerList, &QPushButton::clicked, this,
+            [this] { ShellOpen(QUrl(ServerListAddress())); });
+    // The address shows in the status bar while the pointer is on the link.
+    ui.bServerList->installEventFilter(this);
     SetUpSystemPages();
     SetUpUserPages();
     TLanguageDispatcher::Instance().Register(this, kConfigWindow);
@@ -218,6 +231,11 @@ QString TfConfig::Text(const QString &id, const QString &fallback) const
     return text.isEmpty() ? fallback : text;
 }
 
+QString TfConfig::ServerListAddress() const
+{
+    return Text(u"IDS_35"_s, u"https://www.loc.gov/z3950/gateway.html"_s);
+}
+
 QString TfConfig::KeyCodeOf(const QString &choice)
 {
     const QString text = choice.trimmed();
@@ -275,12 +293,7 @@ void TfConfig::FormShow()
     }
     ui.cLocalSite->setCurrentText(z.LocalSite);
     ui.eExeName->setCurrentText(notice.ExeName);
-    ui.eSiteName->setText(z.SiteName);
-    ui.eSiteCode->setText(z.SiteCode);
-    ui.eVirtuaWndName->setText(notice.VirtuaWndName);
-    const int edition = ui.eVirtuaEditionWndName->findText(notice.VirtuaEditionWndName);
-    if (edition >= 0)
-        ui.eVirtuaEditionWndName->setCurrentIndex(edition);
+    ShowVirtuaFields();
     SelectKeyCode(ui.eVirtuaKeyCodes, notice.VirtuaKeyCodes);
     SelectKeyCode(ui.eVirtuaKeyCodesImport, notice.VirtuaKeyCodesImport);
     ui.eCopyDelay->setText(QString::number(z.CopyDelay));
@@ -295,6 +308,8 @@ void TfConfig::FormShow()
     ShowUserPages();
     ShowSystemPages();
     ui.PConfig->setCurrentWidget(ui.TUser);
+    fIniFileLabel->setText(u"IniFileName : "_s + TZ3950::GetIniFile(u".ini"_s));
+    fTableFileLabel->setText(u"HLVFileName : "_s + z.HLVFileName);
 }
 
 void TfConfig::CheckAllClick()
@@ -324,6 +339,7 @@ void TfConfig::done(int result)
     } catch (const std::exception &e) {
         ShowMessage(u"Error: "_s + QString::fromLocal8Bit(e.what()));
     }
+    fMainWindow.ShowProxyOn(ui.eProxyPort->text().trimmed() != u"0"_s);
     QDialog::done(result);
 }
 

@@ -15,6 +15,7 @@
 #include "ui_uConfig.h"
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 class TAlignHeading;
@@ -92,6 +93,12 @@ public:
                                   const QString &translations);
     // The copy delay typed, or 500 when it is no number.
     static int CopyDelayOf(const QString &text);
+    // "Liste des serveurs Z39.50": a public list of Z39.50 servers.
+    QString ServerListAddress() const;
+    // "Rechercher ces paramètres...": the client's language, then the
+    // first-use window; the first key sequences are chosen and the client's
+    // fields show what was found.
+    void SearchVirtuaSettingsClick();
 
     void done(int result) override;
 
@@ -253,6 +260,9 @@ private:
     void SetUpUserPages();
     void SetUpProfileTools();
     void ShowUserPages();
+    void ShowVirtuaFields();
+    // The ini's "EXTERNAL DATAS" values the user's pages edit, by name.
+    std::vector<std::pair<QString, QLineEdit *>> ExternalDataFields();
     void SaveUserPages(TRegistry &reg);
     bool SaveExternalFields();
     void SaveVericat();
@@ -260,6 +270,8 @@ private:
     void FontClick();
     bool eventFilter(QObject *watched, QEvent *event) override;
 
+    QLabel *fIniFileLabel = nullptr;   // in the status bar
+    QLabel *fTableFileLabel = nullptr; // in the status bar
     std::unique_ptr<TDataSetModel> fCountryModel;
     std::unique_ptr<TDataSetModel> fVericatModel;
     bool fCountryCodesChanged = false;

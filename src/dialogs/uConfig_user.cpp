@@ -29,6 +29,7 @@ const QString kKeyColumn = u"VARIA_3"_s;
 const QString kLabelsColumn = u"LabelsToChange"_s;
 // The client's languages the key sequences are known for.
 const QStringList kVirtuaLanguages = {u"French"_s, u"German"_s, u"English"_s};
+const QString kExternalData = u"EXTERNAL DATAS"_s;
 
 } // namespace
 
@@ -93,6 +94,16 @@ std::vector<TfConfig::TZoneSetting> TfConfig::DisplayZoneSettings()
         {u"ISBN"_s, ui.cISBN, TZones::oISBN},
         {u"CallNumber"_s, ui.cCallnumber, TZones::oCallNumber},
         {u"ShowItems"_s, ui.cShowItems, TZones::oItems},
+    };
+}
+
+std::vector<std::pair<QString, QLineEdit *>> TfConfig::ExternalDataFields()
+{
+    return {
+        {u"SummaryZone"_s, ui.eSummaryZone},
+        {u"CDTitlesZone"_s, ui.eCDTitlesZone},
+        {u"GooglebooksURL"_s, ui.eGoogleURL},
+        {u"AmazonURL"_s, ui.eAmazonURL},
     };
 }
 
@@ -170,7 +181,6 @@ void TfConfig::SetUpUserPages()
 void TfConfig::ShowUserPages()
 {
     TZ3950 &z = fMainWindow.MainSearch();
-    TVikNotice &notice = *z.Notice;
     for (const TTextSetting &s : UserTextSettings())
         s.edit->setText(*s.value);
     for (const TFlagSetting &s : UserFlagSettings())
@@ -188,6 +198,34 @@ void TfConfig::ShowUserPages()
     ui.eAlignIndex->setText(z.AlignHeading.Attribute);
     ui.eAlignTags->setText(z.AlignHeading.Tags);
 
+    const TFontDescription &font = z.Font();
+    ui.eFontName->setText(font.Name);
+    ui.eFontSize->setText(QString::number(font.Size));
+    ui.eCharSet->setText(QString::number(font.Charset));
+
+    // The Google address as stored: its key stays enciphered.
+    const TIniFile ini(TZ3950::GetIniFile(u".ini"_s));
+    for (const auto &[name, edit] : ExternalDataFields())
+        edit->setText(ini.ReadString(kExternalData, name));
+
+    fRefreshingGrids = true;
+    fCountryModel->Refresh();
+    fVericatModel->Refresh();
+    fRefreshingGrids = false;
+    fCountryCodesChanged = false;
+    ui.eCitySearch->clear();
+}
+
+void TfConfig::ShowVirtuaFields()
+{
+    const TZ3950 &z = fMainWindow.MainSearch();
+    const TVikNotice &notice = *z.Notice;
+    ui.eSiteName->setText(z.SiteName);
+    ui.eSiteCode->setText(z.SiteCode);
+    ui.eVirtuaWndName->setText(notice.VirtuaWndName);
+    const int edition = ui.eVirtuaEditionWndName->findText(notice.VirtuaEditionWndName);
+    if (edition >= 0)
+        ui.eVirtuaEditionWndName->setCurrentIndex(edition);
     // A language the list lacks is offered as a fourth choice.
     while (ui.cVirtuaLanguage->count() > kVirtuaLanguages.size())
         ui.cVirtuaLanguage->removeItem(ui.cVirtuaLanguage->count() - 1);
@@ -197,22 +235,20 @@ void TfConfig::ShowUserPages()
     const bool known = kVirtuaLanguages.contains(ui.cVirtuaLanguage->currentText());
     ui.eVirtuaKeyCodes->setEnabled(!known);
     ui.eVirtuaKeyCodesImport->setEnabled(!known);
+}
 
-    const TFontDescription &font = z.Font();
-    ui.eFontName->setText(font.Name);
-    ui.eFontSize->setText(QString::number(font.Size));
-    ui.eCharSet->setText(QString::number(font.Charset));
-
-    const TIniFile ini(TZ3950::GetIniFile(u".ini"_s));
-    ui.eSummaryZone->setText(ini.ReadString(u"EXTERNAL DATAS"_s, u"SummaryZone"_s));
-    ui.eCDTitlesZone->setText(ini.ReadString(u"EXTERNAL DATAS"_s, u"CDTitlesZone"_s));
-
-    fRefreshingGrids = true;
-    fCountryModel->Refresh();
-    fVericatModel->Refresh();
-    fRefreshingGrids = false;
-    fCountryCodesChanged = false;
-    ui.eCitySearch->clear();
+void TfConfig::SearchVirtuaSettingsClick()
+{
+    TZ3950 &z = fMainWindow.MainSearch();
+    if (z.InitializeSteps) {
+        const QString language = z.InitializeSteps->CheckVirtuaLanguage(z);
+        if (!language.isEmpty())
+            z.Notice->VirtuaLanguage = language;
+    }
+    fMainWindow.RunFirstUseWindow();
+    ui.eVirtuaKeyCodes->setCurrentIndex(0);
+    ui.eVirtuaKeyCodesImport->setCurrentIndex(0);
+    ShowVirtuaFields();
 }
 
 // ---------------------------------------------------------------------------
@@ -282,8 +318,8 @@ bool TfConfig::SaveExternalFields()
 {
     try {
         TIniFile ini(TZ3950::GetIniFile(u".ini"_s));
-        ini.WriteString(u"EXTERNAL DATAS"_s, u"SummaryZone"_s, ui.eSummaryZone->text().trimmed());
-        ini.WriteString(u"EXTERNAL DATAS"_s, u"CDTitlesZone"_s, ui.eCDTitlesZone->text().trimmed());
+        for (const auto &[name, edit] : ExternalDataFields())
+            ini.WriteString(kExternalData, name, edit->text().trimmed());
     } catch (const EIniFileException &e) {
         ShowMessage(e.message());
         return false;
@@ -332,6 +368,12 @@ void TfConfig::FontClick()
 
 bool TfConfig::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == ui.bServerList) {
+        if (event->type() == QEvent::Enter)
+            ui.SBConfig->showMessage(ServerListAddress());
+        else if (event->type() == QEvent::Leave)
+            ui.SBConfig->clearMessage();
+    }
     if (watched == ui.eCitySearch) {
         if (event->type() == QEvent::FocusIn)
             ui.eCitySearch->clear();

@@ -199,6 +199,8 @@ public:
             sites << box->itemText(i);
         return sites;
     }
+    void ShowProxyOn(bool on) override { m_main.ShowProxyOn(on); }
+    void RunFirstUseWindow() override { m_main.CheckVirtuaWndName(); }
 
 private:
     TfMain &m_main;
@@ -469,6 +471,14 @@ void TfMain::SetStatusPanel(int index, const QString &text)
 void TfMain::ShowFilterMark(bool on)
 {
     fFilterMark->setVisible(on);
+}
+
+void TfMain::ShowProxyOn(bool on)
+{
+    if (on)
+        ui.LProxy->setText(u"Proxy on"_s);
+    else
+        ui.LProxy->clear();
 }
 
 QString TfMain::SiteItemText(const QListWidgetItem *item)

@@ -374,6 +374,8 @@ public:
     QString StatusPanel(int index) const;
     void SetStatusPanel(int index, const QString &text);
     void ShowFilterMark(bool on);
+    // The "Proxy on" label above the pages.
+    void ShowProxyOn(bool on);
 
     // The text of a site-list item as the search page keeps it: the name,
     // after an image tag for authority and web-search sites.

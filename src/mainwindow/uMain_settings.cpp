@@ -63,10 +63,7 @@ bool TfMain::Initialize()
         const QString cipherKey = vigenere::IniKey(ini);
         GoogleURL = ini.ReadString(u"EXTERNAL DATAS"_s, u"GooglebooksURL"_s);
         Z3950->Proxy.Port = ini.ReadString(u"PROXY"_s, u"Port"_s);
-        if (Z3950->Proxy.Port != u"0"_s)
-            ui.LProxy->setText(u"Proxy on"_s);
-        else
-            ui.LProxy->clear();
+        ShowProxyOn(Z3950->Proxy.Port != u"0"_s);
         Z3950->Proxy.UserName = ini.ReadString(u"PROXY"_s, u"Username"_s);
         Z3950->Proxy.Password =
             vigenere::Decrypt(ini.ReadString(u"PROXY"_s, u"Password"_s), cipherKey);

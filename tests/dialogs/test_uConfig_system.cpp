@@ -305,11 +305,14 @@ TEST_F(SystemPages, EveryPageUnlocked)
         QWidget *inner;
         QString name;
     } pages[] = {
+        {config.ui.TFiles, nullptr, u"files"_s},
         {config.ui.TSite, nullptr, u"site"_s},
         {config.ui.TMarc21, nullptr, u"marc21"_s},
         {config.ui.TLabels, nullptr, u"labels"_s},
         {config.ui.TGeneral, config.ui.TAccepted, u"accepted"_s},
+        {config.ui.TGeneral, config.ui.TPunctuation, u"punctuation"_s},
         {config.ui.TGeneral, config.ui.TUnimarc, u"unimarc"_s},
+        {config.ui.TGeneral, config.ui.TIntermarc, u"intermarc"_s},
         {config.ui.TGeneral, config.ui.TJson, u"json"_s},
     };
     for (const auto &p : pages) {

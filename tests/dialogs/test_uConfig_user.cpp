@@ -4,12 +4,16 @@
 
 #include "ConfigurationTest.h"
 
+#include "gui/ShellOpen.h"
+#include "platform/Ansi.h"
 #include "platform/ClientDataSet.h"
 #include "platform/IniFile.h"
 #include "record/uVikNotice.h"
 #include "support/TestSupport.h"
 
 #include <QFileInfo>
+#include <QLabel>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -205,4 +209,101 @@ TEST_F(UserPages, TheValidatorsTableIsSavedAfterEachChange)
     saved.LoadFromFile(file);
     ASSERT_EQ(saved.RecordCount(), 1);
     EXPECT_EQ(saved.FieldByName(u"FileName"_s).AsString(), u"books.vcf"_s);
+}
+
+namespace {
+
+// The cataloguing client's registry, as the engine asks it.
+class ClientSaysGerman : public IInitializeSteps
+{
+public:
+    void DownloadFilesFromServer(TZ3950 &) override {}
+    QString CheckVirtuaLanguage(TZ3950 &) override { return u"German"_s; }
+};
+
+} // namespace
+
+TEST_F(UserPages, SearchingTheClientsSettingsShowsWhatTheFirstUseWindowFound)
+{
+    main.search.InitializeSteps = std::make_shared<ClientSaysGerman>();
+    main.search.Notice->VirtuaLanguage = u"French"_s;
+    main.search.SiteCode = u"OLD"_s;
+    main.onFirstUseWindow = [this] {
+        main.search.SiteName = u"Bibliothèque de Genève"_s;
+        main.search.SiteCode = u"BGE"_s;
+        main.search.Notice->VirtuaWndName = u"MARC Editor - Virtua"_s;
+    };
+    config.show();
+    config.ui.PUser->setCurrentWidget(config.ui.TVirtua);
+    config.ui.eVirtuaKeyCodes->setCurrentIndex(2);
+    config.ui.eVirtuaKeyCodesImport->setCurrentIndex(1);
+    config.ui.bSearchVirtuaSettings->click();
+
+    EXPECT_EQ(main.firstUseWindows, 1);
+    EXPECT_EQ(config.ui.cVirtuaLanguage->currentText(), u"German"_s);
+    EXPECT_EQ(config.ui.eSiteName->text(), u"Bibliothèque de Genève"_s);
+    EXPECT_EQ(config.ui.eSiteCode->text(), u"BGE"_s);
+    EXPECT_EQ(config.ui.eVirtuaWndName->text(), u"MARC Editor - Virtua"_s);
+    EXPECT_EQ(config.ui.eVirtuaKeyCodes->currentIndex(), 0);
+    EXPECT_EQ(config.ui.eVirtuaKeyCodesImport->currentIndex(), 0);
+    config.ui.SVirtua->ensureWidgetVisible(config.ui.bSearchVirtuaSettings);
+    saveScreenshot(&config, u"configuration-user-TVirtua-end"_s);
+    save();
+    EXPECT_EQ(setting(u"SiteCode"_s), u"BGE"_s);
+    EXPECT_EQ(setting(u"VirtuaLanguage"_s), u"German"_s);
+    EXPECT_EQ(setting(u"VirtuaKeyCodes"_s), u"FOE"_s);
+}
+
+TEST_F(UserPages, TheBookServicesAddressesAreKeptAndTheirKeyStaysEnciphered)
+{
+    const QString cipher = ansi::decode(testsupport::vigenereByPython("AIzaS3cret", "813"));
+    const QString google = u"https://books.example/v1?q=isbn:#DATAS&key="_s + cipher;
+    {
+        TIniFile ini(iniName());
+        ini.WriteString(u"EXTERNAL DATAS"_s, u"GooglebooksURL"_s, google);
+    }
+    config.show();
+    config.ui.PUser->setCurrentWidget(config.ui.TVirtua);
+    EXPECT_EQ(config.ui.eGoogleURL->text(), google);
+    EXPECT_FALSE(config.ui.eGoogleURL->text().contains(u"AIzaS3cret"_s));
+    EXPECT_EQ(config.ui.eAmazonURL->text(), u"https://www.amazon.com/dp/#DATAS"_s);
+    config.ui.eAmazonURL->setText(u" https://www.amazon.de/dp/#DATAS "_s);
+    config.ui.eCDTitlesZone->setText(u"505"_s);
+    config.ui.eProxyPort->setText(u"0"_s);
+    save();
+
+    // The reload reads them back from the ini.
+    const TIniFile ini(iniName());
+    EXPECT_EQ(ini.ReadString(u"EXTERNAL DATAS"_s, u"AmazonURL"_s),
+              u"https://www.amazon.de/dp/#DATAS"_s);
+    EXPECT_EQ(ini.ReadString(u"EXTERNAL DATAS"_s, u"GooglebooksURL"_s), google);
+    EXPECT_EQ(ini.ReadString(u"EXTERNAL DATAS"_s, u"CDTitlesZone"_s), u"505"_s);
+    EXPECT_EQ(main.reloads, 1);
+    // Port "0" is no proxy.
+    EXPECT_EQ(main.proxyOn, std::optional(false));
+}
+
+TEST_F(UserPages, TheServerListOpensInTheBrowserAndShowsWhileHovered)
+{
+    QList<QUrl> opened;
+    SetShellOpenHandler([&opened](const QUrl &url) { opened << url; });
+    const auto restore = qScopeGuard([] { SetShellOpenHandler({}); });
+    config.show();
+    config.ui.PUser->setCurrentWidget(config.ui.TSites);
+    // The status bar names the files the window works on.
+    const auto *iniLabel = config.ui.SBConfig->findChild<QLabel *>(u"LIniFileName"_s);
+    ASSERT_NE(iniLabel, nullptr);
+    EXPECT_EQ(iniLabel->text(), u"IniFileName : "_s + iniName());
+
+    QEvent enter(QEvent::Enter);
+    QApplication::sendEvent(config.ui.bServerList, &enter);
+    const QString address = config.ui.SBConfig->currentMessage();
+    EXPECT_TRUE(address.startsWith(u"https://"_s)) << address.toStdString();
+    saveScreenshot(&config, u"configuration-user-TSites-server-list"_s);
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(config.ui.bServerList, &leave);
+    EXPECT_TRUE(config.ui.SBConfig->currentMessage().isEmpty());
+
+    config.ui.bServerList->click();
+    EXPECT_EQ(opened, QList<QUrl>{QUrl(address)});
 }

@@ -12,6 +12,7 @@
 #include <QWidget>
 
 #include <array>
+#include <functional>
 #include <optional>
 
 namespace testsupport {
@@ -78,12 +79,22 @@ public:
     }
     void SetRecordSites(const QStringList &sites) override { recordSites = sites; }
     QStringList RecordSites() const override { return recordSites; }
+    void ShowProxyOn(bool on) override { proxyOn = on; }
+    void RunFirstUseWindow() override
+    {
+        ++firstUseWindows;
+        if (onFirstUseWindow)
+            onFirstUseWindow();
+    }
 
     TZ3950 search;
     QWidget window;
     bool administrator = false;
     int reloads = 0;
     QStringList recordSites;
+    std::optional<bool> proxyOn;
+    int firstUseWindows = 0;
+    std::function<void()> onFirstUseWindow; // what the window chose
     QComboBox sortBox;
     QComboBox sruSortBox;
     std::array<QString, 4> panels;
