@@ -14,7 +14,10 @@
 //   tree built again on its own (ShowGrid over the same list);
 // - the longest time the window's thread did not return to its event loop
 //   during the search, hand-over included: what a cataloguer feels as a
-//   frozen window.
+//   frozen window; where it lay (in the hand-over or before it, at the
+//   launch or among the sites' reports) and the most processor time the
+//   window's thread spent between two turns of its loop, which a busy
+//   machine does not stretch as it stretches the wall-clock gap.
 // Beside them, zoomsh (YAZ's own client) fetching the same records from
 // the same databases in one process.
 
@@ -60,16 +63,35 @@ public:
         m_timer.setTimerType(Qt::PreciseTimer);
         m_timer.setInterval(1);
         QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            m_longest = std::max(m_longest, m_since.nsecsElapsed());
+            const qint64 gap = m_since.nsecsElapsed();
+            if (gap > m_longest) {
+                m_longest = gap;
+                m_longestEnd = m_clock.nsecsElapsed();
+            }
             m_since.restart();
+            const double cpu = threadCpuMs();
+            m_longestCpu = std::max(m_longestCpu, cpu - m_cpu);
+            m_cpu = cpu;
         });
     }
     void start()
     {
         m_longest = 0;
+        m_longestEnd = 0;
+        m_longestCpu = 0;
+        m_cpu = threadCpuMs();
+        m_clock.start();
         m_since.start();
         m_timer.start();
     }
+    // Milliseconds since start().
+    double now() const { return double(m_clock.nsecsElapsed()) / 1e6; }
+    // When the longest block began and ended, in milliseconds since start().
+    double longestStart() const { return double(m_longestEnd - m_longest) / 1e6; }
+    double longestEnd() const { return double(m_longestEnd) / 1e6; }
+    // The most processor time the window's thread spent between two turns:
+    // the block itself, without the time a busy machine kept it waiting.
+    double longestCpu() const { return m_longestCpu; }
     double stop()
     {
         m_timer.stop();
@@ -79,7 +101,11 @@ public:
 private:
     QTimer m_timer;
     QElapsedTimer m_since;
+    QElapsedTimer m_clock;
     qint64 m_longest = 0;
+    qint64 m_longestEnd = 0;
+    double m_cpu = 0;
+    double m_longestCpu = 0;
 };
 
 struct Round
@@ -88,8 +114,13 @@ struct Round
     double launch = 0;   // ms
     double handOver = 0; // ms
     double handOverCpu = 0;
-    double tree = 0;  // ms
-    double stall = 0; // ms
+    double tree = 0;     // ms
+    double stall = 0;    // ms
+    double stallCpu = 0; // ms
+    // Where the longest block lay: in the hand-over, or elsewhere.
+    bool stallInHandOver = false;
+    double stallAt = 0;    // ms after the launch
+    double handOverAt = 0; // ms after the launch
     int entries = 0;
 };
 
@@ -104,15 +135,17 @@ Round launch(const QStringList &sites, int records)
     Round r;
     TZ3950Thrd &runner = *fMain->Z3950Thrd;
     const auto done = runner.OnSearchDone;
+    StallWatch watch;
+    double handOverStart = 0;
     runner.OnSearchDone = [&](TZ3950Thrd *sender) {
         QElapsedTimer t;
         t.start();
+        handOverStart = watch.now();
         const double cpu = threadCpuMs();
         done(sender);
         r.handOverCpu = threadCpuMs() - cpu;
         r.handOver = double(t.nsecsElapsed()) / 1e6;
     };
-    StallWatch watch;
     QElapsedTimer t;
     t.start();
     watch.start();
@@ -120,6 +153,10 @@ Round launch(const QStringList &sites, int records)
     r.launch = double(t.nsecsElapsed()) / 1e6;
     const bool ended = waitUntil([] { return !fMain->SearchRunning(); }, 120000);
     r.stall = watch.stop();
+    r.stallCpu = watch.longestCpu();
+    r.stallInHandOver = handOverStart > 0 && watch.longestEnd() > handOverStart;
+    r.stallAt = watch.longestStart();
+    r.handOverAt = handOverStart;
     r.search = double(t.nsecsElapsed()) / 1e6;
     runner.OnSearchDone = done;
     if (!ended)
@@ -177,12 +214,16 @@ int main(int argc, char **argv)
 
     std::printf("%d sites x %d records, yaz-ztest on 127.0.0.1:%d\n", sites, records,
                 server.port());
-    std::printf("%5s %8s %10s %10s %14s %10s %10s %16s\n", "round", "entries", "search ms",
-                "launch ms", "hand-over ms", "(cpu ms)", "tree ms", "longest block ms");
+    std::printf("%5s %8s %10s %10s %14s %10s %10s %16s %s\n", "round", "entries", "search ms",
+                "launch ms", "hand-over ms", "(cpu ms)", "tree ms", "longest block ms", "where");
     for (int i = 1; i <= rounds; ++i) {
         const Round r = launch(names, records);
-        std::printf("%5d %8d %10.0f %10.1f %14.1f %10.1f %10.1f %16.1f\n", i, r.entries, r.search,
-                    r.launch, r.handOver, r.handOverCpu, r.tree, r.stall);
+        std::printf("%5d %8d %10.0f %10.1f %14.1f %10.1f %10.1f %16.1f %s\n", i, r.entries,
+                    r.search, r.launch, r.handOver, r.handOverCpu, r.tree, r.stall,
+                    r.stallInHandOver ? "hand-over" : "search");
+        std::printf("      longest block from %.1f ms after the launch (hand-over at %.1f ms); "
+                    "most cpu between two turns %.1f ms\n",
+                    r.stallAt, r.handOverAt, r.stallCpu);
         std::fflush(stdout);
     }
     std::printf("zoomsh, the same records: %.0f ms\n", zoomsh(server.port(), sites, records));

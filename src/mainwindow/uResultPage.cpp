@@ -209,10 +209,12 @@ void TfMain::FillNodeData(TRecord &entry, const QModelIndex &node)
     data->Index = entry.Index;
     if (entry.ISBN().isEmpty()) {
         // The lines that the search of a sorted record's fields reads, not
-        // the whole record: a record may be megabytes long.
-        const QString isbn =
-            GetZoneValue(entry.stored(TRecord::Text::MARC).linesUpTo("024"_L1), u"024"_s, u"a"_s)
-                .value;
+        // the whole record: a record may be megabytes long. Most records
+        // have no such field, which their stored bytes tell without a line.
+        const packedtexts::StoredText marc = entry.stored(TRecord::Text::MARC);
+        const QString isbn = marc.contains("024"_L1)
+                                 ? GetZoneValue(marc.linesUpTo("024"_L1), u"024"_s, u"a"_s).value
+                                 : QString();
         if (!isbn.isEmpty())
             entry.setISBN(isbn);
     }

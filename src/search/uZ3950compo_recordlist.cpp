@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cstring>
+#include <iterator>
 
 namespace {
 
@@ -253,10 +254,54 @@ int TRecordList::AddObject(const QString &line, std::unique_ptr<TRecord> object)
 
 void TRecordList::AddAll(TRecordList &&other)
 {
+    if (m_count == 0 && m_duplicates == TDuplicates::dupAccept && (!m_sorted || other.m_sorted)) {
+        // Into an empty list the entries move as they stand: one by one,
+        // each equal line would go before the ones added before it, so runs
+        // of equal lines turn round.
+        std::vector<Entry> all = other.takeEntries();
+        if (m_sorted) {
+            for (auto run = all.begin(); run != all.end();) {
+                auto end = std::next(run);
+                while (end != all.end() && compareKeys(run->key, end->key) == 0)
+                    ++end;
+                std::reverse(run, end);
+                run = end;
+            }
+        }
+        assign(std::move(all));
+        return;
+    }
     for (Block &block : other.m_blocks)
         for (Entry &entry : block)
             addEntry(std::move(entry));
     other.Clear();
+}
+
+std::vector<TRecordList::Entry> TRecordList::takeEntries()
+{
+    std::vector<Entry> all;
+    all.reserve(size_t(m_count));
+    for (Block &block : m_blocks)
+        for (Entry &entry : block)
+            all.push_back(std::move(entry));
+    Clear();
+    return all;
+}
+
+void TRecordList::assign(std::vector<Entry> all)
+{
+    m_blocks.clear();
+    // Half-full blocks: the next insertions split none for a while.
+    for (size_t i = 0; i < all.size(); i += kMaxBlock / 2) {
+        const size_t end = std::min(all.size(), i + kMaxBlock / 2);
+        Block block;
+        block.reserve(kMaxBlock);
+        block.insert(block.end(), std::make_move_iterator(all.begin() + qsizetype(i)),
+                     std::make_move_iterator(all.begin() + qsizetype(end)));
+        m_blocks.push_back(std::move(block));
+    }
+    m_count = int(all.size());
+    rebuildStarts(0);
 }
 
 int TRecordList::addEntry(Entry entry)
@@ -325,24 +370,11 @@ void TRecordList::Clear()
 void TRecordList::SetSorted(bool sorted)
 {
     if (sorted && !m_sorted && m_count > 1) {
-        std::vector<Entry> all;
-        all.reserve(size_t(m_count));
-        for (Block &block : m_blocks)
-            for (Entry &entry : block)
-                all.push_back(std::move(entry));
+        std::vector<Entry> all = takeEntries();
         std::stable_sort(all.begin(), all.end(), [](const Entry &a, const Entry &b) {
             return compareKeys(a.key, b.key) < 0;
         });
-        m_blocks.clear();
-        for (size_t i = 0; i < all.size(); i += kMaxBlock / 2) {
-            const size_t end = std::min(all.size(), i + kMaxBlock / 2);
-            Block block;
-            block.reserve(kMaxBlock);
-            block.insert(block.end(), std::make_move_iterator(all.begin() + qsizetype(i)),
-                         std::make_move_iterator(all.begin() + qsizetype(end)));
-            m_blocks.push_back(std::move(block));
-        }
-        rebuildStarts(0);
+        assign(std::move(all));
     }
     m_sorted = sorted;
 }

@@ -112,6 +112,10 @@ private:
     int addEntry(Entry entry);
     Entry removeAt(int index);
     void rebuildStarts(size_t fromBlock);
+    // Every entry in order, the list left empty.
+    std::vector<Entry> takeEntries();
+    // The entries, in the order given, as the list's whole content.
+    void assign(std::vector<Entry> all);
 
     std::vector<Block> m_blocks;
     // Index of the first line of each block.

@@ -461,9 +461,7 @@ void TZ3950::addEntry(const QString &aISBD, const QString &aMarc, const QStringL
     text(Text::ISBN) = Notice->ExtractValueFromNotice(u"020"_s, u"a"_s, {}, {}, position);
 
     const int fieldCount = int(marc.size());
-    text(Text::NbZones) = fieldCount < 100
-                              ? QStringLiteral("%1").arg(fieldCount, 3, 10, QChar(u'0'))
-                              : QString::number(fieldCount);
+    text(Text::NbZones) = QString::number(fieldCount).rightJustified(3, u'0');
     MaxNBZones = std::max(MaxNBZones, fieldCount);
 
     const QStringList headings = mainHeadings();

@@ -192,6 +192,59 @@ TEST(TRecordList, AddAllMovesEveryLineAsAddObjectWouldAndEmptiesTheOther)
     EXPECT_EQ(target.Lines(), (QStringList{u"A"_s, u"M"_s, u"n"_s, u"z"_s}));
 }
 
+// A site's list moved into an empty one (the hand-over of a search): the
+// same lines and entries, in the same order, as adding them one by one,
+// with runs of equal lines (differing in case) longer than a block and
+// lying across blocks; the list then takes further lines as before.
+TEST(TRecordList, AddAllIntoAnEmptyListGivesTheOrderOfOneByOne)
+{
+    const auto content = [](const TRecordList &list) {
+        QStringList out;
+        for (int i = 0; i < list.Count(); ++i)
+            out.append(list.Strings(i) + u'#' + QString::number(list.Objects(i)->Index));
+        return out;
+    };
+    const QStringList keys = {u"b"_s, u"B"_s, u"a"_s, u"c"_s, u"A"_s};
+    struct Case
+    {
+        bool targetSorted;
+        bool siteSorted;
+    };
+    for (const Case c :
+         {Case{true, true}, Case{true, false}, Case{false, true}, Case{false, false}}) {
+        SCOPED_TRACE(u"target %1, site %2"_s.arg(c.targetSorted).arg(c.siteSorted).toStdString());
+        TRecordList site;
+        site.SetSorted(c.siteSorted);
+        for (int i = 0; i < 700; ++i)
+            site.AddObject(keys[i % keys.size()], entry(keys[i % keys.size()], i));
+        // What one by one gives, in the site's order.
+        TRecordList expected;
+        expected.SetSorted(c.targetSorted);
+        for (int i = 0; i < site.Count(); ++i)
+            expected.AddObject(site.Strings(i), entry(site.Strings(i), site.Objects(i)->Index));
+
+        TRecordList target;
+        target.SetSorted(c.targetSorted);
+        target.AddAll(std::move(site));
+        EXPECT_TRUE(site.IsEmpty());
+        ASSERT_EQ(content(target), content(expected));
+
+        for (const QString &line : {u"B"_s, u"0"_s, u"d"_s}) {
+            EXPECT_EQ(target.AddObject(line, entry(line, -1)),
+                      expected.AddObject(line, entry(line, -1)));
+        }
+        EXPECT_EQ(content(target), content(expected));
+        int found = -1;
+        int wanted = -1;
+        EXPECT_TRUE(target.Find(u"c"_s, found));
+        expected.Find(u"c"_s, wanted);
+        EXPECT_EQ(found, wanted);
+        target.Delete(0);
+        expected.Delete(0);
+        EXPECT_EQ(content(target), content(expected));
+    }
+}
+
 // Titles that share their first words, most of them longer than the key
 // bytes the list keeps of a line, differ in case and accents only, or are
 // equal: the list orders them as Qt's collator does, and finds each.
