@@ -22,20 +22,15 @@ QString mainText(const QString &id)
     return TLanguageDispatcher::Instance().Text(u"TfMain"_s, id);
 }
 
-class AuthorityPanel : public MainWindowTest
+class AuthorityPanel : public AuthorityCatalogueSuite<MainWindowTest>
 {
 protected:
-    static void SetUpTestSuite() { s_zebra = startAuthorityCatalogue(&s_why).release(); }
-    static void TearDownTestSuite() { delete std::exchange(s_zebra, nullptr); }
-
     void SetUp() override
     {
-        if (!s_zebra)
-            GTEST_SKIP() << s_why.toStdString();
-        MainWindowTest::SetUp();
-        *z->Notice->CfgTable() =
-            lookupSiteTable({LookupSite::z3950(u"AUTH"_s, s_zebra->port()),
-                             LookupSite::sru(u"IDREF"_s, u"http://127.0.0.1:1/sru"_s, QString())});
+        AuthorityCatalogueSuite::SetUp();
+        if (IsSkipped())
+            return;
+        *z->Notice->CfgTable() = authoritySites();
         z->AuthorityScanSite = u"AUTH"_s;
         z->AlignHeading.Site.clear();
     }
@@ -54,9 +49,6 @@ protected:
         Q_EMIT sections()->itemDoubleClicked(item, 0);
     }
     QString message() const { return record().LMSG->text(); }
-
-    static inline ZebraServer *s_zebra = nullptr;
-    static inline QString s_why;
 };
 
 const QString kRecord = u"001 b1\n245 10 $a Un livre\n700 1  $a Dupont, Jean $4 aut\n"

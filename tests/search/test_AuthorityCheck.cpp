@@ -18,20 +18,15 @@ using namespace testsupport;
 
 namespace {
 
-class AuthorityCheckTest : public ::testing::Test
+class AuthorityCheckTest : public AuthorityCatalogueSuite<>
 {
 protected:
-    static void SetUpTestSuite() { s_zebra = startAuthorityCatalogue(&s_why).release(); }
-    static void TearDownTestSuite() { delete std::exchange(s_zebra, nullptr); }
-
     void SetUp() override
     {
-        if (!s_zebra)
-            GTEST_SKIP() << s_why.toStdString();
-        settings.Profiles =
-            lookupSiteTable({LookupSite::z3950(u"AUTH"_s, s_zebra->port()),
-                             LookupSite::z3950(u"CLOSED"_s, freeLoopbackPort()),
-                             LookupSite::sru(u"IDREF"_s, u"http://127.0.0.1:1/sru"_s, QString())});
+        AuthorityCatalogueSuite::SetUp();
+        if (IsSkipped())
+            return;
+        settings.Profiles = authoritySites({LookupSite::z3950(u"CLOSED"_s, freeLoopbackPort())});
         settings.AuthoritySite = u"AUTH"_s;
     }
 
@@ -47,8 +42,6 @@ protected:
     static QString serverLog() { return QString::fromUtf8(s_zebra->log()); }
 
     authority::TSettings settings;
-    static inline ZebraServer *s_zebra = nullptr;
-    static inline QString s_why;
 };
 
 TEST_F(AuthorityCheckTest, NameWithRelatorIsScannedByNameAloneAndMatched)

@@ -14,6 +14,10 @@
 
 #include "support/LookupCatalogue.h"
 
+#include <gtest/gtest.h>
+
+#include <utility>
+
 namespace testsupport {
 
 inline QByteArray authorityCatalogueLines()
@@ -94,5 +98,36 @@ inline std::unique_ptr<ZebraServer> startAuthorityCatalogue(QString *why,
         return {};
     return server;
 }
+
+// A suite over the authority catalogue, started once for all its tests
+// (each is skipped, with the reason, when it could not start). A SetUp of
+// its own calls this one, then returns when IsSkipped().
+template <typename Base = ::testing::Test>
+class AuthorityCatalogueSuite : public Base
+{
+protected:
+    static void SetUpTestSuite() { s_zebra = startAuthorityCatalogue(&s_why).release(); }
+    static void TearDownTestSuite() { delete std::exchange(s_zebra, nullptr); }
+
+    void SetUp() override
+    {
+        if (!s_zebra)
+            GTEST_SKIP() << s_why.toStdString();
+        Base::SetUp();
+    }
+
+    // The look-up sites: "AUTH", this catalogue by Z39.50, then `others`,
+    // then "IDREF", a web service on a port where nothing answers.
+    static TClientDataSet authoritySites(const QList<LookupSite> &others = {})
+    {
+        return lookupSiteTable(
+            QList<LookupSite>{LookupSite::z3950(QStringLiteral("AUTH"), s_zebra->port())} + others +
+            QList<LookupSite>{LookupSite::sru(
+                QStringLiteral("IDREF"), QStringLiteral("http://127.0.0.1:1/sru"), QString())});
+    }
+
+    static inline ZebraServer *s_zebra = nullptr;
+    static inline QString s_why;
+};
 
 } // namespace testsupport
