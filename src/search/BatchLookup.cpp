@@ -8,8 +8,6 @@
 #include "search/PqfQuery.h"
 #include "search/uZ3950compo_sru.h"
 
-#include <QMetaObject>
-
 #include <algorithm>
 
 using namespace Qt::StringLiterals;
@@ -50,19 +48,12 @@ constexpr size_t kFetchAhead = 100;
 } // namespace
 
 TBatchLookup::TBatchLookup(QObject *parent)
-    : QObject(parent)
+    : TWorkerThread(parent)
 {}
 
 TBatchLookup::~TBatchLookup()
 {
-    Terminated = true;
-    Wait();
-}
-
-void TBatchLookup::Wait()
-{
-    if (m_thread.joinable())
-        m_thread.join();
+    Stop();
 }
 
 QString TBatchLookup::ValueQuery(const QString &indexValue, const QString &value)
@@ -81,22 +72,13 @@ QStringList TBatchLookup::ValueLines(const QString &text)
     return t.split(u'\n');
 }
 
-void TBatchLookup::post(std::function<void()> f)
-{
-    QMetaObject::invokeMethod(this, std::move(f), Qt::QueuedConnection);
-}
-
 bool TBatchLookup::Start(TBatchLookupRequest request)
 {
-    if (m_running)
+    if (Running())
         return false;
-    Wait();
-    Terminated = false;
-    m_running = true;
     m_errors = false;
     auto shared = std::make_shared<TBatchLookupRequest>(std::move(request));
-    m_thread = std::thread([this, shared] { run(*shared); });
-    return true;
+    return StartWorker([this, shared] { run(*shared); });
 }
 
 void TBatchLookup::run(const TBatchLookupRequest &request)
@@ -129,8 +111,7 @@ void TBatchLookup::run(const TBatchLookupRequest &request)
     }
     const bool errors = m_errors;
     post([this, errors] {
-        Wait();
-        m_running = false;
+        Finish();
         if (OnDone)
             OnDone(errors);
     });

@@ -13,16 +13,14 @@
 // a fraction of a second of a network wait.
 
 #include "platform/ClientDataSet.h"
+#include "search/WorkerThread.h"
 #include "search/uZ3950compo.h"
 
-#include <QObject>
 #include <QString>
 #include <QStringList>
 
-#include <atomic>
 #include <functional>
 #include <memory>
-#include <thread>
 
 // What one run looks up.
 struct TBatchLookupRequest
@@ -54,7 +52,7 @@ struct TBatchLookupValue
     QString Error;       // the search's error, when it failed
 };
 
-class TBatchLookup : public QObject
+class TBatchLookup : public TWorkerThread
 {
     Q_OBJECT
 
@@ -63,10 +61,6 @@ public:
     // Stops a running lookup and waits for its worker; nothing more is
     // delivered.
     ~TBatchLookup() override;
-
-    // Set from any thread: the worker stops at its next value or network
-    // slice.
-    std::atomic<bool> Terminated = false;
 
     // On the owner's thread. Progress: value i of n begins.
     std::function<void(int i, int n)> OnProgress;
@@ -77,12 +71,9 @@ public:
     // The run has ended; errors: a connection or a value's search failed.
     std::function<void(bool errors)> OnDone;
 
-    // Starts a run (Terminated cleared); false when one is running.
+    // Starts a run (Terminated cleared); false when one is running. The
+    // worker stops at its next value or network slice once Terminated is set.
     bool Start(TBatchLookupRequest request);
-    bool Running() const { return m_running; }
-    // Waits for the worker to end (it ends sooner once Terminated is set);
-    // what it delivered is still queued.
-    void Wait();
 
     // The Z39.50 query of one value: "@attr 1=" index, a blank and the value
     // quoted once (PqfQuote), its " : " made a blank.
@@ -95,10 +86,6 @@ private:
     void run(const TBatchLookupRequest &request);
     void runZ3950(TZ3950 &z, const TBatchLookupRequest &request);
     void runSRU(TZ3950 &z, const TBatchLookupRequest &request);
-    // Queues f for the owner's thread.
-    void post(std::function<void()> f);
 
-    std::thread m_thread;
-    bool m_running = false; // owner's thread only
-    bool m_errors = false;  // worker only while it runs
+    bool m_errors = false; // worker only while it runs
 };

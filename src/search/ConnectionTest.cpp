@@ -2,24 +2,15 @@
 
 #include "search/uZ3950compo_thrd.h"
 
-#include <QMetaObject>
-
 using namespace Qt::StringLiterals;
 
 TConnectionTest::TConnectionTest(QObject *parent)
-    : QObject(parent)
+    : TWorkerThread(parent)
 {}
 
 TConnectionTest::~TConnectionTest()
 {
-    Terminated = true;
-    Wait();
-}
-
-void TConnectionTest::Wait()
-{
-    if (m_thread.joinable())
-        m_thread.join();
+    Stop();
 }
 
 QString TConnectionTest::Query()
@@ -32,40 +23,10 @@ QString TConnectionTest::SiteLine(const QString &name, const TZ3950 &z)
     return name + u" = "_s + z.Host + u':' + QString::number(z.Port) + u'/' + z.Database;
 }
 
-void TConnectionTest::post(std::function<void()> f)
-{
-    {
-        std::lock_guard lock(m_pendingLock);
-        m_pending.push_back(std::move(f));
-    }
-    QMetaObject::invokeMethod(this, "Deliver", Qt::QueuedConnection);
-}
-
-void TConnectionTest::Deliver()
-{
-    for (;;) {
-        std::function<void()> f;
-        {
-            std::lock_guard lock(m_pendingLock);
-            if (m_pending.empty())
-                return;
-            f = std::move(m_pending.front());
-            m_pending.pop_front();
-        }
-        f();
-    }
-}
-
 bool TConnectionTest::Start(TConnectionTestRequest request)
 {
-    if (m_running)
-        return false;
-    Wait();
-    Terminated = false;
-    m_running = true;
     auto shared = std::make_shared<TConnectionTestRequest>(std::move(request));
-    m_thread = std::thread([this, shared] { run(*shared); });
-    return true;
+    return StartWorker([this, shared] { run(*shared); });
 }
 
 void TConnectionTest::run(const TConnectionTestRequest &request)
@@ -108,8 +69,7 @@ void TConnectionTest::run(const TConnectionTestRequest &request)
         }
     }
     post([this] {
-        Wait();
-        m_running = false;
+        Finish();
         if (OnDone)
             OnDone();
     });

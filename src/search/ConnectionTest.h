@@ -8,17 +8,13 @@
 // within a fraction of a second of a network wait.
 
 #include "platform/ClientDataSet.h"
+#include "search/WorkerThread.h"
 #include "search/uZ3950compo.h"
 
-#include <QObject>
 #include <QString>
 #include <QStringList>
 
-#include <atomic>
-#include <deque>
 #include <functional>
-#include <mutex>
-#include <thread>
 
 struct TConnectionTestRequest
 {
@@ -29,7 +25,7 @@ struct TConnectionTestRequest
     QString CfgFilePath;
 };
 
-class TConnectionTest : public QObject
+class TConnectionTest : public TWorkerThread
 {
     Q_OBJECT
 
@@ -37,8 +33,6 @@ public:
     explicit TConnectionTest(QObject *parent = nullptr);
     // Stops a running test and waits for its worker.
     ~TConnectionTest() override;
-
-    std::atomic<bool> Terminated = false;
 
     // On the owner's thread. Site index (of the request's Sites) answered;
     // line: SiteLine of it.
@@ -48,8 +42,6 @@ public:
 
     // Starts a run (Terminated cleared); false when one is running.
     bool Start(TConnectionTestRequest request);
-    bool Running() const { return m_running; }
-    void Wait();
 
     // The search each site is tried with: a title word, which every Z39.50
     // server takes.
@@ -57,18 +49,6 @@ public:
     // "name = host:port/database" of the component's current profile.
     static QString SiteLine(const QString &name, const TZ3950 &z);
 
-    // Runs what the worker handed over, on the owner's thread.
-    Q_INVOKABLE void Deliver();
-
 private:
     void run(const TConnectionTestRequest &request);
-    // Hands f to the owner's thread. The hand-over goes through a lock of
-    // ours, so that a race checker sees it (Qt's own queue it cannot see).
-    void post(std::function<void()> f);
-
-    std::mutex m_pendingLock;
-    std::deque<std::function<void()>> m_pending;
-
-    std::thread m_thread;
-    bool m_running = false; // owner's thread only
 };
