@@ -263,11 +263,14 @@ TEST(OaiHarvest, StopDuringASlowPacketEndsAfterItWhileTheCallersTimerTicks)
     QTimer timer;
     QObject::connect(&timer, &QTimer::timeout, [&ticks] { ++ticks; });
     timer.start(20);
-    // Stop is pressed once the first packet is in, while the second is slow.
-    h.worker.OnOaiPacket = [&h, &stopPressed, inner = h.worker.OnOaiPacket](
+    // Stop is pressed once the first packet is in and the second has been
+    // asked for: pressed earlier, the worker rightly asks for no second one.
+    h.worker.OnOaiPacket = [&h, &served, &stopPressed, inner = h.worker.OnOaiPacket](
                                int number, const QString &xml, const QString &token) {
         inner(number, xml, token);
         if (number == 1) {
+            for (int waited = 0; served < 2 && waited < 10000; waited += 5)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
             h.worker.Stop();
             stopPressed = true;
         }
