@@ -343,8 +343,7 @@ void TfMain::TTWChange(const QModelIndex &node)
         const qsizetype length = isbd.size();
         const bool whole = length <= TCustomNotice::MaxDisplayedText;
         const QString display =
-            rtl::SplitListText(whole ? isbd.toString() : isbd.left(TCustomNotice::MaxDisplayedText))
-                .join(u'\n');
+            rtl::SplitListText(isbd.left(TCustomNotice::MaxDisplayedText)).join(u'\n');
         const QString author = entry->Author();
         const QString head = author.isEmpty() ? QString() : author + u'\n';
         recorddisplay::Show(ResultPage->ui.MISBD, head + display,
@@ -560,10 +559,7 @@ void TfMain::SelectRecord(const QStringList &receivedLines, QObject *Sender)
         if (SRU->isJSON) {
             // The indented first part needs at most the limit of the text's
             // characters; twice as many cover blanks that the writing drops.
-            const bool whole = jsonLength <= TCustomNotice::MaxDisplayedText;
-            recorddisplay::ShowJson(record.MemoJSON,
-                                    whole ? json.toString()
-                                          : json.left(2 * TCustomNotice::MaxDisplayedText),
+            recorddisplay::ShowJson(record.MemoJSON, json.left(2 * TCustomNotice::MaxDisplayedText),
                                     jsonLength);
             record.PRecord->setTabIcon(jsonTab, style()->standardIcon(QStyle::SP_FileIcon));
         } else {
