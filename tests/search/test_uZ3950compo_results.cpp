@@ -415,6 +415,51 @@ TEST(SetSort, TheEightOrdersGiveTheirKeys)
     }
 }
 
+// Titles and headings with accents, mixed case, punctuation, brackets, numbers
+// and nonfiling articles, in every order a cataloguer can choose: the order
+// of the entries, their keys, headings, short displays and the texts the
+// list's columns show, as a golden file.
+TEST(SetSort, EveryOrderKeepsItsEntriesAndTheirTexts)
+{
+    const QStringList records =
+        QString::fromUtf8(readData(u"search/entry_keys_records.txt"_s)).split(u"\n\n"_s);
+    ASSERT_EQ(records.size(), 12);
+    const QString types = u"acdegijkmoprt"_s;
+    const auto escaped = [](QString text) {
+        return text.replace(u"\r"_s, u"\\r"_s)
+            .replace(u"\n"_s, u"\\n"_s)
+            .replace(u"\t"_s, u"\\t"_s);
+    };
+    QStringList actual;
+    for (const TSortType order :
+         {TSortType::byAuthor, TSortType::byAuthorTitle, TSortType::byTitle, TSortType::ByZone,
+          TSortType::BySite, TSortType::ByHits, TSortType::ByYear, TSortType::ByDocument}) {
+        auto z = component(order);
+        z->SortZone = u"650$axz"_s;
+        z->DisplayOptions.insert(TZones::oNotes);
+        for (int i = 0; i < records.size(); ++i) {
+            z->HostName = i % 3 ? u"Site-B"_s : u"site a"_s;
+            z->AddRecordToDisplayList(records[i], {},
+                                      u"00000n"_s + types[i] + u"m a2200000 a 4500"_s, i);
+        }
+        actual.append(u"order "_s + QString::number(int(order)));
+        for (int i = 0; i < z->RecordList.Count(); ++i) {
+            const TRecord &rec = *z->GetRecord(i);
+            EXPECT_EQ(z->RecordList.Strings(i), rec.Sort());
+            QStringList texts = {rec.Sort(), rec.BibID(), rec.Author(), rec.ISBD(), rec.Authors()};
+            for (const QString &text : {rec.EditionPlace(), rec.Serie(), rec.ISBN(), rec.Year(),
+                                        rec.Lang(), rec.Country(), rec.CallNumber(), rec.NbZones()})
+                texts.append(text);
+            texts.append(QString::number(rec.PosTitleSort) + u' ' + QString::number(rec.NbDoc));
+            actual.append(escaped(texts.join(u" | "_s)));
+        }
+    }
+    const QStringList expected =
+        QString::fromUtf8(readData(u"search/entry_keys_expected.txt"_s)).trimmed().split(u'\n');
+    for (qsizetype i = 0; i < std::max(actual.size(), expected.size()); ++i)
+        ASSERT_EQ(actual.value(i), expected.value(i)) << "first difference at line " << i + 1;
+}
+
 TEST(SetSort, ByZoneGivesOneEntryPerValue)
 {
     auto z = component(TSortType::ByZone);
