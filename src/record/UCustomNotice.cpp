@@ -549,9 +549,11 @@ QString TCustomNotice::ReplaceSubfield(const QString &Zone, const QString &SubFi
 
 QString TCustomNotice::DeleteSubfieldSTR(const QString &SubField, const QString &value) const
 {
+    // Looked for in place: most values hold none of the codes.
     bool any = false;
-    for (const QChar code : SubField)
-        any = any || rtl::Contains(value, kMark + code);
+    for (const QChar code : SubField) {
+        any = any || nubutils_internal::indexOfPair(value, kMark.front(), code) >= 0;
+    }
     if (!any)
         return value;
 

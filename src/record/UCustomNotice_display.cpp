@@ -73,9 +73,12 @@ bool isControlTag(QStringView tag)
 // 40 characters.
 QString controlData(const QString &line)
 {
-    const QString data = CopyFrom(line, 5);
-    if (tagOf(line) == u"008"_s)
-        return data.leftJustified(40, u' ');
+    QString data = CopyFrom(line, 5);
+    if (isTag(QStringView(line).left(3), u"008")) {
+        if (data.size() < 40)
+            data.resize(40, u' ');
+        return data;
+    }
     return rtl::TrimRight(data);
 }
 
@@ -225,8 +228,10 @@ void parseAuthor(TCustomNotice &n, QStringView tag, QString d)
         author->Fonction = Trim(CopyFrom(d, pe + 2));
         d = Trim(Copy(d, 1, pe - 1));
     }
-    for (const QString &code : {u"4"_s, u"3"_s, u"0"_s, u"2"_s})
-        if (Contains(d, u"$"_s + code))
+    // Looked for in place: a field of every entry's heading comes here.
+    static const QString codes[] = {u"4"_s, u"3"_s, u"0"_s, u"2"_s};
+    for (const QString &code : codes)
+        if (nubutils_internal::indexOfPair(d, u'$', code.front()) >= 0)
             d = n.DeleteSubfieldSTR(code, d);
     startAtA();
 

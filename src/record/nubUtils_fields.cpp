@@ -58,6 +58,19 @@ QString GetSubfield(const QString &line, const QString &code, qsizetype occurren
             return rtl::Trim(rtl::CopyFrom(line, 4));
         return rtl::Trim(rtl::CopyFrom(StripSubfieldCodes(line), 7));
     }
+    if (code.size() == 1 && occurrence <= 1) {
+        // The first value of a one-character code, read in place: the
+        // entries of a result list ask for a few each.
+        const qsizetype at = indexOfPair(line, ConstNub::SubfieldMark, code.front());
+        if (at < 0)
+            return QString();
+        QStringView value = rtl::TrimView(QStringView(line).sliced(at + 2));
+        if (const qsizetype end = value.indexOf(u'$'); end >= 0)
+            value = rtl::TrimView(value.first(end));
+        if (!value.isEmpty() && (value.back() == u',' || value.back() == u':'))
+            value.chop(1);
+        return value.toString();
+    }
     const QString needle = QString(ConstNub::SubfieldMark) + code;
     qsizetype p = rtl::Pos(needle, line);
     if (p == 0)

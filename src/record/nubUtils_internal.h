@@ -16,6 +16,18 @@ inline bool isDigit(QChar c)
     return c >= u'0' && c <= u'9';
 }
 
+// Index of the first "mark code" pair (as "$a") in text, -1 when none: the
+// mark found by a vector scan and the code compared, faster than a general
+// search for two characters.
+inline qsizetype indexOfPair(QStringView text, QChar mark, QChar code)
+{
+    for (qsizetype at = text.indexOf(mark); at >= 0 && at + 1 < text.size();
+         at = text.indexOf(mark, at + 1))
+        if (text[at + 1] == code)
+            return at;
+    return -1;
+}
+
 // The tag of a field line (its first three characters).
 inline QString tagOf(const QString &line)
 {

@@ -100,7 +100,11 @@ const QStringList &articlesFor(QChar language)
 
 } // namespace
 
-QString FoldAccents(const QString &text)
+namespace {
+
+// Writes the folded form of c at w (one or two characters) and returns the
+// position after it: FoldAccents character by character.
+QChar *foldInto(QChar c, QChar *w)
 {
     // Latin-1 letters with accents, U+00C0 to U+00FD, to their base letter
     // in upper case; 0 = upper case only.
@@ -114,40 +118,52 @@ QString FoldAccents(const QString &text)
         0,    u'N', u'O', u'O', u'O', u'O', u'O', 0,    // F0-F7 (ð, ÷)
         0,    u'U', u'U', u'U', u'U', u'Y',             // F8-FD (ø)
     };
-    // One pass: the umlauts are written out and "°" becomes "O" before the
-    // other letters are folded and everything is upper-cased. Written in
-    // place: a character gives at most two.
+    const char16_t u = c.unicode();
+    // Plain ASCII, most of every key: upper case at once.
+    if (u < 0x80) {
+        *w++ = QChar(u >= u'a' && u <= u'z' ? char16_t(u - 0x20) : u);
+        return w;
+    }
+    // The umlauts are written out and "°" becomes "O" before the other
+    // letters are folded and everything is upper-cased.
+    switch (u) {
+    case u'°':
+        *w++ = u'O';
+        return w;
+    case u'ä':
+    case u'Ä':
+        *w++ = u'A';
+        *w++ = u'E';
+        return w;
+    case u'ö':
+    case u'Ö':
+        *w++ = u'O';
+        *w++ = u'E';
+        return w;
+    case u'ü':
+    case u'Ü':
+        *w++ = u'U';
+        *w++ = u'E';
+        return w;
+    default:
+        break;
+    }
+    if (u >= 0xC0 && u <= 0xFD && folded[u - 0xC0] != 0)
+        *w++ = QChar(folded[u - 0xC0]);
+    else
+        *w++ = rtl::UpperCaseChar(c);
+    return w;
+}
+
+} // namespace
+
+QString FoldAccents(const QString &text)
+{
+    // One pass, written in place: a character gives at most two.
     QString out(2 * text.size(), Qt::Uninitialized);
     QChar *w = out.data();
-    for (const QChar c : text) {
-        const char16_t u = c.unicode();
-        switch (u) {
-        case u'°':
-            *w++ = u'O';
-            continue;
-        case u'ä':
-        case u'Ä':
-            *w++ = u'A';
-            *w++ = u'E';
-            continue;
-        case u'ö':
-        case u'Ö':
-            *w++ = u'O';
-            *w++ = u'E';
-            continue;
-        case u'ü':
-        case u'Ü':
-            *w++ = u'U';
-            *w++ = u'E';
-            continue;
-        default:
-            break;
-        }
-        if (u >= 0xC0 && u <= 0xFD && folded[u - 0xC0] != 0)
-            *w++ = QChar(folded[u - 0xC0]);
-        else
-            *w++ = rtl::UpperCaseChar(c);
-    }
+    for (const QChar c : text)
+        w = foldInto(c, w);
     out.truncate(w - out.data());
     return out;
 }
@@ -157,13 +173,14 @@ namespace {
 enum class Blanking { Keep, Blank, Drop };
 
 // The text with each character that `kind` blanks made a blank and each that
-// it drops left out, runs of blanks made one, trimmed: one pass.
-template <class Kind>
+// it drops left out, runs of blanks made one, trimmed, and folded as
+// FoldAccents folds when `Fold`: one pass.
+template <bool Fold, class Kind>
 QString blanked(QStringView text, Kind kind)
 {
-    QString out(text.size(), Qt::Uninitialized);
-    char16_t *const start = reinterpret_cast<char16_t *>(out.data());
-    char16_t *w = start;
+    QString out((Fold ? 2 : 1) * text.size(), Qt::Uninitialized);
+    QChar *const start = out.data();
+    QChar *w = start;
     // Leading blanks go: the trim would take them.
     bool afterBlank = true;
     for (const QChar ch : text) {
@@ -184,10 +201,20 @@ QString blanked(QStringView text, Kind kind)
         } else {
             afterBlank = false;
         }
-        *w++ = c;
+        if constexpr (Fold)
+            w = foldInto(QChar(c), w);
+        else
+            *w++ = QChar(c);
     }
-    out.truncate(w - start);
-    return rtl::Trim(out);
+    // Trimmed as rtl::Trim trims; folding neither makes nor takes a character
+    // it trims, so the order does not matter. The end is cut in place.
+    qsizetype size = w - start;
+    while (size > 0 && start[size - 1].unicode() <= 0x20)
+        --size;
+    out.truncate(size);
+    if (!out.isEmpty() && out.front().unicode() <= 0x20)
+        return rtl::Trim(out);
+    return out;
 }
 
 // The fixed set: punctuation that parts words becomes a blank, quotes and
@@ -234,20 +261,22 @@ QString NormalizeForComparison(const QString &text, const QString &characters)
     if (text.isEmpty())
         return QString();
     const QString stripped = text.contains(u'$') ? StripSubfieldCodes(text) : text;
-    QString t;
-    if (!characters.isEmpty()) {
-        // The caller's characters become blanks; most are Latin-1.
-        std::array<bool, 256> latin1{};
-        for (const QChar c : characters)
-            if (c.unicode() < latin1.size())
-                latin1[c.unicode()] = true;
-        t = blanked(stripped, [&](char16_t c) {
-            const bool blank = c < latin1.size() ? latin1[c] : characters.contains(QChar(c));
-            return blank ? Blanking::Blank : Blanking::Keep;
-        });
-    } else {
-        t = blanked(stripped, fixedBlanking);
-    }
+    // Without a "|" left in the text, blanking and folding are one pass: every
+    // entry's sort key is made so.
+    if (characters.isEmpty())
+        return blanked<true>(stripped, fixedBlanking);
+    // The caller's characters become blanks; most are Latin-1.
+    std::array<bool, 256> latin1{};
+    for (const QChar c : characters)
+        if (c.unicode() < latin1.size())
+            latin1[c.unicode()] = true;
+    const auto kind = [&](char16_t c) {
+        const bool blank = c < latin1.size() ? latin1[c] : characters.contains(QChar(c));
+        return blank ? Blanking::Blank : Blanking::Keep;
+    };
+    if (latin1[u'|'] || !stripped.contains(u'|'))
+        return blanked<true>(stripped, kind);
+    QString t = blanked<false>(stripped, kind);
     const qsizetype bar = rtl::Pos(u"|"_s, t);
     if (bar > 0) {
         const qsizetype dot = rtl::Pos(u"."_s, t);
@@ -362,20 +391,25 @@ SortTitle GetSortTitle(const QStringList &lines)
         line[5] = u'0';
     result.nonfilingCount = line.at(5).unicode() - u'0';
 
-    const qsizetype p = rtl::Pos(u"$a"_s, line);
-    if (p == 0)
+    const qsizetype p = indexOfPair(line, u'$', u'a');
+    if (p < 0)
         return result;
-    QString t = rtl::Trim(rtl::CopyFrom(line, p + 2));
-    t.remove(u'|');
-    const qsizetype slash = rtl::Pos(u"/"_s, t);
-    if (slash > 0)
-        t = rtl::Copy(t, 1, slash - 1);
-    t = rtl::Trim(t);
+    // Cut in place, one copy at the end: every entry's title comes here.
+    QStringView t = rtl::TrimView(QStringView(line).sliced(p + 2));
+    QString withoutBars;
+    if (t.contains(u'|')) {
+        withoutBars = t.toString();
+        withoutBars.remove(u'|');
+        t = withoutBars;
+    }
+    if (const qsizetype slash = t.indexOf(u'/'); slash >= 0)
+        t = t.first(slash);
+    t = rtl::TrimView(t);
     if (result.nonfilingCount > 0)
-        t = rtl::CopyFrom(t, result.nonfilingCount + 1);
+        t = t.sliced(std::min<qsizetype>(result.nonfilingCount, t.size()));
+    result.sortTitle = t.toString();
     if (!t.isEmpty() && isDigit(t.at(0)))
-        t = fillLeadingNumber(t, LeadingFill::Index);
-    result.sortTitle = t;
+        result.sortTitle = fillLeadingNumber(result.sortTitle, LeadingFill::Index);
     return result;
 }
 

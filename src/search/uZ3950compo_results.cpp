@@ -149,14 +149,13 @@ QString squeezed(QString text)
 QString crLfText(const QString &text)
 {
     // A text whose line ends are all CR LF already, without a double CR,
-    // would come back unchanged: most do.
+    // would come back unchanged: most do. Its line ends are found by vector
+    // scans, a record's few stops checked alone.
     bool unchanged = true;
-    for (qsizetype i = 0; i < text.size() && unchanged; ++i) {
-        if (text.at(i) == u'\n')
-            unchanged = i > 0 && text.at(i - 1) == u'\r';
-        else if (text.at(i) == u'\r')
-            unchanged = i + 1 == text.size() || text.at(i + 1) != u'\r';
-    }
+    for (qsizetype at = text.indexOf(u'\n'); at >= 0 && unchanged; at = text.indexOf(u'\n', at + 1))
+        unchanged = at > 0 && text.at(at - 1) == u'\r';
+    for (qsizetype at = text.indexOf(u'\r'); at >= 0 && unchanged; at = text.indexOf(u'\r', at + 1))
+        unchanged = at + 1 == text.size() || text.at(at + 1) != u'\r';
     if (unchanged)
         return text;
     QString t = rtl::StringReplace(text, u"\n\n"_s, kLf);
