@@ -338,8 +338,12 @@ void TCustomNotice::loadFields(QStringList aSt, bool entryOnly)
         return;
     const QString keptLeader = fLeader;
     // A line that holds line ends of its own is split where it breaks.
+    // One pass over each line's characters: a record's lines are short, and
+    // a search for each kind of line end would start twice a line.
     const bool broken = std::any_of(aSt.begin(), aSt.end(), [](const QString &line) {
-        return line.contains(u'\r') || line.contains(u'\n');
+        return std::any_of(line.begin(), line.end(), [](QChar c) {
+            return c.unicode() <= u'\r' && (c == u'\r' || c == u'\n');
+        });
     });
     Clear();
     fTextMARC = broken ? rtl::SplitListText(rtl::ListText(aSt)) : std::move(aSt);

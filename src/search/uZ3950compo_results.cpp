@@ -83,11 +83,32 @@ QString isbnPart(const QStringList &isbns)
     return parts.isEmpty() ? QString() : u"ISBN "_s + parts.join(u". - "_s);
 }
 
-// Whether every character of the text comes before the combining marks
-// (U+0300): such a text is composed (NFC) as it stands, as most are.
-bool belowCombiningMarks(const QString &text)
+// What the clean-up of a received line asks of it, found in one pass: every
+// line of every entry is read so.
+struct LineMarks
 {
-    return std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x300; });
+    bool thorn = false;     // holds "Þ", which goes
+    bool combining = false; // holds a character from the combining marks
+                            // (U+0300) on: not known to be composed (NFC)
+    bool lineEnd = false;   // holds a CR or an LF of its own
+};
+
+LineMarks marksOf(const QString &line)
+{
+    LineMarks marks;
+    for (const QChar ch : line) {
+        const char16_t c = ch.unicode();
+        // Most characters are neither controls nor beyond Latin-1's letters.
+        if (c >= 0x20 && c < 0xDE)
+            continue;
+        if (c == u'\r' || c == u'\n')
+            marks.lineEnd = true;
+        else if (c == 0xDE)
+            marks.thorn = true;
+        else if (c >= 0x300)
+            marks.combining = true;
+    }
+    return marks;
 }
 
 // A line of nothing but blanks and control characters.
@@ -255,12 +276,20 @@ void TZ3950::displayLines(int Index, QStringList lines, bool empty, bool KeepOri
 
     // Clean-up. A record has one text whichever road it came by (a search,
     // a file, MARCXML): its characters composed (NFC).
+    // Texts joined from lines without line ends of their own have CR LF line
+    // ends already.
+    bool lineEnds = false;
     for (QString &line : lines) {
-        if (line.contains(QChar(0x00DE))) // "Þ"
+        const LineMarks marks = marksOf(line);
+        if (marks.thorn)
             line.remove(QChar(0x00DE));
-        if (!belowCombiningMarks(line))
+        if (marks.combining)
             import::ComposeNfc(line);
+        lineEnds = lineEnds || marks.lineEnd;
     }
+    const auto entryText = [&lineEnds](const QString &text) {
+        return lineEnds ? crLfText(text) : text;
+    };
     trimLines(lines);
     if (!Notice->isSorted(lines))
         SortLinesByTag(lines);
@@ -300,6 +329,8 @@ void TZ3950::displayLines(int Index, QStringList lines, bool empty, bool KeepOri
         unconvertedText = trimmedText(unconverted);
         Notice->ExcludeLocationFromItems(unconvertedText, FilterLocation);
         unconverted = rtl::SplitListText(unconvertedText);
+        // The text is no longer the lines' own join.
+        lineEnds = true;
     } else if (converting || received) {
         unconvertedText = trimmedText(unconverted);
     }
@@ -388,12 +419,13 @@ void TZ3950::displayLines(int Index, QStringList lines, bool empty, bool KeepOri
             // The record object holds the converted record, as the entry's
             // headings are read from it.
             Notice->TextMARC() = converted;
-            addEntry(display, unconvertedText, converted, QString(), jsonText);
+            addEntry(display, entryText(unconvertedText), converted, QString(), jsonText);
         } else if (received) {
-            addEntry(display, unconvertedText, unconverted, QString(), jsonText);
+            addEntry(display, entryText(unconvertedText), unconverted, QString(), jsonText);
         } else {
             const QStringList entryLines = Notice->TextMARC();
-            addEntry(display, rtl::ListText(entryLines), entryLines, QString(), jsonText);
+            addEntry(display, entryText(rtl::ListText(entryLines)), entryLines, QString(),
+                     jsonText);
         }
     } catch (const EDatabaseError &e) {
         ShowMessage(u"Error: "_s + e.message() + kCrLf + rtl::ListText(Notice->TextMARC()));
@@ -416,9 +448,10 @@ void TZ3950::AddRecordToList(const QString &aISBD, const QString &aMarc, const Q
     const QString json = rtl::ListText(Notice->TextJSON);
     const QStringList marc = rtl::SplitListText(
         isUnimarcOrIntermarc(Notice->FormatMarc) ? Notice->TransformMarc21(aMarc) : aMarc);
-    addEntry(aISBD, aMarc, marc, aLeader, json);
+    addEntry(aISBD, crLfText(aMarc), marc, aLeader, json);
 }
 
+// aMarc is in the entry's form already: CR LF line ends (crLfText).
 void TZ3950::addEntry(const QString &aISBD, const QString &aMarc, const QStringList &marc,
                       const QString &aLeader, const QString &json)
 {
@@ -439,7 +472,7 @@ void TZ3950::addEntry(const QString &aISBD, const QString &aMarc, const QStringL
         isbd.remove(u">>"_s);
 
     // An entry made from a converted record keeps the record as received.
-    text(Text::MARC) = crLfText(aMarc);
+    text(Text::MARC) = aMarc;
     text(Text::Server) = Host;
     text(Text::HostName) = HostName;
     text(Text::CallNumber) = Notice->OvraNumber;
