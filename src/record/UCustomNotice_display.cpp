@@ -138,19 +138,19 @@ void parseTitle(TCustomNotice &n, QChar i2, QString d)
 {
     d = replaceFirst(d, u"<<"_s, QString());
     d = replaceFirst(d, u">>"_s, QString());
-    const qsizetype pa = Pos(u"$a"_s, d);
-    if (pa > 0)
-        d = CopyFrom(d, pa);
-    if (Contains(d, u"$c"_s)) {
-        const qsizetype pc = Pos(u"$c"_s, d);
-        QString statement = splitParts(n, Trim(CopyFrom(d, pc + 2)));
-        if (Contains(statement, u"$"_s))
+    // Cut in place: every entry's title comes here.
+    QStringView title = d;
+    if (const qsizetype pa = nubutils_internal::indexOfPair(title, u'$', u'a'); pa >= 0)
+        title = title.sliced(pa);
+    if (const qsizetype pc = nubutils_internal::indexOfPair(title, u'$', u'c'); pc >= 0) {
+        QString statement = splitParts(n, rtl::TrimView(title.sliced(pc + 2)).toString());
+        if (statement.contains(u'$'))
             statement = strip(statement);
         n.Responsability = statement;
-        d = Trim(Copy(d, 1, pc - 1));
+        title = title.first(pc);
     }
     n.TitleTri = isDigit(i2) ? quint8(i2.unicode() - u'0') : 1;
-    d = splitParts(n, Trim(d));
+    d = splitParts(n, rtl::TrimView(title).toString());
     if (d.endsWith(u'/'))
         d.chop(1);
     n.title = Trim(strip(d));
