@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <string_view>
 #include <utility>
 
 using namespace Qt::StringLiterals;
@@ -102,9 +103,8 @@ const QStringList &articlesFor(QChar language)
 
 namespace {
 
-// Writes the folded form of c at w (one or two characters) and returns the
-// position after it: FoldAccents character by character.
-QChar *foldInto(QChar c, QChar *w)
+// foldInto for a character beyond ASCII.
+QChar *foldNonAscii(QChar c, QChar *w)
 {
     // Latin-1 letters with accents, U+00C0 to U+00FD, to their base letter
     // in upper case; 0 = upper case only.
@@ -119,11 +119,6 @@ QChar *foldInto(QChar c, QChar *w)
         0,    u'U', u'U', u'U', u'U', u'Y',             // F8-FD (ø)
     };
     const char16_t u = c.unicode();
-    // Plain ASCII, most of every key: upper case at once.
-    if (u < 0x80) {
-        *w++ = QChar(u >= u'a' && u <= u'z' ? char16_t(u - 0x20) : u);
-        return w;
-    }
     // The umlauts are written out and "°" becomes "O" before the other
     // letters are folded and everything is upper-cased.
     switch (u) {
@@ -152,6 +147,18 @@ QChar *foldInto(QChar c, QChar *w)
         *w++ = QChar(folded[u - 0xC0]);
     else
         *w++ = rtl::UpperCaseChar(c);
+    return w;
+}
+
+// Writes the folded form of c at w (one or two characters) and returns the
+// position after it: FoldAccents character by character. Plain ASCII, most
+// of every key, is upper-cased here at once.
+inline QChar *foldInto(QChar c, QChar *w)
+{
+    const char16_t u = c.unicode();
+    if (u >= 0x80)
+        return foldNonAscii(c, w);
+    *w++ = QChar(u >= u'a' && u <= u'z' ? char16_t(u - 0x20) : u);
     return w;
 }
 
@@ -218,36 +225,25 @@ QString blanked(QStringView text, Kind kind)
 }
 
 // The fixed set: punctuation that parts words becomes a blank, quotes and
-// marks go.
+// marks go. ASCII by a table: every character of every sort key is asked.
 Blanking fixedBlanking(char16_t c)
 {
+    static constexpr std::array<Blanking, 0x80> ascii = [] {
+        std::array<Blanking, 0x80> table{};
+        for (const char b : std::string_view(",'-:][$.()_"))
+            table[size_t(b)] = Blanking::Blank;
+        for (const char d : std::string_view("\";?=|/><!"))
+            table[size_t(d)] = Blanking::Drop;
+        return table;
+    }();
+    if (c < ascii.size())
+        return ascii[c];
     switch (c) {
-    case u',':
-    case u'\'':
-    case u'-':
-    case u':':
-    case u']':
-    case u'[':
-    case u'$':
-    case u'.':
-    case u'(':
-    case u')':
-    case u'_':
-        return Blanking::Blank;
-    case u'"':
-    case u';':
-    case u'?':
-    case u'=':
-    case u'|':
-    case u'/':
-    case u'>':
-    case u'<':
     case u'\u00BF':
     case u'\u00BB':
     case u'\u00AB':
     case u'\u02B9':
     case u'\u00A1':
-    case u'!':
         return Blanking::Drop;
     default:
         return Blanking::Keep;
