@@ -265,6 +265,10 @@ private:
     std::vector<std::pair<QString, QLineEdit *>> ExternalDataFields();
     void SaveUserPages(TRegistry &reg);
     bool SaveExternalFields();
+    // The Google Books address as the ini holds it (its key enciphered), and
+    // the two fields that show it: the address, and the key in the clear.
+    void ShowGoogleAddress(const TIniFile &ini);
+    bool SaveGoogleAddress(TIniFile &ini);
     void SaveVericat();
     void LocateCity(const QString &typed);
     void FontClick();
@@ -276,6 +280,8 @@ private:
     std::unique_ptr<TDataSetModel> fVericatModel;
     bool fCountryCodesChanged = false;
     bool fRefreshingGrids = false;
+    // The Google Books address read from the ini when the window was shown.
+    QString fGoogleStored;
 };
 
 extern TfConfig *fConfig;

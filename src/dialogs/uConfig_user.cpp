@@ -13,6 +13,8 @@
 #include "platform/ProfileKey.h"
 #include "platform/Registry.h"
 #include "platform/RtlText.h"
+#include "platform/UrlKey.h"
+#include "platform/Vigenere.h"
 #include "record/uVikNotice.h"
 #include "search/uZ3950compo.h"
 
@@ -30,6 +32,7 @@ const QString kLabelsColumn = u"LabelsToChange"_s;
 // The client's languages the key sequences are known for.
 const QStringList kVirtuaLanguages = {u"French"_s, u"German"_s, u"English"_s};
 const QString kExternalData = u"EXTERNAL DATAS"_s;
+const QString kGoogleAddress = u"GooglebooksURL"_s;
 
 } // namespace
 
@@ -102,7 +105,6 @@ std::vector<std::pair<QString, QLineEdit *>> TfConfig::ExternalDataFields()
     return {
         {u"SummaryZone"_s, ui.eSummaryZone},
         {u"CDTitlesZone"_s, ui.eCDTitlesZone},
-        {u"GooglebooksURL"_s, ui.eGoogleURL},
         {u"AmazonURL"_s, ui.eAmazonURL},
     };
 }
@@ -203,10 +205,10 @@ void TfConfig::ShowUserPages()
     ui.eFontSize->setText(QString::number(font.Size));
     ui.eCharSet->setText(QString::number(font.Charset));
 
-    // The Google address as stored: its key stays enciphered.
     const TIniFile ini(TZ3950::GetIniFile(u".ini"_s));
     for (const auto &[name, edit] : ExternalDataFields())
         edit->setText(ini.ReadString(kExternalData, name));
+    ShowGoogleAddress(ini);
 
     fRefreshingGrids = true;
     fCountryModel->Refresh();
@@ -314,16 +316,69 @@ void TfConfig::SaveUserPages(TRegistry &reg)
     reg.WriteString(u"CharSet"_s, QString::number(font.Charset));
 }
 
+void TfConfig::ShowGoogleAddress(const TIniFile &ini)
+{
+    // The key shows in its masked field only; the address shows the rest.
+    fGoogleStored = ini.ReadString(kExternalData, kGoogleAddress);
+    const urlkey::TSplitUrl stored = urlkey::Split(fGoogleStored);
+    ui.eGoogleURL->setText(stored.Address);
+    ui.eGoogleKey->setText(vigenere::Decrypt(stored.Key, vigenere::IniKey(ini)));
+}
+
 bool TfConfig::SaveExternalFields()
 {
     try {
         TIniFile ini(TZ3950::GetIniFile(u".ini"_s));
         for (const auto &[name, edit] : ExternalDataFields())
             ini.WriteString(kExternalData, name, edit->text().trimmed());
+        return SaveGoogleAddress(ini);
     } catch (const EIniFileException &e) {
         ShowMessage(e.message());
         return false;
     }
+}
+
+bool TfConfig::SaveGoogleAddress(TIniFile &ini)
+{
+    const QString cipherKey = vigenere::IniKey(ini);
+    const urlkey::TSplitUrl stored = urlkey::Split(fGoogleStored);
+    const urlkey::TSplitUrl typed = urlkey::Split(ui.eGoogleURL->text().trimmed());
+    // Unchanged parts keep their stored bytes: the key is not enciphered
+    // again, the parameters keep their order.
+    const QString base = typed.Address == stored.Address ? fGoogleStored : typed.Address;
+    QString clear = ui.eGoogleKey->text();
+    bool keyTyped = clear != vigenere::Decrypt(stored.Key, cipherKey);
+    // A key pasted with the address is taken as typed in the clear, so that
+    // it is not stored as it stands.
+    if (!keyTyped && typed.HasKey) {
+        clear = typed.Key;
+        keyTyped = true;
+    }
+    clear = clear.trimmed();
+    QString url;
+    // Without an address there are no requests: a key alone would make one.
+    if (typed.Address.isEmpty())
+        clear.clear();
+    else if (!keyTyped)
+        url = base == fGoogleStored ? base : urlkey::WithKey(base, stored.Key);
+    else
+        url = urlkey::WithKey(base,
+                              clear.isEmpty() ? QString() : vigenere::Encrypt(clear, cipherKey));
+    // A cipher holding "&" or "?" (with an ini cipher key of its own) would
+    // not read back: the key is not saved rather than saved unreadable.
+    if (keyTyped && !url.isEmpty() &&
+        urlkey::Split(urlkey::Deciphered(url, cipherKey)).Key != clear) {
+        ShowMessage(Text(u"IDS_36"_s, u"Cette clé ne peut pas être chiffrée dans l'adresse"_s));
+        return false;
+    }
+    // The file becomes readable by its owner only while it holds a key.
+    if (urlkey::Split(url).HasKey)
+        ini.WriteSecretString(kExternalData, kGoogleAddress, url);
+    else
+        ini.WriteString(kExternalData, kGoogleAddress, url);
+    fGoogleStored = url;
+    ui.eGoogleURL->setText(urlkey::Split(url).Address);
+    ui.eGoogleKey->setText(clear);
     return true;
 }
 

@@ -387,9 +387,6 @@ public:
 
     // The user name as it names a file: letters, digits, ".", "_" and "-".
     static QString UserFileName(const QString &name);
-    // The "key" parameter of an address, enciphered in the ini file, made
-    // plain again.
-    static QString DecipherUrlKey(const QString &url, const QString &cipherKey);
 
     // True once the first showing's steps are over.
     bool StartupDone() const { return fStartupDone; }

@@ -16,6 +16,7 @@
 #include "platform/MessageSink.h"
 #include "platform/ProgramFolder.h"
 #include "platform/Registry.h"
+#include "platform/UrlKey.h"
 #include "platform/Vigenere.h"
 #include "search/uZ3950compo.h"
 
@@ -68,7 +69,7 @@ bool TfMain::Initialize()
         Z3950->Proxy.Password =
             vigenere::Decrypt(ini.ReadString(u"PROXY"_s, u"Password"_s), cipherKey);
         Z3950->Proxy.URL = ini.ReadString(u"PROXY"_s, u"URL"_s);
-        GoogleURL = DecipherUrlKey(GoogleURL, cipherKey);
+        GoogleURL = urlkey::Deciphered(GoogleURL, cipherKey);
         AmazonURL = ini.ReadString(u"EXTERNAL DATAS"_s, u"AmazonURL"_s);
         SummaryZone = ini.ReadString(u"EXTERNAL DATAS"_s, u"SummaryZone"_s);
         CDTitlesZone = ini.ReadString(u"EXTERNAL DATAS"_s, u"CDTitlesZone"_s);
@@ -264,27 +265,6 @@ bool TfMain::Initialize()
     // 15.
     Z3950->CheckAuthority = false;
     return true;
-}
-
-QString TfMain::DecipherUrlKey(const QString &url, const QString &cipherKey)
-{
-    // Parameters split at "?" and "&"; only "key" is enciphered.
-    QString out;
-    qsizetype start = 0;
-    while (start <= url.size()) {
-        qsizetype end = start;
-        while (end < url.size() && url.at(end) != u'?' && url.at(end) != u'&')
-            ++end;
-        const QString part = url.mid(start, end - start);
-        if (start > 0 && part.startsWith(u"key="_s))
-            out += u"key="_s + vigenere::Decrypt(part.mid(4), cipherKey);
-        else
-            out += part;
-        if (end < url.size())
-            out += url.at(end);
-        start = end + 1;
-    }
-    return out;
 }
 
 // ---------------------------------------------------------------------------

@@ -13,63 +13,34 @@
 
 #include <sys/mman.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace packedtexts {
 
 namespace {
 
-// Four characters read at once are all ASCII: most of a catalogue's text is,
-// and is measured and written four characters a step.
-bool fourAscii(const char16_t *p)
-{
-    quint64 word;
-    std::memcpy(&word, p, sizeof word);
-    return (word & 0xFF80FF80FF80FF80ULL) == 0;
-}
-
-// The UTF-8 size of a text, or -1 when it is not valid UTF-16 (a lone
-// surrogate), in one pass.
-qsizetype utf8Size(QStringView text)
-{
-    const auto *p = reinterpret_cast<const char16_t *>(text.utf16());
-    const char16_t *const end = p + text.size();
-    qsizetype size = 0;
-    while (p < end) {
-        if (end - p >= 4 && fourAscii(p)) {
-            size += 4;
-            p += 4;
-            continue;
-        }
-        const char16_t u = *p++;
-        if (u < 0x80) {
-            size += 1;
-        } else if (u < 0x800) {
-            size += 2;
-        } else if (QChar::isHighSurrogate(u)) {
-            if (p == end || !QChar::isLowSurrogate(*p))
-                return -1;
-            ++p;
-            size += 4;
-        } else if (QChar::isLowSurrogate(u)) {
-            return -1;
-        } else {
-            size += 3;
-        }
-    }
-    return size;
-}
-
-// Writes the UTF-8 of valid UTF-16; returns the end.
+// Writes the UTF-8 of a text; returns the end, or null when the text is not
+// valid UTF-16 (a lone surrogate). Most of a catalogue's text is ASCII, which
+// is written eight characters a step.
 unsigned char *writeUtf8(unsigned char *out, QStringView text)
 {
     const auto *p = reinterpret_cast<const char16_t *>(text.utf16());
     const char16_t *const end = p + text.size();
     while (p < end) {
-        if (end - p >= 4 && fourAscii(p)) {
-            for (int k = 0; k < 4; ++k)
-                *out++ = (unsigned char)p[k];
-            p += 4;
-            continue;
+#if defined(__SSE2__)
+        if (end - p >= 8) {
+            const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+            const __m128i high = _mm_and_si128(units, _mm_set1_epi16(short(0xFF80)));
+            if (_mm_movemask_epi8(_mm_cmpeq_epi16(high, _mm_setzero_si128())) == 0xFFFF) {
+                _mm_storel_epi64(reinterpret_cast<__m128i *>(out), _mm_packus_epi16(units, units));
+                out += 8;
+                p += 8;
+                continue;
+            }
         }
+#endif
         char32_t c = *p++;
         if (c < 0x80) {
             *out++ = (unsigned char)c;
@@ -78,8 +49,13 @@ unsigned char *writeUtf8(unsigned char *out, QStringView text)
         if (c < 0x800) {
             *out++ = (unsigned char)(0xC0 | (c >> 6));
         } else {
-            if (QChar::isHighSurrogate(c))
+            if (QChar::isHighSurrogate(c)) {
+                if (p == end || !QChar::isLowSurrogate(*p))
+                    return nullptr;
                 c = QChar::surrogateToUcs4(char16_t(c), *p++);
+            } else if (QChar::isLowSurrogate(c)) {
+                return nullptr;
+            }
             if (c >= 0x10000) {
                 *out++ = (unsigned char)(0xF0 | (c >> 18));
                 *out++ = (unsigned char)(0x80 | ((c >> 12) & 0x3F));
@@ -150,35 +126,83 @@ Stored storedAt(const unsigned char *block, int index)
     }
 }
 
-// A text as it is to be stored.
+// A text as it is to be stored: its UTF-8 written into a scratch buffer, or
+// the text itself as UTF-16.
 struct Packing
 {
     QStringView text;
     bool utf16 = false;
     qsizetype size = 0; // bytes
+    qsizetype at = 0;   // where its UTF-8 starts in the scratch buffer
     quint64 head() const { return (quint64(size) << 1) | (utf16 ? 1 : 0); }
 };
 
-Packing packingOf(QStringView text)
+// The UTF-8 of the texts being packed, written once: the block's size is
+// known only once they are encoded. Kept from pack to pack, on each thread.
+class Scratch
+{
+public:
+    // Room for a text's UTF-8 (three bytes a code unit at most) after the
+    // bytes in use.
+    unsigned char *roomFor(QStringView text)
+    {
+        const size_t wanted = size_t(m_used) + 3 * size_t(text.size());
+        if (wanted > m_capacity) {
+            const size_t capacity = std::max(wanted, 2 * m_capacity);
+            auto grown = std::make_unique_for_overwrite<unsigned char[]>(capacity);
+            if (m_used > 0)
+                std::memcpy(grown.get(), m_bytes.get(), size_t(m_used));
+            m_bytes = std::move(grown);
+            m_capacity = capacity;
+        }
+        return m_bytes.get() + m_used;
+    }
+    const unsigned char *bytes() const { return m_bytes.get(); }
+    qsizetype used() const { return m_used; }
+    void use(qsizetype bytes) { m_used += bytes; }
+    // Ready for the next pack; the room of a record of megabytes is let go.
+    void clear()
+    {
+        m_used = 0;
+        if (m_capacity > kKept) {
+            m_bytes.reset();
+            m_capacity = 0;
+        }
+    }
+
+private:
+    static constexpr size_t kKept = size_t(1) << 20;
+    std::unique_ptr<unsigned char[]> m_bytes;
+    size_t m_capacity = 0;
+    qsizetype m_used = 0;
+};
+
+Packing packingOf(QStringView text, Scratch &scratch)
 {
     Packing p{text};
     if (text.isEmpty())
         return p;
-    p.size = utf8Size(text);
-    p.utf16 = p.size < 0;
-    if (p.utf16)
+    p.at = scratch.used();
+    unsigned char *from = scratch.roomFor(text);
+    if (const unsigned char *end = writeUtf8(from, text)) {
+        p.size = end - from;
+        scratch.use(p.size);
+    } else {
+        p.utf16 = true;
         p.size = text.size() * qsizetype(sizeof(char16_t));
+    }
     return p;
 }
 
-unsigned char *writeText(unsigned char *out, const Packing &p)
+unsigned char *writeText(unsigned char *out, const Packing &p, const Scratch &scratch)
 {
     out = writeHead(out, p.head());
-    if (p.utf16) {
-        std::memcpy(out, p.text.utf16(), size_t(p.size));
-        return out + p.size;
-    }
-    return writeUtf8(out, p.text);
+    if (p.size == 0)
+        return out;
+    const void *bytes =
+        p.utf16 ? static_cast<const void *>(p.text.utf16()) : scratch.bytes() + p.at;
+    std::memcpy(out, bytes, size_t(p.size));
+    return out + p.size;
 }
 
 // Blocks live as long as their entries, hundreds of thousands of them: they
@@ -294,10 +318,12 @@ Block pack(const QStringView *texts, int count)
     std::array<Packing, kOnStack> onStack;
     std::vector<Packing> onHeap(count > kOnStack ? size_t(count) : 0);
     Packing *packings = count > kOnStack ? onHeap.data() : onStack.data();
+    thread_local Scratch scratch;
+    scratch.clear();
     qsizetype total = 0;
     bool empty = true;
     for (int i = 0; i < count; ++i) {
-        packings[i] = packingOf(texts[i]);
+        packings[i] = packingOf(texts[i], scratch);
         total += headSize(packings[i].head()) + packings[i].size;
         empty = empty && packings[i].size == 0;
     }
@@ -308,7 +334,7 @@ Block pack(const QStringView *texts, int count)
         throw std::bad_alloc();
     unsigned char *out = block.get();
     for (int i = 0; i < count; ++i)
-        out = writeText(out, packings[i]);
+        out = writeText(out, packings[i], scratch);
     return block;
 }
 
@@ -386,12 +412,14 @@ Block replace(const unsigned char *block, int count, int index, QStringView text
     const qsizetype size = byteSize(block, count);
     const qsizetype before = from - block;
     const qsizetype after = size - (to - block);
-    const Packing p = packingOf(text);
+    thread_local Scratch scratch;
+    scratch.clear();
+    const Packing p = packingOf(text, scratch);
     Block replaced = allocate(before + headSize(p.head()) + p.size + after);
     if (!replaced)
         throw std::bad_alloc();
     std::memcpy(replaced.get(), block, size_t(before));
-    unsigned char *out = writeText(replaced.get() + before, p);
+    unsigned char *out = writeText(replaced.get() + before, p, scratch);
     std::memcpy(out, to, size_t(after));
     return replaced;
 }

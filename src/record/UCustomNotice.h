@@ -381,6 +381,14 @@ public:
     // so. A subfield start becomes "$", its code and a blank; a "$" of the
     // data stays as it is. An error when s holds no leader and directory.
     QString ISO2709Decode(QObject *Sender, QString &Leader, const QByteArray &s);
+    // The same reading with the field data's bytes as they are.
+    QByteArray ISO2709DecodeBytes(QString &Leader, const QByteArray &s);
+    // The same reading with the field data read as UTF-8 straight from s,
+    // as lines: those of the text split at its CR LF, without a byte-order
+    // mark at the start (as a UTF-8 decoder of the whole text drops it).
+    // False, lines undefined, when the bytes are not UTF-8 or a tag holds a
+    // line end. Throws as ISO2709Decode does.
+    bool ISO2709DecodeUtf8(QString &Leader, const QByteArray &s, QStringList &lines);
     // Appends a MARCXML record element under the cursor's current node;
     // MarcHeader puts "marc:" before the element names.
     void MarcToXML(const QString &res, const QString &Leader, IXMLCursor &document,
@@ -446,6 +454,9 @@ public:
 
 protected:
     QByteArray iso2709Record(QStringList &s, bool ansi);
+    // Says in NubError that the fields of the record read as these lines
+    // were read in the order in which they stand.
+    void reportReadInOrder(const QStringList &lines);
     void loadFields(QStringList aSt, bool entryOnly);
     // Stored values of the properties with setters; the record's own
     // operations write them directly, without running the setter.

@@ -16,6 +16,9 @@
 #include <QStringEncoder>
 
 #include <bit>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -268,25 +271,85 @@ bool isControlTag(const char *tag, qsizetype length)
     return std::string_view(tag, size_t(length)).compare("010") < 0;
 }
 
-// Writes the MARC text of ISO 2709 fields, one byte at a time, into a buffer
-// that the caller sized (twice the record's size and 8 bytes a field are
-// enough).
+// One UTF-8 character at p[0, n), its lead byte 0x80 or above, as Qt's
+// decoder reads it: its code point and its length in bytes, the length 0
+// when the bytes are no UTF-8 (an overlong form, a surrogate, a code point
+// above U+10FFFF, a character cut short).
+struct Utf8Character
+{
+    char32_t code = 0;
+    int length = 0;
+};
+
+inline Utf8Character utf8At(const char *p, qsizetype n)
+{
+    const uchar lead = uchar(p[0]);
+    int length = 0;
+    char32_t code = 0;
+    char32_t lowest = 0;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+        code = lead & 0x1F;
+        lowest = 0x80;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        code = lead & 0x0F;
+        lowest = 0x800;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        code = lead & 0x07;
+        lowest = 0x10000;
+    } else {
+        return {};
+    }
+    if (n < length)
+        return {};
+    for (int k = 1; k < length; ++k) {
+        const uchar next = uchar(p[k]);
+        if ((next & 0xC0) != 0x80)
+            return {};
+        code = (code << 6) | (next & 0x3F);
+    }
+    if (code < lowest || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+        return {};
+    return {code, length};
+}
+
+// Writes the MARC text of ISO 2709 fields into a buffer that the caller sized
+// (twice the record's size and 8 units a field are enough). Unit char keeps
+// the field data's bytes as they are, for the caller to decode by the
+// record's character set; unit char16_t reads them as UTF-8 on the way, and
+// ok() turns false at the first bytes that are not UTF-8, or at a tag that
+// holds a line end (the text written is then of no use).
+template <class Unit>
 class MarcTextWriter
 {
+    static constexpr bool kUtf8 = sizeof(Unit) == sizeof(char16_t);
+
 public:
-    explicit MarcTextWriter(char *out)
+    explicit MarcTextWriter(Unit *out)
         : m_out(out)
     {}
 
-    char *position() const { return m_out; }
+    Unit *position() const { return m_out; }
+    bool ok() const { return m_ok; }
 
     void raw(const char *p, qsizetype n)
     {
-        std::memcpy(m_out, p, size_t(n));
-        m_out += n;
+        if constexpr (kUtf8) {
+            for (qsizetype i = 0; i < n && m_ok;) {
+                if (uchar(p[i]) < 0x80)
+                    put(p[i++]);
+                else
+                    i += character(p + i, n - i, false);
+            }
+        } else {
+            std::memcpy(m_out, p, size_t(n));
+            m_out += n;
+        }
     }
 
-    void put(char c) { *m_out++ = c; }
+    void put(char c) { *m_out++ = Unit(uchar(c)); }
 
     // Field data: a subfield start becomes " $" and its code, and a blank
     // follows a subfield code; CR LF, CR and LF become a blank (a line of
@@ -295,15 +358,36 @@ public:
     void data(const char *p, qsizetype n)
     {
         qsizetype i = 0;
-        while (i < n) {
-            qsizetype run = i;
-            while (run < n && !isSpecial(p[run]))
-                ++run;
-            raw(p + i, run - i);
-            i = run;
+        while (i < n && m_ok) {
+            if constexpr (kUtf8) {
+                // Printable ASCII, most of a catalogue's text, is written as
+                // it stands.
+                i = asciiRun(p, i, n);
+                while (i < n && !isSpecial(p[i]))
+                    *m_out++ = Unit(uchar(p[i++]));
+            } else {
+                qsizetype run = i;
+                while (run < n && !isSpecial(p[run]))
+                    ++run;
+                raw(p + i, run - i);
+                i = run;
+            }
             if (i == n)
                 break;
-            const char c = p[i++];
+            const char c = p[i];
+            if (kUtf8 && uchar(c) >= 0x80) {
+                // Two bytes, the most frequent longer character, read in
+                // place; the others by utf8At.
+                if (uchar(c) >= 0xC2 && uchar(c) <= 0xDF && i + 1 < n &&
+                    (uchar(p[i + 1]) & 0xC0) == 0x80) {
+                    *m_out++ = Unit(((uchar(c) & 0x1F) << 6) | (uchar(p[i + 1]) & 0x3F));
+                    i += 2;
+                } else {
+                    i += character(p + i, n - i, true);
+                }
+                continue;
+            }
+            ++i;
             if (c == SubfieldStart) {
                 put(' ');
                 put('$');
@@ -317,7 +401,7 @@ public:
                     ++i;
             } else if (c == '\n') {
                 put(' ');
-            } else if (i + 1 < n && p[i] == '\xBF' && p[i + 1] == '\xBD') {
+            } else if (c == '\xEF' && i + 1 < n && p[i] == '\xBF' && p[i + 1] == '\xBD') {
                 put('|');
                 i += 2;
             } else {
@@ -332,6 +416,10 @@ public:
     // longer character is no indicator).
     void field(const char *tag, qsizetype tagLength, const char *p, qsizetype n)
     {
+        // A tag holding a line end would not come back as one line.
+        if (kUtf8 && (std::memchr(tag, '\r', size_t(tagLength)) ||
+                      std::memchr(tag, '\n', size_t(tagLength))))
+            m_ok = false;
         raw(tag, tagLength);
         put(' ');
         const auto indicator = [](char c) { return uchar(c) < 0x80 && c != SubfieldStart; };
@@ -346,12 +434,69 @@ public:
     }
 
 private:
-    static bool isSpecial(char c)
+    // Writes the printable ASCII of p[i, n) up to the first other byte, 16
+    // bytes a step; returns where it stopped. A step writes 16 units whatever
+    // it keeps: the buffer, twice the record's size, has room for them while
+    // 16 bytes are still to be read.
+    qsizetype asciiRun(const char *p, qsizetype i, qsizetype n)
     {
-        return c == SubfieldStart || c == '\r' || c == '\n' || c == '\xEF';
+#if defined(__SSE2__)
+        const __m128i zero = _mm_setzero_si128();
+        // Compared as signed bytes, those from 0x80 on are below blank too.
+        const __m128i blank = _mm_set1_epi8(0x20);
+        while (n - i >= 16) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
+            const unsigned stop = unsigned(_mm_movemask_epi8(_mm_cmplt_epi8(bytes, blank)));
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(m_out), _mm_unpacklo_epi8(bytes, zero));
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(m_out + 8),
+                             _mm_unpackhi_epi8(bytes, zero));
+            const int kept = stop ? std::countr_zero(stop) : 16;
+            m_out += kept;
+            i += kept;
+            if (stop)
+                break;
+        }
+#else
+        Q_UNUSED(p);
+        Q_UNUSED(n);
+#endif
+        return i;
     }
 
-    char *m_out;
+    // Bytes that end a run of data written as it stands: the marks and line
+    // ends, and the bytes that begin a replacement character (in UTF-8 every
+    // byte of a longer character).
+    static bool isSpecial(char c)
+    {
+        if constexpr (kUtf8)
+            return uchar(c) < 0x20 || uchar(c) >= 0x80;
+        else
+            return c == SubfieldStart || c == '\r' || c == '\n' || c == '\xEF';
+    }
+
+    // Writes the UTF-8 character at p (its lead byte 0x80 or above), in field
+    // data the replacement character as "|"; returns its length, or ends the
+    // writing when it is no UTF-8.
+    qsizetype character(const char *p, qsizetype n, bool inData)
+    {
+        const Utf8Character c = utf8At(p, n);
+        if (c.length == 0) {
+            m_ok = false;
+            return n;
+        }
+        if (inData && c.code == 0xFFFD) {
+            put('|');
+        } else if (c.code < 0x10000) {
+            *m_out++ = Unit(c.code);
+        } else {
+            *m_out++ = Unit(QChar::highSurrogate(c.code));
+            *m_out++ = Unit(QChar::lowSurrogate(c.code));
+        }
+        return c.length;
+    }
+
+    Unit *m_out;
+    bool m_ok = true;
 };
 
 struct Span
@@ -387,19 +532,85 @@ QString latin1WithMarks(const char *p, qsizetype n)
     return QString::fromLatin1(bytes);
 }
 
-// The written text without the bytes <= 0x20 at its ends, one character per
-// byte.
-QString trimmedLatin1(const QByteArray &out, const MarcTextWriter &writer)
+// The units of the two buffers a reading writes into: bytes, or UTF-16.
+char *unitsOf(QByteArray &buffer)
 {
-    const auto [first, last] = trimmed(out.constData(), 0, writer.position() - out.constData());
-    return QString::fromLatin1(out.constData() + first, last - first);
+    return buffer.data();
+}
+
+char16_t *unitsOf(QString &buffer)
+{
+    return reinterpret_cast<char16_t *>(buffer.data());
+}
+
+bool isBlankUnit(char16_t c)
+{
+    return c <= 0x20;
+}
+
+// What a reading wrote into its buffer: its size in units, where each line
+// starts (CR LF ends the line before), and whether the writer could read it
+// (see MarcTextWriter::ok).
+struct Written
+{
+    qsizetype size = 0;
+    std::vector<qsizetype> lineStarts;
+    bool ok = true;
+    bool inOrder = false; // the fields were read in the order they stand in
+};
+
+// The text written into buffer without the bytes <= 0x20 at its ends.
+QByteArray trimmedText(const QByteArray &buffer, const Written &written)
+{
+    const auto [first, last] = trimmed(buffer.constData(), 0, written.size);
+    return buffer.mid(first, last - first);
+}
+
+// The lines written into buffer, as the text without the units <= 0x20 at
+// its ends gives them when split at its CR LF. A byte-order mark at the start
+// is dropped, as a UTF-8 decoder of the whole text drops it.
+QStringList trimmedLines(const QString &buffer, const Written &written)
+{
+    const auto *units = reinterpret_cast<const char16_t *>(buffer.constData());
+    const std::vector<qsizetype> &starts = written.lineStarts;
+    const auto endOf = [&](size_t line) {
+        return line + 1 < starts.size() ? starts[line + 1] - 2 : written.size;
+    };
+    const auto blank = [&](size_t line) {
+        return std::all_of(units + starts[line], units + endOf(line),
+                           [](char16_t c) { return isBlankUnit(c); });
+    };
+    size_t first = 0;
+    size_t last = starts.size();
+    while (first < last && blank(first))
+        ++first;
+    while (last > first && blank(last - 1))
+        --last;
+    QStringList lines;
+    lines.reserve(qsizetype(last - first));
+    for (size_t line = first; line < last; ++line) {
+        qsizetype from = starts[line];
+        qsizetype to = endOf(line);
+        if (line == first) {
+            while (isBlankUnit(units[from]))
+                ++from;
+            if (units[from] == 0xFEFF)
+                ++from;
+        }
+        if (line + 1 == last)
+            while (to > from && isBlankUnit(units[to - 1]))
+                --to;
+        lines.append(QString(reinterpret_cast<const QChar *>(units + from), to - from));
+    }
+    return lines;
 }
 
 // A record whose directory does not agree with its data: its fields are taken
 // in the order in which they stand between field ends, and the n-th gets the
-// n-th directory entry's tag. Throws when the text holds no leader and
-// directory.
-QString decodeInOrder(const char *text, qsizetype size, QString &Leader)
+// n-th directory entry's tag; the text is written into out as MarcTextWriter
+// writes it. Throws when the text holds no leader and directory.
+template <class Buffer>
+void decodeInOrder(const char *text, qsizetype size, QString &Leader, Buffer &out, Written &written)
 {
     // A record pasted into a memo or read with its line ends: every line end
     // (CR LF, CR or LF) inside it is a blank, so that it neither splits a field
@@ -445,13 +656,15 @@ QString decodeInOrder(const char *text, qsizetype size, QString &Leader)
             u"The text holds no ISO 2709 record: it has no leader and directory."_s);
     Leader = latin1WithMarks(text + leader.from, leader.size());
 
-    QByteArray out(2 * size + 8 * qsizetype(lines.size()) + 16, Qt::Uninitialized);
-    MarcTextWriter writer(out.data());
+    out.resize(2 * size + 8 * qsizetype(lines.size()) + 16);
+    const auto *begin = unitsOf(out);
+    MarcTextWriter writer(unitsOf(out));
     qsizetype entry = directory.from;
     for (size_t i = first + 2; i < lines.size(); ++i) {
         const Span line = lines[i];
         if (i > first + 2)
             writer.raw("\r\n", 2);
+        written.lineStarts.push_back(writer.position() - begin);
         if (entry < directory.to) {
             writer.field(text + entry, qMin<qsizetype>(3, directory.to - entry), text + line.from,
                          line.size());
@@ -462,7 +675,47 @@ QString decodeInOrder(const char *text, qsizetype size, QString &Leader)
             writer.data(text + line.from, line.size());
         }
     }
-    return trimmedLatin1(out, writer);
+    written.size = writer.position() - begin;
+    written.ok = writer.ok();
+}
+
+// Reads one ISO 2709 record s into out as MarcTextWriter writes it, and its
+// leader. Throws when s holds no leader and directory.
+template <class Buffer>
+void readIso2709(const QByteArray &s, QString &Leader, Buffer &out, Written &written)
+{
+    written.lineStarts.clear();
+    // Blanks, line ends or a record end before the record do not shift the
+    // leader.
+    qsizetype start = 0;
+    while (start < s.size() && uchar(s.at(start)) <= 0x20)
+        ++start;
+    if (start == s.size())
+        throw ERecordCodecError(u"The text holds no ISO 2709 record: it is empty."_s);
+    const char *text = s.constData() + start;
+    const qsizetype size = s.size() - start;
+
+    thread_local std::vector<iso2709::FieldSpan> fields;
+    written.inOrder = !iso2709::fieldsFromDirectory(text, size, fields);
+    if (written.inOrder) {
+        decodeInOrder(text, size, Leader, out, written);
+        return;
+    }
+
+    Leader = latin1WithMarks(text, LeaderLength);
+    out.resize(2 * size + 8 * qsizetype(fields.size()) + 16);
+    const auto *begin = unitsOf(out);
+    MarcTextWriter writer(unitsOf(out));
+    written.lineStarts.reserve(fields.size());
+    for (size_t i = 0; i < fields.size(); ++i) {
+        const iso2709::FieldSpan &f = fields[i];
+        if (i > 0)
+            writer.raw("\r\n", 2);
+        written.lineStarts.push_back(writer.position() - begin);
+        writer.field(text + f.entry, 3, text + f.from, f.to - f.from);
+    }
+    written.size = writer.position() - begin;
+    written.ok = writer.ok();
 }
 
 // ---------------------------------------------------------------- XML
@@ -594,38 +847,38 @@ QByteArray TCustomNotice::iso2709Record(QStringList &s, bool ansi)
 
 QString TCustomNotice::ISO2709Decode(QObject * /*Sender*/, QString &Leader, const QByteArray &s)
 {
-    // Blanks, line ends or a record end before the record do not shift the
-    // leader.
-    qsizetype start = 0;
-    while (start < s.size() && uchar(s.at(start)) <= 0x20)
-        ++start;
-    if (start == s.size())
-        throw ERecordCodecError(u"The text holds no ISO 2709 record: it is empty."_s);
-    const char *text = s.constData() + start;
-    const qsizetype size = s.size() - start;
+    return QString::fromLatin1(ISO2709DecodeBytes(Leader, s));
+}
 
-    thread_local std::vector<iso2709::FieldSpan> fields;
-    if (!iso2709::fieldsFromDirectory(text, size, fields)) {
-        const QString result = decodeInOrder(text, size, Leader);
-        if (!result.isEmpty())
-            NubError << u"The directory of the ISO 2709 record %1 does not match its data: its "
-                        "fields were read in the order in which they stand."_s.arg(
-                            recordLabel(rtl::SplitListText(result)));
-        return result;
-    }
-
-    Leader = latin1WithMarks(text, LeaderLength);
+QByteArray TCustomNotice::ISO2709DecodeBytes(QString &Leader, const QByteArray &s)
+{
     // Kept from record to record: only the result is allocated.
-    thread_local QByteArray out;
-    out.resize(2 * size + 8 * qsizetype(fields.size()) + 16);
-    MarcTextWriter writer(out.data());
-    for (size_t i = 0; i < fields.size(); ++i) {
-        const iso2709::FieldSpan &f = fields[i];
-        if (i > 0)
-            writer.raw("\r\n", 2);
-        writer.field(text + f.entry, 3, text + f.from, f.to - f.from);
-    }
-    return trimmedLatin1(out, writer);
+    thread_local QByteArray buffer;
+    thread_local Written written;
+    readIso2709(s, Leader, buffer, written);
+    QByteArray text = trimmedText(buffer, written);
+    if (written.inOrder && !text.isEmpty())
+        reportReadInOrder(rtl::SplitListText(QString::fromLatin1(text)));
+    return text;
+}
+
+bool TCustomNotice::ISO2709DecodeUtf8(QString &Leader, const QByteArray &s, QStringList &lines)
+{
+    thread_local QString buffer;
+    thread_local Written written;
+    readIso2709(s, Leader, buffer, written);
+    if (!written.ok)
+        return false;
+    lines = trimmedLines(buffer, written);
+    if (written.inOrder && !lines.isEmpty())
+        reportReadInOrder(lines);
+    return true;
+}
+
+void TCustomNotice::reportReadInOrder(const QStringList &lines)
+{
+    NubError << u"The directory of the ISO 2709 record %1 does not match its data: its "
+                "fields were read in the order in which they stand."_s.arg(recordLabel(lines));
 }
 
 void TCustomNotice::MarcToXML(const QString &res, const QString &Leader, IXMLCursor &document,

@@ -228,60 +228,32 @@ QStringList SruExplainIndexes(const QString &xml)
 // The worker
 
 TWebPageWorker::TWebPageWorker(QObject *parent)
-    : QObject(parent)
+    : TWorkerThread(parent)
 {}
 
 TWebPageWorker::~TWebPageWorker()
 {
+    // The job must be gone before the handlers and the SRU lock are.
     Stop();
-    if (m_thread.joinable())
-        m_thread.join();
+    Wait();
 }
 
 void TWebPageWorker::Stop()
 {
-    m_stop = true;
+    Terminated = true;
     std::lock_guard lock(m_sruLock);
     if (m_sru)
         m_sru->Cancelled = true;
 }
 
-bool TWebPageWorker::begin()
-{
-    if (m_running)
-        return false;
-    // The previous job has posted its end: its thread is ending or ended.
-    if (m_thread.joinable())
-        m_thread.join();
-    m_stop = false;
-    m_running = true;
-    return true;
-}
-
-void TWebPageWorker::post(std::function<void()> f)
-{
-    QMetaObject::invokeMethod(this, std::move(f), Qt::QueuedConnection);
-}
-
-void TWebPageWorker::finished()
-{
-    m_running = false;
-}
-
 bool TWebPageWorker::StartSru(TSruJob job)
 {
-    if (!begin())
-        return false;
-    m_thread = std::thread([this, job = std::move(job)]() mutable { runSru(std::move(job)); });
-    return true;
+    return StartWorker([this, job = std::move(job)]() mutable { runSru(std::move(job)); });
 }
 
 bool TWebPageWorker::StartOai(TOaiJob job)
 {
-    if (!begin())
-        return false;
-    m_thread = std::thread([this, job = std::move(job)]() mutable { runOai(std::move(job)); });
-    return true;
+    return StartWorker([this, job = std::move(job)]() mutable { runOai(std::move(job)); });
 }
 
 void TWebPageWorker::runSru(TSruJob job)
@@ -330,7 +302,7 @@ void TWebPageWorker::runSru(TSruJob job)
         {
             std::lock_guard lock(m_sruLock);
             m_sru = &sru;
-            sru.Cancelled = m_stop.load();
+            sru.Cancelled = Terminated.load();
         }
         try {
             sru.SearchSRUMain(job.URL, true);
@@ -352,7 +324,7 @@ void TWebPageWorker::runSru(TSruJob job)
         error = QString::fromUtf8(e.what());
     }
     post([this, entries, last, error] {
-        finished();
+        Finish();
         if (OnSruDone)
             OnSruDone(*entries, last, error);
     });
@@ -384,11 +356,11 @@ void TWebPageWorker::runOai(TOaiJob job)
             if (OnOaiPacket)
                 OnOaiPacket(number, xml, token);
         });
-        if (token.isEmpty() || m_stop)
+        if (token.isEmpty() || Terminated)
             break;
     }
     post([this, error] {
-        finished();
+        Finish();
         if (OnOaiDone)
             OnOaiDone(error);
     });

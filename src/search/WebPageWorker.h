@@ -1,26 +1,24 @@
 #pragma once
 
 // TWebPageWorker: the SRU page's search and the OAI page's harvest, run on a
-// thread of their own so that the window stays usable while a server answers.
+// worker thread so that the window stays usable while a server answers.
 //
 // The worker lives on the GUI thread. Whatever the running job reports
 // reaches its handlers there, as copies of values, in the order it was made,
-// through the GUI thread's event loop; a handler may change windows at once.
-// Stop only sets a flag, which the job reads between pages or packets: a
-// page or packet under way is finished and delivered. One job at a time.
+// through the worker frame's one channel to the window; a handler may change
+// windows at once. Stop only sets a flag, which the job reads between pages
+// or packets: a page or packet under way is finished and delivered. One job
+// at a time.
 
 #include "platform/ClientDataSet.h"
 #include "platform/HttpClient.h"
+#include "search/WorkerThread.h"
 #include "search/uZ3950compo.h"
 
-#include <QObject>
 #include <QString>
 
-#include <atomic>
 #include <functional>
-#include <memory>
 #include <mutex>
-#include <thread>
 
 class TSRU;
 
@@ -102,7 +100,7 @@ struct TOaiAnswer
     static TOaiAnswer Read(const QString &xml);
 };
 
-class TWebPageWorker : public QObject
+class TWebPageWorker : public TWorkerThread
 {
     Q_OBJECT
 
@@ -131,22 +129,15 @@ public:
     // Starts a harvest; false when a job is running.
     bool StartOai(TOaiJob job);
 
-    // Sets the stop flag: the job ends after its current page or packet.
+    // Sets the stop flag and cancels a running SRU search: the job ends
+    // after its current page or packet. It does not wait for the job.
     void Stop();
-    bool Running() const { return m_running; }
-    bool StopRequested() const { return m_stop; }
+    bool StopRequested() const { return Terminated; }
 
 private:
-    bool begin();
-    // Runs f on this object's thread, unless the worker is gone by then.
-    void post(std::function<void()> f);
     void runSru(TSruJob job);
     void runOai(TOaiJob job);
-    void finished();
 
-    std::thread m_thread;
-    std::atomic<bool> m_stop = false;
-    std::atomic<bool> m_running = false; // GUI thread writes it
     std::mutex m_sruLock;
     TSRU *m_sru = nullptr; // the running SRU search, for Stop
 };

@@ -53,31 +53,31 @@ public:
     // Only the field data decoded, of a text of one character per byte.
     QString decodeData(const QString &latin1);
     // One record for the result list, decoded once: its lines as
-    // DisplayRecord splits the text that decode() gives, each decoded
-    // straight from the record model's reading. A record that cannot come so
-    // (a character set other than UTF-8, data holding line ends of its own,
-    // bytes that are not UTF-8) comes as decode()'s text, its lines empty.
-    // Throws as decode() does.
+    // DisplayRecord splits the text that decode() gives, read as UTF-8
+    // straight from the record's bytes. A record that cannot come so (a
+    // character set other than UTF-8, a tag holding a line end, bytes that
+    // are not UTF-8) comes as decode()'s text, its lines empty. Throws as
+    // decode() does.
     void decodeForList(TCustomNotice &notice, const QByteArray &raw, QString &leader,
                        QStringList &lines, QString &text);
-    // decode()'s reading of the last record given to decodeForList, empty
-    // when it could not be read: for error messages.
-    const QString &lastReading() const { return m_reading; }
+    // The reading of the last record given to decodeForList (its field data
+    // read as UTF-8 when it came so), empty when it could not be read: for
+    // error messages.
+    QString lastReading() const;
 
 private:
     // The field data of a reading decoded by a set other than MARC-8.
     QString decodeBytes(const QByteArray &bytes) const;
-    // Splits a reading into lines decoded from UTF-8; false when it cannot
-    // be done line by line.
-    static bool utf8Lines(const QByteArray &bytes, QStringList &lines);
 
     const Step m_step;
     const bool m_normalize;
     std::unique_ptr<Marc8Decoder> m_marc8;
     // The decoded text of the last record, its room kept.
     QString m_text;
-    // The record model's reading of the last record.
+    // The record model's reading of the last record: its text, or its lines
+    // when it was read as UTF-8 lines.
     QString m_reading;
+    QStringList m_readLines;
 };
 
 } // namespace import

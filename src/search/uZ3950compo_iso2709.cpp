@@ -219,7 +219,7 @@ void decodeMarc8(QStringView text, Marc8Decoder &decoder, QString &out)
     for (qsizetype start = 0; start <= text.size();) {
         // The reading ends its lines with CR LF; a single character is
         // found faster than the pair.
-        qsizetype end = text.indexOf(u'\r', start);
+        qsizetype end = text.indexOf(QChar(u'\r'), start);
         if (end < 0)
             end = text.size();
         if (start > 0)
@@ -289,59 +289,28 @@ void Iso2709Reader::decodeForList(TCustomNotice &notice, const QByteArray &raw, 
     lines.clear();
     text.clear();
     m_reading.clear();
-    m_reading = notice.ISO2709Decode(nullptr, leader, raw);
+    m_readLines.clear();
     if (m_step != Step::Utf8 || m_normalize) {
+        m_reading = notice.ISO2709Decode(nullptr, leader, raw);
         text = decodeData(m_reading);
         return;
     }
-    const QByteArray bytes = m_reading.toLatin1();
-    if (utf8Lines(bytes, lines))
+    // The field data read as UTF-8 straight from the record's bytes, once,
+    // line by line. Bytes that are not UTF-8 make the whole record ANSI: the
+    // text's road, as is a tag holding a line end, at which the text's road
+    // splits.
+    if (notice.ISO2709DecodeUtf8(leader, raw, lines)) {
+        m_readLines = lines;
         return;
-    lines.clear();
+    }
+    const QByteArray bytes = notice.ISO2709DecodeBytes(leader, raw);
+    m_reading = QString::fromLatin1(bytes);
     text = decodeBytes(bytes);
 }
 
-bool Iso2709Reader::utf8Lines(const QByteArray &bytes, QStringList &lines)
+QString Iso2709Reader::lastReading() const
 {
-    // The reading ends its lines with CR LF and makes the data's own line
-    // ends blanks; should one be left, the record takes the text's road,
-    // which splits at it.
-    const char *const begin = bytes.constData();
-    const char *const end = begin + bytes.size();
-    if (begin == end)
-        return false;
-    qsizetype count = 1;
-    for (const char *p = begin; (p = static_cast<const char *>(std::memchr(p, '\n', end - p)));
-         ++p) {
-        if (p == begin || p[-1] != '\r')
-            return false;
-        ++count;
-    }
-    for (const char *p = begin; (p = static_cast<const char *>(std::memchr(p, '\r', end - p))); ++p)
-        if (p + 1 == end || p[1] != '\n')
-            return false;
-
-    // Bytes that are not UTF-8 make the whole record ANSI: the text's road
-    // too. A byte-order mark is dropped only at the start of the record, as
-    // the decoding of the whole text drops it.
-    QStringDecoder first(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
-    QStringDecoder next(QStringConverter::Utf8, QStringConverter::Flag::Stateless |
-                                                    QStringConverter::Flag::ConvertInitialBom);
-    lines.reserve(count);
-    for (const char *from = begin; from <= end;) {
-        const char *cr = static_cast<const char *>(std::memchr(from, '\r', end - from));
-        const char *to = cr ? cr : end;
-        QStringDecoder &decoder = from == begin ? first : next;
-        lines.append(decoder.decode(QByteArrayView(from, to - from)));
-        if (decoder.hasError())
-            return false;
-        if (!cr)
-            break;
-        from = cr + 2;
-        if (from == end)
-            break; // a final line end adds no line
-    }
-    return true;
+    return m_readLines.isEmpty() ? m_reading : m_readLines.join(u"\r\n"_s);
 }
 
 QString Iso2709Reader::decodeBytes(const QByteArray &bytes) const

@@ -270,14 +270,19 @@ QString TZ3950::decodeRecord(const QByteArray &bytes, const QString &syntax, QSt
     const bool utf8 = recordsAreUtf8(Charset);
     QString s;
     if (syntax == u"ISO2709"_s) {
-        // The decoder gives one character per byte; the field data is then
-        // read in the set's encoding.
-        const QByteArray raw = Notice->ISO2709Decode(nullptr, leader, bytes).toLatin1();
-        s = utf8 ? QString::fromUtf8(raw) : ansi::decode(raw);
-        // Its lines end with CR LF; inside a field a CR LF is a line break
-        // of the data, which the rule below turns into " - ". Keep the two
-        // apart.
-        s.replace(u"\r\n"_s, u"\n"_s);
+        // UTF-8 field data is read straight from the record's bytes; data in
+        // another set, or bytes that are not UTF-8, by the set's decoder.
+        // The fields' lines end with LF: inside a field a CR LF is a line
+        // break of the data, which the rule below turns into " - ". Keep the
+        // two apart.
+        QStringList lines;
+        if (utf8 && Notice->ISO2709DecodeUtf8(leader, bytes, lines)) {
+            s = lines.join(u'\n');
+        } else {
+            const QByteArray raw = Notice->ISO2709DecodeBytes(leader, bytes);
+            s = utf8 ? QString::fromUtf8(raw) : ansi::decode(raw);
+            s.replace(u"\r\n"_s, u"\n"_s);
+        }
     } else {
         s = utf8 ? QString::fromUtf8(bytes) : ansi::decode(bytes);
         s.remove(u'\u0008');

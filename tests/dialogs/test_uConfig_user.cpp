@@ -8,6 +8,8 @@
 #include "platform/Ansi.h"
 #include "platform/ClientDataSet.h"
 #include "platform/IniFile.h"
+#include "platform/UrlKey.h"
+#include "platform/Vigenere.h"
 #include "record/uVikNotice.h"
 #include "support/TestSupport.h"
 
@@ -254,20 +256,162 @@ TEST_F(UserPages, SearchingTheClientsSettingsShowsWhatTheFirstUseWindowFound)
     EXPECT_EQ(setting(u"VirtuaKeyCodes"_s), u"FOE"_s);
 }
 
-TEST_F(UserPages, TheBookServicesAddressesAreKeptAndTheirKeyStaysEnciphered)
+// The Google Books address as the ini holds it, the key enciphered (by an
+// independent computation) with the ini's cipher key.
+QString storedGoogleAddress(const QString &before, const QByteArray &key, const QString &after)
 {
-    const QString cipher = ansi::decode(testsupport::vigenereByPython("AIzaS3cret", "813"));
-    const QString google = u"https://books.example/v1?q=isbn:#DATAS&key="_s + cipher;
-    {
-        TIniFile ini(iniName());
-        ini.WriteString(u"EXTERNAL DATAS"_s, u"GooglebooksURL"_s, google);
+    return before + u"key="_s + ansi::decode(testsupport::vigenereByPython(key, "813")) + after;
+}
+
+QString storedGoogleAddressInIni()
+{
+    return TIniFile(iniName()).ReadString(u"EXTERNAL DATAS"_s, u"GooglebooksURL"_s);
+}
+
+// Every text the window shows a cataloguer, but the Google key field's own.
+QStringList shownTexts(const TfConfig &config)
+{
+    QStringList texts{config.windowTitle(), config.ui.SBConfig->currentMessage()};
+    for (const QWidget *w : config.findChildren<QWidget *>()) {
+        texts << w->toolTip() << w->statusTip();
+        if (const auto *edit = qobject_cast<const QLineEdit *>(w))
+            texts << (edit == config.ui.eGoogleKey ? edit->displayText() : edit->text());
+        else if (const auto *label = qobject_cast<const QLabel *>(w))
+            texts << label->text();
+        else if (const auto *button = qobject_cast<const QAbstractButton *>(w))
+            texts << button->text();
+        else if (const auto *box = qobject_cast<const QComboBox *>(w))
+            for (int i = 0; i < box->count(); ++i)
+                texts << box->itemText(i);
+        else if (const auto *memo = qobject_cast<const QPlainTextEdit *>(w))
+            texts << memo->toPlainText();
+        else if (const auto *rich = qobject_cast<const QTextEdit *>(w))
+            texts << rich->toPlainText();
     }
+    return texts;
+}
+
+TEST_F(UserPages, AGoogleKeyTypedInTheClearIsStoredEncipheredAndNeverShown)
+{
+    const QString address = u"https://www.googleapis.com/books/v1/volumes?q=isbn:#DATAS"_s;
     config.show();
     config.ui.PUser->setCurrentWidget(config.ui.TVirtua);
-    EXPECT_EQ(config.ui.eGoogleURL->text(), google);
-    EXPECT_FALSE(config.ui.eGoogleURL->text().contains(u"AIzaS3cret"_s));
+    EXPECT_EQ(config.ui.eGoogleURL->text(), address);
+    EXPECT_EQ(config.ui.eGoogleKey->text(), QString());
+    EXPECT_EQ(config.ui.eGoogleKey->echoMode(), QLineEdit::Password);
+    QTest::keyClicks(config.ui.eGoogleKey, u" AIzaS3cret"_s);
+    config.ui.SVirtua->ensureWidgetVisible(config.ui.eGoogleKey);
+    saveScreenshot(&config, u"configuration-user-TVirtua-google-key"_s);
+    for (const QString &text : shownTexts(config))
+        EXPECT_FALSE(text.contains(u"S3cret"_s)) << text.toStdString();
+    save();
+
+    EXPECT_EQ(storedGoogleAddressInIni(), storedGoogleAddress(address + u'&', "AIzaS3cret", {}));
+    // Requests read it back deciphered.
+    const TIniFile ini(iniName());
+    EXPECT_EQ(urlkey::Deciphered(storedGoogleAddressInIni(), vigenere::IniKey(ini)),
+              address + u"&key=AIzaS3cret"_s);
+    QFile file(iniName());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(file.readAll().contains("S3cret"));
+    EXPECT_EQ(file.permissions() & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
+    // Shown again, the key is the field's, masked.
+    config.show();
+    EXPECT_EQ(config.ui.eGoogleURL->text(), address);
+    EXPECT_EQ(config.ui.eGoogleKey->text(), u"AIzaS3cret"_s);
+    for (const QString &text : shownTexts(config))
+        EXPECT_FALSE(text.contains(u"S3cret"_s)) << text.toStdString();
+}
+
+TEST_F(UserPages, AnUntouchedGoogleKeyKeepsItsStoredBytesAndItsPlace)
+{
+    const QString base = u"https://books.example/v1?"_s;
+    // An old value whose key stands first and whose clear text has a blank
+    // at its end: enciphered again, it would not be the same.
+    const QString google = storedGoogleAddress(base, "AIzaS3cret ", u"&q=isbn:#DATAS"_s);
+    const struct
+    {
+        const char *name;
+        QString address; // typed into the address field; empty: untouched
+        QString stored;
+    } cases[] = {
+        {"nothing changed", {}, google},
+        {"the address changed", u"https://books.example/v2?q=isbn:#DATAS"_s,
+         u"https://books.example/v2?q=isbn:#DATAS&key="_s + urlkey::Split(google).Key},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TIniFile(iniName()).WriteString(u"EXTERNAL DATAS"_s, u"GooglebooksURL"_s, google);
+        config.show();
+        EXPECT_EQ(config.ui.eGoogleURL->text(), u"https://books.example/v1?q=isbn:#DATAS"_s);
+        EXPECT_EQ(config.ui.eGoogleKey->text(), u"AIzaS3cret "_s);
+        if (!c.address.isEmpty())
+            config.ui.eGoogleURL->setText(c.address);
+        config.ui.eAmazonURL->setText(u"https://www.amazon.de/dp/#DATAS"_s);
+        save();
+        EXPECT_EQ(storedGoogleAddressInIni(), c.stored);
+    }
+}
+
+TEST_F(UserPages, TheGoogleKeyIsReplacedOrRemovedAsTheFieldsSay)
+{
+    const QString google =
+        storedGoogleAddress(u"https://books.example/v1?q=isbn:#DATAS&"_s, "AIzaOld", u"&x=1"_s);
+    const struct
+    {
+        const char *name;
+        QString key;     // the key field's new text
+        QString address; // the address field's new text; empty: untouched
+        QString stored;
+    } cases[] = {
+        {"a new key at the old one's place",
+         u"AIzaNew"_s,
+         {},
+         storedGoogleAddress(u"https://books.example/v1?q=isbn:#DATAS&"_s, "AIzaNew", u"&x=1"_s)},
+        {"the key emptied", QString(), {}, u"https://books.example/v1?q=isbn:#DATAS&x=1"_s},
+        {"a key pasted with the address", u"AIzaOld"_s,
+         u"https://books.example/v1?q=isbn:#DATAS&key=AIzaPasted"_s,
+         storedGoogleAddress(u"https://books.example/v1?q=isbn:#DATAS&"_s, "AIzaPasted", {})},
+        // No address, no requests: a key alone would make one.
+        {"the address emptied", u"AIzaOld"_s, u" "_s, QString()},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TIniFile(iniName()).WriteString(u"EXTERNAL DATAS"_s, u"GooglebooksURL"_s, google);
+        config.show();
+        config.ui.eGoogleKey->clear();
+        QTest::keyClicks(config.ui.eGoogleKey, c.key);
+        if (!c.address.isEmpty())
+            config.ui.eGoogleURL->setText(c.address);
+        save();
+        EXPECT_EQ(storedGoogleAddressInIni(), c.stored);
+        EXPECT_FALSE(storedGoogleAddressInIni().contains(u"AIza"_s));
+    }
+}
+
+TEST_F(UserPages, AGoogleKeyWhoseCipherWouldNotReadBackIsNotSaved)
+{
+    // With this cipher key, "A" enciphers to "&", which would end the
+    // parameter.
+    TIniFile(iniName()).WriteString(u"SECURITY"_s, u"CipherKey"_s, u"\u00E5"_s);
+    const QString before = storedGoogleAddressInIni();
+    RecordingMessageSink messages;
+    config.show();
+    QTest::keyClicks(config.ui.eGoogleKey, u"A"_s);
+    save();
+    EXPECT_EQ(messages.messages(),
+              QStringList{u"Cette clé ne peut pas être chiffrée dans l'adresse"_s});
+    EXPECT_EQ(storedGoogleAddressInIni(), before);
+    EXPECT_EQ(main.reloads, 0);
+}
+
+TEST_F(UserPages, TheBookServicesAddressesAreKept)
+{
+    config.show();
+    config.ui.PUser->setCurrentWidget(config.ui.TVirtua);
     EXPECT_EQ(config.ui.eAmazonURL->text(), u"https://www.amazon.com/dp/#DATAS"_s);
     config.ui.eAmazonURL->setText(u" https://www.amazon.de/dp/#DATAS "_s);
+    config.ui.eGoogleURL->setText(u"https://books.example/v1?q=isbn:#DATAS"_s);
     config.ui.eCDTitlesZone->setText(u"505"_s);
     config.ui.eProxyPort->setText(u"0"_s);
     save();
@@ -276,7 +420,8 @@ TEST_F(UserPages, TheBookServicesAddressesAreKeptAndTheirKeyStaysEnciphered)
     const TIniFile ini(iniName());
     EXPECT_EQ(ini.ReadString(u"EXTERNAL DATAS"_s, u"AmazonURL"_s),
               u"https://www.amazon.de/dp/#DATAS"_s);
-    EXPECT_EQ(ini.ReadString(u"EXTERNAL DATAS"_s, u"GooglebooksURL"_s), google);
+    EXPECT_EQ(ini.ReadString(u"EXTERNAL DATAS"_s, u"GooglebooksURL"_s),
+              u"https://books.example/v1?q=isbn:#DATAS"_s);
     EXPECT_EQ(ini.ReadString(u"EXTERNAL DATAS"_s, u"CDTitlesZone"_s), u"505"_s);
     EXPECT_EQ(main.reloads, 1);
     // Port "0" is no proxy.

@@ -1,5 +1,6 @@
 // ISO 2709 reading and writing: any bytes are read or refused with the
-// codec's own error, what the writer writes reads back, and once the text has
+// codec's own error, the reading as UTF-8 lines agrees with the reading of
+// bytes decoded whole, what the writer writes reads back, and once the text has
 // settled, writing and reading come back to the same text and the same
 // bytes. The MARCXML of that text is well-formed.
 
@@ -10,6 +11,8 @@
 #include "record/mirtXMLCursor.h"
 
 #include "platform/RtlText.h"
+
+#include <QStringDecoder>
 
 #include <cstdint>
 
@@ -32,6 +35,28 @@ Decoded decode(TCustomNotice &notice, const QByteArray &record)
     return d;
 }
 
+// The reading as UTF-8 lines gives what the reading of bytes gives once its
+// text is decoded whole and split at CR LF; it leaves alone only text that
+// is not UTF-8, or holds a line end of a tag (a CR or LF beside the line
+// ends).
+void checkUtf8Reading(TCustomNotice &notice, const QByteArray &record, const Decoded &d)
+{
+    QString leader;
+    QStringList lines;
+    const bool read = notice.ISO2709DecodeUtf8(leader, record, lines);
+    QString bytesLeader;
+    const QByteArray bytes = notice.ISO2709DecodeBytes(bytesLeader, record);
+    QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    const QString whole = utf8.decode(bytes);
+    if (!read) {
+        FUZZ_CHECK(utf8.hasError() || whole.contains(u'\r') || whole.contains(u'\n'));
+        return;
+    }
+    FUZZ_CHECK(!utf8.hasError());
+    FUZZ_CHECK(leader == d.leader);
+    FUZZ_CHECK(lines == (whole.isEmpty() ? QStringList() : whole.split(u"\r\n"_s)));
+}
+
 QByteArray encode(TCustomNotice &notice, const Decoded &d)
 {
     notice.SetLeader(d.leader);
@@ -48,7 +73,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     Decoded first;
     QByteArray written;
     try {
-        first = decode(notice, fuzzBytes(data, size));
+        const QByteArray record = fuzzBytes(data, size);
+        first = decode(notice, record);
+        checkUtf8Reading(notice, record, first);
         written = encode(notice, first);
     } catch (const ERecordCodecError &) {
         // Not a record, or lines that cannot be written: refused.

@@ -304,6 +304,23 @@ TEST_F(StartUp, TheProxyOfTheIniFileIsReadWithItsPasswordDeciphered)
     EXPECT_EQ(fMain->ui.LProxy->geometry().right(), fMain->ui.PTop->width() - 6);
 }
 
+TEST_F(StartUp, AGoogleKeyTypedInTheConfigurationReachesTheRequestsInTheClear)
+{
+    StartedProgram program;
+    ASSERT_TRUE(program.started());
+    fConfig->show();
+    fConfig->ui.eGoogleKey->clear();
+    QTest::keyClicks(fConfig->ui.eGoogleKey, u"AIzaS3cret"_s);
+    fConfig->ui.BOK->button(QDialogButtonBox::Ok)->click();
+
+    // The reload read the address from the ini.
+    EXPECT_EQ(TFGoogle::RequestUrl(fMain->GoogleURL, u"9782070409228"_s),
+              u"https://www.googleapis.com/books/v1/volumes?q=isbn:9782070409228&key=AIzaS3cret"_s);
+    QFile ini(TZ3950::GetIniFile(u".ini"_s));
+    ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(ini.readAll().contains("AIzaS3cret"));
+}
+
 TEST_F(StartUp, AuthorityCheckingIsOffAfterInitializeWhateverTheSettingsSay)
 {
     writeSettings({{u"Sites"_s, u"LOC"_s}, {u"CheckAuthority"_s, 1}});
@@ -491,27 +508,6 @@ TEST_F(StartUp, ACaptionThatHoldsTheVersionIsKept)
     StartedProgram program({}, [] { fMain->setWindowTitle(u"Halvik 4.6 demo"_s); });
     ASSERT_TRUE(program.started());
     EXPECT_EQ(fMain->windowTitle(), u"Halvik 4.6 demo"_s);
-}
-
-TEST(DecipherUrlKey, OnlyTheKeyParameterIsDeciphered)
-{
-    const QByteArray cipher = testsupport::vigenereByPython("AIzaS3cret", "813");
-    ASSERT_FALSE(cipher.contains('&') || cipher.contains('?'));
-    const QString key = ansi::decode(cipher);
-    const struct
-    {
-        QString url;
-        QString plain;
-    } cases[] = {
-        {u"https://g/books/v1/volumes?q=isbn:#DATAS&key="_s + key + u"&x=1"_s,
-         u"https://g/books/v1/volumes?q=isbn:#DATAS&key=AIzaS3cret&x=1"_s},
-        {u"https://g/v1?key="_s + key, u"https://g/v1?key=AIzaS3cret"_s},
-        {u"https://g/v1?monkey=abc&q=1"_s, u"https://g/v1?monkey=abc&q=1"_s},
-        {u"https://g/books/v1/volumes?q=isbn:#DATAS"_s,
-         u"https://g/books/v1/volumes?q=isbn:#DATAS"_s},
-    };
-    for (const auto &c : cases)
-        EXPECT_EQ(TfMain::DecipherUrlKey(c.url, u"813"_s), c.plain) << c.url.toStdString();
 }
 
 TEST_F(StartUp, ClosingShowsTheLogWithItsTextEscaped)

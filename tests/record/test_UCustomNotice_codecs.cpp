@@ -503,6 +503,169 @@ TEST(Iso2709Decode, TextWithoutARecordIsAnError)
     }
 }
 
+// ------------------------------------------------------------ read as UTF-8
+
+namespace {
+
+// An ISO 2709 record of the fields (tag and data, each ended by a field end
+// unless its data holds the end itself), its directory made to fit.
+QByteArray recordOf(const std::vector<std::pair<QByteArray, QByteArray>> &fields,
+                    bool lastFieldEnd = true)
+{
+    QByteArray directory;
+    QByteArray data;
+    for (size_t i = 0; i < fields.size(); ++i) {
+        const QByteArray field =
+            fields[i].second + (i + 1 < fields.size() || lastFieldEnd ? "\x1E" : "");
+        directory += fields[i].first + QByteArray::number(field.size()).rightJustified(4, '0') +
+                     QByteArray::number(data.size()).rightJustified(5, '0');
+        data += field;
+    }
+    const qsizetype base = 24 + directory.size() + 1;
+    return QByteArray::number(base + data.size() + 1).rightJustified(5, '0') + "nam a22" +
+           QByteArray::number(base).rightJustified(5, '0') + " a 4500" + directory + "\x1E" + data +
+           "\x1D";
+}
+
+} // namespace
+
+// The UTF-8 reading gives the lines that yaz-marcdump reads, and always the
+// lines of the byte reading decoded whole; a record that is not UTF-8 is
+// left to the caller.
+TEST(Iso2709DecodeUtf8, TrickyRecordsReadAsYazAndTheByteReadingDo)
+{
+    enum class Oracle { Yaz, ByteReading, NotUtf8 };
+    struct Case
+    {
+        const char *what;
+        QByteArray record;
+        Oracle oracle;
+        bool inOrder;         // read in the order its fields stand in
+        QStringList expected; // when not read by yaz-marcdump
+    };
+    const QList<Case> cases = {
+        {"characters of 2, 3 and 4 bytes at the ends of fields and subfields",
+         recordOf({{"001", "r1"},
+                   {"245", "10\x1F"
+                           "aZ\xC3\xBC\x1F"
+                           "b\xE4\xB8\xAD\xE6\x96\x87\x1F"
+                           "c\xF0\x9F\x98\x80"},
+                   {"500", "  \x1F"
+                           "a\xC3\xA9t\xC3\xA9"},
+                   {"700", "1 \x1F"
+                           "a\xF0\x9F\x98\x80\x1F"
+                           "e\xE4\xB8\xAD"}}),
+         Oracle::Yaz,
+         false,
+         {}},
+        {"empty subfields and a field of its indicators alone",
+         recordOf({{"001", "r2"},
+                   {"245", "10\x1F"
+                           "a\x1F"
+                           "bx\x1F"
+                           "c"},
+                   {"500", "  "},
+                   {"650", " 0\x1F"
+                           "a"},
+                   {"700", "1 \x1F"
+                           "aName"}}),
+         Oracle::Yaz,
+         false,
+         {}},
+        {"a directory length that points past the record's end: read in order",
+         recordOf({{"001", "r3"},
+                   {"245", "10\x1F"
+                           "aT\xC3\xAEtre"}})
+             .replace("24500110", "24500990"),
+         Oracle::ByteReading,
+         true,
+         {u"001 r3"_s, u"245 10 $a T\u00EEtre"_s}},
+        {"no field end before the record end: read in order",
+         recordOf({{"001", "r4"},
+                   {"245", "10\x1F"
+                           "a\xC3\x89t\xC3\xA9"}},
+                  false),
+         Oracle::ByteReading,
+         true,
+         {u"001 r4"_s, u"245 10 $a \u00C9t\u00E9"_s}},
+        {"the replacement character becomes |",
+         recordOf({{"001", "r5"},
+                   {"245", "10\x1F"
+                           "aA \xEF\xBF\xBD B"}}),
+         Oracle::ByteReading,
+         false,
+         {u"001 r5"_s, u"245 10 $a A | B"_s}},
+        {"a byte that is no UTF-8",
+         recordOf({{"001", "r6"},
+                   {"245", "10\x1F"
+                           "aZ\xFCrich"}}),
+         Oracle::NotUtf8,
+         false,
+         {}},
+        {"a character cut by a field end",
+         recordOf({{"001", "r7"},
+                   {"245", "10\x1F"
+                           "aA\xC3"},
+                   {"246", "\xBC"
+                           "1 \x1F"
+                           "ab"}}),
+         Oracle::NotUtf8,
+         false,
+         {}},
+        {"an overlong form",
+         recordOf({{"001", "r8"},
+                   {"245", "10\x1F"
+                           "a\xC0\xAF"}}),
+         Oracle::NotUtf8,
+         false,
+         {}},
+    };
+    const bool yaz = haveProgram(u"yaz-marcdump"_s);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        TCustomNotice notice;
+        QString leader;
+        QStringList lines;
+        const bool read = notice.ISO2709DecodeUtf8(leader, c.record, lines);
+        if (c.oracle == Oracle::NotUtf8) {
+            EXPECT_FALSE(read);
+            continue;
+        }
+        ASSERT_TRUE(read);
+        EXPECT_EQ(lines, decode(c.record).lines);
+        EXPECT_EQ(leader, QString::fromLatin1(c.record.left(24)));
+        // A record read in order says so, once.
+        EXPECT_EQ(notice.NubError.size(), c.inOrder ? 1 : 0);
+        if (c.oracle == Oracle::ByteReading) {
+            EXPECT_EQ(lines, c.expected);
+        } else if (yaz) {
+            const auto line =
+                runProgram(u"yaz-marcdump"_s, {u"-o"_s, u"line"_s, u"/dev/stdin"_s}, c.record);
+            ASSERT_EQ(line.exitCode, 0) << line.err.constData();
+            const std::vector<Decoded> fromYaz = testsupport::lineFormRecords(line.out);
+            ASSERT_EQ(fromYaz.size(), 1u);
+            EXPECT_EQ(lines, fromYaz[0].lines);
+        }
+    }
+}
+
+// A tag holding a line end would not come back as one line: such a record
+// is left to the reading of the whole text.
+TEST(Iso2709DecodeUtf8, ATagHoldingALineEndIsLeftToTheTextReading)
+{
+    for (const QByteArray &tag : {QByteArray("2\r5"), QByteArray("24\n")}) {
+        SCOPED_TRACE(tag.toStdString());
+        TCustomNotice notice;
+        QString leader;
+        QStringList lines;
+        EXPECT_FALSE(notice.ISO2709DecodeUtf8(leader,
+                                              recordOf({{"001", "r1"},
+                                                        {tag, "10\x1F"
+                                                              "aT"}}),
+                                              lines));
+    }
+}
+
 // ------------------------------------------------------------ oracles
 
 namespace {
