@@ -7,7 +7,8 @@
 // ticked on the search page and launched; the program runs offscreen in a
 // folder of its own. For each round it prints:
 // - the whole search, from the launch until the results are shown, and the
-//   launch itself (the sites handed out to the runner);
+//   launch itself (the sites handed out to the runner), in wall-clock time
+//   and in the window thread's CPU time;
 // - the hand-over (Z3950ThrdSearchDone: the entries moved into the main
 //   list, the tree built, the progress window closed), in wall-clock time
 //   and in the window thread's CPU time (the machine may be busy), and the
@@ -110,9 +111,10 @@ private:
 
 struct Round
 {
-    double search = 0;   // ms
-    double launch = 0;   // ms
-    double handOver = 0; // ms
+    double search = 0;    // ms
+    double launch = 0;    // ms
+    double launchCpu = 0; // ms
+    double handOver = 0;  // ms
     double handOverCpu = 0;
     double tree = 0;     // ms
     double stall = 0;    // ms
@@ -149,8 +151,10 @@ Round launch(const QStringList &sites, int records)
     QElapsedTimer t;
     t.start();
     watch.start();
+    const double launchCpu = threadCpuMs();
     Page().BLaunch->click();
     r.launch = double(t.nsecsElapsed()) / 1e6;
+    r.launchCpu = threadCpuMs() - launchCpu;
     const bool ended = waitUntil([] { return !fMain->SearchRunning(); }, 120000);
     r.stall = watch.stop();
     r.stallCpu = watch.longestCpu();
@@ -214,12 +218,13 @@ int main(int argc, char **argv)
 
     std::printf("%d sites x %d records, yaz-ztest on 127.0.0.1:%d\n", sites, records,
                 server.port());
-    std::printf("%5s %8s %10s %10s %14s %10s %10s %16s %s\n", "round", "entries", "search ms",
-                "launch ms", "hand-over ms", "(cpu ms)", "tree ms", "longest block ms", "where");
+    std::printf("%5s %8s %10s %10s %10s %14s %10s %10s %16s %s\n", "round", "entries", "search ms",
+                "launch ms", "(cpu ms)", "hand-over ms", "(cpu ms)", "tree ms", "longest block ms",
+                "where");
     for (int i = 1; i <= rounds; ++i) {
         const Round r = launch(names, records);
-        std::printf("%5d %8d %10.0f %10.1f %14.1f %10.1f %10.1f %16.1f %s\n", i, r.entries,
-                    r.search, r.launch, r.handOver, r.handOverCpu, r.tree, r.stall,
+        std::printf("%5d %8d %10.0f %10.1f %10.1f %14.1f %10.1f %10.1f %16.1f %s\n", i, r.entries,
+                    r.search, r.launch, r.launchCpu, r.handOver, r.handOverCpu, r.tree, r.stall,
                     r.stallInHandOver ? "hand-over" : "search");
         std::printf("      longest block from %.1f ms after the launch (hand-over at %.1f ms); "
                     "most cpu between two turns %.1f ms\n",

@@ -94,6 +94,9 @@ void appendLine(QLabel *label, const QString &line)
 void TfMain::SetUpSearch()
 {
     Z3950Thrd->SRU = SRU.get();
+    // What the runner gathers is kept sorted, as the main list is, each
+    // site merged in as it ends: the hand-over then moves the list whole.
+    Z3950Thrd->RecordList.SetSorted(true);
     // The runner hands each report to its handler on this thread, in the
     // order the workers made them; a report of a search that is no longer
     // running (the runner delivers the last ones while it stops) changes
@@ -511,8 +514,10 @@ void TfMain::SearchZ3950Local()
         }
         runner.Add(z.isSRU, z.HostName, z.Host, z.Port, z.Database, z.QueryString,
                    z.PreferredSyntax, z.Charset, z.CfgFilePath, z.SRUURL);
-        runner.Search();
     }
+    // All at once, when every site is handed out: a site at work would slow
+    // the hand-out of the next ones.
+    runner.Search();
     if (z.Scan && scanned == 0)
         ResultPage->ui.MResultRec->appendPlainText(z.Host + u" : No index ?"_s);
     SetBusyCursor(false);
@@ -683,10 +688,18 @@ void TfMain::Z3950ThrdSearchDone()
 void TfMain::HandOverResults(bool scan)
 {
     // The entries move: the main list becomes their one store.
-    const int collected = Z3950Thrd->RecordList.Count();
-    const QStringList scanned = scan ? Z3950Thrd->RecordList.Lines() : QStringList();
-    Z3950->RecordList.Clear();
-    Z3950->RecordList.AddAll(std::move(Z3950Thrd->RecordList));
+    TRecordList &gathered = Z3950Thrd->RecordList;
+    TRecordList &list = Z3950->RecordList;
+    const int collected = gathered.Count();
+    const QStringList scanned = scan ? gathered.Lines() : QStringList();
+    list.Clear();
+    if (gathered.Sorted() == list.Sorted() && gathered.Duplicates() == list.Duplicates()) {
+        // Gathered under the main list's rules, they stand as the main list
+        // would have taken them: the two lists change places.
+        std::swap(list, gathered);
+    } else {
+        list.AddAll(std::move(gathered));
+    }
     Z3950->ActiveRecord = Z3950->RecordList.Count();
     SetActionsEnabled(kHandOverActions, true);
     Ui::TSearchPage &page = SearchPage->ui;

@@ -254,27 +254,42 @@ int TRecordList::AddObject(const QString &line, std::unique_ptr<TRecord> object)
 
 void TRecordList::AddAll(TRecordList &&other)
 {
-    if (m_count == 0 && m_duplicates == TDuplicates::dupAccept && (!m_sorted || other.m_sorted)) {
-        // Into an empty list the entries move as they stand: one by one,
-        // each equal line would go before the ones added before it, so runs
-        // of equal lines turn round.
-        std::vector<Entry> all = other.takeEntries();
-        if (m_sorted) {
-            for (auto run = all.begin(); run != all.end();) {
-                auto end = std::next(run);
-                while (end != all.end() && compareKeys(run->key, end->key) == 0)
-                    ++end;
-                std::reverse(run, end);
-                run = end;
-            }
-        }
-        assign(std::move(all));
+    if (m_duplicates == TDuplicates::dupIgnore || (!m_sorted && m_count > 0)) {
+        for (Block &block : other.m_blocks)
+            for (Entry &entry : block)
+                addEntry(std::move(entry));
+        other.Clear();
         return;
     }
-    for (Block &block : other.m_blocks)
-        for (Entry &entry : block)
-            addEntry(std::move(entry));
-    other.Clear();
+    std::vector<Entry> added = other.takeEntries();
+    if (m_sorted) {
+        // One by one, each line would go before the lines equal to it, those
+        // added just before it included: the added lines in order, each run
+        // of equal ones turned round, ahead of the equal lines already here.
+        const auto less = [](const Entry &a, const Entry &b) {
+            return compareKeys(a.key, b.key) < 0;
+        };
+        if (!other.m_sorted)
+            std::stable_sort(added.begin(), added.end(), less);
+        for (auto run = added.begin(); run != added.end();) {
+            auto end = std::next(run);
+            while (end != added.end() && compareKeys(run->key, end->key) == 0)
+                ++end;
+            std::reverse(run, end);
+            run = end;
+        }
+        if (m_count > 0) {
+            std::vector<Entry> own = takeEntries();
+            std::vector<Entry> merged;
+            merged.reserve(own.size() + added.size());
+            // On equal lines std::merge takes the first range's first.
+            std::merge(std::make_move_iterator(added.begin()), std::make_move_iterator(added.end()),
+                       std::make_move_iterator(own.begin()), std::make_move_iterator(own.end()),
+                       std::back_inserter(merged), less);
+            added = std::move(merged);
+        }
+    }
+    assign(std::move(added));
 }
 
 std::vector<TRecordList::Entry> TRecordList::takeEntries()

@@ -52,7 +52,9 @@ public:
     // Adds every line of other with its entry, in other's order, as AddObject
     // would one by one, and leaves other empty. The lines keep the sort keys
     // they were given (every thread's keys order alike), so a site's results
-    // join a shared list without being keyed again.
+    // join a shared list without being keyed again. A sorted list that
+    // accepts duplicates merges other's lines in (sorting them first unless
+    // other is sorted), rather than looking each one up.
     void AddAll(TRecordList &&other);
     // Frees the entry and deletes its line.
     void Delete(int index);

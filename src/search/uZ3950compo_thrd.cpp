@@ -1,12 +1,15 @@
 #include "search/uZ3950compo_thrd.h"
 
+#include "platform/ThreadPriority.h"
 #include "search/uZ3950compo_sru.h"
 
 #include <QElapsedTimer>
+#include <QScopeGuard>
 
 #include <cxxabi.h>
 
 #include <cstdlib>
+#include <latch>
 #include <optional>
 #include <typeinfo>
 
@@ -215,6 +218,7 @@ TZ3950Thrd::~TZ3950Thrd()
         if (w->m_thread.joinable())
             w->m_thread.join();
     }
+    joinFinishing();
     // What they posted is dropped; so is a queued delivery, with this
     // object.
     std::lock_guard lock(m_lock);
@@ -262,6 +266,7 @@ void TZ3950Thrd::Add(bool isSRU, const QString &SiteName, const QString &Host, i
 
 void TZ3950Thrd::Search()
 {
+    joinFinishing();
     std::vector<TZ3950WorkerThread *> toStart;
     {
         std::lock_guard lock(m_lock);
@@ -273,9 +278,23 @@ void TZ3950Thrd::Search()
         }
     }
     // Listed workers stay alive until their end has been handled here, on
-    // this thread, after their thread was joined.
+    // this thread, and their thread was joined. They begin once all are
+    // made: at work they change the process's memory map, which making a
+    // thread waits for.
+    const auto gate = std::make_shared<std::latch>(1);
+    const auto open = qScopeGuard([&] { gate->count_down(); });
     for (TZ3950WorkerThread *w : toStart)
-        w->m_thread = std::thread([w] { w->Execute(); });
+        w->m_thread = std::thread([w, gate] {
+            gate->wait();
+            RunInBackground();
+            w->Execute();
+        });
+}
+
+void TZ3950Thrd::joinFinishing()
+{
+    for (const auto &w : std::exchange(m_finishing, {}))
+        w->m_thread.join();
 }
 
 int TZ3950Thrd::GetCount() const
@@ -319,6 +338,7 @@ void TZ3950Thrd::Clear()
     deliver(-1);
     for (const auto &w : workers)
         workerEnded(w);
+    joinFinishing();
     RecordList.Clear();
 }
 
@@ -399,8 +419,11 @@ void TZ3950Thrd::workerEnded(const std::shared_ptr<TZ3950WorkerThread> &worker)
     if (!worker || worker->m_endHandled)
         return;
     worker->m_endHandled = true;
+    // Its last report is in: its thread is finishing (its thread-local data
+    // go, its stack is given back) and is joined later, when nothing waits
+    // for it.
     if (worker->m_thread.joinable())
-        worker->m_thread.join();
+        m_finishing.push_back(worker);
     bool empty = false;
     {
         std::lock_guard lock(m_lock);

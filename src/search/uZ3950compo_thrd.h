@@ -18,6 +18,10 @@
 //
 // Cancelling (SetTerminated, Clear, the destructor) reaches a worker at its
 // next record or within a fraction of a second of a network wait.
+//
+// Workers run below the window's thread (RunInBackground), and the window's
+// thread never waits for one to finish while a search runs: a thread whose
+// end was handled is joined at the next Search, Clear or destruction.
 
 #include "platform/ClientDataSet.h"
 #include "search/uZ3950compo.h"
@@ -132,8 +136,9 @@ public:
     int ActiveRecord = 0;
     quint32 RecordCount = 0;
 
-    // The collected entries: each ended site's, in the order the sites
-    // ended, duplicates kept. Read and changed on the runner's thread only.
+    // The collected entries: each ended site's, added (AddAll) as the site
+    // ends, in the order the sites ended. Read and changed on the runner's
+    // thread only.
     TRecordList RecordList;
     TRecord *Records(int Index) const { return GetRecord(Index); }
 
@@ -208,6 +213,8 @@ private:
     void deliverItem(Item &item);
     void workerEnded(const std::shared_ptr<TZ3950WorkerThread> &worker);
     void fireDone();
+    // Joins the threads of the workers whose end was handled.
+    void joinFinishing();
 
     // Guards m_workers, m_queue and m_wakePosted, which workers reach.
     mutable std::mutex m_lock;
@@ -215,6 +222,9 @@ private:
     std::deque<Item> m_queue;
     bool m_wakePosted = false; // a delivery is queued on the runner's thread
 
+    // Workers whose end was handled and whose thread is not joined yet
+    // (runner's thread only).
+    std::vector<std::shared_ptr<TZ3950WorkerThread>> m_finishing;
     TClientDataSet m_profileTable;
     bool m_terminated = false;
     bool m_donePending = false;

@@ -9,8 +9,10 @@
 
 #include "dialogs/uFilter.h"
 #include "dialogs/uWaitForResults.h"
+#include "mainwindow/ResultTree.h"
 #include "mainwindow/uResultPage.h"
 #include "support/CatalogueServers.h"
+#include "support/MarcRecords.h"
 
 #include <QElapsedTimer>
 #include <QProgressBar>
@@ -191,6 +193,85 @@ TEST_F(ProgressTest, ElevenSitesShowTenRowsAndTheNoteAndAllAreHandedOver)
     EXPECT_TRUE(fWaitForResults->ui.LInfos->isHidden());
     EXPECT_TRUE(fWaitForResults->SiteLabel(2)->isHidden());
     EXPECT_EQ(fMain->Z3950->RecordList.Count(), 3);
+}
+
+// The entries a cataloguer gets from several sites are the records each
+// server sent, each once, as zoomsh fetches them from the same databases:
+// in the list's one order, where of a site's records that order alike the
+// later one sent comes first (as in a list filled a record at a time), and
+// shown by the tree in that order. The
+// sites' records order alike among themselves and with the other sites',
+// and there are more of them than one block of the list holds.
+TEST_F(ProgressTest, TheEntriesAreTheRecordsTheSitesSentInTheListsOrder)
+{
+    constexpr int kRecords = 60;
+    const QStringList sites{siteName(1), siteName(2), siteName(3)};
+    QHash<QString, std::vector<MarcRecord>> sent;
+    for (int n = 1; n <= int(sites.size()); ++n) {
+        const ProgramResult r =
+            runProgram(u"zoomsh"_s,
+                       {u"open tcp:127.0.0.1:%1/db%2"_s.arg(s_ztest->port()).arg(n),
+                        u"set preferredRecordSyntax usmarc"_s, u"find @attr 1=4 %1"_s.arg(kRecords),
+                        u"show 0 %1"_s.arg(kRecords), u"quit"_s});
+        if (!r.started)
+            GTEST_SKIP() << "zoomsh is needed (package yaz)";
+        std::vector<MarcRecord> records = zoomshShownRecords(r.out);
+        for (MarcRecord &record : records)
+            record = canonicalRecord(record);
+        sent.insert(siteName(n), records);
+        ASSERT_EQ(int(sent.value(siteName(n)).size()), kRecords) << r.out.toStdString();
+    }
+    Tick(sites);
+    Page().eSearchString1->setText(QString::number(kRecords));
+    Page().eMaxRec->setValue(kRecords);
+    ASSERT_TRUE(Launch());
+
+    const TRecordList &list = fMain->Z3950->RecordList;
+    ASSERT_EQ(list.Count(), kRecords * int(sites.size()));
+    // Each entry is matched to the last record of its site not matched yet
+    // with the same text: its place in what the server sent.
+    QHash<QString, QList<bool>> matched;
+    for (const QString &site : sites)
+        matched.insert(site, QList<bool>(kRecords, false));
+    QList<int> places;
+    for (int i = 0; i < list.Count(); ++i) {
+        const TRecord &entry = *list.Objects(i);
+        const QString site = entry.HostName();
+        SCOPED_TRACE(u"entry %1 of %2"_s.arg(i).arg(site).toStdString());
+        ASSERT_TRUE(sent.contains(site));
+        const std::vector<MarcRecord> &records = sent[site];
+        const QStringList lines = TfMain::EntryLines(entry);
+        int place = -1;
+        for (int k = kRecords - 1; k >= 0 && place < 0; --k)
+            if (!matched[site][k] && records[size_t(k)].lines == lines)
+                place = k;
+        ASSERT_GE(place, 0) << "not sent, or twice: " << lines.join(u'|').toStdString();
+        matched[site][place] = true;
+        places << place;
+        if (i == 0)
+            continue;
+        const int order = CompareResultKeys(list.Strings(i - 1), list.Strings(i));
+        EXPECT_LE(order, 0) << list.Strings(i - 1).toStdString() << " before "
+                            << list.Strings(i).toStdString();
+        // Among the lines equal to this one, the site's later records.
+        for (int j = i - 1; j >= 0 && CompareResultKeys(list.Strings(j), list.Strings(i)) == 0;
+             --j) {
+            if (list.Objects(j)->HostName() == site) {
+                EXPECT_GT(places[j], place) << "after entry " << j;
+            }
+        }
+    }
+
+    // The tree shows the entries, one leaf each, in the list's order.
+    TResultTreeModel *model = fMain->TTWModel();
+    QList<const TRecord *> shown;
+    for (QModelIndex n = model->FirstNode(); n.isValid(); n = model->NextNode(n))
+        if (model->rowCount(n) == 0)
+            shown << model->Entry(n);
+    QList<const TRecord *> listed;
+    for (int i = 0; i < list.Count(); ++i)
+        listed << list.Objects(i);
+    EXPECT_EQ(shown, listed);
 }
 
 TEST_F(ProgressTest, ASiteWithMoreHitsThanWantedHasABarOfTheRecordsWanted)

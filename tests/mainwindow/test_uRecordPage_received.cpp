@@ -77,17 +77,6 @@ const QByteArray kRecords = "00000nam a2200000 a 4500\n"
                             "700 1  $a Aubert, Jean\n"
                             "\n";
 
-// The one text of a record, whichever road it came by: composed characters
-// (NFC), fields in tag order, the fields of one tag in the order received.
-MarcRecord canonical(MarcRecord record)
-{
-    for (QString &line : record.lines)
-        line = line.normalized(QString::NormalizationForm_C);
-    std::stable_sort(record.lines.begin(), record.lines.end(),
-                     [](const QString &a, const QString &b) { return a.left(3) < b.left(3); });
-    return record;
-}
-
 using Held = QHash<QString, MarcRecord>;
 
 // Records in the line form by their first line (the 001).
@@ -95,7 +84,7 @@ Held byId(const std::vector<MarcRecord> &records)
 {
     Held held;
     for (const MarcRecord &r : records)
-        held.insert(r.lines.value(0), canonical(r));
+        held.insert(r.lines.value(0), canonicalRecord(r));
     return held;
 }
 
@@ -106,18 +95,7 @@ Held zoomshRecords(int port, const QString &title)
         runProgram(u"zoomsh"_s, {u"connect tcp:127.0.0.1:%1/Default"_s.arg(port),
                                  u"set preferredRecordSyntax usmarc"_s,
                                  u"search @attr 1=4 "_s + title, u"show 0 100"_s, u"quit"_s});
-    // Each record follows a line naming its database and syntax.
-    QByteArray lines;
-    bool inRecords = false;
-    for (const QByteArray &line : r.out.split('\n')) {
-        if (line.contains(" database=")) {
-            inRecords = true;
-            lines += '\n';
-        } else if (inRecords) {
-            lines += line + '\n';
-        }
-    }
-    return byId(lineFormRecords(lines));
+    return byId(zoomshShownRecords(r.out));
 }
 
 // The records of an SRU answer as yaz-marcdump reads them.

@@ -26,6 +26,35 @@ std::unique_ptr<TRecord> entry(const QString &sort, int index = 0)
     return rec;
 }
 
+// Each line with the index of its entry, in the list's order.
+QStringList content(const TRecordList &list)
+{
+    QStringList out;
+    for (int i = 0; i < list.Count(); ++i)
+        out.append(list.Strings(i) + u'#' + QString::number(list.Objects(i)->Index));
+    return out;
+}
+
+// Moves site into target with AddAll, and its lines one by one into
+// expected, which holds what target holds: the two then hold the same
+// entries in the same order, and go on alike.
+void expectAddAllAsOneByOne(TRecordList &target, TRecordList &expected, TRecordList &site)
+{
+    for (int i = 0; i < site.Count(); ++i)
+        expected.AddObject(site.Strings(i), entry(site.Strings(i), site.Objects(i)->Index));
+    target.AddAll(std::move(site));
+    EXPECT_TRUE(site.IsEmpty());
+    ASSERT_EQ(content(target), content(expected));
+    for (const QString &line : {u"B"_s, u"0"_s, u"d"_s, u"Histoire de la ville"_s}) {
+        EXPECT_EQ(target.AddObject(line, entry(line, -1)),
+                  expected.AddObject(line, entry(line, -1)));
+    }
+    EXPECT_EQ(content(target), content(expected));
+    target.Delete(0);
+    expected.Delete(0);
+    EXPECT_EQ(content(target), content(expected));
+}
+
 TRecordList sortedList()
 {
     TRecordList list;
@@ -198,12 +227,6 @@ TEST(TRecordList, AddAllMovesEveryLineAsAddObjectWouldAndEmptiesTheOther)
 // lying across blocks; the list then takes further lines as before.
 TEST(TRecordList, AddAllIntoAnEmptyListGivesTheOrderOfOneByOne)
 {
-    const auto content = [](const TRecordList &list) {
-        QStringList out;
-        for (int i = 0; i < list.Count(); ++i)
-            out.append(list.Strings(i) + u'#' + QString::number(list.Objects(i)->Index));
-        return out;
-    };
     const QStringList keys = {u"b"_s, u"B"_s, u"a"_s, u"c"_s, u"A"_s};
     struct Case
     {
@@ -220,28 +243,52 @@ TEST(TRecordList, AddAllIntoAnEmptyListGivesTheOrderOfOneByOne)
         // What one by one gives, in the site's order.
         TRecordList expected;
         expected.SetSorted(c.targetSorted);
-        for (int i = 0; i < site.Count(); ++i)
-            expected.AddObject(site.Strings(i), entry(site.Strings(i), site.Objects(i)->Index));
-
         TRecordList target;
         target.SetSorted(c.targetSorted);
-        target.AddAll(std::move(site));
-        EXPECT_TRUE(site.IsEmpty());
-        ASSERT_EQ(content(target), content(expected));
-
-        for (const QString &line : {u"B"_s, u"0"_s, u"d"_s}) {
-            EXPECT_EQ(target.AddObject(line, entry(line, -1)),
-                      expected.AddObject(line, entry(line, -1)));
-        }
-        EXPECT_EQ(content(target), content(expected));
+        expectAddAllAsOneByOne(target, expected, site);
         int found = -1;
         int wanted = -1;
         EXPECT_TRUE(target.Find(u"c"_s, found));
         expected.Find(u"c"_s, wanted);
         EXPECT_EQ(found, wanted);
-        target.Delete(0);
-        expected.Delete(0);
-        EXPECT_EQ(content(target), content(expected));
+    }
+}
+
+// Sites that end one after another into the sorted list that gathers them:
+// lines equal to ones already there (differing in case, or longer than the
+// key bytes kept), a site sorted as a worker's list is or in the order its
+// records came, small or longer than a block.
+TEST(TRecordList, AddAllIntoAFilledSortedListGivesTheOrderOfOneByOne)
+{
+    const QStringList keys = {u"b"_s,
+                              u"B"_s,
+                              u"a"_s,
+                              u"Histoire de la ville de Gen\u00E8ve"_s,
+                              u"HISTOIRE DE LA VILLE DE GENEVE"_s,
+                              u"z"_s};
+    struct Case
+    {
+        const char *name;
+        bool siteSorted;
+        int siteSize;
+    };
+    for (const Case c : {Case{"sorted site", true, 300}, Case{"unsorted site", false, 300},
+                         Case{"one line", false, 1}, Case{"empty site", true, 0}}) {
+        SCOPED_TRACE(c.name);
+        TRecordList target = sortedList();
+        TRecordList expected = sortedList();
+        for (int i = 0; i < 200; ++i) {
+            const QString &line = keys[(i * 5) % keys.size()];
+            target.AddObject(line, entry(line, i));
+            expected.AddObject(line, entry(line, i));
+        }
+        TRecordList site;
+        site.SetSorted(c.siteSorted);
+        for (int i = 0; i < c.siteSize; ++i) {
+            const QString &line = keys[(i * 7 + 1) % keys.size()];
+            site.AddObject(line, entry(line, 1000 + i));
+        }
+        expectAddAllAsOneByOne(target, expected, site);
     }
 }
 

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <vector>
@@ -37,6 +38,34 @@ inline std::vector<MarcRecord> lineFormRecords(const QByteArray &text)
         }
     }
     return records;
+}
+
+// The one text of a record, whichever road it came by: composed characters
+// (NFC), fields in tag order, the fields of one tag in the order received.
+inline MarcRecord canonicalRecord(MarcRecord record)
+{
+    for (QString &line : record.lines)
+        line = line.normalized(QString::NormalizationForm_C);
+    std::stable_sort(record.lines.begin(), record.lines.end(),
+                     [](const QString &a, const QString &b) { return a.left(3) < b.left(3); });
+    return record;
+}
+
+// The records zoomsh prints with "show", in the order it shows them: each
+// follows a line naming its database and syntax, the leader first.
+inline std::vector<MarcRecord> zoomshShownRecords(const QByteArray &out)
+{
+    QByteArray lines;
+    bool inRecords = false;
+    for (const QByteArray &line : out.split('\n')) {
+        if (line.contains(" database=")) {
+            inRecords = true;
+            lines += '\n';
+        } else if (inRecords) {
+            lines += line + '\n';
+        }
+    }
+    return lineFormRecords(lines);
 }
 
 } // namespace testsupport
