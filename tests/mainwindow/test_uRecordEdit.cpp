@@ -300,7 +300,7 @@ protected:
                           "printf '%s\\n' \"$@\" > \"$here/args.txt\"\n"
                           "cp \"$1\" \"$here/got.rec\"\n"
                           "case \"$STANDIN_ANSWER\" in\n"
-                          "  hang) sleep 30 ;;\n"
+                          "  hang) exec sleep 30 ;;\n"
                           "  none) ;;\n"
                           "  *) printf \"$STANDIN_ANSWER\" > \"$3\" ;;\n"
                           "esac\n");
