@@ -602,6 +602,10 @@ QStringList trimmedLines(const QString &buffer, const Written &written)
                 --to;
         lines.append(QString(reinterpret_cast<const QChar *>(units + from), to - from));
     }
+    // Only a byte-order mark leaves one empty line here: a text of nothing
+    // else is no text, as the whole text decoded gives none.
+    if (lines.size() == 1 && lines.first().isEmpty())
+        lines.clear();
     return lines;
 }
 
