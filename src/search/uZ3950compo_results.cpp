@@ -19,6 +19,7 @@
 #endif
 
 #include <algorithm>
+#include <array>
 #include <optional>
 
 using namespace Qt::StringLiterals;
@@ -93,9 +94,28 @@ struct LineMarks
 {
     bool thorn = false;     // holds "Þ", which goes
     bool combining = false; // holds a character from the combining marks
-                            // (U+0300) on: not known to be composed (NFC)
+                            // (U+0300) on, other than letters of scripts
+                            // that come composed: not known to be composed
+                            // (NFC)
     bool lineEnd = false;   // holds a CR or an LF of its own
 };
+
+// A letter of a script whose text comes composed: no combining class, never
+// the second of a composed pair, the same in form C; a line of such letters
+// needs no composing (Greek, Cyrillic, Hebrew, Arabic, kana, CJK, Hangul).
+bool composedLetter(char16_t c)
+{
+    return (c >= 0x388 && c <= 0x3FF && c != 0x38B && c != 0x38D && c != 0x3A2) ||
+           (c >= 0x400 && c <= 0x482) || (c >= 0x48A && c <= 0x52F) || (c >= 0x5D0 && c <= 0x5EA) ||
+           (c >= 0x621 && c <= 0x64A) || (c >= 0x3041 && c <= 0x3096) ||
+           (c >= 0x30A1 && c <= 0x30FA) || (c >= 0x4E00 && c <= 0x9FFF) ||
+           (c >= 0xAC00 && c <= 0xD7A3);
+}
+
+bool mayCompose(char16_t c)
+{
+    return c >= 0x300 && !composedLetter(c);
+}
 
 LineMarks marksOf(const QString &line)
 {
@@ -110,8 +130,8 @@ LineMarks marksOf(const QString &line)
         const __m128i zero = _mm_setzero_si128();
         const __m128i control = _mm_subs_epu16(_mm_set1_epi16(0x20), units);
         const __m128i beyond = _mm_subs_epu16(units, _mm_set1_epi16(0x2FF));
-        if (_mm_movemask_epi8(_mm_cmpeq_epi16(beyond, zero)) != 0xFFFF)
-            marks.combining = true;
+        if (!marks.combining && _mm_movemask_epi8(_mm_cmpeq_epi16(beyond, zero)) != 0xFFFF)
+            marks.combining = std::any_of(p, p + 8, mayCompose);
         if (_mm_movemask_epi8(_mm_cmpeq_epi16(units, _mm_set1_epi16(0xDE))) != 0)
             marks.thorn = true;
         if (_mm_movemask_epi8(_mm_cmpeq_epi16(control, zero)) != 0xFFFF)
@@ -129,10 +149,54 @@ LineMarks marksOf(const QString &line)
             marks.lineEnd = true;
         else if (c == 0xDE)
             marks.thorn = true;
-        else if (c >= 0x300)
+        else if (mayCompose(c))
             marks.combining = true;
     }
     return marks;
+}
+
+// Which tags of those an entry takes a first "$a" of the record holds, found
+// in one pass: asking a record for a tag it lacks reads every line.
+struct HeldTags
+{
+    bool place260 = false;
+    bool place264 = false;
+    bool series830 = false;
+    bool isbn020 = false;
+};
+
+HeldTags heldTagsOf(const QStringList &lines)
+{
+    HeldTags held;
+    for (const QString &line : lines) {
+        if (line.size() < 3)
+            continue;
+        const char16_t a = line.at(0).unicode();
+        const char16_t b = line.at(1).unicode();
+        const char16_t c = line.at(2).unicode();
+        if (a == u'2' && b == u'6') {
+            held.place260 = held.place260 || c == u'0';
+            held.place264 = held.place264 || c == u'4';
+        } else if (a == u'8' && b == u'3' && c == u'0') {
+            held.series830 = true;
+        } else if (a == u'0' && b == u'2' && c == u'0') {
+            held.isbn020 = true;
+        }
+    }
+    return held;
+}
+
+// A number of fields in at least three digits ("007").
+QString paddedCount(int count)
+{
+    std::array<char16_t, 12> digits;
+    size_t first = digits.size();
+    auto rest = unsigned(std::max(count, 0));
+    do {
+        digits[--first] = char16_t(u'0' + rest % 10);
+        rest /= 10;
+    } while (rest > 0 || digits.size() - first < 3);
+    return QStringView(digits.data() + first, qsizetype(digits.size() - first)).toString();
 }
 
 // A line of nothing but blanks and control characters.
@@ -489,7 +553,7 @@ void TZ3950::addEntry(const QString &aISBD, const QString &aMarc, const QStringL
     text(Text::JSON) = json;
     rec->visible = true;
     if (!marc.isEmpty() && marc.first().startsWith(u"001"_s))
-        text(Text::BibID) = rtl::Trim(marc.first().mid(3));
+        text(Text::BibID) = rtl::TrimView(QStringView(marc.first()).mid(3)).toString();
     QString &isbd = text(Text::ISBD) = aISBD;
     // Most displays hold neither mark: a character scan is cheaper than a
     // search for the pair.
@@ -509,18 +573,21 @@ void TZ3950::addEntry(const QString &aISBD, const QString &aMarc, const QStringL
     text(Text::Year) = Notice->Year;
     rec->Format = Notice->FormatMarc;
 
-    int position = 0;
-    QString &place = text(Text::EditionPlace) =
-        Notice->ExtractValueFromNotice(u"260"_s, u"a"_s, {}, {}, position);
+    const HeldTags held = heldTagsOf(Notice->TextMARC());
+    const auto firstA = [this](bool isHeld, const QString &tag) {
+        int position = 0;
+        return isHeld ? Notice->ExtractValueFromNotice(tag, u"a"_s, {}, {}, position) : QString();
+    };
+    QString &place = text(Text::EditionPlace) = firstA(held.place260, u"260"_s);
     if (place.isEmpty())
-        place = Notice->ExtractValueFromNotice(u"264"_s, u"a"_s, {}, {}, position);
+        place = firstA(held.place264, u"264"_s);
     if (place.contains(u'[') && !place.contains(u"etc."_s))
         place = removeFirst(removeFirst(place, u'['), u']');
-    text(Text::Serie) = Notice->ExtractValueFromNotice(u"830"_s, u"a"_s, {}, {}, position);
-    text(Text::ISBN) = Notice->ExtractValueFromNotice(u"020"_s, u"a"_s, {}, {}, position);
+    text(Text::Serie) = firstA(held.series830, u"830"_s);
+    text(Text::ISBN) = firstA(held.isbn020, u"020"_s);
 
     const int fieldCount = int(marc.size());
-    text(Text::NbZones) = QString::number(fieldCount).rightJustified(3, u'0');
+    text(Text::NbZones) = paddedCount(fieldCount);
     MaxNBZones = std::max(MaxNBZones, fieldCount);
 
     const QStringList headings = mainHeadings();
