@@ -72,7 +72,10 @@ bool fieldsFromDirectory(const Char *r, qsizetype n, std::vector<FieldSpan> &fie
     if (!noFieldEnd(LeaderLength, base - 1))
         return false;
     bool ascending = true;
-    for (qsizetype entry = LeaderLength; entry < base - 1; entry += EntryLength) {
+    // Sized once: every record of a file comes here.
+    fields.resize(size_t((base - 1 - LeaderLength) / EntryLength));
+    FieldSpan *field = fields.data();
+    for (qsizetype entry = LeaderLength; entry < base - 1; entry += EntryLength, ++field) {
         const qsizetype length = numberAt(r, entry + 3, 4);
         const qsizetype start = numberAt(r, entry + 7, 5);
         if (length < 1 || start < 0)
@@ -82,9 +85,9 @@ bool fieldsFromDirectory(const Char *r, qsizetype n, std::vector<FieldSpan> &fie
         if (to >= n || r[from - 1] != Char(FieldEnd) || r[to] != Char(FieldEnd) ||
             !noFieldEnd(from, to))
             return false;
-        if (!fields.empty() && from <= fields.back().from)
+        if (field != fields.data() && from <= field[-1].from)
             ascending = false;
-        fields.push_back({entry, from, to});
+        *field = {entry, from, to};
     }
     if (!ascending) {
         // Fields are whole pieces between field ends: two entries name one

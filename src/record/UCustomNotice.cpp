@@ -9,6 +9,7 @@
 #include <QLoggingCategory>
 
 #include <algorithm>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -87,16 +88,15 @@ void TCustomNotice::Clear()
 {
     MainAuthorExists = false;
     Active = false;
-    LoadOptions.clear();
-    fTextMARC.clear();
-    TextJSON.clear();
-    fTextISBD.clear();
-    Title246.clear();
-    OtherZones.clear();
-    Notes.clear();
-    Content.clear();
-    ISBN.clear();
-    ISSN.clear();
+    for (QStringList *list : {&LoadOptions, &fTextMARC, &TextJSON, &fTextISBD, &Title246,
+                              &OtherZones, &Notes, &Content, &ISBN, &ISSN}) {
+        // A list shared with a copy (the entry's lines) is let go: clearing
+        // it would first copy its room.
+        if (list->isDetached())
+            list->clear();
+        else
+            *list = QStringList();
+    }
     Series.clear();
     Items.clear();
     Authors.clear();
@@ -401,6 +401,14 @@ QString TCustomNotice::ExtractValueFromZone(const QString &s, const QString &Tag
     return result;
 }
 
+QString TCustomNotice::valueOfLine(const QString &line, const QString &Tag) const
+{
+    if (!Tag.isEmpty())
+        return ExtractValueFromZone(line, Tag, 1);
+    return rtl::Trim(StripSubfieldCodes(rtl::CopyFrom(line, rtl::Contains(line, kMark) ? 7 : 4),
+                                        ConstNub::SubfieldMark));
+}
+
 QString TCustomNotice::ExtractValueFromNotice(const QString &Zone, const QString &Tag,
                                               const QString &ConditionTag,
                                               const QString &ConditionValue, int &position) const
@@ -412,12 +420,7 @@ QString TCustomNotice::ExtractValueFromNotice(const QString &Zone, const QString
         if (tagView(line) != Zone)
             continue;
         position = i;
-        QString value;
-        if (!Tag.isEmpty())
-            value = ExtractValueFromZone(line, Tag, 1);
-        else
-            value = rtl::Trim(StripSubfieldCodes(
-                rtl::CopyFrom(line, rtl::Contains(line, kMark) ? 7 : 4), ConstNub::SubfieldMark));
+        const QString value = valueOfLine(line, Tag);
         if (value.isEmpty())
             continue;
         if (!withCondition)
@@ -426,6 +429,32 @@ QString TCustomNotice::ExtractValueFromNotice(const QString &Zone, const QString
             return dropFinal(value, u":;"_s);
     }
     return QString();
+}
+
+QStringList TCustomNotice::ExtractValuesFromNotice(
+    std::initializer_list<std::pair<QString, QString>> zonesAndTags) const
+{
+    const qsizetype count = qsizetype(zonesAndTags.size());
+    QStringList values(count);
+    std::vector<bool> found(size_t(count), false);
+    qsizetype left = count;
+    for (qsizetype i = 0; i < fTextMARC.size() && left > 0; ++i) {
+        const QString &line = fTextMARC.at(i);
+        const QStringView tag = tagView(line);
+        size_t k = 0;
+        for (const auto &[zone, code] : zonesAndTags) {
+            const size_t at = k++;
+            if (found[at] || tag != zone)
+                continue;
+            QString value = valueOfLine(line, code);
+            if (value.isEmpty())
+                continue;
+            values[qsizetype(at)] = dropFinal(dropFinal(value, u":;"_s), u"/"_s);
+            found[at] = true;
+            --left;
+        }
+    }
+    return values;
 }
 
 QString TCustomNotice::LocateEdition() const

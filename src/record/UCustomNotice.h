@@ -26,6 +26,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <initializer_list>
+#include <utility>
+
 class QObject;
 class IXMLCursor;
 
@@ -290,6 +293,9 @@ public:
     // language, the first author); subjects, other titles, other notes and
     // further authors stay empty.
     void LoadEntryFields(QStringList aSt);
+    // The same, told whether a line may hold a CR or LF of its own (split
+    // where it breaks); false spares a look at every character.
+    void LoadEntryFields(QStringList aSt, bool linesHoldLineEnds);
     void LoadMarcFromNotice();
     QString SetTag008FromNotice();
 
@@ -350,6 +356,10 @@ public:
     QString ExtractValueFromNotice(const QString &Zone, const QString &Tag,
                                    const QString &ConditionTag, const QString &ConditionValue,
                                    int &position) const;
+    // ExtractValueFromNotice without a condition for each (Zone, Tag) pair,
+    // in one pass over the lines: the values in the pairs' order.
+    QStringList
+    ExtractValuesFromNotice(std::initializer_list<std::pair<QString, QString>> zonesAndTags) const;
     // Value of the subfield code(s) Tag in one field line; position 0 or 1 is
     // the first occurrence.
     QString ExtractValueFromZone(const QString &s, const QString &Tag, quint8 position) const;
@@ -457,7 +467,9 @@ protected:
     // Says in NubError that the fields of the record read as these lines
     // were read in the order in which they stand.
     void reportReadInOrder(const QStringList &lines);
-    void loadFields(QStringList aSt, bool entryOnly);
+    void loadFields(QStringList aSt, bool entryOnly, bool linesHoldLineEnds);
+    // The value ExtractValueFromNotice takes of one line of its tag.
+    QString valueOfLine(const QString &line, const QString &Tag) const;
     // Stored values of the properties with setters; the record's own
     // operations write them directly, without running the setter.
     QStringList fTextMARC;

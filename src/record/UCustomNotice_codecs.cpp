@@ -327,8 +327,11 @@ class MarcTextWriter
     static constexpr bool kUtf8 = sizeof(Unit) == sizeof(char16_t);
 
 public:
-    explicit MarcTextWriter(Unit *out)
+    // readableEnd: where the record's bytes end, past the field being written
+    // (nullptr: at the field's end).
+    explicit MarcTextWriter(Unit *out, const char *readableEnd = nullptr)
         : m_out(out)
+        , m_readableEnd(readableEnd)
     {}
 
     Unit *position() const { return m_out; }
@@ -376,15 +379,10 @@ public:
                 break;
             const char c = p[i];
             if (kUtf8 && uchar(c) >= 0x80) {
-                // Two bytes, the most frequent longer character, read in
-                // place; the others by utf8At.
-                if (uchar(c) >= 0xC2 && uchar(c) <= 0xDF && i + 1 < n &&
-                    (uchar(p[i + 1]) & 0xC0) == 0x80) {
-                    *m_out++ = Unit(((uchar(c) & 0x1F) << 6) | (uchar(p[i + 1]) & 0x3F));
-                    i += 2;
-                } else {
-                    i += character(p + i, n - i, true);
-                }
+                // A word of Greek, Cyrillic or Chinese is a run of longer
+                // characters: read together, without a look for ASCII
+                // between them.
+                i = longerRun(p, i, n);
                 continue;
             }
             ++i;
@@ -434,26 +432,73 @@ public:
     }
 
 private:
+    // Writes the characters of p[i, n) that are longer than a byte (p[i] is
+    // the lead byte of one) up to the first byte below 0x80; returns where it
+    // stopped. Two and three bytes, the most frequent, are read in place, the
+    // others by utf8At; in field data the replacement character is "|".
+    qsizetype longerRun(const char *p, qsizetype i, qsizetype n)
+    {
+        // Written through a local pointer: a store through the member would
+        // be read back at each character.
+        Unit *out = m_out;
+        while (i < n) {
+            const uchar lead = uchar(p[i]);
+            if (lead < 0x80)
+                break;
+            const uchar second = i + 1 < n ? uchar(p[i + 1]) : 0;
+            if (lead >= 0xC2 && lead <= 0xDF && (second & 0xC0) == 0x80) {
+                *out++ = Unit(((lead & 0x1F) << 6) | (second & 0x3F));
+                i += 2;
+                continue;
+            }
+            if (lead >= 0xE0 && lead <= 0xEF && i + 2 < n && (second & 0xC0) == 0x80 &&
+                (uchar(p[i + 2]) & 0xC0) == 0x80) {
+                const auto code = char16_t(((lead & 0x0F) << 12) | ((second & 0x3F) << 6) |
+                                           (uchar(p[i + 2]) & 0x3F));
+                // Overlong forms and surrogates are no UTF-8: utf8At says so.
+                if (code >= 0x800 && (code < 0xD800 || code > 0xDFFF)) {
+                    *out++ = code == 0xFFFD ? Unit('|') : Unit(code);
+                    i += 3;
+                    continue;
+                }
+            }
+            m_out = out;
+            i += character(p + i, n - i, true);
+            if (!m_ok)
+                return i;
+            out = m_out;
+        }
+        m_out = out;
+        return i;
+    }
+
     // Writes the printable ASCII of p[i, n) up to the first other byte, 16
     // bytes a step; returns where it stopped. A step writes 16 units whatever
     // it keeps: the buffer, twice the record's size, has room for them while
-    // 16 bytes are still to be read.
+    // 16 bytes of the record are still to be read.
     qsizetype asciiRun(const char *p, qsizetype i, qsizetype n)
     {
+        // Between two words of longer characters there is often no ASCII
+        // to write, or a blank alone.
+        if (i < n && isSpecial(p[i]))
+            return i;
 #if defined(__SSE2__)
         const __m128i zero = _mm_setzero_si128();
         // Compared as signed bytes, those from 0x80 on are below blank too.
         const __m128i blank = _mm_set1_epi8(0x20);
-        while (n - i >= 16) {
+        // The bytes after the field, up to the record's end, may be read and
+        // not kept: the field's last bytes need no step of their own.
+        const qsizetype readable = m_readableEnd ? qsizetype(m_readableEnd - p) : n;
+        while (i < n && readable - i >= 16) {
             const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
             const unsigned stop = unsigned(_mm_movemask_epi8(_mm_cmplt_epi8(bytes, blank)));
             _mm_storeu_si128(reinterpret_cast<__m128i *>(m_out), _mm_unpacklo_epi8(bytes, zero));
             _mm_storeu_si128(reinterpret_cast<__m128i *>(m_out + 8),
                              _mm_unpackhi_epi8(bytes, zero));
-            const int kept = stop ? std::countr_zero(stop) : 16;
+            const qsizetype kept = std::min<qsizetype>(stop ? std::countr_zero(stop) : 16, n - i);
             m_out += kept;
             i += kept;
-            if (stop)
+            if (kept < 16)
                 break;
         }
 #else
@@ -496,6 +541,7 @@ private:
     }
 
     Unit *m_out;
+    const char *m_readableEnd;
     bool m_ok = true;
 };
 
@@ -526,6 +572,9 @@ void splitAtFieldEnds(const char *text, qsizetype from, qsizetype to, bool keepL
 
 QString latin1WithMarks(const char *p, qsizetype n)
 {
+    // A leader holds no mark: read in place.
+    if (!std::memchr(p, SubfieldStart, size_t(n)))
+        return QString::fromLatin1(p, n);
     QByteArray bytes(p, n);
     if (bytes.contains(SubfieldStart))
         bytes.replace(SubfieldStart, " $");
@@ -662,7 +711,7 @@ void decodeInOrder(const char *text, qsizetype size, QString &Leader, Buffer &ou
 
     out.resize(2 * size + 8 * qsizetype(lines.size()) + 16);
     const auto *begin = unitsOf(out);
-    MarcTextWriter writer(unitsOf(out));
+    MarcTextWriter writer(unitsOf(out), text + size);
     qsizetype entry = directory.from;
     for (size_t i = first + 2; i < lines.size(); ++i) {
         const Span line = lines[i];
@@ -709,7 +758,7 @@ void readIso2709(const QByteArray &s, QString &Leader, Buffer &out, Written &wri
     Leader = latin1WithMarks(text, LeaderLength);
     out.resize(2 * size + 8 * qsizetype(fields.size()) + 16);
     const auto *begin = unitsOf(out);
-    MarcTextWriter writer(unitsOf(out));
+    MarcTextWriter writer(unitsOf(out), text + size);
     written.lineStarts.reserve(fields.size());
     for (size_t i = 0; i < fields.size(); ++i) {
         const iso2709::FieldSpan &f = fields[i];

@@ -9,14 +9,20 @@
 #include "platform/RtlText.h"
 #include "record/UCustomNotice_text.h"
 #include "record/nubUtils.h"
+#include "record/nubUtils_internal.h"
 
 #include <algorithm>
 #include <exception>
 #include <memory>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 using namespace Qt::StringLiterals;
 using noticetext::isDigit;
 using noticetext::tagOf;
+using nubutils_internal::indexOfPair;
 using rtl::CharAt;
 using rtl::Contains;
 using rtl::Copy;
@@ -47,7 +53,7 @@ QString before(const QString &text, const QString &mark)
 // Whether a line's tag is the tag t, or begins with prefix: compared in
 // place, as every line of every record meets the whole chain of tags.
 template <size_t N>
-bool tagStarts(QStringView tag, const char16_t (&prefix)[N])
+Q_ALWAYS_INLINE bool tagStarts(QStringView tag, const char16_t (&prefix)[N])
 {
     constexpr qsizetype length = N - 1;
     if (tag.size() < length)
@@ -58,7 +64,7 @@ bool tagStarts(QStringView tag, const char16_t (&prefix)[N])
     return true;
 }
 
-bool isTag(QStringView tag, const char16_t (&t)[4])
+Q_ALWAYS_INLINE bool isTag(QStringView tag, const char16_t (&t)[4])
 {
     return tag.size() == 3 && tagStarts(tag, t);
 }
@@ -80,6 +86,25 @@ QString controlData(const QString &line)
         return data;
     }
     return rtl::TrimRight(data);
+}
+
+// Whether line holds a CR or an LF. Every line of every entry is looked at:
+// 8 characters a step.
+bool holdsLineEnd(const QString &line)
+{
+    const auto *p = reinterpret_cast<const char16_t *>(line.utf16());
+    const char16_t *const end = p + line.size();
+#if defined(__SSE2__)
+    const __m128i cr = _mm_set1_epi16(u'\r');
+    const __m128i lf = _mm_set1_epi16(u'\n');
+    for (; end - p >= 8; p += 8) {
+        const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+        if (_mm_movemask_epi8(
+                _mm_or_si128(_mm_cmpeq_epi16(units, cr), _mm_cmpeq_epi16(units, lf))) != 0)
+            return true;
+    }
+#endif
+    return std::any_of(p, end, [](char16_t c) { return c == u'\r' || c == u'\n'; });
 }
 
 // The leader of an "LDR" or "LDR: " line.
@@ -110,6 +135,35 @@ struct ParseState
     int editionRank = 0;
 };
 
+// The codes that follow a "$" in a text, ASCII ones as bits: one pass over a
+// field instead of a search for each code it may hold.
+struct SubfieldCodes
+{
+    quint64 low = 0;  // codes 0 to 63
+    quint64 high = 0; // codes 64 to 127
+
+    bool has(char16_t code) const
+    {
+        return code < 64 ? (low >> code) & 1 : code < 128 && ((high >> (code - 64)) & 1);
+    }
+};
+
+SubfieldCodes subfieldCodesOf(QStringView text)
+{
+    SubfieldCodes codes;
+    const qsizetype last = text.size() - 1;
+    for (qsizetype at = 0; at < last; ++at) {
+        if (text[at] != u'$')
+            continue;
+        const char16_t code = text[at + 1].unicode();
+        if (code < 64)
+            codes.low |= quint64(1) << code;
+        else if (code < 128)
+            codes.high |= quint64(1) << (code - 64);
+    }
+    return codes;
+}
+
 // The part number and part title of a title or statement ("$n ... $p ...").
 QString splitParts(TCustomNotice &n, QString text)
 {
@@ -136,21 +190,29 @@ QString splitParts(TCustomNotice &n, QString text)
 
 void parseTitle(TCustomNotice &n, QChar i2, QString d)
 {
-    d = replaceFirst(d, u"<<"_s, QString());
-    d = replaceFirst(d, u">>"_s, QString());
-    // Cut in place: every entry's title comes here.
+    // Looked for in place: every entry's title comes here, and few hold
+    // these marks.
+    if (indexOfPair(d, u'<', u'<') >= 0)
+        d = replaceFirst(d, u"<<"_s, QString());
+    if (indexOfPair(d, u'>', u'>') >= 0)
+        d = replaceFirst(d, u">>"_s, QString());
+    // Parts of the title are pieces of d: without a "$n" in d, none has one.
+    const SubfieldCodes codes = subfieldCodesOf(d);
+    const auto parts = [&](QStringView text) {
+        return codes.has(u'n') ? splitParts(n, text.toString()) : text.toString();
+    };
     QStringView title = d;
-    if (const qsizetype pa = nubutils_internal::indexOfPair(title, u'$', u'a'); pa >= 0)
-        title = title.sliced(pa);
-    if (const qsizetype pc = nubutils_internal::indexOfPair(title, u'$', u'c'); pc >= 0) {
-        QString statement = splitParts(n, rtl::TrimView(title.sliced(pc + 2)).toString());
+    if (codes.has(u'a'))
+        title = title.sliced(indexOfPair(title, u'$', u'a'));
+    if (const qsizetype pc = codes.has(u'c') ? indexOfPair(title, u'$', u'c') : -1; pc >= 0) {
+        QString statement = parts(rtl::TrimView(title.sliced(pc + 2)));
         if (statement.contains(u'$'))
             statement = strip(statement);
         n.Responsability = statement;
         title = title.first(pc);
     }
     n.TitleTri = isDigit(i2) ? quint8(i2.unicode() - u'0') : 1;
-    d = splitParts(n, rtl::TrimView(title).toString());
+    d = parts(rtl::TrimView(title));
     if (d.endsWith(u'/'))
         d.chop(1);
     n.title = Trim(strip(d));
@@ -205,7 +267,17 @@ void parseSeries(TCustomNotice &n, ParseState &st, QStringView tag, QChar i2, QS
 void parseAuthor(TCustomNotice &n, QStringView tag, QString d)
 {
     n.MainAuthorExists = tag.startsWith(u'1');
-    d = n.DeleteSubfieldSTR(u"0"_s, d);
+    // Which subfields d holds, found in one pass and again whenever d
+    // changes: a field of every entry's heading comes here.
+    SubfieldCodes codes = subfieldCodesOf(d);
+    const auto deleteSubfield = [&](const QString &code) {
+        if (codes.has(code.front().unicode())) {
+            d = n.DeleteSubfieldSTR(code, d);
+            codes = subfieldCodesOf(d);
+        }
+    };
+    static const QString codeOfAuthority = u"0"_s;
+    deleteSubfield(codeOfAuthority);
     auto author = std::make_unique<TAuthor>();
     const QStringView kind = tag.mid(1, 2);
     if (kind == u"00"_s)
@@ -217,22 +289,24 @@ void parseAuthor(TCustomNotice &n, QStringView tag, QString d)
     else
         author->Types = u"Authority"_s;
 
-    const auto startAtA = [&d] {
-        const qsizetype pa = Pos(u"$a"_s, d);
-        if (pa > 1)
-            d = CopyFrom(d, pa);
+    // The name starts at its "$a".
+    const auto startAtA = [&d, &codes] {
+        if (!codes.has(u'a'))
+            return;
+        if (const qsizetype pa = indexOfPair(d, u'$', u'a'); pa > 0) {
+            d = d.mid(pa);
+            codes = subfieldCodesOf(d);
+        }
     };
     startAtA();
-    const qsizetype pe = Pos(u"$e"_s, d);
-    if (pe > 0) {
+    if (const qsizetype pe = codes.has(u'e') ? Pos(u"$e"_s, d) : 0; pe > 0) {
         author->Fonction = Trim(CopyFrom(d, pe + 2));
         d = Trim(Copy(d, 1, pe - 1));
+        codes = subfieldCodesOf(d);
     }
-    // Looked for in place: a field of every entry's heading comes here.
-    static const QString codes[] = {u"4"_s, u"3"_s, u"0"_s, u"2"_s};
-    for (const QString &code : codes)
-        if (nubutils_internal::indexOfPair(d, u'$', code.front()) >= 0)
-            d = n.DeleteSubfieldSTR(code, d);
+    static const QString codes4302[] = {u"4"_s, u"3"_s, u"0"_s, u"2"_s};
+    for (const QString &code : codes4302)
+        deleteSubfield(code);
     startAtA();
 
     author->Marc = d;
@@ -267,8 +341,13 @@ void parseSubject(TCustomNotice &n, QStringView tag, const QString &d)
 QString isbnOf(const QString &line)
 {
     QString v = FoldAccents(GetSubfield(line, u"a"_s, 1));
-    v = replaceFirst(v, u"ISBN"_s, QString());
-    v = StringReplace(StringReplace(v, u"."_s, QString()), u"-"_s, QString());
+    // Most numbers are digits alone: looked at before any replacement.
+    if (v.contains(u'I'))
+        v = replaceFirst(v, u"ISBN"_s, QString());
+    if (v.contains(u'.'))
+        v = StringReplace(v, u"."_s, QString());
+    if (v.contains(u'-'))
+        v = StringReplace(v, u"-"_s, QString());
     v = Trim(strip(v));
     if (Contains(v, u" "_s))
         v = Trim(before(v, u" "_s));
@@ -324,27 +403,26 @@ bool entryField(QStringView tag, bool noAuthorYet)
 
 void TCustomNotice::LoadNoticeFromMarc(QStringList aSt)
 {
-    loadFields(std::move(aSt), false);
+    loadFields(std::move(aSt), false, true);
 }
 
 void TCustomNotice::LoadEntryFields(QStringList aSt)
 {
-    loadFields(std::move(aSt), true);
+    loadFields(std::move(aSt), true, true);
 }
 
-void TCustomNotice::loadFields(QStringList aSt, bool entryOnly)
+void TCustomNotice::LoadEntryFields(QStringList aSt, bool linesHoldLineEnds)
+{
+    loadFields(std::move(aSt), true, linesHoldLineEnds);
+}
+
+void TCustomNotice::loadFields(QStringList aSt, bool entryOnly, bool linesHoldLineEnds)
 {
     if (DisplayFormat == TFormat::HTML)
         return;
     const QString keptLeader = fLeader;
     // A line that holds line ends of its own is split where it breaks.
-    // One pass over each line's characters: a record's lines are short, and
-    // a search for each kind of line end would start twice a line.
-    const bool broken = std::any_of(aSt.begin(), aSt.end(), [](const QString &line) {
-        return std::any_of(line.begin(), line.end(), [](QChar c) {
-            return c.unicode() <= u'\r' && (c == u'\r' || c == u'\n');
-        });
-    });
+    const bool broken = linesHoldLineEnds && std::any_of(aSt.begin(), aSt.end(), holdsLineEnd);
     Clear();
     fTextMARC = broken ? rtl::SplitListText(rtl::ListText(aSt)) : std::move(aSt);
 
@@ -358,8 +436,6 @@ void TCustomNotice::loadFields(QStringList aSt, bool entryOnly)
         BibLevel = CharAt(fLeader, 8);
         TypeOfRecord = CharAt(fLeader, 7);
     }
-    if (!fTextMARC.isEmpty() && tagOf(fTextMARC.first()) == u"001"_s)
-        BibID = Trim(CopyFrom(fTextMARC.first(), 4));
 
     ParseState st;
     for (const QString &line : std::as_const(fTextMARC)) {
@@ -376,8 +452,10 @@ void TCustomNotice::loadFields(QStringList aSt, bool entryOnly)
         if (isTag(tag, u"008")) {
             Year = Copy(d, 8, 4);
             Year2 = Copy(d, 12, 4);
-            Country = Trim(Copy(d, 16, 3));
-            Lang = Trim(Copy(d, 36, 3));
+            // Trimmed in place: a code shorter than its positions is
+            // copied once.
+            Country = rtl::TrimView(QStringView(d).mid(15, 3)).toString();
+            Lang = rtl::TrimView(QStringView(d).mid(35, 3)).toString();
             Tag008 = d;
             SerialType = CharAt(d, 22);
         } else if (isTag(tag, u"001")) {

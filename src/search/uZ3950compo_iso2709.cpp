@@ -16,13 +16,17 @@
 #include "search/uZ3950compo_import_p.h"
 
 #include <unicode/unorm2.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <yaz/yaz-iconv.h>
 
 #include <QFile>
 #include <QStringDecoder>
 
+#include <atomic>
+#include <bit>
 #include <cstring>
-
 #include <stdexcept>
 #include <vector>
 
@@ -88,6 +92,87 @@ void appendNfc(QString &out, QStringView text)
     out += text;
 }
 
+// The characters of the Basic Multilingual Plane that ICU's quick check
+// passes whatever stands around them (combining class 0, composition quick
+// check "yes"): a text of these alone is in normalisation form C. Asked of
+// ICU a block of 256 at a time, the first time a text holds one of the
+// block; shared by the threads, which may fill a block twice with the same
+// bits.
+class NfcInertCharacters
+{
+public:
+    bool contains(const UNormalizer2 *nfc, char16_t c)
+    {
+        // A bit once set stays set: only a clear one may be of a block not
+        // asked of ICU yet.
+        if (bit(c))
+            return true;
+        const unsigned block = c >> 8;
+        if (m_filled[block].load(std::memory_order_acquire))
+            return false;
+        fill(nfc, block);
+        return bit(c);
+    }
+
+private:
+    bool bit(char16_t c) const
+    {
+        return (m_bits[c >> 6].load(std::memory_order_relaxed) >> (c & 63)) & 1;
+    }
+
+    void fill(const UNormalizer2 *nfc, unsigned block)
+    {
+        for (unsigned word = block * 4; word < block * 4 + 4; ++word) {
+            quint64 bits = 0;
+            for (unsigned k = 0; k < 64; ++k) {
+                const auto c = char16_t(word * 64 + k);
+                if (QChar::isSurrogate(c))
+                    continue;
+                UErrorCode status = U_ZERO_ERROR;
+                const bool yes = unorm2_getCombiningClass(nfc, c) == 0 &&
+                                 unorm2_spanQuickCheckYes(nfc, &c, 1, &status) == 1 &&
+                                 U_SUCCESS(status);
+                if (yes)
+                    bits |= quint64(1) << k;
+            }
+            m_bits[word].store(bits, std::memory_order_relaxed);
+        }
+        m_filled[block].store(true, std::memory_order_release);
+    }
+
+    std::atomic<quint64> m_bits[65536 / 64] = {};
+    std::atomic<bool> m_filled[256] = {};
+};
+
+// Whether every character of text is one of those: characters below U+0300
+// (Latin letters, composed or not, of most records) are, and are passed 8 a
+// step.
+bool onlyNfcInert(const UNormalizer2 *nfc, QStringView text)
+{
+    static NfcInertCharacters inert;
+    const char16_t *p = text.utf16();
+    const char16_t *const end = p + text.size();
+#if defined(__SSE2__)
+    const __m128i two = _mm_set1_epi16(2);
+    while (end - p >= 8) {
+        const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+        // The high bytes, 0 to 255, above 2: from U+0300 on.
+        const __m128i high = _mm_srli_epi16(units, 8);
+        // A bit for each byte, the even one for each character: those from
+        // U+0300 on are looked up.
+        for (unsigned later = unsigned(_mm_movemask_epi8(_mm_cmpgt_epi16(high, two))) & 0x5555u;
+             later != 0; later &= later - 1)
+            if (!inert.contains(nfc, p[std::countr_zero(later) / 2]))
+                return false;
+        p += 8;
+    }
+#endif
+    for (; p < end; ++p)
+        if (*p >= 0x300 && !inert.contains(nfc, *p))
+            return false;
+    return true;
+}
+
 } // namespace
 
 void import::ComposeNfc(QString &text)
@@ -96,7 +181,10 @@ void import::ComposeNfc(QString &text)
     const UNormalizer2 *nfc = unorm2_getNFCInstance(&status);
     if (U_FAILURE(status))
         return;
-    // Most texts are in the form already: ICU says so without a copy.
+    // Most texts are in the form already: a look at each character tells
+    // for most, ICU's quick check for the others, without a copy.
+    if (onlyNfcInert(nfc, text))
+        return;
     const int32_t composed = unorm2_spanQuickCheckYes(
         nfc, reinterpret_cast<const UChar *>(text.utf16()), int32_t(text.size()), &status);
     if (U_FAILURE(status) || composed == text.size())

@@ -484,6 +484,37 @@ TEST(CustomNoticeFields, ExtractValueFromNotice)
     EXPECT_EQ(position, 0);
 }
 
+// Several values in one pass are the values asked one at a time: the first
+// line of the tag that has one, even when the final ":", ";" or "/" dropped
+// leave it empty.
+TEST(CustomNoticeFields, ExtractValuesFromNoticeGivesEachValueAsAskedAlone)
+{
+    TCustomNotice n;
+    n.TextMARC() = QStringList{
+        u"020    $z 2070360025"_s, u"020    $a 2070360024 :"_s,
+        u"245 10 $6 880-01"_s,     u"245 10 $a Le titre / $c X"_s,
+        u"260    $a ;"_s,          u"260    $a Paris"_s,
+        u"500    $a Note /"_s,     u"830  0 $a Folio ; $v 2"_s,
+    };
+    const QStringList values = n.ExtractValuesFromNotice({{u"260"_s, u"a"_s},
+                                                          {u"830"_s, u"a"_s},
+                                                          {u"020"_s, u"a"_s},
+                                                          {u"245"_s, u"a"_s},
+                                                          {u"500"_s, QString()},
+                                                          {u"650"_s, u"a"_s},
+                                                          {u"020"_s, u"z"_s}});
+    int position = 0;
+    QStringList alone;
+    for (const auto &[zone, code] :
+         {std::pair{u"260"_s, u"a"_s}, std::pair{u"830"_s, u"a"_s}, std::pair{u"020"_s, u"a"_s},
+          std::pair{u"245"_s, u"a"_s}, std::pair{u"500"_s, QString()}, std::pair{u"650"_s, u"a"_s},
+          std::pair{u"020"_s, u"z"_s}})
+        alone << n.ExtractValueFromNotice(zone, code, {}, {}, position);
+    EXPECT_EQ(values, alone);
+    EXPECT_EQ(values, (QStringList{QString(), u"Folio"_s, u"2070360024"_s, u"Le titre"_s, u"Note"_s,
+                                   QString(), u"2070360025"_s}));
+}
+
 TEST(CustomNoticeFields, LocateEditionPrefers264)
 {
     TCustomNotice n;

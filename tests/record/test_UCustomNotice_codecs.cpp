@@ -619,6 +619,38 @@ TEST(Iso2709DecodeUtf8, TrickyRecordsReadAsYazAndTheByteReadingDo)
          Oracle::NotUtf8,
          false,
          {}},
+        {"an overlong form of three bytes",
+         recordOf({{"001", "r9"},
+                   {"245", "10\x1F"
+                           "a\xD0\x9A\xE0\x80\xAF"}}),
+         Oracle::NotUtf8,
+         false,
+         {}},
+        {"a surrogate written as three bytes",
+         recordOf({{"001", "r10"},
+                   {"245", "10\x1F"
+                           "a\xD0\x9A\xED\xA0\x80"}}),
+         Oracle::NotUtf8,
+         false,
+         {}},
+        {"the replacement character inside a word of longer characters",
+         recordOf({{"001", "r11"},
+                   {"245", "10\x1F"
+                           "a\xD0\x9A\xEF\xBF\xBD\xD0\x9A\x1F"
+                           "b\xE4\xB8\xAD\xCE\xB1 x"}}),
+         Oracle::ByteReading,
+         false,
+         {u"001 r11"_s, u"245 10 $a \u041A|\u041A $b \u4E2D\u03B1 x"_s}},
+        {"text after the indicators, before the first subfield, longer than 16 bytes",
+         recordOf({{"001", "r12"},
+                   {"245", "10Text before the first subfield\x1F"
+                           "aTitle"},
+                   {"500", "  \x1F"
+                           "aA note of more than sixteen bytes"}}),
+         Oracle::ByteReading,
+         false,
+         {u"001 r12"_s, u"245 10 Text before the first subfield $a Title"_s,
+          u"500    $a A note of more than sixteen bytes"_s}},
     };
     const bool yaz = haveProgram(u"yaz-marcdump"_s);
     for (const Case &c : cases) {

@@ -127,6 +127,9 @@ TEST(LoadNoticeFromMarc, TitleStatement)
         {u"245 00 $a Annales : $n 3 $p Actes / $c $a Société"_s, u"Annales"_s, u"Société"_s, u"3"_s,
          u"Actes"_s, 0},
         {u"245 00"_s, u"---"_s, QString(), QString(), QString(), 0},
+        {u"245 10 $c X $a Titre"_s, u"Titre"_s, QString(), QString(), QString(), 0},
+        {u"245 10 Titre sans sous-zone"_s, u"Titre sans sous-zone"_s, QString(), QString(),
+         QString(), 0},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.line.toStdString());
@@ -248,6 +251,36 @@ TEST(LoadNoticeFromMarc, AuthorsAndSubjects)
     EXPECT_EQ(n.GetMat(0)->Lang, u"fre"_s);
     EXPECT_EQ(n.GetMat(0)->Types, u"M"_s);
     EXPECT_EQ(n.GetMat(1)->Name, u"Paris - Guides"_s);
+}
+
+// A name field loses its authority number, relator and source subfields and
+// what stands before its "$a"; its "$e" is the function.
+TEST(LoadNoticeFromMarc, NameFieldsSubfields)
+{
+    const struct
+    {
+        QString line;
+        QString marc;
+        QString name;
+        QString function;
+    } cases[] = {
+        {u"700 1  $0 123 $a Name, A $e ill. $4 ill"_s, u"$a Name, A"_s, u"Name, A"_s,
+         u"ill. $4 ill"_s},
+        {u"710 2  Body without subfields"_s, u"Body without subfields"_s,
+         u"Body without subfields"_s, QString()},
+        {u"700 1  $a Name $e"_s, u"$a Name"_s, u"Name"_s, QString()},
+        {u"700 1  $3 part $a Name $2 source"_s, u"$a Name"_s, u"Name"_s, QString()},
+        {u"100 1  $a Name : $4 aut $d 1900"_s, u"$a Name : $d 1900"_s, u"Name : 1900"_s, QString()},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.line.toStdString());
+        TCustomNotice n;
+        n.setTextMARC({c.line});
+        ASSERT_EQ(n.AuthorCount, 1);
+        EXPECT_EQ(n.GetAuthor(0)->Marc, c.marc);
+        EXPECT_EQ(n.GetAuthor(0)->Name, c.name);
+        EXPECT_EQ(n.GetAuthor(0)->Fonction, c.function);
+    }
 }
 
 TEST(LoadNoticeFromMarc, DocumentKindFromTheLeader)

@@ -95,7 +95,28 @@ TEST(LoadEntryFields, GivesTheFieldsOfTheWholeModel)
         entry.SetLeader(u"00000nam a2200000 a 4500"_s);
         entry.LoadEntryFields(c.lines);
         EXPECT_EQ(entryFields(entry), entryFields(whole));
+        // Told that no line holds a line end, it reads the same.
+        TCustomNotice told;
+        told.SetLeader(u"00000nam a2200000 a 4500"_s);
+        told.LoadEntryFields(c.lines, false);
+        EXPECT_EQ(entryFields(told), entryFields(whole));
     }
+}
+
+// A line holding line ends of its own is split where it breaks, as the whole
+// model splits it.
+TEST(LoadEntryFields, SplitsALineThatHoldsLineEnds)
+{
+    const QStringList lines = {u"001 1"_s, u"245 10 $a Title\r\n250    $a 2nd ed."_s,
+                               u"260    $a Paris\n300    $a 10 p."_s};
+    TCustomNotice whole;
+    whole.LoadNoticeFromMarc(lines);
+    TCustomNotice entry;
+    entry.LoadEntryFields(lines, true);
+    EXPECT_EQ(entryFields(entry), entryFields(whole));
+    EXPECT_EQ(entry.TextMARC().size(), 5);
+    EXPECT_EQ(entry.EdNew, u"2nd ed."_s);
+    EXPECT_EQ(entry.Collation, u"10 p."_s);
 }
 
 } // namespace

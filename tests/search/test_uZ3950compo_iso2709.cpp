@@ -9,6 +9,7 @@
 #include "platform/ProgramFolder.h"
 #include "platform/RtlText.h"
 #include "record/MarcUnit.h"
+#include "search/uZ3950compo_import_p.h"
 #include "support/PrintQt.h"
 #include "support/TestSupport.h"
 
@@ -17,6 +18,7 @@
 #include <QMap>
 
 #include <gtest/gtest.h>
+#include <unicode/unorm2.h>
 
 #include <chrono>
 #include <thread>
@@ -438,4 +440,43 @@ TEST(LoadISO2709File, AFileThatCannotBeReadIsReported)
     EXPECT_TRUE(result.isEmpty());
     EXPECT_EQ(sink.messages().size(), 1);
     EXPECT_EQ(z->RecordList.Count(), 0);
+}
+
+// A text is composed as ICU composes it (normalisation form C), whichever
+// character it holds and wherever: each character of the Basic Multilingual
+// Plane alone, after a letter it may compose with, and before a combining
+// mark of the lowest class, past the first 8 characters of a line; and
+// characters beyond that plane.
+TEST(ComposeNfc, EveryCharacterIsComposedAsIcuComposesIt)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    const UNormalizer2 *nfc = unorm2_getNFCInstance(&status);
+    ASSERT_TRUE(U_SUCCESS(status));
+    const auto icu = [nfc](const QString &text) {
+        UErrorCode error = U_ZERO_ERROR;
+        std::u16string out(size_t(text.size()) * 4 + 8, u'\0');
+        const int32_t length =
+            unorm2_normalize(nfc, reinterpret_cast<const UChar *>(text.utf16()),
+                             int32_t(text.size()), out.data(), int32_t(out.size()), &error);
+        EXPECT_TRUE(U_SUCCESS(error));
+        return QString(reinterpret_cast<const QChar *>(out.data()), length);
+    };
+    QStringList texts = {u"x \U0001D15E y"_s, u"Titre \U0001D157\U0001D165"_s,
+                         u"\u1100\u1161\u11A8 et \uF900"_s, u"e\u0301\u0327 \u0301e"_s};
+    for (char32_t c = 0x20; c <= 0xFFFF; ++c) {
+        if (QChar::isSurrogate(c))
+            continue;
+        const QChar ch{char16_t(c)};
+        texts << QString(ch) << u"Titre de la notice e"_s + ch + u" fin"_s
+              << u"Titre "_s + ch + QChar(0x0334);
+    }
+    QStringList wrong;
+    for (const QString &text : std::as_const(texts)) {
+        QString composed = text;
+        import::ComposeNfc(composed);
+        if (composed != icu(text))
+            wrong << text;
+    }
+    EXPECT_TRUE(wrong.isEmpty()) << wrong.size() << " texts, the first: "
+                                 << wrong.mid(0, 10).join(u" | "_s).toStdString();
 }
