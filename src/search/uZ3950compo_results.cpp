@@ -180,37 +180,6 @@ LineMarks marksOf(const QString &line)
     return marks;
 }
 
-// Which tags of those an entry takes a first "$a" of the record holds, found
-// in one pass: asking a record for a tag it lacks reads every line.
-struct HeldTags
-{
-    bool place260 = false;
-    bool place264 = false;
-    bool series830 = false;
-    bool isbn020 = false;
-};
-
-HeldTags heldTagsOf(const QStringList &lines)
-{
-    HeldTags held;
-    for (const QString &line : lines) {
-        if (line.size() < 3)
-            continue;
-        const char16_t a = line.at(0).unicode();
-        const char16_t b = line.at(1).unicode();
-        const char16_t c = line.at(2).unicode();
-        if (a == u'2' && b == u'6') {
-            held.place260 = held.place260 || c == u'0';
-            held.place264 = held.place264 || c == u'4';
-        } else if (a == u'8' && b == u'3' && c == u'0') {
-            held.series830 = true;
-        } else if (a == u'0' && b == u'2' && c == u'0') {
-            held.isbn020 = true;
-        }
-    }
-    return held;
-}
-
 // A number of fields in at least three digits ("007").
 QString paddedCount(int count)
 {
@@ -441,6 +410,9 @@ void TZ3950::displayLines(int Index, QStringList lines, bool empty, bool KeepOri
     // text is wanted.
     QStringList unconverted = std::move(lines);
     QString unconvertedText;
+    // Lines split again (a location filter, a conversion) hold no line ends;
+    // cleaned ones only those they were received with.
+    const bool linesHoldLineEnds = lineEnds && FilterLocation.isEmpty() && !converting;
     if (!FilterLocation.isEmpty()) {
         unconvertedText = trimmedText(unconverted);
         Notice->ExcludeLocationFromItems(unconvertedText, FilterLocation);
@@ -472,7 +444,7 @@ void TZ3950::displayLines(int Index, QStringList lines, bool empty, bool KeepOri
         }
         const QStringList json = Notice->TextJSON;
         // An entry needs a few fields of the record, not the whole model.
-        Notice->LoadEntryFields(std::move(marc));
+        Notice->LoadEntryFields(std::move(marc), linesHoldLineEnds);
         Notice->TextJSON = json;
 
         // Short display.
@@ -598,18 +570,14 @@ void TZ3950::addEntry(const QString &aISBD, const QString &aMarc, const QStringL
     text(Text::Year) = Notice->Year;
     rec->Format = Notice->FormatMarc;
 
-    const HeldTags held = heldTagsOf(Notice->TextMARC());
-    const auto firstA = [this](bool isHeld, const QString &tag) {
-        int position = 0;
-        return isHeld ? Notice->ExtractValueFromNotice(tag, u"a"_s, {}, {}, position) : QString();
-    };
-    QString &place = text(Text::EditionPlace) = firstA(held.place260, u"260"_s);
-    if (place.isEmpty())
-        place = firstA(held.place264, u"264"_s);
+    const QStringList firstA = Notice->ExtractValuesFromNotice(
+        {{u"260"_s, u"a"_s}, {u"264"_s, u"a"_s}, {u"830"_s, u"a"_s}, {u"020"_s, u"a"_s}});
+    QString &place = text(Text::EditionPlace) =
+        firstA.at(0).isEmpty() ? firstA.at(1) : firstA.at(0);
     if (place.contains(u'[') && !place.contains(u"etc."_s))
         place = removeFirst(removeFirst(place, u'['), u']');
-    text(Text::Serie) = firstA(held.series830, u"830"_s);
-    text(Text::ISBN) = firstA(held.isbn020, u"020"_s);
+    text(Text::Serie) = firstA.at(2);
+    text(Text::ISBN) = firstA.at(3);
 
     const int fieldCount = int(marc.size());
     text(Text::NbZones) = paddedCount(fieldCount);
