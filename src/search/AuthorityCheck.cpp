@@ -566,7 +566,6 @@ TWebSite::TAnswer TWebSite::Search(const QString &index, const QString &term)
     sru.Index1 = index;
     sru.isHeading = true;
     sru.NextRecordPosition = 0;
-    sru.MARC.clear();
     const QString answer = sru.SearchSRUMain(m_z->SRUURL, false);
     TAnswer result;
     // A plain SRU site answers in XML, which the search has read: in headings
