@@ -47,6 +47,31 @@ int gridRowOf(const TFCheckAuthorities &window, const QString &start)
     return -1;
 }
 
+// A double-click on " Change" of the first row that begins with start.
+void clickChange(TFCheckAuthorities &window, const QString &start)
+{
+    window.GridDblClickCell(gridRowOf(window, start), TFCheckAuthorities::Link);
+}
+
+// The cells after a candidate's relator code: its link, " Change".
+QString changeCells()
+{
+    return u" |  "_s +
+           TLanguageDispatcher::Instance().Text(u"TFCheckAuthorities"_s, u"IDS_CHANGE"_s);
+}
+
+// A modal handler that gives the candidates window to use and accepts any
+// other dialog.
+ModalWatcher::Handler onCandidates(std::function<void(TFCheckAuthorities &)> use)
+{
+    return [use = std::move(use)](QDialog *dialog) {
+        if (auto *window = qobject_cast<TFCheckAuthorities *>(dialog))
+            use(*window);
+        else
+            dialog->accept();
+    };
+}
+
 class WebAuthorityCheck : public MainWindowTest
 {
 protected:
@@ -87,26 +112,19 @@ TEST_F(WebAuthorityCheck, ChangeWritesTheGndCandidateOnceIntoItsOwnLine)
     z->AuthorityScanSite = u"GND"_s;
     QStringList shown;
     QString button;
-    ModalWatcher watcher([&](QDialog *dialog) {
-        auto *window = qobject_cast<TFCheckAuthorities *>(dialog);
-        if (!window) {
-            dialog->accept();
-            return;
-        }
-        shown = gridRows(*window);
-        button = window->ui.BSearchAuthority->text();
-        const int jean = gridRowOf(*window, u"100 1  $a Dupont, Jean $d"_s);
-        window->GridDblClickCell(jean, TFCheckAuthorities::Link);
+    ModalWatcher watcher(onCandidates([&](TFCheckAuthorities &window) {
+        shown = gridRows(window);
+        button = window.ui.BSearchAuthority->text();
+        const int jean = gridRowOf(window, u"100 1  $a Dupont, Jean $d"_s);
+        window.GridDblClickCell(jean, TFCheckAuthorities::Link);
         // A second double-click on a changed link does nothing.
-        window->GridDblClickCell(jean, TFCheckAuthorities::Link);
-        window->GridDblClickCell(gridRowOf(*window, u"110 1  $a Société X"_s),
-                                 TFCheckAuthorities::Link);
-        saveScreenshot(window, u"authority-candidates"_s);
-        window->close();
-    });
+        window.GridDblClickCell(jean, TFCheckAuthorities::Link);
+        clickChange(window, u"110 1  $a Société X"_s);
+        saveScreenshot(&window, u"authority-candidates"_s);
+        window.close();
+    }));
     main->ui.BAuthority->trigger();
-    const QString change =
-        u" |  "_s + TLanguageDispatcher::Instance().Text(u"TFCheckAuthorities"_s, u"IDS_CHANGE"_s);
+    const QString change = changeCells();
     EXPECT_EQ(shown,
               (QStringList{
                   u"100 1  $a Dupont, Jean $4 aut |  |  | "_s,
@@ -129,20 +147,14 @@ TEST_F(WebAuthorityCheck, IdRefCandidateCarriesItsOwnIdentifierAndTheButtonAlter
 {
     z->AuthorityScanSite = u"GND"_s;
     QStringList buttons;
-    ModalWatcher watcher([&](QDialog *dialog) {
-        auto *window = qobject_cast<TFCheckAuthorities *>(dialog);
-        if (!window) {
-            dialog->accept();
-            return;
-        }
-        buttons << window->ui.BSearchAuthority->text();
+    ModalWatcher watcher(onCandidates([&](TFCheckAuthorities &window) {
+        buttons << window.ui.BSearchAuthority->text();
         // "IDREF": the same record searched there, in the same window.
-        window->ui.BSearchAuthority->click();
-        buttons << window->ui.BSearchAuthority->text() << window->windowTitle();
-        window->GridDblClickCell(gridRowOf(*window, u"100    $a Dupont, Jean (1900-1980)"_s),
-                                 TFCheckAuthorities::Link);
-        window->close();
-    });
+        window.ui.BSearchAuthority->click();
+        buttons << window.ui.BSearchAuthority->text() << window.windowTitle();
+        clickChange(window, u"100    $a Dupont, Jean (1900-1980)"_s);
+        window.close();
+    }));
     main->ui.BAuthority->trigger();
     EXPECT_EQ(buttons, (QStringList{u"IDREF"_s, u"GND"_s, u"IDREF database"_s}));
     EXPECT_EQ(memoLine(1), u"100 1  $a Dupont, Jean (1900-1980) $0 (IDREF)02680058X $4 aut"_s);
@@ -260,23 +272,15 @@ TEST_F(PlainSruAuthorityCheck, RecordsOfTheAnswerGiveHeadingsWithTheirIdentifier
                                  "700 1  $a Gëte, Iogann $4 trl\n"
                                  "710 2  $a Société étudiante $t Statuts"_s);
     QStringList shown;
-    ModalWatcher watcher([&](QDialog *dialog) {
-        auto *window = qobject_cast<TFCheckAuthorities *>(dialog);
-        if (!window) {
-            dialog->accept();
-            return;
-        }
-        shown = gridRows(*window);
-        window->GridDblClickCell(gridRowOf(*window, u"100 1  $a Dupont, Jean $d"_s),
-                                 TFCheckAuthorities::Link);
-        window->GridDblClickCell(gridRowOf(*window, u"100 1  $a Goethe"_s),
-                                 TFCheckAuthorities::Link);
-        saveScreenshot(window, u"authority-candidates-sru"_s);
-        window->close();
-    });
+    ModalWatcher watcher(onCandidates([&](TFCheckAuthorities &window) {
+        shown = gridRows(window);
+        clickChange(window, u"100 1  $a Dupont, Jean $d"_s);
+        clickChange(window, u"100 1  $a Goethe"_s);
+        saveScreenshot(&window, u"authority-candidates-sru"_s);
+        window.close();
+    }));
     main->ui.BAuthority->trigger();
-    const QString change =
-        u" |  "_s + TLanguageDispatcher::Instance().Text(u"TFCheckAuthorities"_s, u"IDS_CHANGE"_s);
+    const QString change = changeCells();
     EXPECT_EQ(shown,
               (QStringList{
                   u"100 1  $a Dupont, Jean $4 aut |  |  | "_s,
@@ -309,23 +313,17 @@ TEST_F(PlainSruAuthorityCheck, FilterKeepsHeadingsHoldingTheNameUntilTheWindowOp
     record().MemoX->setPlainText(u"100 1  $a Dupont, J.\n"
                                  "700 1  $a Gëte, Iogann"_s);
     QList<QStringList> shown;
-    ModalWatcher watcher([&](QDialog *dialog) {
-        auto *window = qobject_cast<TFCheckAuthorities *>(dialog);
-        if (!window) {
-            dialog->accept();
-            return;
-        }
-        shown << gridRows(*window);
+    ModalWatcher watcher(onCandidates([&](TFCheckAuthorities &window) {
+        shown << gridRows(window);
         if (shown.size() == 1) {
-            window->ui.cbFilter->click();
-            shown << gridRows(*window);
+            window.ui.cbFilter->click();
+            shown << gridRows(window);
         }
-        window->close();
-    });
+        window.close();
+    }));
     main->ui.BAuthority->trigger();
     main->ui.BAuthority->trigger();
-    const QString change =
-        u" |  "_s + TLanguageDispatcher::Instance().Text(u"TFCheckAuthorities"_s, u"IDS_CHANGE"_s);
+    const QString change = changeCells();
     const QStringList all{
         u"100 1  $a Dupont, J. |  |  | "_s,
         u"100 1  $a Dupont, Jean $d 1900-1980 | (DE-588)gnd-dupont | "_s + change,
@@ -346,15 +344,10 @@ TEST_F(PlainSruAuthorityCheck, RefusedSearchIsShownAndTheNextHeadingsAreChecked)
     record().MemoX->setPlainText(u"710 2  $a Université X\n"
                                  "700 1  $a Dupont, Jean"_s);
     QStringList shown;
-    ModalWatcher watcher([&](QDialog *dialog) {
-        auto *window = qobject_cast<TFCheckAuthorities *>(dialog);
-        if (!window) {
-            dialog->accept();
-            return;
-        }
-        shown = gridRows(*window);
-        window->close();
-    });
+    ModalWatcher watcher(onCandidates([&](TFCheckAuthorities &window) {
+        shown = gridRows(window);
+        window.close();
+    }));
     main->ui.BAuthority->trigger();
     EXPECT_TRUE(sink.messages().join(u'\n').contains(u"Unsupported index"_s))
         << sink.messages().join(u'\n').toStdString();
