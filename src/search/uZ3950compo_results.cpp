@@ -14,6 +14,10 @@
 
 #include <QScopeGuard>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <optional>
 
@@ -96,8 +100,28 @@ struct LineMarks
 LineMarks marksOf(const QString &line)
 {
     LineMarks marks;
-    for (const QChar ch : line) {
-        const char16_t c = ch.unicode();
+    const auto *p = reinterpret_cast<const char16_t *>(line.utf16());
+    const char16_t *const end = p + line.size();
+#if defined(__SSE2__)
+    // Eight characters a step: controls, "Þ" and U+0300 on are each asked of
+    // the eight at once; only controls need a closer look (CR and LF).
+    for (; end - p >= 8; p += 8) {
+        const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i control = _mm_subs_epu16(_mm_set1_epi16(0x20), units);
+        const __m128i beyond = _mm_subs_epu16(units, _mm_set1_epi16(0x2FF));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi16(beyond, zero)) != 0xFFFF)
+            marks.combining = true;
+        if (_mm_movemask_epi8(_mm_cmpeq_epi16(units, _mm_set1_epi16(0xDE))) != 0)
+            marks.thorn = true;
+        if (_mm_movemask_epi8(_mm_cmpeq_epi16(control, zero)) != 0xFFFF)
+            for (int i = 0; i < 8; ++i)
+                if (p[i] == u'\r' || p[i] == u'\n')
+                    marks.lineEnd = true;
+    }
+#endif
+    for (; p < end; ++p) {
+        const char16_t c = *p;
         // Most characters are neither controls nor beyond Latin-1's letters.
         if (c >= 0x20 && c < 0xDE)
             continue;
@@ -132,10 +156,13 @@ void trimLines(QStringList &lines)
         lines = lines.mid(first, last - first);
     if (lines.isEmpty())
         return;
-    if (lines.first().front().unicode() <= 0x20)
-        lines.first() = rtl::TrimLeft(lines.first());
-    if (lines.last().back().unicode() <= 0x20)
-        lines.last() = rtl::TrimRight(lines.last());
+    // Read through const access: a line shared with the caller's text is not
+    // copied unless it changes.
+    const QStringList &read = lines;
+    if (read.first().front().unicode() <= 0x20)
+        lines.first() = rtl::TrimLeft(read.first());
+    if (read.last().back().unicode() <= 0x20)
+        lines.last() = rtl::TrimRight(read.last());
 }
 
 // The text of trimmed lines as rtl::Trim(rtl::ListText(lines)) gives it.

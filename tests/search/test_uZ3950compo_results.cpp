@@ -203,6 +203,13 @@ TEST(DisplayRecord, TheEntryHoldsFieldsInTagOrderAndComposedCharacters)
         {"decomposed letters",
          {u"001 b2"_s, u"245 10 $a E\u0301toiles du jardin"_s, u"700 1  $a Corvaz, Mae\u0308lle"_s},
          {u"001 b2"_s, u"245 10 $a \u00C9toiles du jardin"_s, u"700 1  $a Corvaz, Ma\u00EBlle"_s}},
+        // Lines are read eight characters a step and the rest one by one:
+        // marks in either part, and lines of nothing but Cyrillic.
+        {"marks at the ends of lines and amid other letters",
+         {u"001 b3"_s, u"245 10 $a Cafe\u0301"_s, u"500    $a \u00DENote\u00DE"_s,
+          u"700 1  $a \u041A\u0438\u0440\u0438\u043B\u043B\u0438\u0446\u0430"_s},
+         {u"001 b3"_s, u"245 10 $a Caf\u00E9"_s, u"500    $a Note"_s,
+          u"700 1  $a \u041A\u0438\u0440\u0438\u043B\u043B\u0438\u0446\u0430"_s}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
