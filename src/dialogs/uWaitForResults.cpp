@@ -7,6 +7,8 @@
 #include <QLabel>
 #include <QProgressBar>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 TfWaitForResults *fWaitForResults = nullptr;
@@ -18,8 +20,15 @@ TfWaitForResults::TfWaitForResults(IMainWindow &mainWindow, QWidget *parent)
     ui.setupUi(this);
     setModal(false);
     setFixedWidth(width());
-    for (int n = 1; n <= RowCount; ++n)
+    const QList<QProgressBar *> bars = findChildren<QProgressBar *>();
+    for (int n = 1; n <= RowCount; ++n) {
+        fLabels[n - 1] = findChild<QLabel *>(u"L%1"_s.arg(n));
+        const QString name = u"P%1"_s.arg(n);
+        for (QProgressBar *bar : bars)
+            if (bar->objectName().compare(name, Qt::CaseInsensitive) == 0)
+                fBars[n - 1] = bar;
         SiteLabel(n)->hide();
+    }
     ui.LInfos->hide();
     QPalette note = ui.LInfos->palette();
     note.setColor(QPalette::WindowText, Qt::darkRed);
@@ -33,18 +42,29 @@ QLabel *TfWaitForResults::SiteLabel(int n) const
 {
     if (n < 1 || n > RowCount)
         return nullptr;
-    return findChild<QLabel *>(u"L%1"_s.arg(n));
+    return fLabels[n - 1];
 }
 
 QProgressBar *TfWaitForResults::ProgressBar(int n) const
 {
     if (n < 1 || n > RowCount)
         return nullptr;
-    const QString name = u"P%1"_s.arg(n);
-    for (QProgressBar *bar : findChildren<QProgressBar *>())
-        if (bar->objectName().compare(name, Qt::CaseInsensitive) == 0)
-            return bar;
-    return nullptr;
+    return fBars[n - 1];
+}
+
+void TfWaitForResults::SetProgress(int n, int value)
+{
+    QProgressBar *bar = ProgressBar(n);
+    if (!bar)
+        return;
+    value = std::clamp(value, bar->minimum(), bar->maximum());
+    if (bar->value() == value)
+        return;
+    // With its updates off, the bar only records the value; turned on
+    // again, it asks for a paint at the next turn of the event loop.
+    bar->setUpdatesEnabled(false);
+    bar->setValue(value);
+    bar->setUpdatesEnabled(true);
 }
 
 void TfWaitForResults::ResetRows()

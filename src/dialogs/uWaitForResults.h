@@ -7,6 +7,8 @@
 
 #include <QDialog>
 
+#include <array>
+
 #include "dialogs/IMainWindow.h"
 
 #include "ui_uWaitForResults.h"
@@ -31,6 +33,11 @@ public:
     // "p2" and "p3". Null outside 1 to 10.
     QLabel *SiteLabel(int n) const;
     QProgressBar *ProgressBar(int n) const;
+    // P<n> shows value (clamped to its range), painted with the window's
+    // next paint: a bar whose percentage changes would otherwise paint
+    // itself at once, for each of the thousands of records a search of many
+    // sites brings.
+    void SetProgress(int n, int value);
 
     // The state at the launch of a search: the window as high as the top of
     // L1 plus the error box plus 39, the errors emptied, the note, the labels
@@ -61,6 +68,9 @@ private:
     void FitRows();
 
     IMainWindow &fMainWindow;
+    // The rows' widgets, found once: the bars are moved for every record.
+    std::array<QLabel *, RowCount> fLabels{};
+    std::array<QProgressBar *, RowCount> fBars{};
 };
 
 extern TfWaitForResults *fWaitForResults;

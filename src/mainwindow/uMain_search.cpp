@@ -31,6 +31,8 @@
 #include <QThread>
 #include <QToolButton>
 
+#include <limits>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -590,8 +592,9 @@ void TfMain::WMSearchProgress(const TSearchProgress &progress)
         const qint64 records = std::min<qint64>(Z3950->MaxRec, progress.Value);
         bar->setRange(0, int(std::max<qint64>(1, records)));
     } else {
-        bar->setValue(
-            int(std::clamp<qint64>(qint64(progress.Value) + 1, bar->minimum(), bar->maximum())));
+        fWaitForResults->SetProgress(
+            progress.Row,
+            int(std::min<qint64>(qint64(progress.Value) + 1, std::numeric_limits<int>::max())));
     }
 }
 

@@ -1,15 +1,12 @@
 #include "search/uZ3950compo_thrd.h"
 
-#include "platform/ThreadPriority.h"
 #include "search/uZ3950compo_sru.h"
 
 #include <QElapsedTimer>
-#include <QScopeGuard>
 
 #include <cxxabi.h>
 
 #include <cstdlib>
-#include <latch>
 #include <optional>
 #include <typeinfo>
 
@@ -48,14 +45,6 @@ std::unique_ptr<TZ3950> MakeWorkerComponent(const QString &cfgFilePath,
     return z;
 }
 
-TZ3950WorkerThread::~TZ3950WorkerThread()
-{
-    if (m_thread.joinable()) {
-        Terminate();
-        m_thread.join();
-    }
-}
-
 void TZ3950WorkerThread::Terminate()
 {
     Terminated = true;
@@ -64,6 +53,28 @@ void TZ3950WorkerThread::Terminate()
         FZ3950Cli->Terminated = true;
     if (FSRUCli)
         FSRUCli->Cancelled = true;
+}
+
+void TZ3950WorkerThread::RunOnce()
+{
+    int state = Queued;
+    if (!m_run.compare_exchange_strong(state, Running))
+        return;
+    Execute();
+    m_run = Done;
+    m_run.notify_all();
+}
+
+bool TZ3950WorkerThread::DropOrWait()
+{
+    int state = Queued;
+    if (m_run.compare_exchange_strong(state, Dropped))
+        return false; // it never starts
+    while (state == Running) {
+        m_run.wait(Running);
+        state = m_run;
+    }
+    return state == Done;
 }
 
 TZ3950ThrdEvent TZ3950WorkerThread::eventOf(const TZ3950 &z) const
@@ -207,22 +218,31 @@ TZ3950Thrd::TZ3950Thrd(QObject *AOwner)
 
 TZ3950Thrd::~TZ3950Thrd()
 {
+    stopWorkers(true);
+    // What they posted is dropped; so is a queued delivery, with this
+    // object. A worker whose end was handled may still be leaving its run:
+    // the pool, which goes first, waits for it.
+    std::lock_guard lock(m_lock);
+    m_queue.clear();
+    m_taken.clear();
+}
+
+std::vector<std::shared_ptr<TZ3950WorkerThread>> TZ3950Thrd::stopWorkers(bool take)
+{
     std::vector<std::shared_ptr<TZ3950WorkerThread>> workers;
     {
         std::lock_guard lock(m_lock);
-        workers.swap(m_workers);
+        if (take)
+            workers.swap(m_workers);
+        else
+            workers = m_workers;
     }
     for (const auto &w : workers)
         w->Terminate();
-    for (const auto &w : workers) {
-        if (w->m_thread.joinable())
-            w->m_thread.join();
-    }
-    joinFinishing();
-    // What they posted is dropped; so is a queued delivery, with this
-    // object.
-    std::lock_guard lock(m_lock);
-    m_queue.clear();
+    // They see the cancel at once: a fraction of a second.
+    for (const auto &w : workers)
+        w->DropOrWait();
+    return workers;
 }
 
 void TZ3950Thrd::SetProfileTable(const TClientDataSet &table)
@@ -266,35 +286,22 @@ void TZ3950Thrd::Add(bool isSRU, const QString &SiteName, const QString &Host, i
 
 void TZ3950Thrd::Search()
 {
-    joinFinishing();
-    std::vector<TZ3950WorkerThread *> toStart;
+    std::vector<std::function<void()>> jobs;
     {
         std::lock_guard lock(m_lock);
         int id = 1;
         for (const auto &w : m_workers) {
             w->ID = id++;
-            if (!w->Started() && !w->m_endHandled)
-                toStart.push_back(w.get());
+            int made = TZ3950WorkerThread::Made;
+            if (!w->m_endHandled &&
+                w->m_run.compare_exchange_strong(made, TZ3950WorkerThread::Queued))
+                jobs.push_back([w] { w->RunOnce(); });
         }
     }
-    // Listed workers stay alive until their end has been handled here, on
-    // this thread, and their thread was joined. They begin once all are
-    // made: at work they change the process's memory map, which making a
-    // thread waits for.
-    const auto gate = std::make_shared<std::latch>(1);
-    const auto open = qScopeGuard([&] { gate->count_down(); });
-    for (TZ3950WorkerThread *w : toStart)
-        w->m_thread = std::thread([w, gate] {
-            gate->wait();
-            RunInBackground();
-            w->Execute();
-        });
-}
-
-void TZ3950Thrd::joinFinishing()
-{
-    for (const auto &w : std::exchange(m_finishing, {}))
-        w->m_thread.join();
+    // Handed out together, once every site is listed. The job keeps its
+    // worker alive until it has run: the last to let it go frees it, most
+    // often the pool's thread.
+    m_pool.Run(std::move(jobs));
 }
 
 int TZ3950Thrd::GetCount() const
@@ -322,23 +329,12 @@ void TZ3950Thrd::SetTerminated(bool Value)
 
 void TZ3950Thrd::Clear()
 {
-    std::vector<std::shared_ptr<TZ3950WorkerThread>> workers;
-    {
-        std::lock_guard lock(m_lock);
-        workers = m_workers;
-    }
-    for (const auto &w : workers)
-        w->Terminate();
-    for (const auto &w : workers) {
-        if (w->m_thread.joinable())
-            w->m_thread.join();
-    }
+    const auto workers = stopWorkers(false);
     // What they reported goes out before the list is emptied; the end of a
     // worker that never started is handled here.
     deliver(-1);
     for (const auto &w : workers)
         workerEnded(w);
-    joinFinishing();
     RecordList.Clear();
 }
 
@@ -359,23 +355,24 @@ void TZ3950Thrd::deliver(int sliceMs)
     QElapsedTimer slice;
     slice.start();
     for (;;) {
-        Item item;
-        {
+        if (m_next == m_taken.size()) {
+            m_taken.clear();
+            m_next = 0;
             std::lock_guard lock(m_lock);
             if (m_queue.empty()) {
                 m_wakePosted = false;
                 return;
             }
-            if (sliceMs >= 0 && slice.hasExpired(sliceMs)) {
-                // The rest at the next turn: the window repaints and takes
-                // input in between.
-                m_wakePosted = true;
-                Q_EMIT reported(QPrivateSignal());
-                return;
-            }
-            item = std::move(m_queue.front());
-            m_queue.pop_front();
+            m_taken.swap(m_queue);
         }
+        if (sliceMs >= 0 && slice.hasExpired(sliceMs)) {
+            // The rest at the next turn: the window repaints and takes
+            // input in between.
+            Q_EMIT reported(QPrivateSignal());
+            return;
+        }
+        // Moved out: a handler may deliver the rest (Clear) meanwhile.
+        Item item = std::move(m_taken[m_next++]);
         deliverItem(item);
     }
 }
@@ -419,11 +416,6 @@ void TZ3950Thrd::workerEnded(const std::shared_ptr<TZ3950WorkerThread> &worker)
     if (!worker || worker->m_endHandled)
         return;
     worker->m_endHandled = true;
-    // Its last report is in: its thread is finishing (its thread-local data
-    // go, its stack is given back) and is joined later, when nothing waits
-    // for it.
-    if (worker->m_thread.joinable())
-        m_finishing.push_back(worker);
     bool empty = false;
     {
         std::lock_guard lock(m_lock);

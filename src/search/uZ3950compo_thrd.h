@@ -19,22 +19,22 @@
 // Cancelling (SetTerminated, Clear, the destructor) reaches a worker at its
 // next record or within a fraction of a second of a network wait.
 //
-// Workers run below the window's thread (RunInBackground), and the window's
-// thread never waits for one to finish while a search runs: a thread whose
-// end was handled is joined at the next Search, Clear or destruction.
+// Workers run on the runner's pool of threads, below the window's thread,
+// and the window's thread never makes, waits for or joins a thread while a
+// search runs: the threads are kept for the next search. A worker is made
+// anew for each site and search, so nothing of one search reaches the next.
 
 #include "platform/ClientDataSet.h"
+#include "platform/WorkerPool.h"
 #include "search/uZ3950compo.h"
 
 #include <QObject>
 #include <QString>
 
 #include <atomic>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 class TSRU;
@@ -70,12 +70,11 @@ std::unique_ptr<TZ3950> MakeWorkerComponent(const QString &cfgFilePath,
                                             const TSiteConnection &site);
 
 // One site's search. Made by TZ3950Thrd::Add, started by Search; it runs
-// Execute on its own thread once.
+// Execute once, on a thread of the runner's pool.
 class TZ3950WorkerThread : public std::enable_shared_from_this<TZ3950WorkerThread>
 {
 public:
     TZ3950WorkerThread() = default;
-    ~TZ3950WorkerThread();
     TZ3950WorkerThread(const TZ3950WorkerThread &) = delete;
     TZ3950WorkerThread &operator=(const TZ3950WorkerThread &) = delete;
 
@@ -98,17 +97,24 @@ public:
 
     // Sets Terminated, and the flag of the component while one runs.
     void Terminate();
-    bool Started() const { return m_thread.joinable(); }
 
 private:
     friend class TZ3950Thrd;
+    // Made, then handed to the pool; a pool thread runs it unless it was
+    // dropped first (a Clear before a thread was free).
+    enum Run { Made, Queued, Running, Done, Dropped };
+    // On a pool thread: Execute, unless dropped.
+    void RunOnce();
+    // Drops it if it has not started; else waits until it has run. True when
+    // it ran.
+    bool DropOrWait();
     // The body: its own component loads the site's profile and searches.
     void Execute();
     // Copies of the component's state for an event.
     TZ3950ThrdEvent eventOf(const TZ3950 &z) const;
 
     TZ3950Thrd *Parent = nullptr;
-    std::thread m_thread;
+    std::atomic<int> m_run = Made;
     // Guards FZ3950Cli and FSRUCli for Terminate, which runs on another
     // thread.
     std::mutex m_cliLock;
@@ -213,19 +219,24 @@ private:
     void deliverItem(Item &item);
     void workerEnded(const std::shared_ptr<TZ3950WorkerThread> &worker);
     void fireDone();
-    // Joins the threads of the workers whose end was handled.
-    void joinFinishing();
+    // Stops the listed workers and waits for those that started.
+    std::vector<std::shared_ptr<TZ3950WorkerThread>> stopWorkers(bool take);
 
     // Guards m_workers, m_queue and m_wakePosted, which workers reach.
     mutable std::mutex m_lock;
     std::vector<std::shared_ptr<TZ3950WorkerThread>> m_workers;
-    std::deque<Item> m_queue;
+    std::vector<Item> m_queue;
     bool m_wakePosted = false; // a delivery is queued on the runner's thread
+    // The items being delivered, taken from m_queue whole, and the next one
+    // (runner's thread only). The two lists change places, each keeping its
+    // storage: this thread neither frees what a worker allocated nor waits
+    // for the lock once per item, which a worker running below it may hold.
+    std::vector<Item> m_taken;
+    size_t m_next = 0;
 
-    // Workers whose end was handled and whose thread is not joined yet
-    // (runner's thread only).
-    std::vector<std::shared_ptr<TZ3950WorkerThread>> m_finishing;
     TClientDataSet m_profileTable;
     bool m_terminated = false;
     bool m_donePending = false;
+    // Last: its threads end before the rest goes.
+    TWorkerPool m_pool;
 };

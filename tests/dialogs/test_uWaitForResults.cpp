@@ -5,7 +5,9 @@
 
 #include "dialogs/uSplash.h"
 #include "dialogs/uWaitForResults.h"
+#include "support/TestSupport.h"
 
+#include <QCoreApplication>
 #include <QLabel>
 #include <QProgressBar>
 
@@ -24,6 +26,28 @@ int visibleRows(const TfWaitForResults &w)
     }
     return rows;
 }
+
+// Counts the events of one type that an object receives.
+class EventCounter : public QObject
+{
+public:
+    EventCounter(QObject *watched, QEvent::Type type, int *count)
+        : m_type(type)
+        , m_count(count)
+    {
+        watched->installEventFilter(this);
+    }
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == m_type)
+            ++*m_count;
+        return false;
+    }
+
+private:
+    QEvent::Type m_type;
+    int *m_count;
+};
 
 class ProgressWindow : public DialogTest
 {
@@ -67,6 +91,32 @@ TEST_F(ProgressWindow, TwelveSitesShowTenRowsAndTheNote)
     EXPECT_TRUE(w.ui.MErrors->toPlainText().isEmpty());
     for (int n = 1; n <= TfWaitForResults::RowCount; ++n)
         EXPECT_EQ(w.ProgressBar(n)->value(), 0);
+}
+
+TEST_F(ProgressWindow, ABarMovedForEveryRecordIsPaintedWithTheWindowNotAtOnce)
+{
+    w.show();
+    w.ResetRows();
+    w.ShowSite(2, u"SITE2 = 500"_s);
+    QProgressBar *bar = w.ProgressBar(2);
+    bar->setRange(0, 500);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return bar->isVisible(); }));
+    QCoreApplication::processEvents();
+    int paints = 0;
+    EventCounter counter(bar, QEvent::Paint, &paints);
+    for (int record = 1; record <= 500; ++record)
+        w.SetProgress(2, record);
+    EXPECT_EQ(paints, 0);
+    EXPECT_EQ(bar->value(), 500);
+    EXPECT_TRUE(testsupport::waitUntil([&] { return paints > 0; }));
+
+    // Beyond the bar's range it stops at its ends, and no row has no bar.
+    for (const auto &[value, shown] : {std::pair{900, 500}, {-4, 0}, {250, 250}}) {
+        w.SetProgress(2, value);
+        EXPECT_EQ(bar->value(), shown) << value;
+    }
+    w.SetProgress(0, 5);
+    w.SetProgress(TfWaitForResults::RowCount + 1, 5);
 }
 
 TEST_F(ProgressWindow, BarsAreFoundByNameWithoutRegardToCase)

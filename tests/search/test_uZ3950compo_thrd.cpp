@@ -100,6 +100,15 @@ protected:
         }
         return l;
     }
+    // The entries of the list, site by site, as MARC text in the list's
+    // order.
+    QMap<QString, QStringList> entriesBySite() const
+    {
+        QMap<QString, QStringList> sites;
+        for (int i = 0; i < runner->RecordList.Count(); ++i)
+            sites[runner->GetRecord(i)->HostName()] << runner->GetRecord(i)->MARC();
+        return sites;
+    }
     const TZ3950ThrdEvent *first(const QString &kind, const QString &site) const
     {
         for (const auto &[k, e] : events) {
@@ -289,6 +298,42 @@ TEST_F(RunnerTest, WebSearchSitesRunOnTheirWorkerAndTheirFailuresAreReported)
     EXPECT_EQ(failure->ExceptionClass, u"ESRUError"_s);
     EXPECT_FALSE(failure->ExceptionMessage.isEmpty());
     EXPECT_EQ(entriesAtDone, 3);
+}
+
+TEST_F(RunnerTest, SearchesInARowEachGiveExactlyTheRecordsTheirSitesSent)
+{
+    // A search stopped on its way: the next ones run on the same threads.
+    add(u"ZTEST-STUCK"_s);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return count(u"Begin"_s) == 1; }));
+    runner->SetTerminated(true);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return done == 1; }));
+    runner->Clear();
+    runner->SetTerminated(false);
+
+    events.clear();
+    endedEntries = 0;
+    add(u"ZTEST"_s);
+    add(u"ZTEST-DB1"_s);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return done == 2; }));
+    EXPECT_EQ(kinds(u"ZTEST"_s), zSearch(5));
+    EXPECT_EQ(kinds(u"ZTEST-DB1"_s), zSearch(5));
+    const QMap<QString, QStringList> before = entriesBySite();
+    ASSERT_EQ(before.keys(), (QStringList{u"ZTEST"_s, u"ZTEST-DB1"_s}));
+    ASSERT_EQ(before.value(u"ZTEST-DB1"_s).size(), 5);
+    EXPECT_FALSE(before.value(u"ZTEST-DB1"_s).contains(QString()));
+
+    // Another site, fewer records wanted.
+    runner->Clear();
+    events.clear();
+    endedEntries = 0;
+    runner->MaxRec = 2;
+    add(u"ZTEST-DB1"_s);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return done == 3; }));
+    EXPECT_EQ(kinds(u"ZTEST-DB1"_s), zSearch(2));
+    EXPECT_EQ(first(u"Begin"_s, u"ZTEST-DB1"_s)->ID, 1);
+    EXPECT_EQ(first(u"End"_s, u"ZTEST-DB1"_s)->RecordCount, 5u);
+    EXPECT_EQ(entriesBySite(), (QMap<QString, QStringList>{
+                                   {u"ZTEST-DB1"_s, before.value(u"ZTEST-DB1"_s).mid(0, 2)}}));
 }
 
 } // namespace

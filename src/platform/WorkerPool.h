@@ -1,0 +1,59 @@
+#pragma once
+
+// Threads kept for jobs that come in bursts, such as the sites of one search:
+// a job starts at once on a thread of its own, a thread that ran one waits for
+// the next, and the caller never makes, ends or joins a thread while a burst
+// is under way.
+//
+// The caller makes at most one thread per call to Run, and only when no
+// thread is free or coming: the pool's own threads make the others, one after
+// the other, so that the calling thread (a window's) is not held up by
+// thread creation. Every thread runs below the caller (RunInBackground).
+// A thread left without work for the idle limit ends, giving back what its
+// thread-local data hold.
+
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+class TWorkerPool
+{
+public:
+    explicit TWorkerPool(std::chrono::milliseconds idleLimit = std::chrono::seconds(30));
+    // Jobs not started yet are dropped; the running ones are waited for (the
+    // owner stops them first) and every thread is joined.
+    ~TWorkerPool();
+    TWorkerPool(const TWorkerPool &) = delete;
+    TWorkerPool &operator=(const TWorkerPool &) = delete;
+
+    // Each job starts on a free thread, or on a thread made for it, in the
+    // order given.
+    void Run(std::vector<std::function<void()>> jobs);
+    // Threads alive now, and those of them waiting for a job.
+    int ThreadCount() const;
+    int FreeThreadCount() const;
+
+private:
+    // Makes a thread; the caller holds no lock. `lower`: the thread lowers
+    // its own priority (threads made by the pool's threads inherit theirs).
+    void makeThread(bool lower);
+    void work(bool lower);
+    // Joins the threads that ended on their idle limit (without the lock).
+    static void joinAll(std::vector<std::thread> threads);
+
+    const std::chrono::milliseconds m_idleLimit;
+    mutable std::mutex m_lock;
+    std::condition_variable m_wake;
+    std::deque<std::function<void()>> m_jobs;
+    std::vector<std::thread> m_threads; // alive or not joined yet
+    std::vector<std::thread> m_ended;   // ended on their idle limit
+    int m_free = 0;                     // threads waiting for a job
+    int m_coming = 0;                   // threads promised to the queued jobs, not waiting yet
+    int m_alive = 0;                    // threads that started and have not ended
+    bool m_making = false;              // a thread is being made
+    bool m_stopping = false;
+};
