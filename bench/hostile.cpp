@@ -687,6 +687,29 @@ int main(int argc, char **argv)
         cases.push_back(
             {"Datapacket file one byte over its limit", [file] { return tableOutcome(file); }, {}});
     }
+    // Small elements make a parsed tree some thirty times the text: a pipe
+    // parsed up to the limit before it was refused took gigabytes.
+    cases.push_back({"XML of 300 MB of small elements through a pipe",
+                     [fifo = path(u"elements.fifo"_s)] {
+                         mkfifo(QFile::encodeName(fifo).constData(), 0600);
+                         if (fork() == 0) {
+                             QFile pipe(fifo);
+                             pipe.open(QIODevice::WriteOnly);
+                             const QByteArray elements = QByteArray("<a/>").repeated(1 << 18);
+                             pipe.write("<r>");
+                             for (int i = 0; i < 300; ++i)
+                                 if (pipe.write(elements) < 0)
+                                     break;
+                             pipe.write("</r>");
+                             pipe.close();
+                             _exit(0);
+                         }
+                         const QString outcome = cursorOutcome(fifo);
+                         wait(nullptr);
+                         return outcome;
+                     },
+                     {},
+                     "87 s, 8.2 GB, then refused at the limit"});
     {
         const qint64 size = qint64(1) << 30;
         if (large && QStorageInfo(dir.path()).bytesAvailable() > size + (qint64(1) << 30)) {
