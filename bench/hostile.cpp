@@ -556,7 +556,13 @@ int main(int argc, char **argv)
              {},
              megabytes == 10 ? "25 s, 1.4 GB, 140 million characters of HTML" : ""});
     }
+    // The same records as files, for jq.
+    const auto longStringFile = [&](qsizetype megabytes) {
+        return writeFile(path(u"string%1.json"_s.arg(megabytes)),
+                         hostile::longStringJson(megabytes << 20));
+    };
     for (const qsizetype megabytes : {5, 50}) {
+        const QString file = longStringFile(megabytes);
         cases.push_back({"JSON record with one string of " + std::to_string(megabytes) +
                              " MB, converted and shown as HTML",
                          [megabytes] {
@@ -572,7 +578,7 @@ int main(int argc, char **argv)
                              return u"%1 characters of MARC text, %2 of HTML"_s.arg(marc.size())
                                  .arg(html.size());
                          },
-                         {},
+                         {u"jq"_s, u"-c"_s, u"."_s, file},
                          megabytes == 50 ? "37 s, 690 MB to convert, 40 s more to display" : ""});
     }
     for (const int megabytes : {100, 400}) {
@@ -612,6 +618,7 @@ int main(int argc, char **argv)
     }
 #ifdef HALVIK_BENCH_WINDOWS
     for (const qsizetype megabytes : {5, 50}) {
+        const QString file = longStringFile(megabytes);
         cases.push_back(
             {"JSON record with one string of " + std::to_string(megabytes) +
                  " MB, converted, listed, then selected on the record page",
@@ -666,7 +673,7 @@ int main(int argc, char **argv)
                             .arg(memo.size())
                             .arg(memo.contains(u"is cut"_s) ? u", said to be cut"_s : QString());
              },
-             {}});
+             {u"jq"_s, u"-c"_s, u"."_s, file}});
     }
 #endif
     for (const qsizetype megabytes : {11, 100}) {
