@@ -356,11 +356,8 @@ TEST(XMLCursor, APipeLongerThanADocumentMayBeIsRefusedBeforeItIsParsed)
                 return;
         out.write("</r>");
     });
-    int report[2];
-    ASSERT_EQ(::pipe(report), 0);
     const pid_t reader = fork();
     if (reader == 0) {
-        close(report[0]);
 #if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
         long pages = 0;
         if (FILE *statm = std::fopen("/proc/self/statm", "r")) {
@@ -384,18 +381,13 @@ TEST(XMLCursor, APipeLongerThanADocumentMayBeIsRefusedBeforeItIsParsed)
         getrusage(RUSAGE_SELF, &after);
         const QByteArray text = QByteArray::number((after.ru_maxrss - before.ru_maxrss) / 1024) +
                                 '\n' + outcome.toUtf8();
-        (void)!::write(report[1], text.constData(), size_t(text.size()));
+        testsupport::writeFile(u"outcome.txt"_s, text);
         _exit(0);
     }
-    close(report[1]);
-    QByteArray received;
-    char buffer[4096];
-    for (ssize_t n; (n = read(report[0], buffer, sizeof buffer)) > 0;)
-        received.append(buffer, n);
-    close(report[0]);
     int status = 0;
     waitpid(reader, &status, 0);
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    const QByteArray received = testsupport::readFile(u"outcome.txt"_s);
     const qsizetype cut = received.indexOf('\n');
     ASSERT_GT(cut, 0) << received.toStdString();
     EXPECT_EQ(QString::fromUtf8(received.mid(cut + 1)),
