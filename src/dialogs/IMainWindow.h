@@ -136,6 +136,9 @@ public:
     virtual QStringList RecordSites() const = 0;
     // The main window's "Proxy on" label, shown or emptied.
     virtual void ShowProxyOn(bool on) = 0;
+    // The program's version in parentheses after the main window's caption,
+    // unless the caption holds it already.
+    virtual void ShowVersionInCaption() = 0;
     // The first-use window (the client's folders, the library's site), preset
     // with the folders the main window finds; its choices are kept.
     virtual void RunFirstUseWindow() = 0;

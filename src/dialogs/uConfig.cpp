@@ -339,6 +339,7 @@ void TfConfig::done(int result)
     } catch (const std::exception &e) {
         ShowMessage(u"Error: "_s + QString::fromLocal8Bit(e.what()));
     }
+    fMainWindow.ShowVersionInCaption();
     fMainWindow.ShowProxyOn(ui.eProxyPort->text().trimmed() != u"0"_s);
     QDialog::done(result);
 }

@@ -200,6 +200,7 @@ public:
         return sites;
     }
     void ShowProxyOn(bool on) override { m_main.ShowProxyOn(on); }
+    void ShowVersionInCaption() override { m_main.ShowVersionInCaption(QString()); }
     void RunFirstUseWindow() override { m_main.CheckVirtuaWndName(); }
 
 private:
@@ -479,6 +480,12 @@ void TfMain::ShowProxyOn(bool on)
         ui.LProxy->setText(u"Proxy on"_s);
     else
         ui.LProxy->clear();
+}
+
+void TfMain::ShowVersionInCaption(const QString &separator)
+{
+    if (!windowTitle().contains(Version()))
+        setWindowTitle(windowTitle() + separator + u'(' + Version() + u')');
 }
 
 QString TfMain::SiteItemText(const QListWidgetItem *item)

@@ -376,6 +376,9 @@ public:
     void ShowFilterMark(bool on);
     // The "Proxy on" label above the pages.
     void ShowProxyOn(bool on);
+    // Appends the separator and the version in parentheses to the caption,
+    // unless the caption holds the version already.
+    void ShowVersionInCaption(const QString &separator);
 
     // The text of a site-list item as the search page keeps it: the name,
     // after an image tag for authority and web-search sites.

@@ -99,11 +99,7 @@ void TfMain::FormShow()
         break;
     }
     // 4.
-    const auto versionInCaption = [this] {
-        if (!windowTitle().contains(Version()))
-            setWindowTitle(windowTitle() + u" ("_s + Version() + u')');
-    };
-    versionInCaption();
+    ShowVersionInCaption(u" "_s);
     // 5.
     fSplash = new TfSplash;
     connect(fSplash, &TfSplash::infoShown, this, &TfMain::startupStep);
@@ -143,7 +139,7 @@ void TfMain::FormShow()
         if (!CptName.isEmpty())
             Z3950->Notice->FileName = CptName + u".rec"_s;
         SetStatusPanel(0, StatusPanel(0) + u'/' + CptName);
-        versionInCaption();
+        ShowVersionInCaption(u" "_s);
         // The record object has read the list from the same folder when
         // Initialize got that far; only a missing or empty one is looked
         // for again.

@@ -127,6 +127,7 @@ TEST_F(Configuration, TheUsersPagesAreSavedAndTheWindowReloadsTheSettings)
     EXPECT_FALSE(config.isVisible());
     EXPECT_EQ(main.reloads, 1);
     EXPECT_EQ(main.proxyOn, std::optional(true));
+    EXPECT_EQ(main.versionCaptions, 1);
     EXPECT_EQ(setting(u"Sites"_s), QString());
     EXPECT_EQ(main.recordSites, QStringList());
     EXPECT_EQ(setting(u"VirtuaKeyCodes"_s), u"DAB"_s);

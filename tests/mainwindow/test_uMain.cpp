@@ -510,6 +510,22 @@ TEST_F(StartUp, ACaptionThatHoldsTheVersionIsKept)
     EXPECT_EQ(fMain->windowTitle(), u"Halvik 4.6 demo"_s);
 }
 
+TEST_F(StartUp, ClosingTheConfigurationPutsTheVersionBackInTheCaption)
+{
+    modal().setHandler([](QDialog *dialog) { dialog->accept(); });
+    StartedProgram program;
+    ASSERT_TRUE(program.started());
+    // A caption that lost the version gets it back without a blank; one
+    // that holds it is kept.
+    for (const auto &[before, after] :
+         {std::pair{u"Halvik"_s, u"Halvik(4.6)"_s}, {u"Halvik (4.6)"_s, u"Halvik (4.6)"_s}}) {
+        fMain->setWindowTitle(before);
+        fMain->ui.aConfiguration->trigger();
+        EXPECT_EQ(afterFirstUse(modal().seen()).last().name, u"fConfig"_s);
+        EXPECT_EQ(fMain->windowTitle(), after);
+    }
+}
+
 TEST_F(StartUp, ClosingShowsTheLogWithItsTextEscaped)
 {
     StartedProgram program;

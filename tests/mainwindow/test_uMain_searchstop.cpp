@@ -46,7 +46,7 @@ protected:
         ASSERT_TRUE(waitUntil([] {
             if (fMain->Z3950Thrd->Count() != 1)
                 return false;
-                return fMain->Z3950Thrd->RecordList.Count() == 4;
+            return fMain->Z3950Thrd->RecordList.Count() == 4;
         }));
         ASSERT_TRUE(fMain->SearchRunning());
     }

@@ -80,6 +80,7 @@ public:
     void SetRecordSites(const QStringList &sites) override { recordSites = sites; }
     QStringList RecordSites() const override { return recordSites; }
     void ShowProxyOn(bool on) override { proxyOn = on; }
+    void ShowVersionInCaption() override { ++versionCaptions; }
     void RunFirstUseWindow() override
     {
         ++firstUseWindows;
@@ -93,6 +94,7 @@ public:
     int reloads = 0;
     QStringList recordSites;
     std::optional<bool> proxyOn;
+    int versionCaptions = 0;
     int firstUseWindows = 0;
     std::function<void()> onFirstUseWindow; // what the window chose
     QComboBox sortBox;
