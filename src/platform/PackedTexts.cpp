@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <bit>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -22,8 +23,10 @@ namespace packedtexts {
 namespace {
 
 // Writes the UTF-8 of a text; returns the end, or null when the text is not
-// valid UTF-16 (a lone surrogate). Most of a catalogue's text is ASCII, which
-// is written eight characters a step.
+// valid UTF-16 (a lone surrogate). Out has room for three bytes a code unit.
+// Most of a catalogue's text is ASCII, which is written eight characters a
+// step; the ASCII before an accented letter too, so that a Latin text with a
+// few accents a word does not fall back to a character a step.
 unsigned char *writeUtf8(unsigned char *out, QStringView text)
 {
     const auto *p = reinterpret_cast<const char16_t *>(text.utf16());
@@ -33,18 +36,32 @@ unsigned char *writeUtf8(unsigned char *out, QStringView text)
         if (end - p >= 8) {
             const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
             const __m128i high = _mm_and_si128(units, _mm_set1_epi16(short(0xFF80)));
-            if (_mm_movemask_epi8(_mm_cmpeq_epi16(high, _mm_setzero_si128())) == 0xFFFF) {
-                _mm_storel_epi64(reinterpret_cast<__m128i *>(out), _mm_packus_epi16(units, units));
+            const unsigned ascii =
+                unsigned(_mm_movemask_epi8(_mm_cmpeq_epi16(high, _mm_setzero_si128())));
+            // Eight bytes written whatever they hold: those past the ASCII
+            // units are written over next (the room of 8 units is 24 bytes).
+            _mm_storel_epi64(reinterpret_cast<__m128i *>(out), _mm_packus_epi16(units, units));
+            if (ascii == 0xFFFF) {
                 out += 8;
                 p += 8;
                 continue;
             }
+            // Two mask bits a unit: the ASCII units before the first other.
+            const int leading = std::countr_zero(~ascii) / 2;
+            out += leading;
+            p += leading;
         }
 #endif
         char32_t c = *p++;
         if (c < 0x80) {
             *out++ = (unsigned char)c;
             continue;
+        }
+        // A run of two-byte letters (Greek, Cyrillic, Hebrew) stays here.
+        while (c < 0x800 && p < end && *p >= 0x80 && *p < 0x800) {
+            *out++ = (unsigned char)(0xC0 | (c >> 6));
+            *out++ = (unsigned char)(0x80 | (c & 0x3F));
+            c = *p++;
         }
         if (c < 0x800) {
             *out++ = (unsigned char)(0xC0 | (c >> 6));

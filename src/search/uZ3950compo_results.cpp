@@ -14,7 +14,12 @@
 
 #include <QScopeGuard>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
+#include <array>
 #include <optional>
 
 using namespace Qt::StringLiterals;
@@ -88,16 +93,80 @@ QString isbnPart(const QStringList &isbns)
 struct LineMarks
 {
     bool thorn = false;     // holds "Þ", which goes
-    bool combining = false; // holds a character from the combining marks
-                            // (U+0300) on: not known to be composed (NFC)
+    bool combining = false; // holds a character that may need composing
+                            // (mayCompose): not known to be in form C
     bool lineEnd = false;   // holds a CR or an LF of its own
 };
+
+// Characters that need no composing (form C) wherever they stand: those
+// below the combining marks (U+0300), and letters of scripts whose text comes
+// composed, which have no combining class, are never the second of a composed
+// pair and are the same in form C (Greek, Cyrillic, Hebrew, Arabic, kana, CJK,
+// Hangul). A line of nothing else is composed already.
+struct UnitRange
+{
+    char16_t first;
+    char16_t last;
+};
+constexpr UnitRange kComposedRanges[] = {
+    {0x0000, 0x02FF}, {0x038E, 0x03A1}, {0x03A3, 0x0482}, {0x048A, 0x052F}, {0x05D0, 0x05EA},
+    {0x0621, 0x064A}, {0x3041, 0x3096}, {0x30A1, 0x30FA}, {0x4E00, 0x9FFF}, {0xAC00, 0xD7A3},
+};
+
+bool mayCompose(char16_t c)
+{
+    return std::none_of(std::begin(kComposedRanges), std::end(kComposedRanges),
+                        [c](UnitRange r) { return c >= r.first && c <= r.last; });
+}
+
+#if defined(__SSE2__)
+// Whether any of eight characters may need composing, as mayCompose says.
+// The ranges of the most common scripts are asked of the eight at once; a
+// character outside them is asked alone.
+bool anyMayCompose(const char16_t *p, __m128i units)
+{
+    const auto within = [&units](char16_t first, char16_t last) {
+        // c - first (wrapping) is at most last - first.
+        const __m128i offset = _mm_sub_epi16(units, _mm_set1_epi16(short(first)));
+        const __m128i above = _mm_subs_epu16(offset, _mm_set1_epi16(short(last - first)));
+        return _mm_cmpeq_epi16(above, _mm_setzero_si128());
+    };
+    const __m128i common =
+        _mm_or_si128(_mm_or_si128(within(0x0000, 0x02FF), within(0x038E, 0x03A1)),
+                     _mm_or_si128(_mm_or_si128(within(0x03A3, 0x0482), within(0x048A, 0x052F)),
+                                  _mm_or_si128(within(0x05D0, 0x05EA), within(0x4E00, 0x9FFF))));
+    if (_mm_movemask_epi8(common) == 0xFFFF)
+        return false;
+    return std::any_of(p, p + 8, [](char16_t c) { return mayCompose(c); });
+}
+#endif
 
 LineMarks marksOf(const QString &line)
 {
     LineMarks marks;
-    for (const QChar ch : line) {
-        const char16_t c = ch.unicode();
+    const auto *p = reinterpret_cast<const char16_t *>(line.utf16());
+    const char16_t *const end = p + line.size();
+#if defined(__SSE2__)
+    // Eight characters a step: controls, "Þ" and U+0300 on are each asked of
+    // the eight at once; only controls need a closer look (CR and LF), and
+    // characters from U+0300 on whether they may need composing.
+    for (; end - p >= 8; p += 8) {
+        const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i control = _mm_subs_epu16(_mm_set1_epi16(0x20), units);
+        const __m128i beyond = _mm_subs_epu16(units, _mm_set1_epi16(0x2FF));
+        if (!marks.combining && _mm_movemask_epi8(_mm_cmpeq_epi16(beyond, zero)) != 0xFFFF)
+            marks.combining = anyMayCompose(p, units);
+        if (_mm_movemask_epi8(_mm_cmpeq_epi16(units, _mm_set1_epi16(0xDE))) != 0)
+            marks.thorn = true;
+        if (_mm_movemask_epi8(_mm_cmpeq_epi16(control, zero)) != 0xFFFF)
+            for (int i = 0; i < 8; ++i)
+                if (p[i] == u'\r' || p[i] == u'\n')
+                    marks.lineEnd = true;
+    }
+#endif
+    for (; p < end; ++p) {
+        const char16_t c = *p;
         // Most characters are neither controls nor beyond Latin-1's letters.
         if (c >= 0x20 && c < 0xDE)
             continue;
@@ -105,10 +174,54 @@ LineMarks marksOf(const QString &line)
             marks.lineEnd = true;
         else if (c == 0xDE)
             marks.thorn = true;
-        else if (c >= 0x300)
+        else if (mayCompose(c))
             marks.combining = true;
     }
     return marks;
+}
+
+// Which tags of those an entry takes a first "$a" of the record holds, found
+// in one pass: asking a record for a tag it lacks reads every line.
+struct HeldTags
+{
+    bool place260 = false;
+    bool place264 = false;
+    bool series830 = false;
+    bool isbn020 = false;
+};
+
+HeldTags heldTagsOf(const QStringList &lines)
+{
+    HeldTags held;
+    for (const QString &line : lines) {
+        if (line.size() < 3)
+            continue;
+        const char16_t a = line.at(0).unicode();
+        const char16_t b = line.at(1).unicode();
+        const char16_t c = line.at(2).unicode();
+        if (a == u'2' && b == u'6') {
+            held.place260 = held.place260 || c == u'0';
+            held.place264 = held.place264 || c == u'4';
+        } else if (a == u'8' && b == u'3' && c == u'0') {
+            held.series830 = true;
+        } else if (a == u'0' && b == u'2' && c == u'0') {
+            held.isbn020 = true;
+        }
+    }
+    return held;
+}
+
+// A number of fields in at least three digits ("007").
+QString paddedCount(int count)
+{
+    std::array<char16_t, 12> digits;
+    size_t first = digits.size();
+    auto rest = unsigned(std::max(count, 0));
+    do {
+        digits[--first] = char16_t(u'0' + rest % 10);
+        rest /= 10;
+    } while (rest > 0 || digits.size() - first < 3);
+    return QStringView(digits.data() + first, qsizetype(digits.size() - first)).toString();
 }
 
 // A line of nothing but blanks and control characters.
@@ -132,10 +245,13 @@ void trimLines(QStringList &lines)
         lines = lines.mid(first, last - first);
     if (lines.isEmpty())
         return;
-    if (lines.first().front().unicode() <= 0x20)
-        lines.first() = rtl::TrimLeft(lines.first());
-    if (lines.last().back().unicode() <= 0x20)
-        lines.last() = rtl::TrimRight(lines.last());
+    // Read through const access: a line shared with the caller's text is not
+    // copied unless it changes.
+    const QStringList &read = lines;
+    if (read.first().front().unicode() <= 0x20)
+        lines.first() = rtl::TrimLeft(read.first());
+    if (read.last().back().unicode() <= 0x20)
+        lines.last() = rtl::TrimRight(read.last());
 }
 
 // The text of trimmed lines as rtl::Trim(rtl::ListText(lines)) gives it.
@@ -462,7 +578,7 @@ void TZ3950::addEntry(const QString &aISBD, const QString &aMarc, const QStringL
     text(Text::JSON) = json;
     rec->visible = true;
     if (!marc.isEmpty() && marc.first().startsWith(u"001"_s))
-        text(Text::BibID) = rtl::Trim(marc.first().mid(3));
+        text(Text::BibID) = rtl::TrimView(QStringView(marc.first()).mid(3)).toString();
     QString &isbd = text(Text::ISBD) = aISBD;
     // Most displays hold neither mark: a character scan is cheaper than a
     // search for the pair.
@@ -482,18 +598,21 @@ void TZ3950::addEntry(const QString &aISBD, const QString &aMarc, const QStringL
     text(Text::Year) = Notice->Year;
     rec->Format = Notice->FormatMarc;
 
-    int position = 0;
-    QString &place = text(Text::EditionPlace) =
-        Notice->ExtractValueFromNotice(u"260"_s, u"a"_s, {}, {}, position);
+    const HeldTags held = heldTagsOf(Notice->TextMARC());
+    const auto firstA = [this](bool isHeld, const QString &tag) {
+        int position = 0;
+        return isHeld ? Notice->ExtractValueFromNotice(tag, u"a"_s, {}, {}, position) : QString();
+    };
+    QString &place = text(Text::EditionPlace) = firstA(held.place260, u"260"_s);
     if (place.isEmpty())
-        place = Notice->ExtractValueFromNotice(u"264"_s, u"a"_s, {}, {}, position);
+        place = firstA(held.place264, u"264"_s);
     if (place.contains(u'[') && !place.contains(u"etc."_s))
         place = removeFirst(removeFirst(place, u'['), u']');
-    text(Text::Serie) = Notice->ExtractValueFromNotice(u"830"_s, u"a"_s, {}, {}, position);
-    text(Text::ISBN) = Notice->ExtractValueFromNotice(u"020"_s, u"a"_s, {}, {}, position);
+    text(Text::Serie) = firstA(held.series830, u"830"_s);
+    text(Text::ISBN) = firstA(held.isbn020, u"020"_s);
 
     const int fieldCount = int(marc.size());
-    text(Text::NbZones) = QString::number(fieldCount).rightJustified(3, u'0');
+    text(Text::NbZones) = paddedCount(fieldCount);
     MaxNBZones = std::max(MaxNBZones, fieldCount);
 
     const QStringList headings = mainHeadings();

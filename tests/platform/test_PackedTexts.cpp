@@ -31,6 +31,13 @@ const Case kCases[] = {
     {"a lone high surrogate last, after ASCII", u"abcdefgh"_s + QChar(0xD83D)},
     {"a lone low surrogate inside an ASCII run", u"abc"_s + QChar(0xDC00) + u"defgh"_s},
     {"a NUL inside", u"a"_s + QChar(0) + u"b"_s},
+    // ASCII before another letter at each place of eight characters, and
+    // runs of two-byte letters ended by every other kind of character.
+    {"an accent at each place of eight",
+     u"\u00E9abcdefgha\u00E9bcdefghab\u00E9cdefghabc\u00E9defghabcd\u00E9efgh"
+     u"abcde\u00E9fghabcdef\u00E9ghabcdefg\u00E9habcdefgh\u00E9"_s},
+    {"two-byte runs", u"\u0436\u0437\u05D0a\u03A9\u03A9\u4E2D\u0436\U0001D11E\u0436"_s},
+    {"a two-byte run, then a lone surrogate", u"\u0436\u0437\u0438"_s + QChar(0xDC00)},
     // Its length needs a head of more than one byte.
     {"a long text", QString(70000, u'x')},
 };

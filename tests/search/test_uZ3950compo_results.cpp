@@ -203,6 +203,22 @@ TEST(DisplayRecord, TheEntryHoldsFieldsInTagOrderAndComposedCharacters)
         {"decomposed letters",
          {u"001 b2"_s, u"245 10 $a E\u0301toiles du jardin"_s, u"700 1  $a Corvaz, Mae\u0308lle"_s},
          {u"001 b2"_s, u"245 10 $a \u00C9toiles du jardin"_s, u"700 1  $a Corvaz, Ma\u00EBlle"_s}},
+        // Lines are read eight characters a step and the rest one by one:
+        // marks in either part, and lines of nothing but Cyrillic.
+        {"marks at the ends of lines and amid other letters",
+         {u"001 b3"_s, u"245 10 $a Cafe\u0301"_s, u"500    $a \u00DENote\u00DE"_s,
+          u"700 1  $a \u041A\u0438\u0440\u0438\u043B\u043B\u0438\u0446\u0430"_s},
+         {u"001 b3"_s, u"245 10 $a Caf\u00E9"_s, u"500    $a Note"_s,
+          u"700 1  $a \u041A\u0438\u0440\u0438\u043B\u043B\u0438\u0446\u0430"_s}},
+        // Letters of other scripts pass as they are, unless a mark follows
+        // them or a character of theirs has another form C.
+        {"marks after Cyrillic and Greek letters, Greek punctuation",
+         {u"001 b4"_s, u"245 10 $a \u0418\u0306 \u03B1\u0301\u037E"_s, u"246 1  $a \u0438\u0306"_s,
+          u"500    $a \u05E9\u05DC\u05D5\u05DD \u4E2D\u0387"_s,
+          u"520    $a \u037E\u0430\u0431\u0432\u0433\u0434\u0435\u0436"_s},
+         {u"001 b4"_s, u"245 10 $a \u0419 \u03AC;"_s, u"246 1  $a \u0439"_s,
+          u"500    $a \u05E9\u05DC\u05D5\u05DD \u4E2D\u00B7"_s,
+          u"520    $a ;\u0430\u0431\u0432\u0433\u0434\u0435\u0436"_s}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
