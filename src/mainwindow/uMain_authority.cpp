@@ -305,6 +305,9 @@ void TfMain::SearchAuthorities(const QString &Site)
     TFCheckAuthorities *window = FCheckAuthorities;
     const QStringList lines = memoLines(memo);
     const authority::TSettings settings = AuthoritySettings();
+    // A check that opens the window starts unfiltered, as the window shows.
+    if (!window->isVisible())
+        window->ui.cbFilter->setChecked(false);
     const bool filter = window->ui.cbFilter->isChecked();
     authority::TWebCheck check;
     SetBusyCursor(true);

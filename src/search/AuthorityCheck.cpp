@@ -15,6 +15,7 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -550,15 +551,75 @@ TWebSite::TWebSite(const TSettings &settings, const QString &site)
 
 TWebSite::~TWebSite() = default;
 
-QString TWebSite::Search(const QString &index, const QString &term)
+namespace {
+
+// An SRU answer that says it has no hit ("<numberOfRecords>0", with or
+// without the namespace prefix).
+const QRegularExpression kNoRecord(u"<(?:[\\w.-]+:)?numberOfRecords>\\s*0\\s*<"_s);
+
+} // namespace
+
+TWebSite::TAnswer TWebSite::Search(const QString &index, const QString &term)
 {
     TSRU &sru = *m_sru;
     sru.SearchString1 = term;
     sru.Index1 = index;
     sru.isHeading = true;
     sru.NextRecordPosition = 0;
-    return sru.SearchSRUMain(m_z->SRUURL, false);
+    const QString answer = sru.SearchSRUMain(m_z->SRUURL, false);
+    TAnswer result;
+    // A plain SRU site answers in XML, which the search has read: in headings
+    // mode its MARC is the last authority record with references.
+    if (rtl::Trim(answer).startsWith(u'<')) {
+        result.FromRecord = true;
+        if (!kNoRecord.match(answer).hasMatch())
+            result.Lines = rtl::SplitListText(sru.MARC);
+        result.Lines.removeAll(QString());
+        return result;
+    }
+    result.Lines = answer.split(u"\r\n"_s, Qt::SkipEmptyParts);
+    return result;
 }
+
+namespace {
+
+// The identifier of an answer: the $0 of its first line, or its 001.
+QString answerIdentifier(const QStringList &lines)
+{
+    const QString first = lines.value(0);
+    if (first.startsWith(u"001 "_s))
+        return rtl::Trim(first.mid(4));
+    return rtl::Contains(first, u"$0"_s) ? rtl::Trim(GetSubfield(first, u"0"_s)) : QString();
+}
+
+// Gives the answer's identifier to the candidate that lacks one: only the
+// first heading (1XX without a title) gets it, whether it is kept or not;
+// a later heading without "$0" gets the source alone.
+class TIdentifierGiver
+{
+public:
+    explicit TIdentifierGiver(const QStringList &answer)
+        : m_identifier(answerIdentifier(answer))
+    {}
+
+    static bool IsHeading(const QString &line)
+    {
+        return line.startsWith(u'1') && !rtl::Contains(line, u"$t"_s);
+    }
+
+    QString Give(const QString &line)
+    {
+        if (!IsHeading(line))
+            return line;
+        const QString identifier = std::exchange(m_identifier, QString());
+        return rtl::Contains(line, u"$0"_s) ? line : line + u" $0 (DE-588)"_s + identifier;
+    }
+
+private:
+    QString m_identifier;
+};
+
+} // namespace
 
 TWebCheck SearchAuthorities(const QStringList &lines, const QString &site, bool filter,
                             const TSettings &settings, const std::atomic<bool> *cancel)
@@ -602,20 +663,28 @@ TWebCheck SearchAuthorities(const QStringList &lines, const QString &site, bool 
         const QString relator =
             rtl::Contains(line, u"$4"_s) ? rtl::Trim(GetSubfield(line, u"4"_s)) : QString();
         check.Rows.append({line, int(i), true});
-        QString answer;
+        TWebSite::TAnswer answer;
         try {
             answer = web.Search(index, term);
         } catch (const EMessageError &e) {
             check.Errors.append(e.message());
             continue;
         }
+        TIdentifierGiver identifiers(answer.Lines);
         const QString wanted = comparisonForm(term);
-        for (const QString &candidate : answer.split(u"\r\n"_s, Qt::SkipEmptyParts)) {
+        for (const QString &found : std::as_const(answer.Lines)) {
+            QString candidate = found;
             if (name) {
-                if (!candidate.startsWith(u'1') || rtl::Contains(candidate, u"$t"_s))
+                if (!TIdentifierGiver::IsHeading(found))
                     continue;
-                if (filter && !comparisonForm(subfieldValues(candidate, u"abc"_s)).contains(wanted))
+                candidate = identifiers.Give(found);
+                if (filter && !comparisonForm(subfieldValues(found, u"abc"_s)).contains(wanted))
                     continue;
+            } else if (answer.FromRecord) {
+                // The record's 001 is its headings' identifier, not a candidate.
+                if (found.startsWith(u"001 "_s))
+                    continue;
+                candidate = identifiers.Give(found);
             }
             check.Rows.append(
                 {relator.isEmpty() ? candidate : candidate + u" $4 "_s + relator, int(i), false});

@@ -138,10 +138,17 @@ public:
     // False when the site has no web-search profile.
     bool Loaded() const { return m_loaded; }
     bool IsIdRef() const { return m_idref; }
-    // The heading lines (CR LF between them) the site gives for term in
-    // index. A failed SRU search throws EMessageError; a failed GND or IdRef
-    // search is shown and gives what was read.
-    QString Search(const QString &index, const QString &term);
+    // What the site gives for term in index: the heading lines of GND and
+    // IdRef, or the lines of the authority record (its 001, 1XX and 4XX) that
+    // a plain SRU site answers (none when it has no hit). A failed SRU search
+    // throws EMessageError; a failed GND or IdRef search is shown and gives
+    // what was read.
+    struct TAnswer
+    {
+        QStringList Lines;
+        bool FromRecord = false; // read from an SRU answer's record
+    };
+    TAnswer Search(const QString &index, const QString &term);
 
 private:
     std::unique_ptr<TZ3950> m_z;
@@ -169,8 +176,10 @@ struct TWebCheck
 };
 
 // Names without "$t" and "$0" are searched by their $a $b $c, corporate
-// names with a title by their $a $b $c $d; each candidate line keeps the
-// identifier its own authority record gave it and gets the heading's
+// names with a title by their $a $b $c $d. A name's candidates are the
+// answer's 1XX lines without "$t"; one without "$0" gets "(DE-588)" and the
+// answer's identifier (its first line's $0, or its 001) when it is the
+// first of them, "(DE-588)" alone after. Every candidate gets the heading's
 // relator code. With filter, a name's candidates must contain its text (in
 // comparison form).
 TWebCheck SearchAuthorities(const QStringList &lines, const QString &site, bool filter,

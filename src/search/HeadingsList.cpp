@@ -415,7 +415,7 @@ QString TLookup::Search(const QString &identifier)
     // No exception crosses the thread: the message does.
     m_worker.Run([&](const std::atomic<bool> *) {
         try {
-            answer = m_site->Search(m_index, identifier);
+            answer = m_site->Search(m_index, identifier).Lines.join(u"\r\n"_s);
         } catch (const EMessageError &e) {
             failure = e.message();
             failed = true;

@@ -343,6 +343,10 @@ QString TSRU::LoadRec(bool AddToList)
         text = replaceAll(text, gone, QString());
     text = withoutTrailingSeparators(text);
     m_recordsRead = 0;
+    // In headings mode the result is the last record of this answer: none
+    // when it holds none, never one of an earlier answer.
+    if (isHeading)
+        MARC.clear();
     if (!Z3950 || text.isEmpty())
         return {};
 

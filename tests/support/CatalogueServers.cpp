@@ -315,9 +315,25 @@ QStringList ZebraServer::arguments(int port)
     writeFile(config, fromTemplate(u"yazgfs.xml.in"_s, {{u"@DIR@"_s, m_dir.path()},
                                                         {u"@PORT@"_s, QString::number(port)},
                                                         {u"@CHARSET@"_s, m_charset},
+                                                        {u"@CQLMAP@"_s, cqlMap()},
                                                         {u"@SUPPORT@"_s, zebraSupport()}})
                           .toUtf8());
     return {u"-f"_s, config, u"-l"_s, logFile()};
+}
+
+QString ZebraServer::cqlMap()
+{
+    const QString system = u"/usr/share/yaz/etc/pqf.properties"_s;
+    if (m_cqlIndexes.isEmpty())
+        return system;
+    const QString own = m_dir.filePath(u"cql.properties"_s);
+    writeFile(own, readFile(system) + '\n' + m_cqlIndexes);
+    return own;
+}
+
+void ZebraServer::mapCqlIndexes(const QByteArray &lines)
+{
+    m_cqlIndexes = lines;
 }
 
 void FileHttpServer::breakFile(const QString &name, Break how)

@@ -104,12 +104,19 @@ public:
     // catalogue.idx (what is indexed, the use attributes, how terms are
     // compared) instead of the shared ones.
     void useIndexing(const QByteArray &abs, const QByteArray &att, const QByteArray &idx);
+    // Before start: lines of YAZ's CQL map ("set.x = ...", "index.x.y = 1=1003")
+    // added to the system's, for SRU queries with indexes of the test's own.
+    void mapCqlIndexes(const QByteArray &lines);
 
 protected:
     QStringList arguments(int port) override;
 
 private:
+    // The CQL map the server reads.
+    QString cqlMap();
+
     QByteArray m_abs;
+    QByteArray m_cqlIndexes;
     QString m_charset;
     QString m_user;
     QString m_password;
