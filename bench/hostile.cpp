@@ -556,7 +556,13 @@ int main(int argc, char **argv)
              {},
              megabytes == 10 ? "25 s, 1.4 GB, 140 million characters of HTML" : ""});
     }
+    // The same records as files, for jq.
+    const auto longStringFile = [&](qsizetype megabytes) {
+        return writeFile(path(u"string%1.json"_s.arg(megabytes)),
+                         hostile::longStringJson(megabytes << 20));
+    };
     for (const qsizetype megabytes : {5, 50}) {
+        const QString file = longStringFile(megabytes);
         cases.push_back({"JSON record with one string of " + std::to_string(megabytes) +
                              " MB, converted and shown as HTML",
                          [megabytes] {
@@ -572,7 +578,7 @@ int main(int argc, char **argv)
                              return u"%1 characters of MARC text, %2 of HTML"_s.arg(marc.size())
                                  .arg(html.size());
                          },
-                         {},
+                         {u"jq"_s, u"-c"_s, u"."_s, file},
                          megabytes == 50 ? "37 s, 690 MB to convert, 40 s more to display" : ""});
     }
     for (const int megabytes : {100, 400}) {
@@ -612,6 +618,7 @@ int main(int argc, char **argv)
     }
 #ifdef HALVIK_BENCH_WINDOWS
     for (const qsizetype megabytes : {5, 50}) {
+        const QString file = longStringFile(megabytes);
         cases.push_back(
             {"JSON record with one string of " + std::to_string(megabytes) +
                  " MB, converted, listed, then selected on the record page",
@@ -666,7 +673,7 @@ int main(int argc, char **argv)
                             .arg(memo.size())
                             .arg(memo.contains(u"is cut"_s) ? u", said to be cut"_s : QString());
              },
-             {}});
+             {u"jq"_s, u"-c"_s, u"."_s, file}});
     }
 #endif
     for (const qsizetype megabytes : {11, 100}) {
@@ -687,6 +694,29 @@ int main(int argc, char **argv)
         cases.push_back(
             {"Datapacket file one byte over its limit", [file] { return tableOutcome(file); }, {}});
     }
+    // Small elements make a parsed tree some thirty times the text: a pipe
+    // parsed up to the limit before it was refused took gigabytes.
+    cases.push_back({"XML of 300 MB of small elements through a pipe",
+                     [fifo = path(u"elements.fifo"_s)] {
+                         mkfifo(QFile::encodeName(fifo).constData(), 0600);
+                         if (fork() == 0) {
+                             QFile pipe(fifo);
+                             pipe.open(QIODevice::WriteOnly);
+                             const QByteArray elements = QByteArray("<a/>").repeated(1 << 18);
+                             pipe.write("<r>");
+                             for (int i = 0; i < 300; ++i)
+                                 if (pipe.write(elements) < 0)
+                                     break;
+                             pipe.write("</r>");
+                             pipe.close();
+                             _exit(0);
+                         }
+                         const QString outcome = cursorOutcome(fifo);
+                         wait(nullptr);
+                         return outcome;
+                     },
+                     {},
+                     "87 s, 8.2 GB, then refused at the limit"});
     {
         const qint64 size = qint64(1) << 30;
         if (large && QStorageInfo(dir.path()).bytesAvailable() > size + (qint64(1) << 30)) {

@@ -2,14 +2,17 @@
 
 // The largest XML file that each reader takes, by kind of file. A larger one
 // is refused at once, with its name, before any of it is parsed (a pipe,
-// which tells no size, is read no further than the limit). Record files
+// which tells no size, is read no further than the limit, and a document
+// through one is kept in a file of its own before it is parsed). Record files
 // (MARCXML, OAI-PMH and SRU answers) are read a record at a time and have
 // no limit as a whole.
 
+#include <QFileDevice>
 #include <QIODevice>
 #include <QString>
 
 #include <algorithm>
+#include <limits>
 
 namespace xmllimits {
 
@@ -52,6 +55,36 @@ inline QByteArray ReadUpTo(QIODevice &in, qint64 limit)
         bytes += piece;
     }
     return bytes;
+}
+
+// Copies the device's bytes from its position on into file, a piece at a
+// time (never more than a piece in memory), but no more than limit + 1 (-1:
+// all of them), and puts file at its start. The number of bytes copied; -1,
+// with the reason in why, when the device cannot be read or file written.
+inline qint64 Spool(QIODevice &in, QFileDevice &file, qint64 limit, QString &why)
+{
+    const qint64 most = limit < 0 ? std::numeric_limits<qint64>::max() : limit + 1;
+    QByteArray piece(qsizetype(1) << 20, Qt::Uninitialized);
+    qint64 copied = 0;
+    while (copied < most) {
+        const qint64 n = in.read(piece.data(), std::min<qint64>(piece.size(), most - copied));
+        if (n < 0) {
+            why = in.errorString();
+            return -1;
+        }
+        if (n == 0)
+            break;
+        if (file.write(piece.constData(), n) != n) {
+            why = file.errorString();
+            return -1;
+        }
+        copied += n;
+    }
+    if (!file.flush() || !file.seek(0)) {
+        why = file.errorString();
+        return -1;
+    }
+    return copied;
 }
 
 } // namespace xmllimits

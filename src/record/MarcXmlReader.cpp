@@ -6,6 +6,7 @@
 #include "record/mirtXMLCursor_p.h"
 
 #include "platform/Ansi.h"
+#include "platform/XmlLimits.h"
 
 #include <libxml/SAX2.h>
 #include <libxml/parserInternals.h>
@@ -787,31 +788,15 @@ void MarcXmlReader::Private::parseMore()
 // ---------------------------------------------------------------------------
 // The reader
 
-namespace {
-
-// Copies what bytes holds to file, a piece at a time, and puts file at its
-// start; false when the file cannot be written.
-bool spool(QIODevice &bytes, QTemporaryFile &file)
-{
-    if (!file.open())
-        return false;
-    QByteArray piece(1 << 20, Qt::Uninitialized);
-    for (qint64 n; (n = bytes.read(piece.data(), piece.size())) > 0;)
-        if (file.write(piece.constData(), n) != n)
-            return false;
-    return file.flush() && file.seek(0);
-}
-
-} // namespace
-
 MarcXmlReader::MarcXmlReader(QIODevice &bytes, Records records, LineForm form)
     : d(std::make_unique<Private>(records, form))
 {
     QIODevice *source = &bytes;
     if (bytes.isSequential()) {
-        if (!spool(bytes, d->spool)) {
-            d->error =
-                u"The records could not be kept for reading: %1"_s.arg(d->spool.errorString());
+        QString why;
+        if (!d->spool.open() || xmllimits::Spool(bytes, d->spool, -1, why) < 0) {
+            d->error = u"The records could not be kept for reading: %1"_s.arg(
+                why.isEmpty() ? d->spool.errorString() : why);
             d->ended = true;
             return;
         }

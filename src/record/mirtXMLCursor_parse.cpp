@@ -15,6 +15,7 @@
 
 #include <QBuffer>
 #include <QFile>
+#include <QTemporaryFile>
 
 #include <limits>
 #include <mutex>
@@ -335,11 +336,29 @@ XmlDocPtr parseXmlFile(const QString &fileName, XmlSource source, bool *declarat
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
         throw EXMLCursorError(unplacedErrorText(fileName, file.errorString()));
-    if (!file.isSequential() && file.size() > xmllimits::DocumentBytes)
-        throw EXMLCursorError(unplacedErrorText(
-            fileName, xmllimits::TooLarge(fileName, u"an XML document"_s, file.size(),
-                                          xmllimits::DocumentBytes)));
-    return parseXmlDevice(file, fileName, source, false, declaration, xmllimits::DocumentBytes);
+    if (!file.isSequential()) {
+        if (file.size() > xmllimits::DocumentBytes)
+            throw EXMLCursorError(unplacedErrorText(
+                fileName, xmllimits::TooLarge(fileName, u"an XML document"_s, file.size(),
+                                              xmllimits::DocumentBytes)));
+        return parseXmlDevice(file, fileName, source, false, declaration, xmllimits::DocumentBytes);
+    }
+    // A pipe tells no size: its bytes go to a file of their own first, up to
+    // the limit, so that a longer one is refused before any of it is parsed,
+    // as a file is, and a document through it reads as from a file (its
+    // declaration, the lines its errors quote).
+    QTemporaryFile spool;
+    QString why;
+    if (!spool.open())
+        throw EXMLCursorError(unplacedErrorText(fileName, spool.errorString()));
+    const qint64 size = xmllimits::Spool(file, spool, xmllimits::DocumentBytes, why);
+    if (size < 0)
+        throw EXMLCursorError(unplacedErrorText(fileName, why));
+    if (size > xmllimits::DocumentBytes)
+        throw EXMLCursorError(
+            unplacedErrorText(fileName, xmllimits::TooLarge(fileName, u"an XML document"_s, -1,
+                                                            xmllimits::DocumentBytes)));
+    return parseXmlDevice(spool, fileName, source, false, declaration, xmllimits::DocumentBytes);
 }
 
 } // namespace mirtxml

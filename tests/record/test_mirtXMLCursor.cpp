@@ -10,6 +10,14 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <functional>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 using namespace Qt::StringLiterals;
 using testsupport::errorOf;
 
@@ -28,6 +36,49 @@ QStringList walkValues(IXMLCursor &cursor, const QString &xpath)
     for (cursor.First(); !cursor.Eof(); cursor.Next())
         values.append(cursor.GetValue(xpath));
     return values;
+}
+
+// A named pipe that a child process fills, as a shell pipe or a process
+// substitution would: the reader sees a device that tells no size and
+// cannot seek.
+class FilledPipe
+{
+public:
+    FilledPipe(const QString &path, const std::function<void(QFile &)> &fill)
+    {
+        EXPECT_EQ(mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        m_child = fork();
+        if (m_child == 0) {
+            QFile pipe(path);
+            if (pipe.open(QIODevice::WriteOnly))
+                fill(pipe);
+            pipe.close();
+            _exit(0);
+        }
+    }
+    // The reader is done: a writer still blocked (the reader stopped early,
+    // or never opened the pipe) has nothing left to do.
+    ~FilledPipe()
+    {
+        kill(m_child, SIGKILL);
+        waitpid(m_child, nullptr, 0);
+    }
+
+private:
+    pid_t m_child = -1;
+};
+
+// What loading the file gives: its XML, or the error with name in place of
+// the file's name.
+QString loadOutcome(const QString &file, const QString &name)
+{
+    TXMLCursor cursor;
+    try {
+        cursor.Load(file);
+    } catch (const EXMLCursorError &e) {
+        return QString(e.message()).replace(file, name);
+    }
+    return cursor.XML();
 }
 
 } // namespace
@@ -263,6 +314,87 @@ TEST(XMLCursor, ADocumentLargerThanOneMayBeIsRefusedAtOnce)
               u"Error 0 on line 0, char 0 in \"large.xml\"\r\n\r\nlarge.xml is 268435457 bytes "
               u"long, more than the 268435456 bytes an XML document may be."_s);
     EXPECT_EQ(cursor.Count(), 0);
+}
+
+// A document through a pipe reads as the same bytes from a file: with its
+// declaration, and with the line of an error quoted.
+TEST(XMLCursor, ADocumentThroughAPipeReadsAsFromAFile)
+{
+    const struct
+    {
+        const char *what;
+        QByteArray xml;
+    } cases[] = {
+        {"declared", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<a><b>é</b></a>\n"},
+        {"broken", "<?xml version=\"1.0\"?>\n<a>\n  <b></c>\n</a>\n"},
+        {"empty", ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        testsupport::writeFile(u"in.xml"_s, c.xml);
+        const QString fromFile = loadOutcome(u"in.xml"_s, u"NAME"_s);
+        const QString fifo = u"in%1.fifo"_s.arg(QString::fromLatin1(c.what));
+        const FilledPipe pipe(fifo, [&](QFile &out) { out.write(c.xml); });
+        EXPECT_EQ(loadOutcome(fifo, u"NAME"_s), fromFile);
+    }
+}
+
+// A pipe longer than a document may be is refused before it is parsed, as
+// a file of that size is: the reader never holds more than a piece of it.
+// Small elements make the parsed tree some thirty times the text, so that
+// parsing up to the limit would take gigabytes; the reading runs in a child
+// whose address space is capped (not under AddressSanitizer, which needs
+// its shadow memory), so that a fault cannot take the machine down.
+TEST(XMLCursor, APipeLongerThanADocumentMayBeIsRefusedBeforeItIsParsed)
+{
+    const QString fifo = u"long.fifo"_s;
+    const FilledPipe pipe(fifo, [](QFile &out) {
+        const QByteArray elements = QByteArray("<a/>").repeated(1 << 18); // 1 MiB
+        out.write("<r>");
+        for (qint64 left = xmllimits::DocumentBytes + 1; left > 0; left -= elements.size())
+            if (out.write(elements) < 0)
+                return;
+        out.write("</r>");
+    });
+    const pid_t reader = fork();
+    if (reader == 0) {
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+        long pages = 0;
+        if (FILE *statm = std::fopen("/proc/self/statm", "r")) {
+            if (std::fscanf(statm, "%ld", &pages) != 1)
+                pages = 0;
+            std::fclose(statm);
+        }
+        const rlim_t cap = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE)) + (rlim_t(1) << 30);
+        const rlimit limit{cap, cap};
+        setrlimit(RLIMIT_AS, &limit);
+#endif
+        rusage before{};
+        getrusage(RUSAGE_SELF, &before);
+        QString outcome;
+        try {
+            outcome = loadOutcome(fifo, u"NAME"_s);
+        } catch (const std::bad_alloc &) {
+            outcome = u"out of memory"_s;
+        }
+        rusage after{};
+        getrusage(RUSAGE_SELF, &after);
+        const QByteArray text = QByteArray::number((after.ru_maxrss - before.ru_maxrss) / 1024) +
+                                '\n' + outcome.toUtf8();
+        testsupport::writeFile(u"outcome.txt"_s, text);
+        _exit(0);
+    }
+    int status = 0;
+    waitpid(reader, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    const QByteArray received = testsupport::readFile(u"outcome.txt"_s);
+    const qsizetype cut = received.indexOf('\n');
+    ASSERT_GT(cut, 0) << received.toStdString();
+    EXPECT_EQ(QString::fromUtf8(received.mid(cut + 1)),
+              u"Error 0 on line 0, char 0 in \"NAME\"\r\n\r\nNAME is longer than the "
+              u"268435456 bytes an XML document may be."_s);
+    // Megabytes the reading added to the child's peak.
+    EXPECT_LT(received.left(cut).toLong(), 64);
 }
 
 TEST(XMLCursor, ErrorInALongLineQuotesAPieceOfIt)
