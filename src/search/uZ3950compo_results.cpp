@@ -93,53 +93,10 @@ QString isbnPart(const QStringList &isbns)
 struct LineMarks
 {
     bool thorn = false;     // holds "Þ", which goes
-    bool combining = false; // holds a character that may need composing
-                            // (mayCompose): not known to be in form C
+    bool combining = false; // holds a character from U+0300 on: not known
+                            // to be in form C (ComposeNfc tells)
     bool lineEnd = false;   // holds a CR or an LF of its own
 };
-
-// Characters that need no composing (form C) wherever they stand: those
-// below the combining marks (U+0300), and letters of scripts whose text comes
-// composed, which have no combining class, are never the second of a composed
-// pair and are the same in form C (Greek, Cyrillic, Hebrew, Arabic, kana, CJK,
-// Hangul). A line of nothing else is composed already.
-struct UnitRange
-{
-    char16_t first;
-    char16_t last;
-};
-constexpr UnitRange kComposedRanges[] = {
-    {0x0000, 0x02FF}, {0x038E, 0x03A1}, {0x03A3, 0x0482}, {0x048A, 0x052F}, {0x05D0, 0x05EA},
-    {0x0621, 0x064A}, {0x3041, 0x3096}, {0x30A1, 0x30FA}, {0x4E00, 0x9FFF}, {0xAC00, 0xD7A3},
-};
-
-bool mayCompose(char16_t c)
-{
-    return std::none_of(std::begin(kComposedRanges), std::end(kComposedRanges),
-                        [c](UnitRange r) { return c >= r.first && c <= r.last; });
-}
-
-#if defined(__SSE2__)
-// Whether any of eight characters may need composing, as mayCompose says.
-// The ranges of the most common scripts are asked of the eight at once; a
-// character outside them is asked alone.
-bool anyMayCompose(const char16_t *p, __m128i units)
-{
-    const auto within = [&units](char16_t first, char16_t last) {
-        // c - first (wrapping) is at most last - first.
-        const __m128i offset = _mm_sub_epi16(units, _mm_set1_epi16(short(first)));
-        const __m128i above = _mm_subs_epu16(offset, _mm_set1_epi16(short(last - first)));
-        return _mm_cmpeq_epi16(above, _mm_setzero_si128());
-    };
-    const __m128i common =
-        _mm_or_si128(_mm_or_si128(within(0x0000, 0x02FF), within(0x038E, 0x03A1)),
-                     _mm_or_si128(_mm_or_si128(within(0x03A3, 0x0482), within(0x048A, 0x052F)),
-                                  _mm_or_si128(within(0x05D0, 0x05EA), within(0x4E00, 0x9FFF))));
-    if (_mm_movemask_epi8(common) == 0xFFFF)
-        return false;
-    return std::any_of(p, p + 8, [](char16_t c) { return mayCompose(c); });
-}
-#endif
 
 LineMarks marksOf(const QString &line)
 {
@@ -148,15 +105,16 @@ LineMarks marksOf(const QString &line)
     const char16_t *const end = p + line.size();
 #if defined(__SSE2__)
     // Eight characters a step: controls, "Þ" and U+0300 on are each asked of
-    // the eight at once; only controls need a closer look (CR and LF), and
-    // characters from U+0300 on whether they may need composing.
+    // the eight at once; only controls need a closer look (CR and LF).
+    // Whether characters from U+0300 on need composing is ComposeNfc's to
+    // tell, from ICU's own table.
     for (; end - p >= 8; p += 8) {
         const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
         const __m128i zero = _mm_setzero_si128();
         const __m128i control = _mm_subs_epu16(_mm_set1_epi16(0x20), units);
         const __m128i beyond = _mm_subs_epu16(units, _mm_set1_epi16(0x2FF));
         if (!marks.combining && _mm_movemask_epi8(_mm_cmpeq_epi16(beyond, zero)) != 0xFFFF)
-            marks.combining = anyMayCompose(p, units);
+            marks.combining = true;
         if (_mm_movemask_epi8(_mm_cmpeq_epi16(units, _mm_set1_epi16(0xDE))) != 0)
             marks.thorn = true;
         if (_mm_movemask_epi8(_mm_cmpeq_epi16(control, zero)) != 0xFFFF)
@@ -174,7 +132,7 @@ LineMarks marksOf(const QString &line)
             marks.lineEnd = true;
         else if (c == 0xDE)
             marks.thorn = true;
-        else if (mayCompose(c))
+        else if (c >= 0x300)
             marks.combining = true;
     }
     return marks;
