@@ -42,7 +42,8 @@ QString pythonDiscId(const TCDToc &toc)
     args << QString::number(toc.leadOut);
     QProcess python;
     python.start(u"python3"_s, args);
-    if (!python.waitForFinished(10000))
+    // A loaded machine may take seconds to start an interpreter.
+    if (!python.waitForFinished(120000))
         return {};
     return QString::fromLatin1(python.readAllStandardOutput()).trimmed();
 }

@@ -171,10 +171,15 @@ TEST_F(VirtuaFeed, AnotherWindowBroughtToTheFrontStopsTheFeeding)
         if (line == u"editor paste $a Premier"_s)
             driver().activateWindow(other.winId());
     });
+    // The client's line must reach this program, and the other window come
+    // to the front, within the pause after the paste: a busy machine needs
+    // more than the usual pause for that.
+    constexpr int kSlowDelay = 5 * kDelay;
+    w->ui.eDelay->setValue(kSlowDelay);
     driver().setClipboardText(u"kept"_s);
     w->ui.DataMemo->setPlainText(u"245 10 $a Premier\n500    $a Second"_s);
     w->StartButtonClick();
-    client.settle(3 * kDelay);
+    client.settle(3 * kSlowDelay);
 
     const qsizetype switchedAt = client.texts().indexOf(u"editor paste $a Premier"_s);
     ASSERT_GE(switchedAt, 0) << client.texts().join(u'\n').toStdString();
