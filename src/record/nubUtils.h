@@ -16,6 +16,7 @@
 #include <QChar>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 
 // ---------------------------------------------------------------------------
 // Field and subfield access
@@ -31,6 +32,8 @@ QString GetSubfield(const QString &line, const QString &code, qsizetype occurren
 // The text with every subfield code (mark, code, blank) removed, trimmed. A
 // code written without its blank loses only the mark ("$aTitle" -> "aTitle").
 QString StripSubfieldCodes(const QString &text, QChar mark = ConstNub::SubfieldMark);
+// The same of a part of a text, without copying it first.
+QString StripSubfieldCodes(QStringView text, QChar mark = ConstNub::SubfieldMark);
 
 struct ZoneValue
 {
@@ -228,6 +231,8 @@ QString AppendWithPeriod(const QString &first, const QString &second);
 // The ISBD area separator ". - " between two areas; a full stop that ends the
 // first area (an abbreviation: "2e éd.") serves as the separator's own.
 QString JoinIsbdAreas(const QString &first, const QString &second);
+// The same, appending the separator and `area` to `text` in place.
+void AppendIsbdArea(QString &text, QStringView area);
 
 // ---------------------------------------------------------------------------
 // Replacement and macros

@@ -10,11 +10,11 @@
 using namespace Qt::StringLiterals;
 using namespace nubutils_internal;
 
-QString StripSubfieldCodes(const QString &text, QChar mark)
+namespace {
+
+// StripSubfieldCodes of a text that holds the mark.
+QString stripMarkedCodes(QStringView text, QChar mark)
 {
-    // Most texts hold no mark: they only lose their outer blanks.
-    if (!text.contains(mark))
-        return rtl::Trim(text);
     // Scanned from the end so that a deletion depends only on what follows
     // the mark after its own clean-up. The processed tail is written from the
     // end of a buffer kept from call to call: only the result is allocated.
@@ -39,14 +39,26 @@ QString StripSubfieldCodes(const QString &text, QChar mark)
             tail = end; // mark at the end, or mark and code at the end
         // otherwise the mark alone goes
     }
-    // Trimmed as rtl::Trim trims.
-    const char16_t *first = tail;
-    const char16_t *last = end;
-    while (first < last && *first <= 0x20)
-        ++first;
-    while (last > first && last[-1] <= 0x20)
-        --last;
-    return QString(reinterpret_cast<const QChar *>(first), last - first);
+    const QStringView trimmed = rtl::TrimView(QStringView(tail, end - tail));
+    return trimmed.toString();
+}
+
+} // namespace
+
+QString StripSubfieldCodes(const QString &text, QChar mark)
+{
+    // Most texts hold no mark: they only lose their outer blanks, and one
+    // without any is shared, not copied.
+    if (!text.contains(mark))
+        return rtl::Trim(text);
+    return stripMarkedCodes(text, mark);
+}
+
+QString StripSubfieldCodes(QStringView text, QChar mark)
+{
+    if (!text.contains(mark))
+        return rtl::TrimView(text).toString();
+    return stripMarkedCodes(text, mark);
 }
 
 QString GetSubfield(const QString &line, const QString &code, qsizetype occurrence)

@@ -148,7 +148,17 @@ QString AppendWithPeriod(const QString &first, const QString &second)
 
 QString JoinIsbdAreas(const QString &first, const QString &second)
 {
-    return first + (first.endsWith(u'.') ? u" - "_s : u". - "_s) + second;
+    QString text;
+    text.reserve(first.size() + 4 + second.size());
+    text += first;
+    AppendIsbdArea(text, second);
+    return text;
+}
+
+void AppendIsbdArea(QString &text, QStringView area)
+{
+    text += text.endsWith(u'.') ? QStringView(u" - ") : QStringView(u". - ");
+    text += area;
 }
 
 // ---------------------------------------------------------------------------

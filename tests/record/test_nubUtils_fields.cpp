@@ -62,6 +62,47 @@ TEST(StripSubfieldCodes, Codes)
         [](const QString &text) { return StripSubfieldCodes(text); });
 }
 
+TEST(StripSubfieldCodes, ViewGivesTheTextsResult)
+{
+    const QString texts[] = {
+        QString(),
+        u""_s,
+        u"   "_s,
+        u"no codes "_s,
+        u" $a Title $b rest "_s,
+        u"$aTitle"_s,
+        u"Title $a"_s,
+        u"Title $"_s,
+        u"$"_s,
+        u"$$a x"_s,
+        u"$a $b $c"_s,
+        u"$a Prix : 12 $ US"_s,
+        u"$a Ame\u0301lie $b cafe\u0301"_s,
+        u"$a Москва $b Наука"_s,
+        u"$a 東京 $6 880-01"_s,
+        u"$a line\r\n$b next\n"_s,
+        u"\t$a tab\t"_s,
+    };
+    for (const QString &text : texts) {
+        SCOPED_TRACE(text.toStdString());
+        EXPECT_EQ(StripSubfieldCodes(QStringView(text)), StripSubfieldCodes(text));
+        EXPECT_EQ(StripSubfieldCodes(QStringView(text), u'#'), StripSubfieldCodes(text, u'#'));
+        // Every part that starts inside the text: what follows a view's end
+        // must not count ("$a T $" cut before its code loses the mark).
+        for (qsizetype from = 0; from <= text.size(); ++from) {
+            for (qsizetype to = from; to <= text.size(); ++to) {
+                const QString part = text.mid(from, to - from);
+                ASSERT_EQ(StripSubfieldCodes(QStringView(text).sliced(from, to - from)),
+                          StripSubfieldCodes(part))
+                    << from << ".." << to;
+            }
+        }
+    }
+    EXPECT_EQ(StripSubfieldCodes(QStringView(u"245 10 $a Title $b rest"_s).sliced(7, 10)),
+              u"Title"_s);
+    EXPECT_EQ(StripSubfieldCodes(u"#a T #b x"_s, u'#'), u"T x"_s);
+}
+
 TEST(GetZoneValue, SortedLines)
 {
     const QStringList lines = {

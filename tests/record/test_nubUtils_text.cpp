@@ -178,6 +178,37 @@ TEST(JoinLinesAndAppendWithPeriod, Texts)
     EXPECT_EQ(AppendWithPeriod(u"a"_s, u"b"_s), u"a. b"_s);
 }
 
+TEST(JoinIsbdAreas, SeparatorAndInPlaceAppend)
+{
+    struct Case
+    {
+        QString first, second, expected;
+    };
+    const Case cases[] = {
+        {u"Titre / Auteur"_s, u"2e éd"_s, u"Titre / Auteur. - 2e éd"_s},
+        // A full stop ending the first area serves as the separator's own.
+        {u"Titre. 2e éd."_s, u"Paris"_s, u"Titre. 2e éd. - Paris"_s},
+        {u"Titre.."_s, u"x"_s, u"Titre.. - x"_s},
+        {u"Titre. "_s, u"x"_s, u"Titre. . - x"_s},
+        {QString(), u"x"_s, u". - x"_s},
+        {u"Titre"_s, QString(), u"Titre. - "_s},
+        {u"Титул"_s, u"(Серия)"_s, u"Титул. - (Серия)"_s},
+        {u"e\u0301."_s, u"x"_s, u"e\u0301. - x"_s},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE((c.first + u" + "_s + c.second).toStdString());
+        EXPECT_EQ(JoinIsbdAreas(c.first, c.second), c.expected);
+        QString text = c.first;
+        AppendIsbdArea(text, c.second);
+        EXPECT_EQ(text, c.expected);
+    }
+    // An area taken as a part of a longer text.
+    const QString source = u"[Collation] 300 p."_s;
+    QString text = u"Titre"_s;
+    AppendIsbdArea(text, QStringView(source).sliced(12, 6));
+    EXPECT_EQ(text, u"Titre. - 300 p."_s);
+}
+
 TEST(ReplaceAll, ChunkedAndBufferedAgreeWithQtReplace)
 {
     QRandomGenerator random(7);
