@@ -1,11 +1,9 @@
 #include "search/uZ3950compo_recordlist.h"
 
+#include "search/ResultCollator.h"
 #include "search/uZ3950compo.h"
 
 #include <QLocale>
-
-#include <unicode/ucol.h>
-#include <unicode/uiter.h>
 
 #include <algorithm>
 #include <cassert>
@@ -32,92 +30,9 @@ QByteArray collationLocaleName()
     return name;
 }
 
-// ICU's collator, set up as Qt's QCollator sets up its own for a
-// case-insensitive order that counts punctuation: the keys are made by ICU
-// directly, so that they can be kept in less memory than Qt's keys take.
-class Collator
+const ResultCollator &threadCollator()
 {
-public:
-    Collator()
-    {
-        UErrorCode status = U_ZERO_ERROR;
-        m_collator = ucol_open(collationLocaleName().constData(), &status);
-        if (U_FAILURE(status)) {
-            m_collator = nullptr;
-            return;
-        }
-        const auto set = [this](UColAttribute attribute, UColAttributeValue value) {
-            UErrorCode s = U_ZERO_ERROR;
-            ucol_setAttribute(m_collator, attribute, value, &s);
-        };
-        set(UCOL_NORMALIZATION_MODE, UCOL_ON);
-        set(UCOL_STRENGTH, UCOL_SECONDARY);
-        set(UCOL_NUMERIC_COLLATION, UCOL_OFF);
-        set(UCOL_ALTERNATE_HANDLING, UCOL_NON_IGNORABLE);
-    }
-    ~Collator()
-    {
-        if (m_collator)
-            ucol_close(m_collator);
-    }
-    Collator(const Collator &) = delete;
-    Collator &operator=(const Collator &) = delete;
-
-    int compare(QStringView a, QStringView b) const
-    {
-        // As Qt does: an empty text comes first, whatever the other holds.
-        if (a.isEmpty())
-            return b.isEmpty() ? 0 : -1;
-        if (b.isEmpty())
-            return 1;
-        if (!m_collator)
-            return compareBytes(fallbackKey(a), fallbackKey(b));
-        return ucol_strcoll(m_collator, reinterpret_cast<const UChar *>(a.utf16()),
-                            int32_t(a.size()), reinterpret_cast<const UChar *>(b.utf16()),
-                            int32_t(b.size()));
-    }
-
-    // The first count bytes of the text's key (fewer when the key is
-    // shorter) written to out; returns how many. ICU makes only as much of
-    // the key as asked for, and such parts order as the texts do.
-    int keyPart(QStringView text, uint8_t *out, int count) const
-    {
-        if (!m_collator) {
-            const QByteArray key = fallbackKey(text);
-            const int size = int(std::min<qsizetype>(key.size(), count));
-            std::memcpy(out, key.constData(), size_t(size));
-            return size;
-        }
-        UCharIterator it;
-        uiter_setString(&it, reinterpret_cast<const UChar *>(text.utf16()), int32_t(text.size()));
-        uint32_t state[2] = {0, 0};
-        UErrorCode status = U_ZERO_ERROR;
-        const int32_t size = ucol_nextSortKeyPart(m_collator, &it, state, out, count, &status);
-        return U_SUCCESS(status) ? size : 0;
-    }
-
-    static int compareBytes(const QByteArray &a, const QByteArray &b)
-    {
-        const int c =
-            std::memcmp(a.constData(), b.constData(), size_t(std::min(a.size(), b.size())));
-        if (c != 0)
-            return c < 0 ? -1 : 1;
-        return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
-    }
-
-private:
-    // Without ICU's data: the case-folded text's code points.
-    static QByteArray fallbackKey(QStringView text)
-    {
-        return text.toString().toCaseFolded().toUtf8();
-    }
-
-    UCollator *m_collator = nullptr;
-};
-
-const Collator &threadCollator()
-{
-    thread_local const Collator collator;
+    thread_local const ResultCollator collator(collationLocaleName());
     return collator;
 }
 
@@ -133,7 +48,9 @@ TRecordList::Key TRecordList::keyOf(const QString &line)
     Key key;
     key.line = line;
     uint8_t bytes[kPrefixBytes] = {};
-    key.size = quint8(threadCollator().keyPart(line, bytes, kPrefixBytes));
+    const ResultCollator::KeyPart part = threadCollator().keyPart(line, bytes, kPrefixBytes);
+    key.size = quint8(part.size);
+    key.fromTable = part.fromTable;
     for (int i = 0; i < kPrefixBytes; ++i)
         key.prefix[i / 8] = (key.prefix[i / 8] << 8) | bytes[i];
     return key;
@@ -147,6 +64,8 @@ int TRecordList::compareKeys(const Key &a, const Key &b)
     // Two whole keys alike are equal lines.
     if (a.size < kPrefixBytes && b.size < kPrefixBytes)
         return a.size == b.size ? 0 : (a.size < b.size ? -1 : 1);
+    if (a.fromTable && b.fromTable)
+        return threadCollator().compareFromTable(a.line, b.line);
     return threadCollator().compare(a.line, b.line);
 }
 

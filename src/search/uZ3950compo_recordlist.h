@@ -88,6 +88,8 @@ private:
         quint64 prefix[2] = {0, 0};
         // Bytes of the key in prefix: below kPrefixBytes, the whole key.
         quint8 size = 0;
+        // Made from the collator's table of plain characters.
+        bool fromTable = false;
         QString line;
     };
     struct Entry

@@ -1,0 +1,179 @@
+// The result order's table of plain characters: in each locale, its key bytes
+// and its comparisons are ICU's own, byte for byte and sign for sign.
+
+#include "search/ResultCollator.h"
+
+#include <QRandomGenerator>
+#include <QString>
+#include <QStringList>
+
+#include <gtest/gtest.h>
+
+#include <array>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int kKeyBytes = 16;
+
+QByteArray keyPart(const ResultCollator &collator, const QString &text)
+{
+    std::array<uint8_t, kKeyBytes> bytes{};
+    const int size = collator.keyPart(text, bytes.data(), kKeyBytes).size;
+    return QByteArray(reinterpret_cast<const char *>(bytes.data()), size);
+}
+
+bool fromTable(const ResultCollator &collator, const QString &text)
+{
+    std::array<uint8_t, kKeyBytes> bytes{};
+    return collator.keyPart(text, bytes.data(), kKeyBytes).fromTable;
+}
+
+int sign(int value)
+{
+    return (value > 0) - (value < 0);
+}
+
+// Texts that catch a table that is wrong for a locale: the letters and pairs
+// that locales tailor (contractions, letters of their own, a dotless i),
+// punctuation, digits, blanks, controls, accents and combining marks after
+// plain letters, and keys that differ only past the key bytes.
+QStringList tricky()
+{
+    QStringList texts = {
+        QString(),
+        u" "_s,
+        u"a"_s,
+        u"A"_s,
+        u"$"_s,
+        u"_"_s,
+        u"-"_s,
+        u"ch"_s,
+        u"CH"_s,
+        u"cz"_s,
+        u"h"_s,
+        u"aa"_s,
+        u"AA"_s,
+        u"ab"_s,
+        u"z"_s,
+        u"cs"_s,
+        u"dzs"_s,
+        u"dz"_s,
+        u"ll"_s,
+        u"lj"_s,
+        u"nj"_s,
+        u"ng"_s,
+        u"rh"_s,
+        u"th"_s,
+        u"i"_s,
+        u"I"_s,
+        u"\u0131"_s,
+        u"\u0130"_s,
+        u"y"_s,
+        u"v"_s,
+        u"w"_s,
+        u"x"_s,
+        u"\u00E5"_s,
+        u"a\u030A"_s,
+        u"l\u00B7l"_s,
+        u"e\u0301"_s,
+        u"\u00E9"_s,
+        u"o\u0308"_s,
+        u"oe"_s,
+        u"\u00F6"_s,
+        u"ss"_s,
+        u"\u00DF"_s,
+        u"a\tb"_s,
+        u"a\u0001b"_s,
+        u"~`^"_s,
+        u"0123456789"_s,
+        u"HISTORY OF ROME$1899"_s,
+        u"HISTORY OF ROME$1900"_s,
+        u"HISTORY OF ROME 1900"_s,
+        u"HISTORY OF ROME-1900"_s,
+        u"history of rome_1900"_s,
+        u"HISTORY OF ROMECHE"_s,
+        u"HISTORY OF ROMEAA"_s,
+        u"HISTORY OF ROME\u00C9"_s,
+        u"HISTORY OF ROMEE\u0301"_s,
+        u"HISTORY OF ROME"_s,
+    };
+    return texts;
+}
+
+// Random texts of pieces that locales treat specially, long and short, so
+// that many share their first key bytes.
+QStringList randomTexts(int count)
+{
+    const QStringList pieces = {
+        u"a"_s, u"A"_s, u"aa"_s, u"c"_s, u"ch"_s, u"Ch"_s, u"d"_s, u"z"_s,      u"s"_s,  u"y"_s,
+        u"i"_s, u"I"_s, u"l"_s,  u"L"_s, u"n"_s,  u"j"_s,  u"g"_s, u" "_s,      u"  "_s, u"$"_s,
+        u"-"_s, u"_"_s, u"."_s,  u","_s, u"'"_s,  u"1"_s,  u"9"_s, u"0"_s,      u"@"_s,  u"~"_s,
+        u"e"_s, u"E"_s, u"o"_s,  u"w"_s, u"v"_s,  u"x"_s,  u"q"_s, u"\u00E9"_s,
+    };
+    QRandomGenerator random(8859);
+    QStringList texts;
+    for (int i = 0; i < count; ++i) {
+        QString text;
+        const int size = random.bounded(1, 24);
+        for (int k = 0; k < size; ++k)
+            text += pieces[random.bounded(int(pieces.size()))];
+        texts.append(text);
+    }
+    // Every printable ASCII character alone.
+    for (char16_t c = 0x20; c < 0x7F; ++c)
+        texts.append(QString(QChar(c)));
+    return texts;
+}
+
+class ResultCollatorLocale : public testing::TestWithParam<const char *>
+{
+};
+
+TEST_P(ResultCollatorLocale, TableGivesTheCollatorsKeysAndOrder)
+{
+    const QByteArray locale = GetParam();
+    const ResultCollator table(locale, ResultCollator::PlainTexts::FromTable);
+    const ResultCollator icu(locale, ResultCollator::PlainTexts::ByCollator);
+    const QStringList texts = tricky() + randomTexts(300);
+    for (const QString &text : texts)
+        ASSERT_EQ(keyPart(table, text).toHex(' '), keyPart(icu, text).toHex(' '))
+            << locale.constData() << ": " << text.toStdString();
+    for (const QString &a : texts) {
+        for (const QString &b : texts) {
+            const int expected = sign(icu.compare(a, b));
+            ASSERT_EQ(sign(table.compare(a, b)), expected)
+                << locale.constData() << ": " << a.toStdString() << " / " << b.toStdString();
+            if (fromTable(table, a) && fromTable(table, b)) {
+                ASSERT_EQ(sign(table.compareFromTable(a, b)), expected)
+                    << locale.constData() << ": " << a.toStdString() << " / " << b.toStdString();
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Locales, ResultCollatorLocale,
+                         testing::Values("en_US", "en_US_POSIX", "root", "de", "de__PHONEBOOK",
+                                         "fr", "fr_CA", "es", "es@collation=traditional", "it",
+                                         "da", "nb", "sv", "fi", "is", "cs", "sk", "pl", "hu", "hr",
+                                         "lt", "lv", "et", "tr", "az", "cy", "ru", "ja", "zh", "ar",
+                                         "vi"));
+
+// The table is used where the texts of the result list are: without it the
+// test above would compare ICU with itself.
+TEST(ResultCollator, KeysPlainTextsFromTheTableInEnglishGermanAndFrench)
+{
+    const QString line = u"HISTORY OF ROME$1900"_s;
+    EXPECT_TRUE(fromTable(ResultCollator("en_US"), line));
+    EXPECT_TRUE(fromTable(ResultCollator("de_CH"), line));
+    EXPECT_TRUE(fromTable(ResultCollator("fr_FR"), line));
+    EXPECT_FALSE(fromTable(ResultCollator("en_US"), u"R\u00C9VOLUTION"_s));
+    // Letters of a locale's contractions go to ICU.
+    EXPECT_FALSE(fromTable(ResultCollator("cs"), u"CHRONICLE"_s));
+    EXPECT_FALSE(fromTable(ResultCollator("da"), u"AALBORG"_s));
+    EXPECT_TRUE(fromTable(ResultCollator("da"), u"ROME"_s));
+    EXPECT_FALSE(fromTable(ResultCollator("en_US", ResultCollator::PlainTexts::ByCollator), line));
+}
+
+} // namespace
