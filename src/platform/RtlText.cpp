@@ -9,7 +9,12 @@
 #include <QRegularExpression>
 #include <QSet>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
+#include <bit>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -36,6 +41,30 @@ qsizetype indexOfText(QStringView s, QStringView needle, qsizetype from)
         if (i == rest.size())
             return at;
     }
+    return -1;
+}
+
+// Index of the first CR or LF in s at or after `from`, -1 when there is
+// none: both are looked for in one scan, eight characters a step.
+qsizetype indexOfLineEnd(QStringView s, qsizetype from)
+{
+    const char16_t *const begin = s.utf16();
+    const char16_t *const end = begin + s.size();
+    const char16_t *p = begin + from;
+#if defined(__SSE2__)
+    const __m128i cr = _mm_set1_epi16(u'\r');
+    const __m128i lf = _mm_set1_epi16(u'\n');
+    for (; end - p >= 8; p += 8) {
+        const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+        const int found =
+            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi16(units, cr), _mm_cmpeq_epi16(units, lf)));
+        if (found != 0)
+            return (p - begin) + std::countr_zero(unsigned(found)) / 2;
+    }
+#endif
+    for (; p < end; ++p)
+        if (*p == u'\r' || *p == u'\n')
+            return p - begin;
     return -1;
 }
 
@@ -363,31 +392,32 @@ QString ListText(const QStringList &lines)
 
 QStringList SplitListText(const QString &text)
 {
-    // The line ends are found by vector scans for each kind, the lines'
-    // bounds kept, and the list made at its size: every record is split so.
+    // A text of one line is that line, shared rather than copied.
+    if (indexOfLineEnd(text, 0) < 0)
+        return text.isEmpty() ? QStringList() : QStringList{text};
+    return SplitListText(QStringView(text));
+}
+
+QStringList SplitListText(QStringView text)
+{
+    // The lines' bounds are found in one scan and kept, and the list made at
+    // its size: every record is split so.
     thread_local std::vector<std::pair<qsizetype, qsizetype>> bounds;
     bounds.clear();
     const qsizetype n = text.size();
-    qsizetype nextCr = text.indexOf(u'\r');
-    qsizetype nextLf = text.indexOf(u'\n');
     qsizetype start = 0;
-    while (nextCr >= 0 || nextLf >= 0) {
-        qsizetype end = nextCr < 0 ? nextLf : (nextLf < 0 ? nextCr : std::min(nextCr, nextLf));
+    for (qsizetype end = indexOfLineEnd(text, 0); end >= 0; end = indexOfLineEnd(text, start)) {
         bounds.emplace_back(start, end - start);
-        if (end == nextCr && end + 1 < n && text.at(end + 1) == u'\n')
-            ++end;
         start = end + 1;
-        if (nextCr >= 0 && nextCr < start)
-            nextCr = text.indexOf(u'\r', start);
-        if (nextLf >= 0 && nextLf < start)
-            nextLf = text.indexOf(u'\n', start);
+        if (text[end] == u'\r' && start < n && text[start] == u'\n')
+            ++start;
     }
     if (start < n)
         bounds.emplace_back(start, n - start);
     QStringList lines;
     lines.reserve(qsizetype(bounds.size()));
     for (const auto &[from, size] : bounds)
-        lines.append(text.mid(from, size));
+        lines.append(text.sliced(from, size).toString());
     return lines;
 }
 

@@ -78,6 +78,7 @@ QString IntToStr(qint64 value);
 QString ListText(const QStringList &lines);
 // Splits a text at CR, LF or CR LF; a final line end adds no empty line.
 QStringList SplitListText(const QString &text);
+QStringList SplitListText(QStringView text);
 // The lines in their order, less blank lines (Trim gives "") and lines that
 // came before.
 QStringList DistinctNonBlankLines(const QStringList &lines);

@@ -64,6 +64,37 @@ QString removeFirst(QString text, QChar c)
     return text;
 }
 
+// The end of the line that starts at `from`: its CR or LF, or the end of the
+// text.
+qsizetype endOfLine(QStringView text, qsizetype from)
+{
+    while (from < text.size() && text[from] != u'\r' && text[from] != u'\n')
+        ++from;
+    return from;
+}
+
+// Where the line after the line end at `end` starts: CR LF is one line end.
+qsizetype afterLineEnd(QStringView text, qsizetype end)
+{
+    const bool crLf = text[end] == u'\r' && end + 1 < text.size() && text[end + 1] == u'\n';
+    return end + (crLf ? 2 : 1);
+}
+
+// The leader of a received record's first line: "LDR" with a blank or ": "
+// before it, or alone. A line that gives no leader text stands as it is,
+// since setting an empty leader keeps the one before.
+QString receivedLeader(QStringView line)
+{
+    if (line.startsWith(u"LDR")) {
+        QStringView leader = rtl::TrimView(line.sliced(3));
+        if (leader.startsWith(u':'))
+            leader = rtl::TrimView(leader.sliced(1));
+        if (!leader.isEmpty())
+            return leader.toString();
+    }
+    return line.toString();
+}
+
 bool isUnimarcOrIntermarc(quint8 format)
 {
     return format == 2 || format == 3;
@@ -247,40 +278,31 @@ void TZ3950::AddRecordToDisplayList(const QString &raw_record, const QString &JS
     Notice->SetLeader(aLeader);
 
     // Lines in parentheses before the record are the server's remarks.
-    QString text = rtl::Trim(raw_record);
+    QStringView text = rtl::TrimView(raw_record);
     qsizetype start = 0;
-    while (start < text.size() && text.at(start) == u'(') {
-        qsizetype end = start;
-        while (end < text.size() && text.at(end) != u'\r' && text.at(end) != u'\n')
-            ++end;
+    while (start < text.size() && text[start] == u'(') {
+        const qsizetype end = endOfLine(text, start);
         if (end == text.size()) {
             start = end;
             break;
         }
-        const bool crLf =
-            text.at(end) == u'\r' && end + 1 < text.size() && text.at(end + 1) == u'\n';
-        start = end + (crLf ? 2 : 1);
+        start = afterLineEnd(text, end);
     }
-    if (start > 0)
-        text = text.mid(start);
+    text = text.sliced(start);
     if (text.isEmpty())
         return;
 
-    if (rtl::CharAt(text, 4) == u' ' && tagOf(text) != u"LDR"_s) {
-        DisplayRecord(p, text, true, false);
+    if (text.size() >= 4 && text[3] == u' ' && !text.startsWith(u"LDR")) {
+        // The received text itself where nothing was cut off.
+        DisplayRecord(p, text.size() == raw_record.size() ? raw_record : text.toString(), true,
+                      false);
         return;
     }
-    // The first line is the leader, "LDR" with a blank or ": " before it or
-    // alone.
-    QStringList lines = rtl::SplitListText(text);
-    QString leader = lines.takeFirst();
-    Notice->SetLeader(leader);
-    if (leader.startsWith(u"LDR"_s)) {
-        leader = rtl::Trim(leader.mid(3));
-        if (leader.startsWith(u':'))
-            leader = rtl::Trim(leader.mid(1));
-        Notice->SetLeader(leader);
-    }
+    const qsizetype leaderEnd = endOfLine(text, 0);
+    Notice->SetLeader(receivedLeader(text.first(leaderEnd)));
+    QStringList lines = leaderEnd == text.size()
+                            ? QStringList()
+                            : rtl::SplitListText(text.sliced(afterLineEnd(text, leaderEnd)));
     // Split lines hold no line end, so no double LF either.
     const bool empty = lines.isEmpty();
     displayLines(p, std::move(lines), empty, true);
@@ -321,13 +343,19 @@ void TZ3950::displayLines(int Index, QStringList lines, bool empty, bool KeepOri
     // a file, MARCXML): its characters composed (NFC).
     // Texts joined from lines without line ends of their own have CR LF line
     // ends already.
+    // Lines are read through const access and written only where they
+    // change: lines shared with the caller (a file's records) are not copied
+    // for nothing.
     bool lineEnds = false;
-    for (QString &line : lines) {
-        const LineMarks marks = marksOf(line);
-        if (marks.thorn)
-            line.remove(QChar(0x00DE));
-        if (marks.combining)
-            import::ComposeNfc(line);
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const LineMarks marks = marksOf(lines.at(i));
+        if (marks.thorn || marks.combining) {
+            QString &line = lines[i];
+            if (marks.thorn)
+                line.remove(QChar(0x00DE));
+            if (marks.combining)
+                import::ComposeNfc(line);
+        }
         lineEnds = lineEnds || marks.lineEnd;
     }
     const auto entryText = [&lineEnds](const QString &text) {
@@ -336,7 +364,7 @@ void TZ3950::displayLines(int Index, QStringList lines, bool empty, bool KeepOri
     trimLines(lines);
     if (!Notice->isSorted(lines))
         SortLinesByTag(lines);
-    if (!lines.isEmpty() && lines.first().isEmpty())
+    if (!lines.isEmpty() && lines.constFirst().isEmpty())
         lines.removeFirst();
 
     // One site's records carry notes cut over several lines: put them back
@@ -396,7 +424,9 @@ void TZ3950::displayLines(int Index, QStringList lines, bool empty, bool KeepOri
             Notice->SetLeader(leader);
         }
         const QStringList converted = marc;
-        if (!marc.isEmpty() && marc.first().startsWith(u'#')) {
+        // Read through const access: the lines are shared with the record as
+        // received and stay so unless they change.
+        if (!marc.isEmpty() && marc.constFirst().startsWith(u'#')) {
             Notice->SetLeader(marc.first().mid(1));
             marc.removeFirst();
         }

@@ -161,6 +161,56 @@ TEST(RtlText, ListTextEndsEveryLineWithCrLf)
     EXPECT_EQ(SplitListText(QString()), QStringList());
 }
 
+// A text and a view of it split alike: line for line, empty lines empty
+// rather than null, whatever the line ends and wherever they fall in the
+// scan's steps of eight characters.
+TEST(RtlText, SplitListTextOfAViewSplitsAsTheText)
+{
+    struct Case
+    {
+        const char *what;
+        QString text;
+        QStringList lines;
+    } cases[] = {
+        {"empty", u""_s, {}},
+        {"one line", u"abc"_s, {u"abc"_s}},
+        {"CR", u"a\rb"_s, {u"a"_s, u"b"_s}},
+        {"LF", u"a\nb"_s, {u"a"_s, u"b"_s}},
+        {"CR LF", u"a\r\nb"_s, {u"a"_s, u"b"_s}},
+        {"LF CR is two line ends", u"a\n\rb"_s, {u"a"_s, u""_s, u"b"_s}},
+        {"trailing CR LF", u"a\r\n"_s, {u"a"_s}},
+        {"trailing CR", u"a\r"_s, {u"a"_s}},
+        {"trailing blank line", u"a\r\n\r\n"_s, {u"a"_s, u""_s}},
+        {"line ends only", u"\r\n\n\r"_s, {u""_s, u""_s, u""_s}},
+        {"leading line end", u"\nabc"_s, {u""_s, u"abc"_s}},
+        {"line ends past the first eight",
+         u"0123456789abcdef\r\n0123456\r\n\n0123456789\r"_s,
+         {u"0123456789abcdef"_s, u"0123456"_s, u""_s, u"0123456789"_s}},
+        {"CR LF across a step of eight",
+         u"0123456\r\nabcdefghijk"_s,
+         {u"0123456"_s, u"abcdefghijk"_s}},
+        {"non-ASCII and a surrogate pair",
+         u"\u00E9t\u00E9\r\n\U0001D11E\u0301"_s,
+         {u"\u00E9t\u00E9"_s, u"\U0001D11E\u0301"_s}},
+        {"controls that are no line ends",
+         u"a\x1e\tb\x1f\x0b\x0cc"_s,
+         {u"a\x1e\tb\x1f\x0b\x0cc"_s}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QStringList fromText = SplitListText(c.text);
+        const QStringList fromView = SplitListText(QStringView(c.text));
+        EXPECT_EQ(fromText, c.lines);
+        ASSERT_EQ(fromView, c.lines);
+        for (qsizetype i = 0; i < fromView.size(); ++i)
+            EXPECT_EQ(fromView[i].isNull(), fromText[i].isNull()) << "line " << i;
+        // A view of part of a longer text: what lies around it is not read.
+        const QString padded = u"x\r\ny"_s + c.text + u"z\r\n"_s;
+        EXPECT_EQ(SplitListText(QStringView(padded).sliced(4, c.text.size())), c.lines);
+    }
+    EXPECT_EQ(SplitListText(QStringView()), QStringList());
+}
+
 TEST(RtlText, DatePatternsUseTheOriginalLetters)
 {
     const QDateTime t(QDate(2026, 3, 7), QTime(9, 5, 4, 12));
