@@ -100,23 +100,44 @@ bool isUnimarcOrIntermarc(quint8 format)
     return format == 2 || format == 3;
 }
 
-// "ISBN x. - y": each ISBN without its qualifier, hyphenated when it has no
-// hyphen yet.
-QString isbnPart(const QStringList &isbns)
+// The area "ISBN x. - y" after the text: each ISBN without its qualifier,
+// hyphenated when it has no hyphen yet. No area when there is no ISBN.
+void appendIsbnArea(QString &text, const QStringList &isbns)
 {
-    QStringList parts;
+    bool first = true;
     for (const QString &line : isbns) {
         qsizetype cut = line.indexOf(u'(');
         if (cut < 0)
             cut = line.indexOf(u':');
-        QString isbn = rtl::Trim(cut < 0 ? line : line.left(cut));
+        const QStringView isbn =
+            rtl::TrimView(QStringView(line).first(cut < 0 ? line.size() : cut));
         if (isbn.isEmpty())
             continue;
-        if (!isbn.contains(u'-'))
-            isbn = HyphenateISBN(isbn);
-        parts.append(isbn);
+        if (first)
+            AppendIsbdArea(text, u"ISBN ");
+        else
+            text += u". - ";
+        first = false;
+        if (isbn.contains(u'-'))
+            text += isbn;
+        else
+            text += HyphenateISBN(isbn.size() == line.size() ? line : isbn.toString());
     }
-    return parts.isEmpty() ? QString() : u"ISBN "_s + parts.join(u". - "_s);
+}
+
+// Room for a record's short display: its areas, an ISBN's hyphens and the
+// separators. Notes and items, seldom shown, are left to grow the text.
+qsizetype displayRoom(const TVikNotice &n)
+{
+    qsizetype room = 64;
+    for (const QString *area : {&n.title, &n.Responsability, &n.EdNew, &n.Edition, &n.Collation,
+                                &n.InReview, &n.OvraNumber})
+        room += area->size();
+    if (n.Series.count() > 0)
+        room += n.Series.object(0)->Name490.size();
+    for (const QString &isbn : n.ISBN)
+        room += isbn.size() + 8;
+    return room;
 }
 
 // What the clean-up of a received line asks of it, found in one pass: every
@@ -442,43 +463,64 @@ void TZ3950::displayLines(int Index, QStringList lines, bool empty, bool KeepOri
             const auto wanted = [&](TZones zone, const QString &value) {
                 return DisplayOptions.contains(zone) && !value.isEmpty();
             };
+            // Written into one buffer with room for its areas.
+            const qsizetype room = displayRoom(n);
+            display.reserve(room);
             if (wanted(TZones::oTitle, n.title))
                 display += n.title;
-            if (wanted(TZones::oResponsability, n.Responsability))
-                display += u" / "_s + n.Responsability;
-            display = StripSubfieldCodes(display);
-            if (wanted(TZones::oEd, n.EdNew))
-                display = JoinIsbdAreas(display, n.EdNew);
-            if (wanted(TZones::oAdr, n.Edition))
-                display = JoinIsbdAreas(display, n.Edition);
-            if (wanted(TZones::oCollation, n.Collation))
-                display = JoinIsbdAreas(display, n.Collation);
-            if (wanted(TZones::oReview, n.InReview))
-                display = JoinIsbdAreas(display, n.InReview);
-            if (n.Series.count() > 0 && wanted(TZones::oCollection, n.Series.object(0)->Name490))
-                display = JoinIsbdAreas(display, u'(' + n.Series.object(0)->Name490 + u')');
-            if (DisplayOptions.contains(TZones::oISBN)) {
-                const QString isbn = isbnPart(n.ISBN);
-                if (!isbn.isEmpty())
-                    display = JoinIsbdAreas(display, isbn);
+            if (wanted(TZones::oResponsability, n.Responsability)) {
+                display += u" / ";
+                display += n.Responsability;
             }
+            // Stripping only removes: a stripped text as long as the display
+            // is the display, kept with its room.
+            if (QString stripped = StripSubfieldCodes(display); stripped.size() != display.size()) {
+                display = std::move(stripped);
+                display.reserve(room);
+            }
+            const auto appendInParentheses = [&display](const QString &value) {
+                AppendIsbdArea(display, u"(");
+                display += value;
+                display += u')';
+            };
+            if (wanted(TZones::oEd, n.EdNew))
+                AppendIsbdArea(display, n.EdNew);
+            if (wanted(TZones::oAdr, n.Edition))
+                AppendIsbdArea(display, n.Edition);
+            if (wanted(TZones::oCollation, n.Collation))
+                AppendIsbdArea(display, n.Collation);
+            if (wanted(TZones::oReview, n.InReview))
+                AppendIsbdArea(display, n.InReview);
+            if (n.Series.count() > 0 && wanted(TZones::oCollection, n.Series.object(0)->Name490))
+                appendInParentheses(n.Series.object(0)->Name490);
+            if (DisplayOptions.contains(TZones::oISBN))
+                appendIsbnArea(display, n.ISBN);
             if (DisplayOptions.contains(TZones::oNotes) && !n.Notes.isEmpty() &&
-                n.title != u"---"_s)
-                display += kCrLf + rtl::ListText(n.Notes);
+                n.title != u"---"_s) {
+                display += kCrLf;
+                display += rtl::ListText(n.Notes);
+            }
             if (wanted(TZones::oCallNumber, n.OvraNumber))
-                display = JoinIsbdAreas(display, u'(' + n.OvraNumber + u')');
+                appendInParentheses(n.OvraNumber);
             if (DisplayOptions.contains(TZones::oItems) && n.Items.count() > 0) {
                 display += kCrLf;
                 for (const auto &entry : n.Items) {
                     const TItem &item = *entry.object;
-                    if (!item.ItemBarcode.isEmpty())
-                        display += u"*BC: "_s + item.ItemBarcode + u'\t';
+                    if (!item.ItemBarcode.isEmpty()) {
+                        display += u"*BC: ";
+                        display += item.ItemBarcode;
+                        display += u'\t';
+                    }
                     const QString name = rtl::ValueOfName(LocationCodes, item.LocationNumber);
-                    display += u" *"_s + (name.isEmpty() ? item.LocationNumber : name) + u'\t';
-                    if (!item.CallNumber.isEmpty())
-                        display += u" *"_s + item.CallNumber;
-                    if (!item.SecondCallNumber.isEmpty())
-                        display += u" *"_s + item.SecondCallNumber;
+                    display += u" *";
+                    display += name.isEmpty() ? item.LocationNumber : name;
+                    display += u'\t';
+                    for (const QString *number : {&item.CallNumber, &item.SecondCallNumber}) {
+                        if (!number->isEmpty()) {
+                            display += u" *";
+                            display += *number;
+                        }
+                    }
                     display += kCrLf;
                 }
             }

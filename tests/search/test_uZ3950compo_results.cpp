@@ -157,6 +157,51 @@ TEST(DisplayRecord, AnAreasOwnFullStopIsNotDoubled)
     }
 }
 
+// Every area in its place and with its separator, whether the title and the
+// statement of responsibility lose subfield codes or not.
+TEST(DisplayRecord, ShowsEveryAreaAskedForInItsPlace)
+{
+    const QStringList fields = {u"001 b1"_s,
+                                u"020    $a 0306406152 (pbk.)"_s,
+                                u"035    $a CN 42"_s,
+                                u"250    $a 2nd ed."_s,
+                                u"260    $a Paris : $b Pub, $c 1990"_s,
+                                u"300    $a 99 p."_s,
+                                u"490 0  $a A series"_s,
+                                u"500    $a A note."_s,
+                                u"580    $a Part of a whole"_s};
+    struct Case
+    {
+        const char *what;
+        QString title;
+        QString display;
+    };
+    const Case cases[] = {
+        {"a title without subfield codes left", u"245 10 $a Title / $c Ann Author"_s,
+         u"Title / Ann Author. - 2nd ed. - Paris : Pub, 1990. - 99 p. - Part of a whole. - "
+         u"(A series). - ISBN 0-306-40615-2\r\nA note.\r\n. - (CN 42)"_s},
+        {"a subtitle", u"245 10 $a Title : $b the subtitle / $c Ann Author"_s,
+         u"Title : the subtitle / Ann Author. - 2nd ed. - Paris : Pub, 1990. - 99 p. - Part of a "
+         u"whole. - (A series). - "
+         u"ISBN 0-306-40615-2\r\nA note.\r\n. - (CN 42)"_s},
+        {"a mark in the title", u"245 10 $a Costs in $ and $x / $c Ann Author"_s,
+         u"Costs in  and / Ann Author. - 2nd ed. - Paris : Pub, 1990. - 99 p. - Part of a whole. - "
+         u"(A series). - "
+         u"ISBN 0-306-40615-2\r\nA note.\r\n. - (CN 42)"_s},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        auto z = component();
+        for (TZones zone : {TZones::oReview, TZones::oNotes, TZones::oCallNumber})
+            z->DisplayOptions.insert(zone);
+        QStringList lines = fields;
+        lines.insert(3, c.title);
+        z->DisplayRecord(0, crlf(lines), true, false);
+        ASSERT_EQ(z->RecordList.Count(), 1);
+        EXPECT_EQ(z->GetRecord(0)->ISBD(), c.display);
+    }
+}
+
 TEST(DisplayRecord, ShowsTheItemsWithTheirLocationNames)
 {
     auto z = component();
