@@ -289,9 +289,10 @@ public:
     void LoadNoticeFromMarc(QStringList aSt);
     // LoadNoticeFromMarc for a result list entry: the lines and the fields an
     // entry shows and sorts by (title, statement, edition, imprint,
-    // collation, series, notes, items, ISBN, 008's dates, country and
-    // language, the first author); subjects, other titles, other notes and
-    // further authors stay empty.
+    // collation, series, notes, items, ISBN, 008's first date, country and
+    // language, the first author's heading); subjects, other titles, other
+    // notes, further authors, the 001 id, the 008 itself, its second date
+    // and the author's MARC text stay empty.
     void LoadEntryFields(QStringList aSt);
     // The same, told whether a line may hold a CR or LF of its own (split
     // where it breaks); false spares a look at every character.

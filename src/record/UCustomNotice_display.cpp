@@ -188,47 +188,56 @@ QString splitParts(TCustomNotice &n, QString text)
     return Trim(text);
 }
 
-void parseTitle(TCustomNotice &n, QChar i2, QString d)
+void parseTitle(TCustomNotice &n, QChar i2, QStringView d)
 {
     // Looked for in place: every entry's title comes here, and few hold
     // these marks.
-    if (indexOfPair(d, u'<', u'<') >= 0)
-        d = replaceFirst(d, u"<<"_s, QString());
-    if (indexOfPair(d, u'>', u'>') >= 0)
-        d = replaceFirst(d, u">>"_s, QString());
+    QString unmarked;
+    if (indexOfPair(d, u'<', u'<') >= 0 || indexOfPair(d, u'>', u'>') >= 0) {
+        unmarked = d.toString();
+        if (const qsizetype at = indexOfPair(unmarked, u'<', u'<'); at >= 0)
+            unmarked.remove(at, 2);
+        if (const qsizetype at = indexOfPair(unmarked, u'>', u'>'); at >= 0)
+            unmarked.remove(at, 2);
+        d = unmarked;
+    }
     // Parts of the title are pieces of d: without a "$n" in d, none has one.
     const SubfieldCodes codes = subfieldCodesOf(d);
-    const auto parts = [&](QStringView text) {
-        return codes.has(u'n') ? splitParts(n, text.toString()) : text.toString();
-    };
     QStringView title = d;
     if (codes.has(u'a'))
         title = title.sliced(indexOfPair(title, u'$', u'a'));
     if (const qsizetype pc = codes.has(u'c') ? indexOfPair(title, u'$', u'c') : -1; pc >= 0) {
-        QString statement = parts(rtl::TrimView(title.sliced(pc + 2)));
-        if (statement.contains(u'$'))
-            statement = strip(statement);
-        n.Responsability = statement;
+        const QStringView statement = rtl::TrimView(title.sliced(pc + 2));
+        n.Responsability = codes.has(u'n') ? strip(splitParts(n, statement.toString()))
+                                           : StripSubfieldCodes(statement);
         title = title.first(pc);
     }
     n.TitleTri = isDigit(i2) ? quint8(i2.unicode() - u'0') : 1;
-    d = parts(rtl::TrimView(title));
-    if (d.endsWith(u'/'))
-        d.chop(1);
-    n.title = Trim(strip(d));
+    title = rtl::TrimView(title);
+    if (codes.has(u'n')) {
+        QString parted = splitParts(n, title.toString());
+        if (parted.endsWith(u'/'))
+            parted.chop(1);
+        n.title = strip(parted);
+        return;
+    }
+    if (title.endsWith(u'/'))
+        title.chop(1);
+    n.title = StripSubfieldCodes(title);
 }
 
-void parseSeries(TCustomNotice &n, ParseState &st, QStringView tag, QChar i2, QString d)
+void parseSeries(TCustomNotice &n, ParseState &st, QStringView tag, QChar i2, QStringView d)
 {
+    const bool is490 = isTag(tag, u"490");
     const auto newSerie = [&n, &d]() {
         auto serie = std::make_unique<TSerie>();
-        const QString name = Trim(strip(d));
+        const QString name = StripSubfieldCodes(d);
         serie->Name490 = name;
         TSerie *raw = serie.get();
         n.Series.add(name, std::move(serie));
         return raw;
     };
-    if (tag == u"490"_s) {
+    if (is490) {
         st.unlisted = std::make_unique<TSerie>();
         st.carried = st.unlisted.get();
     } else {
@@ -238,19 +247,23 @@ void parseSeries(TCustomNotice &n, ParseState &st, QStringView tag, QChar i2, QS
         st.carried->Tri = QString(i2);
     }
 
-    d = replaceFirst(d, u" ; "_s, QString());
-    const qsizetype pv = Pos(u"$v"_s, d);
-    if (pv > 0) {
-        const QString number = Trim(CopyFrom(d, pv + 2));
-        if (tag == u"490"_s)
+    QString joined; // d without its first " ; "
+    if (const qsizetype at = d.indexOf(u" ; "); at >= 0) {
+        joined = d.toString();
+        joined.remove(at, 3);
+        d = joined;
+    }
+    if (const qsizetype pv = d.indexOf(u"$v"); pv >= 0) {
+        const QString number = rtl::TrimView(d.sliced(pv + 2)).toString();
+        if (is490)
             st.carried->NumberString = number;
         else if (!number.isEmpty())
             st.carried->NumberInt = number;
-        d = Trim(Copy(d, 1, pv - 1));
+        d = rtl::TrimView(d.first(pv));
     }
 
-    if (tag == u"490"_s) {
-        st.carried->Name490 = Trim(strip(d));
+    if (is490) {
+        st.carried->Name490 = StripSubfieldCodes(d);
         bool listed = false;
         for (const auto &e : n.Series)
             listed = listed || (e.object && e.object->Name490 == st.carried->Name490);
@@ -259,20 +272,23 @@ void parseSeries(TCustomNotice &n, ParseState &st, QStringView tag, QChar i2, QS
             n.Series.add(name, std::move(st.unlisted));
         }
     } else {
-        st.carried->Name830 = strip(d);
+        st.carried->Name830 = StripSubfieldCodes(d);
     }
     n.SerieCount = n.Series.count();
 }
 
-void parseAuthor(TCustomNotice &n, QStringView tag, QString d)
+// whole: whether the author's MARC text is kept (no entry reads it).
+void parseAuthor(TCustomNotice &n, QStringView tag, QStringView d, bool whole)
 {
     n.MainAuthorExists = tag.startsWith(u'1');
     // Which subfields d holds, found in one pass and again whenever d
     // changes: a field of every entry's heading comes here.
     SubfieldCodes codes = subfieldCodesOf(d);
+    QString edited; // d once a subfield is deleted
     const auto deleteSubfield = [&](const QString &code) {
         if (codes.has(code.front().unicode())) {
-            d = n.DeleteSubfieldSTR(code, d);
+            edited = n.DeleteSubfieldSTR(code, d.toString());
+            d = edited;
             codes = subfieldCodesOf(d);
         }
     };
@@ -280,11 +296,11 @@ void parseAuthor(TCustomNotice &n, QStringView tag, QString d)
     deleteSubfield(codeOfAuthority);
     auto author = std::make_unique<TAuthor>();
     const QStringView kind = tag.mid(1, 2);
-    if (kind == u"00"_s)
+    if (kind == u"00")
         author->Types = u"Personne"_s;
-    else if (kind == u"10"_s)
+    else if (kind == u"10")
         author->Types = u"Collectivité"_s;
-    else if (kind == u"11"_s)
+    else if (kind == u"11")
         author->Types = u"Congrès"_s;
     else
         author->Types = u"Authority"_s;
@@ -294,14 +310,14 @@ void parseAuthor(TCustomNotice &n, QStringView tag, QString d)
         if (!codes.has(u'a'))
             return;
         if (const qsizetype pa = indexOfPair(d, u'$', u'a'); pa > 0) {
-            d = d.mid(pa);
+            d = d.sliced(pa);
             codes = subfieldCodesOf(d);
         }
     };
     startAtA();
-    if (const qsizetype pe = codes.has(u'e') ? Pos(u"$e"_s, d) : 0; pe > 0) {
-        author->Fonction = Trim(CopyFrom(d, pe + 2));
-        d = Trim(Copy(d, 1, pe - 1));
+    if (const qsizetype pe = codes.has(u'e') ? d.indexOf(u"$e") : -1; pe >= 0) {
+        author->Fonction = rtl::TrimView(d.sliced(pe + 2)).toString();
+        d = rtl::TrimView(d.first(pe));
         codes = subfieldCodesOf(d);
     }
     static const QString codes4302[] = {u"4"_s, u"3"_s, u"0"_s, u"2"_s};
@@ -309,8 +325,9 @@ void parseAuthor(TCustomNotice &n, QStringView tag, QString d)
         deleteSubfield(code);
     startAtA();
 
-    author->Marc = d;
-    author->Name = strip(d);
+    if (whole)
+        author->Marc = d.toString();
+    author->Name = StripSubfieldCodes(d);
     author->theZone = tag.toString();
     const QString name = author->Name;
     n.Authors.add(name, std::move(author));
@@ -357,13 +374,13 @@ QString isbnOf(const QString &line)
 // Publication statement: a 264 with second indicator "1" (publication) is
 // preferred, then 260, then the first other 264 (a copyright date alone must
 // not replace place and publisher); among equals the last one wins.
-void takeEdition(TCustomNotice &n, ParseState &st, QStringView tag, QChar i2, const QString &d)
+void takeEdition(TCustomNotice &n, ParseState &st, QStringView tag, QChar i2, QStringView d)
 {
     int rank = 2;
-    if (tag == u"264"_s)
+    if (isTag(tag, u"264"))
         rank = i2 == u'1' ? 3 : 1;
     if (rank > st.editionRank || (rank == st.editionRank && rank != 1)) {
-        n.Edition = Trim(strip(d));
+        n.Edition = StripSubfieldCodes(d);
         st.editionRank = rank;
     }
 }
@@ -376,7 +393,7 @@ bool entryField(QStringView tag, bool noAuthorYet)
         return false;
     switch (tag[0].unicode()) {
     case u'0':
-        return isTag(tag, u"008") || isTag(tag, u"001") || isTag(tag, u"035") || isTag(tag, u"020");
+        return isTag(tag, u"008") || isTag(tag, u"035") || isTag(tag, u"020");
     case u'1':
         return noAuthorYet;
     case u'2':
@@ -444,27 +461,38 @@ void TCustomNotice::loadFields(QStringList aSt, bool entryOnly, bool linesHoldLi
         const QStringView tag = QStringView(line).left(3);
         if (entryOnly && !entryField(tag, Authors.isEmpty()))
             continue;
-        const bool control = isControlTag(tag);
-        const QChar i1 = control ? u' ' : CharAt(line, 5);
-        const QChar i2 = control ? u' ' : CharAt(line, 6);
-        const QString d = control ? controlData(line) : Trim(CopyFrom(line, 8));
+        if (isControlTag(tag)) {
+            if (isTag(tag, u"008")) {
+                const QString d = controlData(line);
+                Year = Copy(d, 8, 4);
+                // Trimmed in place: a code shorter than its positions is
+                // copied once.
+                Country = rtl::TrimView(QStringView(d).mid(15, 3)).toString();
+                Lang = rtl::TrimView(QStringView(d).mid(35, 3)).toString();
+                SerialType = CharAt(d, 22);
+                if (!entryOnly) {
+                    Year2 = Copy(d, 12, 4);
+                    Tag008 = d;
+                }
+            } else if (isTag(tag, u"001")) {
+                const QString d = controlData(line);
+                qsizetype k = 0;
+                while (k < d.size() && !(d.at(k) >= u'1' && d.at(k) <= u'9'))
+                    ++k;
+                BibID = k < d.size() ? d.mid(k) : d;
+            } else {
+                OtherZones.append(line);
+            }
+            continue;
+        }
+        const QChar i1 = CharAt(line, 5);
+        const QChar i2 = CharAt(line, 6);
+        // The field text from its first subfield, read in place: most fields
+        // give one value made from it, and each copy of it would cost as much.
+        const QStringView d = rtl::TrimView(QStringView(line).mid(7));
 
-        if (isTag(tag, u"008")) {
-            Year = Copy(d, 8, 4);
-            Year2 = Copy(d, 12, 4);
-            // Trimmed in place: a code shorter than its positions is
-            // copied once.
-            Country = rtl::TrimView(QStringView(d).mid(15, 3)).toString();
-            Lang = rtl::TrimView(QStringView(d).mid(35, 3)).toString();
-            Tag008 = d;
-            SerialType = CharAt(d, 22);
-        } else if (isTag(tag, u"001")) {
-            qsizetype k = 0;
-            while (k < d.size() && !(d.at(k) >= u'1' && d.at(k) <= u'9'))
-                ++k;
-            BibID = k < d.size() ? d.mid(k) : d;
-        } else if (isTag(tag, u"035")) {
-            OvraNumber = Trim(strip(Copy(d, 1, 20)));
+        if (isTag(tag, u"035")) {
+            OvraNumber = StripSubfieldCodes(d.left(20));
         } else if (isTag(tag, u"020")) {
             const QString isbn = isbnOf(line);
             if (!isbn.isEmpty())
@@ -476,54 +504,58 @@ void TCustomNotice::loadFields(QStringList aSt, bool entryOnly, bool linesHoldLi
                 ISSN.append(issn);
         } else if (isTag(tag, u"041")) {
             // The original language: the $h value up to the next subfield.
-            if (Contains(d, u"$h"_s))
+            if (d.contains(u"$h"))
                 LangO = GetSubfield(line, u"h"_s, 1);
         } else if (isTag(tag, u"949")) {
             try {
-                LoadItem(d);
+                LoadItem(d.toString());
             } catch (const std::exception &) {
                 // A bad item field does not stop the record.
             }
         } else if (isTag(tag, u"980")) {
             if (i1 == u'2')
-                CDU = Trim(strip(d));
+                CDU = StripSubfieldCodes(d);
         } else if (isTag(tag, u"245")) {
             parseTitle(*this, i2, d);
         } else if (isTag(tag, u"246")) {
-            Title246.append(Trim(strip(d)));
+            Title246.append(StripSubfieldCodes(d));
         } else if (isTag(tag, u"250")) {
-            EdNew = Trim(strip(d));
+            EdNew = StripSubfieldCodes(d);
         } else if (isTag(tag, u"260") || isTag(tag, u"264")) {
             takeEdition(*this, st, tag, i2, d);
         } else if (isTag(tag, u"300")) {
-            QString c = replaceFirst(d, u" 4'"_s, u" 4°"_s);
-            c = replaceFirst(c, u" 8'"_s, u" 8°"_s);
-            Collation = Trim(strip(c));
+            if (d.contains(u'\'')) {
+                QString c = replaceFirst(d.toString(), u" 4'"_s, u" 4°"_s);
+                c = replaceFirst(c, u" 8'"_s, u" 8°"_s);
+                Collation = strip(c);
+            } else {
+                Collation = StripSubfieldCodes(d);
+            }
         } else if (isTag(tag, u"362")) {
-            Periodicity = Trim(strip(d));
+            Periodicity = StripSubfieldCodes(d);
         } else if (isTag(tag, u"490") || isTag(tag, u"830")) {
             parseSeries(*this, st, tag, i2, d);
         } else if (isTag(tag, u"500") || (tagStarts(tag, u"52") && !isTag(tag, u"520"))) {
-            const QString note = strip(d);
+            const QString note = StripSubfieldCodes(d);
             if (!Notes.contains(note))
                 Notes.append(note);
         } else if (isTag(tag, u"520")) {
-            Summary = strip(StringReplace(d, u"?"_s, u" "_s));
+            Summary = strip(StringReplace(d.toString(), u"?"_s, u" "_s));
         } else if (isTag(tag, u"502")) {
-            Thesis = strip(d);
+            Thesis = StripSubfieldCodes(d);
         } else if (isTag(tag, u"504")) {
-            Bibliography = strip(d);
+            Bibliography = StripSubfieldCodes(d);
         } else if (isTag(tag, u"505")) {
-            Content.append(strip(d));
+            Content.append(StripSubfieldCodes(d));
         } else if (isTag(tag, u"580")) {
-            InReview = strip(d);
+            InReview = StripSubfieldCodes(d);
         } else if (isTag(tag, u"773")) {
-            ReviewIndex = Trim(replaceFirst(d, u"$t"_s, QString()));
+            ReviewIndex = Trim(replaceFirst(d.toString(), u"$t"_s, QString()));
         } else if (tagStarts(tag, u"70") || tagStarts(tag, u"71") || tagStarts(tag, u"1") ||
                    isTag(tag, u"800") || tagStarts(tag, u"81")) {
-            parseAuthor(*this, tag, d);
+            parseAuthor(*this, tag, d, !entryOnly);
         } else if (tagStarts(tag, u"6")) {
-            parseSubject(*this, tag, d);
+            parseSubject(*this, tag, d.toString());
         } else {
             OtherZones.append(line);
         }

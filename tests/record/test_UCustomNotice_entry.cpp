@@ -119,4 +119,124 @@ TEST(LoadEntryFields, SplitsALineThatHoldsLineEnds)
     EXPECT_EQ(entry.Collation, u"10 p."_s);
 }
 
+// The fields that are read from pieces of the lines, as the whole model
+// gives them: marks, parts, numbers and codes in the places where a piece
+// ends or begins.
+QString wholeFields(const TCustomNotice &n)
+{
+    QStringList out{u"title "_s + n.title,
+                    u"nonfiling "_s + QString::number(n.TitleTri),
+                    u"statement "_s + n.Responsability,
+                    u"part "_s + n.LevelNumber + u" / "_s + n.LevelTitle,
+                    u"edition "_s + n.EdNew,
+                    u"imprint "_s + n.Edition,
+                    u"collation "_s + n.Collation,
+                    u"call number "_s + n.OvraNumber,
+                    u"id "_s + n.BibID,
+                    u"008 "_s + n.Tag008 + u'|',
+                    u"years "_s + n.Year + u' ' + n.Year2,
+                    u"country "_s + n.Country + u" language "_s + n.Lang,
+                    u"notes "_s + n.Notes.join(u'|'),
+                    u"other "_s + n.OtherZones.join(u'|'),
+                    u"review "_s + n.InReview + u" index "_s + n.ReviewIndex};
+    for (const auto &entry : n.Series) {
+        const TSerie &serie = *entry.object;
+        out << u"series "_s + serie.Name490 + u'|' + serie.Name830 + u'|' + serie.NumberString +
+                   u'|' + serie.NumberInt + u'|' + serie.Tri;
+    }
+    for (const auto &entry : n.Authors) {
+        const TAuthor &author = *entry.object;
+        out << u"author "_s + author.theZone + u'|' + author.Types + u'|' + author.Name + u'|' +
+                   author.Marc + u'|' + author.Fonction;
+    }
+    return out.join(u'\n');
+}
+
+TEST(LoadNoticeFromMarc, FieldsReadFromPiecesOfTheLines)
+{
+    struct Golden
+    {
+        const char *name;
+        QStringList lines;
+        QString expected;
+    };
+    const Golden cases[] = {
+        {"marks and parts",
+         {u"001 00042a"_s, u"008 990101s1998    fr"_s,
+          u"035    $a (OCoLC)123456789012345678901234"_s,
+          u"245 13 $a <<La>> vie $n Part 2, $p The part / $c by $n someone $p else /"_s,
+          u"300    $a 12 p. ; $c 8' "_s, u"490 1  $a Folio ; $v 12"_s,
+          u"830  0 $a Folio $v no 12"_s, u"100 1  $0 ark:/1 $a Dupont, Jean, $e ed. $4 edt"_s},
+         u"title La vie\n"
+         u"nonfiling 3\n"
+         u"statement by\n"
+         u"part Part 2 / The part\n"
+         u"edition \n"
+         u"imprint \n"
+         u"collation 12 p. ; 8°\n"
+         u"call number (OCoLC)1234567890\n"
+         u"id 42a\n"
+         u"008 990101s1998    fr                       |\n"
+         u"years 1998     \n"
+         u"country fr language \n"
+         u"notes \n"
+         u"other \n"
+         u"review  index \n"
+         u"series Folio|Folio|12|no 12|0\n"
+         u"author 100|Personne|Dupont, Jean,|$a Dupont, Jean,|ed. $4 edt"_s},
+        {"short and bare lines",
+         {u"008 x"_s, u"245 1"_s, u"245 10"_s, u"250   "_s, u"260    Paris"_s,
+          u"264  1 $a Lyon :"_s, u"300    $a 8'"_s, u"110 2  Body $e host"_s, u"700 1  $e only"_s},
+         u"title ---\n"
+         u"nonfiling 0\n"
+         u"statement \n"
+         u"part  / \n"
+         u"edition \n"
+         u"imprint Lyon :\n"
+         u"collation 8°\n"
+         u"call number \n"
+         u"id \n"
+         u"008 x                                       |\n"
+         u"years          \n"
+         u"country  language \n"
+         u"notes \n"
+         u"other \n"
+         u"review  index \n"
+         u"author 110|Collectivité|Body|Body|host\n"
+         u"author 700|Personne|||only"_s},
+        {"line ends and non-Latin",
+         {u"245 00 $a Мир >> и << война $c Толстой\r"_s, u"500    $a Note\r\n"_s,
+          u"490 0  $a Серия ; $v 3 ;"_s, u"580    $a Ame\u0301lie"_s, u"773 0  $t Host $g 12"_s,
+          u"003 FR"_s},
+         u"title Мир  и  война\n"
+         u"nonfiling 0\n"
+         u"statement Толстой\n"
+         u"part  / \n"
+         u"edition \n"
+         u"imprint \n"
+         u"collation \n"
+         u"call number \n"
+         u"id \n"
+         u"008 |\n"
+         u"years  \n"
+         u"country  language \n"
+         u"notes Note\n"
+         u"other 003 FR\n"
+         u"review Amélie index Host $g 12\n"
+         u"series Серия||3 ;||"_s},
+    };
+    for (const Golden &c : cases) {
+        SCOPED_TRACE(c.name);
+        TCustomNotice whole;
+        whole.SetLeader(u"00000nam a2200000 a 4500"_s);
+        whole.LoadNoticeFromMarc(c.lines);
+        EXPECT_EQ(wholeFields(whole), c.expected);
+        // The entry reads the same of what it reads.
+        TCustomNotice entry;
+        entry.SetLeader(u"00000nam a2200000 a 4500"_s);
+        entry.LoadEntryFields(c.lines);
+        EXPECT_EQ(entryFields(entry), entryFields(whole));
+    }
+}
+
 } // namespace
