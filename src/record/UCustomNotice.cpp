@@ -7,12 +7,13 @@
 
 #include <QLocale>
 #include <QLoggingCategory>
+#include <QVarLengthArray>
 
 #include <algorithm>
-#include <vector>
 
 using namespace Qt::StringLiterals;
 
+using nubutils_internal::firstSubfieldText;
 using nubutils_internal::tagOf;
 using nubutils_internal::tagView;
 
@@ -32,6 +33,14 @@ QString dropFinal(const QString &s, const QString &characters)
     if (!endsWithOneOf(s, characters))
         return s;
     return rtl::Trim(s.left(s.size() - 1));
+}
+
+// The same of a piece of a text.
+QStringView dropFinal(QStringView s, QStringView characters)
+{
+    if (s.isEmpty() || !characters.contains(s.back()))
+        return s;
+    return rtl::TrimView(s.chopped(1));
 }
 
 // The object at index of a part list; nullptr outside the list.
@@ -370,16 +379,7 @@ QString TCustomNotice::ExtractValueFromZone(const QString &s, const QString &Tag
     if (Tag.size() == 1 && position <= 1) {
         // One subfield's first value, read in place: every entry of a result
         // list asks for a few.
-        const char16_t mark[2] = {ConstNub::SubfieldMark.unicode(), Tag.front().unicode()};
-        const qsizetype at = s.indexOf(QStringView(mark, 2));
-        if (at < 0)
-            return result;
-        QStringView value = rtl::TrimView(QStringView(s).sliced(at + 2));
-        if (const qsizetype end = value.indexOf(ConstNub::SubfieldMark); end >= 0)
-            value = rtl::TrimView(value.first(end));
-        if (!value.isEmpty() && QStringView(u",/:").contains(value.back()))
-            value = rtl::TrimView(value.chopped(1));
-        return value.toString();
+        return dropFinal(firstSubfieldText(s, Tag.front()), u",/:").toString();
     }
     for (const QChar code : Tag) {
         const QString mark = kMark + code;
@@ -436,20 +436,32 @@ QStringList TCustomNotice::ExtractValuesFromNotice(
 {
     const qsizetype count = qsizetype(zonesAndTags.size());
     QStringList values(count);
-    std::vector<bool> found(size_t(count), false);
+    QVarLengthArray<bool, 8> found(count);
+    std::fill(found.begin(), found.end(), false);
     qsizetype left = count;
     for (qsizetype i = 0; i < fTextMARC.size() && left > 0; ++i) {
         const QString &line = fTextMARC.at(i);
         const QStringView tag = tagView(line);
-        size_t k = 0;
+        qsizetype at = -1;
         for (const auto &[zone, code] : zonesAndTags) {
-            const size_t at = k++;
-            if (found[at] || tag != zone)
+            ++at;
+            // Compared in place, character by character: every line of
+            // every entry meets every zone.
+            if (found[at] || !std::equal(tag.begin(), tag.end(), zone.begin(), zone.end()))
                 continue;
-            QString value = valueOfLine(line, code);
-            if (value.isEmpty())
-                continue;
-            values[qsizetype(at)] = dropFinal(dropFinal(value, u":;"_s), u"/"_s);
+            if (code.size() == 1) {
+                // One subfield's value, cut in place and copied once. A value
+                // that only its final marks make empty still counts as found.
+                const QStringView value = dropFinal(firstSubfieldText(line, code.front()), u",/:");
+                if (value.isEmpty())
+                    continue;
+                values[at] = dropFinal(dropFinal(value, u":;"), u"/").toString();
+            } else {
+                const QString value = valueOfLine(line, code);
+                if (value.isEmpty())
+                    continue;
+                values[at] = dropFinal(dropFinal(value, u":;"_s), u"/"_s);
+            }
             found[at] = true;
             --left;
         }

@@ -22,6 +22,7 @@
 using namespace Qt::StringLiterals;
 using noticetext::isDigit;
 using noticetext::tagOf;
+using nubutils_internal::firstSubfieldText;
 using nubutils_internal::indexOfPair;
 using rtl::CharAt;
 using rtl::Contains;
@@ -69,9 +70,12 @@ Q_ALWAYS_INLINE bool isTag(QStringView tag, const char16_t (&t)[4])
     return tag.size() == 3 && tagStarts(tag, t);
 }
 
+// Tags up to "008" in ordinal order, compared in place: every line of every
+// entry is asked.
 bool isControlTag(QStringView tag)
 {
-    return tag.compare(u"008") <= 0;
+    const QStringView last = u"008";
+    return !std::lexicographical_compare(last.begin(), last.end(), tag.begin(), tag.end());
 }
 
 // Control field data is positional: it is taken from character 5 as it
@@ -248,12 +252,15 @@ void parseSeries(TCustomNotice &n, ParseState &st, QStringView tag, QChar i2, QS
     }
 
     QString joined; // d without its first " ; "
-    if (const qsizetype at = d.indexOf(u" ; "); at >= 0) {
-        joined = d.toString();
-        joined.remove(at, 3);
-        d = joined;
+    for (qsizetype at = d.indexOf(u';'); at >= 0; at = d.indexOf(u';', at + 1)) {
+        if (at > 0 && at + 1 < d.size() && d[at - 1] == u' ' && d[at + 1] == u' ') {
+            joined = d.toString();
+            joined.remove(at - 1, 3);
+            d = joined;
+            break;
+        }
     }
-    if (const qsizetype pv = d.indexOf(u"$v"); pv >= 0) {
+    if (const qsizetype pv = indexOfPair(d, u'$', u'v'); pv >= 0) {
         const QString number = rtl::TrimView(d.sliced(pv + 2)).toString();
         if (is490)
             st.carried->NumberString = number;
@@ -296,11 +303,14 @@ void parseAuthor(TCustomNotice &n, QStringView tag, QStringView d, bool whole)
     deleteSubfield(codeOfAuthority);
     auto author = std::make_unique<TAuthor>();
     const QStringView kind = tag.mid(1, 2);
-    if (kind == u"00")
+    const auto isKind = [kind](QStringView k) {
+        return std::equal(kind.begin(), kind.end(), k.begin(), k.end());
+    };
+    if (isKind(u"00"))
         author->Types = u"Personne"_s;
-    else if (kind == u"10")
+    else if (isKind(u"10"))
         author->Types = u"Collectivité"_s;
-    else if (kind == u"11")
+    else if (isKind(u"11"))
         author->Types = u"Congrès"_s;
     else
         author->Types = u"Authority"_s;
@@ -357,6 +367,14 @@ void parseSubject(TCustomNotice &n, QStringView tag, const QString &d)
 
 QString isbnOf(const QString &line)
 {
+    // Most numbers are digits, with or without a qualifier after a blank:
+    // what the steps below leave of them is those digits, cut in place.
+    const QStringView value = firstSubfieldText(line, u'a');
+    const QStringView number = value.left(value.indexOf(u' '));
+    if (!number.isEmpty() &&
+        std::all_of(number.begin(), number.end(), [](QChar c) { return isDigit(c) || c == u'X'; }))
+        return number.toString();
+
     QString v = FoldAccents(GetSubfield(line, u"a"_s, 1));
     // Most numbers are digits alone: looked at before any replacement.
     if (v.contains(u'I'))

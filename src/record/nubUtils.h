@@ -182,7 +182,7 @@ bool CheckISBN10(const QString &isbn);
 QString HyphenateISBN(const QString &isbn);
 
 // The weighted 1-2-1 check digit of the digits of a text.
-QChar Mod10CheckValue(const QString &digits);
+QChar Mod10CheckValue(QStringView digits);
 
 // ---------------------------------------------------------------------------
 // Record text edits

@@ -5,33 +5,54 @@
 #include "platform/RtlText.h"
 
 #include <algorithm>
-#include <string>
+#include <bit>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 using namespace Qt::StringLiterals;
 using namespace nubutils_internal;
 
 namespace {
 
+// The last mark before c, nullptr when none: eight characters a step, as
+// most of a field's text is not marks.
+const char16_t *lastMark(const char16_t *begin, const char16_t *c, char16_t mark)
+{
+#if defined(__SSE2__)
+    const __m128i marks = _mm_set1_epi16(short(mark));
+    for (; c - begin >= 8; c -= 8) {
+        const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i *>(c - 8));
+        // Two bits a character: the highest set one tells the last mark.
+        const unsigned bits = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi16(units, marks)));
+        if (bits != 0)
+            return c - 8 + (31 - std::countl_zero(bits)) / 2;
+    }
+#endif
+    while (c != begin)
+        if (*--c == mark)
+            return c;
+    return nullptr;
+}
+
 // StripSubfieldCodes of a text that holds the mark.
 QString stripMarkedCodes(QStringView text, QChar mark)
 {
     // Scanned from the end so that a deletion depends only on what follows
-    // the mark after its own clean-up. The processed tail is written from the
-    // end of a buffer kept from call to call: only the result is allocated.
-    thread_local std::u16string buffer;
-    const size_t size = size_t(text.size());
-    if (buffer.size() < size)
-        buffer.resize(size);
-    char16_t *const end = buffer.data() + size;
+    // the mark after its own clean-up: the text between two marks is copied
+    // whole. The processed tail is written from the end of the result, whose
+    // unused front is then let go without a copy.
+    const qsizetype size = text.size();
+    QString result(size, Qt::Uninitialized);
+    char16_t *const end = reinterpret_cast<char16_t *>(result.data()) + size;
     char16_t *tail = end; // the processed tail runs from here to end
-    const char16_t m = mark.unicode();
-    const auto *const begin = reinterpret_cast<const char16_t *>(text.utf16());
-    for (const char16_t *c = begin + size; c != begin;) {
-        const char16_t u = *--c;
-        if (u != m) {
-            *--tail = u;
-            continue;
-        }
+    const char16_t *const begin = text.utf16();
+    const char16_t *done = begin + size; // the text from here on is processed
+    for (const char16_t *at = lastMark(begin, done, mark.unicode()); at;
+         at = lastMark(begin, done, mark.unicode())) {
+        tail = std::copy_backward(at + 1, done, tail);
+        done = at;
         const ptrdiff_t after = end - tail; // characters behind the mark
         if (after >= 2 && tail[1] == u' ')
             tail += 2; // mark, code, blank
@@ -39,8 +60,18 @@ QString stripMarkedCodes(QStringView text, QChar mark)
             tail = end; // mark at the end, or mark and code at the end
         // otherwise the mark alone goes
     }
-    const QStringView trimmed = rtl::TrimView(QStringView(tail, end - tail));
-    return trimmed.toString();
+    tail = std::copy_backward(begin, done, tail);
+    // Trimmed as rtl::Trim trims.
+    const char16_t *first = tail;
+    const char16_t *last = end;
+    while (first < last && *first <= 0x20)
+        ++first;
+    while (last > first && last[-1] <= 0x20)
+        --last;
+    const auto *const start = reinterpret_cast<const char16_t *>(result.constData());
+    result.truncate(last - start);
+    result.remove(0, first - start);
+    return result;
 }
 
 } // namespace
@@ -73,12 +104,7 @@ QString GetSubfield(const QString &line, const QString &code, qsizetype occurren
     if (code.size() == 1 && occurrence <= 1) {
         // The first value of a one-character code, read in place: the
         // entries of a result list ask for a few each.
-        const qsizetype at = indexOfPair(line, ConstNub::SubfieldMark, code.front());
-        if (at < 0)
-            return QString();
-        QStringView value = rtl::TrimView(QStringView(line).sliced(at + 2));
-        if (const qsizetype end = value.indexOf(u'$'); end >= 0)
-            value = rtl::TrimView(value.first(end));
+        QStringView value = firstSubfieldText(line, code.front());
         if (!value.isEmpty() && (value.back() == u',' || value.back() == u':'))
             value.chop(1);
         return value.toString();

@@ -28,6 +28,19 @@ inline qsizetype indexOfPair(QStringView text, QChar mark, QChar code)
     return -1;
 }
 
+// The text of the first subfield `code` of a line (after "$code" up to the
+// next mark), trimmed at both ends; null when the line has no such subfield.
+inline QStringView firstSubfieldText(QStringView line, QChar code)
+{
+    const qsizetype at = indexOfPair(line, u'$', code);
+    if (at < 0)
+        return QStringView();
+    QStringView value = rtl::TrimView(line.sliced(at + 2));
+    if (const qsizetype end = value.indexOf(u'$'); end >= 0)
+        value = rtl::TrimView(value.first(end));
+    return value;
+}
+
 // The tag of a field line (its first three characters).
 inline QString tagOf(const QString &line)
 {

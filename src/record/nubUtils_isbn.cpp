@@ -4,6 +4,10 @@
 
 #include "platform/RtlText.h"
 
+#include <QVarLengthArray>
+
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 using namespace nubutils_internal;
 
@@ -45,9 +49,14 @@ QChar isbn10CheckCharacter(QStringView text)
 qsizetype rangeLength(QStringView rest, std::initializer_list<QStringView> thresholds,
                       qsizetype longest)
 {
-    for (const QStringView threshold : thresholds)
-        if (rest.left(threshold.size()).compare(threshold, Qt::CaseSensitive) <= 0)
+    for (const QStringView threshold : thresholds) {
+        // Ordinal order of the first characters: the thresholds are ASCII
+        // digits, so code units order as code points do.
+        const QStringView head = rest.left(threshold.size());
+        if (!std::lexicographical_compare(threshold.begin(), threshold.end(), head.begin(),
+                                          head.end()))
             return threshold.size();
+    }
     return longest;
 }
 
@@ -110,7 +119,7 @@ QStringList ISBNsOfRecord(const QStringList &lines)
     return isbns;
 }
 
-QChar Mod10CheckValue(const QString &digits)
+QChar Mod10CheckValue(QStringView digits)
 {
     int sum = 0;
     int weight = 1;
@@ -125,12 +134,13 @@ QChar Mod10CheckValue(const QString &digits)
 
 QString HyphenateISBN(const QString &text)
 {
-    // Read in place: every ISBN of a result list's displays comes here.
+    // Read in place and written into one buffer: every ISBN of a result
+    // list's displays comes here.
     QStringView isbn = text;
-    QString qualifier;
+    QStringView qualifier;
     if (const qsizetype blank = text.indexOf(u' '); blank >= 0) {
         isbn = isbn.left(blank);
-        qualifier = rtl::Trim(text.mid(blank + 1));
+        qualifier = rtl::TrimView(QStringView(text).sliced(blank + 1));
     }
     const qsizetype length = isbn.size();
 
@@ -146,33 +156,39 @@ QString HyphenateISBN(const QString &text)
     }
     const bool d90 = rest.startsWith(u"90");
 
-    QString out;
-    out.reserve(length + 4 + qualifier.size() + 1);
+    QVarLengthArray<QChar, 40> out;
+    const auto put = [&out](QStringView part) { out.append(part.data(), part.size()); };
+    if (!prefix.isEmpty()) {
+        put(prefix);
+        out.append(u'-');
+    }
+    // Group, publisher, title and check character.
+    const qsizetype body = out.size();
     const qsizetype group = groupLength(prefix, rest);
-    out += rest.left(group);
-    out += u'-';
+    put(rest.left(group));
+    out.append(u'-');
     rest = rest.mid(std::min(group, rest.size()));
 
     const qsizetype publisher =
         d90 ? rangeLength(rest, {u"19", u"599", u"6999", u"79999", u"899999"}, 7)
             : rangeLength(rest, {u"19", u"699", u"8499", u"89999", u"949999"}, 7);
-    out += rest.left(publisher);
-    out += u'-';
+    put(rest.left(publisher));
+    out.append(u'-');
     rest = rest.mid(std::min(publisher, rest.size()));
 
-    out += rest.left(std::max<qsizetype>(0, rest.size() - 1));
-    if (!out.endsWith(u'-'))
-        out += u'-';
-    out += isbn10CheckCharacter(out);
+    put(rest.left(std::max<qsizetype>(0, rest.size() - 1)));
+    if (out.back() != u'-')
+        out.append(u'-');
+    if (length != 13)
+        out.append(isbn10CheckCharacter(QStringView(out.data() + body, out.size() - body)));
+    else if (!prefix.isEmpty())
+        out.append(check13);
+    else
+        out.append(Mod10CheckValue(QStringView(out.data(), out.size())));
 
-    if (length == 13) {
-        out.chop(1);
-        if (!prefix.isEmpty())
-            out = prefix.toString() + u'-' + out + check13;
-        else
-            out += Mod10CheckValue(out);
+    if (!qualifier.isEmpty()) {
+        out.append(u' ');
+        put(qualifier);
     }
-    if (!qualifier.isEmpty())
-        out += u' ' + qualifier;
-    return out;
+    return QString(out.data(), out.size());
 }

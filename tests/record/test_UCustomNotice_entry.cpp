@@ -138,7 +138,8 @@ QString wholeFields(const TCustomNotice &n)
                     u"country "_s + n.Country + u" language "_s + n.Lang,
                     u"notes "_s + n.Notes.join(u'|'),
                     u"other "_s + n.OtherZones.join(u'|'),
-                    u"review "_s + n.InReview + u" index "_s + n.ReviewIndex};
+                    u"review "_s + n.InReview + u" index "_s + n.ReviewIndex,
+                    u"isbn "_s + n.ISBN.join(u'|')};
     for (const auto &entry : n.Series) {
         const TSerie &serie = *entry.object;
         out << u"series "_s + serie.Name490 + u'|' + serie.Name830 + u'|' + serie.NumberString +
@@ -182,6 +183,7 @@ TEST(LoadNoticeFromMarc, FieldsReadFromPiecesOfTheLines)
          u"notes \n"
          u"other \n"
          u"review  index \n"
+         u"isbn \n"
          u"series Folio|Folio|12|no 12|0\n"
          u"author 100|Personne|Dupont, Jean,|$a Dupont, Jean,|ed. $4 edt"_s},
         {"short and bare lines",
@@ -202,6 +204,7 @@ TEST(LoadNoticeFromMarc, FieldsReadFromPiecesOfTheLines)
          u"notes \n"
          u"other \n"
          u"review  index \n"
+         u"isbn \n"
          u"author 110|Collectivité|Body|Body|host\n"
          u"author 700|Personne|||only"_s},
         {"line ends and non-Latin",
@@ -223,7 +226,28 @@ TEST(LoadNoticeFromMarc, FieldsReadFromPiecesOfTheLines)
          u"notes Note\n"
          u"other 003 FR\n"
          u"review Amélie index Host $g 12\n"
+         u"isbn \n"
          u"series Серия||3 ;||"_s},
+        {"ISBNs with and without qualifiers",
+         {u"020    $a 9782070368228 (br.)"_s, u"020    $a 207036822X :"_s, u"020    $a 123x"_s,
+          u"020    $a ISBN 2-07-036822-X, $q br."_s, u"020    $z 123 $a 456."_s,
+          u"020    $a 97820\t(br.)"_s, u"020    $q br."_s},
+         u"title ---\n"
+         u"nonfiling 0\n"
+         u"statement \n"
+         u"part  / \n"
+         u"edition \n"
+         u"imprint \n"
+         u"collation \n"
+         u"call number \n"
+         u"id \n"
+         u"008 |\n"
+         u"years  \n"
+         u"country  language \n"
+         u"notes \n"
+         u"other \n"
+         u"review  index \n"
+         u"isbn 9782070368228|207036822X|123X|207036822X|456|97820\t(BR)"_s},
     };
     for (const Golden &c : cases) {
         SCOPED_TRACE(c.name);

@@ -2,6 +2,8 @@
 
 #include "record/nubUtils.h"
 
+#include "platform/RtlText.h"
+
 #include "test_nubUtils_table.h"
 
 #include <gtest/gtest.h>
@@ -101,6 +103,44 @@ TEST(StripSubfieldCodes, ViewGivesTheTextsResult)
     EXPECT_EQ(StripSubfieldCodes(QStringView(u"245 10 $a Title $b rest"_s).sliced(7, 10)),
               u"Title"_s);
     EXPECT_EQ(StripSubfieldCodes(u"#a T #b x"_s, u'#'), u"T x"_s);
+}
+
+// The rule character by character from the end, as the routine was first
+// written: at a mark, what follows it is already cleaned up.
+QString stripOneByOne(const QString &text)
+{
+    QString tail;
+    for (qsizetype i = text.size(); i-- > 0;) {
+        if (text.at(i) != u'$')
+            tail.prepend(text.at(i));
+        else if (tail.size() >= 2 && tail.at(1) == u' ')
+            tail.remove(0, 2);
+        else if (tail.size() <= 1)
+            tail.clear();
+    }
+    return rtl::Trim(tail);
+}
+
+TEST(StripSubfieldCodes, MarksNextToMarksBlanksAndEnds)
+{
+    // Every text of up to 7 characters over an alphabet that makes every
+    // neighbourhood of marks, blanks and ends.
+    const QString alphabet = u"$a \t\u00E9"_s;
+    QString text;
+    const auto check = [&](auto &self, int length) -> void {
+        ASSERT_EQ(StripSubfieldCodes(text), stripOneByOne(text)) << text.toStdString();
+        if (length == 7)
+            return;
+        for (const QChar c : alphabet) {
+            text.append(c);
+            self(self, length + 1);
+            text.chop(1);
+        }
+    };
+    check(check, 0);
+    // More marks than the routine keeps places for without allocating.
+    const QString many = u"$a x "_s.repeated(40) + u"$"_s;
+    EXPECT_EQ(StripSubfieldCodes(many), stripOneByOne(many));
 }
 
 TEST(GetZoneValue, SortedLines)

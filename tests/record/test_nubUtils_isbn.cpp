@@ -88,6 +88,35 @@ TEST(HyphenateISBN, Groups)
         HyphenateISBN);
 }
 
+// Inputs that are not ISBNs keep the forms they have always been given, and
+// qualifiers their place: the routine is only ever made faster.
+TEST(HyphenateISBN, OddInputsKeepTheirForms)
+{
+    expectEach(
+        {
+            {QString(), u"--+"_s},
+            {u"9"_s, u"9--."_s},
+            {u"978"_s, u"978--+"_s},
+            {u"12 (x)"_s, u"1-2-) (x)"_s},
+            // Thirteen digits without a prefix: the 1-2-1 check digit.
+            {u"1234567890123"_s, u"1-234-56789012-4"_s},
+            {u"9782070360024 "_s, u"978-2-07-036002-4"_s},
+            {u"9782070360024  (br.) "_s, u"978-2-07-036002-4 (br.)"_s},
+            {u"97820703600"_s, u"978-207-0360-X"_s},
+            {u"12345"_s, u"1-234-."_s},
+            {u"2-07-036002-4"_s, u"2--0-7-036002-6"_s},
+            {u"207036002X (rel.)"_s, u"2-07-036002-4 (rel.)"_s},
+            {u"979"_s, u"979--."_s},
+            {u"97912"_s, u"979-12-'"_s},
+            {u"9790000000001"_s, u"979-0-00-000000-1"_s},
+            {u"\u00E912"_s, u"\u00E912--)"_s},
+            {u"0000000000"_s, u"0-00-000000-0"_s},
+            {u"99999999999999"_s, u"99999-9999999-9-9"_s},
+            {u"9780306406157\tx"_s, u"978-03-06406157\t-4"_s},
+        },
+        HyphenateISBN);
+}
+
 TEST(HyphenateISBN, ShortInputDoesNotFail)
 {
     for (const QString &text : {QString(), u"9"_s, u"978"_s, u"12 (x)"_s})
