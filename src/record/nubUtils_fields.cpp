@@ -80,14 +80,14 @@ QString StripSubfieldCodes(const QString &text, QChar mark)
 {
     // Most texts hold no mark: they only lose their outer blanks, and one
     // without any is shared, not copied.
-    if (!text.contains(mark))
+    if (indexOfUnit(text, mark.unicode()) < 0)
         return rtl::Trim(text);
     return stripMarkedCodes(text, mark);
 }
 
 QString StripSubfieldCodes(QStringView text, QChar mark)
 {
-    if (!text.contains(mark))
+    if (indexOfUnit(text, mark.unicode()) < 0)
         return rtl::TrimView(text).toString();
     return stripMarkedCodes(text, mark);
 }

@@ -9,6 +9,12 @@
 #include <QString>
 #include <QStringList>
 
+#include <bit>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace nubutils_internal {
 
 inline bool isDigit(QChar c)
@@ -16,13 +22,37 @@ inline bool isDigit(QChar c)
     return c >= u'0' && c <= u'9';
 }
 
+// Index of the first c in text from `from` on, -1 when none: eight
+// characters a step, in place, as a call into the library costs more than a
+// field's text takes to scan.
+inline qsizetype indexOfUnit(QStringView text, char16_t c, qsizetype from = 0)
+{
+    const char16_t *const begin = text.utf16();
+    const char16_t *const end = begin + text.size();
+    const char16_t *p = begin + from;
+#if defined(__SSE2__)
+    const __m128i wanted = _mm_set1_epi16(short(c));
+    for (; end - p >= 8; p += 8) {
+        const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+        // Two bits a character: the lowest set one tells the first match.
+        const unsigned bits = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi16(units, wanted)));
+        if (bits != 0)
+            return (p - begin) + std::countr_zero(bits) / 2;
+    }
+#endif
+    for (; p < end; ++p)
+        if (*p == c)
+            return p - begin;
+    return -1;
+}
+
 // Index of the first "mark code" pair (as "$a") in text, -1 when none: the
 // mark found by a vector scan and the code compared, faster than a general
 // search for two characters.
 inline qsizetype indexOfPair(QStringView text, QChar mark, QChar code)
 {
-    for (qsizetype at = text.indexOf(mark); at >= 0 && at + 1 < text.size();
-         at = text.indexOf(mark, at + 1))
+    for (qsizetype at = indexOfUnit(text, mark.unicode()); at >= 0 && at + 1 < text.size();
+         at = indexOfUnit(text, mark.unicode(), at + 1))
         if (text[at + 1] == code)
             return at;
     return -1;
@@ -36,7 +66,7 @@ inline QStringView firstSubfieldText(QStringView line, QChar code)
     if (at < 0)
         return QStringView();
     QStringView value = rtl::TrimView(line.sliced(at + 2));
-    if (const qsizetype end = value.indexOf(u'$'); end >= 0)
+    if (const qsizetype end = indexOfUnit(value, u'$'); end >= 0)
         value = rtl::TrimView(value.first(end));
     return value;
 }
