@@ -1,19 +1,8 @@
 #include "platform/LatestRequestRunner.h"
 
-#include <QSocketNotifier>
-
-#include <sys/eventfd.h>
-#include <unistd.h>
-
 TLatestRequestRunner::TLatestRequestRunner(QObject *parent)
     : QObject(parent)
-    , m_answerFd(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC))
-{
-    if (m_answerFd >= 0) {
-        m_answerNotifier = new QSocketNotifier(qintptr(m_answerFd), QSocketNotifier::Read, this);
-        connect(m_answerNotifier, &QSocketNotifier::activated, this, [this] { deliver(); });
-    }
-}
+{}
 
 TLatestRequestRunner::~TLatestRequestRunner()
 {
@@ -25,9 +14,6 @@ TLatestRequestRunner::~TLatestRequestRunner()
     m_wake.notify_all();
     if (m_thread.joinable())
         m_thread.join();
-    delete m_answerNotifier;
-    if (m_answerFd >= 0)
-        ::close(m_answerFd);
 }
 
 void TLatestRequestRunner::Post(Request request)
@@ -59,7 +45,7 @@ void TLatestRequestRunner::run()
         } catch (...) {
             // A request reports its own failures; nothing may end the thread.
         }
-        if (!done || m_answerFd < 0)
+        if (!done)
             continue;
         {
             const std::lock_guard lock(m_mutex);
@@ -67,15 +53,12 @@ void TLatestRequestRunner::run()
                 return;
             m_answers.push_back(std::move(done));
         }
-        const quint64 one = 1;
-        [[maybe_unused]] const ssize_t n = ::write(m_answerFd, &one, sizeof one);
+        m_answered.Ring();
     }
 }
 
 void TLatestRequestRunner::deliver()
 {
-    quint64 count = 0;
-    [[maybe_unused]] const ssize_t n = ::read(m_answerFd, &count, sizeof count);
     std::deque<std::function<void()>> answers;
     {
         const std::lock_guard lock(m_mutex);

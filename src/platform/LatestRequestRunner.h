@@ -6,6 +6,8 @@
 // gives back runs on the thread that made the runner, unless the runner is
 // gone by then.
 
+#include "platform/ThreadBell.h"
+
 #include <QObject>
 
 #include <condition_variable>
@@ -14,8 +16,6 @@
 #include <mutex>
 #include <optional>
 #include <thread>
-
-class QSocketNotifier;
 
 class TLatestRequestRunner : public QObject
 {
@@ -43,10 +43,9 @@ private:
     std::optional<Request> m_pending;
     std::deque<std::function<void()>> m_answers;
     bool m_stop = false;
-    // The worker tells of answers through an event counter that the owner's
-    // thread watches; the answers themselves pass under m_mutex.
-    int m_answerFd = -1;
-    QSocketNotifier *m_answerNotifier = nullptr;
+    // The worker tells of answers with it; the answers themselves pass
+    // under m_mutex.
+    TThreadBell m_answered{[this] { deliver(); }};
     // Started with the first request.
     std::thread m_thread;
 };

@@ -9,6 +9,7 @@
 #include <cassert>
 #include <cstring>
 #include <iterator>
+#include <utility>
 
 namespace {
 
@@ -71,8 +72,28 @@ int TRecordList::compareKeys(const Key &a, const Key &b)
 
 TRecordList::TRecordList() = default;
 TRecordList::~TRecordList() = default;
-TRecordList::TRecordList(TRecordList &&) noexcept = default;
-TRecordList &TRecordList::operator=(TRecordList &&) noexcept = default;
+// The list moved from is left empty, keeping its rules.
+TRecordList::TRecordList(TRecordList &&other) noexcept
+    : m_blocks(std::exchange(other.m_blocks, {}))
+    , m_spare(std::exchange(other.m_spare, {}))
+    , m_starts(std::exchange(other.m_starts, {}))
+    , m_count(std::exchange(other.m_count, 0))
+    , m_sorted(other.m_sorted)
+    , m_duplicates(other.m_duplicates)
+{}
+
+TRecordList &TRecordList::operator=(TRecordList &&other) noexcept
+{
+    if (this != &other) {
+        m_blocks = std::exchange(other.m_blocks, {});
+        m_spare = std::exchange(other.m_spare, {});
+        m_starts = std::exchange(other.m_starts, {});
+        m_count = std::exchange(other.m_count, 0);
+        m_sorted = other.m_sorted;
+        m_duplicates = other.m_duplicates;
+    }
+    return *this;
+}
 
 std::pair<size_t, size_t> TRecordList::locate(int index) const
 {
@@ -173,6 +194,10 @@ int TRecordList::AddObject(const QString &line, std::unique_ptr<TRecord> object)
 
 void TRecordList::AddAll(TRecordList &&other)
 {
+    if (other.m_count == 0) {
+        other.Clear();
+        return;
+    }
     if (m_duplicates == TDuplicates::dupIgnore || (!m_sorted && m_count > 0)) {
         for (Block &block : other.m_blocks)
             for (Entry &entry : block)
@@ -180,35 +205,114 @@ void TRecordList::AddAll(TRecordList &&other)
         other.Clear();
         return;
     }
-    std::vector<Entry> added = other.takeEntries();
     if (m_sorted) {
         // One by one, each line would go before the lines equal to it, those
         // added just before it included: the added lines in order, each run
         // of equal ones turned round, ahead of the equal lines already here.
-        const auto less = [](const Entry &a, const Entry &b) {
-            return compareKeys(a.key, b.key) < 0;
-        };
         if (!other.m_sorted)
-            std::stable_sort(added.begin(), added.end(), less);
-        for (auto run = added.begin(); run != added.end();) {
-            auto end = std::next(run);
-            while (end != added.end() && compareKeys(run->key, end->key) == 0)
-                ++end;
-            std::reverse(run, end);
-            run = end;
-        }
-        if (m_count > 0) {
-            std::vector<Entry> own = takeEntries();
-            std::vector<Entry> merged;
-            merged.reserve(own.size() + added.size());
-            // On equal lines std::merge takes the first range's first.
-            std::merge(std::make_move_iterator(added.begin()), std::make_move_iterator(added.end()),
-                       std::make_move_iterator(own.begin()), std::make_move_iterator(own.end()),
-                       std::back_inserter(merged), less);
-            added = std::move(merged);
-        }
+            other.SetSorted(true);
+        other.reverseEqualRuns();
     }
-    assign(std::move(added));
+    if (m_count > 0) {
+        mergeIn(other);
+        return;
+    }
+    // Nothing to merge with: other's blocks become this list's.
+    m_blocks = std::move(other.m_blocks);
+    m_starts = std::move(other.m_starts);
+    m_count = other.m_count;
+    other.Clear();
+}
+
+void TRecordList::reverseEqualRuns()
+{
+    using Pos = std::pair<size_t, size_t>;
+    const auto at = [this](Pos p) -> Entry & { return m_blocks[p.first][p.second]; };
+    const auto next = [this](Pos &p) {
+        if (++p.second == m_blocks[p.first].size()) {
+            ++p.first;
+            p.second = 0;
+        }
+    };
+    const auto previous = [this](Pos &p) {
+        if (p.second == 0)
+            p.second = m_blocks[--p.first].size();
+        --p.second;
+    };
+    Pos first{0, 0};
+    for (int i = 0; i < m_count;) {
+        // The run is [i, j]; probe is the line after it.
+        int j = i;
+        Pos last = first;
+        Pos probe = first;
+        next(probe);
+        while (j + 1 < m_count && compareKeys(at(first).key, at(probe).key) == 0) {
+            last = probe;
+            next(probe);
+            ++j;
+        }
+        for (int lo = i, hi = j; lo < hi; ++lo, --hi) {
+            std::swap(at(first), at(last));
+            next(first);
+            previous(last);
+        }
+        first = probe;
+        i = j + 1;
+    }
+}
+
+void TRecordList::mergeIn(TRecordList &other)
+{
+    // The lines move from block to block, and a block is taken for the
+    // merged lines once emptied: the window's thread, which merges each
+    // site as it ends, then neither allocates a list-sized array nor frees
+    // the blocks a worker made, each a call that may wait on a lock a
+    // worker holds.
+    std::vector<Block> own = std::exchange(m_blocks, {});
+    m_blocks.reserve(size_t(m_count + other.m_count) / (kMaxBlock / 2) + 1);
+    const auto recycle = [this](Block &block) {
+        block.clear();
+        m_spare.push_back(std::move(block));
+    };
+    // Half-full blocks, as assign leaves them.
+    const auto put = [this](Entry &&entry) {
+        if (m_blocks.empty() || m_blocks.back().size() == kMaxBlock / 2) {
+            Block block;
+            if (m_spare.empty()) {
+                block.reserve(kMaxBlock);
+            } else {
+                block = std::move(m_spare.back());
+                m_spare.pop_back();
+            }
+            m_blocks.push_back(std::move(block));
+        }
+        m_blocks.back().push_back(std::move(entry));
+    };
+    size_t ownBlock = 0;
+    size_t ownPos = 0;
+    // The own lines below key (all that are left without one): on equal
+    // lines the added one goes first.
+    const auto putOwnBelow = [&](const Key *key) {
+        while (ownBlock < own.size() &&
+               (!key || compareKeys(own[ownBlock][ownPos].key, *key) < 0)) {
+            put(std::move(own[ownBlock][ownPos]));
+            if (++ownPos == own[ownBlock].size()) {
+                recycle(own[ownBlock++]);
+                ownPos = 0;
+            }
+        }
+    };
+    for (Block &block : other.m_blocks) {
+        for (Entry &entry : block) {
+            putOwnBelow(&entry.key);
+            put(std::move(entry));
+        }
+        recycle(block);
+    }
+    putOwnBelow(nullptr);
+    m_count += other.m_count;
+    other.Clear();
+    rebuildStarts(0);
 }
 
 std::vector<TRecordList::Entry> TRecordList::takeEntries()
@@ -297,6 +401,7 @@ std::unique_ptr<TRecord> TRecordList::Take(int index)
 void TRecordList::Clear()
 {
     m_blocks.clear();
+    m_spare.clear();
     m_starts.clear();
     m_count = 0;
 }

@@ -54,7 +54,9 @@ public:
     // they were given (every thread's keys order alike), so a site's results
     // join a shared list without being keyed again. A sorted list that
     // accepts duplicates merges other's lines in (sorting them first unless
-    // other is sorted), rather than looking each one up.
+    // other is sorted), rather than looking each one up, in the blocks of
+    // the two lists: it makes no list-sized array and frees none of other's
+    // blocks, which hold the merged lines or are kept for later merges.
     void AddAll(TRecordList &&other);
     // Frees the entry and deletes its line.
     void Delete(int index);
@@ -116,12 +118,19 @@ private:
     int addEntry(Entry entry);
     Entry removeAt(int index);
     void rebuildStarts(size_t fromBlock);
+    // Each run of equal lines turned round (sorted lists).
+    void reverseEqualRuns();
+    // Merges other's lines in, each before the equal lines here (sorted
+    // lists); other is left empty.
+    void mergeIn(TRecordList &other);
     // Every entry in order, the list left empty.
     std::vector<Entry> takeEntries();
     // The entries, in the order given, as the list's whole content.
     void assign(std::vector<Entry> all);
 
     std::vector<Block> m_blocks;
+    // Emptied blocks, their room kept for the next merge.
+    std::vector<Block> m_spare;
     // Index of the first line of each block.
     std::vector<int> m_starts;
     int m_count = 0;

@@ -3,10 +3,13 @@
 #include "search/uZ3950compo_sru.h"
 
 #include <QElapsedTimer>
+#include <QTimer>
 
 #include <cxxabi.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <iterator>
 #include <optional>
 #include <typeinfo>
 
@@ -121,7 +124,11 @@ void TZ3950WorkerThread::Execute()
         cli.OnEndSearch = [&](TZ3950 *) {
             // The site's entries travel with its end, so that a handler of
             // the end finds them in the runner's list.
-            Parent->post({Kind::EndSearch, eventOf(cli), std::move(cli.RecordList), nullptr});
+            TZ3950ThrdEvent event = eventOf(cli);
+            TRecordList entries = std::move(cli.RecordList);
+            if (SortEntries)
+                entries.SetSorted(true);
+            Parent->post({Kind::EndSearch, std::move(event), std::move(entries), nullptr});
         };
 
         cli.LoadFromProfile(Site.HostName);
@@ -201,8 +208,8 @@ void TZ3950WorkerThread::Execute()
 
 namespace {
 
-// How long one turn of delivery may hold the runner's thread.
-constexpr int kDeliverySliceMs = 10;
+// How soon it comes back for the items when a worker holds the queue.
+constexpr auto kRetryMs = std::chrono::milliseconds(1);
 
 } // namespace
 
@@ -211,9 +218,6 @@ TZ3950Thrd::TZ3950Thrd(QObject *AOwner)
 {
     // YAZ is made ready here, on the GUI thread, before any worker runs.
     TZoom::InitZoom();
-    connect(
-        this, &TZ3950Thrd::reported, this, [this] { deliver(kDeliverySliceMs); },
-        Qt::QueuedConnection);
 }
 
 TZ3950Thrd::~TZ3950Thrd()
@@ -230,13 +234,10 @@ TZ3950Thrd::~TZ3950Thrd()
 std::vector<std::shared_ptr<TZ3950WorkerThread>> TZ3950Thrd::stopWorkers(bool take)
 {
     std::vector<std::shared_ptr<TZ3950WorkerThread>> workers;
-    {
-        std::lock_guard lock(m_lock);
-        if (take)
-            workers.swap(m_workers);
-        else
-            workers = m_workers;
-    }
+    if (take)
+        workers.swap(m_workers);
+    else
+        workers = m_workers;
     for (const auto &w : workers)
         w->Terminate();
     // They see the cancel at once: a fraction of a second.
@@ -275,10 +276,8 @@ void TZ3950Thrd::Add(bool isSRU, const QString &SiteName, const QString &Host, i
         w->SRUMaximumRecords = SRU->MaximumRecords;
     }
     w->ProfileTable = m_profileTable;
-    {
-        std::lock_guard lock(m_lock);
-        m_workers.push_back(std::move(w));
-    }
+    w->SortEntries = RecordList.Sorted();
+    m_workers.push_back(std::move(w));
     // The launch goes on: a site that ended before this one was added does
     // not end it.
     m_donePending = false;
@@ -287,16 +286,12 @@ void TZ3950Thrd::Add(bool isSRU, const QString &SiteName, const QString &Host, i
 void TZ3950Thrd::Search()
 {
     std::vector<std::function<void()>> jobs;
-    {
-        std::lock_guard lock(m_lock);
-        int id = 1;
-        for (const auto &w : m_workers) {
-            w->ID = id++;
-            int made = TZ3950WorkerThread::Made;
-            if (!w->m_endHandled &&
-                w->m_run.compare_exchange_strong(made, TZ3950WorkerThread::Queued))
-                jobs.push_back([w] { w->RunOnce(); });
-        }
+    int id = 1;
+    for (const auto &w : m_workers) {
+        w->ID = id++;
+        int made = TZ3950WorkerThread::Made;
+        if (!w->m_endHandled && w->m_run.compare_exchange_strong(made, TZ3950WorkerThread::Queued))
+            jobs.push_back([w] { w->RunOnce(); });
     }
     // Handed out together, once every site is listed. The job keeps its
     // worker alive until it has run: the last to let it go frees it, most
@@ -306,7 +301,6 @@ void TZ3950Thrd::Search()
 
 int TZ3950Thrd::GetCount() const
 {
-    std::lock_guard lock(m_lock);
     return int(m_workers.size());
 }
 
@@ -322,7 +316,6 @@ void TZ3950Thrd::SetTerminated(bool Value)
     m_terminated = Value;
     if (!Value)
         return;
-    std::lock_guard lock(m_lock);
     for (const auto &w : m_workers)
         w->Terminate();
 }
@@ -340,14 +333,30 @@ void TZ3950Thrd::Clear()
 
 void TZ3950Thrd::post(Item item)
 {
+    // The lock is held for a move, never for an allocation: a worker runs
+    // below the window's thread, which waits if it is held up holding it.
     bool wake = false;
-    {
-        std::lock_guard lock(m_lock);
+    std::vector<Item> room;
+    for (;;) {
+        std::unique_lock lock(m_lock);
+        if (m_queue.size() == m_queue.capacity()) {
+            if (room.capacity() <= m_queue.size()) {
+                const size_t wanted = 2 * m_queue.capacity() + 64;
+                lock.unlock();
+                room.reserve(wanted);
+                continue;
+            }
+            std::move(m_queue.begin(), m_queue.end(), std::back_inserter(room));
+            m_queue.swap(room);
+        }
         m_queue.push_back(std::move(item));
         wake = !std::exchange(m_wakePosted, true);
+        break;
     }
+    // The old storage goes here, without the lock.
+    room = std::vector<Item>();
     if (wake)
-        Q_EMIT reported(QPrivateSignal());
+        m_reported.Ring();
 }
 
 void TZ3950Thrd::deliver(int sliceMs)
@@ -358,7 +367,16 @@ void TZ3950Thrd::deliver(int sliceMs)
         if (m_next == m_taken.size()) {
             m_taken.clear();
             m_next = 0;
-            std::lock_guard lock(m_lock);
+            std::unique_lock lock(m_lock, std::defer_lock);
+            if (sliceMs < 0) {
+                lock.lock();
+            } else if (!lock.try_lock()) {
+                // A worker holds it, and may be kept from running by busier
+                // threads: the window's thread comes back for the items
+                // rather than wait.
+                QTimer::singleShot(kRetryMs, this, [this] { deliver(kDeliverySliceMs); });
+                return;
+            }
             if (m_queue.empty()) {
                 m_wakePosted = false;
                 return;
@@ -368,7 +386,7 @@ void TZ3950Thrd::deliver(int sliceMs)
         if (sliceMs >= 0 && slice.hasExpired(sliceMs)) {
             // The rest at the next turn: the window repaints and takes
             // input in between.
-            Q_EMIT reported(QPrivateSignal());
+            m_reported.Ring();
             return;
         }
         // Moved out: a handler may deliver the rest (Clear) meanwhile.
@@ -416,13 +434,8 @@ void TZ3950Thrd::workerEnded(const std::shared_ptr<TZ3950WorkerThread> &worker)
     if (!worker || worker->m_endHandled)
         return;
     worker->m_endHandled = true;
-    bool empty = false;
-    {
-        std::lock_guard lock(m_lock);
-        std::erase(m_workers, worker);
-        empty = m_workers.empty();
-    }
-    if (!empty)
+    std::erase(m_workers, worker);
+    if (!m_workers.empty())
         return;
     // Posted, so that it comes after whatever is being handled now, and
     // looked at again then: a site added meanwhile keeps the launch going.

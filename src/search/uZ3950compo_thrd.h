@@ -25,6 +25,7 @@
 // anew for each site and search, so nothing of one search reaches the next.
 
 #include "platform/ClientDataSet.h"
+#include "platform/ThreadBell.h"
 #include "platform/WorkerPool.h"
 #include "search/uZ3950compo.h"
 
@@ -94,6 +95,9 @@ public:
     quint32 SRUMaximumRecords = 0;
     // The worker's own copy of the site-profile table.
     TClientDataSet ProfileTable;
+    // The runner's list is sorted: the site's entries are sorted here, so
+    // that the window's thread only merges them in.
+    bool SortEntries = false;
 
     // Sets Terminated, and the flag of the component while one runs.
     void Terminate();
@@ -182,12 +186,6 @@ public:
     // Set: every listed worker stops at its next record.
     void SetTerminated(bool Value);
 
-Q_SIGNALS:
-    // A worker has queued a report: the runner's thread delivers it at its
-    // next turn of the event loop. (A signal, so that what crosses threads
-    // is made on the runner's thread when the two are connected.)
-    void reported(QPrivateSignal);
-
 private:
     friend class TZ3950WorkerThread;
 
@@ -209,22 +207,25 @@ private:
     };
 
     // Worker threads hand their items over here; the runner's thread takes
-    // them at its next turn of the event loop (reported).
+    // them at its next turn of the event loop (m_reported).
     void post(Item item);
     // Delivers the items posted so far, one at a time (a handler may call
     // back into the runner). With a time slice, what is left after it waits
     // for the next turn of the event loop, so that a flood of records never
     // holds the thread for long.
     void deliver(int sliceMs);
+    // How long one turn of delivery may hold the runner's thread.
+    static constexpr int kDeliverySliceMs = 10;
     void deliverItem(Item &item);
     void workerEnded(const std::shared_ptr<TZ3950WorkerThread> &worker);
     void fireDone();
     // Stops the listed workers and waits for those that started.
     std::vector<std::shared_ptr<TZ3950WorkerThread>> stopWorkers(bool take);
 
-    // Guards m_workers, m_queue and m_wakePosted, which workers reach.
-    mutable std::mutex m_lock;
+    // The listed workers (runner's thread only).
     std::vector<std::shared_ptr<TZ3950WorkerThread>> m_workers;
+    // Guards m_queue and m_wakePosted, which workers reach.
+    std::mutex m_lock;
     std::vector<Item> m_queue;
     bool m_wakePosted = false; // a delivery is queued on the runner's thread
     // The items being delivered, taken from m_queue whole, and the next one
@@ -237,6 +238,10 @@ private:
     TClientDataSet m_profileTable;
     bool m_terminated = false;
     bool m_donePending = false;
+    // Rung when a worker has queued a report: the runner's thread delivers
+    // it at its next turn of the event loop. Kept until the pool's threads
+    // have ended, since a worker rings it last.
+    TThreadBell m_reported{[this] { deliver(kDeliverySliceMs); }};
     // Last: its threads end before the rest goes.
     TWorkerPool m_pool;
 };

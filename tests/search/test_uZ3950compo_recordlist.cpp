@@ -292,6 +292,41 @@ TEST(TRecordList, AddAllIntoAFilledSortedListGivesTheOrderOfOneByOne)
     }
 }
 
+// The sites of a search ending one after another into the list that
+// gathers them, as the window's hand-over does: sorted sites longer than a
+// block, with lines equal to ones of other sites and runs of equal lines
+// across blocks; after each site, and after the list is emptied and filled
+// again, it holds what one by one gives.
+TEST(TRecordList, AddAllOfSiteAfterSiteGivesTheOrderOfOneByOne)
+{
+    const QStringList keys = {u"b"_s,
+                              u"B"_s,
+                              u"a"_s,
+                              u"Histoire de la ville de Gen\u00E8ve"_s,
+                              u"HISTOIRE DE LA VILLE DE GENEVE"_s,
+                              u"z"_s,
+                              u"m"_s};
+    QRandomGenerator random(2026);
+    TRecordList target = sortedList();
+    TRecordList expected = sortedList();
+    for (int round = 0; round < 2; ++round) {
+        for (int s = 0; s < 12; ++s) {
+            SCOPED_TRACE("round " + std::to_string(round) + ", site " + std::to_string(s));
+            TRecordList site = sortedList();
+            // A long site of equal lines now and then.
+            const int size = s % 4 == 3 ? 300 : 1 + random.bounded(200);
+            for (int i = 0; i < size; ++i) {
+                const QString &line =
+                    s % 4 == 3 ? keys[i % 2] : keys[random.bounded(int(keys.size()))];
+                site.AddObject(line, entry(line, s * 1000 + i));
+            }
+            expectAddAllAsOneByOne(target, expected, site);
+        }
+        target.Clear();
+        expected.Clear();
+    }
+}
+
 // Titles that share their first words, most of them longer than the key
 // bytes the list keeps of a line, differ in case and accents only, or are
 // equal: the list orders them as Qt's collator does, and finds each.
