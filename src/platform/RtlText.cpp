@@ -374,6 +374,9 @@ QString DecodeText(const QByteArray &bytes, bool utf8)
 
 QString ListText(const QStringList &lines)
 {
+    // No room to make for no line (records without a JSON text).
+    if (lines.isEmpty())
+        return u""_s;
     QString text;
     qsizetype size = 0;
     for (const QString &l : lines)

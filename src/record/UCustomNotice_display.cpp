@@ -456,11 +456,11 @@ void TCustomNotice::loadFields(QStringList aSt, bool entryOnly, bool linesHoldLi
         return;
     const QString keptLeader = fLeader;
     // A line that holds line ends of its own is split where it breaks.
-    const bool broken = linesHoldLineEnds && std::any_of(aSt.begin(), aSt.end(), holdsLineEnd);
+    const bool broken = linesHoldLineEnds && std::any_of(aSt.cbegin(), aSt.cend(), holdsLineEnd);
     Clear();
     fTextMARC = broken ? rtl::SplitListText(rtl::ListText(aSt)) : std::move(aSt);
 
-    if (!fTextMARC.isEmpty() && fTextMARC.first().startsWith(u"LDR"_s)) {
+    if (!fTextMARC.isEmpty() && fTextMARC.constFirst().startsWith(u"LDR"_s)) {
         fLeader = leaderOfLine(fTextMARC.first());
         fTextMARC.removeFirst();
     } else {
