@@ -644,18 +644,19 @@ int main(int argc, char **argv)
                  TCustomNotice n;
                  // Every text at once, as the list makes its entries: each
                  // text set alone would pack the megabytes again.
+                 QString marc = jsonrecord::JSONToMarc(n, {json}, TDocumentService());
                  TRecord::Texts texts;
-                 const auto text = [&texts](TRecord::Text which) -> QString & {
+                 const auto text = [&texts](TRecord::Text which) -> QStringView & {
                      return texts[std::size_t(which)];
                  };
-                 text(TRecord::Text::MARC) = jsonrecord::JSONToMarc(n, {json}, TDocumentService());
+                 text(TRecord::Text::MARC) = marc;
                  text(TRecord::Text::JSON) = json;
                  text(TRecord::Text::ISBD) = n.title;
                  text(TRecord::Text::Leader) = n.Leader();
-                 text(TRecord::Text::HostName) = u"DEMO"_s;
+                 text(TRecord::Text::HostName) = u"DEMO";
                  auto entry = std::make_unique<TRecord>();
                  entry->setTexts(texts);
-                 texts = {};
+                 marc.clear();
                  z.RecordList.AddObject(u"a"_s, std::move(entry));
                  const double converted = lap();
                  // The list page painted, then the record page.

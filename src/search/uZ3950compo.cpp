@@ -59,10 +59,7 @@ http::Proxy TProxy::ForHttp() const
 
 void TRecord::setTexts(const Texts &texts)
 {
-    std::array<QStringView, TextCount> views;
-    for (int i = 0; i < TextCount; ++i)
-        views[size_t(i)] = texts[size_t(i)];
-    m_texts.assign(views);
+    m_texts.assign(texts);
 }
 
 void TRecord::Assign(const TRecord &OldRec)

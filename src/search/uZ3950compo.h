@@ -162,7 +162,8 @@ public:
         NbZones, // number of fields, at least 3 digits
     };
     static constexpr int TextCount = int(Text::NbZones) + 1;
-    using Texts = std::array<QString, TextCount>;
+    // Views of the texts to pack: they need live only until setTexts.
+    using Texts = std::array<QStringView, TextCount>;
 
     int Index = 0;           // set by the web searches and imports
     quint8 NbDoc = 0;        // ByZone order: values found in the sort field

@@ -574,20 +574,27 @@ void TZ3950::addEntry(const QString &aISBD, const QString &aMarc, const QStringL
                       const QString &aLeader, const QString &json)
 {
     using Text = TRecord::Text;
+    // Views of the texts, packed into the entry at once: most are the
+    // record object's or the caller's own, the few made here live in this
+    // frame until then.
     TRecord::Texts t;
-    const auto text = [&t](Text which) -> QString & { return t[size_t(which)]; };
+    const auto text = [&t](Text which) -> QStringView & { return t[size_t(which)]; };
     auto rec = std::make_unique<TRecord>();
     text(Text::JSON) = json;
     rec->visible = true;
     if (!marc.isEmpty() && marc.first().startsWith(u"001"_s))
-        text(Text::BibID) = rtl::TrimView(QStringView(marc.first()).mid(3)).toString();
-    QString &isbd = text(Text::ISBD) = aISBD;
+        text(Text::BibID) = rtl::TrimView(QStringView(marc.first()).mid(3));
     // Most displays hold neither mark: a character scan is cheaper than a
-    // search for the pair.
-    if (isbd.contains(u'<'))
+    // search for the pair, and the display is copied only to lose them.
+    QString isbd;
+    if (aISBD.contains(u'<') || aISBD.contains(u'>')) {
+        isbd = aISBD;
         isbd.remove(u"<<"_s);
-    if (isbd.contains(u'>'))
         isbd.remove(u">>"_s);
+        text(Text::ISBD) = isbd;
+    } else {
+        text(Text::ISBD) = aISBD;
+    }
 
     // An entry made from a converted record keeps the record as received.
     text(Text::MARC) = aMarc;
@@ -602,25 +609,28 @@ void TZ3950::addEntry(const QString &aISBD, const QString &aMarc, const QStringL
 
     const QStringList firstA = Notice->ExtractValuesFromNotice(
         {{u"260"_s, u"a"_s}, {u"264"_s, u"a"_s}, {u"830"_s, u"a"_s}, {u"020"_s, u"a"_s}});
-    QString &place = text(Text::EditionPlace) =
-        firstA.at(0).isEmpty() ? firstA.at(1) : firstA.at(0);
+    QString place = firstA.at(0).isEmpty() ? firstA.at(1) : firstA.at(0);
     if (place.contains(u'[') && !place.contains(u"etc."_s))
         place = removeFirst(removeFirst(place, u'['), u']');
+    text(Text::EditionPlace) = place;
     text(Text::Serie) = firstA.at(2);
     text(Text::ISBN) = firstA.at(3);
 
     const int fieldCount = int(marc.size());
-    text(Text::NbZones) = paddedCount(fieldCount);
+    const QString nbZones = paddedCount(fieldCount);
+    text(Text::NbZones) = nbZones;
     MaxNBZones = std::max(MaxNBZones, fieldCount);
 
     const QStringList headings = mainHeadings();
-    text(Text::Authors) = rtl::Trim(headings.join(kCrLf));
-    QString &author = text(Text::Author) = groupHeading(headings.value(0));
+    const QString authors = headings.join(kCrLf);
+    text(Text::Authors) = rtl::TrimView(authors);
+    QString author = groupHeading(headings.value(0));
 
     if (!FilterZone.isEmpty() && !recordFiltered(marc))
         return;
 
-    const QString title = sortKeyOf(*rec, author, text(Text::NbZones), marc);
+    const QString title = sortKeyOf(*rec, author, nbZones, marc);
+    text(Text::Author) = author;
     rec->setTexts(t);
 
     if (SortResult != TSortType::ByZone) {
@@ -661,8 +671,13 @@ QStringList TZ3950::mainHeadings() const
         if (!(third == u'0' && (second == u'0' || second == u'1' || second == u'3')) &&
             !(second == u'1' && third == u'1'))
             continue;
+        // After the tag and indicators. A heading rarely holds an authority
+        // number: only then is it copied to lose it.
+        const QStringView value = QStringView(line).sliced(std::min<qsizetype>(line.size(), 7));
         QString heading =
-            StripSubfieldCodes(Notice->DeleteSubfieldSTR(u"0"_s, rtl::CopyFrom(line, 8)));
+            value.contains(u"$0")
+                ? StripSubfieldCodes(Notice->DeleteSubfieldSTR(u"0"_s, value.toString()))
+                : StripSubfieldCodes(value);
         if (heading.endsWith(u'.'))
             heading.chop(1);
         if (!heading.isEmpty())
