@@ -3,18 +3,14 @@
 #include "platform/Ansi.h"
 #include "platform/ConvertError.h"
 #include "platform/MessageSink.h"
+#include "platform/UnitScan.h"
 
 #include <QFile>
 #include <QLocale>
 #include <QRegularExpression>
 #include <QSet>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include <algorithm>
-#include <bit>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -45,27 +41,10 @@ qsizetype indexOfText(QStringView s, QStringView needle, qsizetype from)
 }
 
 // Index of the first CR or LF in s at or after `from`, -1 when there is
-// none: both are looked for in one scan, eight characters a step.
+// none: both are looked for in one scan.
 qsizetype indexOfLineEnd(QStringView s, qsizetype from)
 {
-    const char16_t *const begin = s.utf16();
-    const char16_t *const end = begin + s.size();
-    const char16_t *p = begin + from;
-#if defined(__SSE2__)
-    const __m128i cr = _mm_set1_epi16(u'\r');
-    const __m128i lf = _mm_set1_epi16(u'\n');
-    for (; end - p >= 8; p += 8) {
-        const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
-        const int found =
-            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi16(units, cr), _mm_cmpeq_epi16(units, lf)));
-        if (found != 0)
-            return (p - begin) + std::countr_zero(unsigned(found)) / 2;
-    }
-#endif
-    for (; p < end; ++p)
-        if (*p == u'\r' || *p == u'\n')
-            return p - begin;
-    return -1;
+    return IndexOfEither(s, u'\r', u'\n', from);
 }
 
 } // namespace

@@ -4,16 +4,11 @@
 // interface.
 
 #include "platform/RtlText.h"
+#include "platform/UnitScan.h"
 
 #include <QChar>
 #include <QString>
 #include <QStringList>
-
-#include <bit>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace nubutils_internal {
 
@@ -22,28 +17,10 @@ inline bool isDigit(QChar c)
     return c >= u'0' && c <= u'9';
 }
 
-// Index of the first c in text from `from` on, -1 when none: eight
-// characters a step, in place, as a call into the library costs more than a
-// field's text takes to scan.
+// Index of the first c in text from `from` on, -1 when none.
 inline qsizetype indexOfUnit(QStringView text, char16_t c, qsizetype from = 0)
 {
-    const char16_t *const begin = text.utf16();
-    const char16_t *const end = begin + text.size();
-    const char16_t *p = begin + from;
-#if defined(__SSE2__)
-    const __m128i wanted = _mm_set1_epi16(short(c));
-    for (; end - p >= 8; p += 8) {
-        const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
-        // Two bits a character: the lowest set one tells the first match.
-        const unsigned bits = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi16(units, wanted)));
-        if (bits != 0)
-            return (p - begin) + std::countr_zero(bits) / 2;
-    }
-#endif
-    for (; p < end; ++p)
-        if (*p == c)
-            return p - begin;
-    return -1;
+    return rtl::IndexOfEither(text, c, c, from);
 }
 
 // Index of the first "mark code" pair (as "$a") in text, -1 when none: the
