@@ -6,6 +6,7 @@
 #include <QLocale>
 
 #include <algorithm>
+#include <bit>
 #include <cassert>
 #include <cstring>
 #include <iterator>
@@ -16,6 +17,12 @@ namespace {
 // Blocks are split when they reach this size: small enough that an insertion
 // moves little, large enough that there are few blocks to walk.
 constexpr size_t kMaxBlock = 128;
+
+// The lowest bit set in i: the span of a sum of the blocks' Fenwick tree.
+size_t lowBit(size_t i)
+{
+    return i & (0 - i);
+}
 
 // The locale of the result order, chosen once for the process so that every
 // thread's collator orders alike. The C locale would make it a code-point
@@ -76,7 +83,7 @@ TRecordList::~TRecordList() = default;
 TRecordList::TRecordList(TRecordList &&other) noexcept
     : m_blocks(std::exchange(other.m_blocks, {}))
     , m_spare(std::exchange(other.m_spare, {}))
-    , m_starts(std::exchange(other.m_starts, {}))
+    , m_counts(std::exchange(other.m_counts, {}))
     , m_count(std::exchange(other.m_count, 0))
     , m_sorted(other.m_sorted)
     , m_duplicates(other.m_duplicates)
@@ -87,7 +94,7 @@ TRecordList &TRecordList::operator=(TRecordList &&other) noexcept
     if (this != &other) {
         m_blocks = std::exchange(other.m_blocks, {});
         m_spare = std::exchange(other.m_spare, {});
-        m_starts = std::exchange(other.m_starts, {});
+        m_counts = std::exchange(other.m_counts, {});
         m_count = std::exchange(other.m_count, 0);
         m_sorted = other.m_sorted;
         m_duplicates = other.m_duplicates;
@@ -97,11 +104,19 @@ TRecordList &TRecordList::operator=(TRecordList &&other) noexcept
 
 std::pair<size_t, size_t> TRecordList::locate(int index) const
 {
-    assert(index >= 0 && index < m_count);
-    // The last block that starts at or before index.
-    const auto it = std::upper_bound(m_starts.begin(), m_starts.end(), index);
-    const size_t block = size_t(it - m_starts.begin()) - 1;
-    return {block, size_t(index - m_starts[block])};
+    assert(index >= 0 && index < m_count && m_counts.size() == m_blocks.size() + 1);
+    // The blocks before the one that holds index, found from the tree's
+    // largest sums down; no block is empty.
+    const size_t blocks = m_blocks.size();
+    size_t before = 0;
+    int rest = index;
+    for (size_t step = std::bit_floor(blocks); step > 0; step >>= 1) {
+        if (before + step <= blocks && m_counts[before + step] <= rest) {
+            before += step;
+            rest -= m_counts[before];
+        }
+    }
+    return {before, size_t(rest)};
 }
 
 const TRecordList::Entry &TRecordList::entryAt(int index) const
@@ -132,7 +147,7 @@ QStringList TRecordList::Lines() const
 
 int TRecordList::indexOf(size_t block, size_t pos) const
 {
-    return block < m_starts.size() ? m_starts[block] + int(pos) : m_count;
+    return block < m_blocks.size() ? countBefore(block) + int(pos) : m_count;
 }
 
 std::pair<size_t, size_t> TRecordList::lowerBound(const Key &key) const
@@ -150,14 +165,29 @@ std::pair<size_t, size_t> TRecordList::lowerBound(const Key &key) const
     return {size_t(blockIt - m_blocks.begin()), size_t(posIt - blockIt->begin())};
 }
 
-void TRecordList::rebuildStarts(size_t fromBlock)
+// m_counts[i] holds the lines of the blocks i - lowBit(i) to i - 1.
+void TRecordList::rebuildCounts()
 {
-    m_starts.resize(m_blocks.size());
-    int start = fromBlock == 0 ? 0 : m_starts[fromBlock - 1] + int(m_blocks[fromBlock - 1].size());
-    for (size_t b = fromBlock; b < m_blocks.size(); ++b) {
-        m_starts[b] = start;
-        start += int(m_blocks[b].size());
+    m_counts.assign(m_blocks.size() + 1, 0);
+    for (size_t i = 1; i < m_counts.size(); ++i) {
+        m_counts[i] += int(m_blocks[i - 1].size());
+        if (const size_t parent = i + lowBit(i); parent < m_counts.size())
+            m_counts[parent] += m_counts[i];
     }
+}
+
+void TRecordList::addToCount(size_t block, int delta)
+{
+    for (size_t i = block + 1; i < m_counts.size(); i += lowBit(i))
+        m_counts[i] += delta;
+}
+
+int TRecordList::countBefore(size_t block) const
+{
+    int count = 0;
+    for (size_t i = block; i > 0; i -= lowBit(i))
+        count += m_counts[i];
+    return count;
 }
 
 void TRecordList::insertAt(size_t block, size_t pos, Entry entry)
@@ -165,6 +195,7 @@ void TRecordList::insertAt(size_t block, size_t pos, Entry entry)
     if (m_blocks.empty()) {
         m_blocks.emplace_back();
         m_blocks.back().reserve(kMaxBlock);
+        rebuildCounts();
         block = 0;
         pos = 0;
     } else if (block == m_blocks.size()) {
@@ -183,8 +214,10 @@ void TRecordList::insertAt(size_t block, size_t pos, Entry entry)
                      std::make_move_iterator(target.end()));
         target.erase(target.begin() + qsizetype(kMaxBlock / 2), target.end());
         m_blocks.insert(m_blocks.begin() + qsizetype(block) + 1, std::move(upper));
+        rebuildCounts();
+    } else {
+        addToCount(block, 1);
     }
-    rebuildStarts(block);
 }
 
 int TRecordList::AddObject(const QString &line, std::unique_ptr<TRecord> object)
@@ -219,7 +252,7 @@ void TRecordList::AddAll(TRecordList &&other)
     }
     // Nothing to merge with: other's blocks become this list's.
     m_blocks = std::move(other.m_blocks);
-    m_starts = std::move(other.m_starts);
+    m_counts = std::move(other.m_counts);
     m_count = other.m_count;
     other.Clear();
 }
@@ -312,7 +345,7 @@ void TRecordList::mergeIn(TRecordList &other)
     putOwnBelow(nullptr);
     m_count += other.m_count;
     other.Clear();
-    rebuildStarts(0);
+    rebuildCounts();
 }
 
 std::vector<TRecordList::Entry> TRecordList::takeEntries()
@@ -339,7 +372,7 @@ void TRecordList::assign(std::vector<Entry> all)
         m_blocks.push_back(std::move(block));
     }
     m_count = int(all.size());
-    rebuildStarts(0);
+    rebuildCounts();
 }
 
 int TRecordList::addEntry(Entry entry)
@@ -381,9 +414,9 @@ TRecordList::Entry TRecordList::removeAt(int index)
     --m_count;
     if (target.empty()) {
         m_blocks.erase(m_blocks.begin() + qsizetype(block));
-        rebuildStarts(block == 0 ? 0 : block - 1);
+        rebuildCounts();
     } else {
-        rebuildStarts(block);
+        addToCount(block, -1);
     }
     return entry;
 }
@@ -402,7 +435,7 @@ void TRecordList::Clear()
 {
     m_blocks.clear();
     m_spare.clear();
-    m_starts.clear();
+    m_counts.clear();
     m_count = 0;
 }
 

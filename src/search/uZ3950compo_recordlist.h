@@ -117,7 +117,12 @@ private:
     void insertAt(size_t block, size_t pos, Entry entry);
     int addEntry(Entry entry);
     Entry removeAt(int index);
-    void rebuildStarts(size_t fromBlock);
+    // The lines of every block counted again (a block split, removed, the
+    // whole content replaced).
+    void rebuildCounts();
+    void addToCount(size_t block, int delta);
+    // Lines in the blocks before block.
+    int countBefore(size_t block) const;
     // Each run of equal lines turned round (sorted lists).
     void reverseEqualRuns();
     // Merges other's lines in, each before the equal lines here (sorted
@@ -131,8 +136,11 @@ private:
     std::vector<Block> m_blocks;
     // Emptied blocks, their room kept for the next merge.
     std::vector<Block> m_spare;
-    // Index of the first line of each block.
-    std::vector<int> m_starts;
+    // The blocks' line counts as a Fenwick tree: a line added to a long list
+    // changes a few sums, where the index of the first line of each block
+    // after it would each change; the index of a block's first line is the
+    // sum of a few.
+    std::vector<int> m_counts;
     int m_count = 0;
     bool m_sorted = false;
     TDuplicates m_duplicates = TDuplicates::dupAccept;

@@ -368,6 +368,27 @@ TEST(TRecordList, LongKeysWithACommonStartOrderAsQtsCollator)
     }
 }
 
+// The first line of a list, and the first after every line was deleted,
+// starts a block of its own: each is found at the index AddObject gives.
+TEST(TRecordList, AListEmptiedAndFilledAgainFindsEachLine)
+{
+    for (const bool sorted : {true, false}) {
+        SCOPED_TRACE(sorted ? "sorted" : "unsorted");
+        TRecordList list;
+        list.SetSorted(sorted);
+        for (int round = 0; round < 2; ++round) {
+            for (int i = 0; i < 3; ++i) {
+                const QString line = QString(QChar(u'c' - i));
+                const int at = list.AddObject(line, entry(line, i));
+                ASSERT_EQ(list.Objects(at)->Index, i);
+                ASSERT_EQ(list.Strings(at), line);
+            }
+            while (!list.IsEmpty())
+                list.Delete(list.Count() - 1);
+        }
+    }
+}
+
 // Many random keys across many blocks, with deletions: the list must hold
 // what a stable sort of the same keys gives, with later equal keys first.
 TEST(TRecordList, LargeListMatchesAStableSort)
@@ -387,7 +408,9 @@ TEST(TRecordList, LargeListMatchesAStableSort)
             key.append(QChar(u'A' + random.bounded(6)));
         if (random.bounded(4) == 0)
             key = key.toLower();
-        list.AddObject(key, entry(key, i));
+        // The index given back is the new line's.
+        const int at = list.AddObject(key, entry(key, i));
+        ASSERT_EQ(list.Objects(at)->Index, i);
         added.push_back({key, i});
         if (i % 7 == 6) {
             const int victim = random.bounded(list.Count());
