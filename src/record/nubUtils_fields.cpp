@@ -36,9 +36,14 @@ const char16_t *lastMark(const char16_t *begin, const char16_t *c, char16_t mark
     return nullptr;
 }
 
-// StripSubfieldCodes of a text that holds the mark.
-QString stripMarkedCodes(QStringView text, QChar mark)
+// StripSubfieldCodes of a text whose first mark is at firstMark.
+QString stripMarkedCodes(QStringView text, QChar mark, qsizetype firstMark)
 {
+    // Most fields are one subfield, "$a value": the mark, its code and the
+    // blank go, and the rest is the value as it stands, trimmed.
+    if (firstMark == 0 && text.size() >= 3 && text[2] == u' ' &&
+        indexOfUnit(text, mark.unicode(), 1) < 0)
+        return rtl::TrimView(text.sliced(3)).toString();
     // Scanned from the end so that a deletion depends only on what follows
     // the mark after its own clean-up: the text between two marks is copied
     // whole. The processed tail is written from the end of the result, whose
@@ -49,8 +54,10 @@ QString stripMarkedCodes(QStringView text, QChar mark)
     char16_t *tail = end; // the processed tail runs from here to end
     const char16_t *const begin = text.utf16();
     const char16_t *done = begin + size; // the text from here on is processed
-    for (const char16_t *at = lastMark(begin, done, mark.unicode()); at;
-         at = lastMark(begin, done, mark.unicode())) {
+    // No mark stands before the first one: the search for them ends there.
+    const char16_t *const marked = begin + firstMark;
+    for (const char16_t *at = lastMark(marked, done, mark.unicode()); at;
+         at = lastMark(marked, done, mark.unicode())) {
         tail = std::copy_backward(at + 1, done, tail);
         done = at;
         const ptrdiff_t after = end - tail; // characters behind the mark
@@ -80,16 +87,18 @@ QString StripSubfieldCodes(const QString &text, QChar mark)
 {
     // Most texts hold no mark: they only lose their outer blanks, and one
     // without any is shared, not copied.
-    if (indexOfUnit(text, mark.unicode()) < 0)
+    const qsizetype firstMark = indexOfUnit(text, mark.unicode());
+    if (firstMark < 0)
         return rtl::Trim(text);
-    return stripMarkedCodes(text, mark);
+    return stripMarkedCodes(text, mark, firstMark);
 }
 
 QString StripSubfieldCodes(QStringView text, QChar mark)
 {
-    if (indexOfUnit(text, mark.unicode()) < 0)
+    const qsizetype firstMark = indexOfUnit(text, mark.unicode());
+    if (firstMark < 0)
         return rtl::TrimView(text).toString();
-    return stripMarkedCodes(text, mark);
+    return stripMarkedCodes(text, mark, firstMark);
 }
 
 QString GetSubfield(const QString &line, const QString &code, qsizetype occurrence)
