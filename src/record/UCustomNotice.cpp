@@ -61,6 +61,29 @@ QString new008(const QDateTime &created)
     return data;
 }
 
+// Empty each list and text. Written out as one statement a member rather
+// than a loop over their addresses: a record is cleared twice for every
+// record that comes in, and most members are empty already.
+template <class... Lists>
+void clearLists(Lists &...lists)
+{
+    // A list shared with a copy (the entry's lines) is let go: clearing it
+    // would first copy its room.
+    const auto clearList = [](QStringList &list) {
+        if (list.isDetached())
+            list.clear();
+        else
+            list = QStringList();
+    };
+    (clearList(lists), ...);
+}
+
+template <class... Texts>
+void clearTexts(Texts &...texts)
+{
+    (texts.clear(), ...);
+}
+
 Q_LOGGING_CATEGORY(lcNotice, "halvik.record.notice")
 
 } // namespace
@@ -97,15 +120,8 @@ void TCustomNotice::Clear()
 {
     MainAuthorExists = false;
     Active = false;
-    for (QStringList *list : {&LoadOptions, &fTextMARC, &TextJSON, &fTextISBD, &Title246,
-                              &OtherZones, &Notes, &Content, &ISBN, &ISSN}) {
-        // A list shared with a copy (the entry's lines) is let go: clearing
-        // it would first copy its room.
-        if (list->isDetached())
-            list->clear();
-        else
-            *list = QStringList();
-    }
+    clearLists(LoadOptions, fTextMARC, TextJSON, fTextISBD, Title246, OtherZones, Notes, Content,
+               ISBN, ISSN);
     Series.clear();
     Items.clear();
     Authors.clear();
@@ -115,39 +131,10 @@ void TCustomNotice::Clear()
     AuthorCount = 0;
     MatCount = 0;
     fModified = false;
-    for (QString *s : {&ReviewIndex,
-                       &Tag008,
-                       &OvraNumber,
-                       &LangO,
-                       &CDU,
-                       &title,
-                       &Responsability,
-                       &EdNew,
-                       &Edition,
-                       &Collation,
-                       &Bibliography,
-                       &Age,
-                       &Types,
-                       &Code1,
-                       &Code2,
-                       &Code3,
-                       &Periodicity,
-                       &LevelNumber,
-                       &LevelTitle,
-                       &InReview,
-                       &InReviewNumber,
-                       &InReviewPagination,
-                       &Printers,
-                       &Diffusor,
-                       &Realisator,
-                       &Summary,
-                       &Thesis,
-                       &Year,
-                       &Year2,
-                       &Biblio,
-                       &Country,
-                       &BibID})
-        s->clear();
+    clearTexts(ReviewIndex, Tag008, OvraNumber, LangO, CDU, title, Responsability, EdNew, Edition,
+               Collation, Bibliography, Age, Types, Code1, Code2, Code3, Periodicity, LevelNumber,
+               LevelTitle, InReview, InReviewNumber, InReviewPagination, Printers, Diffusor,
+               Realisator, Summary, Thesis, Year, Year2, Biblio, Country, BibID);
     Media = u"L"_s;
     id_notice = 0;
     TitleTri = 0;

@@ -196,7 +196,8 @@ void parseTitle(TCustomNotice &n, QChar i2, QStringView d)
     // Looked for in place: every entry's title comes here, and few hold
     // these marks.
     QString unmarked;
-    if (indexOfPair(d, u'<', u'<') >= 0 || indexOfPair(d, u'>', u'>') >= 0) {
+    if (rtl::IndexOfEither(d, u'<', u'>') >= 0 &&
+        (indexOfPair(d, u'<', u'<') >= 0 || indexOfPair(d, u'>', u'>') >= 0)) {
         unmarked = d.toString();
         if (const qsizetype at = indexOfPair(unmarked, u'<', u'<'); at >= 0)
             unmarked.remove(at, 2);
@@ -283,6 +284,21 @@ void parseSeries(TCustomNotice &n, ParseState &st, QStringView tag, QChar i2, QS
     n.SerieCount = n.Series.count();
 }
 
+// The tags of headings, as texts that share the program's constant data.
+const QString kHeadingTags[] = {u"100"_s, u"110"_s, u"111"_s, u"130"_s, u"700"_s,
+                                u"710"_s, u"711"_s, u"800"_s, u"810"_s, u"811"_s};
+
+// The tag of a heading's field as a text: a usual one without making room
+// for it, as the field of every entry's heading comes here.
+QString headingTag(QStringView tag)
+{
+    for (const QString &known : kHeadingTags) {
+        if (known == tag)
+            return known;
+    }
+    return tag.toString();
+}
+
 // whole: whether the author's MARC text is kept (no entry reads it).
 void parseAuthor(TCustomNotice &n, QStringView tag, QStringView d, bool whole)
 {
@@ -337,7 +353,7 @@ void parseAuthor(TCustomNotice &n, QStringView tag, QStringView d, bool whole)
     if (whole)
         author->Marc = d.toString();
     author->Name = StripSubfieldCodes(d);
-    author->theZone = tag.toString();
+    author->theZone = headingTag(tag);
     const QString name = author->Name;
     n.Authors.add(name, std::move(author));
     n.AuthorCount = n.Authors.count();
@@ -480,16 +496,23 @@ void TCustomNotice::loadFields(QStringList aSt, bool entryOnly, bool linesHoldLi
             continue;
         if (isControlTag(tag)) {
             if (isTag(tag, u"008")) {
-                const QString d = controlData(line);
-                Year = Copy(d, 8, 4);
+                // Read in place from the line; the padded copy is made only
+                // where the data is short of its 40 characters or is kept.
+                QStringView d = QStringView(line).mid(4);
+                QString padded;
+                if (!entryOnly || d.size() < 40) {
+                    padded = controlData(line);
+                    d = padded;
+                }
+                Year = d.mid(7, 4).toString();
                 // Trimmed in place: a code shorter than its positions is
                 // copied once.
-                Country = rtl::TrimView(QStringView(d).mid(15, 3)).toString();
-                Lang = rtl::TrimView(QStringView(d).mid(35, 3)).toString();
-                SerialType = CharAt(d, 22);
+                Country = rtl::TrimView(d.mid(15, 3)).toString();
+                Lang = rtl::TrimView(d.mid(35, 3)).toString();
+                SerialType = d[21];
                 if (!entryOnly) {
-                    Year2 = Copy(d, 12, 4);
-                    Tag008 = d;
+                    Year2 = d.mid(11, 4).toString();
+                    Tag008 = padded;
                 }
             } else if (isTag(tag, u"001")) {
                 const QString d = controlData(line);
@@ -580,13 +603,16 @@ void TCustomNotice::loadFields(QStringList aSt, bool entryOnly, bool linesHoldLi
 
     if (title.isEmpty())
         title = u"---"_s;
-    QString notes;
-    for (const QString &note : std::as_const(Notes)) {
-        if (note.isEmpty())
-            continue;
-        notes = notes.isEmpty() ? note : notes + u". - "_s + note;
+    // The notes joined into one; a single note is that one already.
+    if (Notes.size() != 1 || Notes.constFirst().isEmpty()) {
+        QString notes;
+        for (const QString &note : std::as_const(Notes)) {
+            if (note.isEmpty())
+                continue;
+            notes = notes.isEmpty() ? note : notes + u". - "_s + note;
+        }
+        Notes = notes.isEmpty() ? QStringList() : QStringList{notes};
     }
-    Notes = notes.isEmpty() ? QStringList() : QStringList{notes};
     if (BibLevel == u'm' || BibLevel == u'i')
         DocType = TDocType::LIV;
     else if (BibLevel == u's' && SerialType == u'm')

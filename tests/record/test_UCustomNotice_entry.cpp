@@ -82,6 +82,15 @@ const Case kCases[] = {
     {"leader line",
      {u"LDR 00000cas a2200000 a 4500"_s, u"022    $a 1234-5678"_s, u"245 00 $a Journal"_s,
       u"362 0  $a Vol. 1-"_s}},
+    // An 008 short of its 40 characters reads blanks where it ends; a
+    // heading of a tag outside the usual ones; a note that is only its code.
+    {"short 008, odd heading tag, empty note",
+     {u"008 990101s1999    s"_s, u"199 1  $a Odd, Tag"_s, u"245 00 $a Short"_s, u"500    $a"_s}},
+    {"008 cut in its date, one note",
+     {u"008 990101s19"_s, u"245 00 $a Cut"_s, u"500    $a Only note"_s}},
+    {"008 longer than its 40 characters",
+     {k008 + u" extra"_s, u"110 2  $a Body"_s, u"245 00 $a Long"_s, u"500    $a"_s,
+      u"500    $a Second"_s}},
 };
 
 TEST(LoadEntryFields, GivesTheFieldsOfTheWholeModel)
