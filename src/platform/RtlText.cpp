@@ -195,7 +195,9 @@ QString LowerCase(const QString &s)
 
 bool SameText(const QString &a, const QString &b)
 {
-    return CompareText(a, b) == 0;
+    // Texts of different lengths never match: a setting checked per record
+    // against a name is mostly told apart so.
+    return a.size() == b.size() && CompareText(a, b) == 0;
 }
 
 int CompareStr(const QString &a, const QString &b)
@@ -396,10 +398,12 @@ QStringList SplitListText(QStringView text)
     }
     if (start < n)
         bounds.emplace_back(start, n - start);
-    QStringList lines;
-    lines.reserve(qsizetype(bounds.size()));
+    // Each line is moved into its place: an append costs about a third of
+    // a line's copy.
+    QStringList lines(qsizetype(bounds.size()));
+    QString *line = lines.data();
     for (const auto &[from, size] : bounds)
-        lines.append(text.sliced(from, size).toString());
+        *line++ = text.sliced(from, size).toString();
     return lines;
 }
 

@@ -83,6 +83,8 @@ TEST(RtlText, CaseMapsOneCodeUnitAtATime)
     EXPECT_EQ(UpperCase(u"ﬁ"_s), u"ﬁ"_s); // no growth to "FI"
     EXPECT_EQ(LowerCase(u"ÉCOLE"_s), u"école"_s);
     EXPECT_TRUE(SameText(u"Été"_s, u"éTÉ"_s));
+    EXPECT_FALSE(SameText(u"xm"_s, u"XML"_s));
+    EXPECT_TRUE(SameText(QString(), u""_s));
     EXPECT_LT(CompareStr(u"009"_s, u"010"_s), 0);
     EXPECT_EQ(StringReplace(u"aAbA"_s, u"a"_s, u"x"_s, ReplaceAll | IgnoreCase), u"xxbx"_s);
     EXPECT_EQ(StringReplace(u"aAbA"_s, u"A"_s, u"x"_s, ReplaceFirst), u"axbA"_s);
