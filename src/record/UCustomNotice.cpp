@@ -86,6 +86,21 @@ void clearTexts(Texts &...texts)
 
 Q_LOGGING_CATEGORY(lcNotice, "halvik.record.notice")
 
+// A line's tag (its first three characters, or fewer) as a number that
+// orders as the tags compare: code unit by code unit, a missing one before
+// any other.
+quint64 tagOrder(const QString &line)
+{
+    const QChar *const units = line.constData();
+    const auto unit = [&](qsizetype i) -> quint64 {
+        return i < line.size() ? quint64(units[i].unicode()) + 1 : 0;
+    };
+    if (line.size() >= 3)
+        return (quint64(units[0].unicode()) + 1) << 34 | (quint64(units[1].unicode()) + 1) << 17 |
+               (quint64(units[2].unicode()) + 1);
+    return unit(0) << 34 | unit(1) << 17 | unit(2);
+}
+
 } // namespace
 
 TCustomNotice::TCustomNotice(QObject *AOwner)
@@ -509,18 +524,19 @@ QString TCustomNotice::ExtractReviewName()
 
 bool TCustomNotice::isSorted(const QStringList &value) const
 {
-    const auto blank = [](const QString &line) {
-        return std::all_of(line.begin(), line.end(), [](QChar c) { return c.unicode() <= 0x20; });
-    };
-    if (std::all_of(value.begin(), value.end(), blank))
-        return true;
-    QStringView previous;
+    // One pass with tags compared as numbers: every received record asks.
+    quint64 previous = 0;
     for (const QString &line : value) {
-        const QStringView tag = tagView(line);
-        if (tag.isEmpty())
+        if (line.isEmpty())
             continue;
-        if (!previous.isEmpty() && tag.compare(previous) < 0)
-            return false;
+        const quint64 tag = tagOrder(line);
+        if (tag < previous) {
+            // Lines of nothing but blanks and control characters are in
+            // order whatever they hold.
+            return std::all_of(value.begin(), value.end(), [](const QString &l) {
+                return std::all_of(l.begin(), l.end(), [](QChar c) { return c.unicode() <= 0x20; });
+            });
+        }
         previous = tag;
     }
     return true;

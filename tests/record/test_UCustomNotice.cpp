@@ -580,9 +580,21 @@ TEST(CustomNoticeFields, IsSorted)
         {{u"245 10 $a T"_s, u"100 1  $a A"_s}, false},
         {{u"100 1  $a A"_s, QString(), u"245 10 $a T"_s}, true},
         {{u"245 10 $a T"_s, QString(), u"100 1  $a A"_s}, false},
+        // Blank lines out of order are still in order.
+        {{u" "_s, u"\t"_s, u"\r\n"_s}, true},
+        {{u" "_s, u"\t"_s, u"001 x"_s}, false},
+        // A tag shorter than three characters is before the tags it begins.
+        {{u"1"_s, u"10"_s, u"100"_s, u"100 1"_s}, true},
+        {{u"10"_s, u"1"_s}, false},
+        {{u"1a"_s, u"1A"_s}, false},
+        {{u"00"_s, u"0"_s, u"001"_s}, false},
+        // Tags compare by code unit: a surrogate is below U+FFFF.
+        {{u"\xE9\xE9"_s, u"\U0001F600"_s, u"\uFFFF"_s}, true},
+        {{u"\uFFFF"_s, u"\U0001F600"_s}, false},
+        {{u"a\U0001F600"_s, u"a\U0001F601"_s, u"a\uFFFE"_s}, true},
     };
     for (const auto &c : cases) {
-        SCOPED_TRACE(c.lines.join(u'|').toStdString());
+        SCOPED_TRACE(c.lines.join(u'|').toUtf8().toStdString());
         EXPECT_EQ(n.isSorted(c.lines), c.sorted);
     }
 }
