@@ -8,6 +8,7 @@
 #include "platform/ConvertError.h"
 #include "platform/MessageSink.h"
 #include "platform/RtlText.h"
+#include "platform/UnitScan.h"
 #include "record/SortedLines.h"
 #include "record/nubUtils.h"
 #include "search/uZ3950compo_import_p.h"
@@ -106,9 +107,12 @@ void appendIsbnArea(QString &text, const QStringList &isbns)
 {
     bool first = true;
     for (const QString &line : isbns) {
-        qsizetype cut = line.indexOf(u'(');
-        if (cut < 0)
-            cut = line.indexOf(u':');
+        // The qualifier starts at the first "(", or at the first ":" when
+        // there is no "(": one scan finds both on most lines.
+        qsizetype cut = rtl::IndexOfEither(line, u'(', u':');
+        if (cut >= 0 && line.at(cut) == u':')
+            if (const qsizetype parenthesis = line.indexOf(u'(', cut + 1); parenthesis >= 0)
+                cut = parenthesis;
         const QStringView isbn =
             rtl::TrimView(QStringView(line).first(cut < 0 ? line.size() : cut));
         if (isbn.isEmpty())

@@ -129,6 +129,37 @@ TEST(DisplayRecord, ShowsTheZonesAskedForAndEveryIsbn)
     EXPECT_FALSE(z->GetRecord(0)->MARC().contains(u'\u00DE'));
 }
 
+// An ISBN's qualifier is cut off at its first "(", else at its first ":",
+// wherever either stands; an ISBN without hyphens gets them.
+TEST(DisplayRecord, CutsTheQualifierOffEachIsbn)
+{
+    const struct
+    {
+        QString isbn;
+        QString area;
+    } cases[] = {
+        {u"0306406152"_s, u"T. - ISBN 0-306-40615-2"_s},
+        {u"0306406152 (pbk.) : 12 EUR"_s, u"T. - ISBN 0-306-40615-2"_s},
+        {u"0306406152 : 12 EUR (pbk.)"_s, u"T. - ISBN 0-306-40615-2"_s},
+        {u"0306406152 : 12 EUR"_s, u"T. - ISBN 0-306-40615-2"_s},
+        {u"0306406152:(pbk.)"_s, u"T. - ISBN 0-306-406152-2"_s},
+        {u"0306406152:12 EUR"_s, u"T. - ISBN 0-306-40615-2"_s},
+        {u"0306406152:12 (pbk.)"_s, u"T. - ISBN 0-306-40615-2"_s},
+        {u"2-07-036822-X (br.)"_s, u"T. - ISBN 2-07-036822-X"_s},
+        {u"(pbk.)"_s, u"T"_s},
+        {u": 12 EUR"_s, u"T"_s},
+        {u"978316148410\u00E9 (reli\u00E9)"_s, u"T. - ISBN 978-3-16-148410-E"_s},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.isbn.toStdString());
+        auto z = component();
+        z->DisplayRecord(0, crlf({u"001 b1"_s, u"020    $a "_s + c.isbn, u"245 10 $a T"_s}), true,
+                         false);
+        ASSERT_EQ(z->RecordList.Count(), 1);
+        EXPECT_EQ(z->GetRecord(0)->ISBD(), c.area);
+    }
+}
+
 // The area separator ". - " takes the place of a full stop an area ends with.
 TEST(DisplayRecord, AnAreasOwnFullStopIsNotDoubled)
 {
