@@ -72,7 +72,7 @@ void clearLists(Lists &...lists)
     const auto clearList = [](QStringList &list) {
         if (list.isDetached())
             list.clear();
-        else
+        else if (list.capacity() != 0)
             list = QStringList();
     };
     (clearList(lists), ...);
@@ -81,7 +81,12 @@ void clearLists(Lists &...lists)
 template <class... Texts>
 void clearTexts(Texts &...texts)
 {
-    (texts.clear(), ...);
+    // An empty text is looked at here, not in a call of its own.
+    const auto clearText = [](QString &text) {
+        if (!text.isNull())
+            text.clear();
+    };
+    (clearText(texts), ...);
 }
 
 Q_LOGGING_CATEGORY(lcNotice, "halvik.record.notice")

@@ -128,6 +128,74 @@ TEST(CustomNoticeLifecycle, ClearResetsTheRecordAndKeepsSettings)
     n.NubError.clear();
 }
 
+// Every descriptive text and list of the record is emptied (null, as a new
+// one holds), and a list shared with a copy is let go, the copy kept whole.
+TEST(CustomNoticeLifecycle, ClearEmptiesEveryTextAndLetsSharedListsGo)
+{
+    QString TCustomNotice::*const texts[] = {
+        &TCustomNotice::ReviewIndex,
+        &TCustomNotice::Tag008,
+        &TCustomNotice::OvraNumber,
+        &TCustomNotice::LangO,
+        &TCustomNotice::CDU,
+        &TCustomNotice::title,
+        &TCustomNotice::Responsability,
+        &TCustomNotice::EdNew,
+        &TCustomNotice::Edition,
+        &TCustomNotice::Collation,
+        &TCustomNotice::Bibliography,
+        &TCustomNotice::Age,
+        &TCustomNotice::Types,
+        &TCustomNotice::Code1,
+        &TCustomNotice::Code2,
+        &TCustomNotice::Code3,
+        &TCustomNotice::Periodicity,
+        &TCustomNotice::LevelNumber,
+        &TCustomNotice::LevelTitle,
+        &TCustomNotice::InReview,
+        &TCustomNotice::InReviewNumber,
+        &TCustomNotice::InReviewPagination,
+        &TCustomNotice::Printers,
+        &TCustomNotice::Diffusor,
+        &TCustomNotice::Realisator,
+        &TCustomNotice::Summary,
+        &TCustomNotice::Thesis,
+        &TCustomNotice::Year,
+        &TCustomNotice::Year2,
+        &TCustomNotice::Biblio,
+        &TCustomNotice::Country,
+        &TCustomNotice::BibID,
+    };
+    QStringList TCustomNotice::*const lists[] = {
+        &TCustomNotice::LoadOptions, &TCustomNotice::TextJSON, &TCustomNotice::Title246,
+        &TCustomNotice::OtherZones,  &TCustomNotice::Notes,    &TCustomNotice::Content,
+        &TCustomNotice::ISBN,        &TCustomNotice::ISSN,
+    };
+    TCustomNotice n;
+    int i = 0;
+    for (QString TCustomNotice::*text : texts)
+        n.*text = u"text "_s + QString::number(++i);
+    for (QStringList TCustomNotice::*list : lists)
+        n.*list = QStringList{u"line "_s + QString::number(++i)};
+    n.TextMARC() = QStringList{u"245 10 $a Shared"_s};
+    // Shared with copies, as an entry's lines are.
+    const QStringList marc = n.TextMARC();
+    const QStringList notes = n.Notes;
+
+    n.Clear();
+
+    i = 0;
+    for (QString TCustomNotice::*text : texts) {
+        SCOPED_TRACE(++i);
+        EXPECT_TRUE((n.*text).isNull());
+    }
+    for (QStringList TCustomNotice::*list : lists)
+        EXPECT_TRUE((n.*list).isEmpty());
+    EXPECT_TRUE(n.TextMARC().isEmpty());
+    EXPECT_EQ(marc, QStringList{u"245 10 $a Shared"_s});
+    EXPECT_EQ(notes.size(), 1);
+}
+
 TEST(CustomNoticeLifecycle, ErrorsAreSavedUnderTheTimeStampAtDestruction)
 {
     for (const QString &f : errorFiles())
