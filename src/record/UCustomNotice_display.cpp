@@ -151,19 +151,28 @@ struct SubfieldCodes
     {
         return code < 64 ? (low >> code) & 1 : code < 128 && ((high >> (code - 64)) & 1);
     }
+    void add(char16_t code)
+    {
+        if (code < 64)
+            low |= quint64(1) << code;
+        else if (code < 128)
+            high |= quint64(1) << (code - 64);
+    }
 };
+
+// Calls visit(at, code) for each "$" of text at `at` followed by a code.
+template <class Visit>
+void forEachMark(QStringView text, Visit visit)
+{
+    for (qsizetype at = indexOfUnit(text, u'$'); at >= 0 && at + 1 < text.size();
+         at = indexOfUnit(text, u'$', at + 1))
+        visit(at, text[at + 1].unicode());
+}
 
 SubfieldCodes subfieldCodesOf(QStringView text)
 {
     SubfieldCodes codes;
-    for (qsizetype at = indexOfUnit(text, u'$'); at >= 0 && at + 1 < text.size();
-         at = indexOfUnit(text, u'$', at + 1)) {
-        const char16_t code = text[at + 1].unicode();
-        if (code < 64)
-            codes.low |= quint64(1) << code;
-        else if (code < 128)
-            codes.high |= quint64(1) << (code - 64);
-    }
+    forEachMark(text, [&codes](qsizetype, char16_t code) { codes.add(code); });
     return codes;
 }
 
@@ -205,12 +214,27 @@ void parseTitle(TCustomNotice &n, QChar i2, QStringView d)
             unmarked.remove(at, 2);
         d = unmarked;
     }
-    // Parts of the title are pieces of d: without a "$n" in d, none has one.
-    const SubfieldCodes codes = subfieldCodesOf(d);
+    // One pass over the marks: the codes d holds (parts of the title are
+    // pieces of d: without a "$n" in d, none has one), the first "$a", where
+    // the title starts, and the first "$c" of the title.
+    SubfieldCodes codes;
+    qsizetype pa = -1;
+    qsizetype pc = -1;
+    forEachMark(d, [&](qsizetype at, char16_t code) {
+        codes.add(code);
+        if (code == u'a' && pa < 0) {
+            pa = at;
+            pc = -1; // a "$c" before the title is not the title's
+        } else if (code == u'c' && pc < 0) {
+            pc = at;
+        }
+    });
     QStringView title = d;
-    if (codes.has(u'a'))
-        title = title.sliced(indexOfPair(title, u'$', u'a'));
-    if (const qsizetype pc = codes.has(u'c') ? indexOfPair(title, u'$', u'c') : -1; pc >= 0) {
+    if (pa >= 0) {
+        title = title.sliced(pa);
+        pc = pc >= 0 ? pc - pa : -1;
+    }
+    if (pc >= 0) {
         const QStringView statement = rtl::TrimView(title.sliced(pc + 2));
         n.Responsability = codes.has(u'n') ? strip(splitParts(n, statement.toString()))
                                            : StripSubfieldCodes(statement);
@@ -332,7 +356,7 @@ void parseAuthor(TCustomNotice &n, QStringView tag, QStringView d, bool whole)
 
     // The name starts at its "$a".
     const auto startAtA = [&d, &codes] {
-        if (!codes.has(u'a'))
+        if (!codes.has(u'a') || (d.size() >= 2 && d[0] == u'$' && d[1] == u'a'))
             return;
         if (const qsizetype pa = indexOfPair(d, u'$', u'a'); pa > 0) {
             d = d.sliced(pa);

@@ -272,4 +272,63 @@ TEST(LoadNoticeFromMarc, FieldsReadFromPiecesOfTheLines)
     }
 }
 
+// Titles and headings whose marks stand in odd places: the values were
+// given by the reading that searched for each mark on its own.
+TEST(LoadNoticeFromMarc, TitlesAndHeadingsWithMarksInOddPlaces)
+{
+    struct Case
+    {
+        QString line;
+        QString expected;
+    };
+    // A title: title|statement|part number|part title|nonfiling characters.
+    const Case titles[] = {
+        {u"245 10 $c Before $a Title / $c After"_s, u"Title|After|||0"_s},
+        {u"245 10 T $c R"_s, u"T|R|||0"_s},
+        {u"245 10 $c Only"_s, u"---|Only|||0"_s},
+        {u"245 10 $a A $$c B"_s, u"A|B|||0"_s},
+        {u"245 14 $a The T $n 1, $p Part / $c R $n 2"_s, u"The T|R|1|Part|4"_s},
+        {u"245 10 $a <<Le>> titre $c x"_s, u"Le titre|x|||0"_s},
+        {u"245 10 $a A $b B / $c C $c D"_s, u"A B|C D|||0"_s},
+        {u"245 10 T $"_s, u"T||||0"_s},
+        {u"245 10 $a T $c"_s, u"T||||0"_s},
+        {u"245 10 $b x $a y $c z"_s, u"y|z|||0"_s},
+        {u"245 1  x $a $c $a y $c z $n 3"_s, u"---|y z||$n 3|1"_s},
+        {u"245 10 $a >>T<< $c"_s, u"T||||0"_s},
+    };
+    for (const Case &c : titles) {
+        SCOPED_TRACE(c.line.toStdString());
+        TCustomNotice n;
+        n.LoadNoticeFromMarc({c.line});
+        EXPECT_EQ(QStringList({n.title, n.Responsability, n.LevelNumber, n.LevelTitle,
+                               QString::number(n.TitleTri)})
+                      .join(u'|'),
+                  c.expected);
+        TCustomNotice entry;
+        entry.LoadEntryFields({c.line});
+        EXPECT_EQ(entry.title + u'|' + entry.Responsability, c.expected.section(u'|', 0, 1));
+    }
+    // A heading: name|MARC text|function|tag.
+    const Case headings[] = {
+        {u"100 1  $e ed. $a Name, X"_s, u"Name, X|$a Name, X||100"_s},
+        {u"100 1  $0 x $a N"_s, u"N|$a N||100"_s},
+        {u"100 1  Lead $a X, Y $e aut."_s, u"X, Y|$a X, Y|aut.|100"_s},
+        {u"100 1  $a N $4 aut $e ed."_s, u"N|$a N|ed.|100"_s},
+        {u"700 1  $a N, $d 1900- $0 (x)123"_s, u"N, 1900-|$a N, $d 1900-||700"_s},
+        {u"110 2  $b Sub $a Body $3 x"_s, u"Body|$a Body||110"_s},
+        {u"100 1  $a"_s, u"|$a||100"_s},
+        {u"100 1  $a$aX"_s, u"aaX|$a$aX||100"_s},
+    };
+    for (const Case &c : headings) {
+        SCOPED_TRACE(c.line.toStdString());
+        TCustomNotice n;
+        n.LoadNoticeFromMarc({c.line});
+        ASSERT_EQ(n.Authors.count(), 1);
+        const TAuthor &author = *n.Authors.object(0);
+        EXPECT_EQ(
+            QStringList({author.Name, author.Marc, author.Fonction, author.theZone}).join(u'|'),
+            c.expected);
+    }
+}
+
 } // namespace
