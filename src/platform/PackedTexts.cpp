@@ -3,7 +3,6 @@
 #include "platform/RtlText.h"
 
 #include <algorithm>
-#include <array>
 #include <atomic>
 #include <bit>
 #include <cstdint>
@@ -143,83 +142,37 @@ Stored storedAt(const unsigned char *block, int index)
     }
 }
 
-// A text as it is to be stored: its UTF-8 written into a scratch buffer, or
-// the text itself as UTF-16.
-struct Packing
+// The most a text takes in a block, head and bytes: three bytes of UTF-8 a
+// code unit (two as UTF-16).
+size_t roomFor(QStringView text)
 {
-    QStringView text;
-    bool utf16 = false;
-    qsizetype size = 0; // bytes
-    qsizetype at = 0;   // where its UTF-8 starts in the scratch buffer
-    quint64 head() const { return (quint64(size) << 1) | (utf16 ? 1 : 0); }
-};
-
-// The UTF-8 of the texts being packed, written once: the block's size is
-// known only once they are encoded. Kept from pack to pack, on each thread.
-class Scratch
-{
-public:
-    // Room for a text's UTF-8 (three bytes a code unit at most) after the
-    // bytes in use.
-    unsigned char *roomFor(QStringView text)
-    {
-        const size_t wanted = size_t(m_used) + 3 * size_t(text.size());
-        if (wanted > m_capacity) {
-            const size_t capacity = std::max(wanted, 2 * m_capacity);
-            auto grown = std::make_unique_for_overwrite<unsigned char[]>(capacity);
-            if (m_used > 0)
-                std::memcpy(grown.get(), m_bytes.get(), size_t(m_used));
-            m_bytes = std::move(grown);
-            m_capacity = capacity;
-        }
-        return m_bytes.get() + m_used;
-    }
-    const unsigned char *bytes() const { return m_bytes.get(); }
-    qsizetype used() const { return m_used; }
-    void use(qsizetype bytes) { m_used += bytes; }
-    // Ready for the next pack; the room of a record of megabytes is let go.
-    void clear()
-    {
-        m_used = 0;
-        if (m_capacity > kKept) {
-            m_bytes.reset();
-            m_capacity = 0;
-        }
-    }
-
-private:
-    static constexpr size_t kKept = size_t(1) << 20;
-    std::unique_ptr<unsigned char[]> m_bytes;
-    size_t m_capacity = 0;
-    qsizetype m_used = 0;
-};
-
-Packing packingOf(QStringView text, Scratch &scratch)
-{
-    Packing p{text};
-    if (text.isEmpty())
-        return p;
-    p.at = scratch.used();
-    unsigned char *from = scratch.roomFor(text);
-    if (const unsigned char *end = writeUtf8(from, text)) {
-        p.size = end - from;
-        scratch.use(p.size);
-    } else {
-        p.utf16 = true;
-        p.size = text.size() * qsizetype(sizeof(char16_t));
-    }
-    return p;
+    const auto most = quint64(3 * text.size());
+    return size_t(headSize((most << 1) | 1) + qsizetype(most));
 }
 
-unsigned char *writeText(unsigned char *out, const Packing &p, const Scratch &scratch)
+// Writes a text's head and bytes at out, which has roomFor(text); returns
+// the end. The head is written last, once the size of the UTF-8 is known: the
+// bytes go after room for the head of an ASCII text, most texts, and are
+// moved on in the rare case the head takes more.
+unsigned char *writeText(unsigned char *out, QStringView text)
 {
-    out = writeHead(out, p.head());
-    if (p.size == 0)
-        return out;
-    const void *bytes =
-        p.utf16 ? static_cast<const void *>(p.text.utf16()) : scratch.bytes() + p.at;
-    std::memcpy(out, bytes, size_t(p.size));
-    return out + p.size;
+    const qsizetype guess = headSize(quint64(text.size()) << 1);
+    unsigned char *const bytes = out + guess;
+    quint64 head = 0;
+    qsizetype size = 0;
+    if (const unsigned char *end = writeUtf8(bytes, text)) {
+        size = end - bytes;
+        head = quint64(size) << 1;
+    } else {
+        size = text.size() * qsizetype(sizeof(char16_t));
+        std::memcpy(bytes, text.utf16(), size_t(size));
+        head = (quint64(size) << 1) | 1;
+    }
+    const qsizetype headBytes = headSize(head);
+    if (headBytes != guess)
+        std::memmove(out + headBytes, bytes, size_t(size));
+    writeHead(out, head);
+    return out + headBytes + size;
 }
 
 // Blocks live as long as their entries, hundreds of thousands of them: they
@@ -299,12 +252,22 @@ struct Cutter
             used = kSlabStart;
         }
         unsigned char *at = reinterpret_cast<unsigned char *>(slab) + used;
-        // The next head stays aligned.
-        used += (bytes + kHead - 1) / kHead * kHead;
+        used += aligned(bytes);
         slab->holds.fetch_add(1, std::memory_order_relaxed);
         return at;
     }
+    // The end of the last block cut, of `bytes`, made free again: it keeps
+    // `kept`.
+    void giveBack(const unsigned char *at, size_t bytes, size_t kept)
+    {
+        if (at + aligned(bytes) == reinterpret_cast<unsigned char *>(slab) + used)
+            used -= aligned(bytes) - aligned(kept);
+    }
+    // The next head stays aligned.
+    static size_t aligned(size_t bytes) { return (bytes + kHead - 1) / kHead * kHead; }
 };
+
+thread_local Cutter cutter;
 
 Block allocate(qsizetype size)
 {
@@ -312,7 +275,6 @@ Block allocate(qsizetype size)
     Slab *slab = nullptr;
     unsigned char *at = nullptr;
     if (kSlabs && bytes <= kSlabBlockLimit) {
-        thread_local Cutter cutter;
         at = cutter.cut(bytes);
         slab = cutter.slab;
     }
@@ -326,33 +288,47 @@ Block allocate(qsizetype size)
     return Block(at + kHead);
 }
 
+// A block allocated with `room` bytes whose texts took `size`: the rest is
+// given back.
+Block shrink(Block block, qsizetype room, qsizetype size)
+{
+    unsigned char *at = block.get() - kHead;
+    Slab *slab = nullptr;
+    std::memcpy(&slab, at, kHead);
+    if (slab) {
+        cutter.giveBack(at, kHead + size_t(room), kHead + size_t(size));
+        return block;
+    }
+    // A block of its own keeps its bytes when it shrinks, wherever it lands.
+    if (void *smaller = std::realloc(at, kHead + size_t(size))) {
+        (void)block.release();
+        return Block(static_cast<unsigned char *>(smaller) + kHead);
+    }
+    return block;
+}
+
 } // namespace
 
 Block pack(const QStringView *texts, int count)
 {
-    // On the stack for the usual few texts: a list fills with one pack an entry.
-    constexpr int kOnStack = 32;
-    std::array<Packing, kOnStack> onStack;
-    std::vector<Packing> onHeap(count > kOnStack ? size_t(count) : 0);
-    Packing *packings = count > kOnStack ? onHeap.data() : onStack.data();
-    thread_local Scratch scratch;
-    scratch.clear();
-    qsizetype total = 0;
+    // Cut once with room for the worst case, written in place, the rest given
+    // back: a list fills with one pack an entry.
+    qsizetype room = 0;
     bool empty = true;
     for (int i = 0; i < count; ++i) {
-        packings[i] = packingOf(texts[i], scratch);
-        total += headSize(packings[i].head()) + packings[i].size;
-        empty = empty && packings[i].size == 0;
+        room += qsizetype(roomFor(texts[i]));
+        empty = empty && texts[i].isEmpty();
     }
     if (empty)
         return nullptr;
-    Block block = allocate(total);
+    Block block = allocate(room);
     if (!block)
         throw std::bad_alloc();
     unsigned char *out = block.get();
     for (int i = 0; i < count; ++i)
-        out = writeText(out, packings[i], scratch);
-    return block;
+        out = writeText(out, texts[i]);
+    const qsizetype size = out - block.get();
+    return shrink(std::move(block), room, size);
 }
 
 void release(unsigned char *block)
@@ -429,16 +405,15 @@ Block replace(const unsigned char *block, int count, int index, QStringView text
     const qsizetype size = byteSize(block, count);
     const qsizetype before = from - block;
     const qsizetype after = size - (to - block);
-    thread_local Scratch scratch;
-    scratch.clear();
-    const Packing p = packingOf(text, scratch);
-    Block replaced = allocate(before + headSize(p.head()) + p.size + after);
+    const qsizetype room = before + qsizetype(roomFor(text)) + after;
+    Block replaced = allocate(room);
     if (!replaced)
         throw std::bad_alloc();
     std::memcpy(replaced.get(), block, size_t(before));
-    unsigned char *out = writeText(replaced.get() + before, p, scratch);
+    unsigned char *out = writeText(replaced.get() + before, text);
     std::memcpy(out, to, size_t(after));
-    return replaced;
+    const qsizetype replacedSize = out + after - replaced.get();
+    return shrink(std::move(replaced), room, replacedSize);
 }
 
 StoredText::StoredText(const unsigned char *block, int index)

@@ -40,6 +40,10 @@ const Case kCases[] = {
     {"a two-byte run, then a lone surrogate", u"\u0436\u0437\u0438"_s + QChar(0xDC00)},
     // Its length needs a head of more than one byte.
     {"a long text", QString(70000, u'x')},
+    // Short enough for a one-byte head as ASCII, but not in the bytes it
+    // takes.
+    {"accents that lengthen the head", QString(40, QChar(0xE9))},
+    {"a lone surrogate that lengthens the head", QString(60, u'x') + QChar(0xD800)},
 };
 
 using Three = PackedTexts<3>;
