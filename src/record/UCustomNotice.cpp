@@ -38,9 +38,23 @@ QString dropFinal(const QString &s, const QString &characters)
 // The same of a piece of a text.
 QStringView dropFinal(QStringView s, QStringView characters)
 {
-    if (s.isEmpty() || !characters.contains(s.back()))
+    // The few characters compared in place: every entry's values come here.
+    if (s.isEmpty() ||
+        std::none_of(characters.begin(), characters.end(), [&](QChar c) { return c == s.back(); }))
         return s;
     return rtl::TrimView(s.chopped(1));
+}
+
+// The value ExtractValueFromNotice reads of a line for a one-character
+// subfield code, as a view of the line; false when the line gives none. A
+// value that only its final marks make empty still counts as given.
+bool subfieldValueOfLine(QStringView line, QChar code, QStringView &value)
+{
+    const QStringView text = dropFinal(firstSubfieldText(line, code), u",/:");
+    if (text.isEmpty())
+        return false;
+    value = dropFinal(dropFinal(text, u":;"), u"/");
+    return true;
 }
 
 // The object at index of a part list; nullptr outside the list.
@@ -94,7 +108,7 @@ Q_LOGGING_CATEGORY(lcNotice, "halvik.record.notice")
 // A line's tag (its first three characters, or fewer) as a number that
 // orders as the tags compare: code unit by code unit, a missing one before
 // any other.
-quint64 tagOrder(const QString &line)
+quint64 tagOrder(QStringView line)
 {
     const QChar *const units = line.constData();
     const auto unit = [&](qsizetype i) -> quint64 {
@@ -104,6 +118,34 @@ quint64 tagOrder(const QString &line)
         return (quint64(units[0].unicode()) + 1) << 34 | (quint64(units[1].unicode()) + 1) << 17 |
                (quint64(units[2].unicode()) + 1);
     return unit(0) << 34 | unit(1) << 17 | unit(2);
+}
+
+// Calls give(i, line) for each line and each of `count` tags (tagAt(i)) it
+// has, until every tag has given its value (give returns whether it did): one
+// pass over the lines, each line's tag compared as one number with the tags
+// still wanted.
+template <class TagAt, class Give>
+void firstValues(const QStringList &lines, qsizetype count, TagAt tagAt, Give give)
+{
+    // No line has this tag: a wanted text longer than a tag, or a tag that
+    // has given its value.
+    constexpr quint64 kNoTag = ~quint64(0);
+    QVarLengthArray<quint64, 8> wanted(count);
+    for (qsizetype at = 0; at < count; ++at) {
+        const QStringView tag = tagAt(at);
+        wanted[at] = tag.size() > 3 ? kNoTag : tagOrder(tag);
+    }
+    qsizetype left = count;
+    for (qsizetype i = 0; i < lines.size() && left > 0; ++i) {
+        const QString &line = lines.at(i);
+        const quint64 tag = tagOrder(line);
+        for (qsizetype at = 0; at < count; ++at) {
+            if (tag != wanted[at] || !give(at, line))
+                continue;
+            wanted[at] = kNoTag;
+            --left;
+        }
+    }
 }
 
 } // namespace
@@ -441,39 +483,40 @@ QString TCustomNotice::ExtractValueFromNotice(const QString &Zone, const QString
 QStringList TCustomNotice::ExtractValuesFromNotice(
     std::initializer_list<std::pair<QString, QString>> zonesAndTags) const
 {
-    const qsizetype count = qsizetype(zonesAndTags.size());
-    QStringList values(count);
-    QVarLengthArray<bool, 8> found(count);
-    std::fill(found.begin(), found.end(), false);
-    qsizetype left = count;
-    for (qsizetype i = 0; i < fTextMARC.size() && left > 0; ++i) {
-        const QString &line = fTextMARC.at(i);
-        const QStringView tag = tagView(line);
-        qsizetype at = -1;
-        for (const auto &[zone, code] : zonesAndTags) {
-            ++at;
-            // Compared in place, character by character: every line of
-            // every entry meets every zone.
-            if (found[at] || !std::equal(tag.begin(), tag.end(), zone.begin(), zone.end()))
-                continue;
+    const std::pair<QString, QString> *const wanted = zonesAndTags.begin();
+    QStringList values(qsizetype(zonesAndTags.size()));
+    firstValues(
+        fTextMARC, values.size(), [&](qsizetype at) { return QStringView(wanted[at].first); },
+        [&](qsizetype at, const QString &line) {
+            const QString &code = wanted[at].second;
             if (code.size() == 1) {
-                // One subfield's value, cut in place and copied once. A value
-                // that only its final marks make empty still counts as found.
-                const QStringView value = dropFinal(firstSubfieldText(line, code.front()), u",/:");
-                if (value.isEmpty())
-                    continue;
-                values[at] = dropFinal(dropFinal(value, u":;"), u"/").toString();
-            } else {
-                const QString value = valueOfLine(line, code);
-                if (value.isEmpty())
-                    continue;
-                values[at] = dropFinal(dropFinal(value, u":;"_s), u"/"_s);
+                QStringView value;
+                if (!subfieldValueOfLine(line, code.front(), value))
+                    return false;
+                values[at] = value.toString();
+                return true;
             }
-            found[at] = true;
-            --left;
-        }
-    }
+            const QString value = valueOfLine(line, code);
+            if (value.isEmpty())
+                return false;
+            values[at] = dropFinal(dropFinal(value, u":;"_s), u"/"_s);
+            return true;
+        });
     return values;
+}
+
+void TCustomNotice::ExtractValuesFromNotice(
+    std::initializer_list<std::pair<QStringView, QChar>> zonesAndCodes,
+    std::span<QStringView> values) const
+{
+    const std::pair<QStringView, QChar> *const wanted = zonesAndCodes.begin();
+    std::fill(values.begin(), values.end(), QStringView());
+    firstValues(
+        fTextMARC, qsizetype(std::min(zonesAndCodes.size(), values.size())),
+        [&](qsizetype at) { return wanted[at].first; },
+        [&](qsizetype at, const QString &line) {
+            return subfieldValueOfLine(line, wanted[at].second, values[size_t(at)]);
+        });
 }
 
 QString TCustomNotice::LocateEdition() const

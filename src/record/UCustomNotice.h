@@ -27,6 +27,7 @@
 #include <QStringList>
 
 #include <initializer_list>
+#include <span>
 #include <utility>
 
 class QObject;
@@ -361,6 +362,10 @@ public:
     // in one pass over the lines: the values in the pairs' order.
     QStringList
     ExtractValuesFromNotice(std::initializer_list<std::pair<QString, QString>> zonesAndTags) const;
+    // The same for one-character subfield codes, written into values in the
+    // pairs' order: views of the record's lines, valid while they are.
+    void ExtractValuesFromNotice(std::initializer_list<std::pair<QStringView, QChar>> zonesAndCodes,
+                                 std::span<QStringView> values) const;
     // Value of the subfield code(s) Tag in one field line; position 0 or 1 is
     // the first occurrence.
     QString ExtractValueFromZone(const QString &s, const QString &Tag, quint8 position) const;

@@ -89,6 +89,10 @@ QString FoldAccents(const QString &text);
 // punctuation blanked or dropped (each of `characters` becomes a blank when
 // given, else the fixed set), blanks collapsed, FoldAccents.
 QString NormalizeForComparison(const QString &text, const QString &characters = {});
+// The same written at out, which has room for twice the text (a character
+// folds into at most two); returns the end. A key made of several parts is
+// written once.
+QChar *NormalizeForComparisonInto(QStringView text, const QString &characters, QChar *out);
 
 // Every run of fewer than 7 digits left-padded with "0" to 7 digits.
 QString PadNumbers(const QString &text);

@@ -179,14 +179,13 @@ namespace {
 
 enum class Blanking { Keep, Blank, Drop };
 
-// The text with each character that `kind` blanks made a blank and each that
-// it drops left out, runs of blanks made one, trimmed, and folded as
-// FoldAccents folds when `Fold`: one pass.
+// Writes at out the text with each character that `kind` blanks made a
+// blank and each that it drops left out, runs of blanks made one, trimmed,
+// and folded as FoldAccents folds when `Fold`: one pass. Out has room for
+// twice the text when `Fold`, once otherwise; returns the end.
 template <bool Fold, class Kind>
-QString blanked(QStringView text, Kind kind)
+QChar *blankedInto(QStringView text, Kind kind, QChar *const start)
 {
-    QString out((Fold ? 2 : 1) * text.size(), Qt::Uninitialized);
-    QChar *const start = out.data();
     QChar *w = start;
     // Leading blanks go: the trim would take them.
     bool afterBlank = true;
@@ -214,13 +213,23 @@ QString blanked(QStringView text, Kind kind)
             *w++ = QChar(c);
     }
     // Trimmed as rtl::Trim trims; folding neither makes nor takes a character
-    // it trims, so the order does not matter. The end is cut in place.
-    qsizetype size = w - start;
-    while (size > 0 && start[size - 1].unicode() <= 0x20)
-        --size;
-    out.truncate(size);
-    if (!out.isEmpty() && out.front().unicode() <= 0x20)
-        return rtl::Trim(out);
+    // it trims, so the order does not matter. What is left at the front is a
+    // control character, rare.
+    while (w > start && w[-1].unicode() <= 0x20)
+        --w;
+    const QChar *first = start;
+    while (first < w && first->unicode() <= 0x20)
+        ++first;
+    if (first == start)
+        return w;
+    return std::copy(first, static_cast<const QChar *>(w), start);
+}
+
+template <bool Fold, class Kind>
+QString blanked(QStringView text, Kind kind)
+{
+    QString out((Fold ? 2 : 1) * text.size(), Qt::Uninitialized);
+    out.truncate(blankedInto<Fold>(text, kind, out.data()) - out.data());
     return out;
 }
 
@@ -252,15 +261,20 @@ Blanking fixedBlanking(char16_t c)
 
 } // namespace
 
-QString NormalizeForComparison(const QString &text, const QString &characters)
+QChar *NormalizeForComparisonInto(QStringView text, const QString &characters, QChar *out)
 {
     if (text.isEmpty())
-        return QString();
-    const QString stripped = text.contains(u'$') ? StripSubfieldCodes(text) : text;
+        return out;
+    QString strippedText;
+    QStringView stripped = text;
+    if (indexOfUnit(text, u'$') >= 0) {
+        strippedText = StripSubfieldCodes(text);
+        stripped = strippedText;
+    }
     // Without a "|" left in the text, blanking and folding are one pass: every
     // entry's sort key is made so.
     if (characters.isEmpty())
-        return blanked<true>(stripped, fixedBlanking);
+        return blankedInto<true>(stripped, fixedBlanking, out);
     // The caller's characters become blanks; most are Latin-1.
     std::array<bool, 256> latin1{};
     for (const QChar c : characters)
@@ -270,8 +284,8 @@ QString NormalizeForComparison(const QString &text, const QString &characters)
         const bool blank = c < latin1.size() ? latin1[c] : characters.contains(QChar(c));
         return blank ? Blanking::Blank : Blanking::Keep;
     };
-    if (latin1[u'|'] || !stripped.contains(u'|'))
-        return blanked<true>(stripped, kind);
+    if (latin1[u'|'] || indexOfUnit(stripped, u'|') < 0)
+        return blankedInto<true>(stripped, kind, out);
     QString t = blanked<false>(stripped, kind);
     const qsizetype bar = rtl::Pos(u"|"_s, t);
     if (bar > 0) {
@@ -281,7 +295,16 @@ QString NormalizeForComparison(const QString &text, const QString &characters)
     }
     if (!t.isEmpty())
         t = rtl::Trim(FoldAccents(t));
-    return t;
+    return std::copy(t.cbegin(), t.cend(), out);
+}
+
+QString NormalizeForComparison(const QString &text, const QString &characters)
+{
+    if (text.isEmpty())
+        return QString();
+    QString out(2 * text.size(), Qt::Uninitialized);
+    out.truncate(NormalizeForComparisonInto(text, characters, out.data()) - out.data());
+    return out;
 }
 
 QString PadNumbers(const QString &text)
@@ -373,32 +396,33 @@ SortTitle GetSortTitle(const QString &recordText)
 SortTitle GetSortTitle(const QStringList &lines)
 {
     SortTitle result;
-    const auto it = std::find_if(lines.begin(), lines.end(),
-                                 [](const QString &l) { return tagView(l) == u"245"; });
+    // Compared in place: every entry's lines are looked through.
+    const auto it = std::find_if(lines.begin(), lines.end(), [](const QString &l) {
+        return l.size() >= 3 && l.at(0) == u'2' && l.at(1) == u'4' && l.at(2) == u'5';
+    });
     if (it == lines.end())
         return result;
-    // Repair the indicators of our own copy so that they always read.
-    QString line = *it;
-    if (line.size() < 6)
-        line = line.leftJustified(6, u' ');
-    if (line.at(4) != u' ' && !isDigit(line.at(4)))
-        line[4] = u' ';
-    if (!isDigit(line.at(5)))
-        line[5] = u'0';
-    result.nonfilingCount = line.at(5).unicode() - u'0';
-
-    const qsizetype p = indexOfPair(line, u'$', u'a');
-    if (p < 0)
+    // Read in place as if its indicators were repaired to read: a second
+    // indicator that is not a digit counts 0, and no "$a" begins before the
+    // text that follows them (the repaired marks are blanks and digits).
+    const QStringView line = *it;
+    if (line.size() > 5 && isDigit(line.at(5)))
+        result.nonfilingCount = line.at(5).unicode() - u'0';
+    constexpr qsizetype kText = 6;
+    const qsizetype found =
+        line.size() > kText ? indexOfPair(line.sliced(kText), u'$', u'a') : qsizetype(-1);
+    if (found < 0)
         return result;
+    const qsizetype p = kText + found;
     // Cut in place, one copy at the end: every entry's title comes here.
     QStringView t = rtl::TrimView(QStringView(line).sliced(p + 2));
     QString withoutBars;
-    if (t.contains(u'|')) {
+    if (indexOfUnit(t, u'|') >= 0) {
         withoutBars = t.toString();
         withoutBars.remove(u'|');
         t = withoutBars;
     }
-    if (const qsizetype slash = t.indexOf(u'/'); slash >= 0)
+    if (const qsizetype slash = indexOfUnit(t, u'/'); slash >= 0)
         t = t.first(slash);
     t = rtl::TrimView(t);
     if (result.nonfilingCount > 0)

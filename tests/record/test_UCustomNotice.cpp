@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include <memory>
 #include <ostream>
 
@@ -581,6 +583,42 @@ TEST(CustomNoticeFields, ExtractValuesFromNoticeGivesEachValueAsAskedAlone)
     EXPECT_EQ(values, alone);
     EXPECT_EQ(values, (QStringList{QString(), u"Folio"_s, u"2070360024"_s, u"Le titre"_s, u"Note"_s,
                                    QString(), u"2070360025"_s}));
+}
+
+// The views are the values of the list form, read where they lie: also of
+// other letters, of a value that its final marks make empty (found, so the
+// next line of the tag is not read) and of a tag not there.
+TEST(CustomNoticeFields, ExtractValuesFromNoticeAsViewsAreTheListsValues)
+{
+    TCustomNotice n;
+    n.TextMARC() = QStringList{
+        u"020    $a 2070360024 (br.) :"_s,
+        u"245 10 $a Ελληνικά : $b Zürich /"_s,
+        u"260    $a /"_s,
+        u"260    $a ;"_s,
+        u"260    $a [Genève]"_s,
+        u"490 0  $a"_s,
+        u"830  0 $a Folio ; $v 2"_s,
+    };
+    std::array<QStringView, 6> views;
+    n.ExtractValuesFromNotice({{u"260", u'a'},
+                               {u"830", u'a'},
+                               {u"020", u'a'},
+                               {u"245", u'b'},
+                               {u"490", u'a'},
+                               {u"650", u'a'}},
+                              views);
+    const QStringList values = n.ExtractValuesFromNotice({{u"260"_s, u"a"_s},
+                                                          {u"830"_s, u"a"_s},
+                                                          {u"020"_s, u"a"_s},
+                                                          {u"245"_s, u"b"_s},
+                                                          {u"490"_s, u"a"_s},
+                                                          {u"650"_s, u"a"_s}});
+    ASSERT_EQ(values.size(), qsizetype(views.size()));
+    for (size_t i = 0; i < views.size(); ++i)
+        EXPECT_EQ(views[i].toString(), values.at(qsizetype(i))) << i;
+    EXPECT_EQ(views[1], u"Folio");
+    EXPECT_EQ(views[3], u"Zürich");
 }
 
 TEST(CustomNoticeFields, LocateEditionPrefers264)

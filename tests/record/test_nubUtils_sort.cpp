@@ -39,7 +39,9 @@ TEST(NormalizeForComparison, FixedSetAndCallerSet)
                 {u"«Quoi?» ¡Sí!"_s, u"QUOI SI"_s},
                 {u"A__B [C] (D)"_s, u"A B C D"_s},
                 {u"\"Said\"; =x| <y>"_s, u"SAID X Y"_s},
-                {u"Jean-Paul"_s, u"JEAN PAUL"_s}},
+                {u"Jean-Paul"_s, u"JEAN PAUL"_s},
+                // Control characters are kept inside and trimmed at the ends.
+                {u"\u0001 Le\ttitre\t"_s, u"LE\tTITRE"_s}},
                [](const QString &t) { return NormalizeForComparison(t); });
     EXPECT_EQ(NormalizeForComparison(u"Jean-Paul, Sartre"_s, u"-"_s), u"JEAN PAUL, SARTRE"_s);
     // With a caller's set "|" can survive: from a "." before it through it
@@ -111,6 +113,12 @@ TEST(GetSortTitle, Records)
         // Bad indicators are repaired in the copy: a non-digit counts 0.
         {u"245 XY $a Les misérables"_s, u"Les misérables"_s, 0},
         {u"245 10 $b only"_s, QString(), 0},
+        // A mark where the indicators belong is repaired away with them.
+        {u"245 $aTitre"_s, QString(), 0},
+        {u"245 1$a Titre"_s, QString(), 0},
+        {u"245 10$a Titre"_s, u"Titre"_s, 0},
+        {u"245 1"_s, QString(), 0},
+        {u"245 12 $a Le titre $b sous-titre / $c X"_s, u" titre $b sous-titre"_s, 2},
         {u"245"_s, QString(), 0},
         {u"100 1  $a Dupont"_s, QString(), 0},
     };
