@@ -957,14 +957,22 @@ private:
                   const QString &aLeader, const QString &json);
     // Sets rec's sort key (SetSort) from the entry's lines, its author (in
     // and out) and field count, and returns the sort title it was made of.
+    // The key takes no more memory than its text: the entry keeps it.
     QString sortKeyOf(TRecord &rec, QString &author, const QString &nbZones,
                       const QStringList &marc);
     // The record object's main-entry headings (100, 110, 111, 130), without
-    // subfield codes, $0 and a final full stop.
-    QStringList mainHeadings() const;
+    // subfield codes, $0 and a final full stop: one a line (CR LF), written
+    // once, and the size of the first.
+    struct Headings
+    {
+        QString lines;
+        qsizetype firstSize = 0;
+        QStringView first() const { return QStringView(lines).first(firstSize); }
+    };
+    Headings mainHeadings() const;
     // The heading an entry is grouped under: the site in the site order, else
     // the record object's first main-entry author, else firstHeading.
-    QString groupHeading(const QString &firstHeading) const;
+    QString groupHeading(QStringView firstHeading) const;
     // The heading and key of an entry for one value of the zone order's field.
     void setZoneKey(TRecord &target, const QString &value, const QString &author,
                     const QString &title) const;

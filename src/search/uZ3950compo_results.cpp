@@ -14,6 +14,7 @@
 #include "search/uZ3950compo_import_p.h"
 
 #include <QScopeGuard>
+#include <QVarLengthArray>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -263,6 +264,39 @@ QString squeezed(QString text)
         text.squeeze();
     return text;
 }
+
+// A sort key written once, on the stack for the usual sizes, and made a text
+// of its exact size at the end: the entry keeps it as long as it lives.
+class KeyWriter
+{
+public:
+    void append(QStringView text) { m_chars.append(text.data(), text.size()); }
+    void append(QChar c) { m_chars.append(c); }
+    // NormalizeForComparison of the text.
+    void appendNormalized(QStringView text, const QString &characters)
+    {
+        const qsizetype at = m_chars.size();
+        m_chars.resize(at + 2 * text.size());
+        QChar *const end = NormalizeForComparisonInto(text, characters, m_chars.data() + at);
+        m_chars.resize(end - m_chars.data());
+    }
+    // The key without "[" and "]", trimmed, and then `tail`.
+    QString take(QStringView tail)
+    {
+        m_chars.erase(std::remove_if(m_chars.begin(), m_chars.end(),
+                                     [](QChar c) { return c == u'[' || c == u']'; }),
+                      m_chars.end());
+        const QStringView key = rtl::TrimView(QStringView(m_chars.data(), m_chars.size()));
+        if (key.isEmpty() && tail.isEmpty())
+            return QString();
+        QString text(key.size() + tail.size(), Qt::Uninitialized);
+        std::copy(tail.begin(), tail.end(), std::copy(key.begin(), key.end(), text.data()));
+        return text;
+    }
+
+private:
+    QVarLengthArray<QChar, 256> m_chars;
+};
 
 // The entry's form of a MARC text: every double LF single, every LF a CR LF,
 // every double CR single.
@@ -591,7 +625,7 @@ void TZ3950::addEntry(const QString &aISBD, const QString &aMarc, const QStringL
     // Most displays hold neither mark: a character scan is cheaper than a
     // search for the pair, and the display is copied only to lose them.
     QString isbd;
-    if (aISBD.contains(u'<') || aISBD.contains(u'>')) {
+    if (rtl::IndexOfEither(aISBD, u'<', u'>') >= 0) {
         isbd = aISBD;
         isbd.remove(u"<<"_s);
         isbd.remove(u">>"_s);
@@ -611,24 +645,28 @@ void TZ3950::addEntry(const QString &aISBD, const QString &aMarc, const QStringL
     text(Text::Year) = Notice->Year;
     rec->Format = Notice->FormatMarc;
 
-    const QStringList firstA = Notice->ExtractValuesFromNotice(
-        {{u"260"_s, u"a"_s}, {u"264"_s, u"a"_s}, {u"830"_s, u"a"_s}, {u"020"_s, u"a"_s}});
-    QString place = firstA.at(0).isEmpty() ? firstA.at(1) : firstA.at(0);
-    if (place.contains(u'[') && !place.contains(u"etc."_s))
-        place = removeFirst(removeFirst(place, u'['), u']');
+    std::array<QStringView, 4> firstA;
+    Notice->ExtractValuesFromNotice(
+        {{u"260", u'a'}, {u"264", u'a'}, {u"830", u'a'}, {u"020", u'a'}}, firstA);
+    QStringView place = firstA[0].isEmpty() ? firstA[1] : firstA[0];
+    // Copied only to lose its brackets, which few places have.
+    QString unbracketed;
+    if (rtl::IndexOfEither(place, u'[', u'[') >= 0 && !place.contains(u"etc.")) {
+        unbracketed = removeFirst(removeFirst(place.toString(), u'['), u']');
+        place = unbracketed;
+    }
     text(Text::EditionPlace) = place;
-    text(Text::Serie) = firstA.at(2);
-    text(Text::ISBN) = firstA.at(3);
+    text(Text::Serie) = firstA[2];
+    text(Text::ISBN) = firstA[3];
 
     const int fieldCount = int(marc.size());
     const QString nbZones = paddedCount(fieldCount);
     text(Text::NbZones) = nbZones;
     MaxNBZones = std::max(MaxNBZones, fieldCount);
 
-    const QStringList headings = mainHeadings();
-    const QString authors = headings.join(kCrLf);
-    text(Text::Authors) = rtl::TrimView(authors);
-    QString author = groupHeading(headings.value(0));
+    const Headings headings = mainHeadings();
+    text(Text::Authors) = rtl::TrimView(headings.lines);
+    QString author = groupHeading(headings.first());
 
     if (!FilterZone.isEmpty() && !recordFiltered(marc))
         return;
@@ -638,8 +676,7 @@ void TZ3950::addEntry(const QString &aISBD, const QString &aMarc, const QStringL
     rec->setTexts(t);
 
     if (SortResult != TSortType::ByZone) {
-        const QString key = squeezed(rec->Sort());
-        rec->setSort(key);
+        const QString key = rec->Sort();
         RecordList.AddObject(key, std::move(rec));
         return;
     }
@@ -663,10 +700,11 @@ void TZ3950::addEntry(const QString &aISBD, const QString &aMarc, const QStringL
     }
 }
 
-QStringList TZ3950::mainHeadings() const
+TZ3950::Headings TZ3950::mainHeadings() const
 {
-    QStringList headings;
-    for (const QString &line : Notice->TextMARC()) {
+    Headings headings;
+    // Read through const access: the record keeps sharing its lines.
+    for (const QString &line : std::as_const(Notice->TextMARC())) {
         // 100, 110, 111 or 130, compared in place: every line of every entry.
         if (line.size() < 3 || line.at(0) != u'1')
             continue;
@@ -684,13 +722,21 @@ QStringList TZ3950::mainHeadings() const
                 : StripSubfieldCodes(value);
         if (heading.endsWith(u'.'))
             heading.chop(1);
-        if (!heading.isEmpty())
-            headings.append(heading);
+        if (heading.isEmpty())
+            continue;
+        // Most records have one: it is the text as it was made.
+        if (headings.lines.isEmpty()) {
+            headings.lines = std::move(heading);
+            headings.firstSize = headings.lines.size();
+        } else {
+            headings.lines += kCrLf;
+            headings.lines += heading;
+        }
     }
     return headings;
 }
 
-QString TZ3950::groupHeading(const QString &firstHeading) const
+QString TZ3950::groupHeading(QStringView firstHeading) const
 {
     QString author;
     if (SortResult == TSortType::BySite) {
@@ -704,7 +750,7 @@ QString TZ3950::groupHeading(const QString &firstHeading) const
             }
     }
     author.remove(u'#');
-    return author.isEmpty() ? firstHeading : author;
+    return author.isEmpty() ? firstHeading.toString() : author;
 }
 
 void TZ3950::setZoneKey(TRecord &target, const QString &value, const QString &author,
@@ -734,12 +780,10 @@ void TZ3950::SetEntryKey(TRecord &rec)
         rtl::SplitListText(isUnimarcOrIntermarc(rec.Format) ? Notice->TransformMarc21(text) : text);
     // The heading is the record's again: an order before may have put a
     // site, a year or nothing in its place.
-    QString author = groupHeading(mainHeadings().value(0));
+    QString author = groupHeading(mainHeadings().first());
     const QString title = sortKeyOf(rec, author, rec.NbZones(), marc);
     rec.setAuthor(author);
-    if (SortResult != TSortType::ByZone)
-        rec.setSort(squeezed(rec.Sort()));
-    else if (!rec.SortValues.isEmpty())
+    if (SortResult == TSortType::ByZone && !rec.SortValues.isEmpty())
         setZoneKey(rec, rec.SortValues.first(), afterNonSortEnd(author), title);
 }
 
@@ -833,37 +877,43 @@ QString TZ3950::sortKeyOf(TRecord &rec, QString &author, const QString &nbZones,
     const SortTitle sortTitle = GetSortTitle(marc);
     const QString title = sortTitle.sortTitle;
     rec.PosTitleSort = quint8(std::clamp(sortTitle.nonfilingCount, 0, 255));
-    const auto N = [&](const QString &text) {
-        return NormalizeForComparison(text, IndexCharToDelete);
-    };
-    QString key;
+    KeyWriter key;
+    const auto appendTitle = [&] { key.appendNormalized(title, IndexCharToDelete); };
     switch (SortResult) {
-    case TSortType::byAuthor: {
-        const QString heading = afterNonSortEnd(author);
-        key = heading.isEmpty() ? N(title) : rtl::Trim(N(heading)) + u'$' + N(title);
-        break;
-    }
+    case TSortType::byAuthor:
     case TSortType::byAuthorTitle: {
         const QString heading = afterNonSortEnd(author);
-        key = heading.isEmpty() ? u'_' + N(title) : N(heading) + u'$' + N(title);
+        if (!heading.isEmpty()) {
+            key.appendNormalized(heading, IndexCharToDelete);
+            key.append(u'$');
+        } else if (SortResult == TSortType::byAuthorTitle) {
+            key.append(u'_');
+        }
+        appendTitle();
         break;
     }
     case TSortType::byTitle:
-        key = N(title);
+        appendTitle();
         author.clear();
         break;
     case TSortType::ByZone:
         sortZoneValues(marc, rec);
         break;
     case TSortType::BySite:
-        key = HostName + u'$' + N(title);
+        key.append(HostName);
+        key.append(u'$');
+        appendTitle();
         author = HostName;
         break;
     case TSortType::ByHits:
-        key = nbZones + N(title);
+        key.append(nbZones);
+        appendTitle();
         break;
     case TSortType::ByYear:
-        key = Notice->Year + u'$' + author + N(title);
+        key.append(Notice->Year);
+        key.append(u'$');
+        key.append(author);
+        appendTitle();
         author = Notice->Year;
         break;
     case TSortType::ByDocument:
@@ -871,18 +921,15 @@ QString TZ3950::sortKeyOf(TRecord &rec, QString &author, const QString &nbZones,
             // Without a leader there is no type of record to group by.
             SortResult = TSortType::byAuthor;
         } else {
-            const QString type = rtl::CharAt(Notice->Leader(), 7);
-            key = type + u'$' + N(title);
+            const QChar type = rtl::CharAt(Notice->Leader(), 7);
+            key.append(type);
+            key.append(u'$');
+            appendTitle();
             author = type;
         }
         break;
     }
-    key.remove(u'[');
-    key.remove(u']');
-    key = rtl::Trim(key);
-    if (!Notice->Year.isEmpty())
-        key += Notice->Year;
-    rec.setSort(key);
+    rec.setSort(key.take(Notice->Year));
     return title;
 }
 
