@@ -32,6 +32,18 @@ unsigned char *writeUtf8(unsigned char *out, QStringView text)
     const char16_t *const end = p + text.size();
     while (p < end) {
 #if defined(__SSE2__)
+        // Sixteen a step while they are all ASCII: a record's text is long.
+        for (; end - p >= 16; p += 16, out += 16) {
+            const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+            const __m128i second = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 8));
+            const __m128i high =
+                _mm_and_si128(_mm_or_si128(first, second), _mm_set1_epi16(short(0xFF80)));
+            if (_mm_movemask_epi8(_mm_cmpeq_epi16(high, _mm_setzero_si128())) != 0xFFFF)
+                break;
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(out), _mm_packus_epi16(first, second));
+        }
+        if (p == end)
+            break;
         if (end - p >= 8) {
             const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
             const __m128i high = _mm_and_si128(units, _mm_set1_epi16(short(0xFF80)));
@@ -325,8 +337,13 @@ Block pack(const QStringView *texts, int count)
     if (!block)
         throw std::bad_alloc();
     unsigned char *out = block.get();
-    for (int i = 0; i < count; ++i)
-        out = writeText(out, texts[i]);
+    for (int i = 0; i < count; ++i) {
+        // An entry has several empty texts: a head of 0 is all they take.
+        if (texts[i].isEmpty())
+            *out++ = 0;
+        else
+            out = writeText(out, texts[i]);
+    }
     const qsizetype size = out - block.get();
     return shrink(std::move(block), room, size);
 }

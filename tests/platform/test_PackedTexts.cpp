@@ -36,6 +36,14 @@ const Case kCases[] = {
     {"an accent at each place of eight",
      u"\u00E9abcdefgha\u00E9bcdefghab\u00E9cdefghabc\u00E9defghabcd\u00E9efgh"
      u"abcde\u00E9fghabcdef\u00E9ghabcdefg\u00E9habcdefgh\u00E9"_s},
+    // ASCII is also read sixteen characters at a time.
+    {"an accent at each place of sixteen",
+     [] {
+         QString text;
+         for (int at = 0; at <= 16; ++at)
+             text += QString(at, u'a') + QChar(0xE9) + QString(16 - at, u'b');
+         return text;
+     }()},
     {"two-byte runs", u"\u0436\u0437\u05D0a\u03A9\u03A9\u4E2D\u0436\U0001D11E\u0436"_s},
     {"a two-byte run, then a lone surrogate", u"\u0436\u0437\u0438"_s + QChar(0xDC00)},
     // Its length needs a head of more than one byte.
