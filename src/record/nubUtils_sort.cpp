@@ -179,26 +179,48 @@ namespace {
 
 enum class Blanking { Keep, Blank, Drop };
 
-// Writes at out the text with each character that `kind` blanks made a
-// blank and each that it drops left out, runs of blanks made one, trimmed,
-// and folded as FoldAccents folds when `Fold`: one pass. Out has room for
-// twice the text when `Fold`, once otherwise; returns the end.
-template <bool Fold, class Kind>
-QChar *blankedInto(QStringView text, Kind kind, QChar *const start)
+// What becomes of each ASCII character: kDropped, a blank for one that parts
+// words, or the character, upper-cased when folding. Read from a table:
+// every character of every sort key is asked.
+using AsciiForms = std::array<char16_t, 0x80>;
+constexpr char16_t kDropped = 0xFFFF;
+
+template <bool Fold>
+constexpr AsciiForms keptAscii()
+{
+    AsciiForms forms{};
+    for (char16_t c = 0; c < forms.size(); ++c)
+        forms[c] = Fold && c >= u'a' && c <= u'z' ? char16_t(c - 0x20) : c;
+    return forms;
+}
+
+// Writes at out the text with each character that its form (ASCII) or
+// `other` blanks made a blank and each that they drop left out, runs of
+// blanks made one, trimmed, and folded as FoldAccents folds when `Fold`: one
+// pass. Out has room for twice the text when `Fold`, once otherwise; returns
+// the end.
+template <bool Fold, class Other>
+QChar *blankedInto(QStringView text, const AsciiForms &ascii, Other other, QChar *const start)
 {
     QChar *w = start;
     // Leading blanks go: the trim would take them.
     bool afterBlank = true;
     for (const QChar ch : text) {
         char16_t c = ch.unicode();
-        switch (kind(c)) {
-        case Blanking::Drop:
-            continue;
-        case Blanking::Blank:
-            c = u' ';
-            break;
-        case Blanking::Keep:
-            break;
+        if (c < ascii.size()) {
+            c = ascii[c];
+            if (c == kDropped)
+                continue;
+        } else {
+            switch (other(c)) {
+            case Blanking::Drop:
+                continue;
+            case Blanking::Blank:
+                c = u' ';
+                break;
+            case Blanking::Keep:
+                break;
+            }
         }
         if (c == u' ') {
             if (afterBlank)
@@ -207,8 +229,8 @@ QChar *blankedInto(QStringView text, Kind kind, QChar *const start)
         } else {
             afterBlank = false;
         }
-        if constexpr (Fold)
-            w = foldInto(QChar(c), w);
+        if (Fold && c >= 0x80)
+            w = foldNonAscii(QChar(c), w);
         else
             *w++ = QChar(c);
     }
@@ -225,28 +247,27 @@ QChar *blankedInto(QStringView text, Kind kind, QChar *const start)
     return std::copy(first, static_cast<const QChar *>(w), start);
 }
 
-template <bool Fold, class Kind>
-QString blanked(QStringView text, Kind kind)
+template <bool Fold, class Other>
+QString blanked(QStringView text, const AsciiForms &ascii, Other other)
 {
     QString out((Fold ? 2 : 1) * text.size(), Qt::Uninitialized);
-    out.truncate(blankedInto<Fold>(text, kind, out.data()) - out.data());
+    out.truncate(blankedInto<Fold>(text, ascii, other, out.data()) - out.data());
     return out;
 }
 
 // The fixed set: punctuation that parts words becomes a blank, quotes and
-// marks go. ASCII by a table: every character of every sort key is asked.
-Blanking fixedBlanking(char16_t c)
+// marks go.
+constexpr AsciiForms kFixedAscii = [] {
+    AsciiForms forms = keptAscii<true>();
+    for (const char b : std::string_view(",'-:][$.()_"))
+        forms[size_t(b)] = u' ';
+    for (const char d : std::string_view("\";?=|/><!"))
+        forms[size_t(d)] = kDropped;
+    return forms;
+}();
+
+Blanking fixedOther(char16_t c)
 {
-    static constexpr std::array<Blanking, 0x80> ascii = [] {
-        std::array<Blanking, 0x80> table{};
-        for (const char b : std::string_view(",'-:][$.()_"))
-            table[size_t(b)] = Blanking::Blank;
-        for (const char d : std::string_view("\";?=|/><!"))
-            table[size_t(d)] = Blanking::Drop;
-        return table;
-    }();
-    if (c < ascii.size())
-        return ascii[c];
     switch (c) {
     case u'\u00BF':
     case u'\u00BB':
@@ -257,6 +278,18 @@ Blanking fixedBlanking(char16_t c)
     default:
         return Blanking::Keep;
     }
+}
+
+// The ASCII forms with a caller's characters made blanks.
+template <bool Fold>
+AsciiForms asciiBlanking(const QString &characters)
+{
+    static constexpr AsciiForms kept = keptAscii<Fold>();
+    AsciiForms forms = kept;
+    for (const QChar c : characters)
+        if (c.unicode() < forms.size())
+            forms[c.unicode()] = u' ';
+    return forms;
 }
 
 } // namespace
@@ -274,19 +307,19 @@ QChar *NormalizeForComparisonInto(QStringView text, const QString &characters, Q
     // Without a "|" left in the text, blanking and folding are one pass: every
     // entry's sort key is made so.
     if (characters.isEmpty())
-        return blankedInto<true>(stripped, fixedBlanking, out);
+        return blankedInto<true>(stripped, kFixedAscii, fixedOther, out);
     // The caller's characters become blanks; most are Latin-1.
     std::array<bool, 256> latin1{};
     for (const QChar c : characters)
         if (c.unicode() < latin1.size())
             latin1[c.unicode()] = true;
-    const auto kind = [&](char16_t c) {
+    const auto other = [&](char16_t c) {
         const bool blank = c < latin1.size() ? latin1[c] : characters.contains(QChar(c));
         return blank ? Blanking::Blank : Blanking::Keep;
     };
     if (latin1[u'|'] || indexOfUnit(stripped, u'|') < 0)
-        return blankedInto<true>(stripped, kind, out);
-    QString t = blanked<false>(stripped, kind);
+        return blankedInto<true>(stripped, asciiBlanking<true>(characters), other, out);
+    QString t = blanked<false>(stripped, asciiBlanking<false>(characters), other);
     const qsizetype bar = rtl::Pos(u"|"_s, t);
     if (bar > 0) {
         const qsizetype dot = rtl::Pos(u"."_s, t);
