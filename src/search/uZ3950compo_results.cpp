@@ -58,6 +58,17 @@ QString afterNonSortEnd(const QString &text)
     return at < 0 ? text : rtl::Trim(text.mid(at + 1));
 }
 
+// Whether a field's text holds subfield `code`: its marks found by a
+// vector scan, each code compared alone.
+bool holdsSubfield(QStringView text, QChar code)
+{
+    for (qsizetype at = rtl::IndexOfEither(text, u'$', u'$'); at >= 0 && at + 1 < text.size();
+         at = rtl::IndexOfEither(text, u'$', u'$', at + 1))
+        if (text[at + 1] == code)
+            return true;
+    return false;
+}
+
 QString removeFirst(QString text, QChar c)
 {
     const qsizetype at = text.indexOf(c);
@@ -717,7 +728,7 @@ TZ3950::Headings TZ3950::mainHeadings() const
         // number: only then is it copied to lose it.
         const QStringView value = QStringView(line).sliced(std::min<qsizetype>(line.size(), 7));
         QString heading =
-            value.contains(u"$0")
+            holdsSubfield(value, u'0')
                 ? StripSubfieldCodes(Notice->DeleteSubfieldSTR(u"0"_s, value.toString()))
                 : StripSubfieldCodes(value);
         if (heading.endsWith(u'.'))
@@ -742,14 +753,17 @@ QString TZ3950::groupHeading(QStringView firstHeading) const
     if (SortResult == TSortType::BySite) {
         author = HostName;
     } else if (Notice->Authors.count() > 0) {
+        // A main entry: its zone begins "10", "11", "13" or "15", told in
+        // place.
         const TAuthor &first = *Notice->Authors.object(0);
-        for (const char16_t *tag : {u"10", u"11", u"13", u"15"})
-            if (first.theZone.startsWith(QStringView(tag))) {
-                author = first.Name;
-                break;
-            }
+        const QString &zone = first.theZone;
+        const auto second = zone.size() >= 2 && zone.at(0) == u'1' ? zone.at(1).unicode() : 0;
+        if (second == u'0' || second == u'1' || second == u'3' || second == u'5')
+            author = first.Name;
     }
-    author.remove(u'#');
+    // Few names hold a "#": a scan is cheaper than the call that removes it.
+    if (rtl::IndexOfEither(author, u'#', u'#') >= 0)
+        author.remove(u'#');
     return author.isEmpty() ? firstHeading.toString() : author;
 }
 
