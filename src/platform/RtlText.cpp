@@ -382,10 +382,13 @@ QStringList SplitListText(const QString &text)
     return SplitListText(QStringView(text));
 }
 
-QStringList SplitListText(QStringView text)
+namespace {
+
+// Where each line of a text starts and how long it is, found in one scan so
+// that a list can be made at its size: every record is split so. The bounds
+// are kept for the thread's next text.
+const std::vector<std::pair<qsizetype, qsizetype>> &lineBounds(QStringView text)
 {
-    // The lines' bounds are found in one scan and kept, and the list made at
-    // its size: every record is split so.
     thread_local std::vector<std::pair<qsizetype, qsizetype>> bounds;
     bounds.clear();
     const qsizetype n = text.size();
@@ -398,12 +401,43 @@ QStringList SplitListText(QStringView text)
     }
     if (start < n)
         bounds.emplace_back(start, n - start);
+    return bounds;
+}
+
+} // namespace
+
+QStringList SplitListText(QStringView text)
+{
+    const auto &bounds = lineBounds(text);
     // Each line is moved into its place: an append costs about a third of
     // a line's copy.
     QStringList lines(qsizetype(bounds.size()));
     QString *line = lines.data();
     for (const auto &[from, size] : bounds)
         *line++ = text.sliced(from, size).toString();
+    return lines;
+}
+
+QStringList SplitListTextInOneBlock(QStringView text)
+{
+    const auto &bounds = lineBounds(text);
+    QStringList lines(qsizetype(bounds.size()));
+    if (bounds.empty())
+        return lines;
+    // One copy of the text, each line's end turned into the NUL that ends a
+    // string's data; each line is a string of its own over its part of the
+    // copy, holding a reference to it.
+    QString block(text.size(), Qt::Uninitialized);
+    char16_t *const data = reinterpret_cast<char16_t *>(block.data());
+    std::copy(text.utf16(), text.utf16() + text.size(), data);
+    QString *line = lines.data();
+    for (const auto &[from, size] : bounds) {
+        data[from + size] = u'\0';
+        QString::DataPointer part = block.data_ptr();
+        part.ptr = data + from;
+        part.size = size;
+        *line++ = QString(std::move(part));
+    }
     return lines;
 }
 

@@ -79,6 +79,11 @@ QString ListText(const QStringList &lines);
 // Splits a text at CR, LF or CR LF; a final line end adds no empty line.
 QStringList SplitListText(const QString &text);
 QStringList SplitListText(QStringView text);
+// The same lines held in one block that they share, for lines that are made
+// and let go together (a record's): one allocation instead of one a line. A
+// line that changes while another holds the block gets a block of its own;
+// a line kept alone keeps the whole block.
+QStringList SplitListTextInOneBlock(QStringView text);
 // The lines in their order, less blank lines (Trim gives "") and lines that
 // came before.
 QStringList DistinctNonBlankLines(const QStringList &lines);

@@ -344,7 +344,9 @@ void TZ3950::AddRecordToDisplayList(const QString &raw_record, const QString &JS
     const QString keptLeader = Notice->Leader();
     Notice->Clear();
     Notice->SetLeader(keptLeader);
-    Notice->TextJSON = rtl::SplitListText(JSON);
+    // A record's lines are made and let go together: each text's lines
+    // share one block.
+    Notice->TextJSON = rtl::SplitListTextInOneBlock(JSON);
     Notice->SetLeader(aLeader);
 
     // Lines in parentheses before the record are the server's remarks.
@@ -370,9 +372,10 @@ void TZ3950::AddRecordToDisplayList(const QString &raw_record, const QString &JS
     }
     const qsizetype leaderEnd = endOfLine(text, 0);
     Notice->SetLeader(receivedLeader(text.first(leaderEnd)));
-    QStringList lines = leaderEnd == text.size()
-                            ? QStringList()
-                            : rtl::SplitListText(text.sliced(afterLineEnd(text, leaderEnd)));
+    QStringList lines =
+        leaderEnd == text.size()
+            ? QStringList()
+            : rtl::SplitListTextInOneBlock(text.sliced(afterLineEnd(text, leaderEnd)));
     // Split lines hold no line end, so no double LF either.
     const bool empty = lines.isEmpty();
     displayLines(p, std::move(lines), empty, true);
@@ -382,7 +385,7 @@ void TZ3950::DisplayRecord(int Index, const QString &res, bool KeepOriginal, boo
 {
     Q_UNUSED(Transform);
     const QString text = hasDoubleLf(res) ? rtl::StringReplace(res, u"\n\n"_s, kLf) : res;
-    displayLines(Index, rtl::SplitListText(text), res.isEmpty(), KeepOriginal);
+    displayLines(Index, rtl::SplitListTextInOneBlock(text), res.isEmpty(), KeepOriginal);
 }
 
 void TZ3950::DisplayRecord(int Index, QStringList lines, bool KeepOriginal)

@@ -208,9 +208,48 @@ TEST(RtlText, SplitListTextOfAViewSplitsAsTheText)
             EXPECT_EQ(fromView[i].isNull(), fromText[i].isNull()) << "line " << i;
         // A view of part of a longer text: what lies around it is not read.
         const QString padded = u"x\r\ny"_s + c.text + u"z\r\n"_s;
-        EXPECT_EQ(SplitListText(QStringView(padded).sliced(4, c.text.size())), c.lines);
+        const QStringView part = QStringView(padded).sliced(4, c.text.size());
+        EXPECT_EQ(SplitListText(part), c.lines);
+        // Lines in one block are the same lines, each ended by a NUL as
+        // every string's data is.
+        const QStringList inOneBlock = SplitListTextInOneBlock(part);
+        ASSERT_EQ(inOneBlock, c.lines);
+        for (qsizetype i = 0; i < inOneBlock.size(); ++i) {
+            EXPECT_FALSE(inOneBlock[i].isNull()) << "line " << i;
+            EXPECT_EQ(inOneBlock[i].constData()[inOneBlock[i].size()], QChar()) << "line " << i;
+        }
     }
     EXPECT_EQ(SplitListText(QStringView()), QStringList());
+    EXPECT_EQ(SplitListTextInOneBlock(QStringView()), QStringList());
+}
+
+// A line of a block that changes, grows or outlives the others changes
+// alone, and the text it was split from is left as it was.
+TEST(RtlText, LinesInOneBlockChangeAlone)
+{
+    const QString text = u"abc\r\ndef\nghi\rjkl"_s;
+    const QString before = text;
+    QStringList lines = SplitListTextInOneBlock(text);
+    lines[0] += u"0123456789"_s;
+    lines[1].prepend(u'>');
+    lines[2][0] = u'G';
+    lines[3].resize(2);
+    EXPECT_EQ(lines, (QStringList{u"abc0123456789"_s, u">def"_s, u"Ghi"_s, u"jk"_s}));
+    EXPECT_EQ(text, before);
+
+    const auto survivor = [&](qsizetype i) { return SplitListTextInOneBlock(text).at(i); };
+    QString first = survivor(0);
+    first += u"+"_s;
+    EXPECT_EQ(first, u"abc+"_s);
+    QString middle = survivor(1);
+    middle.prepend(u"<<"_s);
+    middle.append(u"|the rest of a long line past the block's end"_s);
+    EXPECT_EQ(middle, u"<<def|the rest of a long line past the block's end"_s);
+    QString last = survivor(3);
+    last.squeeze();
+    last.insert(1, u'-');
+    EXPECT_EQ(last, u"j-kl"_s);
+    EXPECT_EQ(text, before);
 }
 
 TEST(RtlText, DatePatternsUseTheOriginalLetters)
