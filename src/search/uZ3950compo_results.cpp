@@ -166,43 +166,51 @@ struct LineMarks
     bool lineEnd = false;   // holds a CR or an LF of its own
 };
 
+// What one character asks of its line.
+void mark(LineMarks &marks, char16_t c)
+{
+    // Most characters are neither controls nor beyond Latin-1's letters.
+    if (c >= 0x20 && c < 0xDE)
+        return;
+    if (c == u'\r' || c == u'\n')
+        marks.lineEnd = true;
+    else if (c == 0xDE)
+        marks.thorn = true;
+    else if (c >= 0x300)
+        marks.combining = true;
+}
+
 LineMarks marksOf(const QString &line)
 {
     LineMarks marks;
-    const auto *p = reinterpret_cast<const char16_t *>(line.utf16());
-    const char16_t *const end = p + line.size();
+    const auto *const p = reinterpret_cast<const char16_t *>(line.constData());
+    const qsizetype n = line.size();
 #if defined(__SSE2__)
-    // Eight characters a step: controls, "Þ" and U+0300 on are each asked of
-    // the eight at once; only controls need a closer look (CR and LF).
-    // Whether characters from U+0300 on need composing is ComposeNfc's to
-    // tell, from ICU's own table.
-    for (; end - p >= 8; p += 8) {
-        const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+    // Eight characters a step, asked at once whether any is a control, "Þ"
+    // or from U+0300 on; only a step where one is gets a closer look. The
+    // last step ends at the line's end, over characters looked at already
+    // where the length is no multiple of eight: a second look marks nothing
+    // new. Whether characters from U+0300 on need composing is ComposeNfc's
+    // to tell, from ICU's own table.
+    if (n >= 8) {
         const __m128i zero = _mm_setzero_si128();
-        const __m128i control = _mm_subs_epu16(_mm_set1_epi16(0x20), units);
-        const __m128i beyond = _mm_subs_epu16(units, _mm_set1_epi16(0x2FF));
-        if (!marks.combining && _mm_movemask_epi8(_mm_cmpeq_epi16(beyond, zero)) != 0xFFFF)
-            marks.combining = true;
-        if (_mm_movemask_epi8(_mm_cmpeq_epi16(units, _mm_set1_epi16(0xDE))) != 0)
-            marks.thorn = true;
-        if (_mm_movemask_epi8(_mm_cmpeq_epi16(control, zero)) != 0xFFFF)
-            for (int i = 0; i < 8; ++i)
-                if (p[i] == u'\r' || p[i] == u'\n')
-                    marks.lineEnd = true;
+        for (qsizetype i = 0;; i += 8) {
+            i = std::min(i, n - 8);
+            const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
+            const __m128i control = _mm_subs_epu16(_mm_set1_epi16(0x20), units);
+            const __m128i beyond = _mm_subs_epu16(units, _mm_set1_epi16(0x2FF));
+            const __m128i thorn = _mm_cmpeq_epi16(units, _mm_set1_epi16(0xDE));
+            const __m128i asked = _mm_or_si128(_mm_or_si128(control, beyond), thorn);
+            if (_mm_movemask_epi8(_mm_cmpeq_epi16(asked, zero)) != 0xFFFF)
+                for (qsizetype k = i; k < i + 8; ++k)
+                    mark(marks, p[k]);
+            if (i == n - 8)
+                return marks;
+        }
     }
 #endif
-    for (; p < end; ++p) {
-        const char16_t c = *p;
-        // Most characters are neither controls nor beyond Latin-1's letters.
-        if (c >= 0x20 && c < 0xDE)
-            continue;
-        if (c == u'\r' || c == u'\n')
-            marks.lineEnd = true;
-        else if (c == 0xDE)
-            marks.thorn = true;
-        else if (c >= 0x300)
-            marks.combining = true;
-    }
+    for (qsizetype i = 0; i < n; ++i)
+        mark(marks, p[i]);
     return marks;
 }
 

@@ -309,6 +309,38 @@ TEST(DisplayRecord, TheEntryHoldsFieldsInTagOrderAndComposedCharacters)
     }
 }
 
+// A "Þ", a mark or a line end of a line's own is found wherever it stands
+// in a line of any length: lines are read eight characters a step.
+TEST(DisplayRecord, CleansUpWhereverTheCharacterStands)
+{
+    const QString field = u"500    $a "_s;
+    for (qsizetype length = 1; length <= 26; ++length) {
+        for (qsizetype at = 0; at < length; ++at) {
+            SCOPED_TRACE(testing::Message() << "length " << length << ", at " << at);
+            const QString before = QString(at, u'x');
+            const QString after = QString(length - at - 1, u'y');
+            const struct
+            {
+                QString received;
+                QString entry;
+            } cases[] = {
+                {before + u'\u00DE' + after, before + after},
+                {before + u"e\u0301"_s + after, before + u'\u00E9' + after},
+                {before + u'\n' + after, before + u"\r\n"_s + after},
+                {before + u'\u00DF' + after, before + u'\u00DF' + after},
+            };
+            for (const auto &c : cases) {
+                auto z = component();
+                z->DisplayRecord(0, QStringList{u"001 b1"_s, field + c.received, u"900    $a z"_s},
+                                 true);
+                ASSERT_EQ(z->RecordList.Count(), 1);
+                EXPECT_EQ(z->GetRecord(0)->MARC(),
+                          u"001 b1\r\n"_s + field + c.entry + u"\r\n900    $a z\r\n"_s);
+            }
+        }
+    }
+}
+
 // A profile table that is there is read before the first record; without one
 // the record is shown all the same.
 TEST(DisplayRecord, LoadsTheProfileWhenATableIsSet)
