@@ -341,7 +341,7 @@ void parseAuthor(TCustomNotice &n, QStringView tag, QStringView d, bool whole)
     static const QString codeOfAuthority = u"0"_s;
     deleteSubfield(codeOfAuthority);
     auto author = std::make_unique<TAuthor>();
-    const QStringView kind = tag.mid(1, 2);
+    const QStringView kind = tag.sliced(1); // a tag has at most three characters
     const auto isKind = [kind](QStringView k) {
         return std::equal(kind.begin(), kind.end(), k.begin(), k.end());
     };
@@ -500,7 +500,7 @@ void TCustomNotice::loadFields(QStringList aSt, bool entryOnly, bool linesHoldLi
     Clear();
     fTextMARC = broken ? rtl::SplitListText(rtl::ListText(aSt)) : std::move(aSt);
 
-    if (!fTextMARC.isEmpty() && fTextMARC.constFirst().startsWith(u"LDR"_s)) {
+    if (!fTextMARC.isEmpty() && tagStarts(fTextMARC.constFirst(), u"LDR")) {
         fLeader = leaderOfLine(fTextMARC.first());
         fTextMARC.removeFirst();
     } else {
@@ -528,14 +528,15 @@ void TCustomNotice::loadFields(QStringList aSt, bool entryOnly, bool linesHoldLi
                     padded = controlData(line);
                     d = padded;
                 }
-                Year = d.mid(7, 4).toString();
+                // Every position is within the 40 characters.
+                Year = d.sliced(7, 4).toString();
                 // Trimmed in place: a code shorter than its positions is
                 // copied once.
-                Country = rtl::TrimView(d.mid(15, 3)).toString();
-                Lang = rtl::TrimView(d.mid(35, 3)).toString();
+                Country = rtl::TrimView(d.sliced(15, 3)).toString();
+                Lang = rtl::TrimView(d.sliced(35, 3)).toString();
                 SerialType = d[21];
                 if (!entryOnly) {
-                    Year2 = d.mid(11, 4).toString();
+                    Year2 = d.sliced(11, 4).toString();
                     Tag008 = padded;
                 }
             } else if (isTag(tag, u"001")) {
@@ -549,8 +550,8 @@ void TCustomNotice::loadFields(QStringList aSt, bool entryOnly, bool linesHoldLi
             }
             continue;
         }
-        const QChar i1 = CharAt(line, 5);
-        const QChar i2 = CharAt(line, 6);
+        // An indicator (1 or 2), read by the few fields that look at one.
+        const auto indicator = [&line](int n) { return CharAt(line, 4 + n); };
         // The field text from its first subfield, read in place: most fields
         // give one value made from it, and each copy of it would cost as much.
         const QStringView d = rtl::TrimView(QStringView(line).mid(7));
@@ -577,16 +578,16 @@ void TCustomNotice::loadFields(QStringList aSt, bool entryOnly, bool linesHoldLi
                 // A bad item field does not stop the record.
             }
         } else if (isTag(tag, u"980")) {
-            if (i1 == u'2')
+            if (indicator(1) == u'2')
                 CDU = StripSubfieldCodes(d);
         } else if (isTag(tag, u"245")) {
-            parseTitle(*this, i2, d);
+            parseTitle(*this, indicator(2), d);
         } else if (isTag(tag, u"246")) {
             Title246.append(StripSubfieldCodes(d));
         } else if (isTag(tag, u"250")) {
             EdNew = StripSubfieldCodes(d);
         } else if (isTag(tag, u"260") || isTag(tag, u"264")) {
-            takeEdition(*this, st, tag, i2, d);
+            takeEdition(*this, st, tag, indicator(2), d);
         } else if (isTag(tag, u"300")) {
             if (indexOfUnit(d, u'\'') >= 0) {
                 QString c = replaceFirst(d.toString(), u" 4'"_s, u" 4°"_s);
@@ -598,7 +599,7 @@ void TCustomNotice::loadFields(QStringList aSt, bool entryOnly, bool linesHoldLi
         } else if (isTag(tag, u"362")) {
             Periodicity = StripSubfieldCodes(d);
         } else if (isTag(tag, u"490") || isTag(tag, u"830")) {
-            parseSeries(*this, st, tag, i2, d);
+            parseSeries(*this, st, tag, indicator(2), d);
         } else if (isTag(tag, u"500") || (tagStarts(tag, u"52") && !isTag(tag, u"520"))) {
             const QString note = StripSubfieldCodes(d);
             if (!Notes.contains(note))
