@@ -125,6 +125,16 @@ SortTitle GetSortTitle(const QString &recordText);
 // The same of a record's lines.
 SortTitle GetSortTitle(const QStringList &lines);
 
+struct SortTitleView
+{
+    QStringView sortTitle;
+    int nonfilingCount = 0;
+};
+// The same as a view of the 245 line, or of `changed` when the title had to
+// be changed (its bars removed, a leading number filled): valid while they
+// are. An entry's key is made of it without a copy.
+SortTitleView GetSortTitleView(const QStringList &lines, QString &changed);
+
 struct HeadingSortKey
 {
     QString key;

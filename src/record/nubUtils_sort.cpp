@@ -426,9 +426,9 @@ SortTitle GetSortTitle(const QString &recordText)
     return GetSortTitle(rtl::SplitListText(recordText));
 }
 
-SortTitle GetSortTitle(const QStringList &lines)
+SortTitleView GetSortTitleView(const QStringList &lines, QString &changed)
 {
-    SortTitle result;
+    SortTitleView result;
     // Compared in place: every entry's lines are looked through.
     const auto it = std::find_if(lines.begin(), lines.end(), [](const QString &l) {
         return l.size() >= 3 && l.at(0) == u'2' && l.at(1) == u'4' && l.at(2) == u'5';
@@ -447,23 +447,31 @@ SortTitle GetSortTitle(const QStringList &lines)
     if (found < 0)
         return result;
     const qsizetype p = kText + found;
-    // Cut in place, one copy at the end: every entry's title comes here.
+    // Cut in place, copied only to be changed: every entry's title comes here.
     QStringView t = rtl::TrimView(QStringView(line).sliced(p + 2));
-    QString withoutBars;
     if (indexOfUnit(t, u'|') >= 0) {
-        withoutBars = t.toString();
-        withoutBars.remove(u'|');
-        t = withoutBars;
+        changed = t.toString();
+        changed.remove(u'|');
+        t = changed;
     }
     if (const qsizetype slash = indexOfUnit(t, u'/'); slash >= 0)
         t = t.first(slash);
     t = rtl::TrimView(t);
     if (result.nonfilingCount > 0)
         t = t.sliced(std::min<qsizetype>(result.nonfilingCount, t.size()));
-    result.sortTitle = t.toString();
-    if (!t.isEmpty() && isDigit(t.at(0)))
-        result.sortTitle = fillLeadingNumber(result.sortTitle, LeadingFill::Index);
+    result.sortTitle = t;
+    if (!t.isEmpty() && isDigit(t.at(0))) {
+        changed = fillLeadingNumber(t.toString(), LeadingFill::Index);
+        result.sortTitle = changed;
+    }
     return result;
+}
+
+SortTitle GetSortTitle(const QStringList &lines)
+{
+    QString changed;
+    const SortTitleView title = GetSortTitleView(lines, changed);
+    return {title.sortTitle.toString(), title.nonfilingCount};
 }
 
 HeadingSortKey BuildHeadingSortKey(const QString &tag, const QString &line, const QString &codes)

@@ -956,10 +956,11 @@ private:
     void addEntry(const QString &aISBD, const QString &aMarc, const QStringList &marc,
                   const QString &aLeader, const QString &json);
     // Sets rec's sort key (SetSort) from the entry's lines, its author (in
-    // and out) and field count, and returns the sort title it was made of.
+    // and out) and field count, and returns the sort title it was made of:
+    // a view of marc's lines, or of changedTitle when it had to be changed.
     // The key takes no more memory than its text: the entry keeps it.
-    QString sortKeyOf(TRecord &rec, QString &author, const QString &nbZones,
-                      const QStringList &marc);
+    QStringView sortKeyOf(TRecord &rec, QString &author, const QString &nbZones,
+                          const QStringList &marc, QString &changedTitle);
     // The record object's main-entry headings (100, 110, 111, 130), without
     // subfield codes, $0 and a final full stop: one a line (CR LF), written
     // once, and the size of the first.
@@ -975,7 +976,7 @@ private:
     QString groupHeading(QStringView firstHeading) const;
     // The heading and key of an entry for one value of the zone order's field.
     void setZoneKey(TRecord &target, const QString &value, const QString &author,
-                    const QString &title) const;
+                    QStringView title) const;
     void sortZoneValues(const QStringList &marc, TRecord &rec) const;
     bool recordFiltered(const QStringList &marc) const;
 };

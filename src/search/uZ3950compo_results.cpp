@@ -693,7 +693,8 @@ void TZ3950::addEntry(const QString &aISBD, const QString &aMarc, const QStringL
     if (!FilterZone.isEmpty() && !recordFiltered(marc))
         return;
 
-    const QString title = sortKeyOf(*rec, author, nbZones, marc);
+    QString changedTitle;
+    const QStringView title = sortKeyOf(*rec, author, nbZones, marc, changedTitle);
     text(Text::Author) = author;
     rec->setTexts(t);
 
@@ -779,14 +780,16 @@ QString TZ3950::groupHeading(QStringView firstHeading) const
 }
 
 void TZ3950::setZoneKey(TRecord &target, const QString &value, const QString &author,
-                        const QString &title) const
+                        QStringView title) const
 {
     QString heading = removeFirst(removeFirst(value, u'['), u']');
     if (!heading.isEmpty() && QStringView(u",-.:;").contains(heading.back()))
         heading.chop(1);
     target.setAuthor(rtl::Trim(heading));
+    QString authorTitle = author;
+    authorTitle += title;
     target.setSort(squeezed(rtl::Trim((SortCallNumber ? PadNumbers(value) : value) + u'$' +
-                                      NormalizeForComparison(author + title, IndexCharToDelete))));
+                                      NormalizeForComparison(authorTitle, IndexCharToDelete))));
 }
 
 void TZ3950::LoadEntryRecord(const TRecord &rec)
@@ -806,7 +809,8 @@ void TZ3950::SetEntryKey(TRecord &rec)
     // The heading is the record's again: an order before may have put a
     // site, a year or nothing in its place.
     QString author = groupHeading(mainHeadings().first());
-    const QString title = sortKeyOf(rec, author, rec.NbZones(), marc);
+    QString changedTitle;
+    const QStringView title = sortKeyOf(rec, author, rec.NbZones(), marc, changedTitle);
     rec.setAuthor(author);
     if (SortResult == TSortType::ByZone && !rec.SortValues.isEmpty())
         setZoneKey(rec, rec.SortValues.first(), afterNonSortEnd(author), title);
@@ -891,16 +895,17 @@ void TZ3950::SetSort(TRecord &rec)
 {
     QString author = rec.Author();
     const QString before = author;
-    sortKeyOf(rec, author, rec.NbZones(), rtl::SplitListText(rec.MARC()));
+    QString changedTitle;
+    sortKeyOf(rec, author, rec.NbZones(), rtl::SplitListText(rec.MARC()), changedTitle);
     if (author != before)
         rec.setAuthor(author);
 }
 
-QString TZ3950::sortKeyOf(TRecord &rec, QString &author, const QString &nbZones,
-                          const QStringList &marc)
+QStringView TZ3950::sortKeyOf(TRecord &rec, QString &author, const QString &nbZones,
+                              const QStringList &marc, QString &changedTitle)
 {
-    const SortTitle sortTitle = GetSortTitle(marc);
-    const QString title = sortTitle.sortTitle;
+    const SortTitleView sortTitle = GetSortTitleView(marc, changedTitle);
+    const QStringView title = sortTitle.sortTitle;
     rec.PosTitleSort = quint8(std::clamp(sortTitle.nonfilingCount, 0, 255));
     KeyWriter key;
     const auto appendTitle = [&] { key.appendNormalized(title, IndexCharToDelete); };
