@@ -23,16 +23,10 @@ inline qsizetype indexOfUnit(QStringView text, char16_t c, qsizetype from = 0)
     return rtl::IndexOfEither(text, c, c, from);
 }
 
-// Index of the first "mark code" pair (as "$a") in text, -1 when none: the
-// mark found by a vector scan and the code compared, faster than a general
-// search for two characters.
+// Index of the first "mark code" pair (as "$a") in text, -1 when none.
 inline qsizetype indexOfPair(QStringView text, QChar mark, QChar code)
 {
-    for (qsizetype at = indexOfUnit(text, mark.unicode()); at >= 0 && at + 1 < text.size();
-         at = indexOfUnit(text, mark.unicode(), at + 1))
-        if (text[at + 1] == code)
-            return at;
-    return -1;
+    return rtl::IndexOfPair(text, mark.unicode(), code.unicode());
 }
 
 // The text of the first subfield `code` of a line (after "$code" up to the

@@ -58,17 +58,6 @@ QString afterNonSortEnd(const QString &text)
     return at < 0 ? text : rtl::Trim(text.mid(at + 1));
 }
 
-// Whether a field's text holds subfield `code`: its marks found by a
-// vector scan, each code compared alone.
-bool holdsSubfield(QStringView text, QChar code)
-{
-    for (qsizetype at = rtl::IndexOfEither(text, u'$', u'$'); at >= 0 && at + 1 < text.size();
-         at = rtl::IndexOfEither(text, u'$', u'$', at + 1))
-        if (text[at + 1] == code)
-            return true;
-    return false;
-}
-
 QString removeFirst(QString text, QChar c)
 {
     const qsizetype at = text.indexOf(c);
@@ -740,7 +729,7 @@ TZ3950::Headings TZ3950::mainHeadings() const
         // number: only then is it copied to lose it.
         const QStringView value = QStringView(line).sliced(std::min<qsizetype>(line.size(), 7));
         QString heading =
-            holdsSubfield(value, u'0')
+            rtl::IndexOfPair(value, u'$', u'0') >= 0
                 ? StripSubfieldCodes(Notice->DeleteSubfieldSTR(u"0"_s, value.toString()))
                 : StripSubfieldCodes(value);
         if (heading.endsWith(u'.'))
