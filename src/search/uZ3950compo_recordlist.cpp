@@ -168,6 +168,10 @@ std::pair<size_t, size_t> TRecordList::lowerBound(const Key &key) const
 // m_counts[i] holds the lines of the blocks i - lowBit(i) to i - 1.
 void TRecordList::rebuildCounts()
 {
+    // Counted again at every split: the array grows as a vector grows, not
+    // by one block each time, which would allocate it anew at every split.
+    if (m_counts.capacity() < m_blocks.size() + 1)
+        m_counts.reserve(std::max(m_blocks.size() + 1, 2 * m_counts.capacity()));
     m_counts.assign(m_blocks.size() + 1, 0);
     for (size_t i = 1; i < m_counts.size(); ++i) {
         m_counts[i] += int(m_blocks[i - 1].size());
