@@ -37,13 +37,19 @@ inline qsizetype IndexOfEither(QStringView text, char16_t a, char16_t b, qsizety
     return -1;
 }
 
+// Index of the first c in text from `from` on, -1 when none.
+inline qsizetype IndexOfUnit(QStringView text, char16_t c, qsizetype from = 0)
+{
+    return IndexOfEither(text, c, c, from);
+}
+
 // Index of the first "mark code" pair (as "$a") in text, -1 when none: the
 // mark found by the scan above and the code compared, faster than a general
 // search for two characters.
 inline qsizetype IndexOfPair(QStringView text, char16_t mark, char16_t code)
 {
-    for (qsizetype at = IndexOfEither(text, mark, mark); at >= 0 && at + 1 < text.size();
-         at = IndexOfEither(text, mark, mark, at + 1))
+    for (qsizetype at = IndexOfUnit(text, mark); at >= 0 && at + 1 < text.size();
+         at = IndexOfUnit(text, mark, at + 1))
         if (text[at + 1] == code)
             return at;
     return -1;

@@ -24,7 +24,6 @@ using noticetext::isDigit;
 using noticetext::tagOf;
 using nubutils_internal::firstSubfieldText;
 using nubutils_internal::indexOfPair;
-using nubutils_internal::indexOfUnit;
 using rtl::CharAt;
 using rtl::Contains;
 using rtl::Copy;
@@ -164,8 +163,8 @@ struct SubfieldCodes
 template <class Visit>
 void forEachMark(QStringView text, Visit visit)
 {
-    for (qsizetype at = indexOfUnit(text, u'$'); at >= 0 && at + 1 < text.size();
-         at = indexOfUnit(text, u'$', at + 1))
+    for (qsizetype at = rtl::IndexOfUnit(text, u'$'); at >= 0 && at + 1 < text.size();
+         at = rtl::IndexOfUnit(text, u'$', at + 1))
         visit(at, text[at + 1].unicode());
 }
 
@@ -276,7 +275,8 @@ void parseSeries(TCustomNotice &n, ParseState &st, QStringView tag, QChar i2, QS
     }
 
     QString joined; // d without its first " ; "
-    for (qsizetype at = indexOfUnit(d, u';'); at >= 0; at = indexOfUnit(d, u';', at + 1)) {
+    for (qsizetype at = rtl::IndexOfUnit(d, u';'); at >= 0;
+         at = rtl::IndexOfUnit(d, u';', at + 1)) {
         if (at > 0 && at + 1 < d.size() && d[at - 1] == u' ' && d[at + 1] == u' ') {
             joined = d.toString();
             joined.remove(at - 1, 3);
@@ -409,7 +409,7 @@ QString isbnOf(const QString &line)
     // Most numbers are digits, with or without a qualifier after a blank:
     // what the steps below leave of them is those digits, cut in place.
     const QStringView value = firstSubfieldText(line, u'a');
-    const QStringView number = value.left(indexOfUnit(value, u' '));
+    const QStringView number = value.left(rtl::IndexOfUnit(value, u' '));
     if (!number.isEmpty() &&
         std::all_of(number.begin(), number.end(), [](QChar c) { return isDigit(c) || c == u'X'; }))
         return number.toString();
@@ -589,7 +589,7 @@ void TCustomNotice::loadFields(QStringList aSt, bool entryOnly, bool linesHoldLi
         } else if (isTag(tag, u"260") || isTag(tag, u"264")) {
             takeEdition(*this, st, tag, indicator(2), d);
         } else if (isTag(tag, u"300")) {
-            if (indexOfUnit(d, u'\'') >= 0) {
+            if (rtl::IndexOfUnit(d, u'\'') >= 0) {
                 QString c = replaceFirst(d.toString(), u" 4'"_s, u" 4°"_s);
                 c = replaceFirst(c, u" 8'"_s, u" 8°"_s);
                 Collation = strip(c);

@@ -42,7 +42,7 @@ QString stripMarkedCodes(QStringView text, QChar mark, qsizetype firstMark)
     // Most fields are one subfield, "$a value": the mark, its code and the
     // blank go, and the rest is the value as it stands, trimmed.
     if (firstMark == 0 && text.size() >= 3 && text[2] == u' ' &&
-        indexOfUnit(text, mark.unicode(), 1) < 0)
+        rtl::IndexOfUnit(text, mark.unicode(), 1) < 0)
         return rtl::TrimView(text.sliced(3)).toString();
     // Scanned from the end so that a deletion depends only on what follows
     // the mark after its own clean-up: the text between two marks is copied
@@ -87,7 +87,7 @@ QString StripSubfieldCodes(const QString &text, QChar mark)
 {
     // Most texts hold no mark: they only lose their outer blanks, and one
     // without any is shared, not copied.
-    const qsizetype firstMark = indexOfUnit(text, mark.unicode());
+    const qsizetype firstMark = rtl::IndexOfUnit(text, mark.unicode());
     if (firstMark < 0)
         return rtl::Trim(text);
     return stripMarkedCodes(text, mark, firstMark);
@@ -95,7 +95,7 @@ QString StripSubfieldCodes(const QString &text, QChar mark)
 
 QString StripSubfieldCodes(QStringView text, QChar mark)
 {
-    const qsizetype firstMark = indexOfUnit(text, mark.unicode());
+    const qsizetype firstMark = rtl::IndexOfUnit(text, mark.unicode());
     if (firstMark < 0)
         return rtl::TrimView(text).toString();
     return stripMarkedCodes(text, mark, firstMark);

@@ -17,12 +17,6 @@ inline bool isDigit(QChar c)
     return c >= u'0' && c <= u'9';
 }
 
-// Index of the first c in text from `from` on, -1 when none.
-inline qsizetype indexOfUnit(QStringView text, char16_t c, qsizetype from = 0)
-{
-    return rtl::IndexOfEither(text, c, c, from);
-}
-
 // Index of the first "mark code" pair (as "$a") in text, -1 when none.
 inline qsizetype indexOfPair(QStringView text, QChar mark, QChar code)
 {
@@ -37,7 +31,7 @@ inline QStringView firstSubfieldText(QStringView line, QChar code)
     if (at < 0)
         return QStringView();
     QStringView value = rtl::TrimView(line.sliced(at + 2));
-    if (const qsizetype end = indexOfUnit(value, u'$'); end >= 0)
+    if (const qsizetype end = rtl::IndexOfUnit(value, u'$'); end >= 0)
         value = rtl::TrimView(value.first(end));
     return value;
 }

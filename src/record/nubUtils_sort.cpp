@@ -300,7 +300,7 @@ QChar *NormalizeForComparisonInto(QStringView text, const QString &characters, Q
         return out;
     QString strippedText;
     QStringView stripped = text;
-    if (indexOfUnit(text, u'$') >= 0) {
+    if (rtl::IndexOfUnit(text, u'$') >= 0) {
         strippedText = StripSubfieldCodes(text);
         stripped = strippedText;
     }
@@ -317,7 +317,7 @@ QChar *NormalizeForComparisonInto(QStringView text, const QString &characters, Q
         const bool blank = c < latin1.size() ? latin1[c] : characters.contains(QChar(c));
         return blank ? Blanking::Blank : Blanking::Keep;
     };
-    if (latin1[u'|'] || indexOfUnit(stripped, u'|') < 0)
+    if (latin1[u'|'] || rtl::IndexOfUnit(stripped, u'|') < 0)
         return blankedInto<true>(stripped, asciiBlanking<true>(characters), other, out);
     QString t = blanked<false>(stripped, asciiBlanking<false>(characters), other);
     const qsizetype bar = rtl::Pos(u"|"_s, t);
@@ -449,12 +449,12 @@ SortTitleView GetSortTitleView(const QStringList &lines, QString &changed)
     const qsizetype p = kText + found;
     // Cut in place, copied only to be changed: every entry's title comes here.
     QStringView t = rtl::TrimView(QStringView(line).sliced(p + 2));
-    if (indexOfUnit(t, u'|') >= 0) {
+    if (rtl::IndexOfUnit(t, u'|') >= 0) {
         changed = t.toString();
         changed.remove(u'|');
         t = changed;
     }
-    if (const qsizetype slash = indexOfUnit(t, u'/'); slash >= 0)
+    if (const qsizetype slash = rtl::IndexOfUnit(t, u'/'); slash >= 0)
         t = t.first(slash);
     t = rtl::TrimView(t);
     if (result.nonfilingCount > 0)

@@ -662,7 +662,7 @@ void TZ3950::addEntry(const QString &aISBD, const QString &aMarc, const QStringL
     QStringView place = firstA[0].isEmpty() ? firstA[1] : firstA[0];
     // Copied only to lose its brackets, which few places have.
     QString unbracketed;
-    if (rtl::IndexOfEither(place, u'[', u'[') >= 0 && !place.contains(u"etc.")) {
+    if (rtl::IndexOfUnit(place, u'[') >= 0 && !place.contains(u"etc.")) {
         unbracketed = removeFirst(removeFirst(place.toString(), u'['), u']');
         place = unbracketed;
     }
@@ -763,7 +763,7 @@ QString TZ3950::groupHeading(QStringView firstHeading) const
             author = first.Name;
     }
     // Few names hold a "#": a scan is cheaper than the call that removes it.
-    if (rtl::IndexOfEither(author, u'#', u'#') >= 0)
+    if (rtl::IndexOfUnit(author, u'#') >= 0)
         author.remove(u'#');
     return author.isEmpty() ? firstHeading.toString() : author;
 }
