@@ -15,7 +15,8 @@
 // best of 3 runs:
 //   - yaz-marcdump's reading;
 //   - the import to MARC text: the file indexed, then each record read from
-//     the index, decoded (ISO 2709, the character set, normalisation form C);
+//     the index as the import reads it (through a window of the file),
+//     decoded (ISO 2709, the character set, normalisation form C);
 //   - the whole import, LoadFromISO2709, which also makes the result list's
 //     entries (record object, short display, sort keys).
 // The MARCXML times follow (see below).
@@ -155,10 +156,10 @@ double textSeconds(const QString &path, TCharset charset, qint64 &records, qint6
     import::Iso2709Reader reader(charset, import::Iso2709Import::Indexed);
     records = 0;
     characters = 0;
+    TMarc_List::Window window;
     for (qint64 number = 1; number <= list.GetCount(); ++number) {
         QString leader;
-        QString read;
-        const QString text = reader.decode(notice, list.GetRawBytes(number), leader, read);
+        const QString text = reader.decode(notice, list.GetRawBytes(number, window), leader);
         characters += text.size();
         ++records;
     }

@@ -405,6 +405,8 @@ public:
     // False, lines undefined, when the bytes are not UTF-8 or a tag holds a
     // line end. Throws as ISO2709Decode does.
     bool ISO2709DecodeUtf8(QString &Leader, const QByteArray &s, QStringList &lines);
+    // The same reading as one text, its lines joined by CR LF.
+    bool ISO2709DecodeUtf8(QString &Leader, const QByteArray &s, QString &text);
     // Appends a MARCXML record element under the cursor's current node;
     // MarcHeader puts "marc:" before the element names.
     void MarcToXML(const QString &res, const QString &Leader, IXMLCursor &document,

@@ -592,18 +592,11 @@ char16_t *unitsOf(QString &buffer)
     return reinterpret_cast<char16_t *>(buffer.data());
 }
 
-bool isBlankUnit(char16_t c)
-{
-    return c <= 0x20;
-}
-
-// What a reading wrote into its buffer: its size in units, where each line
-// starts (CR LF ends the line before), and whether the writer could read it
-// (see MarcTextWriter::ok).
+// What a reading wrote into its buffer: its size in units, and whether the
+// writer could read it (see MarcTextWriter::ok).
 struct Written
 {
     qsizetype size = 0;
-    std::vector<qsizetype> lineStarts;
     bool ok = true;
     bool inOrder = false; // the fields were read in the order they stand in
 };
@@ -615,47 +608,15 @@ QByteArray trimmedText(const QByteArray &buffer, const Written &written)
     return buffer.mid(first, last - first);
 }
 
-// The lines written into buffer, as the text without the units <= 0x20 at
-// its ends gives them when split at its CR LF. A byte-order mark at the start
-// is dropped, as a UTF-8 decoder of the whole text drops it.
-QStringList trimmedLines(const QString &buffer, const Written &written)
+// The text written into buffer without the units <= 0x20 at its ends, and
+// without a byte-order mark at its start, as a UTF-8 decoder of the whole
+// text drops it.
+QStringView trimmedText(const QString &buffer, const Written &written)
 {
-    const auto *units = reinterpret_cast<const char16_t *>(buffer.constData());
-    const std::vector<qsizetype> &starts = written.lineStarts;
-    const auto endOf = [&](size_t line) {
-        return line + 1 < starts.size() ? starts[line + 1] - 2 : written.size;
-    };
-    const auto blank = [&](size_t line) {
-        return std::all_of(units + starts[line], units + endOf(line),
-                           [](char16_t c) { return isBlankUnit(c); });
-    };
-    size_t first = 0;
-    size_t last = starts.size();
-    while (first < last && blank(first))
-        ++first;
-    while (last > first && blank(last - 1))
-        --last;
-    QStringList lines;
-    lines.reserve(qsizetype(last - first));
-    for (size_t line = first; line < last; ++line) {
-        qsizetype from = starts[line];
-        qsizetype to = endOf(line);
-        if (line == first) {
-            while (isBlankUnit(units[from]))
-                ++from;
-            if (units[from] == 0xFEFF)
-                ++from;
-        }
-        if (line + 1 == last)
-            while (to > from && isBlankUnit(units[to - 1]))
-                --to;
-        lines.append(QString(reinterpret_cast<const QChar *>(units + from), to - from));
-    }
-    // Only a byte-order mark leaves one empty line here: a text of nothing
-    // else is no text, as the whole text decoded gives none.
-    if (lines.size() == 1 && lines.first().isEmpty())
-        lines.clear();
-    return lines;
+    QStringView text = rtl::TrimView(QStringView(buffer).first(written.size));
+    if (text.startsWith(QChar(0xFEFF)))
+        text = text.sliced(1);
+    return text;
 }
 
 // A record whose directory does not agree with its data: its fields are taken
@@ -717,7 +678,6 @@ void decodeInOrder(const char *text, qsizetype size, QString &Leader, Buffer &ou
         const Span line = lines[i];
         if (i > first + 2)
             writer.raw("\r\n", 2);
-        written.lineStarts.push_back(writer.position() - begin);
         if (entry < directory.to) {
             writer.field(text + entry, qMin<qsizetype>(3, directory.to - entry), text + line.from,
                          line.size());
@@ -737,7 +697,6 @@ void decodeInOrder(const char *text, qsizetype size, QString &Leader, Buffer &ou
 template <class Buffer>
 void readIso2709(const QByteArray &s, QString &Leader, Buffer &out, Written &written)
 {
-    written.lineStarts.clear();
     // Blanks, line ends or a record end before the record do not shift the
     // leader.
     qsizetype start = 0;
@@ -759,12 +718,10 @@ void readIso2709(const QByteArray &s, QString &Leader, Buffer &out, Written &wri
     out.resize(2 * size + 8 * qsizetype(fields.size()) + 16);
     const auto *begin = unitsOf(out);
     MarcTextWriter writer(unitsOf(out), text + size);
-    written.lineStarts.reserve(fields.size());
     for (size_t i = 0; i < fields.size(); ++i) {
         const iso2709::FieldSpan &f = fields[i];
         if (i > 0)
             writer.raw("\r\n", 2);
-        written.lineStarts.push_back(writer.position() - begin);
         writer.field(text + f.entry, 3, text + f.from, f.to - f.from);
     }
     written.size = writer.position() - begin;
@@ -915,16 +872,47 @@ QByteArray TCustomNotice::ISO2709DecodeBytes(QString &Leader, const QByteArray &
     return text;
 }
 
-bool TCustomNotice::ISO2709DecodeUtf8(QString &Leader, const QByteArray &s, QStringList &lines)
+namespace {
+
+// The record's text read as UTF-8 into the thread's buffer: its trimmed
+// text, valid until the thread's next reading, and whether its fields were
+// read in the order they stand in. False when it is no UTF-8.
+bool readUtf8(QString &Leader, const QByteArray &s, QStringView &text, bool &inOrder)
 {
     thread_local QString buffer;
     thread_local Written written;
     readIso2709(s, Leader, buffer, written);
     if (!written.ok)
         return false;
-    lines = trimmedLines(buffer, written);
-    if (written.inOrder && !lines.isEmpty())
+    text = trimmedText(buffer, written);
+    inOrder = written.inOrder && !text.isEmpty();
+    return true;
+}
+
+} // namespace
+
+bool TCustomNotice::ISO2709DecodeUtf8(QString &Leader, const QByteArray &s, QStringList &lines)
+{
+    QStringView text;
+    bool inOrder = false;
+    if (!readUtf8(Leader, s, text, inOrder))
+        return false;
+    // A record's lines are made and let go together: they share one block.
+    lines = rtl::SplitListTextInOneBlock(text);
+    if (inOrder)
         reportReadInOrder(lines);
+    return true;
+}
+
+bool TCustomNotice::ISO2709DecodeUtf8(QString &Leader, const QByteArray &s, QString &text)
+{
+    QStringView read;
+    bool inOrder = false;
+    if (!readUtf8(Leader, s, read, inOrder))
+        return false;
+    text = read.toString();
+    if (inOrder)
+        reportReadInOrder(rtl::SplitListText(text));
     return true;
 }
 

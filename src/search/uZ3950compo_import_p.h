@@ -45,11 +45,9 @@ public:
     Iso2709Reader(const Iso2709Reader &) = delete;
     Iso2709Reader &operator=(const Iso2709Reader &) = delete;
 
-    // The MARC text of one ISO 2709 record and its leader. read receives the
-    // record model's reading, one character per byte, before the field data
-    // is decoded; it stays empty when the record cannot be read. Throws the
-    // record model's error, or a MARC-8 decoding error.
-    QString decode(TCustomNotice &notice, const QByteArray &raw, QString &leader, QString &read);
+    // The MARC text of one ISO 2709 record and its leader. Throws the record
+    // model's error, or a MARC-8 decoding error.
+    QString decode(TCustomNotice &notice, const QByteArray &raw, QString &leader);
     // Only the field data decoded, of a text of one character per byte.
     QString decodeData(const QString &latin1);
     // One record for the result list, decoded once: its lines as
@@ -60,14 +58,18 @@ public:
     // decode() does.
     void decodeForList(TCustomNotice &notice, const QByteArray &raw, QString &leader,
                        QStringList &lines, QString &text);
-    // The reading of the last record given to decodeForList (its field data
-    // read as UTF-8 when it came so), empty when it could not be read: for
-    // error messages.
+    // The reading of the last record given to decode or decodeForList (its
+    // field data read as UTF-8 when it came so, else one character per
+    // byte), empty when it could not be read: for error messages.
     QString lastReading() const;
 
 private:
     // The field data of a reading decoded by a set other than MARC-8.
     QString decodeBytes(const QByteArray &bytes) const;
+    // A record of the UTF-8 step that cannot be read as UTF-8 (bytes that
+    // are not UTF-8, a tag holding a line end): read one character per byte,
+    // then decodeBytes.
+    QString decodeNotUtf8(TCustomNotice &notice, const QByteArray &raw, QString &leader);
 
     const Step m_step;
     const bool m_normalize;

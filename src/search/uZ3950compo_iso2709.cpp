@@ -350,11 +350,27 @@ Iso2709Reader::Iso2709Reader(TCharset charset, Iso2709Import import)
 
 Iso2709Reader::~Iso2709Reader() = default;
 
-QString Iso2709Reader::decode(TCustomNotice &notice, const QByteArray &raw, QString &leader,
-                              QString &read)
+QString Iso2709Reader::decode(TCustomNotice &notice, const QByteArray &raw, QString &leader)
 {
-    read = notice.ISO2709Decode(nullptr, leader, raw);
-    return decodeData(read);
+    m_reading.clear();
+    m_readLines.clear();
+    if (m_step != Step::Utf8) {
+        m_reading = notice.ISO2709Decode(nullptr, leader, raw);
+        return decodeData(m_reading);
+    }
+    // The field data read as UTF-8 straight from the record's bytes, once.
+    if (QString text; notice.ISO2709DecodeUtf8(leader, raw, text)) {
+        m_reading = text;
+        return m_normalize ? nfc(text) : text;
+    }
+    return decodeNotUtf8(notice, raw, leader);
+}
+
+QString Iso2709Reader::decodeNotUtf8(TCustomNotice &notice, const QByteArray &raw, QString &leader)
+{
+    const QByteArray bytes = notice.ISO2709DecodeBytes(leader, raw);
+    m_reading = QString::fromLatin1(bytes);
+    return decodeBytes(bytes);
 }
 
 QString Iso2709Reader::decodeData(const QString &latin1)
@@ -384,16 +400,12 @@ void Iso2709Reader::decodeForList(TCustomNotice &notice, const QByteArray &raw, 
         return;
     }
     // The field data read as UTF-8 straight from the record's bytes, once,
-    // line by line. Bytes that are not UTF-8 make the whole record ANSI: the
-    // text's road, as is a tag holding a line end, at which the text's road
-    // splits.
+    // line by line.
     if (notice.ISO2709DecodeUtf8(leader, raw, lines)) {
         m_readLines = lines;
         return;
     }
-    const QByteArray bytes = notice.ISO2709DecodeBytes(leader, raw);
-    m_reading = QString::fromLatin1(bytes);
-    text = decodeBytes(bytes);
+    text = decodeNotUtf8(notice, raw, leader);
 }
 
 QString Iso2709Reader::lastReading() const
@@ -650,10 +662,9 @@ void TZ3950::LoadISO2709File(const QString &FileName, int Limit, QString &result
         if (number >= limit || StopImport)
             return false;
         QString leader;
-        QString read;
         QString text;
         try {
-            text = decoder.decode(*Notice, raw, leader, read);
+            text = decoder.decode(*Notice, raw, leader);
         } catch (const std::exception &) {
             // A record that cannot be read keeps its text as it is.
             text = decoder.decodeData(QString::fromLatin1(raw.chopped(1)));
@@ -691,15 +702,14 @@ QString TZ3950::ISO2709ToText(const QByteArray &res, quint32 Limit, int &count)
             if ((Limit > 0 && number >= Limit) || StopImport)
                 return false;
             ++number;
-            QString read;
             try {
                 QString leader;
-                const QString text = decoder.decode(*Notice, raw, leader, read);
+                const QString text = decoder.decode(*Notice, raw, leader);
                 result += u"LDR "_s + leader + u"\r\n"_s + nfc(text) + u"\r\n"_s;
                 ++count;
             } catch (const std::exception &e) {
-                errors << u"Error BibID: "_s + errorKey(read, raw, number) + u" : "_s +
-                              import::MessageOf(e);
+                errors << u"Error BibID: "_s + errorKey(decoder.lastReading(), raw, number) +
+                              u" : "_s + import::MessageOf(e);
             }
             import::ProcessEvents();
             return true;

@@ -651,6 +651,13 @@ TEST(Iso2709DecodeUtf8, TrickyRecordsReadAsYazAndTheByteReadingDo)
          false,
          {u"001 r12"_s, u"245 10 Text before the first subfield $a Title"_s,
           u"500    $a A note of more than sixteen bytes"_s}},
+        {"a byte-order mark as the first tag: dropped, as a decoder of the whole text drops it",
+         recordOf({{"\xEF\xBB\xBF", "x"},
+                   {"245", "10\x1F"
+                           "aT"}}),
+         Oracle::ByteReading,
+         false,
+         {u" x"_s, u"245 10 $a T"_s}},
     };
     const bool yaz = haveProgram(u"yaz-marcdump"_s);
     for (const Case &c : cases) {
@@ -659,11 +666,19 @@ TEST(Iso2709DecodeUtf8, TrickyRecordsReadAsYazAndTheByteReadingDo)
         QString leader;
         QStringList lines;
         const bool read = notice.ISO2709DecodeUtf8(leader, c.record, lines);
+        // The reading as one text gives the same lines, joined.
+        TCustomNotice textNotice;
+        QString textLeader;
+        QString text;
+        EXPECT_EQ(textNotice.ISO2709DecodeUtf8(textLeader, c.record, text), read);
         if (c.oracle == Oracle::NotUtf8) {
             EXPECT_FALSE(read);
             continue;
         }
         ASSERT_TRUE(read);
+        EXPECT_EQ(text, lines.join(u"\r\n"_s));
+        EXPECT_EQ(textLeader, leader);
+        EXPECT_EQ(textNotice.NubError, notice.NubError);
         EXPECT_EQ(lines, decode(c.record).lines);
         EXPECT_EQ(leader, QString::fromLatin1(c.record.left(24)));
         // A record read in order says so, once.
@@ -690,11 +705,12 @@ TEST(Iso2709DecodeUtf8, ATagHoldingALineEndIsLeftToTheTextReading)
         TCustomNotice notice;
         QString leader;
         QStringList lines;
-        EXPECT_FALSE(notice.ISO2709DecodeUtf8(leader,
-                                              recordOf({{"001", "r1"},
-                                                        {tag, "10\x1F"
-                                                              "aT"}}),
-                                              lines));
+        QString text;
+        const QByteArray record = recordOf({{"001", "r1"},
+                                            {tag, "10\x1F"
+                                                  "aT"}});
+        EXPECT_FALSE(notice.ISO2709DecodeUtf8(leader, record, lines));
+        EXPECT_FALSE(notice.ISO2709DecodeUtf8(leader, record, text));
     }
 }
 

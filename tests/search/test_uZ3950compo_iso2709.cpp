@@ -5,6 +5,7 @@
 
 #include "search/uZ3950compo.h"
 
+#include "platform/Ansi.h"
 #include "platform/ClientDataSet.h"
 #include "platform/ProgramFolder.h"
 #include "platform/RtlText.h"
@@ -386,6 +387,54 @@ TEST(ImportISO2709, TheCharacterSetDecidesHowTheDataIsRead)
         // ISO 5426 is not composed by this import: compared in NFC.
         EXPECT_EQ(entries(*z).value(u"c1"_s).normalized(QString::NormalizationForm_C),
                   u"001 c1\n245 00 $a "_s + c.expected);
+    }
+}
+
+// The UTF-8 step reads a record straight into its text: the byte reading's
+// text decoded whole (as ANSI when it is no UTF-8, or when a tag holds a line
+// end), composed by the whole-file import. What was read stays at hand for
+// error messages.
+TEST(Iso2709Reader, TheUtf8StepGivesTheByteReadingDecodedWhole)
+{
+    // Records written by the record model, then given bytes of their own.
+    const auto record = [](const QString &title, const QByteArray &from = {},
+                           const QByteArray &to = {}) {
+        TCustomNotice notice;
+        notice.SetLeader(u"00000nam a2200000 a 4500"_s);
+        QStringList lines = {u"001 c1"_s, u"2Q6 10 $a x"_s, u"245 10 $a "_s + title};
+        QByteArray bytes = notice.ISO2709(nullptr, lines, true);
+        return from.isEmpty() ? bytes : bytes.replace(from, to);
+    };
+    struct Case
+    {
+        const char *what;
+        QByteArray record;
+    };
+    const QList<Case> cases = {
+        {"letters and marks to compose, a character beyond the plane",
+         record(u"Nguye\u0302\u0303n \u00C5ngstr\u00F6m \U0001F600 \u4E2D\u6587"_s)},
+        {"the replacement character and a dollar", record(u"A \uFFFD B $15"_s)},
+        {"a byte that is no UTF-8", record(u"Zyrich"_s, "Zyrich", "Z\xFCrich")},
+        {"a tag holding a line end", record(u"Z\u00FCrich"_s, "2Q6", "2\r6")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        TCustomNotice byBytes;
+        QString expectedLeader;
+        const QByteArray bytes = byBytes.ISO2709DecodeBytes(expectedLeader, c.record);
+        const QString expected = ansi::decodeUtf8OrAnsi(bytes);
+        for (const auto import :
+             {import::Iso2709Import::Indexed, import::Iso2709Import::WholeFile}) {
+            import::Iso2709Reader reader(TCharset::UTF8, import);
+            TCustomNotice notice;
+            QString leader;
+            const QString text = reader.decode(notice, c.record, leader);
+            EXPECT_EQ(text, import == import::Iso2709Import::WholeFile
+                                ? expected.normalized(QString::NormalizationForm_C)
+                                : expected);
+            EXPECT_EQ(leader, expectedLeader);
+            EXPECT_TRUE(reader.lastReading().startsWith(u"001 c1\r\n"_s));
+        }
     }
 }
 
