@@ -175,27 +175,39 @@ LineMarks marksOf(const QString &line)
     const auto *const p = reinterpret_cast<const char16_t *>(line.constData());
     const qsizetype n = line.size();
 #if defined(__SSE2__)
-    // Eight characters a step, asked at once whether any is a control, "Þ"
-    // or from U+0300 on; only a step where one is gets a closer look. The
+    // Eight characters a step, each kind of mark gathered in a vector of its
+    // own and told once at the end: a line of Greek or Chinese, every step
+    // of which holds characters from U+0300 on, takes no closer look. The
     // last step ends at the line's end, over characters looked at already
     // where the length is no multiple of eight: a second look marks nothing
     // new. Whether characters from U+0300 on need composing is ComposeNfc's
     // to tell, from ICU's own table.
     if (n >= 8) {
-        const __m128i zero = _mm_setzero_si128();
+        const __m128i cr = _mm_set1_epi16(u'\r');
+        const __m128i lf = _mm_set1_epi16(u'\n');
+        const __m128i thorn = _mm_set1_epi16(0xDE);
+        const __m128i belowCombining = _mm_set1_epi16(0x2FF);
+        __m128i lineEnds = _mm_setzero_si128();
+        __m128i thorns = _mm_setzero_si128();
+        __m128i beyond = _mm_setzero_si128();
         for (qsizetype i = 0;; i += 8) {
             i = std::min(i, n - 8);
             const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
-            const __m128i control = _mm_subs_epu16(_mm_set1_epi16(0x20), units);
-            const __m128i beyond = _mm_subs_epu16(units, _mm_set1_epi16(0x2FF));
-            const __m128i thorn = _mm_cmpeq_epi16(units, _mm_set1_epi16(0xDE));
-            const __m128i asked = _mm_or_si128(_mm_or_si128(control, beyond), thorn);
-            if (_mm_movemask_epi8(_mm_cmpeq_epi16(asked, zero)) != 0xFFFF)
-                for (qsizetype k = i; k < i + 8; ++k)
-                    mark(marks, p[k]);
+            lineEnds = _mm_or_si128(
+                lineEnds, _mm_or_si128(_mm_cmpeq_epi16(units, cr), _mm_cmpeq_epi16(units, lf)));
+            thorns = _mm_or_si128(thorns, _mm_cmpeq_epi16(units, thorn));
+            beyond = _mm_or_si128(beyond, _mm_subs_epu16(units, belowCombining));
             if (i == n - 8)
-                return marks;
+                break;
         }
+        const __m128i zero = _mm_setzero_si128();
+        const auto any = [&zero](__m128i v) {
+            return _mm_movemask_epi8(_mm_cmpeq_epi16(v, zero)) != 0xFFFF;
+        };
+        marks.lineEnd = any(lineEnds);
+        marks.thorn = any(thorns);
+        marks.combining = any(beyond);
+        return marks;
     }
 #endif
     for (qsizetype i = 0; i < n; ++i)
