@@ -489,18 +489,20 @@ private:
         // The bytes after the field, up to the record's end, may be read and
         // not kept: the field's last bytes need no step of their own.
         const qsizetype readable = m_readableEnd ? qsizetype(m_readableEnd - p) : n;
+        // Written through a local pointer, as in longerRun.
+        Unit *out = m_out;
         while (i < n && readable - i >= 16) {
             const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
             const unsigned stop = unsigned(_mm_movemask_epi8(_mm_cmplt_epi8(bytes, blank)));
-            _mm_storeu_si128(reinterpret_cast<__m128i *>(m_out), _mm_unpacklo_epi8(bytes, zero));
-            _mm_storeu_si128(reinterpret_cast<__m128i *>(m_out + 8),
-                             _mm_unpackhi_epi8(bytes, zero));
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(out), _mm_unpacklo_epi8(bytes, zero));
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(out + 8), _mm_unpackhi_epi8(bytes, zero));
             const qsizetype kept = std::min<qsizetype>(stop ? std::countr_zero(stop) : 16, n - i);
-            m_out += kept;
+            out += kept;
             i += kept;
             if (kept < 16)
                 break;
         }
+        m_out = out;
 #else
         Q_UNUSED(p);
         Q_UNUSED(n);

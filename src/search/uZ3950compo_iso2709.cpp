@@ -196,11 +196,10 @@ void import::ComposeNfc(QString &text)
 
 namespace {
 
-QString nfc(const QString &text)
+QString nfc(QString text)
 {
-    QString out;
-    appendNfc(out, text);
-    return out;
+    import::ComposeNfc(text);
+    return text;
 }
 
 // A record whose MARC-8 text YAZ's decoder cannot finish.
@@ -238,17 +237,24 @@ public:
     // the only ones that normalisation form C can change.
     bool decode(QStringView data, QString &out, bool &combining)
     {
+        // The buffers only grow: a value shorter than one before uses their
+        // start, and no room is cleared again for each value.
+        const auto atLeast = [](auto &buffer, size_t size) {
+            if (buffer.size() < size)
+                buffer.resize(size);
+        };
         // The record model's reading holds one byte a character.
-        m_bytes.resize(data.size());
+        atLeast(m_bytes, size_t(data.size()));
         std::transform(data.begin(), data.end(), m_bytes.begin(),
                        [](QChar c) { return char(c.unicode()); });
         // A MARC-8 byte gives at most one code point (a character of three
         // bytes one, a diacritic one): twice that is room enough.
-        m_buffer.resize(2 * m_bytes.size() + 8);
+        const size_t room = 2 * size_t(data.size()) + 8;
+        atLeast(m_buffer, room);
         char *in = m_bytes.data();
-        size_t inLeft = m_bytes.size();
+        size_t inLeft = size_t(data.size());
         char *o = reinterpret_cast<char *>(m_buffer.data());
-        size_t outLeft = m_buffer.size() * sizeof(char32_t);
+        size_t outLeft = room * sizeof(char32_t);
         const bool ok = yaz_iconv(m_cd, &in, &inLeft, &o, &outLeft) != size_t(-1);
         // Ends the value: writes what is pending and resets the sets.
         yaz_iconv(m_cd, nullptr, nullptr, &o, &outLeft);
