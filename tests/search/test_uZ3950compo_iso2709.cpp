@@ -221,6 +221,20 @@ TEST(ImportISO2709, UTF8AndMarc8FilesGiveTheTextYazReads)
         EXPECT_EQ(indexed->RecordCount, 60u);
         EXPECT_TRUE(sameRecords(entries(*indexed), expected));
 
+        // The import to MARC text: each record of the index decoded alone.
+        import::Iso2709Reader reader(c.charset, import::Iso2709Import::Indexed);
+        TMarc_List::Window window;
+        QMap<QString, QString> texts;
+        for (qint64 number = 1; number <= list.GetCount(); ++number) {
+            TCustomNotice notice;
+            QString leader;
+            const QStringList lines =
+                rtl::SplitListText(reader.decode(notice, list.GetRawBytes(number, window), leader));
+            ASSERT_FALSE(lines.isEmpty());
+            texts.insert(rtl::Trim(lines.first().mid(4)), lines.join(u'\n'));
+        }
+        EXPECT_TRUE(sameRecords(texts, expected));
+
         auto inMemory = component(c.charset);
         inMemory->LoadFromISO2709WithNoCount(iso, 0);
         EXPECT_TRUE(sameRecords(entries(*inMemory), expected));
