@@ -49,17 +49,6 @@ qsizetype indexOfLineEnd(QStringView s, qsizetype from)
 
 } // namespace
 
-QStringView TrimView(QStringView s)
-{
-    qsizetype first = 0;
-    qsizetype last = s.size();
-    while (first < last && s.at(first).unicode() <= 0x20)
-        ++first;
-    while (last > first && s.at(last - 1).unicode() <= 0x20)
-        --last;
-    return s.sliced(first, last - first);
-}
-
 QString Trim(const QString &s)
 {
     const QStringView trimmed = TrimView(s);
@@ -122,13 +111,6 @@ bool Contains(const QString &s, const QString &needle)
 bool ContainsText(const QString &s, const QString &needle)
 {
     return PosText(needle, s) > 0;
-}
-
-QChar CharAt(const QString &s, qsizetype index)
-{
-    if (index < 1 || index > s.size())
-        return QChar(u' ');
-    return s.at(index - 1);
 }
 
 void Insert(const QString &source, QString &s, qsizetype index)

@@ -16,7 +16,17 @@ namespace rtl {
 // Removes exactly the characters <= U+0020 at the ends.
 QString Trim(const QString &s);
 // The view without the blanks and control characters at its ends, as Trim.
-QStringView TrimView(QStringView s);
+// Inline: the record code trims every field it reads.
+inline QStringView TrimView(QStringView s)
+{
+    const char16_t *first = s.utf16();
+    const char16_t *last = first + s.size();
+    while (first < last && *first <= 0x20)
+        ++first;
+    while (last > first && last[-1] <= 0x20)
+        --last;
+    return s.sliced(first - s.utf16(), last - first);
+}
 QString TrimLeft(const QString &s);
 QString TrimRight(const QString &s);
 
@@ -37,7 +47,12 @@ bool Contains(const QString &s, const QString &needle);
 bool ContainsText(const QString &s, const QString &needle);
 
 // The character at a 1-based position; a blank when the position is outside s.
-QChar CharAt(const QString &s, qsizetype index);
+inline QChar CharAt(const QString &s, qsizetype index)
+{
+    if (index < 1 || index > s.size())
+        return QChar(u' ');
+    return s.at(index - 1);
+}
 
 // Inserts source into s before the 1-based index; past the end appends,
 // below 1 prepends.

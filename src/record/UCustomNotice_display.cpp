@@ -51,6 +51,13 @@ QString before(const QString &text, const QString &mark)
     return at > 0 ? Copy(text, 1, at - 1) : text;
 }
 
+// The line from position `at` on, as QStringView::mid(at) gives it (null
+// past the end): cut in place, as every line of every record is.
+Q_ALWAYS_INLINE QStringView lineFrom(const QString &line, qsizetype at)
+{
+    return at > line.size() ? QStringView() : QStringView(line).sliced(at);
+}
+
 // Whether a line's tag is the tag t, or begins with prefix: compared in
 // place, as every line of every record meets the whole chain of tags.
 template <size_t N>
@@ -522,7 +529,7 @@ void TCustomNotice::loadFields(QStringList aSt, bool entryOnly, bool linesHoldLi
             if (isTag(tag, u"008")) {
                 // Read in place from the line; the padded copy is made only
                 // where the data is short of its 40 characters or is kept.
-                QStringView d = QStringView(line).mid(4);
+                QStringView d = lineFrom(line, 4);
                 QString padded;
                 if (!entryOnly || d.size() < 40) {
                     padded = controlData(line);
@@ -554,7 +561,7 @@ void TCustomNotice::loadFields(QStringList aSt, bool entryOnly, bool linesHoldLi
         const auto indicator = [&line](int n) { return CharAt(line, 4 + n); };
         // The field text from its first subfield, read in place: most fields
         // give one value made from it, and each copy of it would cost as much.
-        const QStringView d = rtl::TrimView(QStringView(line).mid(7));
+        const QStringView d = rtl::TrimView(lineFrom(line, 7));
 
         if (isTag(tag, u"035")) {
             OvraNumber = StripSubfieldCodes(d.left(20));
