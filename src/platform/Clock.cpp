@@ -13,6 +13,11 @@ QDateTime g_moment;
 // The local offset from UTC of one minute of UTC time.
 qint64 g_offsetMinute = -1;
 int g_offsetSeconds = 0;
+// The last reading and its millisecond: readings within one millisecond are
+// one value, shared rather than made again (a record object is cleared twice
+// for every record that comes in, and reads the clock each time).
+qint64 g_lastMs = -1;
+QDateTime g_last;
 } // namespace
 
 QDateTime now()
@@ -27,13 +32,17 @@ QDateTime now()
     if (g_fixed)
         return g_moment;
     const qint64 ms = QDateTime::currentMSecsSinceEpoch();
+    if (ms == g_lastMs)
+        return g_last;
     const qint64 minute = ms / kMsPerMinute;
     if (minute != g_offsetMinute) {
         const QDateTime start = QDateTime::fromMSecsSinceEpoch(minute * kMsPerMinute, Qt::UTC);
         g_offsetSeconds = start.toLocalTime().offsetFromUtc();
         g_offsetMinute = minute;
     }
-    return QDateTime::fromMSecsSinceEpoch(ms, Qt::OffsetFromUTC, g_offsetSeconds);
+    g_last = QDateTime::fromMSecsSinceEpoch(ms, Qt::OffsetFromUTC, g_offsetSeconds);
+    g_lastMs = ms;
+    return g_last;
 }
 
 void setFixed(const QDateTime &moment)

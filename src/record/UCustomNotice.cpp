@@ -36,7 +36,7 @@ QString dropFinal(const QString &s, const QString &characters)
 }
 
 // The same of a piece of a text.
-QStringView dropFinal(QStringView s, QStringView characters)
+Q_ALWAYS_INLINE QStringView dropFinal(QStringView s, QStringView characters)
 {
     // The few characters compared in place: every entry's values come here.
     if (s.isEmpty() ||
@@ -107,8 +107,8 @@ Q_LOGGING_CATEGORY(lcNotice, "halvik.record.notice")
 
 // A line's tag (its first three characters, or fewer) as a number that
 // orders as the tags compare: code unit by code unit, a missing one before
-// any other.
-quint64 tagOrder(QStringView line)
+// any other. Inline: every line of every record is ordered so, often twice.
+Q_ALWAYS_INLINE quint64 tagOrder(QStringView line)
 {
     const QChar *const units = line.constData();
     const auto unit = [&](qsizetype i) -> quint64 {

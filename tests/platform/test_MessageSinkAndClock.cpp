@@ -56,6 +56,28 @@ TEST(Clock, LocalTimeWithTheZonesOffset)
     }
 }
 
+// Readings within one millisecond are one value: each is still the time of
+// the millisecond it was read in, and a fixed moment set in between is given
+// at once.
+TEST(Clock, EveryReadingIsTheTimeOfItsMillisecond)
+{
+    const QDateTime moment(QDate(2001, 2, 3), QTime(4, 5, 6));
+    qint64 previous = 0;
+    for (int i = 0; i < 2000; ++i) {
+        const qint64 before = QDateTime::currentMSecsSinceEpoch();
+        const qint64 now = Clock::now().toMSecsSinceEpoch();
+        const qint64 after = QDateTime::currentMSecsSinceEpoch();
+        ASSERT_LE(before, now) << "reading " << i;
+        ASSERT_LE(now, after) << "reading " << i;
+        ASSERT_LE(previous, now) << "reading " << i;
+        previous = now;
+        if (i % 500 == 0) {
+            testsupport::FixedClock clock(moment);
+            ASSERT_EQ(Clock::now(), moment);
+        }
+    }
+}
+
 TEST(MessageExcerpt, LongTextIsCutAroundThePosition)
 {
     const qsizetype n = kMessageExcerptLength;
