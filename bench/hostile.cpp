@@ -646,7 +646,7 @@ int main(int argc, char **argv)
                  // text set alone would pack the megabytes again.
                  QString marc = jsonrecord::JSONToMarc(n, {json}, TDocumentService());
                  TRecord::Texts texts;
-                 const auto text = [&texts](TRecord::Text which) -> QStringView & {
+                 const auto text = [&texts](TRecord::Text which) -> packedtexts::Source & {
                      return texts[std::size_t(which)];
                  };
                  text(TRecord::Text::MARC) = marc;

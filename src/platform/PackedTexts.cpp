@@ -154,21 +154,33 @@ Stored storedAt(const unsigned char *block, int index)
     }
 }
 
-// The most a text takes in a block, head and bytes: three bytes of UTF-8 a
-// code unit (two as UTF-16).
-size_t roomFor(QStringView text)
+// The most a text of `units` code units takes in a block, head and bytes:
+// three bytes of UTF-8 a code unit (two as UTF-16).
+size_t roomFor(qsizetype units)
 {
-    const auto most = quint64(3 * text.size());
+    const auto most = quint64(3 * units);
     return size_t(headSize((most << 1) | 1) + qsizetype(most));
 }
 
-// Writes a text's head and bytes at out, which has roomFor(text); returns
-// the end. The head is written last, once the size of the UTF-8 is known: the
-// bytes go after room for the head of an ASCII text, most texts, and are
-// moved on in the rare case the head takes more.
-unsigned char *writeText(unsigned char *out, QStringView text)
+// Writes the UTF-8 of a text's pieces; null when the text is not valid
+// UTF-16. A piece never ends inside a pair of surrogates: a line is followed
+// by CR LF.
+unsigned char *writeUtf8(unsigned char *out, const Source &text)
 {
-    const qsizetype guess = headSize(quint64(text.size()) << 1);
+    text.forEachPiece([&out](QStringView piece) {
+        if (out)
+            out = writeUtf8(out, piece);
+    });
+    return out;
+}
+
+// Writes a text of `units` code units at out, which has roomFor(units);
+// returns the end. The head is written last, once the size of the UTF-8 is
+// known: the bytes go after room for the head of an ASCII text, most texts,
+// and are moved on in the rare case the head takes more.
+unsigned char *writeText(unsigned char *out, const Source &text, qsizetype units)
+{
+    const qsizetype guess = headSize(quint64(units) << 1);
     unsigned char *const bytes = out + guess;
     quint64 head = 0;
     qsizetype size = 0;
@@ -176,8 +188,13 @@ unsigned char *writeText(unsigned char *out, QStringView text)
         size = end - bytes;
         head = quint64(size) << 1;
     } else {
-        size = text.size() * qsizetype(sizeof(char16_t));
-        std::memcpy(bytes, text.utf16(), size_t(size));
+        unsigned char *at = bytes;
+        text.forEachPiece([&at](QStringView piece) {
+            const auto pieceBytes = size_t(piece.size()) * sizeof(char16_t);
+            std::memcpy(at, piece.utf16(), pieceBytes);
+            at += pieceBytes;
+        });
+        size = at - bytes;
         head = (quint64(size) << 1) | 1;
     }
     const qsizetype headBytes = headSize(head);
@@ -321,15 +338,26 @@ Block shrink(Block block, qsizetype room, qsizetype size)
 
 } // namespace
 
-Block pack(const QStringView *texts, int count)
+qsizetype Source::size() const
+{
+    if (!m_lines)
+        return m_text.size();
+    qsizetype units = 2 * (m_lineCount - (m_lastLineEnd ? 0 : 1));
+    for (qsizetype i = 0; i < m_lineCount; ++i)
+        units += m_lines[i].size();
+    return std::max<qsizetype>(units, 0);
+}
+
+Block pack(const Source *texts, int count)
 {
     // Cut once with room for the worst case, written in place, the rest given
     // back: a list fills with one pack an entry.
     qsizetype room = 0;
     bool empty = true;
     for (int i = 0; i < count; ++i) {
-        room += qsizetype(roomFor(texts[i]));
-        empty = empty && texts[i].isEmpty();
+        const qsizetype units = texts[i].size();
+        room += qsizetype(roomFor(units));
+        empty = empty && units == 0;
     }
     if (empty)
         return nullptr;
@@ -339,10 +367,10 @@ Block pack(const QStringView *texts, int count)
     unsigned char *out = block.get();
     for (int i = 0; i < count; ++i) {
         // An entry has several empty texts: a head of 0 is all they take.
-        if (texts[i].isEmpty())
+        if (const qsizetype units = texts[i].size(); units == 0)
             *out++ = 0;
         else
-            out = writeText(out, texts[i]);
+            out = writeText(out, texts[i], units);
     }
     const qsizetype size = out - block.get();
     return shrink(std::move(block), room, size);
@@ -407,7 +435,7 @@ bool isEmpty(const unsigned char *block, int index)
 Block replace(const unsigned char *block, int count, int index, QStringView text)
 {
     if (!block) {
-        std::vector<QStringView> texts(static_cast<size_t>(count));
+        std::vector<Source> texts(static_cast<size_t>(count));
         texts[size_t(index)] = text;
         return pack(texts.data(), count);
     }
@@ -422,12 +450,12 @@ Block replace(const unsigned char *block, int count, int index, QStringView text
     const qsizetype size = byteSize(block, count);
     const qsizetype before = from - block;
     const qsizetype after = size - (to - block);
-    const qsizetype room = before + qsizetype(roomFor(text)) + after;
+    const qsizetype room = before + qsizetype(roomFor(text.size())) + after;
     Block replaced = allocate(room);
     if (!replaced)
         throw std::bad_alloc();
     std::memcpy(replaced.get(), block, size_t(before));
-    unsigned char *out = writeText(replaced.get() + before, text);
+    unsigned char *out = writeText(replaced.get() + before, text, text.size());
     std::memcpy(out, to, size_t(after));
     const qsizetype replacedSize = out + after - replaced.get();
     return shrink(std::move(replaced), room, replacedSize);

@@ -18,8 +18,51 @@
 
 #include <array>
 #include <memory>
+#include <type_traits>
 
 namespace packedtexts {
+
+// A text to pack: a view, or lines each followed by CR LF but the last
+// (that one too when asked), packed as their join would be without making
+// it. Valid while what it views is.
+class Source
+{
+public:
+    Source() = default;
+    template <typename T>
+    requires std::is_constructible_v<QStringView, const T &> Source(const T &text)
+        : m_text(text)
+    {}
+    Source(const QStringList &lines, bool lastLineEnd)
+        : m_lines(lines.constData())
+        , m_lineCount(lines.size())
+        , m_lastLineEnd(lastLineEnd && !lines.isEmpty())
+    {}
+
+    // Size in UTF-16 code units.
+    qsizetype size() const;
+    bool isEmpty() const { return size() == 0; }
+    // Calls f with each piece of the text in order.
+    template <typename F>
+    void forEachPiece(F f) const
+    {
+        if (!m_lines) {
+            f(m_text);
+            return;
+        }
+        for (qsizetype i = 0; i < m_lineCount; ++i) {
+            f(QStringView(m_lines[i]));
+            if (i + 1 < m_lineCount || m_lastLineEnd)
+                f(QStringView(u"\r\n"));
+        }
+    }
+
+private:
+    QStringView m_text;
+    const QString *m_lines = nullptr;
+    qsizetype m_lineCount = 0;
+    bool m_lastLineEnd = false;
+};
 
 // Gives a block back to where it came from (see allocate in the source).
 void release(unsigned char *block);
@@ -31,7 +74,7 @@ struct FreeBlock
 // No block: every text is empty.
 using Block = std::unique_ptr<unsigned char[], FreeBlock>;
 
-Block pack(const QStringView *texts, int count);
+Block pack(const Source *texts, int count);
 Block copy(const unsigned char *block, int count);
 QString text(const unsigned char *block, int index);
 bool isEmpty(const unsigned char *block, int index);
@@ -96,7 +139,7 @@ public:
     {
         m_block = packedtexts::replace(m_block.get(), Count, index, text);
     }
-    void assign(const std::array<QStringView, Count> &texts)
+    void assign(const std::array<packedtexts::Source, Count> &texts)
     {
         m_block = packedtexts::pack(texts.data(), Count);
     }

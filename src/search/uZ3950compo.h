@@ -163,7 +163,7 @@ public:
     };
     static constexpr int TextCount = int(Text::NbZones) + 1;
     // Views of the texts to pack: they need live only until setTexts.
-    using Texts = std::array<QStringView, TextCount>;
+    using Texts = std::array<packedtexts::Source, TextCount>;
 
     int Index = 0;           // set by the web searches and imports
     quint8 NbDoc = 0;        // ByZone order: values found in the sort field
@@ -952,9 +952,11 @@ private:
     void displayLines(int Index, QStringList lines, bool empty, bool KeepOriginal);
     // AddRecordToList with the record's lines after the UNIMARC or INTERMARC
     // conversion, which the entry's fields and keys are read from, and the
-    // record's JSON text at hand.
-    void addEntry(const QString &aISBD, const QString &aMarc, const QStringList &marc,
-                  const QString &aLeader, const QString &json);
+    // record's JSON text at hand. The entry's MARC text is given in its form
+    // already (CR LF line ends, see crLfText); the texts may be lines, packed
+    // without their join.
+    void addEntry(const QString &aISBD, const packedtexts::Source &aMarc, const QStringList &marc,
+                  const QString &aLeader, const packedtexts::Source &json);
     // Sets rec's sort key (SetSort) from the entry's lines, its author (in
     // and out) and field count, and returns the sort title it was made of:
     // a view of marc's lines, or of changedTitle when it had to be changed.

@@ -487,7 +487,9 @@ void TZ3950::displayLines(int Index, QStringList lines, bool empty, bool KeepOri
         unconverted = rtl::SplitListText(unconvertedText);
         // The text is no longer the lines' own join.
         lineEnds = true;
-    } else if (converting || received) {
+    } else if (converting || (received && lineEnds)) {
+        // Lines without line ends of their own are packed into the entry
+        // without their join.
         unconvertedText = trimmedText(unconverted);
     }
 
@@ -593,18 +595,23 @@ void TZ3950::displayLines(int Index, QStringList lines, bool empty, bool KeepOri
         if (KeepOriginal)
             Notice->TextMARC() = unconverted;
 
-        const QString jsonText = rtl::ListText(Notice->TextJSON);
+        const packedtexts::Source jsonText(Notice->TextJSON, true);
         if (converting) {
             // The record object holds the converted record, as the entry's
             // headings are read from it.
             Notice->TextMARC() = converted;
             addEntry(display, entryText(unconvertedText), converted, QString(), jsonText);
-        } else if (received) {
-            addEntry(display, entryText(unconvertedText), unconverted, QString(), jsonText);
         } else {
-            const QStringList entryLines = Notice->TextMARC();
-            addEntry(display, entryText(rtl::ListText(entryLines)), entryLines, QString(),
-                     jsonText);
+            // The text of a received record is the trimmed join of its
+            // lines, that of another the record object's lines each ended.
+            const QStringList entryLines = received ? unconverted : Notice->TextMARC();
+            packedtexts::Source marcText(entryLines, !received);
+            QString joined;
+            if (lineEnds) {
+                joined = crLfText(received ? unconvertedText : rtl::ListText(entryLines));
+                marcText = joined;
+            }
+            addEntry(display, marcText, entryLines, QString(), jsonText);
         }
     } catch (const EDatabaseError &e) {
         ShowMessage(u"Error: "_s + e.message() + kCrLf + rtl::ListText(Notice->TextMARC()));
@@ -624,22 +631,22 @@ void TZ3950::AddRecordToList(const QString &aISBD, const QString &aMarc, const Q
 {
     Q_UNUSED(update);
     // The JSON text before a conversion clears the record object.
-    const QString json = rtl::ListText(Notice->TextJSON);
+    const QStringList json = Notice->TextJSON;
     const QStringList marc = rtl::SplitListText(
         isUnimarcOrIntermarc(Notice->FormatMarc) ? Notice->TransformMarc21(aMarc) : aMarc);
-    addEntry(aISBD, crLfText(aMarc), marc, aLeader, json);
+    addEntry(aISBD, crLfText(aMarc), marc, aLeader, packedtexts::Source(json, true));
 }
 
-// aMarc is in the entry's form already: CR LF line ends (crLfText).
-void TZ3950::addEntry(const QString &aISBD, const QString &aMarc, const QStringList &marc,
-                      const QString &aLeader, const QString &json)
+void TZ3950::addEntry(const QString &aISBD, const packedtexts::Source &aMarc,
+                      const QStringList &marc, const QString &aLeader,
+                      const packedtexts::Source &json)
 {
     using Text = TRecord::Text;
     // Views of the texts, packed into the entry at once: most are the
     // record object's or the caller's own, the few made here live in this
     // frame until then.
     TRecord::Texts t;
-    const auto text = [&t](Text which) -> QStringView & { return t[size_t(which)]; };
+    const auto text = [&t](Text which) -> packedtexts::Source & { return t[size_t(which)]; };
     auto rec = std::make_unique<TRecord>();
     text(Text::JSON) = json;
     rec->visible = true;

@@ -124,6 +124,43 @@ TEST(PackedTexts, AStoredTextAnswersAsTheDecodedText)
     EXPECT_FALSE(Three().stored(0).contains("a"_L1));
 }
 
+// Lines are packed as their join: each line ended by CR LF but the last,
+// that one too when asked.
+TEST(PackedTexts, LinesArePackedAsTheirJoin)
+{
+    const struct
+    {
+        const char *what;
+        QStringList lines;
+    } cases[] = {
+        {"no line", {}},
+        {"one empty line", {QString()}},
+        {"empty lines", {QString(), QString(), QString()}},
+        {"record lines", {u"001 x"_s, u"245 10 $a Zürich Кириллица 中文"_s, u"500    $a 𝄞"_s}},
+        {"a lone high surrogate ending a line", {u"a"_s + QChar(0xD800), u"b"_s}},
+        {"a lone low surrogate starting a line", {u"a"_s, QChar(0xDC00) + u"b"_s}},
+        {"a lone surrogate in the last line", {u"Zürich"_s, u"x"_s + QChar(0xD800)}},
+        {"a long line", {QString(70000, u'x'), u"é"_s}},
+    };
+    for (const auto &c : cases) {
+        for (const bool lastLineEnd : {false, true}) {
+            SCOPED_TRACE(testing::Message() << c.what << (lastLineEnd ? ", last ended" : ""));
+            QString joined = rtl::ListText(c.lines);
+            if (!lastLineEnd)
+                joined.chop(2);
+            const packedtexts::Source lines(c.lines, lastLineEnd);
+            EXPECT_EQ(lines.size(), joined.size());
+            Three texts;
+            texts.assign({u"before", lines, u"after"});
+            Three expected;
+            expected.assign({u"before", joined, u"after"});
+            EXPECT_EQ(texts.at(1), joined);
+            EXPECT_EQ(texts.at(2), u"after"_s);
+            EXPECT_EQ(texts.byteSize(), expected.byteSize());
+        }
+    }
+}
+
 TEST(PackedTexts, ReplacingOneTextKeepsTheOthers)
 {
     Three texts;
