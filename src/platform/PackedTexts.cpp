@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <bit>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -21,79 +20,139 @@ namespace packedtexts {
 
 namespace {
 
+// Writes the character at p and moves p past it; false for a lone
+// surrogate.
+inline bool writeChar(unsigned char *&out, const char16_t *&p, const char16_t *end)
+{
+    char32_t c = *p++;
+    if (c < 0x80) {
+        *out++ = (unsigned char)c;
+        return true;
+    }
+    if (c < 0x800) {
+        *out++ = (unsigned char)(0xC0 | (c >> 6));
+    } else {
+        if (QChar::isHighSurrogate(c)) {
+            if (p == end || !QChar::isLowSurrogate(*p))
+                return false;
+            c = QChar::surrogateToUcs4(char16_t(c), *p++);
+        } else if (QChar::isLowSurrogate(c)) {
+            return false;
+        }
+        if (c >= 0x10000) {
+            *out++ = (unsigned char)(0xF0 | (c >> 18));
+            *out++ = (unsigned char)(0x80 | ((c >> 12) & 0x3F));
+        } else {
+            *out++ = (unsigned char)(0xE0 | (c >> 12));
+        }
+        *out++ = (unsigned char)(0x80 | ((c >> 6) & 0x3F));
+    }
+    *out++ = (unsigned char)(0x80 | (c & 0x3F));
+    return true;
+}
+
+#if defined(__SSE2__)
+// The UTF-8 of four code units, none a surrogate, each in the bytes of its
+// lane from the lowest on.
+inline __m128i utf8Lanes(__m128i units)
+{
+    const __m128i last =
+        _mm_or_si128(_mm_and_si128(units, _mm_set1_epi32(0x3F)), _mm_set1_epi32(0x80));
+    const __m128i middle = _mm_or_si128(
+        _mm_and_si128(_mm_srli_epi32(units, 6), _mm_set1_epi32(0x3F)), _mm_set1_epi32(0x80));
+    const __m128i two = _mm_or_si128(_mm_or_si128(_mm_srli_epi32(units, 6), _mm_set1_epi32(0xC0)),
+                                     _mm_slli_epi32(last, 8));
+    const __m128i three =
+        _mm_or_si128(_mm_or_si128(_mm_srli_epi32(units, 12), _mm_set1_epi32(0xE0)),
+                     _mm_or_si128(_mm_slli_epi32(middle, 8), _mm_slli_epi32(last, 16)));
+    const __m128i isTwo = _mm_cmpgt_epi32(units, _mm_set1_epi32(0x7F));
+    const __m128i isThree = _mm_cmpgt_epi32(units, _mm_set1_epi32(0x7FF));
+    const __m128i oneOrTwo =
+        _mm_or_si128(_mm_and_si128(isTwo, two), _mm_andnot_si128(isTwo, units));
+    return _mm_or_si128(_mm_and_si128(isThree, three), _mm_andnot_si128(isThree, oneOrTwo));
+}
+#endif
+
 // Writes the UTF-8 of a text; returns the end, or null when the text is not
-// valid UTF-16 (a lone surrogate). Out has room for three bytes a code unit.
-// Most of a catalogue's text is ASCII, which is written eight characters a
-// step; the ASCII before an accented letter too, so that a Latin text with a
-// few accents a word does not fall back to a character a step.
+// valid UTF-16 (a lone surrogate). Out has room for three bytes a code unit
+// and one more. A catalogue's text is mostly ASCII with accented letters
+// every few words, or whole words of other scripts: runs of ASCII are
+// written sixteen code units a step, other text eight a step without a
+// branch a unit; only steps with a surrogate go a character at a time.
 unsigned char *writeUtf8(unsigned char *out, QStringView text)
 {
     const auto *p = reinterpret_cast<const char16_t *>(text.utf16());
     const char16_t *const end = p + text.size();
-    while (p < end) {
 #if defined(__SSE2__)
-        // Sixteen a step while they are all ASCII: a record's text is long.
-        for (; end - p >= 16; p += 16, out += 16) {
-            const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
-            const __m128i second = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 8));
-            const __m128i high =
-                _mm_and_si128(_mm_or_si128(first, second), _mm_set1_epi16(short(0xFF80)));
-            if (_mm_movemask_epi8(_mm_cmpeq_epi16(high, _mm_setzero_si128())) != 0xFFFF)
-                break;
-            _mm_storeu_si128(reinterpret_cast<__m128i *>(out), _mm_packus_epi16(first, second));
-        }
-        if (p == end)
-            break;
-        if (end - p >= 8) {
-            const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
-            const __m128i high = _mm_and_si128(units, _mm_set1_epi16(short(0xFF80)));
-            const unsigned ascii =
-                unsigned(_mm_movemask_epi8(_mm_cmpeq_epi16(high, _mm_setzero_si128())));
-            // Eight bytes written whatever they hold: those past the ASCII
-            // units are written over next (the room of 8 units is 24 bytes).
+    const __m128i zero = _mm_setzero_si128();
+    const auto bitsOf = [&zero](__m128i units, short mask) {
+        return unsigned(
+            _mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(units, _mm_set1_epi16(mask)), zero)));
+    };
+    while (end - p >= 8) {
+        const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+        // Two mask bits a unit, set for ASCII, for one or two bytes.
+        const unsigned ascii = bitsOf(units, short(0xFF80));
+        if (ascii == 0xFFFF) {
             _mm_storel_epi64(reinterpret_cast<__m128i *>(out), _mm_packus_epi16(units, units));
-            if (ascii == 0xFFFF) {
-                out += 8;
-                p += 8;
-                continue;
+            out += 8;
+            p += 8;
+            // More ASCII likely follows: sixteen a step while it does.
+            for (; end - p >= 16; p += 16, out += 16) {
+                const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+                const __m128i second = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 8));
+                if (bitsOf(_mm_or_si128(first, second), short(0xFF80)) != 0xFFFF)
+                    break;
+                _mm_storeu_si128(reinterpret_cast<__m128i *>(out), _mm_packus_epi16(first, second));
             }
-            // Two mask bits a unit: the ASCII units before the first other.
-            const int leading = std::countr_zero(~ascii) / 2;
-            out += leading;
-            p += leading;
-        }
-#endif
-        char32_t c = *p++;
-        if (c < 0x80) {
-            *out++ = (unsigned char)c;
             continue;
         }
-        // A run of two-byte letters (Greek, Cyrillic, Hebrew) stays here.
-        while (c < 0x800 && p < end && *p >= 0x80 && *p < 0x800) {
-            *out++ = (unsigned char)(0xC0 | (c >> 6));
-            *out++ = (unsigned char)(0x80 | (c & 0x3F));
-            c = *p++;
+        const unsigned small = bitsOf(units, short(0xF800));
+        if (small == 0xFFFF) {
+            // Each unit as two bytes in its lane: itself and nothing for
+            // ASCII, else 110xxxxx 10xxxxxx.
+            const __m128i asciiUnits =
+                _mm_cmpeq_epi16(_mm_and_si128(units, _mm_set1_epi16(short(0xFF80))), zero);
+            const __m128i lead = _mm_or_si128(_mm_srli_epi16(units, 6), _mm_set1_epi16(0xC0));
+            const __m128i first =
+                _mm_or_si128(_mm_and_si128(asciiUnits, units), _mm_andnot_si128(asciiUnits, lead));
+            const __m128i second = _mm_or_si128(_mm_and_si128(units, _mm_set1_epi16(0x3F)),
+                                                _mm_set1_epi16(short(0x80)));
+            alignas(16) unsigned char bytes[16];
+            _mm_store_si128(reinterpret_cast<__m128i *>(bytes),
+                            _mm_or_si128(first, _mm_slli_epi16(second, 8)));
+            // Two bytes stored a unit, the output moved on by those it takes.
+            for (int i = 0; i < 8; ++i) {
+                std::memcpy(out, bytes + 2 * i, 2);
+                out += 2 - ((ascii >> (2 * i)) & 1);
+            }
+            p += 8;
+            continue;
         }
-        if (c < 0x800) {
-            *out++ = (unsigned char)(0xC0 | (c >> 6));
-        } else {
-            if (QChar::isHighSurrogate(c)) {
-                if (p == end || !QChar::isLowSurrogate(*p))
+        const __m128i surrogates = _mm_cmpeq_epi16(
+            _mm_and_si128(units, _mm_set1_epi16(short(0xF800))), _mm_set1_epi16(short(0xD800)));
+        if (_mm_movemask_epi8(surrogates) != 0) {
+            for (const char16_t *const stop = p + 8; p < stop;)
+                if (!writeChar(out, p, end))
                     return nullptr;
-                c = QChar::surrogateToUcs4(char16_t(c), *p++);
-            } else if (QChar::isLowSurrogate(c)) {
-                return nullptr;
-            }
-            if (c >= 0x10000) {
-                *out++ = (unsigned char)(0xF0 | (c >> 18));
-                *out++ = (unsigned char)(0x80 | ((c >> 12) & 0x3F));
-            } else {
-                *out++ = (unsigned char)(0xE0 | (c >> 12));
-            }
-            *out++ = (unsigned char)(0x80 | ((c >> 6) & 0x3F));
+            continue;
         }
-        *out++ = (unsigned char)(0x80 | (c & 0x3F));
+        alignas(16) unsigned char bytes[32];
+        _mm_store_si128(reinterpret_cast<__m128i *>(bytes),
+                        utf8Lanes(_mm_unpacklo_epi16(units, zero)));
+        _mm_store_si128(reinterpret_cast<__m128i *>(bytes + 16),
+                        utf8Lanes(_mm_unpackhi_epi16(units, zero)));
+        // Four bytes stored a unit, the output moved on by those it takes.
+        for (int i = 0; i < 8; ++i) {
+            std::memcpy(out, bytes + 4 * i, 4);
+            out += 3 - ((ascii >> (2 * i)) & 1) - ((small >> (2 * i)) & 1);
+        }
+        p += 8;
     }
+#endif
+    while (p < end)
+        if (!writeChar(out, p, end))
+            return nullptr;
     return out;
 }
 
@@ -154,12 +213,13 @@ Stored storedAt(const unsigned char *block, int index)
     }
 }
 
-// The most a text of `units` code units takes in a block, head and bytes:
-// three bytes of UTF-8 a code unit (two as UTF-16).
+// The room a text of `units` code units takes in a block while it is
+// written, head and bytes: three bytes of UTF-8 a code unit (two as UTF-16)
+// and one byte more, which the last code unit's four-byte store may reach.
 size_t roomFor(qsizetype units)
 {
     const auto most = quint64(3 * units);
-    return size_t(headSize((most << 1) | 1) + qsizetype(most));
+    return size_t(headSize((most << 1) | 1) + qsizetype(most) + 1);
 }
 
 // Writes the UTF-8 of a text's pieces; null when the text is not valid

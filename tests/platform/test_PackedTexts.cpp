@@ -44,6 +44,28 @@ const Case kCases[] = {
              text += QString(at, u'a') + QChar(0xE9) + QString(16 - at, u'b');
          return text;
      }()},
+    // Eight code units a step are written in one of four ways (ASCII, up to
+    // two bytes, up to three, a character at a time): each kind of character
+    // at each place of such a step, beside each other kind.
+    {"a three-byte letter at each place of eight, among others",
+     [] {
+         QString text;
+         for (int at = 0; at <= 8; ++at)
+             text += QString(at, QChar(0xE9)) + QChar(0x4E2D) + QString(8 - at, u'b') +
+                     QChar(0x0800) + QChar(0xFFFF) + QChar(0x07FF) + QChar(0x7F);
+         return text;
+     }()},
+    {"a pair of surrogates at each place of eight",
+     [] {
+         QString text;
+         for (int at = 0; at <= 8; ++at)
+             text += QString(at, QChar(0x4E2D)) + u"\U0001D11E"_s + QString(8 - at, QChar(0xE9));
+         return text;
+     }()},
+    {"a lone surrogate after seven units of three bytes",
+     QString(7, QChar(0x4E2D)) + QChar(0xD800) + QString(8, QChar(0x4E2D))},
+    {"a lone low surrogate first among letters of two bytes",
+     QChar(0xDC00) + QString(15, QChar(0xE9))},
     {"two-byte runs", u"\u0436\u0437\u05D0a\u03A9\u03A9\u4E2D\u0436\U0001D11E\u0436"_s},
     {"a two-byte run, then a lone surrogate", u"\u0436\u0437\u0438"_s + QChar(0xDC00)},
     // Its length needs a head of more than one byte.
