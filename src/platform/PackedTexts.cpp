@@ -436,6 +436,19 @@ Block pack(const Source *texts, int count)
     return shrink(std::move(block), room, size);
 }
 
+void *allocateObject(size_t bytes)
+{
+    Block block = allocate(qsizetype(bytes));
+    if (!block)
+        throw std::bad_alloc();
+    return block.release();
+}
+
+void releaseObject(void *object)
+{
+    release(static_cast<unsigned char *>(object));
+}
+
 void release(unsigned char *block)
 {
     if (!block)

@@ -75,6 +75,11 @@ struct FreeBlock
 using Block = std::unique_ptr<unsigned char[], FreeBlock>;
 
 Block pack(const Source *texts, int count);
+// Memory for an object that lives as long as its packed texts (a list's
+// entry), cut from the same slabs: filling a list then takes no allocation
+// of the heap an entry. Given back on any thread; aligned as a pointer.
+void *allocateObject(size_t bytes);
+void releaseObject(void *object);
 Block copy(const unsigned char *block, int count);
 QString text(const unsigned char *block, int index);
 bool isEmpty(const unsigned char *block, int index);

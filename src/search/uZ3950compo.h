@@ -139,6 +139,10 @@ class TRecord
 public:
     static constexpr qsizetype MaxSortValues = 100;
 
+    // An entry lives as long as its texts: both are cut from the same slabs.
+    static void *operator new(size_t bytes) { return packedtexts::allocateObject(bytes); }
+    static void operator delete(void *entry) { packedtexts::releaseObject(entry); }
+
     // The texts of an entry, in the order of the block.
     enum class Text : quint8 {
         BibID,    // field 001
@@ -231,6 +235,7 @@ private:
     PackedTexts<TextCount> m_texts;
     QString m_sort;
 };
+static_assert(alignof(TRecord) <= alignof(void *), "entries are cut aligned as a pointer");
 
 // A saved search request.
 class TSearchRecord
