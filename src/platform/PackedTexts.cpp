@@ -149,6 +149,16 @@ unsigned char *writeUtf8(unsigned char *out, QStringView text)
         }
         p += 8;
     }
+    // The last units of a longer text, when they are ASCII, are written with
+    // the ASCII before them, which the output ends with already.
+    if (const qsizetype rest = end - p; rest > 0 && text.size() >= 8) {
+        const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i *>(end - 8));
+        if (bitsOf(units, short(0xFF80)) == 0xFFFF) {
+            _mm_storel_epi64(reinterpret_cast<__m128i *>(out - (8 - rest)),
+                             _mm_packus_epi16(units, units));
+            return out + rest;
+        }
+    }
 #endif
     while (p < end)
         if (!writeChar(out, p, end))
@@ -227,9 +237,13 @@ size_t roomFor(qsizetype units)
 // by CR LF.
 unsigned char *writeUtf8(unsigned char *out, const Source &text)
 {
-    text.forEachPiece([&out](QStringView piece) {
+    text.forEachLine([&out](QStringView line, bool ended) {
         if (out)
-            out = writeUtf8(out, piece);
+            out = writeUtf8(out, line);
+        if (out && ended) {
+            *out++ = '\r';
+            *out++ = '\n';
+        }
     });
     return out;
 }
@@ -249,10 +263,13 @@ unsigned char *writeText(unsigned char *out, const Source &text, qsizetype units
         head = quint64(size) << 1;
     } else {
         unsigned char *at = bytes;
-        text.forEachPiece([&at](QStringView piece) {
-            const auto pieceBytes = size_t(piece.size()) * sizeof(char16_t);
-            std::memcpy(at, piece.utf16(), pieceBytes);
-            at += pieceBytes;
+        text.forEachLine([&at](QStringView line, bool ended) {
+            const QStringView lineEnd = ended ? QStringView(u"\r\n") : QStringView();
+            for (const QStringView piece : {line, lineEnd}) {
+                const auto pieceBytes = size_t(piece.size()) * sizeof(char16_t);
+                std::memcpy(at, piece.utf16(), pieceBytes);
+                at += pieceBytes;
+            }
         });
         size = at - bytes;
         head = (quint64(size) << 1) | 1;

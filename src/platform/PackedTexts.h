@@ -42,19 +42,17 @@ public:
     // Size in UTF-16 code units.
     qsizetype size() const;
     bool isEmpty() const { return size() == 0; }
-    // Calls f with each piece of the text in order.
+    // Calls f with each line of the text in order and whether CR LF
+    // follows it; a view is one line.
     template <typename F>
-    void forEachPiece(F f) const
+    void forEachLine(F f) const
     {
         if (!m_lines) {
-            f(m_text);
+            f(m_text, false);
             return;
         }
-        for (qsizetype i = 0; i < m_lineCount; ++i) {
-            f(QStringView(m_lines[i]));
-            if (i + 1 < m_lineCount || m_lastLineEnd)
-                f(QStringView(u"\r\n"));
-        }
+        for (qsizetype i = 0; i < m_lineCount; ++i)
+            f(QStringView(m_lines[i]), i + 1 < m_lineCount || m_lastLineEnd);
     }
 
 private:

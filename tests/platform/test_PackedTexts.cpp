@@ -163,6 +163,17 @@ TEST(PackedTexts, LinesArePackedAsTheirJoin)
         {"a lone low surrogate starting a line", {u"a"_s, QChar(0xDC00) + u"b"_s}},
         {"a lone surrogate in the last line", {u"Zürich"_s, u"x"_s + QChar(0xD800)}},
         {"a long line", {QString(70000, u'x'), u"é"_s}},
+        // A line's last ASCII units are written with the ASCII before them:
+        // lines of every length ending in ASCII after other letters.
+        {"ASCII after other letters, at every length",
+         [] {
+             QStringList lines;
+             for (int other = 0; other <= 9; ++other)
+                 for (int ascii = 0; ascii <= 17; ++ascii)
+                     lines.append(QString(other, other % 2 ? QChar(0xE9) : QChar(0x4E2D)) +
+                                  QString(ascii, u'a'));
+             return lines;
+         }()},
     };
     for (const auto &c : cases) {
         for (const bool lastLineEnd : {false, true}) {
