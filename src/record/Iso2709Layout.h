@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace iso2709 {
@@ -41,10 +42,11 @@ qsizetype numberAt(const Char *r, qsizetype at, int digits)
 {
     qsizetype value = 0;
     for (int i = 0; i < digits; ++i) {
-        const Char c = r[at + i];
-        if (c < Char('0') || c > Char('9'))
+        // Below '0' wraps round to a large number: one comparison tells.
+        const auto digit = std::make_unsigned_t<Char>(r[at + i] - Char('0'));
+        if (digit > 9)
             return -1;
-        value = value * 10 + (c - Char('0'));
+        value = value * 10 + digit;
     }
     return value;
 }

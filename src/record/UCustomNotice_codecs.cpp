@@ -415,8 +415,8 @@ public:
     void field(const char *tag, qsizetype tagLength, const char *p, qsizetype n)
     {
         // A tag holding a line end would not come back as one line.
-        if (kUtf8 && (std::memchr(tag, '\r', size_t(tagLength)) ||
-                      std::memchr(tag, '\n', size_t(tagLength))))
+        if (kUtf8 &&
+            std::any_of(tag, tag + tagLength, [](char c) { return c == '\r' || c == '\n'; }))
             m_ok = false;
         raw(tag, tagLength);
         put(' ');
