@@ -227,14 +227,19 @@ ResultCollator::~ResultCollator() = default;
 
 int ResultCollator::compare(QStringView a, QStringView b) const
 {
+    if (d->table && d->plain(a) && d->plain(b))
+        return compareFromTable(a, b);
+    return compareByCollator(a, b);
+}
+
+int ResultCollator::compareByCollator(QStringView a, QStringView b) const
+{
     if (a.isEmpty())
         return b.isEmpty() ? 0 : -1;
     if (b.isEmpty())
         return 1;
     if (!d->collator)
         return compareBytes(fallbackKey(a), fallbackKey(b));
-    if (d->table && d->plain(a) && d->plain(b))
-        return compareFromTable(a, b);
     return ucol_strcoll(d->collator.get(), reinterpret_cast<const UChar *>(a.utf16()),
                         int32_t(a.size()), reinterpret_cast<const UChar *>(b.utf16()),
                         int32_t(b.size()));

@@ -47,6 +47,9 @@ public:
     // compare for two texts whose key parts were made from the table,
     // without looking at their characters again.
     int compareFromTable(QStringView a, QStringView b) const;
+    // compare for two texts of which one at least had its key part made
+    // otherwise: neither is scanned for whether the table could weigh it.
+    int compareByCollator(QStringView a, QStringView b) const;
 
 private:
     struct Private;

@@ -72,9 +72,11 @@ int TRecordList::compareKeys(const Key &a, const Key &b)
     // Two whole keys alike are equal lines.
     if (a.size < kPrefixBytes && b.size < kPrefixBytes)
         return a.size == b.size ? 0 : (a.size < b.size ? -1 : 1);
+    // The flags tell which texts the table weighs: neither line is scanned
+    // again to learn it.
     if (a.fromTable && b.fromTable)
         return threadCollator().compareFromTable(a.line, b.line);
-    return threadCollator().compare(a.line, b.line);
+    return threadCollator().compareByCollator(a.line, b.line);
 }
 
 TRecordList::TRecordList() = default;

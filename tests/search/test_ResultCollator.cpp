@@ -145,10 +145,11 @@ TEST_P(ResultCollatorLocale, TableGivesTheCollatorsKeysAndOrder)
             const int expected = sign(icu.compare(a, b));
             ASSERT_EQ(sign(table.compare(a, b)), expected)
                 << locale.constData() << ": " << a.toStdString() << " / " << b.toStdString();
-            if (fromTable(table, a) && fromTable(table, b)) {
-                ASSERT_EQ(sign(table.compareFromTable(a, b)), expected)
-                    << locale.constData() << ": " << a.toStdString() << " / " << b.toStdString();
-            }
+            const int given = fromTable(table, a) && fromTable(table, b)
+                                  ? table.compareFromTable(a, b)
+                                  : table.compareByCollator(a, b);
+            ASSERT_EQ(sign(given), expected)
+                << locale.constData() << ": " << a.toStdString() << " / " << b.toStdString();
         }
     }
 }
