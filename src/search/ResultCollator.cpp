@@ -9,13 +9,14 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <optional>
 
 namespace {
 
 // Key bytes after the primary weights of up to this many plain characters
 // are read from the collator: more characters fill a key part of this many
 // bytes with their primary weights alone (each takes a byte at least).
-constexpr int kTailTexts = 16;
+constexpr int kTailTexts = 32;
 
 struct UCollatorDeleter
 {
@@ -73,6 +74,48 @@ QByteArray icuKey(const UCollator *collator, QStringView text)
     }
 }
 
+using AsciiSet = std::array<bool, 128>;
+
+// The ASCII characters of the set's strings added to chars; false when the
+// set cannot be read.
+bool addAsciiOfStrings(const USet *set, AsciiSet &chars)
+{
+    for (int32_t i = 0; i < uset_getItemCount(set); ++i) {
+        UChar32 start = 0;
+        UChar32 end = 0;
+        std::array<UChar, 64> text{};
+        UErrorCode status = U_ZERO_ERROR;
+        const int32_t size =
+            uset_getItem(set, i, &start, &end, text.data(), int32_t(text.size()), &status);
+        if (U_FAILURE(status))
+            return false;
+        for (int32_t k = 0; k < size; ++k)
+            if (text[size_t(k)] < 128)
+                chars[text[size_t(k)]] = true;
+    }
+    return true;
+}
+
+// The ASCII characters of ICU's root's contractions and contexts, which every
+// locale's collator shares; each locale's own are among its tailored strings.
+// Found once for the process: listing them takes long.
+const std::optional<AsciiSet> &rootContracting()
+{
+    static const std::optional<AsciiSet> chars = []() -> std::optional<AsciiSet> {
+        UErrorCode status = U_ZERO_ERROR;
+        const CollatorHandle root(ucol_open("", &status));
+        const SetHandle set(uset_openEmpty());
+        if (U_FAILURE(status))
+            return std::nullopt;
+        ucol_getContractionsAndExpansions(root.get(), set.get(), nullptr, true, &status);
+        AsciiSet ascii{};
+        if (U_FAILURE(status) || !addAsciiOfStrings(set.get(), ascii))
+            return std::nullopt;
+        return ascii;
+    }();
+    return chars;
+}
+
 } // namespace
 
 // For each ASCII character, its primary weight: its bytes (one to four) and
@@ -86,6 +129,10 @@ struct ResultCollator::Private
     std::array<std::array<uint8_t, 4>, 128> weight{};
     std::array<uint8_t, 128> weightSize{};
     std::array<QByteArray, kTailTexts + 1> tails;
+    // Plain characters that a contraction or a context of the collator
+    // holds (the "l" of ICU's root "l\u00B7"): the character after one may
+    // change its weight.
+    AsciiSet contracting{};
 
     bool plain(QStringView text) const
     {
@@ -196,6 +243,12 @@ void ResultCollator::Private::readTable()
         if (icuKey(c, two) != primaries(two) + tails[2])
             return;
     }
+    const std::optional<AsciiSet> &root = rootContracting();
+    if (!root)
+        return;
+    contracting = *root;
+    if (!addAsciiOfStrings(tailored.get(), contracting))
+        return;
     table = true;
 }
 
@@ -272,23 +325,40 @@ ResultCollator::KeyPart ResultCollator::keyPart(QStringView text, uint8_t *out, 
         std::memcpy(out, key.constData(), size_t(size));
         return {size, false};
     }
-    // Past kTailTexts characters the weights alone fill the part, when it is
-    // no longer than kTailTexts bytes.
-    if (d->table && !text.isEmpty() && (text.size() <= kTailTexts || count <= kTailTexts) &&
-        d->plain(text)) {
+    if (d->table && !text.isEmpty()) {
+        // The weights of the plain characters the text begins with.
         int size = 0;
-        for (const QChar ch : text) {
-            const char16_t c = ch.unicode();
+        qsizetype plainCount = 0;
+        for (; plainCount < text.size() && size < count; ++plainCount) {
+            const char16_t c = text[plainCount].unicode();
+            if (c >= 128 || d->weightSize[c] == 0)
+                break;
+            // Byte by byte: most weights are one byte.
             const int n = std::min<int>(d->weightSize[c], count - size);
-            std::memcpy(out + size, d->weight[c].data(), size_t(n));
+            for (int k = 0; k < n; ++k)
+                out[size + k] = d->weight[c][size_t(k)];
             size += n;
-            if (size == count)
-                return {size, true};
         }
-        const QByteArray &tail = d->tails[size_t(text.size())];
-        const int n = std::min(int(tail.size()), count - size);
-        std::memcpy(out + size, tail.constData(), size_t(n));
-        return {size + n, true};
+        const QStringView rest = text.sliced(plainCount);
+        if (rest.isEmpty() && size < count && text.size() <= kTailTexts) {
+            const QByteArray &tail = d->tails[size_t(text.size())];
+            const int n = std::min(int(tail.size()), count - size);
+            std::memcpy(out + size, tail.constData(), size_t(n));
+            return {size + n, true};
+        }
+        if (rest.isEmpty() && size == count)
+            return {size, true};
+        // Past plain characters that no contraction joins to what follows,
+        // ICU's key of the rest goes on from their weights, as long as its
+        // primary weights go: its other levels are the whole text's.
+        if (!rest.isEmpty() && plainCount > 0 && !d->contracting[text[plainCount - 1].unicode()]) {
+            if (size == count)
+                return {size, d->plain(rest)};
+            const int n = icuKeyPart(d->collator.get(), rest, out + size, count - size);
+            // The level separator, 1, is below any weight byte.
+            if (n == count - size && !std::memchr(out + size, 1, size_t(n)))
+                return {count, false};
+        }
     }
     return {icuKeyPart(d->collator.get(), text, out, count), false};
 }

@@ -41,8 +41,8 @@ public:
         bool fromTable = false;
     };
     // The first count bytes of the text's key (fewer when the key is
-    // shorter) written to out, and how many. Such parts order as the texts
-    // do.
+    // shorter) written to out, and how many; the bytes of out after them
+    // may have been written too. Such parts order as the texts do.
     KeyPart keyPart(QStringView text, uint8_t *out, int count) const;
     // compare for two texts whose key parts were made from the table,
     // without looking at their characters again.

@@ -4,6 +4,7 @@
 #include "search/uZ3950compo.h"
 
 #include <QLocale>
+#include <QtEndian>
 
 #include <algorithm>
 #include <bit>
@@ -55,26 +56,32 @@ TRecordList::Key TRecordList::keyOf(const QString &line)
 {
     Key key;
     key.line = line;
-    uint8_t bytes[kPrefixBytes] = {};
+    uint8_t bytes[8 * kPrefixWords] = {};
     const ResultCollator::KeyPart part = threadCollator().keyPart(line, bytes, kPrefixBytes);
-    key.size = quint8(part.size);
-    key.fromTable = part.fromTable;
-    for (int i = 0; i < kPrefixBytes; ++i)
-        key.prefix[i / 8] = (key.prefix[i / 8] << 8) | bytes[i];
+    std::fill(bytes + part.size, bytes + kPrefixBytes, uint8_t(0));
+    static_assert(kPrefixBytes < 0x80);
+    bytes[kPrefixBytes] = uint8_t(part.size | (part.fromTable ? 0x80 : 0));
+    for (int i = 0; i < kPrefixWords; ++i)
+        key.prefix[i] = qFromBigEndian<quint64>(bytes + 8 * i);
     return key;
 }
 
 int TRecordList::compareKeys(const Key &a, const Key &b)
 {
-    for (int i = 0; i < 2; ++i)
-        if (a.prefix[i] != b.prefix[i])
-            return a.prefix[i] < b.prefix[i] ? -1 : 1;
+    // The key bytes first: the last word without its count byte.
+    for (int i = 0; i < kPrefixWords; ++i) {
+        const int shift = i == kPrefixWords - 1 ? 8 : 0;
+        const quint64 x = a.prefix[i] >> shift;
+        const quint64 y = b.prefix[i] >> shift;
+        if (x != y)
+            return x < y ? -1 : 1;
+    }
     // Two whole keys alike are equal lines.
-    if (a.size < kPrefixBytes && b.size < kPrefixBytes)
-        return a.size == b.size ? 0 : (a.size < b.size ? -1 : 1);
+    if (a.size() < kPrefixBytes && b.size() < kPrefixBytes)
+        return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
     // The flags tell which texts the table weighs: neither line is scanned
     // again to learn it.
-    if (a.fromTable && b.fromTable)
+    if (a.fromTable() && b.fromTable())
         return threadCollator().compareFromTable(a.line, b.line);
     return threadCollator().compareByCollator(a.line, b.line);
 }

@@ -12,6 +12,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <array>
 #include <memory>
 #include <vector>
 
@@ -83,16 +84,19 @@ private:
     // compared by the collator. The whole key is not kept: making it cost
     // more than the rest of the list's work, and it took more memory than
     // the line.
-    static constexpr int kPrefixBytes = 16;
+    static constexpr int kPrefixWords = 3;
+    static constexpr int kPrefixBytes = 8 * kPrefixWords - 1;
     struct Key
     {
-        // Big-endian, zero after the key's end.
-        quint64 prefix[2] = {0, 0};
-        // Bytes of the key in prefix: below kPrefixBytes, the whole key.
-        quint8 size = 0;
-        // Made from the collator's table of plain characters.
-        bool fromTable = false;
+        // The key bytes big-endian, zero after the key's end; the last byte
+        // holds their count (below kPrefixBytes, the whole key) and, in its
+        // top bit, whether the collator's table of plain characters made
+        // them. An array as one value: moved at once, not word by word.
+        std::array<quint64, kPrefixWords> prefix{};
         QString line;
+
+        int size() const { return int(prefix[kPrefixWords - 1] & 0x7F); }
+        bool fromTable() const { return (prefix[kPrefixWords - 1] & 0x80) != 0; }
     };
     struct Entry
     {

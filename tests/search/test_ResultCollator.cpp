@@ -15,7 +15,8 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr int kKeyBytes = 16;
+// As many as the result list keeps.
+constexpr int kKeyBytes = 23;
 
 QByteArray keyPart(const ResultCollator &collator, const QString &text)
 {
@@ -98,6 +99,26 @@ QStringList tricky()
         u"HISTORY OF ROME\u00C9"_s,
         u"HISTORY OF ROMEE\u0301"_s,
         u"HISTORY OF ROME"_s,
+        // Plain characters past the key bytes, or before a character that is
+        // not: a contraction, combining marks, other scripts, surrogates.
+        u"HISTORY OF THE ROMAN EMPIRE IN THE WEST"_s,
+        u"HISTORY OF THE ROMAN EMPIRE\u0301"_s,
+        u"HISTORY OF THE ROMAN EMPIREL\u00B7L"_s,
+        u"HISTORY OF THE ROMAN EMPIRE L\u00B7"_s,
+        u"HISTORY OF THE ROMAN EMPIRE \u041A\u0418\u0420\u0418\u041B\u041B\u0418\u0426\u0410"_s,
+        u"HISTORY OF ROME \u041A\u0418\u0420\u0418\u041B\u041B\u0418\u0426\u0410 \u4E2D\u6587 RECORDS"_s,
+        u"ROME \u00C9\u0301 ZUERICH CATALOGUE OF THE RECORDS"_s,
+        u"ROME E\u0301\u0323 ZUERICH CATALOGUE OF THE RECORDS"_s,
+        u"ROME \u0416"_s,
+        u"ROME \u0416 CATALOGUE"_s,
+        u"ROMA\u030A NORDEN OCH SVERIGES HISTORIA"_s,
+        u"CHA\u0301RLES CHAPLIN AND THE SILENT FILM"_s,
+        u"L\u00B7LOBREGAT I LA CATALUNYA DEL SEGLE XX"_s,
+        u"ROMEL\u00B7LOBREGAT I LA CATALUNYA DEL SEGLE XX"_s,
+        u"ROME\U0001F600 EMPIRE OF THE SOUTH AND THE NORTH"_s,
+        u"ROME\xDC00 EMPIRE OF THE SOUTH AND THE NORTH"_s,
+        u"ROMAN\u00DF EMPIRE OF THE SOUTH AND THE NORTH"_s,
+        u"ROMAN\u0131 EMPIRE OF THE SOUTH AND THE NORTH"_s,
     };
     return texts;
 }
@@ -107,10 +128,13 @@ QStringList tricky()
 QStringList randomTexts(int count)
 {
     const QStringList pieces = {
-        u"a"_s, u"A"_s, u"aa"_s, u"c"_s, u"ch"_s, u"Ch"_s, u"d"_s, u"z"_s,      u"s"_s,  u"y"_s,
-        u"i"_s, u"I"_s, u"l"_s,  u"L"_s, u"n"_s,  u"j"_s,  u"g"_s, u" "_s,      u"  "_s, u"$"_s,
-        u"-"_s, u"_"_s, u"."_s,  u","_s, u"'"_s,  u"1"_s,  u"9"_s, u"0"_s,      u"@"_s,  u"~"_s,
-        u"e"_s, u"E"_s, u"o"_s,  u"w"_s, u"v"_s,  u"x"_s,  u"q"_s, u"\u00E9"_s,
+        u"a"_s,      u"A"_s, u"aa"_s,     u"c"_s,      u"ch"_s,     u"Ch"_s,     u"d"_s,
+        u"z"_s,      u"s"_s, u"y"_s,      u"i"_s,      u"I"_s,      u"l"_s,      u"L"_s,
+        u"n"_s,      u"j"_s, u"g"_s,      u" "_s,      u"  "_s,     u"$"_s,      u"-"_s,
+        u"_"_s,      u"."_s, u","_s,      u"'"_s,      u"1"_s,      u"9"_s,      u"0"_s,
+        u"@"_s,      u"~"_s, u"e"_s,      u"E"_s,      u"o"_s,      u"w"_s,      u"v"_s,
+        u"x"_s,      u"q"_s, u"\u00E9"_s, u"\u00B7"_s, u"\u0301"_s, u"\u030A"_s, u"\u0416"_s,
+        u"\u4E2D"_s,
     };
     QRandomGenerator random(8859);
     QStringList texts;
