@@ -266,6 +266,9 @@ unsigned char *writeText(unsigned char *out, const Source &text, qsizetype units
         text.forEachLine([&at](QStringView line, bool ended) {
             const QStringView lineEnd = ended ? QStringView(u"\r\n") : QStringView();
             for (const QStringView piece : {line, lineEnd}) {
+                // An empty piece may have no data at all: memcpy wants some.
+                if (piece.isEmpty())
+                    continue;
                 const auto pieceBytes = size_t(piece.size()) * sizeof(char16_t);
                 std::memcpy(at, piece.utf16(), pieceBytes);
                 at += pieceBytes;
