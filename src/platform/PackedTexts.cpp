@@ -14,6 +14,9 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#if defined(__GNUC__)
+#include <tmmintrin.h>
+#endif
 #endif
 
 namespace packedtexts {
@@ -71,15 +74,100 @@ inline __m128i utf8Lanes(__m128i units)
         _mm_or_si128(_mm_and_si128(isTwo, two), _mm_andnot_si128(isTwo, units));
     return _mm_or_si128(_mm_and_si128(isThree, three), _mm_andnot_si128(isThree, oneOrTwo));
 }
+
+// Where the processor has a byte shuffle (SSSE3, nearly every x86-64 but
+// the oldest), the bytes of a step's characters are moved together by one
+// shuffle instead of a store a character; a table gives the shuffle for the
+// step's lengths.
+#if defined(__GNUC__)
+#define HALVIK_SHUFFLES 1
+#endif
+
+#if defined(HALVIK_SHUFFLES)
+struct Shuffles
+{
+    // Eight units of one or two bytes, each in two bytes of its lane; the
+    // index has a bit a unit, set for one byte.
+    alignas(16) unsigned char pairs[256][16];
+    unsigned char pairsSize[256];
+    // Four units of one to three bytes, each in four bytes of its lane; the
+    // index has two bits a unit, its bytes less one.
+    alignas(16) unsigned char quads[256][16];
+    unsigned char quadsSize[256];
+};
+
+constexpr Shuffles makeShuffles()
+{
+    Shuffles s{};
+    for (int index = 0; index < 256; ++index) {
+        int n = 0;
+        for (int i = 0; i < 8; ++i) {
+            s.pairs[index][n++] = (unsigned char)(2 * i);
+            if (!((index >> i) & 1))
+                s.pairs[index][n++] = (unsigned char)(2 * i + 1);
+        }
+        s.pairsSize[index] = (unsigned char)n;
+        for (int k = n; k < 16; ++k)
+            s.pairs[index][k] = 0x80;
+        n = 0;
+        for (int i = 0; i < 4; ++i) {
+            const int bytes = std::min(3, ((index >> (2 * i)) & 3) + 1);
+            for (int b = 0; b < bytes; ++b)
+                s.quads[index][n++] = (unsigned char)(4 * i + b);
+        }
+        s.quadsSize[index] = (unsigned char)n;
+        for (int k = n; k < 16; ++k)
+            s.quads[index][k] = 0x80;
+    }
+    return s;
+}
+
+constexpr Shuffles kShuffles = makeShuffles();
+
+bool shufflesSupported()
+{
+    static const bool supported = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("ssse3") != 0;
+    }();
+    return supported;
+}
+
+// Each store writes sixteen bytes, of which the step's own come first.
+__attribute__((target("ssse3"))) unsigned char *storePairs(unsigned char *out, __m128i pairs,
+                                                           unsigned oneByte)
+{
+    const __m128i shuffle =
+        _mm_load_si128(reinterpret_cast<const __m128i *>(kShuffles.pairs[oneByte]));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(out), _mm_shuffle_epi8(pairs, shuffle));
+    return out + kShuffles.pairsSize[oneByte];
+}
+
+__attribute__((target("ssse3"))) unsigned char *storeQuads(unsigned char *out, __m128i low,
+                                                           __m128i high, unsigned sizes)
+{
+    const unsigned first = sizes & 0xFF;
+    const unsigned second = sizes >> 8;
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(out),
+                     _mm_shuffle_epi8(low, _mm_load_si128(reinterpret_cast<const __m128i *>(
+                                               kShuffles.quads[first]))));
+    out += kShuffles.quadsSize[first];
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(out),
+                     _mm_shuffle_epi8(high, _mm_load_si128(reinterpret_cast<const __m128i *>(
+                                                kShuffles.quads[second]))));
+    return out + kShuffles.quadsSize[second];
+}
+#endif
 #endif
 
 // Writes the UTF-8 of a text; returns the end, or null when the text is not
 // valid UTF-16 (a lone surrogate). Out has room for three bytes a code unit
-// and one more. A catalogue's text is mostly ASCII with accented letters
+// and sixteen more. A catalogue's text is mostly ASCII with accented letters
 // every few words, or whole words of other scripts: runs of ASCII are
 // written sixteen code units a step, other text eight a step without a
 // branch a unit; only steps with a surrogate go a character at a time.
-unsigned char *writeUtf8(unsigned char *out, QStringView text)
+// Shuffles: the processor has them.
+unsigned char *writeUtf8(unsigned char *out, QStringView text, bool shuffles)
 {
     const auto *p = reinterpret_cast<const char16_t *>(text.utf16());
     const char16_t *const end = p + text.size();
@@ -118,15 +206,23 @@ unsigned char *writeUtf8(unsigned char *out, QStringView text)
                 _mm_or_si128(_mm_and_si128(asciiUnits, units), _mm_andnot_si128(asciiUnits, lead));
             const __m128i second = _mm_or_si128(_mm_and_si128(units, _mm_set1_epi16(0x3F)),
                                                 _mm_set1_epi16(short(0x80)));
+            const __m128i pairs = _mm_or_si128(first, _mm_slli_epi16(second, 8));
+            p += 8;
+#if defined(HALVIK_SHUFFLES)
+            if (shuffles) {
+                const auto oneByte =
+                    unsigned(_mm_movemask_epi8(_mm_packs_epi16(asciiUnits, zero)) & 0xFF);
+                out = storePairs(out, pairs, oneByte);
+                continue;
+            }
+#endif
             alignas(16) unsigned char bytes[16];
-            _mm_store_si128(reinterpret_cast<__m128i *>(bytes),
-                            _mm_or_si128(first, _mm_slli_epi16(second, 8)));
+            _mm_store_si128(reinterpret_cast<__m128i *>(bytes), pairs);
             // Two bytes stored a unit, the output moved on by those it takes.
             for (int i = 0; i < 8; ++i) {
                 std::memcpy(out, bytes + 2 * i, 2);
                 out += 2 - ((ascii >> (2 * i)) & 1);
             }
-            p += 8;
             continue;
         }
         const __m128i surrogates = _mm_cmpeq_epi16(
@@ -137,11 +233,21 @@ unsigned char *writeUtf8(unsigned char *out, QStringView text)
                     return nullptr;
             continue;
         }
+        const __m128i low = utf8Lanes(_mm_unpacklo_epi16(units, zero));
+        const __m128i high = utf8Lanes(_mm_unpackhi_epi16(units, zero));
+#if defined(HALVIK_SHUFFLES)
+        if (shuffles) {
+            // Two bits a unit, its bytes less one: the high one for three
+            // bytes, the low one for two.
+            const unsigned sizes = (~small & 0xAAAA) | (small & ~ascii & 0x5555);
+            out = storeQuads(out, low, high, sizes);
+            p += 8;
+            continue;
+        }
+#endif
         alignas(16) unsigned char bytes[32];
-        _mm_store_si128(reinterpret_cast<__m128i *>(bytes),
-                        utf8Lanes(_mm_unpacklo_epi16(units, zero)));
-        _mm_store_si128(reinterpret_cast<__m128i *>(bytes + 16),
-                        utf8Lanes(_mm_unpackhi_epi16(units, zero)));
+        _mm_store_si128(reinterpret_cast<__m128i *>(bytes), low);
+        _mm_store_si128(reinterpret_cast<__m128i *>(bytes + 16), high);
         // Four bytes stored a unit, the output moved on by those it takes.
         for (int i = 0; i < 8; ++i) {
             std::memcpy(out, bytes + 4 * i, 4);
@@ -159,6 +265,8 @@ unsigned char *writeUtf8(unsigned char *out, QStringView text)
             return out + rest;
         }
     }
+#else
+    Q_UNUSED(shuffles);
 #endif
     while (p < end)
         if (!writeChar(out, p, end))
@@ -223,13 +331,26 @@ Stored storedAt(const unsigned char *block, int index)
     }
 }
 
+// Bytes past a text's UTF-8 that writing it may reach: a step's sixteen-byte
+// store.
+constexpr qsizetype kStoreReach = 16;
+
 // The room a text of `units` code units takes in a block while it is
 // written, head and bytes: three bytes of UTF-8 a code unit (two as UTF-16)
-// and one byte more, which the last code unit's four-byte store may reach.
+// and what the last step's store may reach.
 size_t roomFor(qsizetype units)
 {
     const auto most = quint64(3 * units);
-    return size_t(headSize((most << 1) | 1) + qsizetype(most) + 1);
+    return size_t(headSize((most << 1) | 1) + qsizetype(most) + kStoreReach);
+}
+
+bool useShuffles()
+{
+#if defined(HALVIK_SHUFFLES)
+    return shufflesSupported();
+#else
+    return false;
+#endif
 }
 
 // Writes the UTF-8 of a text's pieces; null when the text is not valid
@@ -237,9 +358,10 @@ size_t roomFor(qsizetype units)
 // by CR LF.
 unsigned char *writeUtf8(unsigned char *out, const Source &text)
 {
-    text.forEachLine([&out](QStringView line, bool ended) {
+    const bool shuffles = useShuffles();
+    text.forEachLine([&out, shuffles](QStringView line, bool ended) {
         if (out)
-            out = writeUtf8(out, line);
+            out = writeUtf8(out, line, shuffles);
         if (out && ended) {
             *out++ = '\r';
             *out++ = '\n';
@@ -454,6 +576,17 @@ Block pack(const Source *texts, int count)
     }
     const qsizetype size = out - block.get();
     return shrink(std::move(block), room, size);
+}
+
+std::optional<QByteArray> utf8(QStringView text, bool shuffles)
+{
+    QByteArray bytes(qsizetype(roomFor(text.size())), Qt::Uninitialized);
+    auto *const out = reinterpret_cast<unsigned char *>(bytes.data());
+    const unsigned char *end = writeUtf8(out, text, shuffles && useShuffles());
+    if (!end)
+        return std::nullopt;
+    bytes.truncate(end - out);
+    return bytes;
 }
 
 void *allocateObject(size_t bytes)

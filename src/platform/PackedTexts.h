@@ -11,6 +11,7 @@
 // UTF-16) and its bytes, one after the other: finding a text walks the
 // lengths before it, a score of small numbers.
 
+#include <QByteArray>
 #include <QLatin1StringView>
 #include <QString>
 #include <QStringList>
@@ -18,6 +19,7 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 #include <type_traits>
 
 namespace packedtexts {
@@ -73,6 +75,10 @@ struct FreeBlock
 using Block = std::unique_ptr<unsigned char[], FreeBlock>;
 
 Block pack(const Source *texts, int count);
+// The UTF-8 a block keeps for a text, written with the processor's byte
+// shuffles where it has them (shuffles), or without: both ways give the same
+// bytes. Nothing for a text that is not valid UTF-16.
+std::optional<QByteArray> utf8(QStringView text, bool shuffles);
 // Memory for an object that lives as long as its packed texts (a list's
 // entry), cut from the same slabs: filling a list then takes no allocation
 // of the heap an entry. Given back on any thread; aligned as a pointer.

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <optional>
+#include <random>
 #include <thread>
 #include <vector>
 
@@ -190,6 +193,54 @@ TEST(PackedTexts, LinesArePackedAsTheirJoin)
             EXPECT_EQ(texts.at(1), joined);
             EXPECT_EQ(texts.at(2), u"after"_s);
             EXPECT_EQ(texts.byteSize(), expected.byteSize());
+        }
+    }
+}
+
+// The UTF-8 is written with the processor's byte shuffles where it has them,
+// without elsewhere: both ways give Qt's UTF-8 of every text above, and of
+// random mixes of every kind of character at every place of a step.
+TEST(PackedTexts, TextsAreWrittenAsQtsUtf8WithAndWithoutShuffles)
+{
+    std::vector<Case> cases(std::begin(kCases), std::end(kCases));
+    const QString kinds[] = {u"a"_s,
+                             u" "_s,
+                             u"\u00E9"_s,
+                             u"\u07FF"_s,
+                             u"\u0436"_s,
+                             u"\u0800"_s,
+                             u"\u4E2D"_s,
+                             u"\uFFFF"_s,
+                             u"\U0001D11E"_s,
+                             QChar(0x7F),
+                             QChar(0x80),
+                             QString(QChar(0xD800)),
+                             QString(QChar(0xDC00))};
+    std::mt19937 random(2709);
+    for (int n = 0; n < 2000; ++n) {
+        QString text;
+        // Mostly valid texts: a lone surrogate in a few.
+        const size_t kindCount = n % 10 == 0 ? std::size(kinds) : std::size(kinds) - 2;
+        for (int length = int(random() % 40); length > 0; --length)
+            text += kinds[random() % kindCount];
+        cases.push_back({"random", text});
+    }
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.what << ": " << c.text.toStdString());
+        bool lone = false;
+        for (qsizetype i = 0; i < c.text.size(); ++i) {
+            const QChar ch = c.text.at(i);
+            if (ch.isHighSurrogate() && i + 1 < c.text.size() && c.text.at(i + 1).isLowSurrogate())
+                ++i;
+            else if (ch.isSurrogate())
+                lone = true;
+        }
+        for (const bool shuffles : {true, false}) {
+            const std::optional<QByteArray> bytes = packedtexts::utf8(c.text, shuffles);
+            if (lone)
+                EXPECT_FALSE(bytes.has_value()) << shuffles;
+            else
+                EXPECT_EQ(bytes.value_or("(none)"), c.text.toUtf8()) << shuffles;
         }
     }
 }
