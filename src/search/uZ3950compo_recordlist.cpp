@@ -11,6 +11,8 @@
 #include <cassert>
 #include <cstring>
 #include <iterator>
+#include <new>
+#include <type_traits>
 #include <utility>
 
 namespace {
@@ -217,7 +219,22 @@ void TRecordList::insertAt(size_t block, size_t pos, Entry entry)
         pos = m_blocks[block].size();
     }
     Block &target = m_blocks[block];
-    target.insert(target.begin() + qsizetype(pos), std::move(entry));
+    // The entries after pos move up one place as bytes, as Qt moves its own
+    // strings in a list: a line and an entry each own their data through a
+    // pointer, which a copy of their bytes hands over whole. Moved one by
+    // one, each would cost a score of instructions.
+    static_assert(QTypeInfo<QString>::isRelocatable && std::is_nothrow_move_constructible_v<Entry>);
+    target.emplace_back();
+    Entry *const at = target.data() + pos;
+    if (const size_t after = target.size() - 1 - pos; after > 0) {
+        // The empty entry just added at the end owns nothing: overwritten.
+        std::memmove(static_cast<void *>(at + 1), static_cast<const void *>(at),
+                     after * sizeof(Entry));
+        // The bytes left at pos belong to the entry after it now.
+        new (at) Entry(std::move(entry));
+    } else {
+        *at = std::move(entry);
+    }
     ++m_count;
     if (target.size() >= kMaxBlock) {
         Block upper;
