@@ -1,7 +1,9 @@
 #include "search/ResultCollator.h"
 
+#include <unicode/tblcoll.h>
 #include <unicode/ucol.h>
 #include <unicode/uiter.h>
+#include <unicode/uniset.h>
 #include <unicode/uset.h>
 
 #include <QString>
@@ -9,7 +11,6 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <optional>
 
 namespace {
 
@@ -96,24 +97,21 @@ bool addAsciiOfStrings(const USet *set, AsciiSet &chars)
     return true;
 }
 
-// The ASCII characters of ICU's root's contractions and contexts, which every
-// locale's collator shares; each locale's own are among its tailored strings.
-// Found once for the process: listing them takes long.
-const std::optional<AsciiSet> &rootContracting()
+// The ASCII characters of the collator's contractions that begin with one of
+// the characters given: asked of ICU character by character, as its
+// alphabetic index does, where listing every contraction of the collator
+// takes long. False when ICU cannot tell.
+bool addAsciiOfContractions(const UCollator *collator, const AsciiSet &starts, AsciiSet &chars)
 {
-    static const std::optional<AsciiSet> chars = []() -> std::optional<AsciiSet> {
-        UErrorCode status = U_ZERO_ERROR;
-        const CollatorHandle root(ucol_open("", &status));
-        const SetHandle set(uset_openEmpty());
-        if (U_FAILURE(status))
-            return std::nullopt;
-        ucol_getContractionsAndExpansions(root.get(), set.get(), nullptr, true, &status);
-        AsciiSet ascii{};
-        if (U_FAILURE(status) || !addAsciiOfStrings(set.get(), ascii))
-            return std::nullopt;
-        return ascii;
-    }();
-    return chars;
+    const icu::RuleBasedCollator *rules = icu::RuleBasedCollator::rbcFromUCollator(collator);
+    if (!rules)
+        return false;
+    icu::UnicodeSet contractions;
+    UErrorCode status = U_ZERO_ERROR;
+    for (char16_t ch = 0; ch < 128; ++ch)
+        if (starts[ch])
+            rules->internalAddContractions(ch, contractions, status);
+    return U_SUCCESS(status) && addAsciiOfStrings(contractions.toUSet(), chars);
 }
 
 } // namespace
@@ -129,9 +127,12 @@ struct ResultCollator::Private
     std::array<std::array<uint8_t, 4>, 128> weight{};
     std::array<uint8_t, 128> weightSize{};
     std::array<QByteArray, kTailTexts + 1> tails;
-    // Plain characters that a contraction or a context of the collator
-    // holds (the "l" of ICU's root "l\u00B7"): the character after one may
-    // change its weight.
+    // Plain characters that a contraction of the collator beginning with a
+    // plain character holds, or a string of the locale's tailoring (a
+    // context too): the weights of one before other characters may not be
+    // its own. A context of one plain character before another (ICU's root
+    // gives "\u00B7" after "l" a weight of its own) is left to ICU, which
+    // weighs the rest of a text from the plain character before it.
     AsciiSet contracting{};
 
     bool plain(QStringView text) const
@@ -243,11 +244,11 @@ void ResultCollator::Private::readTable()
         if (icuKey(c, two) != primaries(two) + tails[2])
             return;
     }
-    const std::optional<AsciiSet> &root = rootContracting();
-    if (!root)
-        return;
-    contracting = *root;
-    if (!addAsciiOfStrings(tailored.get(), contracting))
+    AsciiSet plainChars{};
+    for (int ch = 0; ch < 128; ++ch)
+        plainChars[size_t(ch)] = weightSize[size_t(ch)] != 0;
+    if (!addAsciiOfContractions(c, plainChars, contracting) ||
+        !addAsciiOfStrings(tailored.get(), contracting))
         return;
     table = true;
 }
@@ -350,13 +351,22 @@ ResultCollator::KeyPart ResultCollator::keyPart(QStringView text, uint8_t *out, 
             return {size, true};
         // Past plain characters that no contraction joins to what follows,
         // ICU's key of the rest goes on from their weights, as long as its
-        // primary weights go: its other levels are the whole text's.
-        if (!rest.isEmpty() && plainCount > 0 && !d->contracting[text[plainCount - 1].unicode()]) {
+        // primary weights go: its other levels are the whole text's. ICU
+        // weighs the rest from the last plain character on, whose weight
+        // it must give as the table does: the rest's first character may
+        // weigh otherwise after it.
+        const char16_t last = plainCount > 0 ? text[plainCount - 1].unicode() : 0;
+        if (!rest.isEmpty() && plainCount > 0 && !d->contracting[last]) {
             if (size == count)
                 return {size, d->plain(rest)};
-            const int n = icuKeyPart(d->collator.get(), rest, out + size, count - size);
+            const int lastSize = d->weightSize[last];
+            const int from = size - lastSize;
+            const int n = icuKeyPart(d->collator.get(), text.sliced(plainCount - 1), out + from,
+                                     count - from);
             // The level separator, 1, is below any weight byte.
-            if (n == count - size && !std::memchr(out + size, 1, size_t(n)))
+            if (n == count - from &&
+                std::memcmp(out + from, d->weight[last].data(), size_t(lastSize)) == 0 &&
+                !std::memchr(out + size, 1, size_t(count - size)))
                 return {count, false};
         }
     }

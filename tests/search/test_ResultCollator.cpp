@@ -9,6 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <unicode/ucol.h>
+#include <unicode/uset.h>
+#include <unicode/utypes.h>
+
+#include <algorithm>
 #include <array>
 
 using namespace Qt::StringLiterals;
@@ -174,6 +179,52 @@ TEST_P(ResultCollatorLocale, TableGivesTheCollatorsKeysAndOrder)
                                   : table.compareByCollator(a, b);
             ASSERT_EQ(sign(given), expected)
                 << locale.constData() << ": " << a.toStdString() << " / " << b.toStdString();
+        }
+    }
+}
+
+// Every contraction and context of the collator that holds a plain
+// character, from ICU's whole listing of them (which the table does not ask
+// for: it takes long), alone and after and before plain text of every length
+// around the key bytes: the keys are ICU's.
+TEST_P(ResultCollatorLocale, KeysOfEveryContractionAndContextWithPlainCharactersAreICUs)
+{
+    const QByteArray locale = GetParam();
+    const ResultCollator table(locale, ResultCollator::PlainTexts::FromTable);
+    const ResultCollator icu(locale, ResultCollator::PlainTexts::ByCollator);
+    UErrorCode status = U_ZERO_ERROR;
+    UCollator *collator = ucol_open(locale.constData(), &status);
+    USet *listed = uset_openEmpty();
+    ucol_getContractionsAndExpansions(collator, listed, nullptr, true, &status);
+    USet *tailored = ucol_getTailoredSet(collator, &status);
+    ASSERT_TRUE(U_SUCCESS(status)) << u_errorName(status);
+    QStringList contexts;
+    for (const USet *set :
+         {static_cast<const USet *>(listed), static_cast<const USet *>(tailored)}) {
+        for (int32_t i = 0; i < uset_getItemCount(set); ++i) {
+            UChar32 start = 0;
+            UChar32 end = 0;
+            std::array<UChar, 64> text{};
+            const int32_t size =
+                uset_getItem(set, i, &start, &end, text.data(), int32_t(text.size()), &status);
+            const QString string(reinterpret_cast<const QChar *>(text.data()), size);
+            if (std::any_of(string.begin(), string.end(),
+                            [](QChar ch) { return ch.unicode() >= 0x20 && ch.unicode() < 0x7F; }))
+                contexts.append(string);
+        }
+    }
+    uset_close(tailored);
+    uset_close(listed);
+    ucol_close(collator);
+    ASSERT_TRUE(U_SUCCESS(status)) << u_errorName(status);
+    const QString plain = u"HISTORY OF THE ROMAN EMPIRE IN THE WEST"_s;
+    for (const QString &context : contexts) {
+        for (qsizetype before = 0; before <= kKeyBytes + 2; ++before) {
+            for (const QString &after : {QString(), u"A"_s, u"\u00C9TAT"_s, u" OF ROME"_s}) {
+                const QString text = plain.left(before) + context + after;
+                ASSERT_EQ(keyPart(table, text).toHex(' '), keyPart(icu, text).toHex(' '))
+                    << locale.constData() << ": " << text.toStdString();
+            }
         }
     }
 }
