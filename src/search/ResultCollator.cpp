@@ -63,7 +63,9 @@ QByteArray icuKey(const UCollator *collator, QStringView text)
     uiter_setString(&it, reinterpret_cast<const UChar *>(text.utf16()), int32_t(text.size()));
     uint32_t state[2] = {0, 0};
     for (;;) {
-        uint8_t part[64];
+        // ICU makes each part by going through the text again from its
+        // start: parts large enough for most keys at once.
+        uint8_t part[1024];
         UErrorCode status = U_ZERO_ERROR;
         const int32_t size =
             ucol_nextSortKeyPart(collator, &it, state, part, int32_t(sizeof part), &status);
