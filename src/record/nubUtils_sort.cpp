@@ -7,8 +7,13 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <string_view>
 #include <utility>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 using namespace Qt::StringLiterals;
 using namespace nubutils_internal;
@@ -194,27 +199,91 @@ constexpr AsciiForms keptAscii()
     return forms;
 }
 
+// An ASCII letter, digit or blank: most of every key.
+constexpr bool isPlainAscii(char16_t c)
+{
+    return c == u' ' || (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'Z') ||
+           (c >= u'a' && c <= u'z');
+}
+
+// Whether forms keep each plain ASCII character, upper-cased.
+constexpr bool keepsPlain(const AsciiForms &forms)
+{
+    const AsciiForms kept = keptAscii<true>();
+    for (char16_t c = 0; c < forms.size(); ++c)
+        if (isPlainAscii(c) && forms[c] != kept[c])
+            return false;
+    return true;
+}
+
+#if defined(__SSE2__)
+// What upperPlainRun found in eight characters: how many plain ones begin
+// them, and how many that are not plain follow those.
+struct PlainRun
+{
+    int plain = 0;
+    int other = 0;
+};
+
+// The plain characters that begin the eight at p, written upper-cased at w
+// (all eight are written over; those beyond the plain ones are left to be
+// written again): ASCII letters, digits and blanks that follow no blank
+// (afterBlank: the one before p was a blank, or there is none), which the
+// forms that keep letters and digits keep as they stand. afterBlank is moved
+// past them.
+Q_ALWAYS_INLINE PlainRun upperPlainRun(const char16_t *p, QChar *w, bool &afterBlank)
+{
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+    const __m128i caseBit = _mm_set1_epi16(0x20);
+    // Whether a unit lies in [from, from + span]: below it wraps round.
+    const auto within = [&zero](__m128i v, char16_t from, short span) {
+        return _mm_cmpeq_epi16(
+            _mm_subs_epu16(_mm_sub_epi16(v, _mm_set1_epi16(short(from))), _mm_set1_epi16(span)),
+            zero);
+    };
+    const __m128i letters = within(_mm_or_si128(units, caseBit), u'a', 25);
+    const __m128i blanks = _mm_cmpeq_epi16(units, _mm_set1_epi16(u' '));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(w),
+                     _mm_andnot_si128(_mm_and_si128(letters, caseBit), units));
+    // Two bits a character. A blank after a blank goes, which the step by
+    // step way takes care of.
+    const unsigned plainBits = unsigned(
+        _mm_movemask_epi8(_mm_or_si128(_mm_or_si128(letters, within(units, u'0', 9)), blanks)));
+    const unsigned blankBits = unsigned(_mm_movemask_epi8(blanks));
+    const unsigned stops =
+        (~plainBits & 0xFFFFu) | (blankBits & ((blankBits << 2) | (afterBlank ? 3u : 0u)));
+    PlainRun run;
+    run.plain = stops == 0 ? 8 : std::countr_zero(stops) / 2;
+    if (run.plain > 0)
+        afterBlank = ((blankBits >> (2 * run.plain - 1)) & 1) != 0;
+    run.other = std::countr_zero((plainBits | 0x10000u) >> (2 * run.plain)) / 2;
+    return run;
+}
+#endif
+
 // Writes at out the text with each character that its form (ASCII) or
 // `other` blanks made a blank and each that they drop left out, runs of
 // blanks made one, trimmed, and folded as FoldAccents folds when `Fold`: one
 // pass. Out has room for twice the text when `Fold`, once otherwise; returns
-// the end.
+// the end. plainKept: the forms keep every ASCII letter, digit and blank
+// (upper-cased), so that runs of them are written eight at a time.
 template <bool Fold, class Other>
-QChar *blankedInto(QStringView text, const AsciiForms &ascii, Other other, QChar *const start)
+QChar *blankedInto(QStringView text, const AsciiForms &ascii, Other other, bool plainKept,
+                   QChar *const start)
 {
     QChar *w = start;
     // Leading blanks go: the trim would take them.
     bool afterBlank = true;
-    for (const QChar ch : text) {
-        char16_t c = ch.unicode();
+    const auto step = [&](char16_t c) {
         if (c < ascii.size()) {
             c = ascii[c];
             if (c == kDropped)
-                continue;
+                return;
         } else {
             switch (other(c)) {
             case Blanking::Drop:
-                continue;
+                return;
             case Blanking::Blank:
                 c = u' ';
                 break;
@@ -224,7 +293,7 @@ QChar *blankedInto(QStringView text, const AsciiForms &ascii, Other other, QChar
         }
         if (c == u' ') {
             if (afterBlank)
-                continue;
+                return;
             afterBlank = true;
         } else {
             afterBlank = false;
@@ -233,7 +302,31 @@ QChar *blankedInto(QStringView text, const AsciiForms &ascii, Other other, QChar
             w = foldNonAscii(QChar(c), w);
         else
             *w++ = QChar(c);
+    };
+    const char16_t *p = text.utf16();
+    const char16_t *const end = p + text.size();
+#if defined(__SSE2__)
+    // Most of a key is plain words: up to eight characters a step, any other
+    // character one by one. The output has room for eight at each step: twice
+    // what is left to read.
+    if (Fold && plainKept) {
+        while (end - p >= 8) {
+            const PlainRun run = upperPlainRun(p, w, afterBlank);
+            p += run.plain;
+            w += run.plain;
+            if (run.plain == 8)
+                continue;
+            // What ends the plain run, and the characters that are not
+            // plain after it, one by one.
+            for (int i = std::max(run.other, 1); i > 0; --i)
+                step(*p++);
+        }
     }
+#else
+    Q_UNUSED(plainKept);
+#endif
+    for (; p != end; ++p)
+        step(*p);
     // Trimmed as rtl::Trim trims; folding neither makes nor takes a character
     // it trims, so the order does not matter. What is left at the front is a
     // control character, rare.
@@ -251,7 +344,7 @@ template <bool Fold, class Other>
 QString blanked(QStringView text, const AsciiForms &ascii, Other other)
 {
     QString out((Fold ? 2 : 1) * text.size(), Qt::Uninitialized);
-    out.truncate(blankedInto<Fold>(text, ascii, other, out.data()) - out.data());
+    out.truncate(blankedInto<Fold>(text, ascii, other, false, out.data()) - out.data());
     return out;
 }
 
@@ -265,9 +358,10 @@ constexpr AsciiForms kFixedAscii = [] {
         forms[size_t(d)] = kDropped;
     return forms;
 }();
+constexpr bool kFixedKeepsPlain = keepsPlain(kFixedAscii);
 
-Blanking fixedOther(char16_t c)
-{
+// A closure rather than a function, so that each call is made in place.
+constexpr auto fixedOther = [](char16_t c) {
     switch (c) {
     case u'\u00BF':
     case u'\u00BB':
@@ -278,7 +372,7 @@ Blanking fixedOther(char16_t c)
     default:
         return Blanking::Keep;
     }
-}
+};
 
 // The ASCII forms with a caller's characters made blanks.
 template <bool Fold>
@@ -307,7 +401,7 @@ QChar *NormalizeForComparisonInto(QStringView text, const QString &characters, Q
     // Without a "|" left in the text, blanking and folding are one pass: every
     // entry's sort key is made so.
     if (characters.isEmpty())
-        return blankedInto<true>(stripped, kFixedAscii, fixedOther, out);
+        return blankedInto<true>(stripped, kFixedAscii, fixedOther, kFixedKeepsPlain, out);
     // The caller's characters become blanks; most are Latin-1.
     std::array<bool, 256> latin1{};
     for (const QChar c : characters)
@@ -317,8 +411,11 @@ QChar *NormalizeForComparisonInto(QStringView text, const QString &characters, Q
         const bool blank = c < latin1.size() ? latin1[c] : characters.contains(QChar(c));
         return blank ? Blanking::Blank : Blanking::Keep;
     };
-    if (latin1[u'|'] || rtl::IndexOfUnit(stripped, u'|') < 0)
-        return blankedInto<true>(stripped, asciiBlanking<true>(characters), other, out);
+    if (latin1[u'|'] || rtl::IndexOfUnit(stripped, u'|') < 0) {
+        const bool plainKept = std::none_of(characters.begin(), characters.end(),
+                                            [](QChar c) { return isPlainAscii(c.unicode()); });
+        return blankedInto<true>(stripped, asciiBlanking<true>(characters), other, plainKept, out);
+    }
     QString t = blanked<false>(stripped, asciiBlanking<false>(characters), other);
     const qsizetype bar = rtl::Pos(u"|"_s, t);
     if (bar > 0) {

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -47,6 +49,61 @@ TEST(NormalizeForComparison, FixedSetAndCallerSet)
     // With a caller's set "|" can survive: from a "." before it through it
     // becomes one blank.
     EXPECT_EQ(NormalizeForComparison(u"Le. Titre|x"_s, u"-"_s), u"LE X"_s);
+}
+
+// Plain words are written eight characters a step: blanks, runs of blanks,
+// marks and other scripts stand on either side of a step's edge.
+TEST(NormalizeForComparison, LongTexts)
+{
+    expectEach({{u"abcdefgh"_s, u"ABCDEFGH"_s},
+                {u"abcdefg hijklmno pqrstuvw xyz0123 456789"_s,
+                 u"ABCDEFG HIJKLMNO PQRSTUVW XYZ0123 456789"_s},
+                {u"        abcdefgh"_s, u"ABCDEFGH"_s},
+                {u"       a       b"_s, u"A B"_s},
+                {u"abcdefg  hijklmn"_s, u"ABCDEFG HIJKLMN"_s},
+                {u"abcdefgh        ijklmnop"_s, u"ABCDEFGH IJKLMNOP"_s},
+                {u"abcdefg- hijklmn"_s, u"ABCDEFG HIJKLMN"_s},
+                {u"abcdefg\" hijklmn"_s, u"ABCDEFG HIJKLMN"_s},
+                {u"@[`{AZaz09 Zz@[`{"_s, u"@ `{AZAZ09 ZZ@ `{"_s},
+                {u"Crème brûlée au café noir"_s, u"CREME BRULEE AU CAFE NOIR"_s},
+                {u"Кириллица and Ελληνικ words"_s, u"КИРИЛЛИЦА AND ΕΛΛΗΝΙΚ WORDS"_s},
+                {u"Title ending in blanks          "_s, u"TITLE ENDING IN BLANKS"_s},
+                {u"Titre\tavec\ttabs et fin"_s, u"TITRE\tAVEC\tTABS ET FIN"_s},
+                {u"Titre\r\nsur deux lignes"_s, u"TITRE\r\nSUR DEUX LIGNES"_s},
+                {u"surrogate \U0001D504\U0001D505 pair 12345678"_s,
+                 u"SURROGATE \U0001D504\U0001D505 PAIR 12345678"_s},
+                {u"combining e\u0301 in the middle of a key"_s,
+                 u"COMBINING E\u0301 IN THE MIDDLE OF A KEY"_s},
+                {u"$a Le titre : $b sous-titre assez long"_s, u"LE TITRE SOUS TITRE ASSEZ LONG"_s}},
+               [](const QString &t) { return NormalizeForComparison(t); });
+    // A caller's set that blanks a letter, or leaves them all.
+    EXPECT_EQ(NormalizeForComparison(u"abcdefghabcdefgh"_s, u"e"_s), u"ABCD FGHABCD FGH"_s);
+    EXPECT_EQ(NormalizeForComparison(u"abcdefgh-ijklmnop qrst"_s, u"-"_s),
+              u"ABCDEFGH IJKLMNOP QRST"_s);
+    EXPECT_EQ(NormalizeForComparison(u"abcdefgh ijklmnop"_s, u" "_s), u"ABCDEFGH IJKLMNOP"_s);
+}
+
+// Random texts of letters, digits, blanks, a mark made a blank, a dropped
+// one and an accent: blanks made one, trimmed, folded.
+TEST(NormalizeForComparison, RandomPlainTexts)
+{
+    const QString alphabet = u"abcdefghijklmnopqrstuvwxyzAZ09     -\"é"_s;
+    std::mt19937 random(7);
+    for (int n = 0; n < 2000; ++n) {
+        QString text;
+        QString rule;
+        const int size = int(random() % 41);
+        for (int i = 0; i < size; ++i) {
+            const QChar c = alphabet.at(qsizetype(random() % alphabet.size()));
+            text += c;
+            if (c == u'-')
+                rule += u' ';
+            else if (c != u'"')
+                rule += c;
+        }
+        SCOPED_TRACE(text.toStdString());
+        ASSERT_EQ(NormalizeForComparison(text), FoldAccents(rule.simplified()));
+    }
 }
 
 TEST(PadNumbers, Runs)
