@@ -7,6 +7,7 @@
 #include "platform/Clock.h"
 #include "platform/MessageSink.h"
 #include "platform/RtlText.h"
+#include "record/TextBlock.h"
 #include "record/UCustomNotice_text.h"
 #include "record/nubUtils.h"
 #include "record/nubUtils_internal.h"
@@ -141,6 +142,8 @@ namespace {
 
 struct ParseState
 {
+    // The record's short texts, most of them written into one block.
+    TextBlock texts;
     TSerie *carried = nullptr;
     std::unique_ptr<TSerie> unlisted; // a 490 whose name is listed already
     int editionRank = 0;
@@ -206,7 +209,7 @@ QString splitParts(TCustomNotice &n, QString text)
     return Trim(text);
 }
 
-void parseTitle(TCustomNotice &n, QChar i2, QStringView d)
+void parseTitle(TCustomNotice &n, TextBlock &texts, QChar i2, QStringView d)
 {
     // Looked for in place: every entry's title comes here, and few hold
     // these marks.
@@ -243,7 +246,7 @@ void parseTitle(TCustomNotice &n, QChar i2, QStringView d)
     if (pc >= 0) {
         const QStringView statement = rtl::TrimView(title.sliced(pc + 2));
         n.Responsability = codes.has(u'n') ? strip(splitParts(n, statement.toString()))
-                                           : StripSubfieldCodes(statement);
+                                           : texts.stripped(statement);
         title = title.first(pc);
     }
     n.TitleTri = isDigit(i2) ? quint8(i2.unicode() - u'0') : 1;
@@ -257,15 +260,15 @@ void parseTitle(TCustomNotice &n, QChar i2, QStringView d)
     }
     if (title.endsWith(u'/'))
         title.chop(1);
-    n.title = StripSubfieldCodes(title);
+    n.title = texts.stripped(title);
 }
 
 void parseSeries(TCustomNotice &n, ParseState &st, QStringView tag, QChar i2, QStringView d)
 {
     const bool is490 = isTag(tag, u"490");
-    const auto newSerie = [&n, &d]() {
+    const auto newSerie = [&n, &st, &d]() {
         auto serie = std::make_unique<TSerie>();
-        const QString name = StripSubfieldCodes(d);
+        const QString name = st.texts.stripped(d);
         serie->Name490 = name;
         TSerie *raw = serie.get();
         n.Series.add(name, std::move(serie));
@@ -292,7 +295,7 @@ void parseSeries(TCustomNotice &n, ParseState &st, QStringView tag, QChar i2, QS
         }
     }
     if (const qsizetype pv = indexOfPair(d, u'$', u'v'); pv >= 0) {
-        const QString number = rtl::TrimView(d.sliced(pv + 2)).toString();
+        const QString number = st.texts.copy(rtl::TrimView(d.sliced(pv + 2)));
         if (is490)
             st.carried->NumberString = number;
         else if (!number.isEmpty())
@@ -301,7 +304,7 @@ void parseSeries(TCustomNotice &n, ParseState &st, QStringView tag, QChar i2, QS
     }
 
     if (is490) {
-        st.carried->Name490 = StripSubfieldCodes(d);
+        st.carried->Name490 = st.texts.stripped(d);
         bool listed = false;
         for (const auto &e : n.Series)
             listed = listed || (e.object && e.object->Name490 == st.carried->Name490);
@@ -310,7 +313,7 @@ void parseSeries(TCustomNotice &n, ParseState &st, QStringView tag, QChar i2, QS
             n.Series.add(name, std::move(st.unlisted));
         }
     } else {
-        st.carried->Name830 = StripSubfieldCodes(d);
+        st.carried->Name830 = st.texts.stripped(d);
     }
     n.SerieCount = n.Series.count();
 }
@@ -331,7 +334,7 @@ QString headingTag(QStringView tag)
 }
 
 // whole: whether the author's MARC text is kept (no entry reads it).
-void parseAuthor(TCustomNotice &n, QStringView tag, QStringView d, bool whole)
+void parseAuthor(TCustomNotice &n, TextBlock &texts, QStringView tag, QStringView d, bool whole)
 {
     n.MainAuthorExists = tag.startsWith(u'1');
     // Which subfields d holds, found in one pass and again whenever d
@@ -372,7 +375,7 @@ void parseAuthor(TCustomNotice &n, QStringView tag, QStringView d, bool whole)
     };
     startAtA();
     if (const qsizetype pe = codes.has(u'e') ? d.indexOf(u"$e") : -1; pe >= 0) {
-        author->Fonction = rtl::TrimView(d.sliced(pe + 2)).toString();
+        author->Fonction = texts.copy(rtl::TrimView(d.sliced(pe + 2)));
         d = rtl::TrimView(d.first(pe));
         codes = subfieldCodesOf(d);
     }
@@ -382,8 +385,8 @@ void parseAuthor(TCustomNotice &n, QStringView tag, QStringView d, bool whole)
     startAtA();
 
     if (whole)
-        author->Marc = d.toString();
-    author->Name = StripSubfieldCodes(d);
+        author->Marc = texts.copy(d);
+    author->Name = texts.stripped(d);
     author->theZone = headingTag(tag);
     const QString name = author->Name;
     n.Authors.add(name, std::move(author));
@@ -411,7 +414,7 @@ void parseSubject(TCustomNotice &n, QStringView tag, const QString &d)
              QString(), n.Lang, d, -1);
 }
 
-QString isbnOf(const QString &line)
+QString isbnOf(const QString &line, TextBlock &texts)
 {
     // Most numbers are digits, with or without a qualifier after a blank:
     // what the steps below leave of them is those digits, cut in place.
@@ -419,7 +422,7 @@ QString isbnOf(const QString &line)
     const QStringView number = value.left(rtl::IndexOfUnit(value, u' '));
     if (!number.isEmpty() &&
         std::all_of(number.begin(), number.end(), [](QChar c) { return isDigit(c) || c == u'X'; }))
-        return number.toString();
+        return texts.copy(number);
 
     QString v = FoldAccents(GetSubfield(line, u"a"_s, 1));
     // Most numbers are digits alone: looked at before any replacement.
@@ -444,7 +447,7 @@ void takeEdition(TCustomNotice &n, ParseState &st, QStringView tag, QChar i2, QS
     if (isTag(tag, u"264"))
         rank = i2 == u'1' ? 3 : 1;
     if (rank > st.editionRank || (rank == st.editionRank && rank != 1)) {
-        n.Edition = StripSubfieldCodes(d);
+        n.Edition = st.texts.stripped(d);
         st.editionRank = rank;
     }
 }
@@ -536,14 +539,14 @@ void TCustomNotice::loadFields(QStringList aSt, bool entryOnly, bool linesHoldLi
                     d = padded;
                 }
                 // Every position is within the 40 characters.
-                Year = d.sliced(7, 4).toString();
+                Year = st.texts.copy(d.sliced(7, 4));
                 // Trimmed in place: a code shorter than its positions is
                 // copied once.
-                Country = rtl::TrimView(d.sliced(15, 3)).toString();
-                Lang = rtl::TrimView(d.sliced(35, 3)).toString();
+                Country = st.texts.copy(rtl::TrimView(d.sliced(15, 3)));
+                Lang = st.texts.copy(rtl::TrimView(d.sliced(35, 3)));
                 SerialType = d[21];
                 if (!entryOnly) {
-                    Year2 = d.sliced(11, 4).toString();
+                    Year2 = st.texts.copy(d.sliced(11, 4));
                     Tag008 = padded;
                 }
             } else if (isTag(tag, u"001")) {
@@ -564,9 +567,9 @@ void TCustomNotice::loadFields(QStringList aSt, bool entryOnly, bool linesHoldLi
         const QStringView d = rtl::TrimView(lineFrom(line, 7));
 
         if (isTag(tag, u"035")) {
-            OvraNumber = StripSubfieldCodes(d.left(20));
+            OvraNumber = st.texts.stripped(d.left(20));
         } else if (isTag(tag, u"020")) {
-            const QString isbn = isbnOf(line);
+            const QString isbn = isbnOf(line, st.texts);
             if (!isbn.isEmpty())
                 ISBN.append(isbn);
         } else if (isTag(tag, u"022")) {
@@ -586,13 +589,13 @@ void TCustomNotice::loadFields(QStringList aSt, bool entryOnly, bool linesHoldLi
             }
         } else if (isTag(tag, u"980")) {
             if (indicator(1) == u'2')
-                CDU = StripSubfieldCodes(d);
+                CDU = st.texts.stripped(d);
         } else if (isTag(tag, u"245")) {
-            parseTitle(*this, indicator(2), d);
+            parseTitle(*this, st.texts, indicator(2), d);
         } else if (isTag(tag, u"246")) {
-            Title246.append(StripSubfieldCodes(d));
+            Title246.append(st.texts.stripped(d));
         } else if (isTag(tag, u"250")) {
-            EdNew = StripSubfieldCodes(d);
+            EdNew = st.texts.stripped(d);
         } else if (isTag(tag, u"260") || isTag(tag, u"264")) {
             takeEdition(*this, st, tag, indicator(2), d);
         } else if (isTag(tag, u"300")) {
@@ -601,31 +604,31 @@ void TCustomNotice::loadFields(QStringList aSt, bool entryOnly, bool linesHoldLi
                 c = replaceFirst(c, u" 8'"_s, u" 8°"_s);
                 Collation = strip(c);
             } else {
-                Collation = StripSubfieldCodes(d);
+                Collation = st.texts.stripped(d);
             }
         } else if (isTag(tag, u"362")) {
-            Periodicity = StripSubfieldCodes(d);
+            Periodicity = st.texts.stripped(d);
         } else if (isTag(tag, u"490") || isTag(tag, u"830")) {
             parseSeries(*this, st, tag, indicator(2), d);
         } else if (isTag(tag, u"500") || (tagStarts(tag, u"52") && !isTag(tag, u"520"))) {
-            const QString note = StripSubfieldCodes(d);
+            const QString note = st.texts.stripped(d);
             if (!Notes.contains(note))
                 Notes.append(note);
         } else if (isTag(tag, u"520")) {
             Summary = strip(StringReplace(d.toString(), u"?"_s, u" "_s));
         } else if (isTag(tag, u"502")) {
-            Thesis = StripSubfieldCodes(d);
+            Thesis = st.texts.stripped(d);
         } else if (isTag(tag, u"504")) {
-            Bibliography = StripSubfieldCodes(d);
+            Bibliography = st.texts.stripped(d);
         } else if (isTag(tag, u"505")) {
-            Content.append(StripSubfieldCodes(d));
+            Content.append(st.texts.stripped(d));
         } else if (isTag(tag, u"580")) {
-            InReview = StripSubfieldCodes(d);
+            InReview = st.texts.stripped(d);
         } else if (isTag(tag, u"773")) {
             ReviewIndex = Trim(replaceFirst(d.toString(), u"$t"_s, QString()));
         } else if (tagStarts(tag, u"70") || tagStarts(tag, u"71") || tagStarts(tag, u"1") ||
                    isTag(tag, u"800") || tagStarts(tag, u"81")) {
-            parseAuthor(*this, tag, d, !entryOnly);
+            parseAuthor(*this, st.texts, tag, d, !entryOnly);
         } else if (tagStarts(tag, u"6")) {
             parseSubject(*this, tag, d.toString());
         } else {

@@ -34,6 +34,10 @@ QString GetSubfield(const QString &line, const QString &code, qsizetype occurren
 QString StripSubfieldCodes(const QString &text, QChar mark = ConstNub::SubfieldMark);
 // The same of a part of a text, without copying it first.
 QString StripSubfieldCodes(QStringView text, QChar mark = ConstNub::SubfieldMark);
+// The same written into room, which holds text.size() characters: the
+// stripped text is a part of room.
+QStringView StripSubfieldCodesInto(QStringView text, QChar *room,
+                                   QChar mark = ConstNub::SubfieldMark);
 
 struct ZoneValue
 {

@@ -36,21 +36,24 @@ const char16_t *lastMark(const char16_t *begin, const char16_t *c, char16_t mark
     return nullptr;
 }
 
-// StripSubfieldCodes of a text whose first mark is at firstMark.
-QString stripMarkedCodes(QStringView text, QChar mark, qsizetype firstMark)
+// Whether a text whose first mark is at firstMark is one subfield, "$a
+// value", as most fields are: the mark, its code and the blank go, and the
+// rest is the value as it stands, trimmed.
+bool isOneSubfield(QStringView text, QChar mark, qsizetype firstMark)
 {
-    // Most fields are one subfield, "$a value": the mark, its code and the
-    // blank go, and the rest is the value as it stands, trimmed.
-    if (firstMark == 0 && text.size() >= 3 && text[2] == u' ' &&
-        rtl::IndexOfUnit(text, mark.unicode(), 1) < 0)
-        return rtl::TrimView(text.sliced(3)).toString();
+    return firstMark == 0 && text.size() >= 3 && text[2] == u' ' &&
+           rtl::IndexOfUnit(text, mark.unicode(), 1) < 0;
+}
+
+// Writes the text without its marks and codes, untrimmed, so that it ends at
+// end, which has room for the whole text before it; the first mark is at
+// firstMark. Returns where it begins.
+char16_t *stripBackward(QStringView text, QChar mark, qsizetype firstMark, char16_t *const end)
+{
     // Scanned from the end so that a deletion depends only on what follows
     // the mark after its own clean-up: the text between two marks is copied
-    // whole. The processed tail is written from the end of the result, whose
-    // unused front is then let go without a copy.
+    // whole.
     const qsizetype size = text.size();
-    QString result(size, Qt::Uninitialized);
-    char16_t *const end = reinterpret_cast<char16_t *>(result.data()) + size;
     char16_t *tail = end; // the processed tail runs from here to end
     const char16_t *const begin = text.utf16();
     const char16_t *done = begin + size; // the text from here on is processed
@@ -67,17 +70,33 @@ QString stripMarkedCodes(QStringView text, QChar mark, qsizetype firstMark)
             tail = end; // mark at the end, or mark and code at the end
         // otherwise the mark alone goes
     }
-    tail = std::copy_backward(begin, done, tail);
-    // Trimmed as rtl::Trim trims.
-    const char16_t *first = tail;
-    const char16_t *last = end;
+    return std::copy_backward(begin, done, tail);
+}
+
+// [first, last) trimmed as rtl::Trim trims.
+QStringView trimmedRange(const char16_t *first, const char16_t *last)
+{
     while (first < last && *first <= 0x20)
         ++first;
     while (last > first && last[-1] <= 0x20)
         --last;
+    return QStringView(first, last - first);
+}
+
+// StripSubfieldCodes of a text whose first mark is at firstMark.
+QString stripMarkedCodes(QStringView text, QChar mark, qsizetype firstMark)
+{
+    if (isOneSubfield(text, mark, firstMark))
+        return rtl::TrimView(text.sliced(3)).toString();
+    // The processed text is written from the end of the result, whose unused
+    // front is then let go without a copy.
+    const qsizetype size = text.size();
+    QString result(size, Qt::Uninitialized);
+    char16_t *const end = reinterpret_cast<char16_t *>(result.data()) + size;
+    const QStringView kept = trimmedRange(stripBackward(text, mark, firstMark, end), end);
     const auto *const start = reinterpret_cast<const char16_t *>(result.constData());
-    result.truncate(last - start);
-    result.remove(0, first - start);
+    result.truncate(kept.utf16() + kept.size() - start);
+    result.remove(0, kept.utf16() - start);
     return result;
 }
 
@@ -99,6 +118,21 @@ QString StripSubfieldCodes(QStringView text, QChar mark)
     if (firstMark < 0)
         return rtl::TrimView(text).toString();
     return stripMarkedCodes(text, mark, firstMark);
+}
+
+QStringView StripSubfieldCodesInto(QStringView text, QChar *room, QChar mark)
+{
+    auto *const out = reinterpret_cast<char16_t *>(room);
+    const qsizetype firstMark = rtl::IndexOfUnit(text, mark.unicode());
+    QStringView kept;
+    if (firstMark < 0)
+        kept = rtl::TrimView(text);
+    else if (isOneSubfield(text, mark, firstMark))
+        kept = rtl::TrimView(text.sliced(3));
+    else
+        return trimmedRange(stripBackward(text, mark, firstMark, out + text.size()),
+                            out + text.size());
+    return QStringView(out, std::copy(kept.utf16(), kept.utf16() + kept.size(), out));
 }
 
 QString GetSubfield(const QString &line, const QString &code, qsizetype occurrence)

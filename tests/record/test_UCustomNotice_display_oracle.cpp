@@ -90,7 +90,7 @@ Dump dumpOf(const QString &isoFile)
     return d;
 }
 
-QStringList fixture(const QString &name)
+QStringList fixtureLines(const QString &name)
 {
     return rtl::SplitListText(QString::fromUtf8(testsupport::readData(u"display/"_s + name)));
 }
@@ -101,7 +101,7 @@ TEST(DescriptiveFieldsOnRealRecords, TitleIsThe245TextBeforeTheStatement)
         GTEST_SKIP() << "yaz-marcdump or perl with MARC::Record is not installed";
     for (const QString &name : {u"book_fre"_s, u"book_eng_rda"_s, u"article"_s}) {
         SCOPED_TRACE(name.toStdString());
-        const QString iso = isoFileOf(fixture(name + u".txt"_s), name);
+        const QString iso = isoFileOf(fixtureLines(name + u".txt"_s), name);
         const Dump oracle = dumpOf(iso);
         ASSERT_FALSE(oracle.title.isEmpty());
         TCustomNotice notice;
@@ -155,7 +155,7 @@ TEST(DescriptiveFieldsOnRealRecords, MarcTextToFieldsAndBackKeepsTheMappedFields
     };
     for (const RoundTrip &c : cases) {
         SCOPED_TRACE(c.name.toStdString());
-        const QStringList source = fixture(c.name + u".txt"_s);
+        const QStringList source = fixtureLines(c.name + u".txt"_s);
         const QString iso = isoFileOf(source, c.name);
         const Dump original = dumpOf(iso);
 
