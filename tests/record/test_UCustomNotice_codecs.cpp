@@ -1,6 +1,7 @@
 // ISO 2709 writing and reading of the record object, checked by hand-built
 // records and against yaz-marcdump and MARC::Record.
 
+#include "record/Iso2709Layout.h"
 #include "record/MarcText.h"
 #include "record/MarcXmlWriter.h"
 #include "record/UCustomNotice.h"
@@ -16,6 +17,10 @@
 #include <QDirIterator>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 using testsupport::haveProgram;
@@ -500,6 +505,174 @@ TEST(Iso2709Decode, TextWithoutARecordIsAnError)
         TCustomNotice notice;
         QString leader;
         EXPECT_THROW(notice.ISO2709Decode(nullptr, leader, text), ERecordCodecError);
+    }
+}
+
+// ------------------------------------------------------------ directory
+
+// Where the fields stand: the directory's reading is compared with a plain
+// reading of its definition (each entry's numbers read digit by digit, each
+// field searched for another field end, the starts sorted), on records of
+// yaz-marcdump and on every one-byte change of them to a digit, a field end
+// or a byte that is no digit.
+
+namespace {
+
+using iso2709::FieldSpan;
+
+// The definition, read plainly.
+template <class Char>
+bool plainFieldsFromDirectory(const Char *r, qsizetype n, std::vector<FieldSpan> &fields)
+{
+    fields.clear();
+    if (n <= 24)
+        return false;
+    const auto number = [r](qsizetype at, int digits) {
+        qsizetype value = 0;
+        for (int i = 0; i < digits; ++i) {
+            if (r[at + i] < Char('0') || r[at + i] > Char('9'))
+                return qsizetype(-1);
+            value = value * 10 + (r[at + i] - Char('0'));
+        }
+        return value;
+    };
+    const auto holdsFieldEnd = [r](qsizetype from, qsizetype to) {
+        return std::find(r + from, r + to, Char(0x1E)) != r + to;
+    };
+    const qsizetype base = number(12, 5);
+    if (base <= 24 || base > n || r[base - 1] != Char(0x1E) || (base - 25) % 12 != 0 ||
+        holdsFieldEnd(24, base - 1))
+        return false;
+    std::vector<qsizetype> starts;
+    for (qsizetype entry = 24; entry < base - 1; entry += 12) {
+        const qsizetype length = number(entry + 3, 4);
+        const qsizetype start = number(entry + 7, 5);
+        if (length < 1 || start < 0)
+            return false;
+        const qsizetype from = base + start;
+        const qsizetype to = from + length - 1;
+        if (to >= n || r[from - 1] != Char(0x1E) || r[to] != Char(0x1E) || holdsFieldEnd(from, to))
+            return false;
+        fields.push_back({entry, from, to});
+        starts.push_back(from);
+    }
+    std::sort(starts.begin(), starts.end());
+    return std::adjacent_find(starts.begin(), starts.end()) == starts.end();
+}
+
+bool sameFields(const std::vector<FieldSpan> &a, const std::vector<FieldSpan> &b)
+{
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [](const FieldSpan &x, const FieldSpan &y) {
+                          return x.entry == y.entry && x.from == y.from && x.to == y.to;
+                      });
+}
+
+// The reading and the definition agree on the record, read as bytes and as
+// one character a byte.
+void expectSameReading(const QByteArray &record)
+{
+    std::vector<FieldSpan> read;
+    std::vector<FieldSpan> expected;
+    const bool ok = iso2709::fieldsFromDirectory(record.constData(), record.size(), read);
+    ASSERT_EQ(ok, plainFieldsFromDirectory(record.constData(), record.size(), expected));
+    if (ok) {
+        EXPECT_TRUE(sameFields(read, expected));
+    }
+
+    const std::u16string wide(record.begin(), record.end());
+    std::vector<FieldSpan> readWide;
+    ASSERT_EQ(iso2709::fieldsFromDirectory(wide.data(), qsizetype(wide.size()), readWide), ok);
+    if (ok) {
+        EXPECT_TRUE(sameFields(readWide, expected));
+    }
+}
+
+// A record of fields stored in another order than the directory's, one of
+// them longer than the counting's steps.
+QByteArray outOfOrderRecord()
+{
+    const QByteArray data = QByteArray("  \x1F"
+                                       "aSecond\x1E") +
+                            "  \x1F"
+                            "a" +
+                            QByteArray(300, 'x') + "\x1E" + "first\x1E";
+    // 001 is stored last, 245 first, 500 second.
+    const QByteArray directory = "001000600316"
+                                 "245001100000"
+                                 "500030500011";
+    const qsizetype base = 24 + directory.size() + 1;
+    return QByteArray::number(base + data.size() + 1).rightJustified(5, '0') + "nam a22" +
+           QByteArray::number(base).rightJustified(5, '0') + " a 4500" + directory + "\x1E" + data +
+           "\x1D";
+}
+
+} // namespace
+
+TEST(Iso2709Layout, DirectoryReadAsItsDefinitionOnRecordsAndEveryByteChanged)
+{
+    std::vector<QByteArray> records =
+        splitRecords(testsupport::readData(u"iso2709/three_records.mrc"_s));
+    for (const QString &name : {u"iso2709/fields_out_of_order.mrc"_s, u"iso2709/prices.mrc"_s,
+                                u"iso2709/marks_and_empties.mrc"_s})
+        for (const QByteArray &record : splitRecords(testsupport::readData(name)))
+            records.push_back(record);
+    records.push_back(outOfOrderRecord());
+    // Each byte from the leader's base address on, changed to each of these:
+    // the bytes around the digits, a field end, and a digit other than the one
+    // it is.
+    const char replacements[] = {'/', '0', '5', '9', ':', ' ', '\x1E', '\x1D', '\xB0'};
+    for (const QByteArray &record : records) {
+        SCOPED_TRACE(record.left(60).toStdString());
+        std::vector<FieldSpan> fields;
+        EXPECT_TRUE(iso2709::fieldsFromDirectory(record.constData(), record.size(), fields));
+        expectSameReading(record);
+        for (qsizetype at = 12; at < record.size(); ++at)
+            for (char c : replacements) {
+                if (record[at] == c)
+                    continue;
+                QByteArray changed = record;
+                changed[at] = c;
+                SCOPED_TRACE(std::to_string(at) + " <- " + std::to_string(int(uchar(c))));
+                expectSameReading(changed);
+                if (HasFatalFailure())
+                    return;
+            }
+    }
+}
+
+// Two entries that name fields between the same field ends, a field end
+// added after the last field, a field that swallows the next one's end.
+TEST(Iso2709Layout, EntriesThatDoNotNameWholeFieldsAreTold)
+{
+    const QByteArray base = outOfOrderRecord();
+    struct Case
+    {
+        const char *what;
+        QByteArray from;
+        QByteArray to;
+        bool ok;
+    };
+    const Case cases[] = {
+        {"as written", {}, {}, true},
+        {"two entries with one start", "500030500011", "500001100000", false},
+        {"a field that holds the next one's end", "245001100000", "245031600000", false},
+        {"a field end after the last field", "first\x1E\x1D", "first\x1E\x1E\x1D", true},
+        {"a field end in the directory", "001000600316", "00100060031\x1E", false},
+        // ';' is 11 above '0': read as a digit, 0000; would be 11, where the
+        // field starts.
+        {"a start whose last byte is no digit", "500030500011", "50003050000;", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QByteArray record = base;
+        if (!c.from.isEmpty()) {
+            ASSERT_TRUE(record.contains(c.from));
+            record.replace(c.from, c.to);
+        }
+        std::vector<FieldSpan> fields;
+        EXPECT_EQ(iso2709::fieldsFromDirectory(record.constData(), record.size(), fields), c.ok);
+        expectSameReading(record);
     }
 }
 
