@@ -369,20 +369,20 @@ namespace {
 // Where each line of a text starts and how long it is, found in one scan so
 // that a list can be made at its size: every record is split so. The bounds
 // are kept for the thread's next text.
-const std::vector<std::pair<qsizetype, qsizetype>> &lineBounds(QStringView text)
+const std::vector<LineSpan> &lineBounds(QStringView text)
 {
-    thread_local std::vector<std::pair<qsizetype, qsizetype>> bounds;
+    thread_local std::vector<LineSpan> bounds;
     bounds.clear();
     const qsizetype n = text.size();
     qsizetype start = 0;
     for (qsizetype end = indexOfLineEnd(text, 0); end >= 0; end = indexOfLineEnd(text, start)) {
-        bounds.emplace_back(start, end - start);
+        bounds.push_back({start, end - start});
         start = end + 1;
         if (text[end] == u'\r' && start < n && text[start] == u'\n')
             ++start;
     }
     if (start < n)
-        bounds.emplace_back(start, n - start);
+        bounds.push_back({start, n - start});
     return bounds;
 }
 
@@ -402,9 +402,13 @@ QStringList SplitListText(QStringView text)
 
 QStringList SplitListTextInOneBlock(QStringView text)
 {
-    const auto &bounds = lineBounds(text);
-    QStringList lines(qsizetype(bounds.size()));
-    if (bounds.empty())
+    return LinesInOneBlock(text, lineBounds(text));
+}
+
+QStringList LinesInOneBlock(QStringView text, std::span<const LineSpan> spans)
+{
+    QStringList lines(qsizetype(spans.size()));
+    if (spans.empty())
         return lines;
     // One copy of the text, each line's end turned into the NUL that ends a
     // string's data; each line is a string of its own over its part of the
@@ -413,7 +417,7 @@ QStringList SplitListTextInOneBlock(QStringView text)
     char16_t *const data = reinterpret_cast<char16_t *>(block.data());
     std::copy(text.utf16(), text.utf16() + text.size(), data);
     QString *line = lines.data();
-    for (const auto &[from, size] : bounds) {
+    for (const auto &[from, size] : spans) {
         data[from + size] = u'\0';
         QString::DataPointer part = block.data_ptr();
         part.ptr = data + from;

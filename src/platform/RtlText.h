@@ -11,6 +11,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <span>
+
 namespace rtl {
 
 // Removes exactly the characters <= U+0020 at the ends.
@@ -99,6 +101,17 @@ QStringList SplitListText(QStringView text);
 // line that changes while another holds the block gets a block of its own;
 // a line kept alone keeps the whole block.
 QStringList SplitListTextInOneBlock(QStringView text);
+// Where a line stands in a text: its first unit and its length.
+struct LineSpan
+{
+    qsizetype from;
+    qsizetype size;
+};
+// The lines at spans of text, held in one block as SplitListTextInOneBlock
+// holds them, for a caller that knows where its lines end: the spans in
+// their order, each followed by a unit of no line (its line end) or by the
+// text's end.
+QStringList LinesInOneBlock(QStringView text, std::span<const LineSpan> spans);
 // The lines in their order, less blank lines (Trim gives "") and lines that
 // came before.
 QStringList DistinctNonBlankLines(const QStringList &lines);

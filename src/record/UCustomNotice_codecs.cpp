@@ -21,6 +21,7 @@
 #endif
 #include <cstring>
 #include <string>
+#include <span>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -601,6 +602,33 @@ struct Written
     qsizetype size = 0;
     bool ok = true;
     bool inOrder = false; // the fields were read in the order they stand in
+    // The lines written, between the CR LFs that the reading put between
+    // fields: a text the writer could read holds no other line end (see
+    // MarcTextWriter::data).
+    std::vector<rtl::LineSpan> lines;
+    qsizetype lineStart = 0;
+
+    void begin()
+    {
+        lines.clear();
+        lineStart = 0;
+    }
+    // Ends the line that writer wrote into the buffer at bufferStart: with
+    // CR LF unless it is the last, which ends the text.
+    template <class Unit>
+    void endLine(MarcTextWriter<Unit> &writer, const Unit *bufferStart, bool last = false)
+    {
+        const qsizetype at = writer.position() - bufferStart;
+        lines.push_back({lineStart, at - lineStart});
+        if (last) {
+            size = at;
+            ok = writer.ok();
+            return;
+        }
+        writer.put('\r');
+        writer.put('\n');
+        lineStart = at + 2;
+    }
 };
 
 // The text written into buffer without the bytes <= 0x20 at its ends.
@@ -679,7 +707,7 @@ void decodeInOrder(const char *text, qsizetype size, QString &Leader, Buffer &ou
     for (size_t i = first + 2; i < lines.size(); ++i) {
         const Span line = lines[i];
         if (i > first + 2)
-            writer.raw("\r\n", 2);
+            written.endLine(writer, begin);
         if (entry < directory.to) {
             writer.field(text + entry, qMin<qsizetype>(3, directory.to - entry), text + line.from,
                          line.size());
@@ -690,8 +718,7 @@ void decodeInOrder(const char *text, qsizetype size, QString &Leader, Buffer &ou
             writer.data(text + line.from, line.size());
         }
     }
-    written.size = writer.position() - begin;
-    written.ok = writer.ok();
+    written.endLine(writer, begin, true);
 }
 
 // Reads one ISO 2709 record s into out as MarcTextWriter writes it, and its
@@ -710,6 +737,7 @@ void readIso2709(const QByteArray &s, QString &Leader, Buffer &out, Written &wri
     const qsizetype size = s.size() - start;
 
     thread_local std::vector<iso2709::FieldSpan> fields;
+    written.begin();
     written.inOrder = !iso2709::fieldsFromDirectory(text, size, fields);
     if (written.inOrder) {
         decodeInOrder(text, size, Leader, out, written);
@@ -723,11 +751,10 @@ void readIso2709(const QByteArray &s, QString &Leader, Buffer &out, Written &wri
     for (size_t i = 0; i < fields.size(); ++i) {
         const iso2709::FieldSpan &f = fields[i];
         if (i > 0)
-            writer.raw("\r\n", 2);
+            written.endLine(writer, begin);
         writer.field(text + f.entry, 3, text + f.from, f.to - f.from);
     }
-    written.size = writer.position() - begin;
-    written.ok = writer.ok();
+    written.endLine(writer, begin, true);
 }
 
 // ---------------------------------------------------------------- XML
@@ -876,18 +903,60 @@ QByteArray TCustomNotice::ISO2709DecodeBytes(QString &Leader, const QByteArray &
 
 namespace {
 
-// The record's text read as UTF-8 into the thread's buffer: its trimmed
-// text, valid until the thread's next reading, and whether its fields were
-// read in the order they stand in. False when it is no UTF-8.
-bool readUtf8(QString &Leader, const QByteArray &s, QStringView &text, bool &inOrder)
+// A record's text read as UTF-8 into the thread's buffer, valid until the
+// thread's next reading.
+struct Utf8Reading
+{
+    // What the writer wrote, and the part of it that is the record's text
+    // (trimmed).
+    QStringView written;
+    QStringView text;
+    // The lines of the text, as parts of written.
+    std::span<const rtl::LineSpan> lines;
+    // Its fields were read in the order they stand in.
+    bool inOrder = false;
+};
+
+// The lines of the text [first, last) of written, from the lines the
+// writer ended: a line that the trimming cut keeps its part in the text,
+// one that it took whole is gone.
+std::span<const rtl::LineSpan> linesWithin(std::vector<rtl::LineSpan> &lines, qsizetype first,
+                                           qsizetype last)
+{
+    if (first == last)
+        return {};
+    // The text starts and ends inside lines, not on a CR LF: its first and
+    // last units are no blanks (a byte-order mark left out may leave its
+    // first line empty).
+    auto begin = lines.begin();
+    while (begin->from + begin->size < first)
+        ++begin;
+    auto end = lines.end();
+    while (end[-1].from >= last)
+        --end;
+    const auto clip = [first, last](rtl::LineSpan &line) {
+        const qsizetype from = std::max(line.from, first);
+        line.size = std::min(line.from + line.size, last) - from;
+        line.from = from;
+    };
+    clip(*begin);
+    clip(end[-1]);
+    return {begin, end};
+}
+
+// False when the record is no UTF-8.
+bool readUtf8(QString &Leader, const QByteArray &s, Utf8Reading &reading)
 {
     thread_local QString buffer;
     thread_local Written written;
     readIso2709(s, Leader, buffer, written);
     if (!written.ok)
         return false;
-    text = trimmedText(buffer, written);
-    inOrder = written.inOrder && !text.isEmpty();
+    reading.written = QStringView(buffer).first(written.size);
+    reading.text = trimmedText(buffer, written);
+    const qsizetype first = reading.text.utf16() - reading.written.utf16();
+    reading.lines = linesWithin(written.lines, first, first + reading.text.size());
+    reading.inOrder = written.inOrder && !reading.text.isEmpty();
     return true;
 }
 
@@ -895,25 +964,24 @@ bool readUtf8(QString &Leader, const QByteArray &s, QStringView &text, bool &inO
 
 bool TCustomNotice::ISO2709DecodeUtf8(QString &Leader, const QByteArray &s, QStringList &lines)
 {
-    QStringView text;
-    bool inOrder = false;
-    if (!readUtf8(Leader, s, text, inOrder))
+    Utf8Reading reading;
+    if (!readUtf8(Leader, s, reading))
         return false;
-    // A record's lines are made and let go together: they share one block.
-    lines = rtl::SplitListTextInOneBlock(text);
-    if (inOrder)
+    // A record's lines are made and let go together: they share one block,
+    // cut where the reading ended them.
+    lines = rtl::LinesInOneBlock(reading.written, reading.lines);
+    if (reading.inOrder)
         reportReadInOrder(lines);
     return true;
 }
 
 bool TCustomNotice::ISO2709DecodeUtf8(QString &Leader, const QByteArray &s, QString &text)
 {
-    QStringView read;
-    bool inOrder = false;
-    if (!readUtf8(Leader, s, read, inOrder))
+    Utf8Reading reading;
+    if (!readUtf8(Leader, s, reading))
         return false;
-    text = read.toString();
-    if (inOrder)
+    text = reading.text.toString();
+    if (reading.inOrder)
         reportReadInOrder(rtl::SplitListText(text));
     return true;
 }

@@ -869,6 +869,58 @@ TEST(Iso2709DecodeUtf8, TrickyRecordsReadAsYazAndTheByteReadingDo)
     }
 }
 
+// The lines are cut where the reading ended them: they are the reading's
+// text split at its line ends, also where the trimming of the text took a
+// line whole or cut it, and each is a string of its own.
+TEST(Iso2709DecodeUtf8, LinesAreTheTextSplitAtItsLineEnds)
+{
+    struct Case
+    {
+        const char *what;
+        QByteArray record;
+        QStringList expected;
+    };
+    const QList<Case> cases = {
+        {"a first field of blanks: its line is trimmed away",
+         recordOf({{"   ", " "},
+                   {"245", "10\x1F"
+                           "aT"}}),
+         {u"245 10 $a T"_s}},
+        {"a last field of blanks, a blank tag before it",
+         recordOf({{"001", "r1"}, {"500", "  \x1F"}, {"   ", "  "}}),
+         {u"001 r1"_s, u"500    $"_s}},
+        {"a byte-order mark as the first tag, its data empty",
+         recordOf({{"\xEF\xBB\xBF", ""},
+                   {"245", "10\x1F"
+                           "aT"}}),
+         {u" "_s, u"245 10 $a T"_s}},
+        {"every field blank: no line", recordOf({{"   ", " "}, {"   ", ""}}), {}},
+        {"a record read in the order of its fields",
+         recordOf({{"001", "r3"},
+                   {"245", "10\x1F"
+                           "aT\xC3\xAEtre"}})
+             .replace("24500110", "24500990"),
+         {u"001 r3"_s, u"245 10 $a T\u00EEtre"_s}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        TCustomNotice notice;
+        QString leader;
+        QStringList lines;
+        ASSERT_TRUE(notice.ISO2709DecodeUtf8(leader, c.record, lines));
+        QString text;
+        ASSERT_TRUE(notice.ISO2709DecodeUtf8(leader, c.record, text));
+        EXPECT_EQ(lines, c.expected);
+        EXPECT_EQ(lines, rtl::SplitListText(text));
+        for (QString &line : lines) {
+            EXPECT_EQ(line.constData()[line.size()], QChar());
+            line += u'+';
+        }
+        for (const QString &line : std::as_const(lines))
+            EXPECT_EQ(line.count(u'+'), 1) << line.toStdString();
+    }
+}
+
 // A tag holding a line end would not come back as one line: such a record
 // is left to the reading of the whole text.
 TEST(Iso2709DecodeUtf8, ATagHoldingALineEndIsLeftToTheTextReading)
