@@ -198,6 +198,8 @@ bool CheckISBN10(const QString &isbn);
 // between group, publisher, title and check character; the check character
 // is recomputed.
 QString HyphenateISBN(const QString &isbn);
+// The same appended to text, without a text of its own.
+void AppendHyphenatedISBN(QString &text, QStringView isbn);
 
 // The weighted 1-2-1 check digit of the digits of a text.
 QChar Mod10CheckValue(QStringView digits);

@@ -132,7 +132,10 @@ QChar Mod10CheckValue(QStringView digits)
     return QChar(char16_t(u'0' + sum % 10));
 }
 
-QString HyphenateISBN(const QString &text)
+namespace {
+
+// HyphenateISBN of text, written into out.
+void hyphenateInto(QStringView text, QVarLengthArray<QChar, 40> &out)
 {
     // Read in place and written into one buffer: every ISBN of a result
     // list's displays comes here.
@@ -140,7 +143,7 @@ QString HyphenateISBN(const QString &text)
     QStringView qualifier;
     if (const qsizetype blank = text.indexOf(u' '); blank >= 0) {
         isbn = isbn.left(blank);
-        qualifier = rtl::TrimView(QStringView(text).sliced(blank + 1));
+        qualifier = rtl::TrimView(text.sliced(blank + 1));
     }
     const qsizetype length = isbn.size();
 
@@ -156,7 +159,6 @@ QString HyphenateISBN(const QString &text)
     }
     const bool d90 = rest.startsWith(u"90");
 
-    QVarLengthArray<QChar, 40> out;
     const auto put = [&out](QStringView part) { out.append(part.data(), part.size()); };
     if (!prefix.isEmpty()) {
         put(prefix);
@@ -190,5 +192,20 @@ QString HyphenateISBN(const QString &text)
         out.append(u' ');
         put(qualifier);
     }
+}
+
+} // namespace
+
+QString HyphenateISBN(const QString &text)
+{
+    QVarLengthArray<QChar, 40> out;
+    hyphenateInto(text, out);
     return QString(out.data(), out.size());
+}
+
+void AppendHyphenatedISBN(QString &text, QStringView isbn)
+{
+    QVarLengthArray<QChar, 40> out;
+    hyphenateInto(isbn, out);
+    text.append(out.data(), out.size());
 }

@@ -953,8 +953,10 @@ private:
     QString fLoadedProfile;
     // The road of a received record to its entry (uZ3950compo_results.cpp):
     // DisplayRecord of the lines of a text whose double LFs are single
-    // already; `empty` tells that the text was empty.
-    void displayLines(int Index, QStringList lines, bool empty, bool KeepOriginal);
+    // already; `empty` tells that the text was empty. `clean`: the lines need
+    // no clean-up, split from a text found to hold neither a thorn nor a
+    // character from U+0300 on.
+    void displayLines(int Index, QStringList lines, bool empty, bool KeepOriginal, bool clean);
     // AddRecordToList with the record's lines after the UNIMARC or INTERMARC
     // conversion, which the entry's fields and keys are read from, and the
     // record's JSON text at hand. The entry's MARC text is given in its form

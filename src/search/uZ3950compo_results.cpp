@@ -126,7 +126,7 @@ void appendIsbnArea(QString &text, const QStringList &isbns)
         if (isbn.contains(u'-'))
             text += isbn;
         else
-            text += HyphenateISBN(isbn.size() == line.size() ? line : isbn.toString());
+            AppendHyphenatedISBN(text, isbn);
     }
 }
 
@@ -169,7 +169,10 @@ void mark(LineMarks &marks, char16_t c)
         marks.combining = true;
 }
 
-LineMarks marksOf(const QString &line)
+// withLineEnds: whether line ends are looked for; where they are not, the
+// mark of one is not told.
+template <bool withLineEnds = true>
+LineMarks marksOf(QStringView line)
 {
     LineMarks marks;
     const auto *const p = reinterpret_cast<const char16_t *>(line.constData());
@@ -193,8 +196,9 @@ LineMarks marksOf(const QString &line)
         for (qsizetype i = 0;; i += 8) {
             i = std::min(i, n - 8);
             const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
-            lineEnds = _mm_or_si128(
-                lineEnds, _mm_or_si128(_mm_cmpeq_epi16(units, cr), _mm_cmpeq_epi16(units, lf)));
+            if constexpr (withLineEnds)
+                lineEnds = _mm_or_si128(
+                    lineEnds, _mm_or_si128(_mm_cmpeq_epi16(units, cr), _mm_cmpeq_epi16(units, lf)));
             thorns = _mm_or_si128(thorns, _mm_cmpeq_epi16(units, thorn));
             beyond = _mm_or_si128(beyond, _mm_subs_epu16(units, belowCombining));
             if (i == n - 8)
@@ -213,6 +217,15 @@ LineMarks marksOf(const QString &line)
     for (qsizetype i = 0; i < n; ++i)
         mark(marks, p[i]);
     return marks;
+}
+
+// Whether the lines split from text need no clean-up: split lines hold no
+// line end, and a text without a thorn or a character from U+0300 on gives
+// none to its lines. One scan of the text instead of one a line.
+bool isClean(QStringView text)
+{
+    const LineMarks marks = marksOf<false>(text);
+    return !marks.thorn && !marks.combining;
 }
 
 // A number of fields in at least three digits ("007").
@@ -381,29 +394,30 @@ void TZ3950::AddRecordToDisplayList(const QString &raw_record, const QString &JS
     }
     const qsizetype leaderEnd = endOfLine(text, 0);
     Notice->SetLeader(receivedLeader(text.first(leaderEnd)));
+    const QStringView rest =
+        leaderEnd == text.size() ? QStringView() : text.sliced(afterLineEnd(text, leaderEnd));
     QStringList lines =
-        leaderEnd == text.size()
-            ? QStringList()
-            : rtl::SplitListTextInOneBlock(text.sliced(afterLineEnd(text, leaderEnd)));
+        leaderEnd == text.size() ? QStringList() : rtl::SplitListTextInOneBlock(rest);
     // Split lines hold no line end, so no double LF either.
     const bool empty = lines.isEmpty();
-    displayLines(p, std::move(lines), empty, true);
+    displayLines(p, std::move(lines), empty, true, isClean(rest));
 }
 
 void TZ3950::DisplayRecord(int Index, const QString &res, bool KeepOriginal, bool Transform)
 {
     Q_UNUSED(Transform);
     const QString text = hasDoubleLf(res) ? rtl::StringReplace(res, u"\n\n"_s, kLf) : res;
-    displayLines(Index, rtl::SplitListTextInOneBlock(text), res.isEmpty(), KeepOriginal);
+    displayLines(Index, rtl::SplitListTextInOneBlock(text), res.isEmpty(), KeepOriginal,
+                 isClean(text));
 }
 
 void TZ3950::DisplayRecord(int Index, QStringList lines, bool KeepOriginal)
 {
     const bool empty = lines.isEmpty();
-    displayLines(Index, std::move(lines), empty, KeepOriginal);
+    displayLines(Index, std::move(lines), empty, KeepOriginal, false);
 }
 
-void TZ3950::displayLines(int Index, QStringList lines, bool empty, bool KeepOriginal)
+void TZ3950::displayLines(int Index, QStringList lines, bool empty, bool KeepOriginal, bool clean)
 {
     if (OnDisplayRecord)
         OnDisplayRecord(this);
@@ -428,8 +442,9 @@ void TZ3950::displayLines(int Index, QStringList lines, bool empty, bool KeepOri
     // Lines are read through const access and written only where they
     // change: lines shared with the caller (a file's records) are not copied
     // for nothing.
+    // Lines split from a clean text are not looked at again.
     bool lineEnds = false;
-    for (qsizetype i = 0; i < lines.size(); ++i) {
+    for (qsizetype i = 0; !clean && i < lines.size(); ++i) {
         const LineMarks marks = marksOf(lines.at(i));
         if (marks.thorn || marks.combining) {
             QString &line = lines[i];

@@ -117,6 +117,20 @@ TEST(HyphenateISBN, OddInputsKeepTheirForms)
         HyphenateISBN);
 }
 
+// Appended to a text, of a part of a line: what follows the part does not
+// count.
+TEST(HyphenateISBN, AppendedToAText)
+{
+    for (const QString &isbn :
+         {u"2070360024"_s, u"9782070360024 (br.)"_s, u"978"_s, u"12 (x)"_s, QString()}) {
+        SCOPED_TRACE(isbn.toStdString());
+        const QString line = isbn + u" : 12 EUR"_s;
+        QString text = u"ISBN "_s;
+        AppendHyphenatedISBN(text, QStringView(line).first(isbn.size()));
+        EXPECT_EQ(text, u"ISBN "_s + HyphenateISBN(isbn));
+    }
+}
+
 TEST(HyphenateISBN, ShortInputDoesNotFail)
 {
     for (const QString &text : {QString(), u"9"_s, u"978"_s, u"12 (x)"_s})

@@ -87,6 +87,40 @@ TEST(AddRecordToDisplayList, TakesTheLeaderFromTheFirstLineOrFromTheCaller)
     }
 }
 
+// A record with a leader line is split into lines that hold no line end:
+// the text is looked at once for what the clean-up takes, each line only
+// where the text holds it.
+TEST(AddRecordToDisplayList, CleansUpTheLinesOfTheRecord)
+{
+    const struct
+    {
+        const char *what;
+        QStringList received;
+        QStringList entry;
+    } cases[] = {
+        {"nothing to clean",
+         {u"001 a"_s, u"245 10 $a Plain title"_s},
+         {u"001 a"_s, u"245 10 $a Plain title"_s}},
+        {"a thorn in the last line",
+         {u"001 a"_s, u"500    $a \u00DENote\u00DE"_s},
+         {u"001 a"_s, u"500    $a Note"_s}},
+        {"a decomposed letter in the first line",
+         {u"001 e\u0301"_s, u"245 10 $a Title"_s, u"700 1  $a Corvaz, Mae\u0308lle"_s},
+         {u"001 \u00E9"_s, u"245 10 $a Title"_s, u"700 1  $a Corvaz, Ma\u00EBlle"_s}},
+        {"other scripts without marks",
+         {u"001 a"_s, u"245 10 $a \u041A\u0438 \u4E2D"_s},
+         {u"001 a"_s, u"245 10 $a \u041A\u0438 \u4E2D"_s}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        auto z = component();
+        z->AddRecordToDisplayList(u"LDR 00000nam a2200000 a 4500\r\n"_s + crlf(c.received), {}, {},
+                                  0);
+        ASSERT_EQ(z->RecordList.Count(), 1);
+        EXPECT_EQ(rtl::SplitListText(z->GetRecord(0)->MARC()), c.entry);
+    }
+}
+
 TEST(AddRecordToDisplayList, NothingComesOfAnEmptyOrRemarkOnlyRecord)
 {
     RecordingMessageSink sink;
