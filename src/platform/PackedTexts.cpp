@@ -2,6 +2,8 @@
 
 #include "platform/RtlText.h"
 
+#include <QVarLengthArray>
+
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
@@ -356,9 +358,8 @@ bool useShuffles()
 // Writes the UTF-8 of a text's pieces; null when the text is not valid
 // UTF-16. A piece never ends inside a pair of surrogates: a line is followed
 // by CR LF.
-unsigned char *writeUtf8(unsigned char *out, const Source &text)
+unsigned char *writeUtf8(unsigned char *out, const Source &text, bool shuffles)
 {
-    const bool shuffles = useShuffles();
     text.forEachLine([&out, shuffles](QStringView line, bool ended) {
         if (out)
             out = writeUtf8(out, line, shuffles);
@@ -374,13 +375,13 @@ unsigned char *writeUtf8(unsigned char *out, const Source &text)
 // returns the end. The head is written last, once the size of the UTF-8 is
 // known: the bytes go after room for the head of an ASCII text, most texts,
 // and are moved on in the rare case the head takes more.
-unsigned char *writeText(unsigned char *out, const Source &text, qsizetype units)
+unsigned char *writeText(unsigned char *out, const Source &text, qsizetype units, bool shuffles)
 {
     const qsizetype guess = headSize(quint64(units) << 1);
     unsigned char *const bytes = out + guess;
     quint64 head = 0;
     qsizetype size = 0;
-    if (const unsigned char *end = writeUtf8(bytes, text)) {
+    if (const unsigned char *end = writeUtf8(bytes, text, shuffles)) {
         size = end - bytes;
         head = quint64(size) << 1;
     } else {
@@ -554,12 +555,14 @@ Block pack(const Source *texts, int count)
 {
     // Cut once with room for the worst case, written in place, the rest given
     // back: a list fills with one pack an entry.
+    // Each size found once: that of lines adds theirs up.
+    QVarLengthArray<qsizetype, 32> units(count);
     qsizetype room = 0;
     bool empty = true;
     for (int i = 0; i < count; ++i) {
-        const qsizetype units = texts[i].size();
-        room += qsizetype(roomFor(units));
-        empty = empty && units == 0;
+        units[i] = texts[i].size();
+        room += qsizetype(roomFor(units[i]));
+        empty = empty && units[i] == 0;
     }
     if (empty)
         return nullptr;
@@ -567,12 +570,13 @@ Block pack(const Source *texts, int count)
     if (!block)
         throw std::bad_alloc();
     unsigned char *out = block.get();
+    const bool shuffles = useShuffles();
     for (int i = 0; i < count; ++i) {
         // An entry has several empty texts: a head of 0 is all they take.
-        if (const qsizetype units = texts[i].size(); units == 0)
+        if (units[i] == 0)
             *out++ = 0;
         else
-            out = writeText(out, texts[i], units);
+            out = writeText(out, texts[i], units[i], shuffles);
     }
     const qsizetype size = out - block.get();
     return shrink(std::move(block), room, size);
@@ -681,7 +685,7 @@ Block replace(const unsigned char *block, int count, int index, QStringView text
     if (!replaced)
         throw std::bad_alloc();
     std::memcpy(replaced.get(), block, size_t(before));
-    unsigned char *out = writeText(replaced.get() + before, text, text.size());
+    unsigned char *out = writeText(replaced.get() + before, text, text.size(), useShuffles());
     std::memcpy(out, to, size_t(after));
     const qsizetype replacedSize = out + after - replaced.get();
     return shrink(std::move(replaced), room, replacedSize);

@@ -968,7 +968,7 @@ private:
     // and out) and field count, and returns the sort title it was made of:
     // a view of marc's lines, or of changedTitle when it had to be changed.
     // The key takes no more memory than its text: the entry keeps it.
-    QStringView sortKeyOf(TRecord &rec, QString &author, const QString &nbZones,
+    QStringView sortKeyOf(TRecord &rec, QString &author, QStringView nbZones,
                           const QStringList &marc, QString &changedTitle);
     // The record object's main-entry headings (100, 110, 111, 130), without
     // subfield codes, $0 and a final full stop: one a line (CR LF), written

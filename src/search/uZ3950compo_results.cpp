@@ -228,17 +228,19 @@ bool isClean(QStringView text)
     return !marks.thorn && !marks.combining;
 }
 
-// A number of fields in at least three digits ("007").
-QString paddedCount(int count)
+using CountDigits = std::array<char16_t, 12>;
+
+// A number of fields in at least three digits ("007"), written at the end of
+// digits: a view of them, as an entry packs it without a text of its own.
+QStringView paddedCount(int count, CountDigits &digits)
 {
-    std::array<char16_t, 12> digits;
     size_t first = digits.size();
     auto rest = unsigned(std::max(count, 0));
     do {
         digits[--first] = char16_t(u'0' + rest % 10);
         rest /= 10;
     } while (rest > 0 || digits.size() - first < 3);
-    return QStringView(digits.data() + first, qsizetype(digits.size() - first)).toString();
+    return QStringView(digits.data() + first, qsizetype(digits.size() - first));
 }
 
 // A line of nothing but blanks and control characters.
@@ -705,7 +707,8 @@ void TZ3950::addEntry(const QString &aISBD, const packedtexts::Source &aMarc,
     text(Text::ISBN) = firstA[3];
 
     const int fieldCount = int(marc.size());
-    const QString nbZones = paddedCount(fieldCount);
+    CountDigits digits;
+    const QStringView nbZones = paddedCount(fieldCount, digits);
     text(Text::NbZones) = nbZones;
     MaxNBZones = std::max(MaxNBZones, fieldCount);
 
@@ -722,8 +725,10 @@ void TZ3950::addEntry(const QString &aISBD, const packedtexts::Source &aMarc,
     rec->setTexts(t);
 
     if (SortResult != TSortType::ByZone) {
-        const QString key = rec->Sort();
-        RecordList.AddObject(key, std::move(rec));
+        // The entry's own key, read through a reference that outlives the
+        // hand-over of the entry: no copy of it.
+        const TRecord &entry = *rec;
+        RecordList.AddObject(entry.Sort(), std::move(rec));
         return;
     }
 
@@ -924,7 +929,7 @@ void TZ3950::SetSort(TRecord &rec)
         rec.setAuthor(author);
 }
 
-QStringView TZ3950::sortKeyOf(TRecord &rec, QString &author, const QString &nbZones,
+QStringView TZ3950::sortKeyOf(TRecord &rec, QString &author, QStringView nbZones,
                               const QStringList &marc, QString &changedTitle)
 {
     const SortTitleView sortTitle = GetSortTitleView(marc, changedTitle);
