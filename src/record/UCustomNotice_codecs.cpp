@@ -20,8 +20,8 @@
 #include <emmintrin.h>
 #endif
 #include <cstring>
-#include <string>
 #include <span>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -266,10 +266,15 @@ void writeLeader(char *out, const QString &leader)
 
 // ---------------------------------------------------------------- reading
 
-// Tags below "010" are control fields, as the writer takes them.
+// Tags below "010" are control fields, as the writer takes them: bytes
+// compared as unsigned, a tag that is the start of "010" below it.
 bool isControlTag(const char *tag, qsizetype length)
 {
-    return std::string_view(tag, size_t(length)).compare("010") < 0;
+    constexpr char ten[] = "010";
+    for (qsizetype i = 0; i < std::min<qsizetype>(length, 3); ++i)
+        if (tag[i] != ten[i])
+            return uchar(tag[i]) < uchar(ten[i]);
+    return length < 3;
 }
 
 // One UTF-8 character at p[0, n), its lead byte 0x80 or above, as Qt's
@@ -361,50 +366,15 @@ public:
     // "|". Every other byte, a "$" of the data included, stays as it is.
     void data(const char *p, qsizetype n)
     {
-        qsizetype i = 0;
-        while (i < n && m_ok) {
-            if constexpr (kUtf8) {
-                // Printable ASCII, most of a catalogue's text, is written as
-                // it stands.
-                i = asciiRun(p, i, n);
-                while (i < n && !isSpecial(p[i]))
-                    *m_out++ = Unit(uchar(p[i++]));
-            } else {
+        if constexpr (kUtf8) {
+            dataUtf8(p, n);
+        } else {
+            for (qsizetype i = 0; i < n;) {
                 qsizetype run = i;
                 while (run < n && !isSpecial(p[run]))
                     ++run;
                 raw(p + i, run - i);
-                i = run;
-            }
-            if (i == n)
-                break;
-            const char c = p[i];
-            if (kUtf8 && uchar(c) >= 0x80) {
-                // A word of Greek, Cyrillic or Chinese is a run of longer
-                // characters: read together, without a look for ASCII
-                // between them.
-                i = longerRun(p, i, n);
-                continue;
-            }
-            ++i;
-            if (c == SubfieldStart) {
-                put(' ');
-                put('$');
-                if (i < n && marctext::isSubfieldCode(char16_t(uchar(p[i])))) {
-                    put(p[i++]);
-                    put(' ');
-                }
-            } else if (c == '\r') {
-                put(' ');
-                if (i < n && p[i] == '\n')
-                    ++i;
-            } else if (c == '\n') {
-                put(' ');
-            } else if (c == '\xEF' && i + 1 < n && p[i] == '\xBF' && p[i + 1] == '\xBD') {
-                put('|');
-                i += 2;
-            } else {
-                put(c);
+                i = run < n ? special(p, run, n) : n;
             }
         }
     }
@@ -415,11 +385,18 @@ public:
     // longer character is no indicator).
     void field(const char *tag, qsizetype tagLength, const char *p, qsizetype n)
     {
-        // A tag holding a line end would not come back as one line.
-        if (kUtf8 &&
-            std::any_of(tag, tag + tagLength, [](char c) { return c == '\r' || c == '\n'; }))
-            m_ok = false;
-        raw(tag, tagLength);
+        if (tagLength == 3 && isPlain(tag[0]) && isPlain(tag[1]) && isPlain(tag[2])) {
+            // The tags of nearly every record: written as they stand.
+            put(tag[0]);
+            put(tag[1]);
+            put(tag[2]);
+        } else {
+            // A tag holding a line end would not come back as one line.
+            if (kUtf8 &&
+                std::any_of(tag, tag + tagLength, [](char c) { return c == '\r' || c == '\n'; }))
+                m_ok = false;
+            raw(tag, tagLength);
+        }
         put(' ');
         const auto indicator = [](char c) { return uchar(c) < 0x80 && c != SubfieldStart; };
         if (!isControlTag(tag, tagLength) && n > 3 && indicator(p[0]) && indicator(p[1]) &&
@@ -433,93 +410,118 @@ public:
     }
 
 private:
-    // Writes the characters of p[i, n) that are longer than a byte (p[i] is
-    // the lead byte of one) up to the first byte below 0x80; returns where it
-    // stopped. Two and three bytes, the most frequent, are read in place, the
-    // others by utf8At; in field data the replacement character is "|".
-    qsizetype longerRun(const char *p, qsizetype i, qsizetype n)
+    // Field data read as UTF-8, as data() writes it: printable ASCII, most
+    // of a catalogue's text, 16 bytes a step; letters of two and three bytes
+    // read in place, one after another (a word of Greek, Cyrillic or
+    // Chinese); every other byte by special().
+    void dataUtf8(const char *p, qsizetype n)
     {
-        // Written through a local pointer: a store through the member would
-        // be read back at each character.
-        Unit *out = m_out;
-        while (i < n) {
-            const uchar lead = uchar(p[i]);
-            if (lead < 0x80)
-                break;
-            const uchar second = i + 1 < n ? uchar(p[i + 1]) : 0;
-            if (lead >= 0xC2 && lead <= 0xDF && (second & 0xC0) == 0x80) {
-                *out++ = Unit(((lead & 0x1F) << 6) | (second & 0x3F));
-                i += 2;
-                continue;
-            }
-            if (lead >= 0xE0 && lead <= 0xEF && i + 2 < n && (second & 0xC0) == 0x80 &&
-                (uchar(p[i + 2]) & 0xC0) == 0x80) {
-                const auto code = char16_t(((lead & 0x0F) << 12) | ((second & 0x3F) << 6) |
-                                           (uchar(p[i + 2]) & 0x3F));
-                // Overlong forms and surrogates are no UTF-8: utf8At says so.
-                if (code >= 0x800 && (code < 0xD800 || code > 0xDFFF)) {
-                    *out++ = code == 0xFFFD ? Unit('|') : Unit(code);
-                    i += 3;
-                    continue;
-                }
-            }
-            m_out = out;
-            i += character(p + i, n - i, true);
-            if (!m_ok)
-                return i;
-            out = m_out;
-        }
-        m_out = out;
-        return i;
-    }
-
-    // Writes the printable ASCII of p[i, n) up to the first other byte, 16
-    // bytes a step; returns where it stopped. A step writes 16 units whatever
-    // it keeps: the buffer, twice the record's size, has room for them while
-    // 16 bytes of the record are still to be read.
-    qsizetype asciiRun(const char *p, qsizetype i, qsizetype n)
-    {
-        // Between two words of longer characters there is often no ASCII
-        // to write, or a blank alone.
-        if (i < n && isSpecial(p[i]))
-            return i;
-#if defined(__SSE2__)
-        const __m128i zero = _mm_setzero_si128();
-        // Compared as signed bytes, those from 0x80 on are below blank too.
-        const __m128i blank = _mm_set1_epi8(0x20);
         // The bytes after the field, up to the record's end, may be read and
         // not kept: the field's last bytes need no step of their own.
         const qsizetype readable = m_readableEnd ? qsizetype(m_readableEnd - p) : n;
-        // Written through a local pointer, as in longerRun.
+        // Written through a local pointer: a store through the member would
+        // be read back at each character.
         Unit *out = m_out;
-        while (i < n && readable - i >= 16) {
-            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
-            const unsigned stop = unsigned(_mm_movemask_epi8(_mm_cmplt_epi8(bytes, blank)));
-            _mm_storeu_si128(reinterpret_cast<__m128i *>(out), _mm_unpacklo_epi8(bytes, zero));
-            _mm_storeu_si128(reinterpret_cast<__m128i *>(out + 8), _mm_unpackhi_epi8(bytes, zero));
-            const qsizetype kept = std::min<qsizetype>(stop ? std::countr_zero(stop) : 16, n - i);
-            out += kept;
-            i += kept;
-            if (kept < 16)
-                break;
+        qsizetype i = 0;
+        while (i < n) {
+#if defined(__SSE2__)
+            if (readable - i >= 16) {
+                // A step writes 16 units whatever it keeps: the buffer, twice
+                // the record's size, has room for them while 16 bytes of the
+                // record are still to be read. Compared as signed bytes,
+                // those from 0x80 on are below blank too.
+                const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
+                const unsigned stop =
+                    unsigned(_mm_movemask_epi8(_mm_cmplt_epi8(bytes, _mm_set1_epi8(0x20))));
+                const __m128i zero = _mm_setzero_si128();
+                _mm_storeu_si128(reinterpret_cast<__m128i *>(out), _mm_unpacklo_epi8(bytes, zero));
+                _mm_storeu_si128(reinterpret_cast<__m128i *>(out + 8),
+                                 _mm_unpackhi_epi8(bytes, zero));
+                const qsizetype kept =
+                    std::min<qsizetype>(stop ? std::countr_zero(stop) : 16, n - i);
+                out += kept;
+                i += kept;
+                if (kept == 16)
+                    continue;
+            }
+#endif
+            while (i < n && isPlain(p[i]))
+                *out++ = Unit(uchar(p[i++]));
+            while (i < n) {
+                const uchar lead = uchar(p[i]);
+                if (lead - 0xC2u <= 0xDFu - 0xC2u && i + 1 < n && isContinuation(p[i + 1])) {
+                    *out++ = Unit(((lead & 0x1F) << 6) | (uchar(p[i + 1]) & 0x3F));
+                    i += 2;
+                    continue;
+                }
+                if (lead - 0xE0u > 0xEFu - 0xE0u || i + 2 >= n || !isContinuation(p[i + 1]) ||
+                    !isContinuation(p[i + 2]))
+                    break;
+                const auto code = char16_t(((lead & 0x0F) << 12) | ((uchar(p[i + 1]) & 0x3F) << 6) |
+                                           (uchar(p[i + 2]) & 0x3F));
+                // Overlong forms and surrogates are no UTF-8: utf8At says so.
+                if (code < 0x800 || (code >= 0xD800 && code <= 0xDFFF))
+                    break;
+                *out++ = code == 0xFFFD ? Unit('|') : Unit(code);
+                i += 3;
+            }
+            if (i == n || isPlain(p[i]))
+                continue;
+            m_out = out;
+            i = special(p, i, n);
+            if (!m_ok)
+                return;
+            out = m_out;
         }
         m_out = out;
-#else
-        Q_UNUSED(p);
-        Q_UNUSED(n);
-#endif
+    }
+
+    // Writes the byte or character at p[i] that a run of data does not take
+    // (see data()); returns where the next begins.
+    qsizetype special(const char *p, qsizetype i, qsizetype n)
+    {
+        const char c = p[i];
+        if (kUtf8 && uchar(c) >= 0x80)
+            return i + character(p + i, n - i, true);
+        ++i;
+        if (c == SubfieldStart) {
+            put(' ');
+            put('$');
+            if (i < n && marctext::isSubfieldCode(char16_t(uchar(p[i])))) {
+                put(p[i++]);
+                put(' ');
+            }
+        } else if (c == '\r') {
+            put(' ');
+            if (i < n && p[i] == '\n')
+                ++i;
+        } else if (c == '\n') {
+            put(' ');
+        } else if (c == '\xEF' && i + 1 < n && p[i] == '\xBF' && p[i + 1] == '\xBD') {
+            put('|');
+            i += 2;
+        } else {
+            put(c);
+        }
         return i;
     }
 
-    // Bytes that end a run of data written as it stands: the marks and line
-    // ends, and the bytes that begin a replacement character (in UTF-8 every
-    // byte of a longer character).
+    static bool isContinuation(char c)
+    {
+        return (uchar(c) & 0xC0) == 0x80;
+    }
+
+    // A byte that is a character of its own in either unit, not a line end.
+    static bool isPlain(char c)
+    {
+        return uchar(c) >= 0x20 && uchar(c) < 0x80;
+    }
+
+    // Bytes that end a run of data kept as bytes: the marks and line ends,
+    // and the first byte of a replacement character.
     static bool isSpecial(char c)
     {
-        if constexpr (kUtf8)
-            return uchar(c) < 0x20 || uchar(c) >= 0x80;
-        else
-            return c == SubfieldStart || c == '\r' || c == '\n' || c == '\xEF';
+        return c == SubfieldStart || c == '\r' || c == '\n' || c == '\xEF';
     }
 
     // Writes the UTF-8 character at p (its lead byte 0x80 or above), in field

@@ -921,6 +921,65 @@ TEST(Iso2709DecodeUtf8, LinesAreTheTextSplitAtItsLineEnds)
     }
 }
 
+// Field data as the writer writes it, read as UTF-8 and by the byte reading
+// decoded whole: line ends inside a field, control bytes, a mark without a
+// code, the replacement character at a field's start and inside ASCII,
+// letters of two, three and four bytes after and between runs of ASCII
+// longer than a step.
+TEST(Iso2709DecodeUtf8, FieldDataAsTheWriterWritesIt)
+{
+    const QByteArray x20(20, 'x');
+    const QByteArray y20(20, 'y');
+    struct Case
+    {
+        const char *what;
+        std::pair<QByteArray, QByteArray> field;
+        QString expected;
+    };
+    const QList<Case> cases = {
+        {"CR LF, CR and LF inside a field",
+         {"245", "10\x1F"
+                 "aLine\r\nbreak\rand\nmore"},
+         u"245 10 $a Line break and more"_s},
+        {"control bytes, DEL and a last mark without its code",
+         {"500", "  \x1F"
+                 "a\x01"
+                 "ctl\x7F end\x1F"},
+         u"500    $a \u0001ctl\u007F end $"_s},
+        {"a letter and the replacement character between runs of ASCII",
+         {"520", "  \x1F"
+                 "a" +
+                     x20 + "\xC3\xA9" + y20 + "\xEF\xBF\xBDz"},
+         u"520    $a "_s + QString::fromLatin1(x20) + u"\u00E9"_s + QString::fromLatin1(y20) +
+             u"|z"_s},
+        {"replacement characters at the start of a field",
+         {"246", "\xEF\xBF\xBD\xEF\xBF\xBD"},
+         u"246 ||"_s},
+        {"letters of four, two and three bytes in a row",
+         {"700", "1 \x1F"
+                 "a\xF0\x9F\x98\x80x\xC3\xA9\xE4\xB8\xAD"},
+         u"700 1  $a \U0001F600x\u00E9\u4E2D"_s},
+        {"words of two-byte and three-byte letters between blanks",
+         {"650", " 0\x1F"
+                 "aZ\xC3\xBCrich \xCE\x95\xCE\xBB\xCE\xBB\xCE\xB7\xCE\xBD\xCE\xB9\xCE\xBA "
+                 "\xE4\xB8\xAD\xE6\x96\x87\x1F"
+                 "xna\xC3\xAFve"},
+         u"650  0 $a Z\u00FCrich \u0395\u03BB\u03BB\u03B7\u03BD\u03B9\u03BA \u4E2D\u6587 $x "
+         u"na\u00EFve"_s},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QByteArray record = recordOf({{"001", "r1"}, c.field});
+        const QStringList expected{u"001 r1"_s, c.expected};
+        TCustomNotice notice;
+        QString leader;
+        QStringList lines;
+        ASSERT_TRUE(notice.ISO2709DecodeUtf8(leader, record, lines));
+        EXPECT_EQ(lines, expected);
+        EXPECT_EQ(decode(record).lines, expected);
+    }
+}
+
 // A tag holding a line end would not come back as one line: such a record
 // is left to the reading of the whole text.
 TEST(Iso2709DecodeUtf8, ATagHoldingALineEndIsLeftToTheTextReading)
