@@ -92,6 +92,15 @@ struct WrittenField
     QByteArray field;
 };
 
+// An ISO 2709 record of the directory and the data: its leader made to fit.
+QByteArray recordWith(const QByteArray &directory, const QByteArray &data)
+{
+    const qsizetype base = 24 + directory.size() + 1;
+    return QByteArray::number(base + data.size() + 1).rightJustified(5, '0') + "nam a22" +
+           QByteArray::number(base).rightJustified(5, '0') + " a 4500" + directory + "\x1E" + data +
+           "\x1D";
+}
+
 std::vector<QByteArray> splitRecords(const QByteArray &file)
 {
     std::vector<QByteArray> records;
@@ -601,10 +610,7 @@ QByteArray outOfOrderRecord()
     const QByteArray directory = "001000600316"
                                  "245001100000"
                                  "500030500011";
-    const qsizetype base = 24 + directory.size() + 1;
-    return QByteArray::number(base + data.size() + 1).rightJustified(5, '0') + "nam a22" +
-           QByteArray::number(base).rightJustified(5, '0') + " a 4500" + directory + "\x1E" + data +
-           "\x1D";
+    return recordWith(directory, data);
 }
 
 } // namespace
@@ -694,10 +700,7 @@ QByteArray recordOf(const std::vector<std::pair<QByteArray, QByteArray>> &fields
                      QByteArray::number(data.size()).rightJustified(5, '0');
         data += field;
     }
-    const qsizetype base = 24 + directory.size() + 1;
-    return QByteArray::number(base + data.size() + 1).rightJustified(5, '0') + "nam a22" +
-           QByteArray::number(base).rightJustified(5, '0') + " a 4500" + directory + "\x1E" + data +
-           "\x1D";
+    return recordWith(directory, data);
 }
 
 } // namespace
