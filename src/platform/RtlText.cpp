@@ -417,14 +417,18 @@ QStringList LinesInOneBlock(QStringView text, std::span<const LineSpan> spans)
     char16_t *const data = reinterpret_cast<char16_t *>(block.data());
     std::copy(text.utf16(), text.utf16() + text.size(), data);
     QString *line = lines.data();
-    for (const auto &[from, size] : spans) {
-        data[from + size] = u'\0';
-        QString::DataPointer part = block.data_ptr();
-        part.ptr = data + from;
-        part.size = size;
-        *line++ = QString(std::move(part));
-    }
+    for (const auto &[from, size] : spans)
+        *line++ = PartOfBlock(block, data + from, size);
     return lines;
+}
+
+QString PartOfBlock(const QString &block, char16_t *first, qsizetype size)
+{
+    first[size] = u'\0';
+    QString::DataPointer part = block.data_ptr();
+    part.ptr = first;
+    part.size = size;
+    return QString(std::move(part));
 }
 
 QStringList DistinctNonBlankLines(const QStringList &lines)

@@ -101,6 +101,10 @@ QStringList SplitListText(QStringView text);
 // line that changes while another holds the block gets a block of its own;
 // a line kept alone keeps the whole block.
 QStringList SplitListTextInOneBlock(QStringView text);
+// A string of its own over the size units at first, inside block's data,
+// ended by a NUL written after them and holding a reference to block: the
+// parts of a block go and change as shared strings do.
+QString PartOfBlock(const QString &block, char16_t *first, qsizetype size);
 // Where a line stands in a text: its first unit and its length.
 struct LineSpan
 {

@@ -2,6 +2,8 @@
 
 #include "record/nubUtils.h"
 
+#include "platform/RtlText.h"
+
 #include <algorithm>
 
 char16_t *TextBlock::room(qsizetype size)
@@ -18,13 +20,8 @@ char16_t *TextBlock::room(qsizetype size)
 
 QString TextBlock::take(const char16_t *first, const char16_t *last)
 {
-    auto *const end = m_data + (last - m_data);
-    *end = u'\0';
-    m_used = end + 1 - m_data;
-    QString::DataPointer part = m_block.data_ptr();
-    part.ptr = m_data + (first - m_data);
-    part.size = last - first;
-    return QString(std::move(part));
+    m_used = last + 1 - m_data;
+    return rtl::PartOfBlock(m_block, m_data + (first - m_data), last - first);
 }
 
 QString TextBlock::copy(QStringView text)
