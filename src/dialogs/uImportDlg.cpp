@@ -135,9 +135,9 @@ void TfImportDLG::rCharsetClick()
 
 void TfImportDLG::fillSites()
 {
-    // The main search's profile table, read without moving its row.
+    // The main search's profile table, read without moving its row. Each
+    // showing starts from the local profile "OVRA", whatever was chosen last.
     TClientDataSet *table = m_main.MainSearch().Notice->CfgTable();
-    const QString kept = ui.DBGSite->currentText();
     ui.DBGSite->clear();
     if (table && table->Active() && table->FindField(u"HOSTNAME"_s)) {
         const int row = table->RecNo();
@@ -146,11 +146,16 @@ void TfImportDLG::fillSites()
         if (row > 0)
             table->SetRecNo(row);
     }
-    int at = ui.DBGSite->findText(kept.isEmpty() ? u"OVRA"_s : kept, Qt::MatchFixedString);
-    if (at < 0)
-        at = ui.DBGSite->findText(u"OVRA"_s, Qt::MatchFixedString);
+    const int at = ui.DBGSite->findText(u"OVRA"_s, Qt::MatchFixedString);
     if (at >= 0)
         ui.DBGSite->setCurrentIndex(at);
+}
+
+void TfImportDLG::showStatus(const QString &text)
+{
+    ui.sBar->setText(text);
+    // Painted now: the step that follows holds the thread.
+    ui.sBar->repaint();
 }
 
 QString TfImportDLG::chosenSite() const
@@ -325,6 +330,7 @@ TfImportDLG::Outcome TfImportDLG::importIso2709(QFile &file, int limit)
         list.LoadFromFileStop();
         return Outcome::Nothing;
     }
+    showStatus(u"Count records..."_s);
     const int count = list.GetCount();
     z.RecordCount = quint32(count);
     ui.PBar->setMaximum(std::max(limit > 0 ? std::min(limit, count) : count, 1));
@@ -348,6 +354,7 @@ TfImportDLG::Outcome TfImportDLG::importFile(QObject *Sender, const QString &fil
             return Outcome::Failed;
         }
         m_main.SetStatusPanel(3, fileName);
+        showStatus(u"Open and read file..."_s);
     }
     ui.lCount->setText(u"0"_s);
     if (ui.cEditor->isChecked() && ui.cEditor->isEnabled() && format != Json) {

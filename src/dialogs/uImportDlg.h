@@ -73,6 +73,8 @@ private:
     void handOver(int limit);
     void endImport();
     void setBusy(bool busy);
+    // Shows a step in the status line at once.
+    void showStatus(const QString &text);
     QString chosenSite() const;
     void fillSites();
 

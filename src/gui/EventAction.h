@@ -17,6 +17,12 @@ public:
 
     TEventAction(QObject *watched, QEvent::Type type, std::function<void()> action,
                  Then then = Then::PassOn)
+        : TEventAction(
+              watched, type, [action = std::move(action)](QEvent *) { action(); }, then)
+    {}
+    // An action that reads the event (which button, which key).
+    TEventAction(QObject *watched, QEvent::Type type, std::function<void(QEvent *)> action,
+                 Then then = Then::PassOn)
         : QObject(watched)
         , m_type(type)
         , m_action(std::move(action))
@@ -29,7 +35,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
         if (event->type() == m_type) {
-            m_action();
+            m_action(event);
             if (m_then == Then::Consume)
                 return true;
         }
@@ -38,6 +44,6 @@ protected:
 
 private:
     QEvent::Type m_type;
-    std::function<void()> m_action;
+    std::function<void(QEvent *)> m_action;
     Then m_then;
 };

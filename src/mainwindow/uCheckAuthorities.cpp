@@ -1,10 +1,10 @@
 #include "mainwindow/uCheckAuthorities.h"
 
 #include "gui/LanguageDispatcher.h"
+#include "gui/ShellOpen.h"
 #include "platform/RtlText.h"
 #include "record/nubUtils.h"
 
-#include <QDesktopServices>
 #include <QUrl>
 
 using namespace Qt::StringLiterals;
@@ -35,6 +35,7 @@ TFCheckAuthorities::TFCheckAuthorities(QWidget *parent)
             OnSearch(Site);
     });
     connect(ui.BQuit, &QPushButton::clicked, this, &QDialog::close);
+    connect(ui.BSurf, &QPushButton::clicked, this, &TFCheckAuthorities::BSurfClick);
     ClearGrid();
 }
 
@@ -117,13 +118,29 @@ QString TFCheckAuthorities::IdentifierAddress(const QString &identifier) const
            QString::fromLatin1(QUrl::toPercentEncoding(u'"' + rtl::Trim(id) + u'"'));
 }
 
+void TFCheckAuthorities::BSurfClick()
+{
+    if (!fSurfAddress.isEmpty())
+        ShellOpen(QUrl(fSurfAddress));
+}
+
+void TFCheckAuthorities::done(int result)
+{
+    fSurfAddress.clear();
+    ui.BSurf->setEnabled(false);
+    QDialog::done(result);
+}
+
 void TFCheckAuthorities::GridDblClickCell(int row, int column)
 {
     QTableWidget *grid = ui.Grid;
     if (column == Identifier) {
         const QTableWidgetItem *id = grid->item(row, Identifier);
-        if (id && !id->text().isEmpty())
-            QDesktopServices::openUrl(QUrl(IdentifierAddress(id->text())));
+        if (id && !id->text().isEmpty()) {
+            fSurfAddress = IdentifierAddress(id->text());
+            ui.BSurf->setEnabled(true);
+            BSurfClick();
+        }
         return;
     }
     QTableWidgetItem *link = grid->item(row, Link);

@@ -49,9 +49,16 @@ public:
     // The grid's double-click.
     void GridDblClickCell(int row, int column);
     void BSearchAuthorityClick();
+    // Opens the identifier page last opened from the grid again.
+    void BSurfClick();
+    // The page that BSurfClick opens; empty once the window has closed.
+    const QString &SurfAddress() const { return fSurfAddress; }
+
+    void done(int result) override;
 
 private:
     QString text(const QString &id) const;
+    QString fSurfAddress;
 };
 
 extern TFCheckAuthorities *FCheckAuthorities;

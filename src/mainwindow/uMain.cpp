@@ -107,6 +107,7 @@ public:
     void EnableSuppressFilter(bool on) override
     {
         m_main.SearchPage->ui.BSuppressFilter->setEnabled(on);
+        m_main.SearchPage->ui.BSRUSuppressFilter->setEnabled(on);
     }
     bool SearchOptionsSet() const override { return m_main.SearchOptionsSet(); }
     void ApplyFilter() override { m_main.ApplyFilter(*m_main.Z3950); }

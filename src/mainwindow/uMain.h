@@ -187,6 +187,8 @@ public:
     void aUsefilterResultExecute();
     void aFilterResultExecute();
     void BShowFacetsClick();
+    void FillFacetsFromResults();
+    void AdvTPClick();
     void aShowResultsExecute();
     // The list page's panels of the current record emptied (received text,
     // sRecOut, short display, field grid).
@@ -794,6 +796,8 @@ private:
     void StopSites();
     void SetBusyCursor(bool busy);
     void cbSortChange(int index);
+    void aFilterExecute();
+    void CopySRUURLExecute();
     int ProgressRow(const QString &site) const;
     // A site's failure: its line (the site and the reason) in the progress
     // window's error list and, elided, in the site's row, whose bar goes;

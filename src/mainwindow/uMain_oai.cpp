@@ -3,6 +3,7 @@
 // through the page's style sheet and imported into the result list here, on
 // the window's thread, in the order the packets came.
 
+#include "mainwindow/RecordDisplay.h"
 #include "mainwindow/uMain.h"
 #include "mainwindow/uRecordPage.h"
 #include "mainwindow/uResultPage.h"
@@ -224,6 +225,8 @@ void TfMain::ImportOaiPacket(const TOaiPacket &packet)
 {
     Ui::TSearchPage &page = SearchPage->ui;
     page.eresumptionToken->setText(packet.token);
+    // The answer as it came, for a look at what the repository sent.
+    recorddisplay::Show(RecordPage->ui.MXML, packet.xml);
     // The list so far waits in the runner's list, which the import's
     // hand-over joins this packet's entries to.
     Z3950Thrd->RecordList.AddAll(std::move(Z3950->RecordList));

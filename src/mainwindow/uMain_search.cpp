@@ -27,6 +27,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QMouseEvent>
 #include <QProgressBar>
 #include <QThread>
 #include <QToolButton>
@@ -126,6 +127,8 @@ void TfMain::SetUpSearch()
     connect(SearchPage, &TSearchPage::launchRequested, this, &TfMain::bLaunchClick);
     connect(SearchPage, &TSearchPage::aboutRequested, this, &TfMain::AboutClick);
     connect(page.BSuppressFilter, &QPushButton::clicked, this, &TfMain::BSuppressFilterClick);
+    page.BFilter->setDefaultAction(ui.aFilter);
+    connect(ui.aFilter, &QAction::triggered, this, &TfMain::aFilterExecute);
     connect(ui.aEmpty, &QAction::triggered, this, &TfMain::aEmptyExecute);
     connect(page.eMaxRec, &QSpinBox::valueChanged, page.eSRUMaxRec, &QSpinBox::setValue);
     connect(page.cbSort, &QComboBox::activated, this, &TfMain::cbSortChange);
@@ -137,7 +140,11 @@ void TfMain::SetUpSearch()
         connect(option, &QComboBox::activated, this, manageFilter);
     for (QCheckBox *box : {page.cIndex, page.cNoDisplay, page.cSaveInFile})
         connect(box, &QCheckBox::clicked, this, manageFilter);
-    new TEventAction(ui.sBar, QEvent::MouseButtonRelease, [this] { BSuppressFilterClick(); });
+    // A click resets the options; the right button opens the bar's pop-up.
+    new TEventAction(ui.sBar, QEvent::MouseButtonRelease, [this](QEvent *event) {
+        if (static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton)
+            BSuppressFilterClick();
+    });
 }
 
 void TfMain::SetBusyCursor(bool busy)
@@ -179,10 +186,17 @@ void TfMain::cbSortChange(int index)
     }
 }
 
+void TfMain::aFilterExecute()
+{
+    if (fFilter)
+        fFilter->exec();
+}
+
 bool TfMain::SearchOptionsSet() const
 {
     const Ui::TSearchPage &page = SearchPage->ui;
-    if (page.cNoDisplay->isChecked() || page.cIndex->isChecked() || page.cSaveInFile->isChecked())
+    if (page.cNoDisplay->isChecked() || page.cIndex->isChecked() || page.cSaveInFile->isChecked() ||
+        ResultPage->ui.cFilterResult->isChecked())
         return true;
     for (const QComboBox *option : SearchPage->OptionCombos())
         if (!option->currentText().isEmpty())

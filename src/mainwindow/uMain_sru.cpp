@@ -16,9 +16,12 @@
 #include "search/uZ3950compo_sru.h"
 #include "search/uZ3950compo_thrd.h"
 
+#include <QClipboard>
 #include <QEvent>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QMenu>
 #include <QStatusBar>
 
 using namespace Qt::StringLiterals;
@@ -65,6 +68,15 @@ void TfMain::WatchShowHide(QWidget *widget, std::function<void()> shown,
     widget->installEventFilter(new ShowHideFilter(widget, std::move(shown), std::move(hidden)));
 }
 
+void TfMain::CopySRUURLExecute()
+{
+    const QString panel = StatusPanel(3);
+    const qsizetype colon = panel.indexOf(u':');
+    const QString url = rtl::Trim(panel.mid(colon + 1));
+    RecordPage->ui.MXML->setPlainText(url);
+    QGuiApplication::clipboard()->setText(url);
+}
+
 void TfMain::SetUpSRUPage()
 {
     Ui::TSearchPage &page = SearchPage->ui;
@@ -73,6 +85,14 @@ void TfMain::SetUpSRUPage()
     connect(SearchPage, &TSearchPage::sruLaunchRequested, this, &TfMain::BLaunchSRUClick);
     connect(page.BCancel, &QPushButton::clicked, this, &TfMain::BCancelClick);
     connect(page.BSRUSuppressFilter, &QPushButton::clicked, this, &TfMain::BSuppressFilterClick);
+    // The status bar's pop-up: the address of the SRU request shown in panel 3.
+    ui.sBar->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(ui.sBar, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
+        QMenu menu;
+        menu.addAction(ui.aCopySRUURL);
+        menu.exec(ui.sBar->mapToGlobal(pos));
+    });
+    connect(ui.aCopySRUURL, &QAction::triggered, this, &TfMain::CopySRUURLExecute);
     connect(page.CSRUSites, &QComboBox::activated, this, [this] { CSRUSitesClick(true); });
     connect(page.cExactMatch, &QCheckBox::clicked, this, [this](bool on) { SRU->ExactMatch = on; });
     // The two maximums are one setting.

@@ -5,6 +5,7 @@
 
 #include "mainwindow/uRecordPage.h"
 
+#include "dialogs/uFilter.h"
 #include "gui/EventAction.h"
 #include "gui/ShellOpen.h"
 #include "mainwindow/CoverLoader.h"
@@ -178,7 +179,17 @@ void TfMain::SetUpRecordPanels()
     connect(ui.aUsefilterResult, &QAction::toggled, this, [this](bool on) {
         const QSignalBlocker blocker(ResultPage->ui.cFilterResult);
         ResultPage->ui.cFilterResult->setChecked(on);
+        // Switched on over results already shown, the lists take their
+        // values now: the facets window is of use at once.
+        const bool results = TTWModel()->TopLevelCount() > 0;
+        if (on && results)
+            FillFacetsFromResults();
         ui.aFilterResult->setEnabled(on);
+        ResultPage->ui.BShowFacets->setEnabled(on && results);
+        // The facets count among the search options that the sort window
+        // shows as active.
+        if (fFilter)
+            fFilter->ManageFilter();
     });
     connect(list.cFilterResult, &QCheckBox::toggled, ui.aUsefilterResult, &QAction::setChecked);
     ui.aFilterResult->setEnabled(false);
@@ -231,6 +242,9 @@ void TfMain::SetUpRecordPanels()
     new TEventAction(
         list.IMG, QEvent::MouseButtonDblClick, [this] { IMGDblClick(); },
         TEventAction::Then::Consume);
+
+    // The authority panel: a click on it (not on its list) puts it away.
+    new TEventAction(record.AdvTP, QEvent::MouseButtonRelease, [this] { AdvTPClick(); });
 
     // The leader.
     for (QComboBox *combo : {record.CType, record.CBibLevel}) {
@@ -1188,4 +1202,9 @@ void TfMain::IMGDblClick()
     // Addresses from records open outside only on the web.
     if (TCoverLoader::IsFetchable(address))
         ShellOpen(QUrl(address));
+}
+
+void TfMain::AdvTPClick()
+{
+    RecordPage->ui.AdvTP->hide();
 }

@@ -81,6 +81,38 @@ private:
     bool m_added = false;
 };
 
+// The four facet lists of the record filter window, fed entry by entry.
+class FacetLists
+{
+public:
+    FacetLists()
+        : m_authors(fFilterRecord->ui.CFAuthor)
+        , m_years(fFilterRecord->ui.CFYear)
+        , m_series(fFilterRecord->ui.CFSerie)
+        , m_places(fFilterRecord->ui.CFEdPlace)
+    {}
+    void add(const TRecord &entry)
+    {
+        for (const QString &line : rtl::SplitListText(entry.Authors()))
+            if (!rtl::Trim(line).isEmpty())
+                m_authors.add(line);
+        if (!rtl::Trim(entry.Year()).isEmpty())
+            m_years.add(entry.Year());
+        if (!rtl::Trim(entry.Serie()).isEmpty())
+            m_series.add(entry.Serie());
+        if (!rtl::Trim(entry.EditionPlace()).isEmpty())
+            m_places.add(entry.EditionPlace());
+    }
+    void finish()
+    {
+        for (FacetList *list : {&m_authors, &m_years, &m_series, &m_places})
+            list->finish();
+    }
+
+private:
+    FacetList m_authors, m_years, m_series, m_places;
+};
+
 } // namespace
 
 TResultTreeModel *TfMain::TTWModel() const
@@ -127,13 +159,9 @@ void TfMain::ShowGrid()
         Z3950->SetRecordCount = quint32(count);
 
         const bool facets = ResultPage->ui.cFilterResult->isChecked();
-        std::optional<FacetList> authors, years, series, places;
-        if (facets) {
-            authors.emplace(fFilterRecord->ui.CFAuthor);
-            years.emplace(fFilterRecord->ui.CFYear);
-            series.emplace(fFilterRecord->ui.CFSerie);
-            places.emplace(fFilterRecord->ui.CFEdPlace);
-        }
+        std::optional<FacetLists> facetLists;
+        if (facets)
+            facetLists.emplace();
         const bool grouped = Z3950->DisplayOptions.contains(TZones::oAuthor);
         const QComboBox *types = RecordPage->ui.CType;
 
@@ -146,15 +174,7 @@ void TfMain::ShowGrid()
 
             if (facets) {
                 ui.aFilterResult->setEnabled(true);
-                for (const QString &line : rtl::SplitListText(entry->Authors()))
-                    if (!rtl::Trim(line).isEmpty())
-                        authors->add(line);
-                if (!rtl::Trim(entry->Year()).isEmpty())
-                    years->add(entry->Year());
-                if (!rtl::Trim(entry->Serie()).isEmpty())
-                    series->add(entry->Serie());
-                if (!rtl::Trim(entry->EditionPlace()).isEmpty())
-                    places->add(entry->EditionPlace());
+                facetLists->add(*entry);
             }
 
             if (grouped && !rtl::Trim(entry->Author()).isEmpty()) {
@@ -184,10 +204,8 @@ void TfMain::ShowGrid()
                 FillNodeData(*entry, model->AddNode());
             }
         }
-        if (facets) {
-            for (FacetList *list : {&*authors, &*years, &*series, &*places})
-                list->finish();
-        }
+        if (facets)
+            facetLists->finish();
     }
 
     Z3950->ActiveRecord = 1;
@@ -279,6 +297,16 @@ void TfMain::BDeployClick()
         TTWExpanded = true;
     }
     tree->setUpdatesEnabled(true);
+}
+
+void TfMain::FillFacetsFromResults()
+{
+    FacetLists lists;
+    const int count = Z3950->RecordList.Count();
+    for (int i = 0; i < count; ++i)
+        if (const TRecord *entry = Z3950->GetRecord(i); entry && entry->visible)
+            lists.add(*entry);
+    lists.finish();
 }
 
 void TfMain::aUsefilterResultExecute()

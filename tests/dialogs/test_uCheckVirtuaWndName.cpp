@@ -105,6 +105,28 @@ TEST_F(FirstUse, UntickingNotUsedEnablesTheFoldersAndTheOldKeyFillsThem)
     EXPECT_TRUE(window.ui.gVirtua->isEnabled());
 }
 
+TEST_F(FirstUse, WithoutTheOldKeyTheFoldersStartFromTheCurrentSettings)
+{
+    writeSites(kSites);
+    TZ3950 &z = main.MainSearch();
+    z.Notice->VirtuaDirectory = u"/opt/vtls"_s;
+    z.VericatFilesDirectory = u"/opt/vtls/catalog/validate/"_s;
+    z.VericatDirectory = u"/opt/vericat/"_s;
+    TfCheckVirtuaWndName window(main);
+    window.show();
+    EXPECT_EQ(window.ui.eDir->text(), u"/opt/vtls"_s);
+    EXPECT_EQ(window.ui.eDirVericat->text(), u"/opt/vtls/catalog/validate/"_s);
+    EXPECT_EQ(window.ui.eVericat->text(), u"/opt/vericat/"_s);
+
+    // What the main window preset before showing it stays.
+    TfCheckVirtuaWndName preset(main);
+    preset.ui.eDir->setText(u"/srv/client"_s);
+    preset.ui.eDirVericat->setText(u"/srv/client/catalog/validate/"_s);
+    preset.show();
+    EXPECT_EQ(preset.ui.eDir->text(), u"/srv/client"_s);
+    EXPECT_EQ(preset.ui.eDirVericat->text(), u"/srv/client/catalog/validate/"_s);
+}
+
 TEST_F(FirstUse, WithoutASiteListTheWindowSaysSoAndStillCloses)
 {
     RecordingMessageSink messages;

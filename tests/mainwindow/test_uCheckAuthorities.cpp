@@ -8,6 +8,7 @@
 #include "MainWindowTest.h"
 
 #include "gui/LanguageDispatcher.h"
+#include "gui/ShellOpen.h"
 #include "mainwindow/uCheckAuthorities.h"
 #include "search/AuthorityCheck.h"
 #include "support/AuthorityAnswers.h"
@@ -158,6 +159,35 @@ TEST_F(WebAuthorityCheck, IdRefCandidateCarriesItsOwnIdentifierAndTheButtonAlter
     main->ui.BAuthority->trigger();
     EXPECT_EQ(buttons, (QStringList{u"IDREF"_s, u"GND"_s, u"IDREF database"_s}));
     EXPECT_EQ(memoLine(1), u"100 1  $a Dupont, Jean (1900-1980) $0 (IDREF)02680058X $4 aut"_s);
+}
+
+TEST_F(WebAuthorityCheck, TheLastIdentifierPageOpensAgainUntilTheWindowCloses)
+{
+    z->AuthorityScanSite = u"GND"_s;
+    QList<QUrl> opened;
+    SetShellOpenHandler([&](const QUrl &url) { opened << url; });
+    QString expected;
+    bool afterClose = true;
+    ModalWatcher watcher(onCandidates([&](TFCheckAuthorities &window) {
+        QTableWidget *grid = window.ui.Grid;
+        EXPECT_FALSE(window.ui.BSurf->isEnabled());
+        for (int row = 0; row < grid->rowCount() && expected.isEmpty(); ++row) {
+            const QTableWidgetItem *id = grid->item(row, TFCheckAuthorities::Identifier);
+            if (id && !id->text().isEmpty()) {
+                expected = window.IdentifierAddress(id->text());
+                window.GridDblClickCell(row, TFCheckAuthorities::Identifier);
+            }
+        }
+        EXPECT_TRUE(window.ui.BSurf->isEnabled());
+        window.ui.BSurf->click();
+        window.close();
+        afterClose = window.SurfAddress().isEmpty() && !window.ui.BSurf->isEnabled();
+    }));
+    main->ui.BAuthority->trigger();
+    SetShellOpenHandler({});
+    ASSERT_FALSE(expected.isEmpty());
+    EXPECT_EQ(opened, (QList<QUrl>{QUrl(expected), QUrl(expected)}));
+    EXPECT_TRUE(afterClose);
 }
 
 TEST_F(WebAuthorityCheck, AnswerThatIsNotXmlIsSaidAndLeavesTheRecord)

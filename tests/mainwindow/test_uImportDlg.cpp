@@ -361,6 +361,22 @@ TEST_F(ImportDialog, ATruncatedIsoFileGivesItsWholeRecordsAndNamesTheCutOne)
     EXPECT_TRUE(QString::fromUtf8(readFile(logged)).contains(u"r5"_s)) << logged.toStdString();
 }
 
+TEST_F(ImportDialog, EachShowingStartsFromTheLocalProfile)
+{
+    z->Notice->CfgTable()->SetXMLData(
+        u"<?xml version=\"1.0\" encoding=\"UTF-8\"?><DATAPACKET Version=\"2.0\"><METADATA>"
+        "<FIELDS><FIELD attrname=\"HOSTNAME\" fieldtype=\"string.uni\" WIDTH=\"40\"/>"
+        "</FIELDS><PARAMS/></METADATA><ROWDATA><ROW HOSTNAME=\"BN\"/><ROW HOSTNAME=\"OVRA\"/>"
+        "<ROW HOSTNAME=\"SUDOC\"/></ROWDATA></DATAPACKET>"_s);
+    dlg->close();
+    dlg->show();
+    EXPECT_EQ(dlg->ui.DBGSite->currentText(), u"OVRA"_s);
+    dlg->ui.DBGSite->setCurrentIndex(dlg->ui.DBGSite->findText(u"SUDOC"_s));
+    dlg->close();
+    dlg->show();
+    EXPECT_EQ(dlg->ui.DBGSite->currentText(), u"OVRA"_s);
+}
+
 TEST_F(ImportDialog, Screenshot)
 {
     dlg->ui.eFileName->setText(u"/data/records.mrc"_s);

@@ -165,6 +165,17 @@ TEST_F(OaiPage, ThreePacketsGiveAllRecords)
     saveScreenshot(fMain, u"oai-page-after-harvest"_s);
 }
 
+TEST_F(OaiPage, EachAnswerAlsoGoesToTheXmlPane)
+{
+    s_answer = [](const HttpRequest &) {
+        return HttpReply::text(oaiPacket({u"pane1"_s}, u"<resumptionToken/>"_s));
+    };
+    ASSERT_TRUE(harvest());
+    const QString pane = fMain->RecordPage->ui.MXML->toPlainText();
+    EXPECT_TRUE(pane.contains(u"ListRecords"_s)) << pane.left(200).toStdString();
+    EXPECT_TRUE(pane.contains(u"pane1"_s));
+}
+
 TEST_F(OaiPage, AnEmptySetWithATokenSendsOnlyTheVerbAndTheToken)
 {
     s_answer = [](const HttpRequest &) {

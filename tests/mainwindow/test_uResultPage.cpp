@@ -3,12 +3,18 @@
 // and pictures, and the commands that need results.
 
 #include "MainWindowTest.h"
+#include "dialogs/uFilter.h"
+#include "mainwindow/uSearchPage.h"
 #include "record/UCustomNotice.h"
 #include "record/uVikNotice_json.h"
 #include "support/HostileInputs.h"
 #include "support/Screenshots.h"
 
+#include <QClipboard>
 #include <QComboBox>
+#include <QGuiApplication>
+#include <QStatusBar>
+#include <QTest>
 
 using namespace Qt::StringLiterals;
 using namespace guitest;
@@ -31,6 +37,8 @@ QList<QAction *> resultActions(const TfMain &m)
 
 class ResultTree : public MainWindowTest
 {
+protected:
+    Ui::TSearchPage &search() const { return main->SearchPage->ui; }
 };
 
 TEST_F(ResultTree, AnEmptyListLeavesNothingToActOn)
@@ -177,6 +185,100 @@ TEST_F(ResultTree, AHiddenEntryIsNeitherShownNorCountedInTheFacets)
     main->aUsefilterResultExecute();
     EXPECT_FALSE(list().cFilterResult->isChecked());
     EXPECT_FALSE(main->ui.aFilterResult->isEnabled());
+}
+
+TEST_F(ResultTree, FacetsSwitchedOnOverShownResultsFillTheWindowThatFacetsOpens)
+{
+    TRecord &first = addEntry(*z, u"a"_s, u"Zola, Émile"_s, u"Un"_s);
+    first.setAuthors(u"Zola, Émile"_s);
+    first.setYear(u"2009"_s);
+    TRecord &second = addEntry(*z, u"b"_s, u"Ébert, Anne"_s, u"Deux"_s);
+    second.setAuthors(u"Ébert, Anne"_s);
+    second.setEditionPlace(u"London"_s);
+    main->ShowGrid();
+    EXPECT_FALSE(list().BShowFacets->isEnabled());
+    EXPECT_TRUE(comboItems(fFilterRecord->ui.CFAuthor).join(QString()).isEmpty());
+
+    // Ticked after the list was built: the lists take the shown results at once,
+    // and the option counts as one that the sort window shows as active.
+    list().cFilterResult->click();
+    EXPECT_EQ(comboItems(fFilterRecord->ui.CFAuthor),
+              (QStringList{u"Ébert, Anne"_s, u"Zola, Émile"_s}));
+    EXPECT_EQ(comboItems(fFilterRecord->ui.CFYear), QStringList{u"2009"_s});
+    EXPECT_EQ(comboItems(fFilterRecord->ui.CFEdPlace), QStringList{u"London"_s});
+    EXPECT_TRUE(main->ui.aFilterResult->isEnabled());
+    ASSERT_TRUE(list().BShowFacets->isEnabled());
+    EXPECT_TRUE(fFilter->isFiltered);
+    EXPECT_EQ(main->StatusPanel(2), u"Filter/option on"_s);
+    EXPECT_TRUE(search().BSuppressFilter->isEnabled());
+    EXPECT_TRUE(search().BSRUSuppressFilter->isEnabled());
+
+    bool opened = false;
+    ModalWatcher modal([&](QDialog *dialog) {
+        if (dialog != fFilterRecord)
+            return;
+        opened = true;
+        saveScreenshot(dialog, u"facets-window"_s);
+        dialog->reject();
+    });
+    list().BShowFacets->click();
+    EXPECT_TRUE(opened);
+
+    // Off again, and nothing else set: the options are no longer active.
+    list().cFilterResult->click();
+    EXPECT_FALSE(fFilter->isFiltered);
+    EXPECT_TRUE(main->StatusPanel(2).isEmpty());
+    EXPECT_FALSE(search().BSuppressFilter->isEnabled());
+    EXPECT_FALSE(search().BSRUSuppressFilter->isEnabled());
+}
+
+TEST_F(ResultTree, TheSortAndFilterActionOpensTheSortWindowBeforeASearch)
+{
+    EXPECT_EQ(search().BFilter->defaultAction(), main->ui.aFilter);
+    EXPECT_EQ(main->ui.aFilter->toolTip(), u"Filtrer/trier avant la recherche"_s);
+    bool opened = false;
+    ModalWatcher modal([&](QDialog *dialog) {
+        if (dialog != fFilter)
+            return;
+        opened = true;
+        saveScreenshot(dialog, u"sort-and-filter-window"_s);
+        fFilter->ui.eFilterfield->setText(u"650"_s);
+        dialog->accept();
+    });
+    search().BFilter->click();
+    EXPECT_TRUE(opened);
+    // Closing it applied what it holds.
+    EXPECT_TRUE(fFilter->isFiltered);
+    EXPECT_TRUE(search().BSuppressFilter->isEnabled());
+    search().BSuppressFilter->click();
+    EXPECT_TRUE(fFilter->ui.eFilterfield->text().isEmpty());
+}
+
+TEST_F(ResultTree, AClickOnTheAuthorityPanelPutsItAway)
+{
+    record().AdvTP->show();
+    QTest::mouseClick(record().AdvTP, Qt::RightButton);
+    EXPECT_TRUE(record().AdvTP->isHidden());
+    // Its list takes its own clicks.
+    record().AdvTP->show();
+    QTest::mouseClick(record().LBA->viewport(), Qt::LeftButton);
+    EXPECT_FALSE(record().AdvTP->isHidden());
+}
+
+TEST_F(ResultTree, TheStatusBarCopiesTheSruAddressAndOnlyItsLeftClickResetsTheOptions)
+{
+    const QString url = u"http://127.0.0.1:7/sru?version=1.1&operation=searchRetrieve"_s;
+    main->SetStatusPanel(3, u"Packet 2 : "_s + url);
+    search().cIndex->setChecked(true);
+    QStatusBar *bar = main->ui.sBar;
+    ASSERT_EQ(bar->contextMenuPolicy(), Qt::CustomContextMenu);
+    QTest::mouseClick(bar, Qt::RightButton);
+    EXPECT_TRUE(search().cIndex->isChecked());
+    main->ui.aCopySRUURL->trigger();
+    EXPECT_EQ(record().MXML->toPlainText(), url);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), url);
+    QTest::mouseClick(bar, Qt::LeftButton);
+    EXPECT_FALSE(search().cIndex->isChecked());
 }
 
 // The ISBN is read from the first 024 $a as a search of the record's sorted
