@@ -193,7 +193,7 @@ void TFHLISO::LookupDone(bool errors)
 
 void TFHLISO::BAbortClick()
 {
-    fLookup.Terminated = true;
+    fLookup.Cancel();
 }
 
 void TFHLISO::BEmptyClick()

@@ -77,8 +77,34 @@ bool TBatchLookup::Start(TBatchLookupRequest request)
     if (Running())
         return false;
     m_errors = false;
+    m_cancelled = false;
     auto shared = std::make_shared<TBatchLookupRequest>(std::move(request));
     return StartWorker([this, shared] { run(*shared); });
+}
+
+void TBatchLookup::Cancel()
+{
+    m_cancelled = true;
+    Terminated = true;
+}
+
+void TBatchLookup::postValue(std::shared_ptr<TBatchLookupValue> value)
+{
+    post([this, value = std::move(value)] {
+        // The SRU variant's records (number 0) are what its run found before
+        // it stopped: they are kept.
+        if ((m_cancelled && value->Number > 0) || !OnValue)
+            return;
+        OnValue(*value);
+    });
+}
+
+void TBatchLookup::postProgress(int i, int n)
+{
+    post([this, i, n] {
+        if (!m_cancelled && OnProgress)
+            OnProgress(i, n);
+    });
 }
 
 void TBatchLookup::run(const TBatchLookupRequest &request)
@@ -139,10 +165,7 @@ void TBatchLookup::runZ3950(TZ3950 &z, const TBatchLookupRequest &request)
     const QString word = FoldAccents(request.Word);
     const int n = int(request.Values.size());
     for (int i = 0; i < n && !Terminated; ++i) {
-        post([this, i, n] {
-            if (OnProgress)
-                OnProgress(i + 1, n);
-        });
+        postProgress(i + 1, n);
         const QString &value = request.Values.at(i);
         if (rtl::Trim(value).isEmpty())
             continue;
@@ -194,10 +217,7 @@ void TBatchLookup::runZ3950(TZ3950 &z, const TBatchLookupRequest &request)
         z.RecordList.Clear();
         if (!result->Error.isEmpty())
             m_errors = true;
-        post([this, result] {
-            if (OnValue)
-                OnValue(*result);
-        });
+        postValue(std::move(result));
     }
 }
 
@@ -238,15 +258,9 @@ void TBatchLookup::runSRU(TZ3950 &z, const TBatchLookupRequest &request)
             failed->Number = i + 1;
             failed->Value = value;
             failed->Error = e.message();
-            post([this, failed] {
-                if (OnValue)
-                    OnValue(*failed);
-            });
+            postValue(std::move(failed));
         }
-        post([this, i, n] {
-            if (OnProgress)
-                OnProgress(i + 1, n);
-        });
+        postProgress(i + 1, n);
     }
 
     // The records found, in the list's order: those the word drops leave
@@ -272,8 +286,5 @@ void TBatchLookup::runSRU(TZ3950 &z, const TBatchLookupRequest &request)
     result->Hits = quint32(z.RecordList.Count());
     result->Entries = std::move(z.RecordList);
     z.RecordList.Clear();
-    post([this, result] {
-        if (OnValue)
-            OnValue(*result);
-    });
+    postValue(std::move(result));
 }

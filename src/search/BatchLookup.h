@@ -10,7 +10,9 @@
 // reaches the callbacks on the thread that owns the TBatchLookup (the
 // window's), by queued calls: progress, each value's lines and entries, and
 // the end. Setting Terminated stops the worker between two values, or within
-// a fraction of a second of a network wait.
+// a fraction of a second of a network wait; Cancel also drops what the worker
+// found after the last value the owner was given, so that the run ends where
+// the window stood when "Annuler" was pressed.
 
 #include "platform/ClientDataSet.h"
 #include "search/WorkerThread.h"
@@ -74,6 +76,11 @@ public:
     // Starts a run (Terminated cleared); false when one is running. The
     // worker stops at its next value or network slice once Terminated is set.
     bool Start(TBatchLookupRequest request);
+    // On the owner's thread: stops the run after the last value the owner
+    // was given; the values and progress the worker hands over later are
+    // dropped, the end still comes. The SRU variant's records, which come
+    // together at its end, are still given.
+    void Cancel();
 
     // The Z39.50 query of one value: "@attr 1=" index, a blank and the value
     // quoted once (PqfQuote), its " : " made a blank.
@@ -86,6 +93,11 @@ private:
     void run(const TBatchLookupRequest &request);
     void runZ3950(TZ3950 &z, const TBatchLookupRequest &request);
     void runSRU(TZ3950 &z, const TBatchLookupRequest &request);
+    // From the worker: hands a value's lines, or the progress of value i of
+    // n, to the owner unless the run was cancelled.
+    void postValue(std::shared_ptr<TBatchLookupValue> value);
+    void postProgress(int i, int n);
 
-    bool m_errors = false; // worker only while it runs
+    bool m_errors = false;    // worker only while it runs
+    bool m_cancelled = false; // owner's thread only
 };

@@ -13,7 +13,6 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QTimer>
 
 using namespace Qt::StringLiterals;
 using namespace dialogtest;
@@ -175,18 +174,19 @@ TEST_F(BatchLookupWindow, AnnulerStopsBetweenValuesWhileTheWindowRuns)
     for (int i = 0; i < 300; ++i)
         values.append(u"Dupont, Jean"_s);
     w->ui.eSRUMaxRec->setValue(1);
-    int ticks = 0;
-    QTimer timer;
-    QObject::connect(&timer, &QTimer::timeout, [&] {
-        ++ticks;
-        // Once a few values are done, the cataloguer cancels.
-        if (main.search.RecordList.Count() >= 3 && w->ui.BAbort->isEnabled())
+    // The cataloguer cancels as the third value's line comes in, while the
+    // run is on; however far the worker has gone by then, the run ends there.
+    bool pressed = false;
+    QObject::connect(w->ui.MResult, &QPlainTextEdit::textChanged, w.get(), [&] {
+        if (!pressed && resultLines().size() == 3 && w->ui.BAbort->isEnabled()) {
+            pressed = true;
             w->ui.BAbort->click();
+        }
     });
-    timer.start(2);
     run(u"ZEBRA"_s, u"(1003)"_s, values.join(u'\n'));
-    EXPECT_GT(ticks, 0);
-    EXPECT_GE(main.search.RecordList.Count(), 3);
-    EXPECT_LT(main.search.RecordList.Count(), 300);
-    EXPECT_EQ(resultLines().size(), main.search.RecordList.Count());
+    ASSERT_TRUE(pressed);
+    EXPECT_EQ(main.search.RecordList.Count(), 3);
+    EXPECT_EQ(resultLines().size(), 3);
+    EXPECT_EQ(w->ui.SBAR1_0->text(), u"3 records"_s);
+    EXPECT_FALSE(w->ui.BAbort->isEnabled());
 }

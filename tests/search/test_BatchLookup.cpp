@@ -224,7 +224,7 @@ TEST_F(BatchLookupTest, TheSruVariantStopsAtABlankLineAndKeepsDroppedRecordsOut)
         << lines.at(1).toStdString();
 }
 
-TEST_F(BatchLookupTest, TerminatedStopsBetweenValuesWhileTheCallerRuns)
+TEST_F(BatchLookupTest, CancelStopsBetweenValuesWhileTheCallerRuns)
 {
     QStringList values;
     for (int i = 0; i < 500; ++i)
@@ -236,13 +236,15 @@ TEST_F(BatchLookupTest, TerminatedStopsBetweenValuesWhileTheCallerRuns)
     QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
     timer.start(5);
     lookup.OnValue = {};
-    bool stopped = false;
+    // Cancelled from the third value on, once the caller's timer has ticked
+    // while the worker runs.
+    int stoppedAt = 0;
     lookup.OnProgress = [&](int i, int) {
-        if (i == 3 && !stopped) {
-            stopped = true;
-            lookup.Terminated = true;
-        }
         progress.append(QString::number(i));
+        if (i >= 3 && ticks > 0 && stoppedAt == 0) {
+            stoppedAt = i;
+            lookup.Cancel();
+        }
     };
     lookup.OnDone = [&](bool) { done = true; };
     ASSERT_TRUE(lookup.Start(std::move(r)));
@@ -251,6 +253,11 @@ TEST_F(BatchLookupTest, TerminatedStopsBetweenValuesWhileTheCallerRuns)
     while (!done && t.elapsed() < 60000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     ASSERT_TRUE(done);
+    ASSERT_GT(stoppedAt, 0);
     EXPECT_GT(ticks, 0);
-    EXPECT_LT(progress.size(), 500);
+    // However far the worker got before it saw the stop, nothing past the
+    // value on which it was cancelled reaches the caller.
+    EXPECT_LT(stoppedAt, 500);
+    EXPECT_EQ(progress.size(), stoppedAt);
+    EXPECT_EQ(progress.last(), QString::number(stoppedAt));
 }
