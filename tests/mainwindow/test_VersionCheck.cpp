@@ -10,8 +10,8 @@
 #include "support/CatalogueServers.h"
 #include "support/HttpTestServer.h"
 
-#include <QElapsedTimer>
 #include <QMouseEvent>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -20,6 +20,7 @@
 
 using namespace Qt::StringLiterals;
 using namespace guitest;
+using testsupport::Gate;
 using testsupport::HttpReply;
 using testsupport::HttpRequest;
 using testsupport::HttpTestServer;
@@ -129,26 +130,27 @@ TEST_F(VersionCheck, UnattendedAnUnreachableSiteIsOnlyALogLine)
 
 TEST_F(VersionCheck, ASlowSiteNeverHoldsUpTheFirstShowing)
 {
-    std::atomic<bool> release = false;
+    Gate release;
+    std::atomic<bool> answered = false;
     HttpTestServer server([&](const HttpRequest &) {
-        for (int i = 0; i < 400 && !release; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        release.wait();
+        answered = true;
         return HttpReply::text("4.7", "text/plain");
     });
+    // Opened before the server stops, whatever the test's end.
+    const auto opened = qScopeGuard([&] { release.open(); });
     ASSERT_TRUE(server.start());
     setWebSite(server.baseUrl());
-    QElapsedTimer clock;
-    clock.start();
     StartedProgram program;
     ASSERT_TRUE(program.started());
-    const qint64 startUp = clock.elapsed();
-    // The server is still holding the answer back.
-    EXPECT_FALSE(release);
-    EXPECT_LT(startUp, 3500);
+    // The window is up while the server still holds the answer back. Had the
+    // start waited for the check, the check would have ended (by its
+    // time-out) before the spy below, which would then see nothing.
+    EXPECT_FALSE(answered);
     EXPECT_EQ(updateWindow(), nullptr);
 
     QSignalSpy checked(fMain, &TfMain::versionChecked);
-    release = true;
+    release.open();
     ASSERT_TRUE(waitUntil([&] { return checked.size() == 1; }));
     ASSERT_NE(updateWindow(), nullptr);
     EXPECT_TRUE(updateWindow()->isVisible());

@@ -20,8 +20,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
-#include <thread>
 
 using namespace Qt::StringLiterals;
 using namespace testsupport;
@@ -232,30 +230,36 @@ TEST_F(OaiPage, AFailureEndsTheHarvestWithItsMessageAndKeepsTheRecordsRead)
 TEST_F(OaiPage, StopDuringASlowPacketEndsAfterItWithTheRecordsKept)
 {
     std::atomic<int> served = 0;
-    std::atomic<bool> slow = false;
-    s_answer = [&served, &slow](const HttpRequest &) {
+    Gate secondAsked;
+    Gate stopPressed;
+    s_answer = [&served, &secondAsked, &stopPressed](const HttpRequest &) {
         const int n = ++served;
+        // The second packet stays under way until Stop was pressed.
         if (n == 2) {
-            slow = true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(700));
-            slow = false;
+            secondAsked.open();
+            stopPressed.wait();
         }
         return HttpReply::text(
             oaiPacket({u"s"_s + QString::number(n)},
                       u"<resumptionToken>n"_s + QString::number(n) + u"</resumptionToken>"_s));
     };
-    // The window's timer ticks while the repository is slow.
+    // The window's timer ticks while the repository holds the packet.
     int ticks = 0;
     QTimer timer;
-    QObject::connect(&timer, &QTimer::timeout, [&ticks, &slow] { ticks += slow ? 1 : 0; });
+    QObject::connect(&timer, &QTimer::timeout, [&ticks, &secondAsked, &stopPressed] {
+        ticks += secondAsked.isOpen() && !stopPressed.isOpen() ? 1 : 0;
+    });
     timer.start(20);
     Page().BSearchOAI->click();
-    ASSERT_TRUE(waitUntil([] { return !Page().eresumptionToken->text().isEmpty(); }, 10000));
+    // Stop is pressed once the first packet is in and the second is held.
+    const bool held =
+        waitUntil([&] { return ticks > 0 && !Page().eresumptionToken->text().isEmpty(); }, kHangMs);
     Page().BStop->click();
-    ASSERT_TRUE(waitUntil([] { return Page().BSearchOAI->isEnabled(); }, 10000));
+    stopPressed.open();
+    ASSERT_TRUE(held);
+    ASSERT_TRUE(waitUntil([] { return Page().BSearchOAI->isEnabled(); }, kHangMs));
     EXPECT_EQ(ids(), (QStringList{u"s1"_s, u"s2"_s}));
     EXPECT_EQ(served.load(), 2);
-    EXPECT_GT(ticks, 0);
     // The next harvest starts from the last token.
     EXPECT_EQ(Page().eresumptionToken->text(), u"n2"_s);
 }

@@ -430,13 +430,18 @@ TEST_F(Validation, AHangingValidatorIsEnded)
     EXPECT_LT(clock.elapsed(), 15000);
     EXPECT_EQ(main->StatusPanel(1), notValidated);
 
-    // By Stop, while a timer of the window's thread keeps ticking.
+    // By Stop, while a timer of the window's thread keeps ticking: pressed
+    // once the validator runs (it has written its arguments) and the timer
+    // has ticked a few times.
     z->VericatTimeout = 600;
+    QFile::remove(program + u"args.txt"_s);
     int ticks = 0;
     QTimer ticker;
-    QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        if (++ticks > 5 && !FVericat->StopValidate && QFile::exists(program + u"args.txt"_s))
+            FVericat->ui.BStop->click();
+    });
     ticker.start(20);
-    QTimer::singleShot(400, FVericat->ui.BStop, &QPushButton::click);
     clock.restart();
     validate("hang");
     EXPECT_LT(clock.elapsed(), 15000);

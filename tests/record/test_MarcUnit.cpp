@@ -33,10 +33,11 @@ std::vector<QByteArray> fixtureRecords()
     return records;
 }
 
-// Waits until the list says indexing has ended; false after the deadline.
-bool waitForEnd(const TMarc_List &list, std::chrono::milliseconds deadline)
+// Waits until the list says indexing has ended; false after a deadline that
+// only a hang reaches.
+bool waitForEnd(const TMarc_List &list)
 {
-    const auto until = std::chrono::steady_clock::now() + deadline;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kHangMs);
     while (list.percent.load() != MarcIndexDone) {
         if (std::chrono::steady_clock::now() > until)
             return false;
@@ -62,12 +63,12 @@ std::vector<qint64> starts(const TMarc_List &list)
     return result;
 }
 
-// Indexes bytes written to a file and waits (2 s at most) for the end.
+// Indexes bytes written to a file and waits for the end.
 void indexBytes(TMarc_List &list, const QByteArray &bytes, const QString &name = u"in.mrc"_s)
 {
     writeFile(name, bytes);
     list.LoadFromFile(name);
-    ASSERT_TRUE(waitForEnd(list, std::chrono::seconds(2))) << "indexing did not end";
+    ASSERT_TRUE(waitForEnd(list)) << "indexing did not end";
 }
 
 // A file large enough that indexing is still running right after LoadFromFile:
@@ -346,13 +347,13 @@ TEST(MarcUnitThreads, LoadFromFileTwiceInARowIndexesOnlyTheSecondFile)
     list.LoadFromFile(u"big.mrc"_s);
     waitUntilUnderWay(list);
     list.LoadFromFile(u"small.mrc"_s);
-    ASSERT_TRUE(waitForEnd(list, std::chrono::seconds(10)));
+    ASSERT_TRUE(waitForEnd(list));
     EXPECT_EQ(list.GetCount(), 3);
     expectIndexedPrefix(list, small);
 
     list.LoadFromFile(u"big.mrc"_s);
     list.LoadFromFile(u"big.mrc"_s);
-    ASSERT_TRUE(waitForEnd(list, std::chrono::seconds(60)));
+    ASSERT_TRUE(waitForEnd(list));
     EXPECT_EQ(list.GetCount(), 3 * 20000);
 }
 
@@ -469,7 +470,7 @@ TEST(MarcUnitParser, FieldsEqualYazMarcdumpLines)
         // Read through the index, as the import does.
         TMarc_List list;
         list.LoadFromFile(file);
-        ASSERT_TRUE(waitForEnd(list, std::chrono::seconds(2)));
+        ASSERT_TRUE(waitForEnd(list));
         QList<QByteArray> ours;
         for (qint64 index = 0; index < list.GetCount(); ++index) {
             const TMarc marc = list.GetMarc(index);

@@ -33,8 +33,9 @@ protected:
                        QByteArrayLiteral(R"({"metadata": {"title": [{"_text": "Cahier\r\n2"}]}})"));
         server.addFile(u"api/documents/broken"_s, QByteArrayLiteral("<html>not json</html>"));
         options.caFile = server.caFile();
-        options.connectTimeoutMs = 2000;
-        options.timeoutMs = 2000;
+        // The answers come at once; only a hang reaches these.
+        options.connectTimeoutMs = kHangMs;
+        options.timeoutMs = kHangMs;
     }
 
     QString documents() const { return server.baseUrl() + u"api/documents/"_s; }

@@ -12,14 +12,13 @@
 
 #include <QCoreApplication>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QThread>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
-#include <thread>
 
 using namespace Qt::StringLiterals;
 using namespace testsupport;
@@ -57,10 +56,10 @@ struct Harvest
         job.BaseURL = server.baseUrl() + u"oai?"_s;
         if (job.Verb.isEmpty())
             job.Verb = u"ListRecords"_s;
-        job.Http.timeoutMs = 10000;
+        job.Http.timeoutMs = kHangMs;
         if (!worker.StartOai(job))
             return false;
-        return waitUntil([this] { return done; }, 20000);
+        return waitUntil([this] { return done; }, kHangMs);
     }
 };
 
@@ -242,15 +241,18 @@ TEST(OaiHarvest, AFailureEndsTheHarvestWithItsMessageAfterThePacketsRead)
 TEST(OaiHarvest, StopDuringASlowPacketEndsAfterItWhileTheCallersTimerTicks)
 {
     std::atomic<int> served = 0;
-    std::atomic<bool> stopPressed = false;
-    HttpTestServer server([&served, &stopPressed](const HttpRequest &) {
+    Gate secondAsked;
+    Gate stopPressed;
+    Gate tickedAfterStop;
+    HttpTestServer server([&](const HttpRequest &) {
         const int n = ++served;
         // The second packet stays under way until Stop was pressed, however
-        // late the window's thread gets to the first one, and a while after.
+        // late the caller's thread gets to the first one, and until the
+        // caller's timer has ticked a while after.
         if (n == 2) {
-            for (int waited = 0; !stopPressed && waited < 10000; waited += 10)
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            std::this_thread::sleep_for(std::chrono::milliseconds(800));
+            secondAsked.open();
+            stopPressed.wait();
+            tickedAfterStop.wait();
         }
         return HttpReply::text(
             oaiPacket({QString::number(n)},
@@ -259,20 +261,31 @@ TEST(OaiHarvest, StopDuringASlowPacketEndsAfterItWhileTheCallersTimerTicks)
     QString why;
     ASSERT_TRUE(server.start(&why)) << why.toStdString();
     Harvest h;
+    // Opened before the worker and the server go, whatever the test's end.
+    const auto opened = qScopeGuard([&] {
+        secondAsked.open();
+        stopPressed.open();
+        tickedAfterStop.open();
+    });
     int ticks = 0;
+    int ticksAtStop = -1;
     QTimer timer;
-    QObject::connect(&timer, &QTimer::timeout, [&ticks] { ++ticks; });
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        ++ticks;
+        if (ticksAtStop >= 0 && ticks > ticksAtStop + 10)
+            tickedAfterStop.open();
+    });
     timer.start(20);
     // Stop is pressed once the first packet is in and the second has been
     // asked for: pressed earlier, the worker rightly asks for no second one.
-    h.worker.OnOaiPacket = [&h, &served, &stopPressed, inner = h.worker.OnOaiPacket](
-                               int number, const QString &xml, const QString &token) {
+    h.worker.OnOaiPacket = [&, inner = h.worker.OnOaiPacket](int number, const QString &xml,
+                                                             const QString &token) {
         inner(number, xml, token);
         if (number == 1) {
-            for (int waited = 0; served < 2 && waited < 10000; waited += 5)
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            secondAsked.wait();
             h.worker.Stop();
-            stopPressed = true;
+            ticksAtStop = ticks;
+            stopPressed.open();
         }
     };
     ASSERT_TRUE(h.run(server));

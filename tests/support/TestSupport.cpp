@@ -31,6 +31,27 @@ bool waitUntil(const std::function<bool()> &condition, int ms)
     return true;
 }
 
+void Gate::open()
+{
+    {
+        const std::lock_guard lock(m_mutex);
+        m_open = true;
+    }
+    m_opened.notify_all();
+}
+
+bool Gate::isOpen() const
+{
+    const std::lock_guard lock(m_mutex);
+    return m_open;
+}
+
+bool Gate::wait(int ms) const
+{
+    std::unique_lock lock(m_mutex);
+    return m_opened.wait_for(lock, std::chrono::milliseconds(ms), [this] { return m_open; });
+}
+
 int listenOnLoopback(int backlog, int &port)
 {
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);

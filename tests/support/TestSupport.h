@@ -12,6 +12,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <condition_variable>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -21,6 +22,26 @@ namespace testsupport {
 // Runs the event loop, as the GUI thread does, until the condition holds or
 // the time is up; false when it is up.
 bool waitUntil(const std::function<bool()> &condition, int ms = 10000);
+
+// How long a test waits for an event on another thread before it calls it a
+// hang: far beyond what a machine whose every core is busy needs.
+inline constexpr int kHangMs = 120000;
+
+// A flag that one thread opens and others wait for, without the event loop
+// (a test server's thread holding an answer until the test says so).
+class Gate
+{
+public:
+    void open();
+    bool isOpen() const;
+    // True once open; false after ms (a hang).
+    bool wait(int ms = kHangMs) const;
+
+private:
+    mutable std::mutex m_mutex;
+    mutable std::condition_variable m_opened;
+    bool m_open = false;
+};
 
 // A socket (close-on-exec) listening on a free port of 127.0.0.1: its
 // descriptor, with port set, or -1.
