@@ -45,7 +45,7 @@ protected:
     {
         DialogTest::SetUp();
         if (!s_zebra)
-            GTEST_SKIP() << s_why.toStdString();
+            GTEST_FAIL() << s_why.toStdString();
         w = std::make_unique<TFDoubling>(main);
         *w->ZDoubling.Notice->CfgTable() = lookupSiteTable(
             {LookupSite::z3950(u"ZEBRA"_s, s_zebra->port()),

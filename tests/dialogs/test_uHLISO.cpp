@@ -34,7 +34,7 @@ protected:
     {
         DialogTest::SetUp();
         if (!s_zebra)
-            GTEST_SKIP() << s_why.toStdString();
+            GTEST_FAIL() << s_why.toStdString();
         *main.search.Notice->CfgTable() = lookupSiteTable(
             {LookupSite::z3950(u"ZEBRA"_s, s_zebra->port()),
              LookupSite::z3950(u"CLOSED"_s, freeLoopbackPort()),

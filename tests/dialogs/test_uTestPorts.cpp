@@ -33,7 +33,7 @@ protected:
     {
         DialogTest::SetUp();
         if (!ztest.start(&why))
-            GTEST_SKIP() << why.toStdString();
+            GTEST_FAIL() << why.toStdString();
         QDir(qEnvironmentVariable("XDG_CONFIG_HOME") + u"/Brelum"_s).removeRecursively();
         QDir(program::Folder()).mkpath(u"."_s);
         QFile::remove(TZ3950::GetIniFile(u".ini"_s));

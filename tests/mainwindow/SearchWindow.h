@@ -130,7 +130,7 @@ protected:
     void SetUp() override
     {
         if (!s_program)
-            GTEST_SKIP() << s_why.toStdString();
+            GTEST_FAIL() << s_why.toStdString();
     }
 
     static inline SearchProgram *s_program = nullptr;

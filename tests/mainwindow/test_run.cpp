@@ -186,7 +186,7 @@ TEST(DemonstrationCatalogue, EachCriterionFindsTheRecordsThatHoldItsTerm)
     testsupport::ZebraServer server;
     QString why;
     if (!server.start(iso2709, u"utf-8"_s, &why))
-        GTEST_SKIP() << why.toStdString();
+        GTEST_FAIL() << why.toStdString();
     const QList<DemoRecord> records = demoRecords();
     const QString names = u"100-e4 110-e4 111-j4 700-e4t 710-e4t 711-j4t"_s;
     const struct

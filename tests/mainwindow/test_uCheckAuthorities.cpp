@@ -274,7 +274,7 @@ protected:
     void SetUp() override
     {
         if (!s_zebra)
-            GTEST_SKIP() << s_why.toStdString();
+            GTEST_FAIL() << s_why.toStdString();
         MainWindowTest::SetUp();
         *z->Notice->CfgTable() = lookupSiteTable({LookupSite::sru(
             u"GND"_s,

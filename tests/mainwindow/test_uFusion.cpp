@@ -65,7 +65,7 @@ protected:
     {
         MainWindowTest::SetUp();
         if (!s_zebra)
-            GTEST_SKIP() << s_why.toStdString();
+            GTEST_FAIL() << s_why.toStdString();
         *z->Notice->CfgTable() = lookupSiteTable({LookupSite::z3950(u"ZEBRA"_s, s_zebra->port())});
         z->HostName = u"OVRA"_s;
         z->SystemNumberIndex = u"1016"_s;

@@ -28,7 +28,7 @@ protected:
     void SetUp() override
     {
         AuthorityCatalogueSuite::SetUp();
-        if (IsSkipped())
+        if (IsSkipped() || HasFatalFailure())
             return;
         *z->Notice->CfgTable() = authoritySites();
         z->AuthorityScanSite = u"AUTH"_s;

@@ -75,7 +75,7 @@ protected:
     void SetUp() override
     {
         ProgramSuite::SetUp();
-        if (IsSkipped())
+        if (IsSkipped() || HasFatalFailure())
             return;
         ClearPage();
         s_program->TakeMessages();
@@ -214,7 +214,7 @@ TEST_F(ProgressTest, TheEntriesAreTheRecordsTheSitesSentInTheListsOrder)
                         u"set preferredRecordSyntax usmarc"_s, u"find @attr 1=4 %1"_s.arg(kRecords),
                         u"show 0 %1"_s.arg(kRecords), u"quit"_s});
         if (!r.started)
-            GTEST_SKIP() << "zoomsh is needed (package yaz)";
+            GTEST_FAIL() << "zoomsh is missing (package yaz)";
         std::vector<MarcRecord> records = zoomshShownRecords(r.out);
         for (MarcRecord &record : records)
             record = canonicalRecord(record);

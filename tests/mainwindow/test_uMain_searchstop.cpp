@@ -30,7 +30,7 @@ protected:
     void SetUp() override
     {
         YazZtestSuite::SetUp();
-        if (IsSkipped())
+        if (IsSkipped() || HasFatalFailure())
             return;
         program = std::make_unique<guitest::StartedProgram>();
         ASSERT_TRUE(program->started());

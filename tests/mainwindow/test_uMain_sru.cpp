@@ -102,7 +102,7 @@ protected:
     void SetUp() override
     {
         ProgramSuite::SetUp();
-        if (IsSkipped())
+        if (IsSkipped() || HasFatalFailure())
             return;
         fMain->ui.PControl->setCurrentWidget(fMain->SearchPage);
         Page().PSearch->setCurrentWidget(Page().TabSRU);

@@ -47,7 +47,7 @@ protected:
     void SetUp() override
     {
         if (!server || !program)
-            GTEST_SKIP() << why.toStdString();
+            GTEST_FAIL() << why.toStdString();
         ClearPage();
         Tick({u"ZEBRA"_s});
     }

@@ -168,7 +168,7 @@ protected:
     void SetUp() override
     {
         ProgramSuite::SetUp();
-        if (IsSkipped())
+        if (IsSkipped() || HasFatalFailure())
             return;
         ClearPage();
         fMain->ui.PControl->setCurrentWidget(fMain->SearchPage);

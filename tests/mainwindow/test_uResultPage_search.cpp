@@ -99,7 +99,7 @@ protected:
     void SetUp() override
     {
         ProgramSuite::SetUp();
-        if (IsSkipped())
+        if (IsSkipped() || HasFatalFailure())
             return;
         ClearPage();
         Tick({u"DEMO"_s});

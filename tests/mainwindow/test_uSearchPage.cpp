@@ -51,10 +51,10 @@ protected:
     void SetUp() override
     {
         YazZtestSuite::SetUp();
-        if (IsSkipped())
+        if (IsSkipped() || HasFatalFailure())
             return;
         if (!s_program)
-            GTEST_SKIP() << "the program did not start";
+            GTEST_FAIL() << "the program did not start";
         ClearPage();
         Tick({u"ZTEST"_s});
         clearMessages();

@@ -99,7 +99,7 @@ protected:
     void SetUp() override
     {
         if (!s_zebra)
-            GTEST_SKIP() << s_why.toStdString();
+            GTEST_FAIL() << s_why.toStdString();
         // The program's own folder and settings, DEMO on the catalogue,
         // CLOSED on a port nothing listens on.
         LayOutProgramFolder({{u"DEMO"_s, s_zebra->port()}, {u"CLOSED"_s, freeLoopbackPort()}});

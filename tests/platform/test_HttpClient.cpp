@@ -381,7 +381,7 @@ protected:
         QString why;
         ASSERT_TRUE(plain.start(&why)) << why.toStdString();
         if (!secure.start(&why, HttpsTestServer::Mode::RawAnswers))
-            GTEST_SKIP() << why.toStdString();
+            GTEST_FAIL() << why.toStdString();
         plain.setHandler([](const HttpRequest &) { return HttpReply::text("plain answer"); });
         secure.addFile(u"data"_s,
                        "HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\n\r\nsecure answer");

@@ -21,7 +21,7 @@ Nodes parsed(const QString &json)
 ::testing::AssertionResult wellFormed(const QStringList &lines)
 {
     if (!testsupport::haveProgram(u"xmllint"_s))
-        return ::testing::AssertionSuccess() << "xmllint missing";
+        return ::testing::AssertionFailure() << "xmllint is missing";
     const auto lint =
         testsupport::runProgram(u"xmllint"_s, {u"--noout"_s, u"-"_s}, lines.join(u'\n').toUtf8());
     if (lint.exitCode == 0)

@@ -1050,7 +1050,7 @@ TEST(Iso2709Oracle, MarcRecordReadsTheGeneratedFileWithoutWarnings)
 {
     if (!haveProgram(u"perl"_s) ||
         runProgram(u"perl"_s, {u"-MMARC::Batch"_s, u"-e1"_s}).exitCode != 0)
-        GTEST_SKIP() << "perl MARC::Record not installed";
+        GTEST_FAIL() << "perl MARC::Record is missing (package libmarc-record-perl)";
     std::vector<generated::Record> records;
     testsupport::writeFile(u"generated.mrc"_s, encodeGenerated(GeneratedCount, records));
     const auto perl = runProgram(

@@ -98,7 +98,7 @@ QStringList fixtureLines(const QString &name)
 TEST(DescriptiveFieldsOnRealRecords, TitleIsThe245TextBeforeTheStatement)
 {
     if (!haveOracles())
-        GTEST_SKIP() << "yaz-marcdump or perl with MARC::Record is not installed";
+        GTEST_FAIL() << "yaz-marcdump or perl with MARC::Record is missing";
     for (const QString &name : {u"book_fre"_s, u"book_eng_rda"_s, u"article"_s}) {
         SCOPED_TRACE(name.toStdString());
         const QString iso = isoFileOf(fixtureLines(name + u".txt"_s), name);
@@ -127,7 +127,7 @@ struct RoundTrip
 TEST(DescriptiveFieldsOnRealRecords, MarcTextToFieldsAndBackKeepsTheMappedFields)
 {
     if (!haveOracles())
-        GTEST_SKIP() << "yaz-marcdump or perl with MARC::Record is not installed";
+        GTEST_FAIL() << "yaz-marcdump or perl with MARC::Record is missing";
     testsupport::FixedClock clock(QDateTime(QDate(2024, 3, 5), QTime(10, 0)));
     const RoundTrip cases[] = {
         {u"book_fre"_s,

@@ -86,7 +86,7 @@ protected:
             if (!testsupport::haveProgram(program))
                 GTEST_SKIP() << program.toStdString() << " is not installed";
         if (testsupport::runProgram(u"perl"_s, {u"-MMARC::File::USMARC"_s, u"-e1"_s}).exitCode != 0)
-            GTEST_SKIP() << "MARC::Record (perl) is not installed";
+            GTEST_FAIL() << "MARC::Record (perl) is missing (package libmarc-record-perl)";
 
         const auto marc = testsupport::runProgram(
             u"yaz-marcdump"_s, {u"-i"_s, u"line"_s, u"-o"_s, u"marc"_s,

@@ -25,7 +25,7 @@ protected:
     {
         QString why;
         if (!server.start(&why))
-            GTEST_SKIP() << why.toStdString();
+            GTEST_FAIL() << why.toStdString();
         server.addFile(
             u"api/documents/1987"_s,
             QByteArrayLiteral(R"({"metadata": {"title": [{"_text": "Annales valaisannes"}]}})"));

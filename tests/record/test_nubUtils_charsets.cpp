@@ -157,7 +157,7 @@ TEST(ISO5426, AgreesWithYazExceptWhereItDiffersByDesign)
 {
     QString missing;
     if (!haveOracles(missing))
-        GTEST_SKIP() << "missing " << missing.toStdString();
+        GTEST_FAIL() << "missing " << missing.toStdString();
     // A lone diacritic stands before "q", a letter with which it has no entry.
     QList<QByteArray> inputs;
     QList<QByteArray> sequences;
@@ -252,7 +252,7 @@ TEST(Ansel, AllPairsAgreeWithYazMarc8)
 {
     QString missing;
     if (!haveOracles(missing))
-        GTEST_SKIP() << "missing " << missing.toStdString();
+        GTEST_FAIL() << "missing " << missing.toStdString();
     const QByteArray letters = "eoauiyeoauieoauieoauiycnEOAUIYEOAUIEOAUIEOAUIYCN";
     const QByteArray diacritics = hexBytes("E2E2E2E2E2E2E1E1E1E1E1E3E3E3E3E3E8E8E8E8E8E8F07E"
                                            "E2E2E2E2E2E2E1E1E1E1E1E3E3E3E3E3E8E8E8E8E8E8F07E");

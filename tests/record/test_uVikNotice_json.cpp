@@ -365,7 +365,7 @@ TEST(JSONToMarc, TitlesOfRelatedRecordsOverHttps)
     HttpsTestServer server;
     QString why;
     if (!server.start(&why))
-        GTEST_SKIP() << why.toStdString();
+        GTEST_FAIL() << why.toStdString();
     server.addFile(u"api/documents/7501"_s,
                    QByteArrayLiteral(R"({"metadata": {"title": [{"_text": "Atlas : cartes"}]}})"));
     server.addFile(u"api/documents/75%2F02"_s,
@@ -401,7 +401,7 @@ TEST(JSONToMarc, DeepDocumentsFromTheServiceEndWithAMessage)
     HttpsTestServer server;
     QString why;
     if (!server.start(&why))
-        GTEST_SKIP() << why.toStdString();
+        GTEST_FAIL() << why.toStdString();
     // Arrays under the title (read and written back as text), and objects
     // inside objects.
     server.addFile(u"api/documents/deeparrays"_s, hostile::deepRecordJson(100000, false));

@@ -24,7 +24,7 @@ protected:
     void SetUp() override
     {
         AuthorityCatalogueSuite::SetUp();
-        if (IsSkipped())
+        if (IsSkipped() || HasFatalFailure())
             return;
         settings.Profiles = authoritySites({LookupSite::z3950(u"CLOSED"_s, freeLoopbackPort())});
         settings.AuthoritySite = u"AUTH"_s;

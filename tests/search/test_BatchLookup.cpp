@@ -36,7 +36,7 @@ protected:
     void SetUp() override
     {
         if (!s_zebra)
-            GTEST_SKIP() << s_why.toStdString();
+            GTEST_FAIL() << s_why.toStdString();
     }
 
     TBatchLookupRequest request(const QStringList &values, const QString &index,

@@ -30,7 +30,7 @@ protected:
     void SetUp() override
     {
         YazZtestSuite::SetUp();
-        if (IsSkipped())
+        if (IsSkipped() || HasFatalFailure())
             return;
         test.OnConnected = [this](int index, const QString &line) {
             EXPECT_EQ(QThread::currentThread(), qApp->thread());

@@ -303,7 +303,7 @@ TEST(SruPages, ASearchOnTheWorkerGivesTheServersCountAndItsEntries)
     YazZtestServer server;
     QString why;
     if (!server.start(&why))
-        GTEST_SKIP() << why.toStdString();
+        GTEST_FAIL() << why.toStdString();
     http::GlobalInit();
     // yaz-ztest's count comes from the term.
     const ProgramResult count = runProgram(

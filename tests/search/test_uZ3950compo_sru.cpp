@@ -608,7 +608,7 @@ TEST(SecureWebSearch, TestAuthorityWorksAndAnUnknownOneFails)
     HttpsTestServer secure;
     QString why;
     if (!secure.start(&why))
-        GTEST_SKIP() << why.toStdString();
+        GTEST_FAIL() << why.toStdString();
     // The file server takes the request's path and query as a file name.
     secure.addFile(u"sru?query=dc.title%3D%22chat%22&maximumRecords=20&startRecord=1"_s,
                    sruAnswer(1, {marcRecord(u"tls-1"_s, u"Chat"_s)}, 1));

@@ -57,7 +57,7 @@ TEST(SruServers, YazZtestGivesTheWantedNumberAndItsCount)
     YazZtestServer server;
     QString why;
     if (!server.start(&why))
-        GTEST_SKIP() << why.toStdString();
+        GTEST_FAIL() << why.toStdString();
     // yaz-ztest makes its hit count from the term: fewer than the maximum for
     // the one, more for the other.
     for (const QString &term : {u"computer"_s, u"programming"_s}) {
@@ -82,7 +82,7 @@ TEST(SruServers, YazZtestDiagnosticGivesTheSystemErrorLine)
     YazZtestServer server;
     QString why;
     if (!server.start(&why))
-        GTEST_SKIP() << why.toStdString();
+        GTEST_FAIL() << why.toStdString();
     Search s(u"computer"_s, QString(), 10);
     RecordingMessageSink messages;
     // A site whose template asks for a record count the server refuses.
@@ -119,7 +119,7 @@ protected:
     void SetUp() override
     {
         if (!server)
-            GTEST_SKIP() << why.toStdString();
+            GTEST_FAIL() << why.toStdString();
     }
 
     static ZebraServer *server;

@@ -30,7 +30,7 @@ protected:
     void SetUp() override
     {
         YazZtestSuite::SetUp();
-        if (IsSkipped())
+        if (IsSkipped() || HasFatalFailure())
             return;
         QString xml = QString::fromUtf8(readData(u"search/z3950_sites.xml"_s));
         xml.replace(u"@ZTEST@"_s, QString::number(server().port()));

@@ -94,7 +94,7 @@ protected:
     void SetUp() override
     {
         YazZtestSuite::SetUp();
-        if (!IsSkipped())
+        if (!IsSkipped() && !HasFatalFailure())
             z = componentFor(server(), u"ZTEST"_s);
     }
 
@@ -310,7 +310,7 @@ protected:
     void SetUp() override
     {
         if (!server)
-            GTEST_SKIP() << why.toStdString();
+            GTEST_FAIL() << why.toStdString();
         z = componentFor(*server, u"ZEBRA"_s);
         z->Charset = TCharset::MARC8;
         z->QueryString = u"@attr 1=1018 halvik"_s;
@@ -464,7 +464,7 @@ TEST(ZebraCharacterSets, RecordsComeAsTheirSetAndOptionsSay)
         ASSERT_FALSE(records.isEmpty()) << why.toStdString();
         ZebraServer zebra;
         if (!zebra.start(records, c.yazCharset == u"utf8"_s ? u"utf-8"_s : c.yazCharset, &why))
-            GTEST_SKIP() << why.toStdString();
+            GTEST_FAIL() << why.toStdString();
         const auto z = componentFor(zebra, u"ZEBRA"_s);
         z->Charset = c.charset;
         z->DoubleLigature = c.doubleLigature;
@@ -489,7 +489,7 @@ TEST(ZebraConversions, TheTagMapAndTheIso646MapApplyToEveryRecord)
     ASSERT_FALSE(records.isEmpty()) << why.toStdString();
     ZebraServer zebra;
     if (!zebra.start(records, u"utf-8"_s, &why))
-        GTEST_SKIP() << why.toStdString();
+        GTEST_FAIL() << why.toStdString();
     writeFile(u"InterMarcMarc21.txt"_s, "001=001\r\n145=245\r\n260=260\r\n");
     const auto z = componentFor(zebra, u"ZEBRA"_s);
     z->CfgFilePath = QDir::currentPath();

@@ -189,7 +189,7 @@ TEST(Zoom, ZebraServesScansAndConvertsTheRecordsATestMakes)
     ASSERT_FALSE(records.isEmpty()) << why.toStdString();
     ZebraServer zebra;
     if (!zebra.start(records, u"marc-8"_s, &why))
-        GTEST_SKIP() << why.toStdString();
+        GTEST_FAIL() << why.toStdString();
 
     TZoom::Connection c;
     c.SetOption("databaseName", "Default");

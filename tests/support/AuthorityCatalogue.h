@@ -100,8 +100,8 @@ inline std::unique_ptr<ZebraServer> startAuthorityCatalogue(QString *why,
 }
 
 // A suite over the authority catalogue, started once for all its tests
-// (each is skipped, with the reason, when it could not start). A SetUp of
-// its own calls this one, then returns when IsSkipped().
+// (each fails, with the reason, when it could not start). A SetUp of its
+// own calls this one, then returns when HasFatalFailure().
 template <typename Base = ::testing::Test>
 class AuthorityCatalogueSuite : public Base
 {
@@ -112,7 +112,7 @@ protected:
     void SetUp() override
     {
         if (!s_zebra)
-            GTEST_SKIP() << s_why.toStdString();
+            GTEST_FAIL() << s_why.toStdString();
         Base::SetUp();
     }
 

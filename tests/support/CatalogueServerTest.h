@@ -2,7 +2,7 @@
 
 // A GoogleTest fixture whose tests share one yaz-ztest server: started
 // before the suite's first test and stopped after its last. A test is
-// skipped, with the reason, when the server could not start.
+// fails, with the reason, when the server could not start.
 
 #include "support/CatalogueServers.h"
 
@@ -24,11 +24,11 @@ protected:
     static void TearDownTestSuite() { delete std::exchange(s_server, nullptr); }
 
     // A fixture that has a SetUp of its own calls this first and returns
-    // when the test is skipped.
+    // when it failed (the server did not start).
     void SetUp() override
     {
         if (!s_server)
-            GTEST_SKIP() << s_why.toStdString();
+            GTEST_FAIL() << s_why.toStdString();
     }
 
     static YazZtestServer &server() { return *s_server; }

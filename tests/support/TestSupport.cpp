@@ -9,6 +9,8 @@
 #include <QProcess>
 #include <QStandardPaths>
 
+#include <gtest/gtest.h>
+
 #include <stdexcept>
 
 #include <arpa/inet.h>
@@ -183,7 +185,11 @@ QHash<QString, QString> readIniWithConfigParser(const QString &path, const char 
 
 bool haveProgram(const QString &program)
 {
-    return !QStandardPaths::findExecutable(program).isEmpty();
+    if (!QStandardPaths::findExecutable(program).isEmpty())
+        return true;
+    // A check that cannot run must not pass unseen.
+    ADD_FAILURE() << program.toStdString() << " is missing: scripts/setup-deps installs it";
+    return false;
 }
 
 RecordingMessageSink::RecordingMessageSink()

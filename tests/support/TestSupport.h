@@ -65,7 +65,8 @@ struct ProgramResult
 // Runs a program with an argument list (no shell), feeding input on stdin.
 ProgramResult runProgram(const QString &program, const QStringList &arguments,
                          const QByteArray &input = {}, int timeoutMs = 60000);
-// True when the program is on the PATH.
+// True when the program is on the PATH; when it is not, the running test (or
+// suite set-up) fails, naming it.
 bool haveProgram(const QString &program);
 
 // The configuration's Vigenère cipher computed by python3 from bytes: each

@@ -1,7 +1,7 @@
 #pragma once
 
 // A test on the program's X server with the X11 desktop driver installed;
-// skipped, with the reason, when there is no server.
+// it fails, with the reason, when there is no server.
 
 #include "platform/WindowDriver.h"
 #include "platform/x11/X11WindowDriver.h"

@@ -35,9 +35,9 @@ void setX11Unavailable(const QString &reason);
 
 } // namespace testsupport
 
-// Skips the test, with the reason, when there is no X server.
+// Fails the test, with the reason, when there is no X server.
 #define HALVIK_REQUIRE_X11()                                                                       \
     do {                                                                                           \
         if (!testsupport::x11Available())                                                          \
-            GTEST_SKIP() << testsupport::x11Unavailable().toStdString();                           \
+            GTEST_FAIL() << testsupport::x11Unavailable().toStdString();                           \
     } while (false)
