@@ -47,7 +47,8 @@ TEST(GuiMessageSink, WorkersGoOnAndTheirMessagesComeOneBoxAtATimeInOrder)
             ShowMessage(u"from worker %1"_s.arg(i));
     });
     // The worker does not wait for anyone to read its messages.
-    ASSERT_EQ(worker.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+    ASSERT_EQ(worker.wait_for(std::chrono::milliseconds(testsupport::kHangMs)),
+              std::future_status::ready);
     EXPECT_TRUE(shown.isEmpty());
 
     ASSERT_TRUE(waitUntil([&] { return shown.size() == 3 && visibleMessageBoxes() == 0; }));

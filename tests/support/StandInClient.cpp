@@ -33,7 +33,7 @@ StandInClient::StandInClient(const QStringList &arguments)
                         QStringList{u"--skip-windows"_s, QString::number(16 * (started++ % 64))});
     if (!m_process.waitForStarted(5000))
         return;
-    m_ready = waitForLine(u"ready"_s, 0, 10000);
+    m_ready = waitForLine(u"ready"_s);
 }
 
 StandInClient::~StandInClient()

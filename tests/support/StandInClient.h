@@ -4,6 +4,8 @@
 // on the test display and reads what it logs. Waiting lets this program's
 // event loop run, since the stand-in reads the clipboard from us.
 
+#include "support/TestSupport.h"
+
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -35,8 +37,9 @@ public:
     // The key events and pastes among them.
     QStringList keyTexts();
     // Waits, the event loop running, until a line from index `from` on
-    // equals `text`; false after the time-out.
-    bool waitForLine(const QString &text, qsizetype from = 0, int timeoutMs = 5000);
+    // equals `text`; false after the time-out (by default one that only a
+    // hang reaches).
+    bool waitForLine(const QString &text, qsizetype from = 0, int timeoutMs = kHangMs);
     // The texts from index `from` on, once `last` is among them (test
     // failure after the time-out).
     QStringList textsUntil(qsizetype from, const QString &last);
