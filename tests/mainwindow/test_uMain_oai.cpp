@@ -196,6 +196,10 @@ TEST_F(OaiPage, AFailureEndsTheHarvestWithItsMessageAndKeepsTheRecordsRead)
          {u"f1"_s}},
         {"not XML", HttpReply::text("<html>busy", "text/html"), u"not XML"_s, {u"f1"_s}},
         {"an error answer on the first packet", {}, u"badArgument"_s, {}},
+        {"the same token again",
+         HttpReply::text(oaiPacket({u"f2"_s}, u"<resumptionToken>t</resumptionToken>"_s)),
+         u"gave the resumption token \"t\" a second time"_s,
+         {u"f1"_s, u"f2"_s}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -218,15 +222,19 @@ TEST_F(OaiPage, AFailureEndsTheHarvestWithItsMessageAndKeepsTheRecordsRead)
     }
 }
 
-TEST_F(OaiPage, StopDuringASlowPacketEndsAfterItWithTheRecordsKept)
+TEST_F(OaiPage, StopDuringASlowPacketDropsItAndKeepsTheRecordsImported)
 {
     std::atomic<int> served = 0;
     std::atomic<bool> slow = false;
-    s_answer = [&served, &slow](const HttpRequest &) {
+    std::atomic<bool> stopped = false;
+    s_answer = [&served, &slow, &stopped](const HttpRequest &) {
         const int n = ++served;
+        // The second packet is under way until Stop is pressed, and after.
         if (n == 2) {
             slow = true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(700));
+            for (int waited = 0; !stopped && waited < 10000; waited += 10)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
             slow = false;
         }
         return HttpReply::text(
@@ -239,14 +247,19 @@ TEST_F(OaiPage, StopDuringASlowPacketEndsAfterItWithTheRecordsKept)
     QObject::connect(&timer, &QTimer::timeout, [&ticks, &slow] { ticks += slow ? 1 : 0; });
     timer.start(20);
     Page().BSearchOAI->click();
-    ASSERT_TRUE(waitUntil([] { return !Page().eresumptionToken->text().isEmpty(); }, 10000));
+    // Once the first packet is imported and the second under way.
+    ASSERT_TRUE(waitUntil(
+        [&slow] { return slow.load() && !Page().eresumptionToken->text().isEmpty(); }, 10000));
     Page().BStop->click();
+    stopped = true;
     ASSERT_TRUE(waitUntil([] { return Page().BSearchOAI->isEnabled(); }, 10000));
-    EXPECT_EQ(ids(), (QStringList{u"s1"_s, u"s2"_s}));
+    EXPECT_TRUE(s_program->TakeMessages().isEmpty());
+    EXPECT_EQ(ids(), (QStringList{u"s1"_s}));
     EXPECT_EQ(served.load(), 2);
     EXPECT_GT(ticks, 0);
-    // The next harvest starts from the last token.
-    EXPECT_EQ(Page().eresumptionToken->text(), u"n2"_s);
+    // The next harvest starts from the last token imported: the packet
+    // dropped is asked for again.
+    EXPECT_EQ(Page().eresumptionToken->text(), u"n1"_s);
 }
 
 TEST_F(OaiPage, AMissingStyleSheetIsReportedBeforeAnyRequest)
