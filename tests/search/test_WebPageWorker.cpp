@@ -259,9 +259,7 @@ TEST(OaiHarvest, StopDuringASlowPacketAbortsItWhileTheCallersTimerTicks)
         // The second packet stays under way until the harvest has ended.
         for (int waited = 0; n == 2 && !ended && waited < 20000; waited += 10)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        return HttpReply::text(
-            oaiPacket({QString::number(n)},
-                      u"<resumptionToken>next"_s + QString::number(n) + u"</resumptionToken>"_s));
+        return HttpReply::text(oaiNumberedPacket(n, u"next"_s));
     });
     QString why;
     ASSERT_TRUE(server.start(&why)) << why.toStdString();
@@ -346,9 +344,7 @@ TEST(OaiHarvest, TheHarvestFetchesNoFurtherAheadThanTheWindowTakes)
     std::atomic<int> served = 0;
     HttpTestServer server([&served](const HttpRequest &) {
         const int n = ++served;
-        return HttpReply::text(
-            oaiPacket({QString::number(n)},
-                      u"<resumptionToken>t"_s + QString::number(n) + u"</resumptionToken>"_s));
+        return HttpReply::text(oaiNumberedPacket(n, u"t"_s));
     });
     QString why;
     ASSERT_TRUE(server.start(&why)) << why.toStdString();

@@ -2,7 +2,6 @@
 
 #include "TestSupport.h"
 
-#include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -25,46 +24,24 @@ TrickleServer::~TrickleServer()
 
 bool TrickleServer::start(QString *why)
 {
-    if (m_thread.joinable())
-        return true;
-    int port = 0;
-    const int fd = listenOnLoopback(16, port);
-    if (fd < 0 || ::pipe2(m_wake, O_CLOEXEC) != 0) {
-        if (fd >= 0)
-            ::close(fd);
-        if (why)
-            *why = u"cannot listen on 127.0.0.1"_s;
-        return false;
-    }
-    m_listen = fd;
-    m_port = port;
-    m_thread = std::thread([this] { serve(); });
-    return true;
+    return m_serving.start([this] { serve(); }, why);
 }
 
 void TrickleServer::stop()
 {
-    if (!m_thread.joinable())
-        return;
-    const char byte = 0;
-    (void)::write(m_wake[1], &byte, 1);
-    m_thread.join();
-    ::close(m_listen);
-    ::close(m_wake[0]);
-    ::close(m_wake[1]);
-    m_listen = m_wake[0] = m_wake[1] = -1;
+    m_serving.stop();
 }
 
 QString TrickleServer::baseUrl() const
 {
-    return u"http://127.0.0.1:%1/"_s.arg(m_port);
+    return u"http://127.0.0.1:%1/"_s.arg(m_serving.port());
 }
 
 void TrickleServer::serve()
 {
     // Waits up to ms for the wake pipe (true: stop) while watching fd.
     const auto waitFor = [this](int fd, int ms, bool *readable) {
-        pollfd fds[2] = {{m_wake[0], POLLIN, 0}, {fd, POLLIN, 0}};
+        pollfd fds[2] = {{m_serving.stopFd(), POLLIN, 0}, {fd, POLLIN, 0}};
         const int n = ::poll(fds, fd >= 0 ? 2 : 1, ms);
         if (readable)
             *readable = n > 0 && fd >= 0 && (fds[1].revents & (POLLIN | POLLHUP | POLLERR));
@@ -72,11 +49,11 @@ void TrickleServer::serve()
     };
     for (;;) {
         bool pending = false;
-        if (waitFor(m_listen, -1, &pending))
+        if (waitFor(m_serving.listenFd(), -1, &pending))
             return;
         if (!pending)
             continue;
-        const int connection = ::accept4(m_listen, nullptr, nullptr, SOCK_CLOEXEC);
+        const int connection = ::accept4(m_serving.listenFd(), nullptr, nullptr, SOCK_CLOEXEC);
         if (connection < 0)
             continue;
         ++m_connections;

@@ -10,9 +10,10 @@
 #include <QByteArray>
 #include <QString>
 
+#include "TestSupport.h"
+
 #include <atomic>
 #include <chrono>
-#include <thread>
 
 namespace testsupport {
 
@@ -28,7 +29,7 @@ public:
     bool start(QString *why = nullptr);
     void stop();
 
-    int port() const { return m_port; }
+    int port() const { return m_serving.port(); }
     // "http://127.0.0.1:<port>/"
     QString baseUrl() const;
     // Connections accepted so far.
@@ -42,12 +43,9 @@ private:
     QByteArray m_answer;
     std::chrono::milliseconds m_interval;
     bool m_waitForRequest;
-    int m_listen = -1;
-    int m_wake[2] = {-1, -1};
-    int m_port = 0;
     std::atomic<int> m_connections = 0;
     std::atomic<int> m_sent = 0;
-    std::thread m_thread;
+    LoopbackServing m_serving;
 };
 
 } // namespace testsupport
