@@ -49,6 +49,7 @@ struct TBookData;
 struct TMyRec;
 class TRecord;
 class TResultTreeModel;
+class TJsonTreeModel;
 class IMainWindow;
 class IRecordMemo;
 class ITextBox;
@@ -569,6 +570,9 @@ public:
     // A JSON file into the JSON page and into the results; without a name,
     // one asked for. False when nothing was read (the reason was shown).
     bool LoadJsonFromFile(const QString &FName = QString());
+    // The JSON page's text: the memo's, or the whole text when the memo
+    // shows the first part of a long text (a file, a delivery answer).
+    QString JsonText() const;
     // The JSON page's text parsed and shown as the tree; a text that is
     // not JSON leaves the tree and says why in the path label.
     void LoadJSON();
@@ -708,8 +712,12 @@ private:
     void SetUpXmlPages();
     void EnableJsonButtons(bool on);
     void ShowJsonTree(const JsonPathReader &json);
-    // The tree's index of a node of the walk (its place in fJsonNodes).
+    // The tree's index of a node of the walk (its place in fJsonNodes), its
+    // parents' rows made on the way.
     QModelIndex JsonNodeIndex(int node) const;
+    // Expands the tree from its root, level by level, as far as the rows
+    // made stay within a number a tree view lays out at once.
+    void ExpandJsonTree();
     void TTWJSONChange(const QModelIndex &index);
     // Connects the editing and conversion actions (uRecordEdit.cpp).
     void SetUpRecordEditing();
@@ -851,10 +859,13 @@ private:
     // became current (the selection action's state follows the page).
     bool fSelectionPending = false;
 
-    // The JSON page's tree: the walk of the document and its paths.
-    QStandardItemModel *fJsonModel = nullptr;
+    // The JSON page's tree, its rows made as it is expanded, over the walk
+    // of the document.
+    TJsonTreeModel *fJsonModel = nullptr;
     QList<JsonPathReader::Node> fJsonNodes;
-    QStringList fJsonPaths;
+    // The whole text of a delivery answer whose first part the JSON memo
+    // shows (empty otherwise): what the page saves and converts.
+    QString fJsonWholeText;
 
     // Searching.
     // From a launch that handed a site out until its results are handed

@@ -3,6 +3,7 @@
 // to MARC.
 
 #include "dialogs/uFindDLG.h"
+#include "mainwindow/RecordDisplay.h"
 #include "mainwindow/uMain.h"
 #include "mainwindow/uRecordPage.h"
 #include "platform/JsonToXml.h"
@@ -20,6 +21,10 @@
 #include <QSaveFile>
 #include <QScopeGuard>
 #include <QStandardItemModel>
+#include <QTreeView>
+
+#include <deque>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -28,14 +33,127 @@ namespace {
 const QString kJsonFilter = u"File JSON (*.json *.JSON);;All files (*)"_s;
 // The node's place in the walk, kept on its name's cell.
 constexpr int kNodeRole = Qt::UserRole + 1;
+// Rows the tree expands to at once, and rows made for one node's members or
+// elements: a document of millions of values is shown as far as it is
+// opened, never laid out whole.
+constexpr int kExpandedRows = 5000;
+constexpr int kRowsPerNode = 10000;
+// Entries of the node list.
+constexpr qsizetype kListedNodes = 20000;
 
 } // namespace
+
+// The JSON page's tree over the walk of a document: a node's rows are made
+// when it is first expanded (a tree view asks through fetchMore), at most
+// kRowsPerNode of them, and a last row says how many more there are.
+class TJsonTreeModel : public QStandardItemModel
+{
+public:
+    using QStandardItemModel::QStandardItemModel;
+
+    // Shows the nodes (the window's list, which outlives what is shown)
+    // from their root, whose own rows are made.
+    void SetNodes(const QList<JsonPathReader::Node> *nodes)
+    {
+        clear();
+        setHorizontalHeaderLabels({u"Name"_s, u"Value"_s});
+        m_nodes = nodes;
+        const qsizetype n = nodes->size();
+        m_firstChild.assign(size_t(n), -1);
+        m_nextSibling.assign(size_t(n), -1);
+        // From the end, so that each list of children keeps its order.
+        for (qsizetype i = n - 1; i > 0; --i) {
+            const int parent = nodes->at(i).parent;
+            m_nextSibling[size_t(i)] = m_firstChild[size_t(parent)];
+            m_firstChild[size_t(parent)] = int(i);
+        }
+        if (n > 0) {
+            appendNode(invisibleRootItem(), 0);
+            fetchMore(index(0, 0));
+        }
+    }
+
+    // The node of a row; -1 for the row that says what is not shown.
+    static int NodeOf(const QModelIndex &index)
+    {
+        const QVariant node = index.siblingAtColumn(0).data(kNodeRole);
+        return node.isValid() ? node.toInt() : -1;
+    }
+
+    // The row of child among its parent's rows, -1 when it is not shown.
+    int RowOf(int child) const
+    {
+        const int parent = m_nodes->at(child).parent;
+        if (parent < 0)
+            return 0;
+        int row = 0;
+        for (int c = m_firstChild[size_t(parent)]; c >= 0 && row < kRowsPerNode;
+             c = m_nextSibling[size_t(c)], ++row)
+            if (c == child)
+                return row;
+        return -1;
+    }
+
+    bool hasChildren(const QModelIndex &parent) const override
+    {
+        if (!parent.isValid())
+            return QStandardItemModel::hasChildren(parent);
+        const int node = parent.column() == 0 ? NodeOf(parent) : -1;
+        return node >= 0 && m_nodes->at(node).children > 0;
+    }
+
+    bool canFetchMore(const QModelIndex &parent) const override
+    {
+        return hasChildren(parent) && rowCount(parent) == 0;
+    }
+
+    void fetchMore(const QModelIndex &parent) override
+    {
+        if (!canFetchMore(parent))
+            return;
+        QStandardItem *item = itemFromIndex(parent);
+        int made = 0;
+        int c = m_firstChild[size_t(NodeOf(parent))];
+        for (; c >= 0 && made < kRowsPerNode; c = m_nextSibling[size_t(c)], ++made)
+            appendNode(item, c);
+        int left = 0;
+        for (; c >= 0; c = m_nextSibling[size_t(c)])
+            ++left;
+        if (left > 0) {
+            auto *more = new QStandardItem(u"(%1 more not shown)"_s.arg(left));
+            more->setEditable(false);
+            auto *empty = new QStandardItem();
+            empty->setEditable(false);
+            item->appendRow({more, empty});
+        }
+    }
+
+private:
+    void appendNode(QStandardItem *parent, int node)
+    {
+        const JsonPathReader::Node &n = m_nodes->at(node);
+        auto *name = new QStandardItem(n.name);
+        name->setData(node, kNodeRole);
+        name->setEditable(false);
+        auto *value = new QStandardItem(n.children > 0 ? QString() : n.json);
+        value->setEditable(false);
+        parent->appendRow({name, value});
+    }
+
+    const QList<JsonPathReader::Node> *m_nodes = nullptr;
+    std::vector<int> m_firstChild;
+    std::vector<int> m_nextSibling;
+};
 
 void TfMain::SetUpJsonPage()
 {
     Ui::TRecordPage &record = RecordPage->ui;
-    fJsonModel = new QStandardItemModel(this);
+    fJsonModel = new TJsonTreeModel(this);
     record.TTWJSON->setModel(fJsonModel);
+    // A node's rows are made when it is expanded, whether or not the view
+    // is laid out yet.
+    connect(record.TTWJSON, &QTreeView::expanded, fJsonModel,
+            [this](const QModelIndex &index) { fJsonModel->fetchMore(index); });
     connect(record.BLoadJsonFromFile, &QToolButton::clicked, this, [this] {
         if (LoadJsonFromFile())
             ShowGrid();
@@ -104,7 +222,8 @@ bool TfMain::LoadJsonFromFile(const QString &FName)
     Z3950->LoadFromProfile(u"OVRA"_s);
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const auto restore = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
-    record.MemoJSON->setPlainText(QString::fromUtf8(bytes));
+    const QString text = QString::fromUtf8(bytes);
+    fJsonWholeText = recorddisplay::Show(record.MemoJSON, text) ? text : QString();
     ShowJsonTree(json);
     EnableJsonButtons(true);
     record.NodeLabel->clear();
@@ -119,6 +238,10 @@ bool TfMain::LoadJsonFromFile(const QString &FName)
 void TfMain::LoadJSON()
 {
     Ui::TRecordPage &record = RecordPage->ui;
+    // A memo that shows the first part of a long text keeps the tree made
+    // from the whole text.
+    if (recorddisplay::IsCut(record.MemoJSON))
+        return;
     const QString text = rtl::Trim(record.MemoJSON->toPlainText());
     if (text.isEmpty())
         return;
@@ -133,55 +256,62 @@ void TfMain::LoadJSON()
 void TfMain::ShowJsonTree(const JsonPathReader &json)
 {
     fJsonNodes = json.nodes();
-    fJsonModel->clear();
-    fJsonModel->setHorizontalHeaderLabels({u"Name"_s, u"Value"_s});
-    // Parents come before their children: each row finds its parent made.
-    std::vector<QStandardItem *> items;
-    items.reserve(size_t(fJsonNodes.size()));
-    for (qsizetype i = 0; i < fJsonNodes.size(); ++i) {
-        const JsonPathReader::Node &node = fJsonNodes.at(i);
-        auto *name = new QStandardItem(node.name);
-        name->setData(int(i), kNodeRole);
-        name->setEditable(false);
-        auto *value = new QStandardItem(node.children > 0 ? QString() : node.json);
-        value->setEditable(false);
-        QStandardItem *parent =
-            node.parent < 0 ? fJsonModel->invisibleRootItem() : items[size_t(node.parent)];
-        parent->appendRow({name, value});
-        items.push_back(name);
-    }
-    fJsonPaths = json2xml::NodePaths(fJsonNodes);
-    RecordPage->ui.TTWJSON->expandAll();
+    fJsonModel->SetNodes(&fJsonNodes);
+    ExpandJsonTree();
     Expanded = true;
     ListJSONNodes();
+}
+
+void TfMain::ExpandJsonTree()
+{
+    QTreeView *tree = RecordPage->ui.TTWJSON;
+    std::deque<QModelIndex> level{fJsonModel->index(0, 0)};
+    qsizetype rows = 1;
+    while (!level.empty()) {
+        const QModelIndex at = level.front();
+        level.pop_front();
+        const int node = TJsonTreeModel::NodeOf(at);
+        if (node < 0 || fJsonNodes.at(node).children == 0)
+            continue;
+        // A node is opened only when its rows fit in what is left, so that
+        // no level is opened by half.
+        const int shown = qMin(fJsonNodes.at(node).children, kRowsPerNode);
+        if (node > 0 && rows + shown > kExpandedRows)
+            break;
+        fJsonModel->fetchMore(at);
+        tree->expand(at);
+        const int made = fJsonModel->rowCount(at);
+        rows += made;
+        for (int row = 0; row < made; ++row)
+            level.push_back(fJsonModel->index(row, 0, at));
+    }
 }
 
 QModelIndex TfMain::JsonNodeIndex(int node) const
 {
     if (node < 0 || node >= fJsonNodes.size())
         return {};
-    // The way down from the root: each node's row among its parent's.
-    std::vector<int> rows;
-    for (int at = node; at >= 0; at = fJsonNodes.at(at).parent) {
-        const int parent = fJsonNodes.at(at).parent;
-        int row = 0;
-        if (parent >= 0)
-            for (int sibling = parent + 1; sibling < at; ++sibling)
-                row += fJsonNodes.at(sibling).parent == parent ? 1 : 0;
-        rows.push_back(row);
-    }
+    std::vector<int> chain;
+    for (int at = node; at >= 0; at = fJsonNodes.at(at).parent)
+        chain.push_back(at);
     QModelIndex index;
-    for (auto it = rows.crbegin(); it != rows.crend(); ++it)
-        index = fJsonModel->index(*it, 0, index);
+    for (auto it = chain.crbegin(); it != chain.crend(); ++it) {
+        if (index.isValid())
+            fJsonModel->fetchMore(index);
+        const int row = fJsonModel->RowOf(*it);
+        if (row < 0)
+            return {};
+        index = fJsonModel->index(row, 0, index);
+    }
     return index;
 }
 
 void TfMain::TTWJSONChange(const QModelIndex &index)
 {
-    const int node = index.siblingAtColumn(0).data(kNodeRole).toInt();
-    if (!index.isValid() || node < 0 || node >= fJsonPaths.size())
+    const int node = TJsonTreeModel::NodeOf(index);
+    if (!index.isValid() || node < 0 || node >= fJsonNodes.size())
         return;
-    RecordPage->ui.NodeLabel->setText(fJsonPaths.at(node));
+    RecordPage->ui.NodeLabel->setText(json2xml::NodePath(fJsonNodes, node));
     const JsonPathReader::Node &selected = fJsonNodes.at(node);
     // An object or an array has no one-line value to show or to find.
     SetStatusPanel(3, selected.children > 0 ? QString() : selected.json);
@@ -202,7 +332,9 @@ void TfMain::ListJSONNodes()
 {
     QComboBox *box = RecordPage->ui.cbJsonNodes;
     box->clear();
-    box->addItems(json2xml::NodeList(fJsonNodes));
+    // The first nodes of a large document (a beginning of the walk holds
+    // the parents of its nodes).
+    box->addItems(json2xml::NodeList(fJsonNodes.first(qMin(fJsonNodes.size(), kListedNodes + 1))));
 }
 
 void TfMain::TabJSONShow()
@@ -217,13 +349,20 @@ void TfMain::TabJSONShow()
     EnableJsonButtons(true);
 }
 
+QString TfMain::JsonText() const
+{
+    QPlainTextEdit *memo = RecordPage->ui.MemoJSON;
+    return recorddisplay::IsCut(memo) && !fJsonWholeText.isEmpty() ? fJsonWholeText
+                                                                   : memo->toPlainText();
+}
+
 void TfMain::BSaveJSONClick()
 {
     const QString name = QFileDialog::getSaveFileName(this, QString(), QString(), kJsonFilter);
     if (name.isEmpty())
         return;
     QSaveFile file(name);
-    const QByteArray bytes = RecordPage->ui.MemoJSON->toPlainText().toUtf8();
+    const QByteArray bytes = JsonText().toUtf8();
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
         ShowMessage(u"%1: %2"_s.arg(name, file.errorString()));
 }
@@ -236,14 +375,16 @@ void TfMain::BExpandClick()
         tree->expand(fJsonModel->index(0, 0));
         Expanded = false;
     } else {
-        tree->expandAll();
+        ExpandJsonTree();
         Expanded = true;
     }
 }
 
 void TfMain::BXMLClick()
 {
-    RecordPage->ui.MemoJSON->setPlainText(json2xml::JsonTreeToXml(fJsonNodes).join(u'\n'));
+    // The XML of a large document is shown as far as a memo shows text.
+    fJsonWholeText.clear();
+    recorddisplay::ShowLines(RecordPage->ui.MemoJSON, json2xml::JsonTreeToXml(fJsonNodes));
 }
 
 void TfMain::BJsonCopyClick()
@@ -266,7 +407,7 @@ void TfMain::BJsonToMarcClick()
     Z3950->Clear();
     RecordPage->ui.cSite->setCurrentText(u"OVRA"_s);
     Z3950->LoadFromProfile(u"OVRA"_s);
-    const QString text = rtl::Trim(RecordPage->ui.MemoJSON->toPlainText());
+    const QString text = rtl::Trim(JsonText());
     if (text.isEmpty())
         return;
     SRU->JSON = text;

@@ -183,6 +183,8 @@ void TfMain::bSearchOAIClick()
     job.Http = SRU->Http;
     job.Http.proxy = Z3950->Proxy.ForHttp();
     job.Http.userAgent = http::BrowserUserAgent;
+    job.Http.idleTimeoutMs = Z3950->NetworkTimeout * 1000;
+    job.Http.timeoutMs = Z3950->NetworkDeadline * 1000;
 
     page.MSource->setPlainText(u"Harvesting..."_s);
     page.BStop->setEnabled(true);
@@ -198,13 +200,22 @@ void TfMain::bSearchOAIClick()
 void TfMain::BStopClick()
 {
     fWebPages->Stop();
+    // What was fetched and not imported yet goes; the packet being imported
+    // is finished.
+    fOaiPending.clear();
     SearchPage->ui.BStop->setEnabled(false);
 }
 
 void TfMain::OaiPacketArrived(TOaiPacket packet)
 {
-    if (!packet.xml.isNull())
-        fOaiPending.push_back(std::move(packet));
+    // After a stop or a failure, a packet still on its way is dropped.
+    const auto dropped = [this] { return fOaiFailed || fWebPages->StopRequested(); };
+    if (!packet.xml.isNull()) {
+        if (dropped())
+            fWebPages->OaiPacketTaken();
+        else
+            fOaiPending.push_back(std::move(packet));
+    }
     // The import lets the event loop run: a packet that arrives meanwhile
     // waits for the one being imported.
     if (fOaiBusy)
@@ -213,8 +224,10 @@ void TfMain::OaiPacketArrived(TOaiPacket packet)
     while (!fOaiPending.empty()) {
         const TOaiPacket next = std::move(fOaiPending.front());
         fOaiPending.pop_front();
-        if (!fOaiFailed)
+        if (!dropped())
             ImportOaiPacket(next);
+        // The worker may fetch the next one.
+        fWebPages->OaiPacketTaken();
     }
     fOaiBusy = false;
     if (fOaiEnded)

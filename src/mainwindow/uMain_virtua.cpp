@@ -10,6 +10,7 @@
 #include "dialogs/uVericat.h"
 #include "gui/LanguageDispatcher.h"
 #include "gui/ShellOpen.h"
+#include "mainwindow/RecordDisplay.h"
 #include "mainwindow/uMain.h"
 #include "mainwindow/uRecordPage.h"
 #include "platform/HttpClient.h"
@@ -348,9 +349,14 @@ void TfMain::PostToInvenio(bool OpenEditPage, QString &BibID)
         return;
     // The service explains a refusal in its answer: shown in any case.
     const QString answer = http::DecodeBody(response.body, response.contentType);
+    // Shown as the record views show a long text, its tree opened as far as
+    // it is expanded: an answer of millions of values must not freeze the
+    // window.
     JsonPathReader json;
-    record.MemoJSON->setPlainText(json.parse(answer) ? json.indentedText() : answer);
-    LoadJSON();
+    const bool parsed = json.parse(answer);
+    fJsonWholeText = recorddisplay::ShowJson(record.MemoJSON, answer) ? answer : QString();
+    if (parsed)
+        ShowJsonTree(json);
     if (!response.ok)
         return;
     Z3950->Notice->JSONToMarc(*Z3950->Notice, rtl::SplitListText(answer), true);

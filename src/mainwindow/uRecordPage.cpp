@@ -569,6 +569,7 @@ void TfMain::SelectRecord(const QStringList &receivedLines, QObject *Sender)
         const packedtexts::StoredText json = entry->stored(TRecord::Text::JSON);
         const qsizetype jsonLength = json.size();
         SRU->isJSON = jsonLength > 0;
+        fJsonWholeText.clear();
         const int jsonTab = record.PRecord->indexOf(record.TabJSON);
         if (SRU->isJSON) {
             // The indented first part needs at most the limit of the text's

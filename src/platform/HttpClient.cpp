@@ -10,6 +10,7 @@
 
 #include <curl/curl.h>
 
+#include <chrono>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -40,6 +41,38 @@ struct Sink
     // The status line of the answer being read (a redirect has its own).
     QByteArray statusLine;
 };
+
+// What the progress callback watches: the caller's cancel flag and the time
+// since the last byte came.
+struct Watch
+{
+    const std::atomic<bool> *cancel = nullptr;
+    std::chrono::milliseconds idle{0};
+    curl_off_t received = -1;
+    std::chrono::steady_clock::time_point lastByte = std::chrono::steady_clock::now();
+    bool cancelled = false;
+    bool idleOut = false;
+};
+
+// Called by curl often while bytes flow and about once a second when none
+// do: a non-zero return aborts the transfer.
+int watchProgress(void *user, curl_off_t, curl_off_t downloaded, curl_off_t, curl_off_t uploaded)
+{
+    auto *watch = static_cast<Watch *>(user);
+    if (watch->cancel && watch->cancel->load()) {
+        watch->cancelled = true;
+        return 1;
+    }
+    const auto now = std::chrono::steady_clock::now();
+    if (downloaded + uploaded != watch->received) {
+        watch->received = downloaded + uploaded;
+        watch->lastByte = now;
+    } else if (watch->idle.count() > 0 && now - watch->lastByte >= watch->idle) {
+        watch->idleOut = true;
+        return 1;
+    }
+    return 0;
+}
 
 size_t writeBody(char *data, size_t size, size_t count, void *user)
 {
@@ -164,6 +197,12 @@ CURLcode perform(const Request &request, const Options &options, Response &respo
     curl_easy_setopt(h, CURLOPT_WRITEDATA, &sink);
     curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &readHeader);
     curl_easy_setopt(h, CURLOPT_HEADERDATA, &sink);
+    Watch watch;
+    watch.cancel = options.cancel;
+    watch.idle = std::chrono::milliseconds(options.idleTimeoutMs);
+    curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &watchProgress);
+    curl_easy_setopt(h, CURLOPT_XFERINFODATA, &watch);
+    curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
 
     const CURLcode code = curl_easy_perform(h);
     curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &response.status);
@@ -181,6 +220,11 @@ CURLcode perform(const Request &request, const Options &options, Response &respo
         return code;
     if (sink.tooLarge)
         errorText = "the answer is larger than " + QByteArray::number(options.maxBytes) + " bytes";
+    else if (watch.cancelled)
+        errorText = "cancelled";
+    else if (watch.idleOut)
+        errorText =
+            "no answer for " + QByteArray::number((options.idleTimeoutMs + 999) / 1000) + " s";
     else if (errorBuffer[0] != '\0')
         errorText = errorBuffer;
     else

@@ -11,6 +11,7 @@
 #include <QList>
 #include <QString>
 
+#include <atomic>
 #include <functional>
 
 namespace http {
@@ -42,7 +43,14 @@ inline constexpr char BrowserUserAgent[] =
 struct Options
 {
     int connectTimeoutMs = 10000;
-    int timeoutMs = 30000; // the whole request, redirects included
+    // The whole request, redirects included: a server that sends a byte now
+    // and then is still given up at this deadline.
+    int timeoutMs = 30000;
+    // Time without a byte of answer after which the request is given up.
+    int idleTimeoutMs = 20000;
+    // A flag another thread may set to abort the request under way (within
+    // about a second); it must outlive the request. Not owned.
+    const std::atomic<bool> *cancel = nullptr;
     // Certificate authorities to trust instead of the system's (a PEM file);
     // empty for the system's store.
     QString caFile;

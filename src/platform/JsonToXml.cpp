@@ -52,19 +52,37 @@ QString escaped(const QString &text)
 
 } // namespace
 
+namespace {
+
+// What a node adds to its parent's path.
+QString pathStep(const JsonPathReader::Node &node)
+{
+    return node.index >= 0 ? u'[' + node.name + u']' : u'.' + node.name;
+}
+
+} // namespace
+
 QStringList NodePaths(const Nodes &nodes)
 {
     QStringList paths;
     paths.reserve(nodes.size());
-    for (const JsonPathReader::Node &node : nodes) {
-        if (node.parent < 0)
-            paths.append(node.name);
-        else if (node.index >= 0)
-            paths.append(paths.at(node.parent) + u'[' + node.name + u']');
-        else
-            paths.append(paths.at(node.parent) + u'.' + node.name);
-    }
+    for (const JsonPathReader::Node &node : nodes)
+        paths.append(node.parent < 0 ? node.name : paths.at(node.parent) + pathStep(node));
     return paths;
+}
+
+QString NodePath(const Nodes &nodes, int node)
+{
+    if (node < 0 || node >= nodes.size())
+        return {};
+    std::vector<int> chain;
+    for (int at = node; nodes.at(at).parent >= 0; at = nodes.at(at).parent)
+        chain.push_back(at);
+    int root = chain.empty() ? node : nodes.at(chain.back()).parent;
+    QString path = nodes.at(root).name;
+    for (auto it = chain.crbegin(); it != chain.crend(); ++it)
+        path += pathStep(nodes.at(*it));
+    return path;
 }
 
 QString CleanJsonValue(const JsonPathReader::Node &node)

@@ -17,6 +17,8 @@ using Nodes = QList<JsonPathReader::Node>;
 // parent path + "." + its name; an element's parent path + "[" + its place
 // + "]".
 QStringList NodePaths(const Nodes &nodes);
+// The path of one node, as NodePaths gives it, without the others'.
+QString NodePath(const Nodes &nodes, int node);
 
 // A leaf's text: a string's characters (no escape left in them), any other
 // value's JSON text; line breaks become blanks.

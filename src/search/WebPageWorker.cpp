@@ -9,7 +9,10 @@
 #include <libxml/tree.h>
 #include <libxml/xmlreader.h>
 
+#include <QSet>
+
 #include <exception>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -55,6 +58,8 @@ TSruJob TSruJob::From(const TSRU &sru, const TZ3950 &z)
     job.MaximumRecords = sru.MaximumRecords;
     job.PacketSize = sru.PacketSize;
     job.Http = sru.Http;
+    job.Http.idleTimeoutMs = z.NetworkTimeout * 1000;
+    job.Http.timeoutMs = z.NetworkDeadline * 1000;
     return job;
 }
 
@@ -241,9 +246,35 @@ TWebPageWorker::~TWebPageWorker()
 void TWebPageWorker::Stop()
 {
     Terminated = true;
-    std::lock_guard lock(m_sruLock);
-    if (m_sru)
-        m_sru->Cancelled = true;
+    {
+        std::lock_guard lock(m_sruLock);
+        if (m_sru)
+            m_sru->Cancelled = true;
+    }
+    // A harvest waiting for the window wakes up to end.
+    std::lock_guard lock(m_oaiLock);
+    m_oaiTaken.notify_all();
+}
+
+void TWebPageWorker::OaiPacketTaken()
+{
+    std::lock_guard lock(m_oaiLock);
+    if (m_oaiAhead > 0)
+        --m_oaiAhead;
+    m_oaiTaken.notify_all();
+}
+
+void TWebPageWorker::deliverSruProgress()
+{
+    FoldedProgress folded;
+    {
+        std::lock_guard lock(m_sruLock);
+        folded = std::exchange(m_folded, FoldedProgress());
+    }
+    if (folded.number && OnSruRecordNumber)
+        OnSruRecordNumber(folded.progress);
+    if (folded.page && OnSruPage)
+        OnSruPage(folded.progress);
 }
 
 bool TWebPageWorker::StartSru(TSruJob job)
@@ -287,20 +318,23 @@ void TWebPageWorker::runSru(TSruJob job)
         const auto progress = [&] {
             return TSruProgress::Of(sru, z->RecordList.Count() + job.ListedBefore);
         };
-        sru.OnGetRecordNumber = [&](TSRU *) {
-            post([this, p = progress()] {
-                if (OnSruRecordNumber)
-                    OnSruRecordNumber(p);
-            });
+        // A report folds into the one waiting for the window, if any: a
+        // server of one record a page must not fill the window's queue.
+        const auto report = [&](bool number) {
+            {
+                std::lock_guard lock(m_sruLock);
+                m_folded.progress = progress();
+                (number ? m_folded.number : m_folded.page) = true;
+                if (std::exchange(m_folded.posted, true))
+                    return;
+            }
+            post([this] { deliverSruProgress(); });
         };
-        sru.OnGetRecord = [&](TSRU *) {
-            post([this, p = progress()] {
-                if (OnSruPage)
-                    OnSruPage(p);
-            });
-        };
+        sru.OnGetRecordNumber = [&](TSRU *) { report(true); };
+        sru.OnGetRecord = [&](TSRU *) { report(false); };
         {
             std::lock_guard lock(m_sruLock);
+            m_folded = FoldedProgress();
             m_sru = &sru;
             sru.Cancelled = Terminated.load();
         }
@@ -334,8 +368,27 @@ void TWebPageWorker::runOai(TOaiJob job)
 {
     QString token = job.ResumptionToken;
     QString error;
+    // Stop aborts the packet under way too.
+    job.Http.cancel = &Terminated;
+    {
+        std::lock_guard lock(m_oaiLock);
+        m_oaiAhead = 0;
+    }
+    // Every token given so far: one given again would harvest for ever.
+    QSet<QString> tokens;
+    if (!token.isEmpty())
+        tokens.insert(token);
     for (int number = 1;; ++number) {
+        {
+            // Fetches no further ahead of the window's import than allowed.
+            std::unique_lock lock(m_oaiLock);
+            m_oaiTaken.wait(lock, [this] { return m_oaiAhead < OaiPacketsAhead || Terminated; });
+        }
+        if (Terminated)
+            break;
         const http::Response response = http::Get(job.PacketURL(token), job.Http);
+        if (Terminated)
+            break;
         if (!response.ok) {
             error = u"HTTP error: "_s + response.error;
             break;
@@ -351,11 +404,26 @@ void TWebPageWorker::runOai(TOaiJob job)
                     (answer.ErrorText.isEmpty() ? QString() : u" "_s + answer.ErrorText);
             break;
         }
-        token = answer.ResumptionToken;
+        const bool repeated =
+            !answer.ResumptionToken.isEmpty() && tokens.contains(answer.ResumptionToken);
+        token = repeated ? QString() : answer.ResumptionToken;
+        tokens.insert(token);
+        {
+            std::lock_guard lock(m_oaiLock);
+            ++m_oaiAhead;
+        }
         post([this, number, xml, token] {
             if (OnOaiPacket)
                 OnOaiPacket(number, xml, token);
+            else
+                OaiPacketTaken();
         });
+        if (repeated) {
+            error = u"Error: the repository %1 gave the resumption token \"%2\" a second time "
+                    u"(packet %3): the harvest ends here"_s.arg(job.BaseURL, answer.ResumptionToken)
+                        .arg(number);
+            break;
+        }
         if (token.isEmpty() || Terminated)
             break;
     }

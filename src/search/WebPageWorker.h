@@ -6,9 +6,11 @@
 // The worker lives on the GUI thread. Whatever the running job reports
 // reaches its handlers there, as copies of values, in the order it was made,
 // through the worker frame's one channel to the window; a handler may change
-// windows at once. Stop only sets a flag, which the job reads between pages
-// or packets: a page or packet under way is finished and delivered. One job
-// at a time.
+// windows at once. An SRU search's progress is folded: however fast pages
+// come, one report at most waits for the window, with the latest figures.
+// A harvest fetches at most OaiPacketsAhead packets that the window has not
+// taken yet (OaiPacketTaken). Stop sets a flag, which the job reads between
+// pages or packets, and aborts the request under way. One job at a time.
 
 #include "platform/ClientDataSet.h"
 #include "platform/HttpClient.h"
@@ -17,6 +19,7 @@
 
 #include <QString>
 
+#include <condition_variable>
 #include <functional>
 #include <mutex>
 
@@ -110,9 +113,10 @@ public:
     ~TWebPageWorker() override;
 
     // --- SRU ---
-    // The server's count of hits (once per page).
+    // The server's count of hits, and a page read: each with the latest
+    // figures, once for any number of them that came while the window was
+    // busy (the count before the page when both came).
     std::function<void(const TSruProgress &)> OnSruRecordNumber;
-    // A page has been read.
     std::function<void(const TSruProgress &)> OnSruPage;
     // The search has ended: its entries, in the order read, and the failure
     // that ended it (empty when none).
@@ -121,13 +125,21 @@ public:
     bool StartSru(TSruJob job);
 
     // --- OAI-PMH ---
-    // A packet read (1-based number), its text and the token it gave.
+    // Packets a harvest fetches before the window has taken the first of
+    // them: what a fast repository sends waits at the server, not here.
+    static constexpr int OaiPacketsAhead = 2;
+    // A packet read (1-based number), its text and the token it gave. The
+    // window calls OaiPacketTaken once it is done with it (imported or
+    // dropped).
     std::function<void(int number, const QString &xml, const QString &token)> OnOaiPacket;
     // The harvest has ended: error is empty when the list was complete or
-    // stopped, else what ended it ("HTTP error: ...", the repository's error).
+    // stopped, else what ended it ("HTTP error: ...", the repository's error,
+    // a resumption token given a second time).
     std::function<void(const QString &error)> OnOaiDone;
     // Starts a harvest; false when a job is running.
     bool StartOai(TOaiJob job);
+    // The window is done with a packet: the harvest may fetch one more.
+    void OaiPacketTaken();
 
     // Sets the stop flag and cancels a running SRU search: the job ends
     // after its current page or packet. It does not wait for the job.
@@ -137,9 +149,25 @@ public:
 private:
     void runSru(TSruJob job);
     void runOai(TOaiJob job);
+    // On the window's thread: the folded SRU progress to its handlers.
+    void deliverSruProgress();
 
     std::mutex m_sruLock;
     TSRU *m_sru = nullptr; // the running SRU search, for Stop
+
+    // The SRU progress waiting for the window (under m_sruLock).
+    struct FoldedProgress
+    {
+        TSruProgress progress;
+        bool number = false; // a count came
+        bool page = false;   // a page came
+        bool posted = false; // a delivery is queued
+    } m_folded;
+
+    // Packets handed to the window and not taken yet (under m_oaiLock).
+    std::mutex m_oaiLock;
+    std::condition_variable m_oaiTaken;
+    int m_oaiAhead = 0;
 };
 
 // The index items of an SRU explain answer: for each "index" of its

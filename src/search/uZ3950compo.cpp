@@ -169,6 +169,8 @@ TSearchSettings TZ3950::SearchSettings() const
     static_cast<TListSettings &>(settings) = *this;
     settings.DoubleLigature = DoubleLigature;
     settings.Browser = Browser;
+    settings.NetworkTimeout = NetworkTimeout;
+    settings.NetworkDeadline = NetworkDeadline;
     settings.ItemZone = Notice->ItemZone;
     settings.ItemLocationSubfield = Notice->ItemLocationSubfield;
     settings.ItemBarcodeSubfield = Notice->ItemBarcodeSubfield;
@@ -181,6 +183,8 @@ void TZ3950::SetSearchSettings(const TSearchSettings &settings)
     static_cast<TListSettings &>(*this) = settings;
     DoubleLigature = settings.DoubleLigature;
     Browser = settings.Browser;
+    NetworkTimeout = settings.NetworkTimeout;
+    NetworkDeadline = settings.NetworkDeadline;
     Notice->ItemZone = settings.ItemZone;
     Notice->ItemLocationSubfield = settings.ItemLocationSubfield;
     Notice->ItemBarcodeSubfield = settings.ItemBarcodeSubfield;

@@ -439,6 +439,11 @@ struct TSearchSettings : TSearchQuery, TListSettings
 {
     bool DoubleLigature = false;
     IEmbeddedBrowser *Browser = nullptr; // not owned
+    // Seconds without a byte from a catalogue, and seconds one exchange with
+    // it (a connect, a search, a fetch, an HTTP request) may take in all,
+    // before it is given up.
+    int NetworkTimeout = 30;
+    int NetworkDeadline = 120;
     // The record object's holdings field and its subfields.
     QString ItemZone;
     QString ItemLocationSubfield;
@@ -488,6 +493,10 @@ struct TProgramSettings
     QString VericatProgram;
     // Seconds a validator may run before it is ended as hanging.
     int VericatTimeout = 120;
+    // As in TSearchSettings: "NetworkTimeout" and "NetworkDeadline" of the
+    // user's settings.
+    int NetworkTimeout = 30;
+    int NetworkDeadline = 120;
     bool ValidateOnCopy = false;
     bool ApplyFilterAfter = false;
     bool CheckGoogle = false;
@@ -876,7 +885,18 @@ public:
     // address gives is reported through the message sink. Memo, when given,
     // receives a header and a line of dates for each file checked. True when
     // the last file tried was fetched.
+    // What a server lists is bounded: at most MaxDownloadFiles files are
+    // checked and MaxNewSites new sites taken per download, and the whole
+    // download ends after DownloadDeadlineMs; what is left waits for the
+    // next download. The new sites are announced in one message, together
+    // with what was left.
     bool DownloadFilesFromServer(QStringList *Memo = nullptr);
+    static constexpr int MaxDownloadFiles = 500;
+    static constexpr int MaxNewSites = 50;
+    int DownloadDeadlineMs = 120000;
+    // The deadline of the download that Initialize runs at start-up, which
+    // the main window waits for.
+    int StartupDownloadDeadlineMs = 10000;
     // Checks one file against LocalTime (invalid when there is no local
     // copy) and fetches it when the server's copy is newer, or when there is
     // no local copy; a copy without a server date is never replaced. CfgURL2

@@ -17,8 +17,12 @@
 #include "platform/RtlText.h"
 #include "record/SortedLines.h"
 
+#include <QDeadlineTimer>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QScopeGuard>
+
+#include <climits>
 
 using namespace Qt::StringLiterals;
 
@@ -95,7 +99,14 @@ QStringList addToUserSites(const QString &site)
 class TEngineInitializeSteps : public IInitializeSteps
 {
 public:
-    void DownloadFilesFromServer(TZ3950 &Z3950) override { Z3950.DownloadFilesFromServer(nullptr); }
+    void DownloadFilesFromServer(TZ3950 &Z3950) override
+    {
+        // The main window waits for this one: a short deadline of its own.
+        const int whole = Z3950.DownloadDeadlineMs;
+        const auto restore = qScopeGuard([&Z3950, whole] { Z3950.DownloadDeadlineMs = whole; });
+        Z3950.DownloadDeadlineMs = qMin(whole, Z3950.StartupDownloadDeadlineMs);
+        Z3950.DownloadFilesFromServer(nullptr);
+    }
     QString CheckVirtuaLanguage(TZ3950 &Z3950) override { return Z3950.CheckVirtuaLanguage(); }
 };
 
@@ -201,14 +212,27 @@ bool TZ3950::DownloadFilesFromServer(QStringList *Memo)
         }
     } sitesAtEnd{*this};
 
+    // Every request gets what is left of the whole download's time, at most
+    // its own time-out.
+    const QDeadlineTimer deadline(qMax(0, DownloadDeadlineMs));
+    const http::Options ownHttp = DownloadHttp;
+    const auto restoreHttp = qScopeGuard([this, ownHttp] { DownloadHttp = ownHttp; });
+    const auto withinDeadline = [&] {
+        const int left = int(qMin<qint64>(deadline.remainingTime(), INT_MAX));
+        DownloadHttp.timeoutMs = qMax(1, qMin(ownHttp.timeoutMs, left));
+        DownloadHttp.connectTimeoutMs = qMax(1, qMin(ownHttp.connectTimeoutMs, left));
+        return !deadline.hasExpired();
+    };
+
     QString list;
     QString address = CfgURL + u"filelist.txt"_s;
+    withinDeadline();
     try {
         list = GetHTTPData(address, false);
     } catch (const EHTTPError &e) {
         WriteLog(u"Files: "_s + e.message());
         bool reached = false;
-        if (!CfgURL2.isEmpty()) {
+        if (!CfgURL2.isEmpty() && withinDeadline()) {
             address = CfgURL2 + u"filelist.txt"_s;
             try {
                 list = GetHTTPData(address, false);
@@ -236,6 +260,13 @@ bool TZ3950::DownloadFilesFromServer(QStringList *Memo)
     const QStringList lines = rtl::SplitListText(list);
     const int count = int(lines.size());
     bool result = false;
+    QStringList newSites;
+    // Files and new sites left for the next download, and whether the
+    // deadline left them.
+    int filesLeft = 0;
+    int sitesLeft = 0;
+    bool outOfTime = false;
+    int filesChecked = 0;
     for (const QString &line : lines) {
         const QString name = rtl::Trim(line.section(u'~', 0, 0));
         if (name.isEmpty() || !isAcceptedKind(name))
@@ -252,6 +283,17 @@ bool TZ3950::DownloadFilesFromServer(QStringList *Memo)
             continue;
 
         QDateTime localTime = fileModificationTime(CfgFilePath + name);
+        const bool newSite = profile && !localTime.isValid();
+        if (newSite && newSites.size() >= MaxNewSites) {
+            ++sitesLeft;
+            continue;
+        }
+        if (outOfTime || filesChecked >= MaxDownloadFiles || !withinDeadline()) {
+            outOfTime = outOfTime || filesChecked < MaxDownloadFiles;
+            ++filesLeft;
+            continue;
+        }
+        ++filesChecked;
         if (!localTime.isValid()) {
             if (OnCheckfilesFromServer)
                 OnCheckfilesFromServer(this, u"Download: "_s + name, count);
@@ -260,7 +302,7 @@ bool TZ3950::DownloadFilesFromServer(QStringList *Memo)
                 const QString site = siteOfProfileFile(name);
                 try {
                     SiteList = addToUserSites(site);
-                    ShowMessage(u"New site / Nouveau réservoir / Neue Datenbank: "_s + site);
+                    newSites.append(site);
                 } catch (const ERegistryException &e) {
                     WriteLog(u"Sites: "_s + e.message());
                 }
@@ -277,6 +319,29 @@ bool TZ3950::DownloadFilesFromServer(QStringList *Memo)
             }
         }
     }
+
+    // One message for the whole download, however many sites it brought.
+    QStringList said;
+    if (!newSites.isEmpty())
+        said.append(u"New site / Nouveau réservoir / Neue Datenbank: "_s + newSites.join(u", "_s));
+    if (sitesLeft > 0 || filesLeft > 0) {
+        const QString left =
+            u"Configuration download from %1: %2 new sites and %3 other files were left for the "
+            u"next download (%4)"_s.arg(address.left(address.size() - 12))
+                .arg(sitesLeft)
+                .arg(filesLeft)
+                .arg(outOfTime ? u"the download took longer than %1 s"_s.arg(
+                                     (DownloadDeadlineMs + 999) / 1000)
+                               : u"at most %1 new sites and %2 files are taken at a time"_s
+                                     .arg(MaxNewSites)
+                                     .arg(MaxDownloadFiles));
+        WriteLog(u"Files: "_s + left);
+        if (Memo)
+            Memo->append(left);
+        said.append(left);
+    }
+    if (!said.isEmpty())
+        ShowMessage(said.join(u"\r\n"_s));
     return result;
 }
 

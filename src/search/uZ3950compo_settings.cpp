@@ -432,6 +432,9 @@ void TZ3950::Initialize(const QString &IniFile, bool FirstLog)
     key.write(u"VericatFilesDirectory"_s, VericatFilesDirectory);
     VericatProgram = key.text(u"VericatProgram"_s);
     VericatTimeout = key.integerOr(u"VericatTimeout"_s, VericatTimeout);
+    // A value below a second would give every catalogue up at once.
+    NetworkTimeout = qMax(1, key.integerOr(u"NetworkTimeout"_s, NetworkTimeout));
+    NetworkDeadline = qMax(1, key.integerOr(u"NetworkDeadline"_s, NetworkDeadline));
     Notice->ItemZone = key.textOr(u"ItemZone"_s, u"949"_s);
     Notice->ItemLocationSubfield = key.textOr(u"ItemLocationSubfield"_s, u"D"_s);
     Notice->ItemBarcodeSubfield = key.textOr(u"ItemBarcodeSubfield"_s, u"6"_s);

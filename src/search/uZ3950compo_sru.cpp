@@ -23,6 +23,7 @@
 #include <QHash>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <QScopeGuard>
 
 using namespace Qt::StringLiterals;
 
@@ -168,6 +169,8 @@ http::Options TSRU::requestOptions(const QByteArray &userAgent, const TZ3950 *z)
     http::Options options = Http;
     if (z)
         options.proxy = z->Proxy.ForHttp();
+    // A cancel ends the request under way, not only the next one.
+    options.cancel = &Cancelled;
     options.userAgent = userAgent;
     options.headers = {QByteArrayLiteral("Connection: keep-alive")};
     return options;
@@ -261,6 +264,8 @@ QString TSRU::SearchSRUXML(const QString &ServiceURL, bool AddToList, const http
     Q_UNUSED(ServiceURL);
     PacketNumber = 1;
     StartRecord = 1;
+    m_seen.clear();
+    const auto forget = qScopeGuard([this] { m_seen.clear(); });
     query = BuildQueryString();
     QString result;
     for (;;) {
@@ -273,6 +278,11 @@ QString TSRU::SearchSRUXML(const QString &ServiceURL, bool AddToList, const http
         URL = replaceFirst(URL, u"@QUERY@"_s, query);
 
         const http::Response response = http::Get(withKey(URL), client);
+        // A cancel ends the search quietly: what was read stands.
+        if (Cancelled) {
+            ActiveURL = Masked(URL);
+            break;
+        }
         ResponseText = response.statusLine;
         const QString answer = http::DecodeBody(response.body, response.contentType);
         const bool secure = rtl::UpperCase(URL).contains(u"HTTPS"_s);
@@ -293,6 +303,7 @@ QString TSRU::SearchSRUXML(const QString &ServiceURL, bool AddToList, const http
             throw ESRUError(Masked(response.error));
 
         m_recordsRead = 0;
+        m_newRecords = 0;
         m_serverNext = 0;
         try {
             QString cleaned = replaceAll(answer, u"L' "_s, u"L'"_s);
@@ -326,8 +337,9 @@ QString TSRU::SearchSRUXML(const QString &ServiceURL, bool AddToList, const http
         const int entries = (Z3950 ? Z3950->RecordList.Count() : 0) + ListedBefore;
         if (quint32(entries) >= NumberOfRecords || quint32(entries) >= MaximumRecords ||
             Cancelled || NextRecordPosition <= 0 ||
-            // Nothing new: no record in this answer, or the same address again.
-            m_recordsRead == 0 || !pages ||
+            // Nothing new: no record in this answer, only records met
+            // before, or the same address again.
+            m_recordsRead == 0 || m_newRecords == 0 || !pages ||
             // Past the server's hits, or past as many records as were wanted.
             quint32(NextRecordPosition) > NumberOfRecords ||
             quint32(NextRecordPosition) > MaximumRecords)
@@ -343,6 +355,7 @@ QString TSRU::LoadRec(bool AddToList)
         text = replaceAll(text, gone, QString());
     text = withoutTrailingSeparators(text);
     m_recordsRead = 0;
+    m_newRecords = 0;
     // In headings mode the result is the last record of this answer: none
     // when it holds none, never one of an earlier answer.
     if (isHeading)
@@ -404,11 +417,15 @@ QString TSRU::LoadRec(bool AddToList)
         XMLCursorPtr records = cursor.Select(u"./records/record/recordData/record"_s);
         RecordPosition = 0;
         int index = 0;
-        while (records && !records->Eof()) {
+        while (records && !records->Eof() && !Cancelled) {
             ++RecordPosition;
             ++m_recordsRead;
             Z3950->Notice->Clear();
             const QString node = RemoveGraphemeJoiners(records->XML());
+            if (!node.isEmpty() && !m_seen.contains(qHash(node))) {
+                m_seen.insert(qHash(node));
+                ++m_newRecords;
+            }
             if (!node.isEmpty()) {
                 QStringList lines = rtl::SplitListText(Z3950->XMLToMarc(node));
                 const QString leader = records->GetValue(u"leader"_s);

@@ -11,6 +11,7 @@
 #include "platform/HttpClient.h"
 #include "platform/MessageError.h"
 
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -148,4 +149,8 @@ private:
     // the next position the server gave (0 when none).
     int m_recordsRead = 0;
     qint32 m_serverNext = 0;
+    // Records of this answer not met before in this search: a server that
+    // gives the same records on every page is not asked for ever.
+    int m_newRecords = 0;
+    QSet<size_t> m_seen; // hashes of the records met in this search
 };

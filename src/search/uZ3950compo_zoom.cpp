@@ -14,9 +14,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// Seconds without an answer before a connection gives up. A cancel does
-// not wait for it.
-constexpr int kTimeoutSeconds = 30;
 // Records asked for at a time when every hit is wanted (MaxRec negative).
 constexpr int kFetchChunk = 100;
 // Terms of a scan when MaxRec is not a positive number.
@@ -231,7 +228,9 @@ int TZ3950::Search()
 
 void TZ3950::SetConnectionOptions(TZoom::Connection &c, int piggyback)
 {
-    c.SetOption("timeout", QByteArray::number(kTimeoutSeconds));
+    // A cancel waits for neither.
+    c.SetOption("timeout", QByteArray::number(NetworkTimeout));
+    c.SetDeadline(NetworkDeadline);
     if (!UserID.isEmpty()) {
         c.SetOption("user", ansi::encode(UserID));
         c.SetOption("password", ansi::encode(Password));
@@ -332,7 +331,8 @@ int TZ3950::ScanIndex()
     ErrorMsg.clear();
     TZoom::Connection c;
     c.SetCancelFlag(&Terminated);
-    c.SetOption("timeout", QByteArray::number(kTimeoutSeconds));
+    c.SetOption("timeout", QByteArray::number(NetworkTimeout));
+    c.SetDeadline(NetworkDeadline);
     c.SetOption("databaseName", ansi::encode(Database));
     if (!c.Connect(ansi::encode(Host), Port)) {
         if (c.Cancelled())

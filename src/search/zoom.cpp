@@ -85,6 +85,9 @@ struct TZoom::Connection::Private
     Owned<ZOOM_connection, ConnectionDeleter> connection;
     const std::atomic<bool> *cancel = nullptr;
     bool cancelled = false;
+    int deadlineSeconds = 0;
+    // The last exchange ran past its deadline.
+    bool pastDeadline = false;
     // An error found before anything was asked of ZOOM.
     TZoom::Error refused;
 
@@ -99,6 +102,8 @@ struct TZoom::Connection::Private
             return false;
         ZOOM_connection c = connection.get();
         auto lastActivity = std::chrono::steady_clock::now();
+        const auto deadline = lastActivity + std::chrono::seconds(deadlineSeconds);
+        pastDeadline = false;
         for (;;) {
             bool ended = false;
             while (ZOOM_connection_process(c)) {
@@ -136,6 +141,12 @@ struct TZoom::Connection::Private
                     fired |= ZOOM_SELECT_EXCEPT;
                 ZOOM_connection_fire_event_socket(c, fired);
                 lastActivity = std::chrono::steady_clock::now();
+            }
+            // A byte now and then keeps the idle time-out away, not this.
+            if (deadlineSeconds > 0 && !pastDeadline &&
+                std::chrono::steady_clock::now() >= deadline) {
+                pastDeadline = true;
+                ZOOM_connection_fire_event_timeout(c);
             } else if (r == 0) {
                 const auto timeout = std::chrono::seconds(ZOOM_connection_get_timeout(c));
                 if (std::chrono::steady_clock::now() - lastActivity >= timeout) {
@@ -159,6 +170,8 @@ struct TZoom::Connection::Private
             e.Message = fromZoom(message);
             e.AddInfo = fromZoom(addinfo);
             e.DiagSet = fromZoom(diagset);
+            if (pastDeadline && e.Code == ZOOM_ERROR_TIMEOUT && e.AddInfo.isEmpty())
+                e.AddInfo = u"no complete answer within %1 s"_s.arg(deadlineSeconds);
         }
         return e;
     }
@@ -196,6 +209,11 @@ QByteArray TZoom::Connection::Option(const char *name) const
 void TZoom::Connection::SetCancelFlag(const std::atomic<bool> *cancel)
 {
     d->cancel = cancel;
+}
+
+void TZoom::Connection::SetDeadline(int seconds)
+{
+    d->deadlineSeconds = qMax(0, seconds);
 }
 
 bool TZoom::Connection::Cancelled() const

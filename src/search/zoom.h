@@ -61,6 +61,10 @@ public:
         // outlive the connection. Without one, nothing cancels.
         void SetCancelFlag(const std::atomic<bool> *cancel);
         bool Cancelled() const;
+        // The longest one exchange (a connect, a search, a fetch of records,
+        // a scan) may take in all, however the server trickles its answer;
+        // 0 for none. The option "timeout" is the time without a byte.
+        void SetDeadline(int seconds);
 
         // False when the connection failed (LastError) or was cancelled. A
         // port outside 1-65535 fails without connecting.

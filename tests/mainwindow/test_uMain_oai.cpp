@@ -205,6 +205,10 @@ TEST_F(OaiPage, AFailureEndsTheHarvestWithItsMessageAndKeepsTheRecordsRead)
          {u"f1"_s}},
         {"not XML", HttpReply::text("<html>busy", "text/html"), u"not XML"_s, {u"f1"_s}},
         {"an error answer on the first packet", {}, u"badArgument"_s, {}},
+        {"the same token again",
+         HttpReply::text(oaiPacket({u"f2"_s}, u"<resumptionToken>t</resumptionToken>"_s)),
+         u"gave the resumption token \"t\" a second time"_s,
+         {u"f1"_s, u"f2"_s}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -227,7 +231,7 @@ TEST_F(OaiPage, AFailureEndsTheHarvestWithItsMessageAndKeepsTheRecordsRead)
     }
 }
 
-TEST_F(OaiPage, StopDuringASlowPacketEndsAfterItWithTheRecordsKept)
+TEST_F(OaiPage, StopDuringASlowPacketDropsItAndKeepsTheRecordsImported)
 {
     std::atomic<int> served = 0;
     Gate secondAsked;
@@ -251,17 +255,21 @@ TEST_F(OaiPage, StopDuringASlowPacketEndsAfterItWithTheRecordsKept)
     });
     timer.start(20);
     Page().BSearchOAI->click();
-    // Stop is pressed once the first packet is in and the second is held.
+    // Stop is pressed once the first packet is in and the second is held;
+    // the held packet comes only after it and is dropped.
     const bool held =
         waitUntil([&] { return ticks > 0 && !Page().eresumptionToken->text().isEmpty(); }, kHangMs);
     Page().BStop->click();
     stopPressed.open();
     ASSERT_TRUE(held);
     ASSERT_TRUE(waitUntil([] { return Page().BSearchOAI->isEnabled(); }, kHangMs));
-    EXPECT_EQ(ids(), (QStringList{u"s1"_s, u"s2"_s}));
+    EXPECT_TRUE(s_program->TakeMessages().isEmpty());
+    EXPECT_EQ(ids(), (QStringList{u"s1"_s}));
     EXPECT_EQ(served.load(), 2);
-    // The next harvest starts from the last token.
-    EXPECT_EQ(Page().eresumptionToken->text(), u"n2"_s);
+    EXPECT_GT(ticks, 0);
+    // The next harvest starts from the last token imported: the packet
+    // dropped is asked for again.
+    EXPECT_EQ(Page().eresumptionToken->text(), u"n1"_s);
 }
 
 TEST_F(OaiPage, AMissingStyleSheetIsReportedBeforeAnyRequest)

@@ -5,6 +5,8 @@
 
 #include "MainWindowTest.h"
 
+#include "mainwindow/RecordDisplay.h"
+
 #include "dialogs/uConfig.h"
 #include "gui/LanguageDispatcher.h"
 #include "gui/ShellOpen.h"
@@ -12,6 +14,7 @@
 #include "platform/ProgramFolder.h"
 #include "platform/Vigenere.h"
 #include "search/uZ3950compo_sru.h"
+#include "support/HostileInputs.h"
 #include "support/HttpTestServer.h"
 #include "support/Screenshots.h"
 #include "support/TestSupport.h"
@@ -182,6 +185,37 @@ TEST_F(Delivery, InvenioGetsTheRecordAndItsAnswerOpensTheEditPage)
     EXPECT_TRUE(record().MemoJSON->toPlainText().contains(u"\"rec/4711\""_s));
     QTest::qWait(50);
     testsupport::saveScreenshot(main, u"invenio-answer-json-page"_s);
+}
+
+// An answer of hundreds of thousands of values is shown cut, as the record
+// views are, its tree made only as far as it is opened; the page keeps the
+// whole answer for what it saves and converts.
+TEST_F(Delivery, ALargeInvenioAnswerIsShownCutAndItsTreeMadeAsOpened)
+{
+    const QByteArray answer = hostile::manyObjectsAnswer(200000);
+    server.setHandler([&answer](const HttpRequest &) {
+        HttpReply reply = HttpReply::text(answer, "application/json");
+        reply.status = 201;
+        reply.reason = "Created";
+        return reply;
+    });
+    deliver(u"Invenio"_s);
+    EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join(u'\n').toStdString();
+    EXPECT_EQ(z->Notice->BibID, u"rec/4711"_s);
+    QPlainTextEdit *memo = record().MemoJSON;
+    EXPECT_TRUE(recorddisplay::IsCut(memo));
+    EXPECT_LT(memo->toPlainText().size(), answer.size());
+    EXPECT_EQ(main->JsonText(), QString::fromUtf8(answer));
+    const QAbstractItemModel *tree = record().TTWJSON->model();
+    const QModelIndex root = tree->index(0, 0);
+    ASSERT_EQ(tree->rowCount(root), 2);
+    const QModelIndex hits = tree->index(1, 0, root);
+    EXPECT_EQ(hits.data().toString(), u"hits"_s);
+    EXPECT_EQ(tree->rowCount(hits), 0);
+    // Showing the page again keeps the tree of the whole answer.
+    record().PRecord->setCurrentWidget(record().TabXML);
+    record().PRecord->setCurrentWidget(record().TabJSON);
+    EXPECT_EQ(record().TTWJSON->model()->rowCount(record().TTWJSON->model()->index(0, 0)), 2);
 }
 
 TEST_F(Delivery, ARefusedPostShowsTheAnswerButTakesNothingFromIt)

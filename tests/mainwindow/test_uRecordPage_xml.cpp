@@ -15,6 +15,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QStandardItemModel>
@@ -99,6 +100,66 @@ TEST_F(RecordPageXml, AJsonFileGivesItsTreeNodeListAndXml)
         const auto lint = runProgram(u"xmllint"_s, {u"--noout"_s, u"-"_s}, xml.toUtf8());
         EXPECT_EQ(lint.exitCode, 0) << lint.err.toStdString();
     }
+}
+
+namespace {
+
+// Rows the model holds now, at every level.
+int rowsMade(const QAbstractItemModel *model, const QModelIndex &parent = {})
+{
+    int rows = model->rowCount(parent);
+    for (int row = 0; row < model->rowCount(parent); ++row)
+        rows += rowsMade(model, model->index(row, 0, parent));
+    return rows;
+}
+
+} // namespace
+
+// A document of 30,000 objects: the tree makes the rows of a node when it
+// is expanded, at most 10,000 of them with a row that says how many more
+// there are, and a node chosen in the list has its parents' rows made.
+TEST_F(RecordPageXml, ALargeJsonTreeIsMadeAsItIsExpanded)
+{
+    QByteArray json = R"({"hits":[)";
+    for (int i = 0; i < 30000; ++i)
+        json += (i ? "," : "") + QByteArray(R"({"id":)") + QByteArray::number(i) + R"(,"t":"x)" +
+                QByteArray::number(i) + R"("})";
+    json += "]}";
+    const QString file = path(u"large.json"_s);
+    writeFile(file, json);
+    ASSERT_TRUE(main->LoadJsonFromFile(file));
+    auto *model = qobject_cast<QStandardItemModel *>(record().TTWJSON->model());
+    ASSERT_NE(model, nullptr);
+    const QModelIndex root = model->index(0, 0);
+    ASSERT_EQ(model->rowCount(root), 1);
+    const QModelIndex hits = model->index(0, 0, root);
+    EXPECT_EQ(hits.data().toString(), u"hits"_s);
+    // Not opened: its 30,000 elements are not made yet.
+    EXPECT_TRUE(model->hasChildren(hits));
+    EXPECT_EQ(model->rowCount(hits), 0);
+    EXPECT_LT(rowsMade(model), 10);
+
+    record().TTWJSON->expand(hits);
+    ASSERT_EQ(model->rowCount(hits), 10001);
+    EXPECT_EQ(model->index(10000, 0, hits).data().toString(), u"(20000 more not shown)"_s);
+    EXPECT_EQ(model->rowCount(model->index(5, 0, hits)), 0);
+
+    // The list's entry of a member of an element not expanded yet.
+    QComboBox *list = record().cbJsonNodes;
+    const int entry = list->findText(u"root.hits[7].t = \"x7\""_s);
+    ASSERT_GE(entry, 0);
+    list->setCurrentIndex(entry);
+    Q_EMIT list->activated(entry);
+    EXPECT_EQ(record().NodeLabel->text(), u"root.hits[7].t"_s);
+    EXPECT_EQ(main->StatusPanel(3), u"\"x7\""_s);
+    EXPECT_LT(rowsMade(model), 10100);
+    EXPECT_LE(list->count(), 20000);
+
+    // "Expand" opens no level by half and stays within what is laid out at once.
+    record().BExpand->click(); // collapses
+    record().BExpand->click();
+    EXPECT_LT(rowsMade(model), 10100);
+    testsupport::saveScreenshot(main, u"json-large-tree"_s);
 }
 
 TEST_F(RecordPageXml, TheRecordAsMarcXmlIsReadBackByYazAsTheText)

@@ -5,10 +5,14 @@
 
 #include "support/HttpTestServer.h"
 #include "support/HttpsTestServer.h"
+#include "support/TrickleServer.h"
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
+
 #include <atomic>
+#include <thread>
 
 using namespace Qt::StringLiterals;
 using namespace testsupport;
@@ -98,6 +102,62 @@ TEST(HttpClient, ProxyFromTheSettings)
             EXPECT_EQ(p.port, c.port.trimmed().toInt());
             EXPECT_EQ(p.auth, http::ProxyAuth::Ntlm);
         }
+    }
+}
+
+// A server that never answers ends at the idle time-out, one that sends a
+// byte now and then at the request's deadline, and a cancel ends either at
+// once: never the longer time-out of the other.
+TEST(HttpClient, SlowServerEndsAtItsDeadlineOrWhenCancelled)
+{
+    http::GlobalInit();
+    using namespace std::chrono_literals;
+    const QByteArray drip =
+        "HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\n" + QByteArray(100000, 'x');
+    struct Case
+    {
+        const char *what;
+        QByteArray answer;
+        int idleMs;
+        int deadlineMs;
+        bool cancel;
+        const char *error;
+    };
+    const Case cases[] = {
+        {"silent, idle time-out", {}, 300, 120000, false, "no answer for 1 s"},
+        {"dripping, deadline", drip, 5000, 1500, false, "timed out"},
+        {"silent, cancelled", {}, 0, 120000, true, "cancelled"},
+        {"dripping, cancelled", drip, 0, 120000, true, "cancelled"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        TrickleServer server(c.answer, 20ms);
+        QString why;
+        ASSERT_TRUE(server.start(&why)) << why.toStdString();
+        std::atomic<bool> cancel = false;
+        http::Options options;
+        options.idleTimeoutMs = c.idleMs;
+        options.timeoutMs = c.deadlineMs;
+        options.cancel = &cancel;
+        std::thread canceller;
+        if (c.cancel)
+            canceller = std::thread([&] {
+                // Once the request is under way (a byte sent, for the drip).
+                while (server.connections() == 0 ||
+                       (!c.answer.isEmpty() && server.bytesSent() == 0))
+                    std::this_thread::sleep_for(5ms);
+                cancel = true;
+            });
+        QElapsedTimer timer;
+        timer.start();
+        const http::Response r = http::Get(server.baseUrl() + u"slow"_s, options);
+        if (canceller.joinable())
+            canceller.join();
+        EXPECT_FALSE(r.ok);
+        EXPECT_TRUE(r.error.contains(QString::fromLatin1(c.error))) << r.error.toStdString();
+        // Far below the two-minute deadline that neither case reached.
+        EXPECT_LT(timer.elapsed(), 60000);
+        EXPECT_EQ(server.connections(), 1);
     }
 }
 

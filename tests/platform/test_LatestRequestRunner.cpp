@@ -19,7 +19,7 @@
 namespace {
 
 // A request that waits until the test opens the gate.
-struct Gate
+struct RequestGate
 {
     std::mutex mutex;
     std::condition_variable wake;
@@ -46,7 +46,7 @@ struct Gate
 
 TEST(LatestRequestRunner, AnswersComeOnTheCallersThreadAndTheNewestWaitingRequestWins)
 {
-    Gate gate;
+    RequestGate gate;
     QList<int> delivered;
     QList<QThread *> threads;
     {
@@ -77,7 +77,7 @@ TEST(LatestRequestRunner, AnswersComeOnTheCallersThreadAndTheNewestWaitingReques
 
 TEST(LatestRequestRunner, ARunnerThatGoesDropsItsAnswers)
 {
-    Gate gate;
+    RequestGate gate;
     bool delivered = false;
     std::thread opener;
     {

@@ -6,11 +6,14 @@
 #include "search/WebPageWorker.h"
 
 #include "support/CatalogueServers.h"
+#include "support/HostileInputs.h"
 #include "support/HttpTestServer.h"
 #include "support/OaiRepository.h"
 #include "support/TestSupport.h"
+#include "support/TrickleServer.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QThread>
@@ -34,6 +37,9 @@ struct Harvest
     QString error;
     bool done = false;
     bool onCallersThread = true;
+    // Whether a packet is taken as soon as it arrives, as the window does
+    // once it has imported it.
+    bool takesPackets = true;
 
     Harvest()
     {
@@ -43,6 +49,8 @@ struct Harvest
             EXPECT_EQ(number, packets.size() + 1);
             packets.append(xml);
             tokens.append(token);
+            if (takesPackets)
+                worker.OaiPacketTaken();
         };
         worker.OnOaiDone = [this](const QString &e) {
             onCallersThread &= QThread::currentThread() == QCoreApplication::instance()->thread();
@@ -51,15 +59,18 @@ struct Harvest
         };
     }
 
-    bool run(const HttpTestServer &server, TOaiJob job = {})
+    bool start(const HttpTestServer &server, TOaiJob job = {})
     {
         job.BaseURL = server.baseUrl() + u"oai?"_s;
         if (job.Verb.isEmpty())
             job.Verb = u"ListRecords"_s;
         job.Http.timeoutMs = kHangMs;
-        if (!worker.StartOai(job))
-            return false;
-        return waitUntil([this] { return done; }, kHangMs);
+        return worker.StartOai(job);
+    }
+
+    bool run(const HttpTestServer &server, TOaiJob job = {})
+    {
+        return start(server, job) && waitUntil([this] { return done; }, kHangMs);
     }
 };
 
@@ -238,25 +249,20 @@ TEST(OaiHarvest, AFailureEndsTheHarvestWithItsMessageAfterThePacketsRead)
     }
 }
 
-TEST(OaiHarvest, StopDuringASlowPacketEndsAfterItWhileTheCallersTimerTicks)
+TEST(OaiHarvest, StopDuringASlowPacketAbortsItWhileTheCallersTimerTicks)
 {
     std::atomic<int> served = 0;
     Gate secondAsked;
-    Gate stopPressed;
-    Gate tickedAfterStop;
+    Gate harvestEnded;
     HttpTestServer server([&](const HttpRequest &) {
         const int n = ++served;
-        // The second packet stays under way until Stop was pressed, however
-        // late the caller's thread gets to the first one, and until the
-        // caller's timer has ticked a while after.
+        // The second packet stays under way until the harvest has ended,
+        // however late the caller's thread gets to the first one.
         if (n == 2) {
             secondAsked.open();
-            stopPressed.wait();
-            tickedAfterStop.wait();
+            harvestEnded.wait();
         }
-        return HttpReply::text(
-            oaiPacket({QString::number(n)},
-                      u"<resumptionToken>next"_s + QString::number(n) + u"</resumptionToken>"_s));
+        return HttpReply::text(oaiNumberedPacket(n, u"next"_s));
     });
     QString why;
     ASSERT_TRUE(server.start(&why)) << why.toStdString();
@@ -264,38 +270,111 @@ TEST(OaiHarvest, StopDuringASlowPacketEndsAfterItWhileTheCallersTimerTicks)
     // Opened before the worker and the server go, whatever the test's end.
     const auto opened = qScopeGuard([&] {
         secondAsked.open();
-        stopPressed.open();
-        tickedAfterStop.open();
+        harvestEnded.open();
     });
+    // Stop is pressed once the second packet has been asked for and the
+    // caller's timer has ticked ten times since: the caller's thread runs
+    // while a transfer is under way.
     int ticks = 0;
-    int ticksAtStop = -1;
+    int ticksAtSecond = -1;
+    bool stopped = false;
     QTimer timer;
     QObject::connect(&timer, &QTimer::timeout, [&] {
         ++ticks;
-        if (ticksAtStop >= 0 && ticks > ticksAtStop + 10)
-            tickedAfterStop.open();
+        if (stopped || !secondAsked.isOpen())
+            return;
+        if (ticksAtSecond < 0) {
+            ticksAtSecond = ticks;
+        } else if (ticks >= ticksAtSecond + 10) {
+            h.worker.Stop();
+            stopped = true;
+        }
     });
     timer.start(20);
-    // Stop is pressed once the first packet is in and the second has been
-    // asked for: pressed earlier, the worker rightly asks for no second one.
-    h.worker.OnOaiPacket = [&, inner = h.worker.OnOaiPacket](int number, const QString &xml,
-                                                             const QString &token) {
-        inner(number, xml, token);
-        if (number == 1) {
-            secondAsked.wait();
-            h.worker.Stop();
-            ticksAtStop = ticks;
-            stopPressed.open();
-        }
-    };
-    ASSERT_TRUE(h.run(server));
-    EXPECT_TRUE(h.error.isEmpty());
-    // The slow packet under way is read and delivered; no further one is
+    // The job's own deadline is far beyond what the stop takes.
+    TOaiJob job;
+    job.Http.idleTimeoutMs = 0;
+    ASSERT_TRUE(h.start(server, job));
+    const bool done = waitUntil([&h] { return h.done; }, kHangMs);
+    harvestEnded.open();
+    ASSERT_TRUE(done);
+    EXPECT_TRUE(h.error.isEmpty()) << h.error.toStdString();
+    // The packet under way is dropped with its transfer; no further one is
     // asked for.
-    EXPECT_EQ(h.packets.size(), 2);
-    EXPECT_EQ(server.requests().size(), 2);
-    EXPECT_GT(ticks, 10);
+    EXPECT_EQ(h.packets.size(), 1);
+    EXPECT_EQ(served, 2);
+    EXPECT_TRUE(stopped);
     EXPECT_FALSE(h.worker.Running());
+}
+
+// A repository that gives a token it gave before would be harvested for
+// ever: the packet is kept and the harvest ends with a message naming the
+// repository and the token.
+TEST(OaiHarvest, ATokenGivenAgainEndsTheHarvestWithItsMessage)
+{
+    const struct
+    {
+        const char *what;
+        QStringList tokens; // the token of each packet, in turn
+    } cases[] = {
+        {"the same token", {u"same"_s, u"same"_s}},
+        {"a cycle of two", {u"a"_s, u"b"_s, u"a"_s}},
+        {"the token the harvest started from", {u"start"_s}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::atomic<int> served = 0;
+        HttpTestServer server([&served, &c](const HttpRequest &) {
+            const int n = served++;
+            return HttpReply::text(
+                oaiPacket({QString::number(n)}, u"<resumptionToken>"_s +
+                                                    c.tokens.at(qMin(n, int(c.tokens.size()) - 1)) +
+                                                    u"</resumptionToken>"_s));
+        });
+        QString why;
+        ASSERT_TRUE(server.start(&why)) << why.toStdString();
+        Harvest h;
+        TOaiJob job;
+        if (c.tokens.size() == 1)
+            job.ResumptionToken = c.tokens.first();
+        ASSERT_TRUE(h.run(server, job));
+        EXPECT_EQ(h.packets.size(), c.tokens.size());
+        EXPECT_EQ(server.requests().size(), c.tokens.size());
+        EXPECT_TRUE(h.error.contains(
+            u"gave the resumption token \"%1\" a second time"_s.arg(c.tokens.last())))
+            << h.error.toStdString();
+        EXPECT_TRUE(h.error.contains(server.baseUrl())) << h.error.toStdString();
+        EXPECT_TRUE(h.tokens.last().isEmpty());
+    }
+}
+
+// A repository faster than the window's import: the harvest fetches two
+// packets ahead and waits; each packet taken lets one more come; Stop ends
+// the wait.
+TEST(OaiHarvest, TheHarvestFetchesNoFurtherAheadThanTheWindowTakes)
+{
+    std::atomic<int> served = 0;
+    HttpTestServer server([&served](const HttpRequest &) {
+        const int n = ++served;
+        return HttpReply::text(oaiNumberedPacket(n, u"t"_s));
+    });
+    QString why;
+    ASSERT_TRUE(server.start(&why)) << why.toStdString();
+    Harvest h;
+    h.takesPackets = false;
+    ASSERT_TRUE(h.start(server));
+    ASSERT_TRUE(
+        waitUntil([&h] { return h.packets.size() == TWebPageWorker::OaiPacketsAhead; }, 20000));
+    // A harvest that did not wait would ask for more at once (a fast server
+    // gave hundreds of packets in this time).
+    EXPECT_FALSE(waitUntil([&served] { return served > TWebPageWorker::OaiPacketsAhead; }, 500));
+    h.worker.OaiPacketTaken();
+    ASSERT_TRUE(waitUntil([&h] { return h.packets.size() == 3; }, 20000));
+    EXPECT_FALSE(waitUntil([&served] { return served > 3; }, 300));
+    h.worker.Stop();
+    ASSERT_TRUE(waitUntil([&h] { return h.done; }, 20000));
+    EXPECT_TRUE(h.error.isEmpty()) << h.error.toStdString();
+    EXPECT_EQ(served, 3);
 }
 
 TEST(SruPages, ASearchOnTheWorkerGivesTheServersCountAndItsEntries)
@@ -369,6 +448,116 @@ TEST(SruPages, ASearchOnTheWorkerGivesTheServersCountAndItsEntries)
         EXPECT_TRUE(pages.last().ActiveURL.contains(u"programming"_s));
         EXPECT_TRUE(onCallersThread);
     }
+}
+
+namespace {
+
+TSruJob sruJob(const QString &base, quint32 maximum)
+{
+    TSruJob job;
+    job.Site.HostName = u"LOCALSRU"_s;
+    job.Site.PreferredSyntax = u"XML"_s;
+    job.URL = base + u"sru?version=1.1&operation=searchRetrieve&query=@QUERY@"
+                     u"&maximumRecords=1&startRecord=@STARTPOS@&recordSchema=marcxml"_s;
+    job.SearchString1 = u"x"_s;
+    job.MaximumRecords = maximum;
+    job.Http.timeoutMs = 10000;
+    return job;
+}
+
+// What an SRU search on the worker reported.
+struct SruRun
+{
+    TWebPageWorker worker;
+    int pageReports = 0;
+    int entries = -1;
+    QString error;
+    bool done = false;
+
+    SruRun()
+    {
+        http::GlobalInit();
+        worker.OnSruPage = [this](const TSruProgress &) { ++pageReports; };
+        worker.OnSruDone = [this](TRecordList &list, const TSruProgress &, const QString &e) {
+            entries = list.Count();
+            error = e;
+            done = true;
+        };
+    }
+};
+
+} // namespace
+
+// A server that gives the same record on every page is asked twice, not
+// up to the maximum.
+TEST(SruPages, APageOfNoNewRecordEndsTheSearch)
+{
+    HttpTestServer server([](const HttpRequest &) {
+        return HttpReply::text(hostile::sruOneRecordPage(u"50"_s, u"1"_s));
+    });
+    QString why;
+    ASSERT_TRUE(server.start(&why)) << why.toStdString();
+    SruRun run;
+    ASSERT_TRUE(run.worker.StartSru(sruJob(server.baseUrl(), 40)));
+    ASSERT_TRUE(waitUntil([&run] { return run.done; }, 20000));
+    EXPECT_TRUE(run.error.isEmpty()) << run.error.toStdString();
+    EXPECT_EQ(run.entries, 2); // the page that repeats is listed as it came
+    EXPECT_EQ(server.requests().size(), 2);
+}
+
+// Four billion hits, one record a page: while the window is busy the
+// reports fold into one, so that the window is not buried under them, and
+// Stop then ends the search with every record read.
+TEST(SruPages, ReportsFoldWhileTheWindowIsBusyAndStopEndsTheSearch)
+{
+    std::atomic<int> served = 0;
+    HttpTestServer server([&served](const HttpRequest &r) {
+        ++served;
+        return HttpReply::text(
+            hostile::sruOneRecordPage(u"4000000000"_s, decodedItem(r, u"startRecord"_s)));
+    });
+    QString why;
+    ASSERT_TRUE(server.start(&why)) << why.toStdString();
+    SruRun run;
+    ASSERT_TRUE(run.worker.StartSru(sruJob(server.baseUrl(), 100000)));
+    // The window's thread busy elsewhere while pages come.
+    for (int waited = 0; served < 200 && waited < 60000; waited += 5)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_GE(served, 200);
+    ASSERT_TRUE(waitUntil([&run] { return run.pageReports > 0; }, 20000));
+    run.worker.Stop();
+    ASSERT_TRUE(waitUntil([&run] { return run.done; }, 20000));
+    EXPECT_TRUE(run.error.isEmpty()) << run.error.toStdString();
+    // Hundreds of pages, a few reports (the busy spell's folded into one).
+    EXPECT_LE(run.pageReports, served / 4);
+    EXPECT_GE(run.entries, 200);
+    EXPECT_LE(served, run.entries + 1);
+}
+
+// A page that trickles in is aborted by Stop at once, not at the end of
+// the request's deadline.
+TEST(SruPages, StopAbortsAPageUnderWay)
+{
+    using namespace std::chrono_literals;
+    const QByteArray page = hostile::sruOneRecordPage(u"10"_s, u"1"_s);
+    TrickleServer server("HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\nContent-Length: " +
+                             QByteArray::number(page.size()) + "\r\n\r\n" + page,
+                         100ms);
+    QString why;
+    ASSERT_TRUE(server.start(&why)) << why.toStdString();
+    SruRun run;
+    TSruJob job = sruJob(server.baseUrl(), 10);
+    job.Http.timeoutMs = 600000;
+    ASSERT_TRUE(run.worker.StartSru(job));
+    ASSERT_TRUE(waitUntil([&server] { return server.bytesSent() > 0; }, 20000));
+    QElapsedTimer timer;
+    timer.start();
+    run.worker.Stop();
+    ASSERT_TRUE(waitUntil([&run] { return run.done; }, 60000));
+    EXPECT_LT(timer.elapsed(), 30000);
+    EXPECT_TRUE(run.error.isEmpty()) << run.error.toStdString();
+    EXPECT_EQ(run.entries, 0);
+    EXPECT_LT(server.bytesSent(), page.size());
 }
 
 TEST(SruPages, AnUnreachableServerEndsWithItsMessage)

@@ -7,14 +7,21 @@
 #include "platform/Registry.h"
 #include "platform/RtlText.h"
 #include "support/CatalogueServers.h"
+#include "support/HttpTestServer.h"
 #include "support/PrintQt.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 using namespace Qt::StringLiterals;
 using namespace testsupport;
@@ -363,4 +370,107 @@ TEST_F(Download, FileAndAddressDates)
     EXPECT_EQ(z.GetLastModifiedInternetFileDate(server.baseUrl() + u"dated.txt"_s),
               utc("2024-02-03 04:05:07"));
     EXPECT_EQ(z.GetLastModifiedInternetFileDate(server.baseUrl() + u"none.txt"_s), std::nullopt);
+}
+
+// A server that lists thousands of new profiles and hundreds of files: the
+// download takes a bounded share of them, registers the new sites in one
+// message and says what it left for the next one.
+TEST_F(Download, WhatAServerListsIsBoundedAndTheNewSitesAnnouncedOnce)
+{
+    QByteArray list;
+    for (int i = 0; i < 3000; ++i)
+        list += "cfgS" + QByteArray::number(i).rightJustified(4, '0') + ".xml\r\n";
+    for (int i = 0; i < 600; ++i) {
+        const QString name = u"t%1.txt"_s.arg(i);
+        list += name.toUtf8() + "\r\n";
+        put("cfg", name, "mine");
+    }
+    setSites(u"MINE"_s);
+    HttpTestServer server([&list](const HttpRequest &r) {
+        if (r.path() == "/filelist.txt")
+            return HttpReply::text(list, "text/plain");
+        return HttpReply::text("<profile/>");
+    });
+    QString why;
+    ASSERT_TRUE(server.start(&why)) << why.toStdString();
+    z.CfgURL = server.baseUrl();
+
+    z.DownloadFilesFromServer();
+
+    const QStringList sites = regSites().split(u';');
+    EXPECT_EQ(sites.size(), TZ3950::MaxNewSites + 1);
+    EXPECT_TRUE(sites.contains(u"MINE"_s));
+    EXPECT_TRUE(sites.contains(u"S0049"_s));
+    EXPECT_FALSE(sites.contains(u"S0050"_s));
+    int profiles = 0;
+    for (const QString &name : entries(cfg()))
+        profiles += name.startsWith(u"cfgS"_s) ? 1 : 0;
+    EXPECT_EQ(profiles, TZ3950::MaxNewSites);
+    // One request for the list, then at most the bound of files.
+    EXPECT_LE(server.requests().size(), 1 + 2 * TZ3950::MaxDownloadFiles);
+    ASSERT_EQ(messages.messages().size(), 1);
+    const QString message = messages.messages().first();
+    EXPECT_TRUE(
+        message.startsWith(u"New site / Nouveau réservoir / Neue Datenbank: S0000, S0001, S0002"_s))
+        << message.toStdString();
+    const int filesLeft = 600 - (TZ3950::MaxDownloadFiles - TZ3950::MaxNewSites);
+    EXPECT_TRUE(message.contains(u"%1 new sites and %2 other files were left for the next "
+                                 u"download"_s.arg(3000 - TZ3950::MaxNewSites)
+                                     .arg(filesLeft)))
+        << message.toStdString();
+    EXPECT_TRUE(message.contains(server.baseUrl())) << message.toStdString();
+    // Nothing of the user's was touched.
+    EXPECT_EQ(readFile(cfg(u"t599.txt"_s)), "mine");
+}
+
+// A server whose HEAD never answers: the whole download ends at its
+// deadline, and the one Initialize runs at start-up at its own shorter one,
+// whatever each request's time-out; the files stay as they were.
+TEST_F(Download, TheWholeDownloadEndsAtItsDeadline)
+{
+    for (const char *name : {"a.txt", "b.txt", "c.txt", "d.txt", "e.txt"})
+        put("cfg", QString::fromLatin1(name), "mine");
+    z.DownloadHttp.timeoutMs = 600000;
+    z.DownloadHttp.connectTimeoutMs = 600000;
+    const struct
+    {
+        const char *what;
+        bool atStartUp;
+    } cases[] = {{"a download", false}, {"the start-up's", true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::atomic<bool> released = false;
+        HttpTestServer server([&released](const HttpRequest &r) {
+            if (r.path() == "/filelist.txt")
+                return HttpReply::text("a.txt\r\nb.txt\r\nc.txt\r\nd.txt\r\ne.txt\r\n",
+                                       "text/plain");
+            for (int waited = 0; !released && waited < 60000; waited += 10)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            return HttpReply::text("new");
+        });
+        // Lets the server's handler go before the server is stopped.
+        const auto release = qScopeGuard([&released] { released = true; });
+        QString why;
+        ASSERT_TRUE(server.start(&why)) << why.toStdString();
+        z.CfgURL = server.baseUrl();
+        const qsizetype before = messages.messages().size();
+        z.DownloadDeadlineMs = c.atStartUp ? 600000 : 1000;
+        z.StartupDownloadDeadlineMs = c.atStartUp ? 1000 : 600000;
+        QElapsedTimer timer;
+        timer.start();
+        if (c.atStartUp)
+            EngineInitializeSteps()->DownloadFilesFromServer(z);
+        else
+            z.DownloadFilesFromServer();
+        EXPECT_LT(timer.elapsed(), 60000);
+        const QStringList said = messages.messages().mid(before);
+        ASSERT_EQ(said.size(), 1);
+        EXPECT_TRUE(said.first().contains(u"4 other files were left for the next download (the "
+                                          u"download took longer than 1 s)"_s))
+            << said.first().toStdString();
+        EXPECT_EQ(z.DownloadDeadlineMs, c.atStartUp ? 600000 : 1000);
+        EXPECT_EQ(z.DownloadHttp.timeoutMs, 600000);
+        for (const char *name : {"a.txt", "e.txt"})
+            EXPECT_EQ(readFile(cfg(QString::fromLatin1(name))), "mine");
+    }
 }

@@ -216,6 +216,41 @@ TEST_F(Settings, OlderKeysAreCompleted)
 // The ini: server addresses, the configuration folder put back to the
 // program folder, the proxy with its enciphered password (written by printf
 // in Windows-1252, enciphered by python3).
+// The time-outs of every exchange with a catalogue come from the user's
+// settings, with sound defaults, and travel with a search's settings to the
+// workers; a value below a second is taken as one.
+TEST_F(Settings, NetworkTimeOutsAreTheUsersAndGoWithTheSearch)
+{
+    const struct
+    {
+        const char *what;
+        QString timeout, deadline; // empty: not in the settings
+        int idle, whole;
+    } cases[] = {
+        {"defaults", {}, {}, 30, 120},
+        {"the user's", u"5"_s, u"45"_s, 5, 45},
+        {"below a second", u"0"_s, u"-3"_s, 1, 1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        TZ3950 first;
+        first.Initialize(QString(), false);
+        regDelete({u"NetworkTimeout"_s, u"NetworkDeadline"_s});
+        if (!c.timeout.isEmpty()) {
+            regWrite(u"NetworkTimeout"_s, c.timeout);
+            regWrite(u"NetworkDeadline"_s, c.deadline);
+        }
+        TZ3950 z;
+        z.Initialize(QString(), false);
+        EXPECT_EQ(z.NetworkTimeout, c.idle);
+        EXPECT_EQ(z.NetworkDeadline, c.whole);
+        TZ3950 worker;
+        worker.SetSearchSettings(z.SearchSettings());
+        EXPECT_EQ(worker.NetworkTimeout, c.idle);
+        EXPECT_EQ(worker.NetworkDeadline, c.whole);
+    }
+}
+
 TEST_F(Settings, ReadsTheIni)
 {
     if (!haveProgram(u"python3"_s) || !haveProgram(u"printf"_s))

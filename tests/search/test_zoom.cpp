@@ -5,6 +5,7 @@
 
 #include "support/CatalogueServerTest.h"
 #include "support/HttpsTestServer.h"
+#include "support/TrickleServer.h"
 
 #include <QElapsedTimer>
 
@@ -133,6 +134,28 @@ TEST(Zoom, AServerThatNeverAnswersTimesOut)
     EXPECT_FALSE(c.Connect("127.0.0.1", silent.port()));
     EXPECT_EQ(c.LastError().Code, 10007);
     EXPECT_LT(t.elapsed(), 5000);
+}
+
+// A server that answers a byte now and then never reaches the idle
+// time-out: the exchange ends at its deadline, which the error names.
+TEST(Zoom, AServerThatTricklesItsAnswerEndsAtTheDeadline)
+{
+    using namespace std::chrono_literals;
+    // The start of an answer whose length says 4 KB more will come.
+    TrickleServer server(QByteArray("\xB5\x82\x10\x00", 4) + QByteArray(4096, '\x01'), 200ms);
+    QString why;
+    ASSERT_TRUE(server.start(&why)) << why.toStdString();
+    TZoom::Connection c;
+    c.SetOption("timeout", "30");
+    c.SetDeadline(1);
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_FALSE(c.Connect("127.0.0.1", server.port()));
+    EXPECT_LT(timer.elapsed(), 25000);
+    EXPECT_GT(server.bytesSent(), 0);
+    const TZoom::Error e = c.LastError();
+    EXPECT_TRUE(e.Text().contains(u"no complete answer within 1 s"_s)) << e.Text().toStdString();
+    EXPECT_FALSE(c.Cancelled());
 }
 
 TEST(Zoom, ACancelEndsAConnectWithinASlice)

@@ -174,4 +174,32 @@ inline QByteArray packetWithLongValue(qsizetype bytes)
            QByteArray(bytes, 'x') + "\"/></ROWDATA></DATAPACKET>";
 }
 
+// An SRU answer that claims hits (any number, as text) and holds one record
+// whose 001 is id.
+inline QByteArray sruOneRecordPage(const QString &hits, const QString &id)
+{
+    return (QStringLiteral(
+                "<?xml version=\"1.0\"?><zs:searchRetrieveResponse "
+                "xmlns:zs=\"http://www.loc.gov/zing/srw/\"><zs:version>1.1</zs:version>"
+                "<zs:numberOfRecords>%1</zs:numberOfRecords><zs:records><zs:record>"
+                "<zs:recordSchema>marcxml</zs:recordSchema><zs:recordPacking>xml</zs:recordPacking>"
+                "<zs:recordData><record xmlns=\"http://www.loc.gov/MARC21/slim\"><leader>00000nam "
+                "a2200000 a 4500</leader><controlfield tag=\"001\">%2</controlfield><datafield "
+                "tag=\"245\" ind1=\"1\" ind2=\"0\"><subfield code=\"a\">Titre %2</subfield>"
+                "</datafield></record></zs:recordData></zs:record></zs:records>"
+                "</zs:searchRetrieveResponse>")
+                .arg(hits, id))
+        .toUtf8();
+}
+
+// A delivery answer: an identifier and an array of count small objects.
+inline QByteArray manyObjectsAnswer(int count)
+{
+    QByteArray json = R"({"id": "rec/4711", "hits": [)";
+    json.reserve(count * 16);
+    for (int i = 0; i < count; ++i)
+        json += (i ? "," : "") + QByteArray(R"({"n":)") + QByteArray::number(i) + "}";
+    return json + "]}";
+}
+
 } // namespace hostile

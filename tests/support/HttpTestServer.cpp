@@ -85,34 +85,12 @@ HttpTestServer::~HttpTestServer()
 
 bool HttpTestServer::start(QString *why)
 {
-    if (m_thread.joinable())
-        return true;
-    int port = 0;
-    const int fd = listenOnLoopback(16, port);
-    if (fd < 0 || ::pipe2(m_wake, O_CLOEXEC) != 0) {
-        if (fd >= 0)
-            ::close(fd);
-        if (why)
-            *why = u"cannot listen on 127.0.0.1"_s;
-        return false;
-    }
-    m_listen = fd;
-    m_port = port;
-    m_thread = std::thread([this] { serve(); });
-    return true;
+    return m_serving.start([this] { serve(); }, why);
 }
 
 void HttpTestServer::stop()
 {
-    if (!m_thread.joinable())
-        return;
-    const char byte = 0;
-    (void)::write(m_wake[1], &byte, 1);
-    m_thread.join();
-    ::close(m_listen);
-    ::close(m_wake[0]);
-    ::close(m_wake[1]);
-    m_listen = m_wake[0] = m_wake[1] = -1;
+    m_serving.stop();
 }
 
 void HttpTestServer::setHandler(Handler handler)
@@ -123,7 +101,7 @@ void HttpTestServer::setHandler(Handler handler)
 
 QString HttpTestServer::baseUrl() const
 {
-    return u"http://127.0.0.1:%1/"_s.arg(m_port);
+    return u"http://127.0.0.1:%1/"_s.arg(m_serving.port());
 }
 
 QList<HttpRequest> HttpTestServer::requests() const
@@ -141,14 +119,14 @@ void HttpTestServer::clearRequests()
 void HttpTestServer::serve()
 {
     for (;;) {
-        pollfd fds[2] = {{m_listen, POLLIN, 0}, {m_wake[0], POLLIN, 0}};
+        pollfd fds[2] = {{m_serving.listenFd(), POLLIN, 0}, {m_serving.stopFd(), POLLIN, 0}};
         if (::poll(fds, 2, -1) < 0)
             continue;
         if (fds[1].revents)
             return;
         if (!(fds[0].revents & POLLIN))
             continue;
-        const int connection = ::accept4(m_listen, nullptr, nullptr, SOCK_CLOEXEC);
+        const int connection = ::accept4(m_serving.listenFd(), nullptr, nullptr, SOCK_CLOEXEC);
         if (connection < 0)
             continue;
         answer(connection);

@@ -12,6 +12,8 @@
 #include <QString>
 #include <QUrlQuery>
 
+#include "TestSupport.h"
+
 #include <functional>
 #include <mutex>
 #include <thread>
@@ -64,7 +66,7 @@ public:
     void stop();
 
     void setHandler(Handler handler);
-    int port() const { return m_port; }
+    int port() const { return m_serving.port(); }
     // "http://127.0.0.1:<port>/"
     QString baseUrl() const;
     QList<HttpRequest> requests() const;
@@ -77,10 +79,7 @@ private:
     mutable std::mutex m_mutex;
     Handler m_handler;
     QList<HttpRequest> m_requests;
-    int m_listen = -1;
-    int m_wake[2] = {-1, -1};
-    int m_port = 0;
-    std::thread m_thread;
+    LoopbackServing m_serving;
 };
 
 } // namespace testsupport

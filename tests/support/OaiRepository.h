@@ -27,6 +27,14 @@ inline QByteArray oaiPacket(const QStringList &ids, const QString &tokenElement)
         .toUtf8();
 }
 
+// Packet n of an endless list: the record n and the token prefix + n.
+inline QByteArray oaiNumberedPacket(int n, const QString &prefix)
+{
+    return oaiPacket({QString::number(n)}, QStringLiteral("<resumptionToken>") + prefix +
+                                               QString::number(n) +
+                                               QStringLiteral("</resumptionToken>"));
+}
+
 inline QByteArray oaiError(const QString &code, const QString &text)
 {
     return (QStringLiteral("<?xml version=\"1.0\"?><OAI-PMH "

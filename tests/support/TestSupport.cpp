@@ -14,6 +14,7 @@
 #include <stdexcept>
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -73,6 +74,38 @@ int listenOnLoopback(int backlog, int &port)
     }
     port = ntohs(address.sin_port);
     return fd;
+}
+
+bool LoopbackServing::start(const std::function<void()> &serve, QString *why)
+{
+    if (m_thread.joinable())
+        return true;
+    int port = 0;
+    const int fd = listenOnLoopback(16, port);
+    if (fd < 0 || ::pipe2(m_wake, O_CLOEXEC) != 0) {
+        if (fd >= 0)
+            ::close(fd);
+        if (why)
+            *why = QStringLiteral("cannot listen on 127.0.0.1");
+        return false;
+    }
+    m_listen = fd;
+    m_port = port;
+    m_thread = std::thread(serve);
+    return true;
+}
+
+void LoopbackServing::stop()
+{
+    if (!m_thread.joinable())
+        return;
+    const char byte = 0;
+    (void)::write(m_wake[1], &byte, 1);
+    m_thread.join();
+    ::close(m_listen);
+    ::close(m_wake[0]);
+    ::close(m_wake[1]);
+    m_listen = m_wake[0] = m_wake[1] = -1;
 }
 
 QString dataPath(const QString &name)

@@ -16,6 +16,7 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <thread>
 
 namespace testsupport {
 
@@ -46,6 +47,34 @@ private:
 // A socket (close-on-exec) listening on a free port of 127.0.0.1: its
 // descriptor, with port set, or -1.
 int listenOnLoopback(int backlog, int &port);
+
+// What a test server of ours runs on: a socket listening on a free port of
+// 127.0.0.1, a pipe that tells the serving thread to stop (its read end
+// becomes readable), and that thread.
+class LoopbackServing
+{
+public:
+    LoopbackServing() = default;
+    ~LoopbackServing() { stop(); }
+    LoopbackServing(const LoopbackServing &) = delete;
+    LoopbackServing &operator=(const LoopbackServing &) = delete;
+
+    // Listens and runs serve on a thread of its own; false with the reason
+    // when it cannot listen. Running already: true.
+    bool start(const std::function<void()> &serve, QString *why);
+    // Tells the thread to stop, joins it and closes the socket and pipe.
+    void stop();
+
+    int listenFd() const { return m_listen; }
+    int stopFd() const { return m_wake[0]; }
+    int port() const { return m_port; }
+
+private:
+    int m_listen = -1;
+    int m_wake[2] = {-1, -1};
+    int m_port = 0;
+    std::thread m_thread;
+};
 
 // Absolute path of a file under tests/data.
 QString dataPath(const QString &name);
