@@ -24,6 +24,7 @@
 #include <QTreeView>
 
 #include <deque>
+#include <memory>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -213,9 +214,9 @@ bool TfMain::LoadJsonFromFile(const QString &FName)
     }
     const QByteArray bytes = file.readAll();
     // A file that is not JSON leaves the page and the results as they were.
-    JsonPathReader json;
-    if (!json.parse(bytes)) {
-        ShowMessage(u"%1: %2"_s.arg(name, json.parseError()));
+    auto json = std::make_unique<JsonPathReader>();
+    if (!json->parse(bytes)) {
+        ShowMessage(u"%1: %2"_s.arg(name, json->parseError()));
         return false;
     }
     record.cSite->setCurrentText(u"OVRA"_s);
@@ -224,7 +225,9 @@ bool TfMain::LoadJsonFromFile(const QString &FName)
     const auto restore = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
     const QString text = QString::fromUtf8(bytes);
     fJsonWholeText = recorddisplay::Show(record.MemoJSON, text) ? text : QString();
-    ShowJsonTree(json);
+    ShowJsonTree(*json);
+    // Its parsed document goes before the conversion parses the file again.
+    json.reset();
     EnableJsonButtons(true);
     record.NodeLabel->clear();
     try {
