@@ -33,6 +33,15 @@
 
 #include "../tests/support/HostileInputs.h"
 
+#ifdef HALVIK_BENCH_SERVERS
+#include "search/WebPageWorker.h"
+#include "support/HttpTestServer.h"
+#include "support/OaiRepository.h"
+
+#include <QCoreApplication>
+#include <QUrlQuery>
+#endif
+
 #ifdef HALVIK_BENCH_WINDOWS
 #include "TimeAndMemory.h"
 #include "WindowBench.h"
@@ -274,6 +283,107 @@ QString styleSheetOutcome(const QString &sheet)
         return u"refused: "_s + QString(e.message()).replace(u"\r\n"_s, u" | "_s);
     }
 }
+
+// An application object of a case's own (QCoreApplication, QApplication).
+template <class App>
+struct OwnApplication
+{
+    int argc = 1;
+    char name[14] = "bench_hostile";
+    char *argv[2] = {name, nullptr};
+    App app{argc, argv};
+};
+
+#ifdef HALVIK_BENCH_WINDOWS
+// The program's windows, offscreen, with a home of their own and no message
+// box.
+struct OwnWindows
+{
+    QTemporaryDir home;
+    std::unique_ptr<OwnApplication<QApplication>> application;
+
+    OwnWindows()
+    {
+        bench::UseOwnHome(home);
+        application = std::make_unique<OwnApplication<QApplication>>();
+        SetMessageSink([](const QString &) {});
+        halvik::CreateForms();
+        fMain->resize(1150, 780);
+    }
+};
+#endif
+
+#ifdef HALVIK_BENCH_SERVERS
+// Runs the event loop of this thread until done says so, at most ms.
+bool turnUntil(const std::function<bool()> &done, int ms)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done() && timer.elapsed() < ms) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(1);
+    }
+    return done();
+}
+
+QString tokenOf(const testsupport::HttpRequest &r)
+{
+    return r.query().queryItemValue(u"resumptionToken"_s, QUrl::FullyDecoded);
+}
+
+// A harvest of a repository of ours: each packet "imported" in importMs (the
+// window's work, done here as a pause), Stop pressed once stopAfter packets
+// are in (0: never); what it asked for, and how it ended.
+QString harvestOutcome(const testsupport::HttpTestServer::Handler &answer, int importMs,
+                       int stopAfter)
+{
+    OwnApplication<QCoreApplication> application;
+    http::GlobalInit();
+    std::atomic<int> served = 0;
+    testsupport::HttpTestServer server([&](const testsupport::HttpRequest &r) {
+        ++served;
+        return answer(r);
+    });
+    if (!server.start())
+        return u"no server"_s;
+    TWebPageWorker worker;
+    int packets = 0;
+    bool done = false;
+    QString error;
+    QElapsedTimer sinceStop;
+    worker.OnOaiPacket = [&](int, const QString &, const QString &) {
+        // As the window does: a packet that comes after Stop is dropped.
+        if (worker.StopRequested()) {
+            worker.OaiPacketTaken();
+            return;
+        }
+        QThread::msleep(importMs);
+        ++packets;
+        worker.OaiPacketTaken();
+        if (stopAfter > 0 && packets == stopAfter) {
+            worker.Stop();
+            sinceStop.start();
+        }
+    };
+    worker.OnOaiDone = [&](const QString &e) {
+        error = e;
+        done = true;
+    };
+    TOaiJob job;
+    job.BaseURL = server.baseUrl() + u"oai?"_s;
+    job.Verb = u"ListRecords"_s;
+    worker.StartOai(job);
+    const bool ended = turnUntil([&done] { return done; }, 120000);
+    return u"%1; %2 packets asked for, %3 imported%4; %5"_s
+        .arg(ended ? u"ended"_s : u"still running after 120 s"_s)
+        .arg(served.load())
+        .arg(packets)
+        .arg(sinceStop.isValid()
+                 ? u", ended %1 s after Stop"_s.arg(double(sinceStop.elapsed()) / 1000, 0, 'f', 2)
+                 : QString())
+        .arg(error.isEmpty() ? u"no message"_s : error.left(160));
+}
+#endif
 
 } // namespace
 
@@ -623,15 +733,7 @@ int main(int argc, char **argv)
             {"JSON record with one string of " + std::to_string(megabytes) +
                  " MB, converted, listed, then selected on the record page",
              [megabytes] {
-                 QTemporaryDir home;
-                 bench::UseOwnHome(home);
-                 int argc = 1;
-                 char name[] = "bench_hostile";
-                 char *argv[] = {name, nullptr};
-                 QApplication app(argc, argv);
-                 SetMessageSink([](const QString &) {});
-                 halvik::CreateForms();
-                 fMain->resize(1150, 780);
+                 OwnWindows windows;
                  TZ3950 &z = *fMain->Z3950;
                  z.Clear();
                  const QString json = QString::fromUtf8(hostile::longStringJson(megabytes << 20));
@@ -755,6 +857,193 @@ int main(int argc, char **argv)
                              "(over 4 GiB) 24 s, 2.1 GB"});
         }
     }
+
+#ifdef HALVIK_BENCH_SERVERS
+    // Fourth: servers that would never let go.
+    cases.push_back({"OAI-PMH repository that gives the same resumption token again",
+                     [] {
+                         return harvestOutcome(
+                             [](const testsupport::HttpRequest &) {
+                                 return testsupport::HttpReply::text(testsupport::oaiPacket(
+                                     {u"1"_s}, u"<resumptionToken>same</resumptionToken>"_s));
+                             },
+                             0, 0);
+                     },
+                     {},
+                     "29,060 requests in 10 s, never ending"});
+    cases.push_back(
+        {"OAI-PMH packets of 6.5 MB, a window that imports one in 500 ms, Stop after 10",
+         [] {
+             QStringList ids;
+             // Some 1.9 KB a record.
+             for (int i = 0; i < 3400; ++i)
+                 ids.append(QString::number(i).rightJustified(500, u'0'));
+             const QByteArray head = testsupport::oaiPacket(ids, u"<resumptionToken>t"_s);
+             return harvestOutcome(
+                 [&head](const testsupport::HttpRequest &r) {
+                     const QByteArray next = QByteArray::number(tokenOf(r).mid(1).toInt() + 1);
+                     return testsupport::HttpReply::text(
+                         head.left(head.indexOf("<resumptionToken>t") + 18) + next +
+                         "</resumptionToken></ListRecords></OAI-PMH>");
+                 },
+                 500, 10);
+         },
+         {},
+         "142 packets fetched in 22 s while one was imported, 2.2 GB; 21 minutes of import "
+         "after Stop"});
+    cases.push_back(
+        {"SRU server of 4 billion hits, one record a page, maximum 100,000: the window busy "
+         "for 5 s, then Stop",
+         [] {
+             OwnApplication<QCoreApplication> application;
+             http::GlobalInit();
+             std::atomic<int> served = 0;
+             testsupport::HttpTestServer server([&served](const testsupport::HttpRequest &r) {
+                 ++served;
+                 return testsupport::HttpReply::text(hostile::sruOneRecordPage(
+                     u"4000000000"_s,
+                     r.query().queryItemValue(u"startRecord"_s, QUrl::FullyDecoded)));
+             });
+             if (!server.start())
+                 return u"no server"_s;
+             TWebPageWorker worker;
+             int reports = 0;
+             int entries = 0;
+             bool done = false;
+             worker.OnSruPage = [&reports](const TSruProgress &) { ++reports; };
+             worker.OnSruDone = [&](TRecordList &list, const TSruProgress &, const QString &) {
+                 entries = list.Count();
+                 done = true;
+             };
+             TSruJob job;
+             job.Site.HostName = u"LOCALSRU"_s;
+             job.Site.PreferredSyntax = u"XML"_s;
+             job.URL = server.baseUrl() + u"sru?version=1.1&operation=searchRetrieve&query="
+                                          u"@QUERY@&maximumRecords=1&startRecord=@STARTPOS@"_s;
+             job.SearchString1 = u"x"_s;
+             job.MaximumRecords = 100000;
+             worker.StartSru(job);
+             QThread::sleep(5);
+             const int servedBusy = served;
+             turnUntil([&reports] { return reports > 0; }, 60000);
+             const int reportsBefore = reports;
+             QElapsedTimer sinceStop;
+             sinceStop.start();
+             worker.Stop();
+             const bool ended = turnUntil([&done] { return done; }, 120000);
+             return u"%1 pages served in the 5 s; %2 page reports reached the window before "
+                    u"Stop; %3 %4 s after Stop with %5 entries"_s.arg(servedBusy)
+                        .arg(reportsBefore)
+                        .arg(ended ? u"ended"_s : u"still running"_s)
+                        .arg(double(sinceStop.elapsed()) / 1000, 0, 'f', 2)
+                        .arg(entries);
+         },
+         {},
+         "the window still working through queued reports 20 minutes later; Cancel had no "
+         "effect"});
+    for (const int listed : {3000, 30000}) {
+        cases.push_back(
+            {"Configuration server listing " + std::to_string(listed) + " new site profiles",
+             [listed] {
+                 QTemporaryDir home;
+                 for (const char *name : {"HOME", "XDG_CONFIG_HOME", "HALVIK_HOME"})
+                     qputenv(name, home.path().toUtf8());
+                 QByteArray list;
+                 for (int i = 0; i < listed; ++i)
+                     list += "cfgS" + QByteArray::number(i) + ".xml\r\n";
+                 testsupport::HttpTestServer server([&list](const testsupport::HttpRequest &r) {
+                     if (r.path() == "/filelist.txt")
+                         return testsupport::HttpReply::text(list, "text/plain");
+                     return testsupport::HttpReply::text("<profile/>");
+                 });
+                 if (!server.start())
+                     return u"no server"_s;
+                 int messages = 0;
+                 SetMessageSink([&messages](const QString &) { ++messages; });
+                 TZ3950 z;
+                 z.CfgFilePath = home.path() + u'/';
+                 z.CfgURL = server.baseUrl();
+                 z.DownloadFilesFromServer();
+                 return u"%1 requests, %2 sites added, %3 message(s)"_s
+                     .arg(server.requests().size())
+                     .arg(z.SiteList.size())
+                     .arg(messages);
+             },
+             {},
+             listed == 3000 ? "21 s, 3,000 modal messages, 3,000 sites added" : ""});
+    }
+    cases.push_back({"Configuration server whose HEAD never answers, 10 files listed, at start-up",
+                     [] {
+                         QTemporaryDir home;
+                         for (const char *name : {"HOME", "XDG_CONFIG_HOME", "HALVIK_HOME"})
+                             qputenv(name, home.path().toUtf8());
+                         std::atomic<bool> released = false;
+                         testsupport::HttpTestServer server(
+                             [&released](const testsupport::HttpRequest &r) {
+                                 if (r.path() == "/filelist.txt") {
+                                     QByteArray list;
+                                     for (int i = 0; i < 10; ++i)
+                                         list += "f" + QByteArray::number(i) + ".txt\r\n";
+                                     return testsupport::HttpReply::text(list, "text/plain");
+                                 }
+                                 for (int waited = 0; !released && waited < 120000; waited += 10)
+                                     QThread::msleep(10);
+                                 return testsupport::HttpReply::text("x");
+                             });
+                         if (!server.start())
+                             return u"no server"_s;
+                         SetMessageSink([](const QString &) {});
+                         TZ3950 z;
+                         z.CfgFilePath = home.path() + u'/';
+                         for (int i = 0; i < 10; ++i)
+                             writeFile(z.CfgFilePath + u"f%1.txt"_s.arg(i), "mine");
+                         z.CfgURL = server.baseUrl();
+                         QElapsedTimer timer;
+                         timer.start();
+                         EngineInitializeSteps()->DownloadFilesFromServer(z);
+                         const double seconds = double(timer.elapsed()) / 1000;
+                         released = true;
+                         return u"start-up went on after %1 s"_s.arg(seconds, 0, 'f', 2);
+                     },
+                     {},
+                     "30 s for each name"});
+#endif
+#if defined(HALVIK_BENCH_WINDOWS)
+    for (const int objects : {100000, 2500000}) {
+        cases.push_back(
+            {"JSON of " + std::to_string(objects) + " objects shown on the JSON page",
+             [objects, file = writeFile(path(u"objects%1.json"_s.arg(objects)),
+                                        hostile::manyObjectsAnswer(objects))] {
+                 OwnWindows windows;
+                 fMain->ui.PControl->setCurrentWidget(fMain->RecordPage);
+                 fMain->RecordPage->ui.PRecord->setCurrentWidget(fMain->RecordPage->ui.TabJSON);
+                 QElapsedTimer timer;
+                 timer.start();
+                 fMain->LoadJsonFromFile(file);
+                 fMain->grab();
+                 const double shown = double(timer.elapsed()) / 1000;
+                 const QAbstractItemModel *tree = fMain->RecordPage->ui.TTWJSON->model();
+                 int rows = 0;
+                 std::function<void(const QModelIndex &)> count = [&](const QModelIndex &at) {
+                     rows += tree->rowCount(at);
+                     for (int r = 0; r < tree->rowCount(at); ++r)
+                         count(tree->index(r, 0, at));
+                 };
+                 count({});
+                 return u"shown in %1 s; the memo shows %2 characters%3; %4 rows of the tree "
+                        u"made"_s.arg(shown, 0, 'f', 2)
+                            .arg(fMain->RecordPage->ui.MemoJSON->toPlainText().size())
+                            .arg(fMain->JsonText().size() >
+                                         fMain->RecordPage->ui.MemoJSON->toPlainText().size()
+                                     ? u", said to be cut"_s
+                                     : QString())
+                            .arg(rows);
+             },
+             {},
+             objects == 100000 ? "3.9 s, 486 MB (a delivery answer)"
+                               : "102 s, 9.3 GB (a delivery answer of 20 MB)"});
+    }
+#endif
 
     std::printf("Hostile inputs: outcome, time and peak memory of each (%s)\n",
                 kCapMemory ? "address space capped at 8 GiB" : "AddressSanitizer, no cap");

@@ -575,6 +575,7 @@ public:
     QString JsonText() const;
     // The JSON page's text parsed and shown as the tree; a text that is
     // not JSON leaves the tree and says why in the path label.
+    void MemoJSONExit();
     void LoadJSON();
     // The node list: every node's path, with its value when it is one.
     void ListJSONNodes();

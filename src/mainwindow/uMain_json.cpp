@@ -3,6 +3,7 @@
 // to MARC.
 
 #include "dialogs/uFindDLG.h"
+#include "gui/EventAction.h"
 #include "mainwindow/RecordDisplay.h"
 #include "mainwindow/uMain.h"
 #include "mainwindow/uRecordPage.h"
@@ -18,12 +19,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QSaveFile>
 #include <QScopeGuard>
 #include <QStandardItemModel>
 #include <QTreeView>
 
 #include <deque>
+#include <memory>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -33,6 +36,29 @@ namespace {
 const QString kJsonFilter = u"File JSON (*.json *.JSON);;All files (*)"_s;
 // The node's place in the walk, kept on its name's cell.
 constexpr int kNodeRole = Qt::UserRole + 1;
+// An array element's place in its array, kept on its name's cell.
+constexpr int kPositionRole = Qt::UserRole + 2;
+
+// A name cell, which the tree's sort orders: the elements of an array by
+// their place, the members of an object by name whatever the case; the row
+// that says what is not shown stays after the others.
+class TJsonNameItem : public QStandardItem
+{
+public:
+    using QStandardItem::QStandardItem;
+    bool operator<(const QStandardItem &other) const override
+    {
+        const QVariant mine = data(kNodeRole);
+        const QVariant theirs = other.data(kNodeRole);
+        if (!mine.isValid() || !theirs.isValid())
+            return mine.isValid();
+        const QVariant place = data(kPositionRole);
+        const QVariant otherPlace = other.data(kPositionRole);
+        if (place.isValid() && otherPlace.isValid())
+            return place.toInt() < otherPlace.toInt();
+        return text().compare(other.text(), Qt::CaseInsensitive) < 0;
+    }
+};
 // Rows the tree expands to at once, and rows made for one node's members or
 // elements: a document of millions of values is shown as far as it is
 // opened, never laid out whole.
@@ -57,6 +83,7 @@ public:
     {
         clear();
         setHorizontalHeaderLabels({u"Name"_s, u"Value"_s});
+        m_sorted = false;
         m_nodes = nodes;
         const qsizetype n = nodes->size();
         m_firstChild.assign(size_t(n), -1);
@@ -80,18 +107,25 @@ public:
         return node.isValid() ? node.toInt() : -1;
     }
 
-    // The row of child among its parent's rows, -1 when it is not shown.
-    int RowOf(int child) const
+    // The row of child among the rows of parent (made already), -1 when it
+    // is not shown. The rows may be sorted: they are looked at.
+    int RowOf(const QModelIndex &parent, int child) const
     {
-        const int parent = m_nodes->at(child).parent;
-        if (parent < 0)
-            return 0;
-        int row = 0;
-        for (int c = m_firstChild[size_t(parent)]; c >= 0 && row < kRowsPerNode;
-             c = m_nextSibling[size_t(c)], ++row)
-            if (c == child)
+        const int rows = rowCount(parent);
+        for (int row = 0; row < rows; ++row)
+            if (NodeOf(index(row, 0, parent)) == child)
                 return row;
         return -1;
+    }
+
+    // Sorted by name: the rows made later are sorted as they are made.
+    void sort(int column, Qt::SortOrder order) override
+    {
+        if (column != 0)
+            return;
+        m_sorted = true;
+        m_order = order;
+        QStandardItemModel::sort(column, order);
     }
 
     bool hasChildren(const QModelIndex &parent) const override
@@ -120,20 +154,24 @@ public:
         for (; c >= 0; c = m_nextSibling[size_t(c)])
             ++left;
         if (left > 0) {
-            auto *more = new QStandardItem(u"(%1 more not shown)"_s.arg(left));
+            auto *more = new TJsonNameItem(u"(%1 more not shown)"_s.arg(left));
             more->setEditable(false);
             auto *empty = new QStandardItem();
             empty->setEditable(false);
             item->appendRow({more, empty});
         }
+        if (m_sorted)
+            item->sortChildren(0, m_order);
     }
 
 private:
     void appendNode(QStandardItem *parent, int node)
     {
         const JsonPathReader::Node &n = m_nodes->at(node);
-        auto *name = new QStandardItem(n.name);
+        auto *name = new TJsonNameItem(n.name);
         name->setData(node, kNodeRole);
+        if (n.index >= 0)
+            name->setData(n.index, kPositionRole);
         name->setEditable(false);
         auto *value = new QStandardItem(n.children > 0 ? QString() : n.json);
         value->setEditable(false);
@@ -143,6 +181,8 @@ private:
     const QList<JsonPathReader::Node> *m_nodes = nullptr;
     std::vector<int> m_firstChild;
     std::vector<int> m_nextSibling;
+    bool m_sorted = false;
+    Qt::SortOrder m_order = Qt::AscendingOrder;
 };
 
 void TfMain::SetUpJsonPage()
@@ -154,6 +194,24 @@ void TfMain::SetUpJsonPage()
     // is laid out yet.
     connect(record.TTWJSON, &QTreeView::expanded, fJsonModel,
             [this](const QModelIndex &index) { fJsonModel->fetchMore(index); });
+    // A click on the name column's header sorts the tree by it, the other
+    // way at the next click.
+    QHeaderView *header = record.TTWJSON->header();
+    header->setSectionsClickable(true);
+    connect(header, &QHeaderView::sectionClicked, this, [this, header](int section) {
+        if (section != 0)
+            return;
+        const Qt::SortOrder order =
+            header->isSortIndicatorShown() && header->sortIndicatorOrder() == Qt::AscendingOrder
+                ? Qt::DescendingOrder
+                : Qt::AscendingOrder;
+        header->setSortIndicatorShown(true);
+        header->setSortIndicator(0, order);
+        fJsonModel->sort(0, order);
+    });
+    // JSON typed or pasted into the memo becomes the tree when the memo is
+    // left.
+    new TEventAction(record.MemoJSON, QEvent::FocusOut, [this] { MemoJSONExit(); });
     connect(record.BLoadJsonFromFile, &QToolButton::clicked, this, [this] {
         if (LoadJsonFromFile())
             ShowGrid();
@@ -213,9 +271,9 @@ bool TfMain::LoadJsonFromFile(const QString &FName)
     }
     const QByteArray bytes = file.readAll();
     // A file that is not JSON leaves the page and the results as they were.
-    JsonPathReader json;
-    if (!json.parse(bytes)) {
-        ShowMessage(u"%1: %2"_s.arg(name, json.parseError()));
+    auto json = std::make_unique<JsonPathReader>();
+    if (!json->parse(bytes)) {
+        ShowMessage(u"%1: %2"_s.arg(name, json->parseError()));
         return false;
     }
     record.cSite->setCurrentText(u"OVRA"_s);
@@ -224,7 +282,9 @@ bool TfMain::LoadJsonFromFile(const QString &FName)
     const auto restore = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
     const QString text = QString::fromUtf8(bytes);
     fJsonWholeText = recorddisplay::Show(record.MemoJSON, text) ? text : QString();
-    ShowJsonTree(json);
+    ShowJsonTree(*json);
+    // Its parsed document goes before the conversion parses the file again.
+    json.reset();
     EnableJsonButtons(true);
     record.NodeLabel->clear();
     try {
@@ -233,6 +293,15 @@ bool TfMain::LoadJsonFromFile(const QString &FName)
         ShowMessage(QString::fromUtf8(e.what()));
     }
     return true;
+}
+
+void TfMain::MemoJSONExit()
+{
+    Ui::TRecordPage &record = RecordPage->ui;
+    if (!rtl::Trim(record.MemoJSON->toPlainText()).startsWith(u'{'))
+        return;
+    record.cbJsonNodes->clear();
+    LoadJSON();
 }
 
 void TfMain::LoadJSON()
@@ -298,7 +367,7 @@ QModelIndex TfMain::JsonNodeIndex(int node) const
     for (auto it = chain.crbegin(); it != chain.crend(); ++it) {
         if (index.isValid())
             fJsonModel->fetchMore(index);
-        const int row = fJsonModel->RowOf(*it);
+        const int row = fJsonModel->RowOf(index, *it);
         if (row < 0)
             return {};
         index = fJsonModel->index(row, 0, index);

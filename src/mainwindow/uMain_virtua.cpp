@@ -352,11 +352,14 @@ void TfMain::PostToInvenio(bool OpenEditPage, QString &BibID)
     // Shown as the record views show a long text, its tree opened as far as
     // it is expanded: an answer of millions of values must not freeze the
     // window.
-    JsonPathReader json;
-    const bool parsed = json.parse(answer);
-    fJsonWholeText = recorddisplay::ShowJson(record.MemoJSON, answer) ? answer : QString();
-    if (parsed)
-        ShowJsonTree(json);
+    {
+        // Its parsed document goes before the conversion parses it again.
+        JsonPathReader json;
+        const bool parsed = json.parse(answer);
+        fJsonWholeText = recorddisplay::ShowJson(record.MemoJSON, answer) ? answer : QString();
+        if (parsed)
+            ShowJsonTree(json);
+    }
     if (!response.ok)
         return;
     Z3950->Notice->JSONToMarc(*Z3950->Notice, rtl::SplitListText(answer), true);

@@ -417,6 +417,16 @@ QList<JsonPathReader::Node> JsonPathReader::nodes(const QString &rootName) const
         int index;
         QString name;
     };
+    // Counted first: a list of millions of nodes is not moved as it grows.
+    qsizetype count = 0;
+    for (std::vector<const Value *> walk{&d->document}; !walk.empty();) {
+        const Value *v = walk.back();
+        walk.pop_back();
+        ++count;
+        for (const Value &item : v->items)
+            walk.push_back(&item);
+    }
+    out.reserve(count);
     std::vector<Pending> pending{{&d->document, -1, 0, -1, rootName}};
     while (!pending.empty()) {
         Pending p = std::move(pending.back());

@@ -18,6 +18,9 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
+#include <QFocusEvent>
+#include <QHeaderView>
+#include <QPlainTextEdit>
 #include <QStandardItemModel>
 #include <QTest>
 
@@ -160,6 +163,64 @@ TEST_F(RecordPageXml, ALargeJsonTreeIsMadeAsItIsExpanded)
     record().BExpand->click();
     EXPECT_LT(rowsMade(model), 10100);
     testsupport::saveScreenshot(main, u"json-large-tree"_s);
+}
+
+// The name column's header sorts: members by name whatever their case,
+// array elements by their place; rows made later come sorted, and a node
+// chosen in the list is still found.
+TEST_F(RecordPageXml, TheTreeSortsByNameAndArraysKeepTheirOrder)
+{
+    const QString file = path(u"sort.json"_s);
+    writeFile(file, R"({"b":1,"List":[{"z":1,"A":2},"y","x"],"a":{"c":3,"B":4}})");
+    ASSERT_TRUE(main->LoadJsonFromFile(file));
+    auto *model = qobject_cast<QStandardItemModel *>(record().TTWJSON->model());
+    ASSERT_NE(model, nullptr);
+    const auto names = [model](const QModelIndex &parent) {
+        QStringList out;
+        for (int row = 0; row < model->rowCount(parent); ++row)
+            out << model->index(row, 0, parent).data().toString();
+        return out;
+    };
+    const QModelIndex root = model->index(0, 0);
+    EXPECT_EQ(names(root), (QStringList{u"b"_s, u"List"_s, u"a"_s}));
+    QHeaderView *header = record().TTWJSON->header();
+    Q_EMIT header->sectionClicked(0);
+    EXPECT_EQ(names(root), (QStringList{u"a"_s, u"b"_s, u"List"_s}));
+    const QModelIndex list = model->index(2, 0, root);
+    EXPECT_EQ(names(list), (QStringList{u"0"_s, u"1"_s, u"2"_s}));
+    EXPECT_EQ(names(model->index(0, 0, list)), (QStringList{u"A"_s, u"z"_s}));
+    Q_EMIT header->sectionClicked(0);
+    EXPECT_EQ(names(root), (QStringList{u"List"_s, u"b"_s, u"a"_s}));
+    EXPECT_EQ(names(model->index(0, 0, root)), (QStringList{u"2"_s, u"1"_s, u"0"_s}));
+
+    QComboBox *nodes = record().cbJsonNodes;
+    const int entry = nodes->findText(u"root.a.B = 4"_s);
+    ASSERT_GE(entry, 0);
+    Q_EMIT nodes->activated(entry);
+    EXPECT_EQ(record().NodeLabel->text(), u"root.a.B"_s);
+    EXPECT_EQ(main->StatusPanel(3), u"4"_s);
+}
+
+// JSON typed into the memo becomes the tree when the memo is left; text that
+// does not begin an object leaves the tree as it was.
+TEST_F(RecordPageXml, JsonTypedIntoTheMemoBecomesTheTreeWhenTheMemoIsLeft)
+{
+    auto *model = qobject_cast<QStandardItemModel *>(record().TTWJSON->model());
+    ASSERT_NE(model, nullptr);
+    main->ui.PControl->setCurrentWidget(main->RecordPage);
+    record().PRecord->setCurrentWidget(record().TabJSON);
+    QPlainTextEdit *memo = record().MemoJSON;
+    memo->setPlainText(u"  {\"title\":\"Le jardin\",\"year\":1998}"_s);
+    QFocusEvent out(QEvent::FocusOut);
+    QApplication::sendEvent(memo, &out);
+    const QModelIndex root = model->index(0, 0);
+    ASSERT_EQ(model->rowCount(root), 2);
+    EXPECT_EQ(model->index(0, 0, root).data().toString(), u"title"_s);
+    EXPECT_GE(record().cbJsonNodes->findText(u"root.year = 1998"_s), 0);
+
+    memo->setPlainText(u"[1,2,3]"_s);
+    QApplication::sendEvent(memo, &out);
+    EXPECT_EQ(model->rowCount(model->index(0, 0)), 2);
 }
 
 TEST_F(RecordPageXml, TheRecordAsMarcXmlIsReadBackByYazAsTheText)

@@ -9,9 +9,12 @@
 #include "mainwindow/Halvik.h"
 #include "mainwindow/uMain.h"
 #include "platform/ProgramFolder.h"
+#include "platform/Registry.h"
 #include "support/CatalogueServers.h"
+#include "support/TrickleServer.h"
 
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QLockFile>
 #include <QProcess>
 
@@ -201,6 +204,40 @@ TEST_F(Unattended, EachFailureEndsWithItsStatusAndOneLine)
         EXPECT_FALSE(run.err.trimmed().isEmpty());
         EXPECT_TRUE(run.err.contains(c.line)) << run.err.toStdString();
     }
+}
+
+// A catalogue that sends its answer a byte now and then never reaches the
+// idle time-out: the run ends at the exchange's deadline of the settings,
+// the site named on stderr, not at the process's outer time-out.
+TEST_F(Unattended, ACatalogueThatTricklesItsAnswerEndsAtTheDeadline)
+{
+    using namespace std::chrono_literals;
+    // The start of a Z39.50 answer whose length says 4 KB more will come.
+    testsupport::TrickleServer slow(QByteArray("\xB5\x82\x10\x00", 4) + QByteArray(4096, '\x01'),
+                                    500ms);
+    QString why;
+    ASSERT_TRUE(slow.start(&why)) << why.toStdString();
+    LayOutProgramFolder({{u"DEMO"_s, s_zebra->port()}, {u"SLOW"_s, slow.port()}});
+    const QDir folder(program::Folder());
+    const QString mine = QFileInfo(TZ3950::GetModuleName()).completeBaseName();
+    for (const QString &suffix : {u".ini"_s, u".sib"_s})
+        QFile::copy(folder.filePath(mine + suffix), folder.filePath(u"halvik"_s + suffix));
+    {
+        TRegistry settings;
+        ASSERT_TRUE(settings.OpenKey(QString::fromUtf16(TZ3950::UserSettingsKey), true));
+        settings.WriteString(u"NetworkDeadline"_s, u"3"_s);
+    }
+    writeFile(sheetPath(u"slow.src"_s), request(u"SLOW"_s, u"jardin"_s));
+    QElapsedTimer timer;
+    timer.start();
+    const ProgramRun run =
+        runHalvik({u"-src"_s, sheetPath(u"slow.src"_s), u"\u2013xsl"_s, sheetPath(u"fo.xsl"_s)});
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.exitCode, TfMain::UnattendedAllSitesFailed) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains(u"SLOW"_s)) << run.err.toStdString();
+    // Far below the two minutes of the outer time-out.
+    EXPECT_LT(timer.elapsed(), 60000);
+    EXPECT_GT(slow.bytesSent(), 0);
 }
 
 TEST_F(Unattended, ASecondInstanceEndsWithItsStatusAndAnInteractiveOneWithZero)
