@@ -121,8 +121,18 @@ TFDoubling::~TFDoubling()
 
 void TFDoubling::showEvent(QShowEvent *event)
 {
-    ui.cTarget->setCurrentText(fMainWindow.MainSearch().AuthorityScanSite);
+    SelectDefaultTarget();
     QDialog::showEvent(event);
+}
+
+void TFDoubling::SelectDefaultTarget()
+{
+    // The authority scan site when it is one of the sites (the default
+    // "IDREF" is a web service, not a site to search), else the first site.
+    const int site =
+        ui.cTarget->findText(fMainWindow.MainSearch().AuthorityScanSite, Qt::MatchFixedString);
+    if (site >= 0 || ui.cTarget->count() > 0)
+        ui.cTarget->setCurrentIndex(std::max(site, 0));
 }
 
 void TFDoubling::closeEvent(QCloseEvent *event)
@@ -209,10 +219,14 @@ void TFDoubling::BGoClick()
     ZDoubling.QueryString = DoublingQuery(title, author, isbn, source.Year);
     ZDoubling.Search();
     if (!ZDoubling.ErrorMsg.isEmpty()) {
+        // The target could not be asked: that is no answer, so never "No double".
         fMainWindow.ShowMyMessage(
             u"Error : "_s +
             rtl::StringReplace(ZDoubling.ErrorMsg.toHtmlEscaped(), u"\n"_s, u"<br>"_s));
-    } else if (ZDoubling.RecordList.Count() > 0) {
+        ZDoubling.RecordList.Clear();
+        return;
+    }
+    if (ZDoubling.RecordList.Count() > 0) {
         QStringList log;
         const int count = std::min(ZDoubling.RecordList.Count(), MaxTargets);
         for (int n = 0; n < count; ++n) {

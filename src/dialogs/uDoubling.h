@@ -51,6 +51,9 @@ public:
 
     // The check: search, scores, grid.
     void BGoClick();
+    // The target the check starts with: the main window's authority scan
+    // site when it is a site of cTarget's list, else the list's first.
+    void SelectDefaultTarget();
     // Shows all rows ("Filter") or only the summary rows ("Detail").
     void BFilterClick();
     bool Filtered() const { return fFiltered; }

@@ -348,7 +348,12 @@ void TfExportDLG::rSaveFormatClick()
     const int saveFormat = SaveFormatIndex();
     const bool fop = saveFormat == Pdf || saveFormat == Rtf;
     ui.cFopMessages->setEnabled(fop);
-    ui.cSameCommand->setEnabled(fop && !cmdLine.isEmpty());
+    // The command built before makes the format it was built for: the box
+    // is for that format only.
+    const bool same = fop && !cmdLine.isEmpty() && saveFormat == m_cmdFormat;
+    ui.cSameCommand->setEnabled(same);
+    if (!same)
+        ui.cSameCommand->setChecked(false);
 }
 
 void TfExportDLG::W7ToolButton1Click()
@@ -611,7 +616,9 @@ bool TfExportDLG::CreateXMLFromToc(IXMLCursor &document)
         row.label = tab >= 0 ? rtl::Trim(rest.mid(tab + 1)) : QString();
         if (ui.cCdu->isChecked()) {
             row.level = 1;
-            for (QString prefix = row.code.chopped(1); !prefix.isEmpty(); prefix.chop(1)) {
+            // An empty code (a line of blanks before its TAB) has no prefix.
+            for (QString prefix = row.code.left(row.code.size() - 1); !prefix.isEmpty();
+                 prefix.chop(1)) {
                 const auto found = rowOfCode.constFind(prefix);
                 if (found != rowOfCode.cend()) {
                     row.level = std::min(rows.at(*found).level + 1, kMaxLevels);
@@ -942,6 +949,7 @@ bool TfExportDLG::exportWithFop(const QString &xmlPath, int saveFormat)
         return true;
     }
     cmdLine = BuildFopCommand(xmlPath, saveFormat);
+    m_cmdFormat = saveFormat;
     if (cmdLine.isEmpty())
         return false;
     const bool withMessages = ui.cFopMessages->isChecked();
@@ -995,7 +1003,8 @@ bool TfExportDLG::bExportClick()
         }
     } restore{*this, z, checkGoogle};
 
-    if (ui.cUSEFOP->isChecked() && ui.cSameCommand->isChecked() && !cmdLine.isEmpty()) {
+    if (ui.cUSEFOP->isChecked() && ui.cSameCommand->isChecked() && !cmdLine.isEmpty() &&
+        saveFormat == m_cmdFormat) {
         if (!RunFopCommand(ui.cFopMessages->isChecked())) {
             reportFopFailure();
             return false;

@@ -49,6 +49,8 @@ public:
     // The last FOP command, shell-quoted; the PDF or RTF file it makes; the
     // FOP program; its arguments, shell-quoted.
     QString cmdLine;
+    // The save format (Pdf or Rtf) cmdLine was built for.
+    int m_cmdFormat = -1;
     QString fName;
     QString fFileName;
     QString fParams;

@@ -85,7 +85,7 @@ void TFHLISO::showEvent(QShowEvent *event)
     QDialog::showEvent(event);
 }
 
-void TFHLISO::closeEvent(QCloseEvent *event)
+void TFHLISO::done(int result)
 {
     // A run still going stops; what it found so far joins the list, without
     // the run's closing message.
@@ -96,7 +96,11 @@ void TFHLISO::closeEvent(QCloseEvent *event)
         QCoreApplication::sendPostedEvents(&fLookup, QEvent::MetaCall);
         fClosing = false;
     }
-    QDialog::closeEvent(event);
+    // The tree's nodes find their entries by position: after a lookup they
+    // must be the list's, or a click opens another record.
+    if (std::exchange(fListChanged, false))
+        fMainWindow.ShowGrid();
+    QDialog::done(result);
 }
 
 void TFHLISO::SetStatus(const QString &text, bool bold)
@@ -143,6 +147,9 @@ void TFHLISO::BFindClick()
         return;
     TZ3950 &z = fMainWindow.MainSearch();
     z.Clear();
+    // The tree shows no entry of the list just emptied.
+    fMainWindow.ShowGrid();
+    fListChanged = true;
     z.Terminated = false;
     ui.BAbort->setEnabled(true);
     const QString site = ui.CBSite->currentText();
@@ -218,6 +225,6 @@ void TFHLISO::BCopyClick()
 
 void TFHLISO::BGridClick()
 {
-    fMainWindow.ShowGrid();
+    fListChanged = true;
     close();
 }

@@ -45,7 +45,8 @@ Q_SIGNALS:
 
 protected:
     void showEvent(QShowEvent *event) override;
-    void closeEvent(QCloseEvent *event) override;
+    // Every way out (Quit, the close box, Escape, Grid) ends here.
+    void done(int result) override;
 
 private:
     void ShowSiteAddress();
@@ -56,4 +57,6 @@ private:
     TBatchLookup fLookup;
     int fResultLines = 0;
     bool fClosing = false;
+    // A lookup emptied the main result list since the tree last showed it.
+    bool fListChanged = false;
 };

@@ -144,6 +144,7 @@ void TfHeadings::done(int result)
 void TfHeadings::LoadTable()
 {
     const QString file = TableFile();
+    fUnreadFile.clear();
     try {
         if (QFileInfo::exists(file)) {
             HCDS.LoadFromFile(file);
@@ -152,7 +153,9 @@ void TfHeadings::LoadTable()
             HCDS.CreateDataSet();
         }
     } catch (const EDatabaseError &e) {
-        fMainWindow.ShowMyMessage(escaped(e.message()));
+        // The cataloguer's file stays as it is until they agree to replace it.
+        fUnreadFile = QDir::toNativeSeparators(file);
+        fMainWindow.ShowMyMessage(escaped(Text(u"IDS_14"_s).arg(fUnreadFile, e.message())));
         HCDS.CreateDataSet();
     }
     HCDS.SetFileName(file);
@@ -161,8 +164,12 @@ void TfHeadings::LoadTable()
 
 void TfHeadings::SaveTable()
 {
+    if (!fUnreadFile.isEmpty() && Ask(Text(u"IDS_15"_s).arg(fUnreadFile),
+                                      QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+        return;
     try {
         HCDS.SaveToFile(TableFile());
+        fUnreadFile.clear();
     } catch (const EDatabaseError &e) {
         fMainWindow.ShowMyMessage(escaped(e.message()));
     }

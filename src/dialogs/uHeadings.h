@@ -79,6 +79,9 @@ private:
 
     IMainWindow &fMainWindow;
     bool fRunning = false;
+    // The table file that could not be read at the opening (for messages);
+    // empty when it was read or did not exist.
+    QString fUnreadFile;
     bool fTerminated = false;
     bool fCloseAfterRun = false;
     bool fFilling = false;

@@ -22,6 +22,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QStatusBar>
@@ -255,6 +256,10 @@ TfTransform::TfTransform(IMainWindow &mainWindow, QWidget *parent)
     AskSaveFileName = [this](const QString &preset) {
         return QFileDialog::getSaveFileName(this, QString(), preset, kFilter);
     };
+    AskYes = [this](const QString &question) {
+        return QMessageBox::question(this, windowTitle(), question,
+                                     QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+    };
     AskExportType = [this] {
         TfExportBy chooser(this);
         return chooser.exec() == QDialog::Accepted ? chooser.ExportType() : -1;
@@ -444,23 +449,30 @@ void TfTransform::aNewExecute()
         return;
     }
     CDS.CreateDataSet();
+    // The new script is on disk at once, under the name just chosen.
+    try {
+        CDS.SaveToFile(fileName);
+    } catch (const EDatabaseError &error) {
+        CDS.Close();
+        message(error.message());
+        return;
+    }
     CDS.SetFileName(fileName);
     setPanel(1, fileName);
     // The new script keeps its own name: Save offers it.
     afterOpen(fileName);
-    fChanged = true;
 }
 
-void TfTransform::aSaveExecute()
+TfTransform::SaveOutcome TfTransform::saveScript()
 {
     if (!PostRow())
-        return;
+        return SaveOutcome::Refused;
     const QString named = StatusPanel(2);
     if (named.isEmpty() || !CDS.Active())
-        return;
+        return SaveOutcome::Nothing;
     QString fileName = AskSaveFileName(named);
     if (fileName.isEmpty())
-        return;
+        return SaveOutcome::Cancelled;
     const QFileInfo info(fileName);
     if (!info.fileName().startsWith(u"T_"_s)) {
         fileName = info.dir().filePath(u"T_"_s + info.fileName());
@@ -470,11 +482,47 @@ void TfTransform::aSaveExecute()
         CDS.SaveToFile(fileName);
     } catch (const EDatabaseError &error) {
         message(error.message());
-        return;
+        return SaveOutcome::Refused;
     }
+    // The script stays open for more work, bound to the file it was saved to.
+    CDS.SetFileName(fileName);
     CDS.ClearChanged();
-    closeScript();
-    setPanel(2, QString());
+    fChanged = false;
+    setPanel(0, QString());
+    setPanel(2, fileName);
+    return SaveOutcome::Saved;
+}
+
+void TfTransform::aSaveExecute()
+{
+    saveScript();
+}
+
+bool TfTransform::mayClose(bool alwaysSave)
+{
+    if (!CDS.Active())
+        return true;
+    const bool changed =
+        fChanged || CDS.Changed() || CDS.State() != TClientDataSet::TDataSetState::Browse;
+    if (!changed && !alwaysSave)
+        return true;
+    switch (saveScript()) {
+    case SaveOutcome::Saved:
+    case SaveOutcome::Nothing:
+        return true;
+    case SaveOutcome::Refused:
+        // The message says why; the rows stay in the window.
+        return false;
+    case SaveOutcome::Cancelled:
+        break;
+    }
+    if (!changed || !AskYes(text(u"IDS_12"_s)))
+        return !changed;
+    // Closing without saving: the table bound to its file must not write it.
+    if (CDS.State() != TClientDataSet::TDataSetState::Browse)
+        CDS.Cancel();
+    CDS.SetFileName(QString());
+    return true;
 }
 
 void TfTransform::closeEvent(QCloseEvent *event)
@@ -490,17 +538,15 @@ void TfTransform::closeEvent(QCloseEvent *event)
 
 void TfTransform::reject()
 {
-    if (fRunning)
+    if (fRunning || !mayClose(false))
         return;
-    if (CDS.Active() && (fChanged || CDS.Changed()))
-        aSaveExecute();
     QDialog::reject();
 }
 
 void TfTransform::BCloseClick()
 {
-    aSaveExecute();
-    done(QDialog::Accepted);
+    if (mayClose(true))
+        done(QDialog::Accepted);
 }
 
 // ---------------------------------------------------------------------------
@@ -867,6 +913,7 @@ TfTransform::EntryOutcome TfTransform::applyToEntry(TTransform &engine, TZ3950 &
     if ((z.Notice->FormatMarc == 2 || z.Notice->FormatMarc == 3) && ui.cMarc21->isChecked())
         lines = rtl::SplitListText(z.Notice->TransformMarc21(rtl::ListText(lines)));
     engine.Leader = rec.Leader();
+    engine.StartRecord(lines);
     bool changed = false;
     EntryOutcome outcome = EntryOutcome::Done;
     try {
@@ -950,6 +997,7 @@ void TfTransform::aApplyExecute()
     z.Notice->KeepLeaderAsIt = false;
     setPanel(0, QString());
     QList<int> marked;
+    int modified = 0;
     // The rows that change the leader, in the order the rows run.
     QList<bool> leaderRows;
     for (CDS.First(); !CDS.Eof(); CDS.Next())
@@ -964,7 +1012,11 @@ void TfTransform::aApplyExecute()
                 continue;
             bool deleted = false;
             QString error;
+            const QString textBefore = rec->MARC();
+            const QString leaderBefore = rec->Leader();
             const EntryOutcome outcome = applyToEntry(engine, z, *rec, leaderRows, deleted, error);
+            if (!deleted && (rec->MARC() != textBefore || rec->Leader() != leaderBefore))
+                ++modified;
             if (!error.isEmpty()) {
                 setPanel(0, u"%1/%2"_s.arg(i + 1).arg(count));
                 message(u"Script error : "_s + error);
@@ -996,6 +1048,8 @@ void TfTransform::aApplyExecute()
     fRunning = false;
     if (!fMainWindow.NoDisplay())
         fMainWindow.ShowGrid();
+    // What the run did, before the window closes.
+    message(text(u"IDS_13"_s).arg(modified).arg(marked.size()).arg(count));
     done(QDialog::Accepted);
 }
 

@@ -49,6 +49,8 @@ public:
     std::function<QString(const QString &presetFileName)> AskSaveFileName;
     // The export chooser: 0 code, 1 table, -1 cancelled.
     std::function<int()> AskExportType;
+    // A Yes/No question; tests answer it.
+    std::function<bool(const QString &text)> AskYes;
 
     // Commands.
     void aOpenExecute();
@@ -128,6 +130,14 @@ private:
 
     // Apply, one entry.
     enum class EntryOutcome { Done, Stopped };
+    // How a Save ended: written; nothing to write; the row being edited was
+    // refused or the file could not be written (the reason shown); the file
+    // dialog was cancelled.
+    enum class SaveOutcome { Saved, Nothing, Refused, Cancelled };
+    SaveOutcome saveScript();
+    // Whether the window may close, a changed script saved first (always
+    // when asked to save); false keeps it open.
+    bool mayClose(bool alwaysSave);
     // An error of a row stops the run; its text goes to error.
     EntryOutcome applyToEntry(TTransform &engine, TZ3950 &z, TRecord &rec,
                               const QList<bool> &leaderRows, bool &deleted, QString &error);

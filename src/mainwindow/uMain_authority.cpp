@@ -139,6 +139,9 @@ bool TfMain::ReplaceMemoXLine(int index, const QString &expected, const QString 
 
 void TfMain::aAuthorityExecute()
 {
+    // A look-up under way still answers for the sections listed now.
+    if (fAuthorityWorker->Busy())
+        return;
     SetStatusPanel(3, MainText(u"IDS_4305"_s));
     RecordPage->ui.LBA->clear();
     QPlainTextEdit *memo = RecordPage->ui.MemoX;
@@ -203,6 +206,7 @@ void TfMain::RestoreAuthority(int SectionIdx, int subitemidx)
     }
     AuthorityMessage(MainText(u"IDS_119"_s), QColor(Qt::darkBlue));
     const int index = AuthorityLineIndex(item);
+    const QString itemText = item->text(0);
     const QString candidate = AuthorityCandidate(item);
     const QString expected = section->data(0, kLineRole).toString();
     const QString tag = expected.left(3);
@@ -214,6 +218,15 @@ void TfMain::RestoreAuthority(int SectionIdx, int subitemidx)
                                             cancel);
     });
     SetBusyCursor(false);
+    // The look-up let events run: a new search or check may have rebuilt
+    // the list. The items are found again, and a list that no longer holds
+    // them takes nothing from this look-up.
+    section = list->topLevelItem(SectionIdx);
+    item = section ? section->child(subitemidx) : nullptr;
+    if (!item || item->text(0) != itemText || section->data(0, kLineRole).toString() != expected) {
+        RecordPage->ui.LMSG->clear();
+        return;
+    }
     if (lookup.Aligned.isEmpty() || lookup.AuthorityLine.isEmpty() || index <= 0) {
         AuthorityMessage(lookup.Error.isEmpty() ? MainText(u"IDS_117"_s)
                                                 : u"Z39.50 : "_s + lookup.Error,

@@ -32,7 +32,7 @@ void TfMain::aDoublingExecute()
     QComboBox *sites = RecordPage->ui.cSite;
     for (int i = 0; i < sites->count(); ++i)
         doubling.ui.cTarget->addItem(sites->itemText(i));
-    doubling.ui.cTarget->setCurrentText(Z3950->AuthorityScanSite);
+    doubling.SelectDefaultTarget();
     doubling.ui.LSource->setText(ResultPage->ui.LSmSite->text());
     doubling.SourceLeader = RecordPage->ui.LLeader->text();
     QApplication::processEvents();

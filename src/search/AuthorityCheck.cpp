@@ -465,6 +465,26 @@ TCandidateLookup LookUpCandidate(const QString &candidate, bool isTitle, const Q
     return lookup;
 }
 
+QString CodesBesideTheForm(const QString &tag, const QString &form)
+{
+    // In a meeting's heading $e is a subordinate unit, part of the form.
+    QString codes = u"0249vxyz"_s + (tag.mid(1, 2) == u"11"_s ? u'j' : u'e');
+    codes.removeIf([&](QChar code) { return form.contains(u'$' + code); });
+    return codes;
+}
+
+QString SubfieldsOf(const QString &text, const QString &codes)
+{
+    static const QRegularExpression subfield(u"\\$(.) ([^$]*)"_s);
+    QString kept;
+    for (auto it = subfield.globalMatch(text); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        if (codes.contains(m.captured(1)))
+            kept += u" $"_s + m.captured(1) + u' ' + rtl::Trim(m.captured(2));
+    }
+    return kept;
+}
+
 QString ReplacedLine(const QString &recordLine, const QString &authorityLine, bool isTitle)
 {
     QString heading = TextFromSubfieldA(authorityLine);
@@ -487,7 +507,11 @@ QString ReplacedLine(const QString &recordLine, const QString &authorityLine, bo
         start = recordLine.indexOf(u"$t"_s);
     if (start < 0 || heading.isEmpty())
         return recordLine;
-    QString line = recordLine.left(start) + heading + tail;
+    // The relator, the identifier and the subdivisions are the record's own:
+    // the authority only gives the form of the heading.
+    const QString replaced = recordLine.mid(start, recordLine.size() - tail.size() - start);
+    QString line = recordLine.left(start) + heading +
+                   SubfieldsOf(replaced, CodesBesideTheForm(recordLine.left(3), heading)) + tail;
     if (line.size() > 8 && recordLine.size() > 8)
         line[8] = recordLine.at(8);
     return line;

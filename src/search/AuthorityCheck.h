@@ -118,11 +118,22 @@ TCandidateLookup LookUpCandidate(const QString &candidate, bool isTitle, const Q
                                  const TSettings &settings,
                                  const std::atomic<bool> *cancel = nullptr);
 
+// The codes of a heading line's subfields that an authority's form does not
+// replace: identifier, source, relator and linkage, the relator term ($j of
+// a meeting, else $e) and the subdivisions $v $x $y $z; less the codes the
+// form carries itself.
+QString CodesBesideTheForm(const QString &tag, const QString &form);
+
+// The subfields of a line's text whose code is one of codes, in their
+// order, each as " $c value" (" $0 (DE-588)1").
+QString SubfieldsOf(const QString &text, const QString &codes);
+
 // The record line with its heading replaced by the authority line's: the
 // text from "$a" (else "$t") of the authority line after the record line's
-// own text up to its "$a" (else "$t"); a title keeps the record line's
-// $g (else $v) part and loses the authority's text from "$c" and a final
-// "/". The first subfield code stays the record line's.
+// own text up to its "$a" (else "$t"), then the record's subfields that
+// the form does not replace (CodesBesideTheForm); a title keeps the record
+// line's $g (else $v) part and loses the authority's text from "$c" and a
+// final "/". The first subfield code stays the record line's.
 QString ReplacedLine(const QString &recordLine, const QString &authorityLine, bool isTitle);
 
 // A web authority site (GND, IdRef) opened from the settings' profile

@@ -20,9 +20,6 @@ namespace headings {
 namespace {
 
 const QString kDeGnd = u"(DE-588)"_s;
-// The subfields that are not part of a heading's form: its identifier, the
-// source, the relator and the linkage. A replaced heading keeps them.
-const QString kNotOfTheForm = u"0249"_s;
 
 QString textOfLines(const QStringList &lines, const QString &original)
 {
@@ -30,20 +27,6 @@ QString textOfLines(const QStringList &lines, const QString &original)
     if (original.endsWith(u"\r\n"_s))
         text += u"\r\n"_s;
     return text;
-}
-
-// The subfields of a line's text whose code is one of codes, in their order
-// (each with its code, " $0 (DE-588)1").
-QString subfieldsOf(const QString &text, const QString &codes)
-{
-    static const QRegularExpression subfield(u"\\$(.) ([^$]*)"_s);
-    QString kept;
-    for (auto it = subfield.globalMatch(text); it.hasNext();) {
-        const QRegularExpressionMatch m = it.next();
-        if (codes.contains(m.captured(1)))
-            kept += u" $"_s + m.captured(1) + u' ' + rtl::Trim(m.captured(2));
-    }
-    return kept;
 }
 
 QString withoutSubfields(const QString &text, const QString &codes)
@@ -333,10 +316,13 @@ bool THeadingsRun::replace(QStringList &lines, qsizetype i, const QString &ident
     // The service's own identifier is not part of the form: the line keeps its own.
     form = withoutSubfields(form, u"0"_s);
     QString &line = lines[i];
-    const QString heading = withoutSubfields(line.mid(7), kNotOfTheForm);
+    // The relator, identifier and subdivisions of the record's heading are
+    // not part of its form: a replaced heading keeps them.
+    const QString beside = authority::CodesBesideTheForm(line.left(3), form);
+    const QString heading = withoutSubfields(line.mid(7), beside);
     const bool different = heading != form;
     if (different) {
-        line = line.left(7) + form + subfieldsOf(line.mid(7), kNotOfTheForm);
+        line = line.left(7) + form + authority::SubfieldsOf(line.mid(7), beside);
         changed = true;
     }
     if (!m_table.Locate(u"RejectedForm;AcceptedForm"_s, {heading, form})) {

@@ -673,7 +673,8 @@ public:
     // without, "LD" rows are skipped. False when a row refused the record
     // (the lines are then those before that row). Errors of a row reach the
     // caller, the lines as the rows before it left them; a row's text past
-    // the engine's TextLimit is such an error. row counts the rows begun.
+    // the engine's text bound, taken from lines (TTransform::StartRecord),
+    // is such an error. row counts the rows begun.
     bool RunScriptRows(TTransform &engine, TClientDataSet &script, QStringList &lines,
                        TRecord *leaderEntry, int *row = nullptr);
 

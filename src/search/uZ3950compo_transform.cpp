@@ -218,6 +218,8 @@ void TTransform::Load(const TClientDataSet &D)
 
 void TTransform::LoadRow(const TClientDataSet &script, const QStringList &lines)
 {
+    if (fTextLimit == 0)
+        StartRecord(lines);
     Clear();
     Load(script);
     Source = lines;
@@ -227,6 +229,7 @@ void TTransform::RunRow(const TClientDataSet &script, const QStringList &lines, 
 {
     LoadRow(script, lines);
     Transform(Z3950, Z3950.SiteName, Z3950.HostName);
+    CheckTextLimit(TextSize(Source));
 }
 
 // --- the condition ---
@@ -452,12 +455,19 @@ qsizetype TTransform::TextSize(const QStringList &lines)
     return size;
 }
 
+void TTransform::StartRecord(const QStringList &lines)
+{
+    // Rows that multiply a text (a value replaced by a longer one, row
+    // after row) would otherwise fill the memory.
+    fTextLimit = TextSize(lines) + iso2709::MaxRecordLength;
+}
+
 void TTransform::CheckTextLimit(qsizetype size) const
 {
-    if (TextLimit > 0 && size > TextLimit)
+    if (fTextLimit > 0 && size > fTextLimit)
         throw ETransformLimit(
             u"the record would grow to %1 characters, past the limit of %2"_s.arg(size).arg(
-                TextLimit));
+                fTextLimit));
 }
 
 void TTransform::ReplaceChain()
@@ -1074,6 +1084,7 @@ QStringList TZ3950::ProfileScriptFiles() const
 bool TZ3950::RunScriptRows(TTransform &engine, TClientDataSet &script, QStringList &lines,
                            TRecord *leaderEntry, int *row)
 {
+    engine.StartRecord(lines);
     for (script.First(); !script.Eof(); script.Next()) {
         if (row)
             ++*row;
@@ -1088,7 +1099,6 @@ bool TZ3950::RunScriptRows(TTransform &engine, TClientDataSet &script, QStringLi
         }
         if (engine.Canceled)
             return false;
-        engine.CheckTextLimit(TTransform::TextSize(engine.Source));
         SortLines(engine.Source, false);
         for (QString &l : engine.Source)
             l = rtl::StringReplace(l, u": :"_s, u":"_s);
@@ -1135,10 +1145,7 @@ void TZ3950::TransformScript(QString &raw_data, QString &Ldr, TZ3950 &Z)
         }
         ran = true;
         engine.Leader = Ldr;
-        // A script may add to a record what one ISO 2709 record holds, no
-        // more: rows that multiply a text would otherwise fill the memory.
         const QStringList before = lines;
-        engine.TextLimit = TTransform::TextSize(lines) + iso2709::MaxRecordLength;
         bool refused = false;
         int row = 0;
         try {

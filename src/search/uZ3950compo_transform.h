@@ -77,14 +77,17 @@ public:
     // The index files of "AC", each read on first use and kept by its file
     // name for the life of the object.
     QHash<QString, QStringList> SHeader;
-    // The most characters that the record's lines (with their line ends)
-    // may hold after a row; 0: no limit. A row that would pass it throws
-    // ETransformLimit, before it builds such a text where it can tell.
-    qsizetype TextLimit = 0;
-
     // The record's text size: its lines with their line ends.
     static qsizetype TextSize(const QStringList &lines);
-    // Throws ETransformLimit when a text of size characters passes TextLimit.
+    // A record's run of rows begins with lines: the record may grow by what
+    // one ISO 2709 record holds, no more. A row that would pass that bound
+    // throws ETransformLimit, before it builds such a text where it can
+    // tell. Without this call, the first row loaded sets the bound from its
+    // lines, so no run is unbounded.
+    void StartRecord(const QStringList &lines);
+    // The most characters the record's lines (with their line ends) may hold.
+    qsizetype TextLimit() const { return fTextLimit; }
+    // Throws ETransformLimit when a text of size characters passes the bound.
     void CheckTextLimit(qsizetype size) const;
 
     // Empties every side; indicators become blanks. Keeps the action, the
@@ -105,7 +108,8 @@ public:
     // row, take the lines. Every driver starts a row so.
     void LoadRow(const TClientDataSet &script, const QStringList &lines);
     // One row of a script on lines, as every driver runs it: LoadRow, then
-    // Transform. "LD" rows are the driver's (LoadRow, then ModifyLeader).
+    // Transform, then the text bound checked (ETransformLimit). "LD" rows are the driver's
+    // (LoadRow, then ModifyLeader).
     void RunRow(const TClientDataSet &script, const QStringList &lines, TZ3950 &Z3950);
 
     // The loaded condition on Source: SourceLineNumber -1 examines every
@@ -155,4 +159,6 @@ public:
 private:
     // The configuration folder of the component the row runs for.
     QString fCfgFilePath;
+    // The bound of StartRecord; 0 until a record's run begins.
+    qsizetype fTextLimit = 0;
 };

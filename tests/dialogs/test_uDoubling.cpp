@@ -5,7 +5,6 @@
 #include "DialogTest.h"
 
 #include "dialogs/uDoubling.h"
-#include "record/UCustomNotice.h"
 #include "record/nubUtils.h"
 #include "support/LookupCatalogue.h"
 #include "support/PrintQt.h"
@@ -47,9 +46,10 @@ protected:
         if (!s_zebra)
             GTEST_FAIL() << s_why.toStdString();
         w = std::make_unique<TFDoubling>(main);
-        *w->ZDoubling.Notice->CfgTable() = lookupSiteTable(
-            {LookupSite::z3950(u"ZEBRA"_s, s_zebra->port()),
-             LookupSite::z3950(u"LOGIN"_s, s_login->port(), u"cat"_s, u"s3cret"_s)});
+        *w->ZDoubling.Notice->CfgTable() =
+            lookupSiteTable({LookupSite::z3950(u"ZEBRA"_s, s_zebra->port()),
+                             LookupSite::z3950(u"LOGIN"_s, s_login->port(), u"cat"_s, u"s3cret"_s),
+                             LookupSite::z3950(u"CLOSED"_s, 1)});
         main.search.AuthorityScanSite = u"ZEBRA"_s;
         w->ui.cTarget->setCurrentText(u"ZEBRA"_s);
         w->SourceLeader = kLeader;
@@ -153,23 +153,16 @@ TEST_F(DuplicateCheck, TheGridScoresEachTargetAndShowsItsSummaryRows)
     ASSERT_GE(w->ZDoubling.RecordList.Count(), 1);
     EXPECT_TRUE(w->Filtered());
 
-    // Each summary row's score is isDouble's total for its pair.
-    TCustomNotice own;
-    own.LargeDoubling = false;
-    own.SetLeader(kLeader);
-    own.LoadNoticeFromMarc(rtl::SplitListText(text).mid(1));
+    // The year keeps only "prince-2001" (London, Heinemann, 91 p., no ISBN).
+    // Its score, by the book rules: no ISBN on either side 20, the same
+    // title 20, the author 10, the year 20, no 250 on either side 0, pages
+    // not both known 0, the same place 10, no 710 0: 80.
+    ASSERT_EQ(w->ZDoubling.RecordList.Count(), 1);
     int summaries = 0;
     for (const QString &row : shownRows()) {
         const QStringList cells = row.split(u'|');
         EXPECT_TRUE(cells.at(TFDoubling::ColAction).contains(u"ALL"_s)) << row.toStdString();
-        const int n = cells.at(TFDoubling::ColId).toInt();
-        const TRecord &entry = *w->ZDoubling.RecordList.Objects(n - 1);
-        QStringList lines = entry.MARC().split(u"\r\n"_s, Qt::SkipEmptyParts);
-        lines.sort();
-        quint8 total = 0;
-        QStringList log;
-        own.isDouble(n, lines.join(u"\r\n"_s), entry.Leader(), total, log);
-        EXPECT_EQ(cells.at(TFDoubling::ColPercent), QString::number(total)) << row.toStdString();
+        EXPECT_EQ(cells.at(TFDoubling::ColPercent), u"80"_s) << row.toStdString();
         ++summaries;
     }
     EXPECT_EQ(summaries, w->ZDoubling.RecordList.Count());
@@ -226,4 +219,41 @@ TEST_F(DuplicateCheck, ASourceWithoutLeaderLineTakesTheMainWindowsLeader)
     check(u"001 s10\n020    $a 2070360024\n245 10 $a Le petit prince"_s);
     EXPECT_TRUE(w->ui.MSource->toPlainText().startsWith(u"LDR: "_s + kLeader + u'\n'));
     EXPECT_EQ(w->ZDoubling.RecordList.Count(), 1);
+}
+
+TEST_F(DuplicateCheck, ATargetThatCannotBeAskedIsNeverNoDouble)
+{
+    RecordingMessageSink messages;
+    w->ui.cTarget->setCurrentText(u"CLOSED"_s);
+    w->ui.MSource->setPlainText(
+        source(u"001 s11\n020    $a 2070360024\n245 10 $a Le petit prince"_s));
+    w->BGoClick();
+    ASSERT_EQ(main.messages.size(), 1);
+    EXPECT_TRUE(main.messages.first().startsWith(u"Error : "_s))
+        << main.messages.first().toStdString();
+    EXPECT_FALSE(messages.messages().contains(u"No double"_s))
+        << messages.messages().join(u'\n').toStdString();
+    EXPECT_EQ(w->ui.SG->rowCount(), 0);
+}
+
+TEST_F(DuplicateCheck, TheDefaultTargetIsASiteOfTheList)
+{
+    w->ui.cTarget->addItems({u"ZEBRA"_s, u"LOGIN"_s, u"CLOSED"_s});
+    const struct
+    {
+        QString scanSite;
+        QString target;
+    } cases[] = {
+        // The authority scan site's default is a web service, not a site.
+        {u"IDREF"_s, u"ZEBRA"_s},
+        {u"login"_s, u"LOGIN"_s},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.scanSite.toStdString());
+        main.search.AuthorityScanSite = c.scanSite;
+        w->ui.cTarget->setCurrentText(u"elsewhere"_s);
+        w->show();
+        EXPECT_EQ(w->ui.cTarget->currentText(), c.target);
+        w->hide();
+    }
 }

@@ -12,6 +12,7 @@
 #include "support/TestSupport.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QTimer>
 
@@ -388,6 +389,70 @@ TEST_F(ExportDialog, TheTableOfContentsNestsTheRecordsUnderTheirCodes)
     EXPECT_TRUE(errors.contains(u"999 manque : 2\tR3"_s)) << errors.toStdString();
     EXPECT_TRUE(errors.contains(u" manque : 3\tR4"_s)) << errors.toStdString();
     EXPECT_TRUE(sink.messages().join(u'\n').contains(u"errors_index.txt"_s));
+}
+
+// "CDU/Dewey" nests a code under the longest code that begins it; a line
+// whose code is only blanks has no prefix to look for and nests nowhere.
+TEST_F(ExportDialog, CduLevelsComeFromTheCodesPrefixesAndAnEmptyCodeHasNone)
+{
+    testsupport::writeFile(u"toc.txt"_s, "1\tTout\n"
+                                         "100\tPhilosophie\n"
+                                         "   \tSans code\n"
+                                         "110\tMetaphysique\n");
+    add({u"001 R1"_s, u"245 10 $a Metaphysics"_s}, u"110$m"_s);
+    TfExportDLG dialog(main);
+    dialog.show();
+    dialog.ui.eToc->setText(absolute(u"toc.txt"_s));
+    dialog.ui.cCdu->setChecked(true);
+    ASSERT_TRUE(exportTo(dialog, absolute(u"cdu.xml"_s)));
+    const auto query = [&](const QString &xpath) {
+        const auto r = runProgram(u"xmllint"_s, {u"--xpath"_s, xpath, absolute(u"cdu.xml"_s)});
+        return QString::fromUtf8(r.out).trimmed();
+    };
+    // Rows in code order: the empty code first, at level 1; "100" and "110"
+    // under "1", the longest code before them that begins each ("11" is none).
+    EXPECT_EQ(query(u"string(/collection/level_1[1]/@CallNumber)"_s), QString());
+    EXPECT_EQ(query(u"string(/collection/level_1[1]/@Value)"_s), u"Sans code"_s);
+    EXPECT_EQ(query(u"string(/collection/level_1[2]/@CallNumber)"_s), u"1"_s);
+    EXPECT_EQ(query(u"count(/collection/level_1[2]/level_2)"_s), u"2"_s);
+    EXPECT_EQ(query(u"string(/collection/level_1[2]/level_2[2]/@CallNumber)"_s), u"110"_s);
+    EXPECT_EQ(query(u"string(/collection/level_1[2]/level_2[2]/record/datafield[@tag='245']/"
+                    "subfield)"_s),
+              u"Metaphysics"_s);
+}
+
+// "Relancer la même commande FOP" reruns the command of the format it was
+// built for; another format builds its own, and the box is off for it.
+TEST_F(ExportDialog, TheSameFopCommandIsOnlyForItsOwnFormat)
+{
+    // A FOP that writes the file named by its last argument.
+    testsupport::writeFile(u"fop.sh"_s,
+                           "#!/bin/sh\nfor a; do out=$a; done\necho made > \"$out\"\n");
+    QFile::setPermissions(u"fop.sh"_s, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    main.search.FopProgram = absolute(u"fop.sh"_s);
+    addBooks(1);
+    testsupport::writeFile(u"sheet.xsl"_s, readFile(dataPath(u"export/catalogue_fo.xsl"_s)));
+    TfExportDLG dialog(main);
+    dialog.show();
+    dialog.ui.eStyleSheet->setText(absolute(u"sheet.xsl"_s));
+    dialog.ui.cFopMessages->setChecked(false);
+    dialog.SetSaveFormatIndex(TfExportDLG::Pdf);
+    ASSERT_TRUE(exportTo(dialog, absolute(u"list.xml"_s)))
+        << sink.messages().join(u'\n').toStdString();
+    EXPECT_EQ(opened, QStringList{absolute(u"list.pdf"_s)});
+
+    dialog.SetSaveFormatIndex(TfExportDLG::Pdf);
+    EXPECT_TRUE(dialog.ui.cSameCommand->isEnabled());
+    dialog.ui.cSameCommand->setChecked(true);
+    dialog.SetSaveFormatIndex(TfExportDLG::Rtf);
+    EXPECT_FALSE(dialog.ui.cSameCommand->isEnabled());
+    EXPECT_FALSE(dialog.ui.cSameCommand->isChecked());
+    QFile::remove(absolute(u"list.pdf"_s));
+    ASSERT_TRUE(exportTo(dialog, absolute(u"list.xml"_s)))
+        << sink.messages().join(u'\n').toStdString();
+    EXPECT_EQ(opened.value(1), absolute(u"list.rtf"_s));
+    EXPECT_TRUE(QFileInfo::exists(absolute(u"list.rtf"_s)));
+    EXPECT_FALSE(QFileInfo::exists(absolute(u"list.pdf"_s)));
 }
 
 TEST_F(ExportDialog, TheUnattendedRunExportsTheStyleSheetsOutputBesideIt)

@@ -14,6 +14,8 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 
+#include <functional>
+
 using namespace Qt::StringLiterals;
 using namespace dialogtest;
 using namespace testsupport;
@@ -164,8 +166,40 @@ TEST_F(BatchLookupWindow, TheSruVariantStopsAtABlankLineAndGridShowsWhatItKept)
     ASSERT_EQ(resultLines().size(), 1);
     EXPECT_TRUE(resultLines().first().startsWith(u"prince-1999\tLe petit prince"_s));
     w->ui.BGrid->click();
-    EXPECT_EQ(main.gridShown, 1);
+    EXPECT_EQ(main.gridCounts, QList<int>({0, 1}));
     EXPECT_FALSE(w->isVisible());
+}
+
+// The tree's nodes find their entries by position: the lookup empties the
+// list and the tree with it, and every way out of the window leaves the tree
+// showing what the list holds.
+TEST_F(BatchLookupWindow, EveryWayOutLeavesTheTreeShowingTheList)
+{
+    const struct
+    {
+        const char *name;
+        std::function<void(TFHLISO &)> leave;
+    } ways[] = {
+        {"&Quitter", [](TFHLISO &w) { w.ui.BQuit->click(); }},
+        {"the close box", [](TFHLISO &w) { w.close(); }},
+        {"Escape", [](TFHLISO &w) { w.reject(); }},
+    };
+    for (const auto &way : ways) {
+        SCOPED_TRACE(way.name);
+        main.gridCounts.clear();
+        w->show();
+        run(u"ZEBRA"_s, u"(7)"_s, u"2070360024"_s);
+        ASSERT_EQ(main.search.RecordList.Count(), 1);
+        EXPECT_EQ(main.gridCounts, QList<int>{0});
+        way.leave(*w);
+        EXPECT_FALSE(w->isVisible());
+        EXPECT_EQ(main.gridCounts, QList<int>({0, main.search.RecordList.Count()}));
+    }
+    // A window left without a lookup leaves the tree alone.
+    main.gridCounts.clear();
+    w->show();
+    w->ui.BQuit->click();
+    EXPECT_TRUE(main.gridCounts.isEmpty());
 }
 
 TEST_F(BatchLookupWindow, AnnulerStopsBetweenValuesWhileTheWindowRuns)

@@ -21,6 +21,7 @@
 #include "support/TestSupport.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -249,6 +250,54 @@ TEST_F(HeadingsWindow, FiltersTagsAndTheSavedTableComeBack)
     open();
     EXPECT_EQ(w->ui.Grid->rowCount(), 2);
     EXPECT_EQ(w->ui.LTagsToRetrieve->text(), u"7@651 31"_s);
+}
+
+// A "headings.xml" the window cannot read (damaged, or a binary datapacket)
+// is named with the reason, and neither "Save?" nor "Delete all?" writes
+// over it unless the cataloguer answers the question that names it.
+TEST_F(HeadingsWindow, AnUnreadableTableFileIsNamedAndNeverOverwrittenUnasked)
+{
+    const QByteArray binary("\x96\x19\xE0\xBD\x01\x00\x00\x00\x18\x00\x00\x00", 12);
+    const struct
+    {
+        const char *name;
+        QByteArray content;
+    } files[] = {{"damaged", "<?xml version=\"1.0\"?><DATAPACKET Version=\"2.0\"><METADATA>"},
+                 {"binary datapacket", binary}};
+    const QString file = QDir::toNativeSeparators(TfHeadings::TableFile());
+    const QMessageBox::StandardButton second = QMessageBox::No;
+    for (const auto &f : files) {
+        SCOPED_TRACE(f.name);
+        w.reset();
+        writeFile(TfHeadings::TableFile(), f.content);
+        main.messages.clear();
+        asked.clear();
+        open();
+        ASSERT_EQ(main.messages.size(), 1) << main.messages.join(u'\n').toStdString();
+        EXPECT_TRUE(main.messages.first().contains(file)) << main.messages.first().toStdString();
+        EXPECT_EQ(w->ui.Grid->rowCount(), 0);
+
+        // "Delete all?" Yes, then "Save?" Yes, each refused at the question
+        // naming the file: the file stays.
+        answer = QMessageBox::Yes;
+        w->Ask = [&](const QString &text, QMessageBox::StandardButtons) {
+            asked.append(text);
+            return text.contains(file) ? second : answer;
+        };
+        w->BEmptyClick();
+        w->close();
+        ASSERT_EQ(asked.size(), 4) << asked.join(u'\n').toStdString();
+        EXPECT_TRUE(asked.at(1).contains(file));
+        EXPECT_TRUE(asked.at(3).contains(file));
+        EXPECT_EQ(readFile(TfHeadings::TableFile()), f.content);
+    }
+    // Answered Yes, the table replaces it.
+    w.reset();
+    open();
+    w->close();
+    EXPECT_TRUE(asked.last().contains(file));
+    EXPECT_TRUE(readFile(TfHeadings::TableFile()).startsWith("<?xml"));
+    EXPECT_NE(readFile(TfHeadings::TableFile()), files[1].content);
 }
 
 TEST_F(HeadingsWindow, TheExportDialogsGetHeadingsOpensTheWindow)

@@ -160,8 +160,10 @@ TEST_F(ScriptEditor, EdgeCases)
              EXPECT_TRUE(QFile::exists(path(u"T_rules.xml"_s)));
              EXPECT_FALSE(QFile::exists(path(u"rules.xml"_s)));
              EXPECT_EQ(main.messages, QStringList{u"Changed to T_rules.xml"_s});
-             EXPECT_FALSE(ed->CDS.Active());
-             EXPECT_FALSE(ed->ui.aSave->isEnabled());
+             // The script stays open, bound to the name it was saved under.
+             EXPECT_TRUE(ed->CDS.Active());
+             EXPECT_EQ(ed->CDS.FileName(), path(u"T_rules.xml"_s));
+             EXPECT_EQ(ed->StatusPanel(2), path(u"T_rules.xml"_s));
          }},
         {"an older script is upgraded on disk and opened",
          [this] {
@@ -242,6 +244,9 @@ TEST_F(ScriptEditor, EdgeCases)
              }
              EXPECT_EQ(fileBytes(program::Folder() + u"/rec_deleted.txt"_s), "1\r\n3\r\n4\r\n");
              EXPECT_EQ(main.gridShown, 1);
+             // The end says what the run did.
+             EXPECT_EQ(main.messages.value(0),
+                       u"Script appliqué : 3 notice(s) modifiée(s), 3 supprimée(s), sur 6"_s);
          }},
         {"a PP row stops the run at the second entry",
          [this] {
@@ -278,14 +283,22 @@ TEST_F(ScriptEditor, ANewScriptKeepsItsOwnNameAndTheOneOpenedBeforeIsLeftAlone)
     const QString before = writeScript(u"T_before.xml"_s, {{u"D "_s, u"500"_s}});
     const QByteArray bytes = fileBytes(before);
     ASSERT_TRUE(open(before));
-    // Saved elsewhere: the script opened before is closed, its file untouched.
+    // Saved elsewhere: the script goes on under its new name, the file
+    // opened before is untouched.
     saveAnswer = path(u"T_copy.xml"_s);
     ed->aSaveExecute();
-    ASSERT_FALSE(ed->CDS.Active());
+    ASSERT_TRUE(ed->CDS.Active());
+    EXPECT_EQ(ed->CDS.FileName(), path(u"T_copy.xml"_s));
+    EXPECT_EQ(fileBytes(path(u"T_copy.xml"_s)), bytes);
+    ed->close();
+    newEditor();
 
+    // "New" makes the file at once.
     saveAnswer = path(u"T_fresh.xml"_s);
     ed->aNewExecute();
     EXPECT_EQ(ed->StatusPanel(2), path(u"T_fresh.xml"_s));
+    EXPECT_TRUE(QFile::exists(path(u"T_fresh.xml"_s)));
+    EXPECT_TRUE(ed->ui.bNew->isEnabled());
     saveAnswer.clear();
     offered.clear();
     ed->aSaveExecute();
@@ -311,6 +324,100 @@ TEST_F(ScriptEditor, ANewScriptKeepsItsOwnNameAndTheOneOpenedBeforeIsLeftAlone)
     ed->aNewExecute();
     EXPECT_EQ(main.messages, QStringList{u"Transformation filename must begin with T_"_s});
     EXPECT_FALSE(ed->CDS.Active());
+}
+
+// A row the window refuses keeps the window open with its message, through
+// every way of closing it; the rows posted before are still there to save.
+TEST_F(ScriptEditor, ARefusedRowKeepsTheWindowAndItsRowsOpen)
+{
+    const struct
+    {
+        const char *name;
+        QString action;
+        QList<std::pair<QLineEdit * Ui::TfTransform::*, QString>> boxes;
+        QString message;
+    } cases[] = {
+        {"no action", QString(), {}, u"Action?"_s},
+        {"no zone", u"D - "_s, {}, u"Zone?"_s},
+        {"a condition without operator",
+         u"D - "_s,
+         {{&Ui::TfTransform::eActionZone, u"500"_s}, {&Ui::TfTransform::eConditionZone, u"245"_s}},
+         u"Opérateur manque"_s},
+    };
+    const std::function<void(TfTransform &)> ways[] = {
+        [](TfTransform &w) { w.close(); },
+        [](TfTransform &w) { static_cast<QDialog &>(w).reject(); },
+        [](TfTransform &w) { w.BCloseClick(); },
+    };
+    for (const auto &c : cases) {
+        for (const auto &leave : ways) {
+            SCOPED_TRACE(c.name);
+            newEditor();
+            const QString script = writeScript(u"T_kept.xml"_s, {{u"D "_s, u"500"_s}});
+            const QByteArray before = fileBytes(script);
+            ASSERT_TRUE(open(script));
+            ed->show();
+            typeRow(u"A - "_s, {{ed->ui.eActionZone, u"590"_s}, {ed->ui.eActionValue, u"$a x"_s}});
+            ASSERT_TRUE(ed->PostRow());
+            ed->bNewClick();
+            if (!c.action.isEmpty())
+                chooseAction(c.action);
+            for (const auto &[box, text] : c.boxes)
+                QTest::keyClicks(ed->ui.*box, text);
+            leave(*ed);
+            EXPECT_TRUE(ed->isVisible());
+            EXPECT_EQ(main.messages.value(0), c.message);
+            EXPECT_EQ(fileBytes(script), before);
+            EXPECT_TRUE(ed->CDS.Active());
+            EXPECT_GE(ed->ui.Grid->rowCount(), 2);
+        }
+    }
+}
+
+// Closing a changed script whose save dialog was cancelled asks first: No
+// keeps the window, Yes closes it and leaves the file as it was.
+TEST_F(ScriptEditor, ClosingWithoutSavingIsAskedFirst)
+{
+    for (const bool yes : {false, true}) {
+        SCOPED_TRACE(yes);
+        newEditor();
+        const QString script = writeScript(u"T_asked.xml"_s, {{u"D "_s, u"500"_s}});
+        const QByteArray before = fileBytes(script);
+        ASSERT_TRUE(open(script));
+        ed->show();
+        typeRow(u"D - "_s, {{ed->ui.eActionZone, u"650"_s}});
+        ASSERT_TRUE(ed->PostRow());
+        QStringList asked;
+        ed->AskSaveFileName = [](const QString &) { return QString(); };
+        ed->AskYes = [&](const QString &question) {
+            asked << question;
+            return yes;
+        };
+        ed->close();
+        EXPECT_EQ(asked.size(), 1);
+        EXPECT_EQ(ed->isVisible(), !yes);
+        EXPECT_EQ(fileBytes(script), before);
+    }
+}
+
+// Save writes the script and keeps it open for more work.
+TEST_F(ScriptEditor, SaveKeepsTheScriptOpen)
+{
+    const QString script = writeScript(u"T_open.xml"_s, {{u"D "_s, u"500"_s}});
+    ASSERT_TRUE(open(script));
+    typeRow(u"D - "_s, {{ed->ui.eActionZone, u"650"_s}});
+    EXPECT_EQ(ed->StatusPanel(0), u"Modif."_s);
+    ed->aSaveExecute();
+    EXPECT_TRUE(ed->CDS.Active());
+    EXPECT_EQ(ed->ui.Grid->rowCount(), 2);
+    EXPECT_TRUE(ed->ui.aApply->isEnabled());
+    EXPECT_TRUE(ed->StatusPanel(0).isEmpty());
+    EXPECT_EQ(ed->StatusPanel(2), script);
+    EXPECT_FALSE(ed->ScriptChanged());
+    TClientDataSet saved;
+    saved.DeclareFields(ScriptFieldDefs());
+    saved.LoadFromFile(script);
+    EXPECT_EQ(saved.RecordCount(), 2);
 }
 
 TEST_F(ScriptEditor, AFileThatIsNoScriptIsReportedAndLeftAsItIs)

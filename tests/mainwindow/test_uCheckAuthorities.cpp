@@ -113,13 +113,23 @@ TEST_F(WebAuthorityCheck, ChangeWritesTheGndCandidateOnceIntoItsOwnLine)
     z->AuthorityScanSite = u"GND"_s;
     QStringList shown;
     QString button;
+    int changes = 0;
     ModalWatcher watcher(onCandidates([&](TFCheckAuthorities &window) {
         shown = gridRows(window);
         button = window.ui.BSearchAuthority->text();
         const int jean = gridRowOf(window, u"100 1  $a Dupont, Jean $d"_s);
+        // The changes the window asks of the record, counted.
+        const auto change = window.OnChange;
+        window.OnChange = [&, change](int index, const QString &heading, const QString &id,
+                                      const QString &relator) {
+            ++changes;
+            return change(index, heading, id, relator);
+        };
         window.GridDblClickCell(jean, TFCheckAuthorities::Link);
+        EXPECT_EQ(changes, 1);
         // A second double-click on a changed link does nothing.
         window.GridDblClickCell(jean, TFCheckAuthorities::Link);
+        EXPECT_EQ(changes, 1);
         clickChange(window, u"110 1  $a Société X"_s);
         saveScreenshot(&window, u"authority-candidates"_s);
         window.close();

@@ -128,13 +128,17 @@ protected:
         MainWindowTest::TearDown();
     }
 
-    void import(const QString &file, TfImportDLG::Format format)
+    // The import of a file in a format, as the cataloguer runs it; with a
+    // screenshot name, the dialog is saved as it stands before the click.
+    void import(const QString &file, TfImportDLG::Format format, const QString &screenshot = {})
     {
         if (!dlg->isVisible())
             dlg->show();
         dlg->ui.MManyFiles->clear();
         dlg->ui.eFileName->setText(file);
         dlg->SetFormat(format);
+        if (!screenshot.isEmpty())
+            testsupport::saveScreenshot(dlg, screenshot);
         dlg->ui.bImport->click();
     }
 
@@ -165,16 +169,17 @@ TEST_F(ImportDialog, IsoFilesOfTheThreeCharsetsGiveTheLinesYazReads)
         const char *what;
         TfImportDLG::Format format;
         QString charset;
-    } cases[] = {{"UTF-8", TfImportDLG::IsoUtf8, QString()},
-                 {"MARC-8", TfImportDLG::IsoMarc8, u"MARC-8"_s},
-                 {"Windows-1252", TfImportDLG::IsoAnsi, u"CP1252"_s}};
+        QString screenshot;
+    } cases[] = {{"UTF-8", TfImportDLG::IsoUtf8, QString(), QString()},
+                 {"MARC-8", TfImportDLG::IsoMarc8, u"MARC-8"_s, u"import-dialog"_s},
+                 {"Windows-1252", TfImportDLG::IsoAnsi, u"CP1252"_s, QString()}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
         const QString path = isoFile(u"records.mrc"_s, xml, c.charset);
         const QMap<QString, QString> expected = oracle(readFile(path), c.charset);
         ASSERT_EQ(expected.size(), 12);
 
-        import(path, c.format);
+        import(path, c.format, c.screenshot);
         EXPECT_EQ(results(), expected);
         EXPECT_EQ(model()->TopLevelCount() > 0, true);
         EXPECT_FALSE(dlg->isVisible()) << "a finished import closes the dialog";
@@ -375,13 +380,6 @@ TEST_F(ImportDialog, EachShowingStartsFromTheLocalProfile)
     dlg->close();
     dlg->show();
     EXPECT_EQ(dlg->ui.DBGSite->currentText(), u"OVRA"_s);
-}
-
-TEST_F(ImportDialog, Screenshot)
-{
-    dlg->ui.eFileName->setText(u"/data/records.mrc"_s);
-    dlg->SetFormat(TfImportDLG::IsoMarc8);
-    testsupport::saveScreenshot(dlg, u"import-dialog"_s);
 }
 
 TEST(ImportProgram, TheProgramStartedWithAFileShowsItsRecords)

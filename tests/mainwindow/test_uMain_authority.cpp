@@ -9,7 +9,13 @@
 #include "support/AuthorityCatalogue.h"
 #include "support/Screenshots.h"
 
+#include <QScopeGuard>
+#include <QTimer>
 #include <QTreeWidget>
+
+#include <functional>
+
+#include <signal.h>
 
 using namespace Qt::StringLiterals;
 using namespace guitest;
@@ -73,10 +79,10 @@ TEST_F(AuthorityPanel, ReplaceRestoreAndReplaceAgainKeepOneFormerLine)
 {
     check(kRecord);
     ASSERT_EQ(sections()->topLevelItemCount(), 2) << message().toStdString();
-    // The authorized form takes the place of the heading with its relator.
+    // The authorized form takes the place of the heading; the relator stays.
     doubleClick(0, 0);
     EXPECT_EQ(message(), mainText(u"IDS_118"_s));
-    EXPECT_EQ(memoLine(2), u"700 1  $a Dupont, Jean"_s);
+    EXPECT_EQ(memoLine(2), u"700 1  $a Dupont, Jean $4 aut"_s);
     EXPECT_EQ(main->ZA->Caddy, QStringList{u"2@700 1  $a Dupont, Jean $4 aut"_s});
     // The series keeps its $v.
     doubleClick(1, 0);
@@ -86,7 +92,7 @@ TEST_F(AuthorityPanel, ReplaceRestoreAndReplaceAgainKeepOneFormerLine)
     main->Rtablir1Click();
     EXPECT_EQ(memoLine(2), u"700 1  $a Dupont, Jean $4 aut"_s);
     doubleClick(0, 0);
-    EXPECT_EQ(memoLine(2), u"700 1  $a Dupont, Jean"_s);
+    EXPECT_EQ(memoLine(2), u"700 1  $a Dupont, Jean $4 aut"_s);
     EXPECT_EQ(main->ZA->Caddy.count(u"2@700 1  $a Dupont, Jean $4 aut"_s), 1);
 }
 
@@ -113,6 +119,52 @@ TEST_F(AuthorityPanel, RejectedFormIsRefused)
     doubleClick(0, sections()->topLevelItem(0)->indexOfChild(rejected));
     EXPECT_EQ(message(), u"--> Dupont, J.@2: "_s + mainText(u"IDS_120"_s));
     EXPECT_EQ(memoLine(2), u"700 1  $a Dupont, Jean $4 aut"_s);
+}
+
+// A restore lets events run while the candidate is looked up: "Autorités"
+// pressed then, or a new search emptying the list, leaves every item the
+// restore writes alive (an AddressSanitizer run shows any other outcome).
+TEST_F(AuthorityPanel, TheListChangedDuringARestoreIsNotWrittenOnceFreed)
+{
+    const struct
+    {
+        const char *name;
+        std::function<void()> meanwhile;
+        bool applied; // the restore still applies to the list
+    } cases[] = {
+        {"Autorités again", [this] { main->ui.aAuthority->trigger(); }, true},
+        {"a new search empties the list", [this] { sections()->clear(); }, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        check(kRecord);
+        ASSERT_EQ(sections()->topLevelItemCount(), 2) << message().toStdString();
+        // The catalogue answers only once the cataloguer has acted.
+        const pid_t server = s_zebra->pid();
+        ASSERT_EQ(::kill(server, SIGSTOP), 0);
+        const auto resume = qScopeGuard([server] { ::kill(server, SIGCONT); });
+        bool acted = false;
+        QTimer during;
+        QObject::connect(&during, &QTimer::timeout, [&] {
+            if (acted || message() != mainText(u"IDS_119"_s))
+                return;
+            acted = true;
+            c.meanwhile();
+            ::kill(server, SIGCONT);
+        });
+        during.start(0);
+        doubleClick(0, 0);
+        EXPECT_TRUE(acted);
+        if (c.applied) {
+            ASSERT_EQ(sections()->topLevelItemCount(), 2);
+            EXPECT_EQ(message(), mainText(u"IDS_118"_s));
+            EXPECT_EQ(main->ZA->Caddy, QStringList{u"2@700 1  $a Dupont, Jean $4 aut"_s});
+        } else {
+            EXPECT_EQ(sections()->topLevelItemCount(), 0);
+            EXPECT_TRUE(main->ZA->Caddy.isEmpty());
+        }
+        EXPECT_EQ(memoLine(2), u"700 1  $a Dupont, Jean $4 aut"_s);
+    }
 }
 
 TEST_F(AuthorityPanel, NothingToCheckOrNowhereToSearch)

@@ -213,9 +213,21 @@ TEST(AuthorityText, ReplacedLines)
         QString expected;
     };
     const Case cases[] = {
-        // A name takes the authorized form whole.
-        {u"700 1  $a Dupont, J. $4 aut"_s, u"100 1  $a Dupont, Jean"_s, false,
-         u"700 1  $a Dupont, Jean"_s},
+        // A name takes the authorized form and keeps its relator and identifier.
+        {u"700 1  $a Dupont, J. $e ill. $4 ill $0 (DE-588)1"_s,
+         u"100 1  $a Dupont, Jean $d 1900-1980"_s, false,
+         u"700 1  $a Dupont, Jean $d 1900-1980 $e ill. $4 ill $0 (DE-588)1"_s},
+        // A subject keeps its subdivisions, unless the form carries the code.
+        {u"600 14 $a Dupont, J. $x Correspondance $v Catalogues"_s, u"100 1  $a Dupont, Jean"_s,
+         false, u"600 14 $a Dupont, Jean $x Correspondance $v Catalogues"_s},
+        {u"650  4 $a Art $x Hist. $z France"_s, u"150    $a Art $x History"_s, false,
+         u"650  4 $a Art $x History $z France"_s},
+        // A meeting's $e is part of its name; its relator term is $j.
+        {u"711 2  $a Congrès $e Atelier $j org."_s, u"111 2  $a Congrès international"_s, false,
+         u"711 2  $a Congrès international $j org."_s},
+        // A series keeps its identifier beside its $v.
+        {u"830  0 $a Cahiers $0 (X)2 $v 12"_s, u"130  0 $a Cahiers de la recherche"_s, true,
+         u"830  0 $a Cahiers de la recherche $0 (X)2 $v 12"_s},
         // A series keeps its $v, loses the authority's $c part and final "/".
         {u"830  0 $a Cahiers $v 12"_s, u"130  0 $a Cahiers de la recherche / $c Société"_s, true,
          u"830  0 $a Cahiers de la recherche $v 12"_s},

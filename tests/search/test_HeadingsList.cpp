@@ -172,6 +172,9 @@ TEST_F(HeadingsRun, ReplaceChangesEveryRecordOfTheAuthorityAndKeepsItsOwnSubfiel
     add({u"001 b1"_s, u"700 1  $a Dupont, J. $0 (DE-588)4001234-5 $4 aut"_s});
     add({u"001 b2"_s, u"700 1  $a Dupont, J. $4 ill $0 (DE-588)4001234-5"_s});
     add({u"001 b3"_s, u"100 1  $a Dupont, Jean $d 1900-1980 $0 (DE-588)4001234-5"_s});
+    // A subject keeps its relator term and subdivisions.
+    add({u"001 b4"_s, u"600 14 $a Dupont, J. $e auteur $x Correspondance $v Catalogues $0 "
+                      u"(DE-588)4001234-5"_s});
     runAll(false);
     EXPECT_EQ(marcOf(z, 0), u"001 b1\r\n700 1  $a Dupont, Jean $d 1900-1980 $0 "
                             u"(DE-588)4001234-5 $4 aut\r\n"_s);
@@ -180,6 +183,8 @@ TEST_F(HeadingsRun, ReplaceChangesEveryRecordOfTheAuthorityAndKeepsItsOwnSubfiel
     // The heading that is the accepted form already stays as it is.
     EXPECT_EQ(marcOf(z, 2),
               u"001 b3\r\n100 1  $a Dupont, Jean $d 1900-1980 $0 (DE-588)4001234-5\r\n"_s);
+    EXPECT_EQ(marcOf(z, 3), u"001 b4\r\n600 14 $a Dupont, Jean $d 1900-1980 $e auteur $x "
+                            u"Correspondance $v Catalogues $0 (DE-588)4001234-5\r\n"_s);
     EXPECT_EQ(rowsOf(table),
               (QStringList{u"0|700|$a Dupont, J.|$a Dupont, Jean $d 1900-1980|DIFFERENT "
                            u"HEADING|Y|4001234-5|b1"_s,

@@ -5,7 +5,6 @@
 #include "platform/ClientDataSet.h"
 #include "platform/ProfileKey.h"
 #include "platform/ProgramFolder.h"
-#include "platform/Vigenere.h"
 #include "search/uZ3950compo.h"
 #include "search/uZ3950compo_sru.h"
 #include "support/TestSupport.h"
@@ -62,11 +61,13 @@ TEST(ProfileKey, OldLinesAreStillRead)
         QString stored;
         QString key;
     } cases[] = {
-        {vigenere::Encrypt(u"k-1"_s, kSite), u"k-1"_s},
-        {vigenere::Encrypt(u"\u00BB\u00C5k-1"_s, kSite), u"k-1"_s},
+        // The old lines and their keys, enciphered once by python3 (each
+        // Windows-1252 byte plus the byte of "SRUX" at its place, modulo 256).
+        {u"\u00BE\u007F\u2020"_s, u"k-1"_s},
+        {u"\u000E\u0017\u00C0\u2026\u201E"_s, u"k-1"_s},
         // Looks like the marker but is no hexadecimal: an old cipher.
-        {u"#hex:zz"_s, vigenere::Decrypt(u"#hex:zz"_s, kSite)},
-        {u"#hex:abc"_s, vigenere::Decrypt(u"#hex:abc"_s, kSite)},
+        {u"#hex:zz"_s, u"\u00D0\u0016\u0010 \u00E7(%"_s},
+        {u"#hex:abc"_s, u"\u00D0\u0016\u0010 \u00E7\u000F\u000D\u000B"_s},
         {QString(), QString()},
     };
     for (const auto &c : cases) {

@@ -758,6 +758,48 @@ TEST(TTransform, PrimaryKeyRunsOnAcrossRecords)
                  EConvertError);
 }
 
+// Rows that each turn "x" into five hundred (the widest value a row holds):
+// the engine itself stops the row
+// that would grow the record past what one ISO 2709 record adds to it,
+// whoever drives it and whether or not the driver began the record.
+TEST(TTransform, ARecordGrowsOnlyByOneRecordsLength)
+{
+    TZ3950 z;
+    const Row grow{.Action = u"AL"_s,
+                   .ActionZone = u"245"_s,
+                   .ActionValue = u"x"_s,
+                   .NewValue = QString(500, u'x')};
+    TClientDataSet script = scriptOf({grow, grow, grow, grow});
+    const QStringList start{u"245 10 $a x"_s};
+    for (const bool started : {false, true}) {
+        SCOPED_TRACE(started);
+        TTransform engine;
+        if (started)
+            engine.StartRecord(start);
+        QStringList lines = start;
+        int rows = 0;
+        try {
+            for (script.First(); !script.Eof(); script.Next(), ++rows) {
+                engine.RunRow(script, lines, z);
+                lines = engine.Source;
+            }
+        } catch (const ETransformLimit &) {
+        }
+        EXPECT_EQ(rows, 1);
+        EXPECT_EQ(lines.value(0).count(u'x'), 500);
+        EXPECT_EQ(engine.TextLimit(), TTransform::TextSize(start) + 99999);
+    }
+
+    // The bound is the record's own: a new record takes its size.
+    TTransform engine;
+    engine.StartRecord(start);
+    const QStringList big{u"245 10 $a "_s + QString(200000, u'y') + u'x'};
+    engine.StartRecord(big);
+    script.First();
+    EXPECT_NO_THROW(engine.RunRow(script, big, z));
+    EXPECT_EQ(engine.Source.value(0).size(), big.value(0).size() + 499);
+}
+
 // Numbers that cannot be read reach the driver.
 TEST(TTransform, UnreadableNumbersRaise)
 {

@@ -53,6 +53,8 @@ public:
     void stop();
     bool isRunning() const;
     int port() const { return m_port; }
+    // The server's process (to pause it with SIGSTOP and SIGCONT).
+    int pid() const { return m_pid; }
     // "127.0.0.1"
     QByteArray host() const { return QByteArrayLiteral("127.0.0.1"); }
     // "http://127.0.0.1:<port>/"

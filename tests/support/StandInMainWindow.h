@@ -35,7 +35,11 @@ public:
     bool ResultsShown() const override { return resultsShown; }
     void ClearRecordPanels() override { ++panelsCleared; }
     void ShowMyMessage(const QString &html) override { messages.append(html); }
-    void ShowGrid() override { ++gridShown; }
+    void ShowGrid() override
+    {
+        ++gridShown;
+        gridCounts.append(search.RecordList.Count());
+    }
     bool NoDisplay() const override { return noDisplay; }
     void SelectResult(int number) override { selected = number; }
     void StopCopyToVirtua() override { stopCopyToVirtua = true; }
@@ -110,6 +114,8 @@ public:
     int panelsCleared = 0;
     QStringList messages;
     int gridShown = 0;
+    // The result list's size at each ShowGrid: what the tree then shows.
+    QList<int> gridCounts;
     bool noDisplay = false;
     int selected = 0;
     bool stopCopyToVirtua = false;
