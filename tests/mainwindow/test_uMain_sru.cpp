@@ -12,11 +12,17 @@
 #include "search/WebPageWorker.h"
 #include "search/uZ3950compo_sru.h"
 #include "support/CatalogueServers.h"
+#include "support/HostileInputs.h"
+#include "support/HttpTestServer.h"
 
 #include <QRegularExpression>
 #include <QStatusBar>
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 using namespace Qt::StringLiterals;
 using namespace testsupport;
@@ -70,7 +76,14 @@ protected:
             return;
         s_zebra = new ZebraServer;
         s_ztest = new YazZtestServer;
-        if (!s_zebra->start(iso, u"utf-8"_s, &s_why) || !s_ztest->start(&s_why)) {
+        // Four billion hits, one record a page.
+        s_endless = new HttpTestServer([](const HttpRequest &r) {
+            ++s_endlessServed;
+            return HttpReply::text(hostile::sruOneRecordPage(
+                u"4000000000"_s, r.query().queryItemValue(u"startRecord"_s, QUrl::FullyDecoded)));
+        });
+        if (!s_zebra->start(iso, u"utf-8"_s, &s_why) || !s_ztest->start(&s_why) ||
+            !s_endless->start(&s_why)) {
             TearDownTestSuite();
             return;
         }
@@ -84,7 +97,17 @@ protected:
               u"USMARC"_s,
               u"C:\\halvik\\zebra-explain.xml=id"_s,
               u"True"_s},
-             {u"ZTEST-SRU"_s, 0, {}, u"5"_s, sruUrl(*s_ztest), {}, u"USMARC"_s, {}, u"0"_s}});
+             {u"ZTEST-SRU"_s, 0, {}, u"5"_s, sruUrl(*s_ztest), {}, u"USMARC"_s, {}, u"0"_s},
+             {u"ENDLESS-SRU"_s,
+              0,
+              {},
+              u"5"_s,
+              s_endless->baseUrl() + u"sru?version=1.1&operation=searchRetrieve&query=@QUERY@"
+                                     u"&maximumRecords=1&startRecord=@STARTPOS@"_s,
+              {},
+              u"USMARC"_s,
+              {},
+              u"0"_s}});
         // The explain answer, captured once from Zebra, lies in the program
         // folder under the name the profile gives (its folder dropped).
         s_explain = fetched(s_zebra->baseUrl() + u"Default?version=1.1&operation=explain"_s);
@@ -97,6 +120,7 @@ protected:
         StopProgram();
         delete std::exchange(s_zebra, nullptr);
         delete std::exchange(s_ztest, nullptr);
+        delete std::exchange(s_endless, nullptr);
     }
 
     void SetUp() override
@@ -131,6 +155,8 @@ protected:
 
     static inline ZebraServer *s_zebra = nullptr;
     static inline YazZtestServer *s_ztest = nullptr;
+    static inline HttpTestServer *s_endless = nullptr;
+    static inline std::atomic<int> s_endlessServed = 0;
     static inline QString s_explain;
 };
 
@@ -208,6 +234,29 @@ TEST_F(SruPage, ASearchGivesTheServersCountAndItsEntries)
     ASSERT_GT(count, 0);
     EXPECT_EQ(Page().lRecNr->text(), u"Items: "_s + QString::number(count));
     EXPECT_EQ(fMain->Z3950->RecordList.Count(), qMin(count, 5));
+}
+
+// A server of four billion hits and one record a page, the window busy
+// while hundreds of pages come: their reports do not bury the window, and
+// Cancel ends the search with the records read.
+TEST_F(SruPage, CancelEndsASearchOfEndlessPagesWithItsRecords)
+{
+    chooseSite(u"ENDLESS-SRU"_s);
+    Page().eSRUSearchString1->setText(u"x"_s);
+    Page().eSRUMaxRec->setValue(100000);
+    s_endlessServed = 0;
+    Page().BLaunchSRU->click();
+    for (int waited = 0; s_endlessServed < 300 && waited < 60000; waited += 5)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_GE(s_endlessServed, 300);
+    ASSERT_TRUE(waitUntil([] { return Page().lRecNr->text() == u"Items: 4000000000"_s; }, 10000));
+    ASSERT_TRUE(Page().BCancel->isEnabled());
+    Page().BCancel->click();
+    ASSERT_TRUE(waitUntil([] { return !fMain->WebPages()->Running(); }, 20000));
+    EXPECT_TRUE(s_program->TakeMessages().isEmpty());
+    EXPECT_GE(fMain->Z3950->RecordList.Count(), 300);
+    EXPECT_LE(s_endlessServed, fMain->Z3950->RecordList.Count() + 1);
+    EXPECT_TRUE(Page().BLaunchSRU->isEnabled());
 }
 
 TEST_F(SruPage, AMergedSearchAsksForTheTypedMaximumPlusTheListedEntries)
