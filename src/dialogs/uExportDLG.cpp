@@ -513,7 +513,7 @@ bool TfExportDLG::WriteIsoSplitFiles()
 // ---------------------------------------------------------------------------
 // The MARCXML document
 
-QString TfExportDLG::documentHeader(const QString &sheet, bool forStyleSheet) const
+QString TfExportDLG::documentHeader(const QString &sheet, bool forStyleSheet, bool marcXml) const
 {
     const QString instruction =
         sheet.isEmpty()
@@ -524,8 +524,11 @@ QString TfExportDLG::documentHeader(const QString &sheet, bool forStyleSheet) co
         return u"<?xml version=\"1.0\" encoding=\"UTF-8\" ?>"_s + instruction +
                u"\n<marc:collection xmlns:marc=\"%1\" xmlns:xsi=\"%2\" xsi:schemaLocation=\"%3\">"_s
                    .arg(marcNamespace, kSchemaInstance, kSchemaLocation);
-    // The prefix is declared wherever it is used.
+    // The prefix is declared wherever it is used. Without it, MARCXML puts
+    // its names in the MARC namespace by default; a document made for a
+    // style sheet keeps names of no namespace, which its sheets select.
     const QString root = MarcHeader ? u"<marc:collection xmlns:marc=\"%1\">"_s.arg(marcNamespace)
+                         : marcXml  ? u"<collection xmlns=\"%1\">"_s.arg(marcNamespace)
                                     : u"<collection>"_s;
     if (!sheet.isEmpty())
         return u"<?xml version=\"1.0\"?>\n"_s + instruction + u'\n' + root;
@@ -765,7 +768,10 @@ bool TfExportDLG::exportXml(const QString &fileName, const QList<TRecord *> &ent
         saveFormat == SourceXml ? QString() : withExtension(fileName, u".xml"_s);
     if (!sheet.isEmpty() && !(MarcHeader && saveFormat != SourceXml))
         z.IndexFields = rtl::SplitListText(ui.MIndexFields->toPlainText());
-    const QString header = documentHeader(sheet, saveFormat == SourceXml);
+    // With a table of contents the records stand in its levels: a
+    // catalogue's document, not MARCXML.
+    const QString header = documentHeader(sheet, saveFormat == SourceXml,
+                                          (saveFormat == Xml || saveFormat == SourceXml) && !toc);
     const QByteArray nodes = saveFormat == Pdf ? customNodesText() : QByteArray();
     const QByteArray rootEnd = MarcHeader ? "</marc:collection>\n" : "</collection>\n";
 

@@ -106,7 +106,9 @@ private:
 
     QList<TRecord *> entriesToExport() const;
     bool ownRecordFile(const QString &fileName) const;
-    QString documentHeader(const QString &sheet, bool forStyleSheet) const;
+    // marcXml: the document is MARCXML itself, not the input of a style
+    // sheet.
+    QString documentHeader(const QString &sheet, bool forStyleSheet, bool marcXml) const;
     void writeCustomNodes(IXMLCursor &root);
     QByteArray customNodesText() const;
     void writeRecords(QIODevice &device, const QList<TRecord *> &entries, int saveFormat,
