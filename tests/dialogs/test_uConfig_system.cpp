@@ -196,6 +196,7 @@ TEST_F(SystemPages, AFileThatCannotBeWrittenIsSaidTheOthersAreWrittenAndNothingR
         QApplication::processEvents();
     });
     answerSaveQuestion(QMessageBox::Yes);
+    answerCloseUnsaved(QMessageBox::Yes);
     config.done(QDialog::Accepted);
     SetMessageSink(previous);
 
@@ -221,6 +222,7 @@ TEST_F(SystemPages, AProfileTableThatIsNoDatapacketIsSaidAndLeftAsItIs)
     ASSERT_EQ(sink.messages().size(), 1);
     EXPECT_TRUE(sink.messages().at(0).contains(u"broken.cds"_s))
         << sink.messages().at(0).toStdString();
+    answerCloseUnsaved(QMessageBox::Yes);
     config.done(QDialog::Accepted);
     EXPECT_EQ(main.reloads, 0);
     EXPECT_EQ(sink.messages().size(), 2);

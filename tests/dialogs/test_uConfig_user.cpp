@@ -188,6 +188,7 @@ TEST_F(UserPages, ChangedCountryCodesAreSavedFirstAndAFailureStopsTheSave)
     config.ui.eF3->setText(u"not saved"_s);
     ASSERT_TRUE(grid->setData(grid->index(0, 1), u"fr "_s));
     RecordingMessageSink sink;
+    answerCloseUnsaved(QMessageBox::Yes);
     save();
     EXPECT_EQ(sink.messages().size(), 1);
     EXPECT_NE(setting(u"F3"_s), u"not saved"_s);
@@ -398,11 +399,15 @@ TEST_F(UserPages, AGoogleKeyWhoseCipherWouldNotReadBackIsNotSaved)
     RecordingMessageSink messages;
     config.show();
     QTest::keyClicks(config.ui.eGoogleKey, u"A"_s);
+    // The window stays with the key typed.
+    answerCloseUnsaved(QMessageBox::No);
     save();
     EXPECT_EQ(messages.messages(),
               QStringList{u"Cette clé ne peut pas être chiffrée dans l'adresse"_s});
     EXPECT_EQ(storedGoogleAddressInIni(), before);
     EXPECT_EQ(main.reloads, 0);
+    EXPECT_TRUE(config.isVisible());
+    EXPECT_EQ(config.ui.eGoogleKey->text(), u"A"_s);
 }
 
 TEST_F(UserPages, TheBookServicesAddressesAreKept)
