@@ -10,6 +10,7 @@
 #include "dialogs/uVericat.h"
 #include "gui/LanguageDispatcher.h"
 #include "gui/ShellOpen.h"
+#include "mainwindow/RecordDisplay.h"
 #include "mainwindow/uMain.h"
 #include "mainwindow/uRecordPage.h"
 #include "platform/HttpClient.h"
@@ -34,6 +35,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QShortcut>
+#include <QStandardItemModel>
 #include <QUrl>
 
 using namespace Qt::StringLiterals;
@@ -346,10 +348,24 @@ void TfMain::PostToInvenio(bool OpenEditPage, QString &BibID)
         ShowMessage(SRU->Masked(response.error + u"\r\nTarget URL : "_s + SRU->ApiPOST));
     if (response.body.isEmpty())
         return;
-    // The service explains a refusal in its answer: shown in any case.
+    // The service explains a refusal in its answer: shown in any case, the
+    // key masked where the answer echoes it.
     const QString answer = http::DecodeBody(response.body, response.contentType);
     JsonPathReader json;
-    record.MemoJSON->setPlainText(json.parse(answer) ? json.indentedText() : answer);
+    if (!json.parse(answer)) {
+        // Not the service's JSON (a login or error page): what came back is
+        // said, and no earlier answer's tree stays beside it.
+        record.MemoJSON->setPlainText(SRU->Masked(answer));
+        fJsonModel->clear();
+        fJsonNodes.clear();
+        if (response.ok)
+            ShowMessage(
+                SRU->Masked(u"The service answered %1 (%2), not JSON\r\nTarget URL : %3"_s.arg(
+                    QString::number(response.status), QString::fromLatin1(response.contentType),
+                    SRU->ApiPOST)));
+        return;
+    }
+    record.MemoJSON->setPlainText(SRU->Masked(json.indentedText()));
     LoadJSON();
     if (!response.ok)
         return;
@@ -387,14 +403,17 @@ void TfMain::PostToAlma()
         ShowMessage(SRU->Masked(response.error + u"\r\nTarget URL : "_s + SRU->ApiPOST));
         return;
     }
-    const QString answer = http::DecodeBody(response.body, response.contentType);
+    // The key is masked wherever the answer echoes it.
+    const QString answer = SRU->Masked(http::DecodeBody(response.body, response.contentType));
     QString name = VirtuaRecordFile();
     name = name.endsWith(u".rec"_s, Qt::CaseInsensitive) ? name.chopped(4) + u".xml"_s
                                                          : name + u".xml"_s;
     if (!plainfile::WriteWhole(name, answer.toUtf8(), &why))
         ShowMessage(errorText(why));
-    record.MemoX->setPlainText(answer);
-    LoadBrowser(true);
+    // The cataloguer's record stays the record: the answer goes to the XML
+    // pane (shown first, as showing it fills it with the record's MARCXML).
+    record.PRecord->setCurrentWidget(record.TabXML);
+    recorddisplay::Show(record.MXML, answer);
 }
 
 // ---------------------------------------------------------------------------
