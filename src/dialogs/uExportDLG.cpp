@@ -705,6 +705,27 @@ void TfExportDLG::AddRecords(IXMLCursor &level, const TocRow &row, int &RecN)
 // ---------------------------------------------------------------------------
 // The export
 
+QString TfExportDLG::freeListName(const QDir &folder, const QString &base)
+{
+    // Every file an export makes from the name: the XML and what is made of
+    // it. A run within the same minute as an earlier one takes the next
+    // number, and says so.
+    const auto taken = [&folder](const QString &stem) {
+        for (const QString &extension : {u".xml"_s, u".html"_s, u".txt"_s, u".pdf"_s, u".rtf"_s})
+            if (QFileInfo::exists(folder.filePath(stem + extension)))
+                return true;
+        return false;
+    };
+    QString stem = base;
+    for (int n = 2; taken(stem); ++n)
+        stem = base + u'_' + QString::number(n);
+    const QString fileName = folder.filePath(stem + u".xml"_s);
+    if (stem != base)
+        ShowMessage(u"%1 exists already: the export goes to %2"_s.arg(
+            folder.filePath(base + u".xml"_s), fileName));
+    return fileName;
+}
+
 bool TfExportDLG::ownRecordFile(const QString &fileName) const
 {
     const TZ3950 &z = fMainWindow.MainSearch();
@@ -1039,10 +1060,8 @@ bool TfExportDLG::bExportClick()
     QString fileName;
     if (format != HtmlXml || saveFormat != SourceXml) {
         if (m_unattended) {
-            fileName = QFileInfo(m_autoStyleSheet)
-                           .dir()
-                           .filePath(u"List_"_s + Clock::now().toString(u"yyyy_MM_dd_hh_mm"_s) +
-                                     u".xml"_s);
+            fileName = freeListName(QFileInfo(m_autoStyleSheet).dir(),
+                                    u"List_"_s + Clock::now().toString(u"yyyy_MM_dd_hh_mm"_s));
         } else {
             const QString filter = format != HtmlXml          ? kIsoFilter
                                    : saveFormat == SourceHtml ? kHtmlFilter

@@ -411,6 +411,23 @@ TEST_F(ExportDialog, TheUnattendedRunExportsTheStyleSheetsOutputBesideIt)
     EXPECT_EQ(dialog.OutputFile(), absolute(u"sheets/List_2026_12_15_04_05.html"_s));
     EXPECT_TRUE(readFile(dialog.OutputFile()).contains("Été n° 2"));
     EXPECT_TRUE(opened.isEmpty());
+
+    // Runs within the same minute: each output gets a free name, which is
+    // said, and the earlier ones stay.
+    const QByteArray first = readFile(dialog.OutputFile());
+    add({u"001 N3"_s, u"245 10 $a Troisième"_s});
+    for (const QString &expected :
+         {u"sheets/List_2026_12_15_04_05_2.html"_s, u"sheets/List_2026_12_15_04_05_3.html"_s}) {
+        SCOPED_TRACE(expected.toStdString());
+        TfExportDLG again(main);
+        const qsizetype before = sink.messages().size();
+        EXPECT_TRUE(again.RunUnattended(autoExport));
+        EXPECT_EQ(again.OutputFile(), absolute(expected));
+        EXPECT_TRUE(readFile(again.OutputFile()).contains("Troisième"));
+        const QString said = sink.messages().mid(before).join(u'|');
+        EXPECT_TRUE(said.contains(absolute(expected).chopped(5) + u".xml"_s)) << said.toStdString();
+    }
+    EXPECT_EQ(readFile(absolute(u"sheets/List_2026_12_15_04_05.html"_s)), first);
 }
 
 TEST_F(ExportDialog, TheOptionsFollowEachOther)
