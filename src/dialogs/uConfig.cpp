@@ -421,6 +421,13 @@ bool TfConfig::SaveUserSettings()
         z.CopyDelay = CopyDelayOf(ui.eCopyDelay->text());
         reg.WriteInteger(u"CopyDelay"_s, z.CopyDelay);
         SaveUserPages(reg);
+        // The main window's full-format box takes the current profile's
+        // "Full marc".
+        if (const TClientDataSet *table = notice.CfgTable();
+            table && table->Active() && !table->IsEmpty()) {
+            const QString code = table->FieldText(u"XMLCODE"_s);
+            fMainWindow.SetFullFormat(code == u"Vrai"_s || code == u"True"_s);
+        }
         if (!reg.Flush()) {
             notSaved(reg.WriteError());
             return false;

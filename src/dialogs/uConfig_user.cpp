@@ -419,6 +419,13 @@ void TfConfig::FontClick()
         return;
     ui.eFontName->setText(font.family());
     ui.eFontSize->setText(QString::number(font.pointSize()));
+    // The font applies at once; the save keeps it.
+    TZ3950 &z = fMainWindow.MainSearch();
+    TFontDescription description = z.Font();
+    description.Name = font.family();
+    description.Size = font.pointSize();
+    z.SetFont(description);
+    fMainWindow.ShowChosenFont(description.Name, description.Size);
 }
 
 bool TfConfig::eventFilter(QObject *watched, QEvent *event)

@@ -157,6 +157,7 @@ TEST_F(SystemPages, DeletingASiteRemovesItsFileOrKeepsTheRowWhenTheFileStays)
     EXPECT_FALSE(TClientDataSet(config.CDSHalvik()).Locate(u"HOSTNAME"_s, u"BN"_s));
     EXPECT_TRUE(config.ui.cbSites->findItems(u"BN"_s, Qt::MatchFixedString).isEmpty());
     EXPECT_EQ(main.recordSites, QStringList{u"DNB"_s});
+    EXPECT_EQ(main.removedSearchSites, QStringList{u"BN"_s});
 
     // A folder where the site's file should be: the row stays.
     ASSERT_TRUE(QFile::remove(folder() + u"cfgLOC.xml"_s));

@@ -14,6 +14,7 @@
 #include "support/TestSupport.h"
 
 #include <QFileInfo>
+#include <QFontDialog>
 #include <QLabel>
 #include <QScopeGuard>
 #include <QTemporaryDir>
@@ -193,6 +194,26 @@ TEST_F(UserPages, ChangedCountryCodesAreSavedFirstAndAFailureStopsTheSave)
     EXPECT_EQ(sink.messages().size(), 1);
     EXPECT_NE(setting(u"F3"_s), u"not saved"_s);
     EXPECT_EQ(main.reloads, 1);
+}
+
+// "Changer...": the chosen font applies at once, before any save.
+TEST_F(UserPages, AChosenFontAppliesAtOnce)
+{
+    config.show();
+    QTimer::singleShot(0, [] {
+        auto *fonts = qobject_cast<QFontDialog *>(QApplication::activeModalWidget());
+        ASSERT_NE(fonts, nullptr);
+        QFont font(u"DejaVu Sans"_s);
+        font.setPointSize(15);
+        fonts->setCurrentFont(font);
+        fonts->accept();
+    });
+    config.ui.bFont->click();
+    EXPECT_EQ(config.ui.eFontName->text(), u"DejaVu Sans"_s);
+    EXPECT_EQ(main.chosenFont, u"DejaVu Sans:15"_s);
+    EXPECT_EQ(main.search.Font().Name, u"DejaVu Sans"_s);
+    EXPECT_EQ(main.search.Font().Size, 15);
+    EXPECT_EQ(main.reloads, 0);
 }
 
 TEST_F(UserPages, TheValidatorsTableIsSavedAfterEachChange)
