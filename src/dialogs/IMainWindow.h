@@ -131,6 +131,14 @@ public:
     // Reloads every setting after a saved configuration; false when the
     // installation's ini file is missing.
     virtual bool ReloadSettings() = 0;
+    // The font chosen in the configuration, at once on the record's text,
+    // the received record, the short display and the first two search
+    // terms; status panel 2 names it and its size.
+    virtual void ShowChosenFont(const QString &family, int size) = 0;
+    // The search page's full-format box.
+    virtual void SetFullFormat(bool on) = 0;
+    // A site deleted from the profile table leaves the search page's list.
+    virtual void RemoveSearchSite(const QString &name) = 0;
     // The record page's site box lists these sites.
     virtual void SetRecordSites(const QStringList &sites) = 0;
     virtual QStringList RecordSites() const = 0;

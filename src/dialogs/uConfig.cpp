@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QInputDialog>
+#include <QMessageBox>
 #include <QPasswordDigestor>
 #include <QRandomGenerator>
 
@@ -201,10 +202,19 @@ bool TfConfig::Unlock(const QString &typed)
     }
     ui.TSystem->setEnabled(true);
     ui.bActivate->setEnabled(false);
-    ui.PConfig->setTabText(ui.PConfig->indexOf(ui.TSystem),
-                           Text(u"IDS_24"_s, u"Paramètres système (activé)"_s));
+    ShowSystemCaption();
     ShowProfileSecrets(true);
     return true;
+}
+
+void TfConfig::ShowSystemCaption()
+{
+    // The translation of the window gives the locked caption again: it is
+    // set from the lock each time.
+    ui.PConfig->setTabText(ui.PConfig->indexOf(ui.TSystem),
+                           fMainWindow.Administrator()
+                               ? Text(u"IDS_24"_s, u"Paramètres système (activé)"_s)
+                               : Text(u"TSystem"_s, u"Paramètres système (désactivé)"_s));
 }
 
 void TfConfig::ActivateClick()
@@ -274,6 +284,7 @@ void TfConfig::FormShow()
     const bool administrator = fMainWindow.Administrator();
     ui.TSystem->setEnabled(administrator);
     ui.bActivate->setEnabled(!administrator);
+    ShowSystemCaption();
     TZ3950 &z = fMainWindow.MainSearch();
     const TVikNotice &notice = *z.Notice;
     // Every site of the profile table, once; the user's sites ticked.
@@ -334,14 +345,28 @@ void TfConfig::done(int result)
 {
     AskAboutEditedProfile();
     JsonPageShown(false);
+    bool saved = false;
     try {
-        SaveConfig();
+        saved = SaveConfig();
     } catch (const std::exception &e) {
         ShowMessage(u"Error: "_s + QString::fromLocal8Bit(e.what()));
     }
+    if (!saved && !CloseUnsaved())
+        return;
     fMainWindow.ShowVersionInCaption();
     fMainWindow.ShowProxyOn(ui.eProxyPort->text().trimmed() != u"0"_s);
     QDialog::done(result);
+}
+
+bool TfConfig::CloseUnsaved()
+{
+    QMessageBox ask(QMessageBox::Question, windowTitle(),
+                    Text(u"IDS_38"_s, u"La configuration n'a pas été enregistrée. Fermer quand "
+                                      u"même ?"_s),
+                    QMessageBox::Yes | QMessageBox::No, this);
+    ask.setObjectName(u"CloseUnsavedQuestion"_s);
+    ask.setDefaultButton(QMessageBox::No);
+    return ask.exec() == QMessageBox::Yes;
 }
 
 bool TfConfig::SaveConfig()
@@ -363,8 +388,13 @@ bool TfConfig::SaveUserSettings()
         return false;
     try {
         TRegistry reg;
+        const auto notSaved = [this](const QString &why) {
+            ShowMessage(
+                Text(u"IDS_37"_s, u"Les paramètres n'ont pas été enregistrés : %1"_s).arg(why));
+        };
         if (!reg.OpenKey(kUserKey, true)) {
-            ShowMessage(u"Failed to open key %1"_s.arg(kUserKey));
+            notSaved(reg.WriteError().isEmpty() ? u"Failed to open key %1"_s.arg(kUserKey)
+                                                : reg.WriteError());
             return false;
         }
         reg.WriteString(u"Sites"_s, sites.join(u';'));
@@ -391,6 +421,17 @@ bool TfConfig::SaveUserSettings()
         z.CopyDelay = CopyDelayOf(ui.eCopyDelay->text());
         reg.WriteInteger(u"CopyDelay"_s, z.CopyDelay);
         SaveUserPages(reg);
+        // The main window's full-format box takes the current profile's
+        // "Full marc".
+        if (const TClientDataSet *table = notice.CfgTable();
+            table && table->Active() && !table->IsEmpty()) {
+            const QString code = table->FieldText(u"XMLCODE"_s);
+            fMainWindow.SetFullFormat(code == u"Vrai"_s || code == u"True"_s);
+        }
+        if (!reg.Flush()) {
+            notSaved(reg.WriteError());
+            return false;
+        }
     } catch (const ERegistryException &e) {
         ShowMessage(e.message());
         return false;
@@ -483,7 +524,12 @@ void TfConfig::FileListClick()
 
 void TfConfig::CheckFilesClick()
 {
-    const TZ3950 &z = fMainWindow.MainSearch();
-    TfFileDownload window(fMainWindow, z.CfgURL, z.CfgFilePath, this);
+    // The server and folder as typed: the update is how an administrator
+    // tries an address before saving it.
+    const QString server = ui.eCfgURL->text().trimmed();
+    if (server.isEmpty())
+        return;
+    TfFileDownload window(fMainWindow, withSlash(server),
+                          withSlash(ui.eCfgFilePath->text().trimmed()), this);
     window.exec();
 }

@@ -230,6 +230,11 @@ private:
     bool fNewProfileRow = false;
     bool fRowsPosted = false; // rows posted since the per-site files were written
     bool fCheckingHostName = false;
+    // Closing after a save that failed: the cataloguer chooses between
+    // closing without the save and keeping the window with its values.
+    bool CloseUnsaved();
+    // The system page's caption as the lock stands.
+    void ShowSystemCaption();
     QStringList *fHeldMessages = nullptr;
 
     // --- user pages (uConfig_user.cpp) ---

@@ -639,6 +639,7 @@ bool TfConfig::DeleteProfileRow()
     z.SiteList.removeIf([&name](const QString &site) { return site == name; });
     z.Profiles.removeIf([&name](const QString &site) { return site == name; });
     fMainWindow.SetRecordSites(z.SiteList);
+    fMainWindow.RemoveSearchSite(name);
     fProfileModel->Refresh();
     ShowProfileRow();
     return true;

@@ -419,6 +419,13 @@ void TfConfig::FontClick()
         return;
     ui.eFontName->setText(font.family());
     ui.eFontSize->setText(QString::number(font.pointSize()));
+    // The font applies at once; the save keeps it.
+    TZ3950 &z = fMainWindow.MainSearch();
+    TFontDescription description = z.Font();
+    description.Name = font.family();
+    description.Size = font.pointSize();
+    z.SetFont(description);
+    fMainWindow.ShowChosenFont(description.Name, description.Size);
 }
 
 bool TfConfig::eventFilter(QObject *watched, QEvent *event)
@@ -492,12 +499,6 @@ bool TfConfig::UpdateKeyClick()
 void TfConfig::CopyProfileClick()
 {
     const QString current = CurrentHostName();
-    try {
-        CDSTEMP.LoadFromFile(fMainWindow.MainSearch().HLVFileName);
-    } catch (const EDatabaseError &e) {
-        ShowMessage(e.message());
-        return;
-    }
     TfCopyProfile window(fMainWindow.RecordSites(), this);
     if (window.exec() != QDialog::Accepted)
         return;
@@ -508,7 +509,9 @@ void TfConfig::CopyProfileClick()
         ShowMessage(Text(u"IDS_11"_s, u"Le site est identique. Recopie non effectuée"_s));
         return;
     }
-    const auto rules = TfCopyProfile::RulesOf(CDSTEMP, selected);
+    // The rules as the window holds them, rows posted since the last save
+    // included.
+    const auto rules = TfCopyProfile::RulesOf(CDSHalvik(), selected);
     if (!rules)
         return;
     if (!TfCopyProfile::RulesOf(CDSHalvik(), current))

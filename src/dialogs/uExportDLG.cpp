@@ -518,7 +518,7 @@ bool TfExportDLG::WriteIsoSplitFiles()
 // ---------------------------------------------------------------------------
 // The MARCXML document
 
-QString TfExportDLG::documentHeader(const QString &sheet, bool forStyleSheet) const
+QString TfExportDLG::documentHeader(const QString &sheet, bool forStyleSheet, bool marcXml) const
 {
     const QString instruction =
         sheet.isEmpty()
@@ -529,8 +529,11 @@ QString TfExportDLG::documentHeader(const QString &sheet, bool forStyleSheet) co
         return u"<?xml version=\"1.0\" encoding=\"UTF-8\" ?>"_s + instruction +
                u"\n<marc:collection xmlns:marc=\"%1\" xmlns:xsi=\"%2\" xsi:schemaLocation=\"%3\">"_s
                    .arg(marcNamespace, kSchemaInstance, kSchemaLocation);
-    // The prefix is declared wherever it is used.
+    // The prefix is declared wherever it is used. Without it, MARCXML puts
+    // its names in the MARC namespace by default; a document made for a
+    // style sheet keeps names of no namespace, which its sheets select.
     const QString root = MarcHeader ? u"<marc:collection xmlns:marc=\"%1\">"_s.arg(marcNamespace)
+                         : marcXml  ? u"<collection xmlns=\"%1\">"_s.arg(marcNamespace)
                                     : u"<collection>"_s;
     if (!sheet.isEmpty())
         return u"<?xml version=\"1.0\"?>\n"_s + instruction + u'\n' + root;
@@ -709,6 +712,27 @@ void TfExportDLG::AddRecords(IXMLCursor &level, const TocRow &row, int &RecN)
 // ---------------------------------------------------------------------------
 // The export
 
+QString TfExportDLG::freeListName(const QDir &folder, const QString &base)
+{
+    // Every file an export makes from the name: the XML and what is made of
+    // it. A run within the same minute as an earlier one takes the next
+    // number, and says so.
+    const auto taken = [&folder](const QString &stem) {
+        for (const QString &extension : {u".xml"_s, u".html"_s, u".txt"_s, u".pdf"_s, u".rtf"_s})
+            if (QFileInfo::exists(folder.filePath(stem + extension)))
+                return true;
+        return false;
+    };
+    QString stem = base;
+    for (int n = 2; taken(stem); ++n)
+        stem = base + u'_' + QString::number(n);
+    const QString fileName = folder.filePath(stem + u".xml"_s);
+    if (stem != base)
+        ShowMessage(u"%1 exists already: the export goes to %2"_s.arg(
+            folder.filePath(base + u".xml"_s), fileName));
+    return fileName;
+}
+
 bool TfExportDLG::ownRecordFile(const QString &fileName) const
 {
     const TZ3950 &z = fMainWindow.MainSearch();
@@ -772,7 +796,10 @@ bool TfExportDLG::exportXml(const QString &fileName, const QList<TRecord *> &ent
         saveFormat == SourceXml ? QString() : withExtension(fileName, u".xml"_s);
     if (!sheet.isEmpty() && !(MarcHeader && saveFormat != SourceXml))
         z.IndexFields = rtl::SplitListText(ui.MIndexFields->toPlainText());
-    const QString header = documentHeader(sheet, saveFormat == SourceXml);
+    // With a table of contents the records stand in its levels: a
+    // catalogue's document, not MARCXML.
+    const QString header = documentHeader(sheet, saveFormat == SourceXml,
+                                          (saveFormat == Xml || saveFormat == SourceXml) && !toc);
     const QByteArray nodes = saveFormat == Pdf ? customNodesText() : QByteArray();
     const QByteArray rootEnd = MarcHeader ? "</marc:collection>\n" : "</collection>\n";
 
@@ -1042,10 +1069,8 @@ bool TfExportDLG::bExportClick()
     QString fileName;
     if (format != HtmlXml || saveFormat != SourceXml) {
         if (m_unattended) {
-            fileName = QFileInfo(m_autoStyleSheet)
-                           .dir()
-                           .filePath(u"List_"_s + Clock::now().toString(u"yyyy_MM_dd_hh_mm"_s) +
-                                     u".xml"_s);
+            fileName = freeListName(QFileInfo(m_autoStyleSheet).dir(),
+                                    u"List_"_s + Clock::now().toString(u"yyyy_MM_dd_hh_mm"_s));
         } else {
             const QString filter = format != HtmlXml          ? kIsoFilter
                                    : saveFormat == SourceHtml ? kHtmlFilter

@@ -18,6 +18,7 @@ class IMainWindow;
 class IXMLCursor;
 class QFile;
 class QIODevice;
+class QDir;
 class TRecord;
 class TZ3950;
 
@@ -108,7 +109,12 @@ private:
 
     QList<TRecord *> entriesToExport() const;
     bool ownRecordFile(const QString &fileName) const;
-    QString documentHeader(const QString &sheet, bool forStyleSheet) const;
+    // The unattended run's output in folder: base + ".xml", or with "_2",
+    // "_3"... when an earlier run's output of that name is there (said).
+    static QString freeListName(const QDir &folder, const QString &base);
+    // marcXml: the document is MARCXML itself, not the input of a style
+    // sheet.
+    QString documentHeader(const QString &sheet, bool forStyleSheet, bool marcXml) const;
     void writeCustomNodes(IXMLCursor &root);
     QByteArray customNodesText() const;
     void writeRecords(QIODevice &device, const QList<TRecord *> &entries, int saveFormat,

@@ -6,6 +6,9 @@
 
 #include <QApplication>
 
+#include <tuple>
+#include <utility>
+
 using namespace Qt::StringLiterals;
 
 TfFileDownload::TfFileDownload(IMainWindow &mainWindow, const QString &source,
@@ -53,11 +56,17 @@ void TfFileDownload::GoClick()
     const qsizetype logged = z.LogMsg.size();
     QStringList memo;
     QApplication::setOverrideCursor(Qt::WaitCursor);
+    // The server and folder the window shows, which may be typed and not
+    // saved yet; the component's own come back afterwards.
+    const std::pair saved{z.CfgURL, z.CfgFilePath};
+    z.CfgURL = ui.lSource->text();
+    z.CfgFilePath = ui.lDestination->text();
     try {
         z.DownloadFilesFromServer(&memo);
     } catch (const std::exception &e) {
         z.WriteLog(QString::fromLocal8Bit(e.what()));
     }
+    std::tie(z.CfgURL, z.CfgFilePath) = saved;
     QApplication::restoreOverrideCursor();
     // What went wrong is logged: shown below the dates, and no "ok".
     const QStringList errors = z.LogMsg.mid(logged);

@@ -158,6 +158,14 @@ void TfImportDLG::showStatus(const QString &text)
     ui.sBar->repaint();
 }
 
+void TfImportDLG::ChooseSite(const QString &site)
+{
+    fillSites();
+    const int at = ui.DBGSite->findText(site, Qt::MatchFixedString);
+    if (at >= 0)
+        ui.DBGSite->setCurrentIndex(at);
+}
+
 QString TfImportDLG::chosenSite() const
 {
     const QString site = rtl::Trim(ui.DBGSite->currentText());

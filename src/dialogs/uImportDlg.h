@@ -32,6 +32,9 @@ public:
 
     Format CurrentFormat() const;
     void SetFormat(Format format);
+    // The site whose profile the next import reads, as when chosen in the
+    // window's list (which is filled first).
+    void ChooseSite(const QString &site);
 
     // The import command. With a sender (the button, or the main window with
     // a file name in eFileName) the file named there, or each XML file of

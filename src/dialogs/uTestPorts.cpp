@@ -27,6 +27,7 @@ TfTestPorts::TfTestPorts(IMainWindow &mainWindow, QWidget *parent)
             item->setCheckState(Qt::Checked);
     };
     fTest.OnFailed = [this](int, const QString &line, const QString &error) {
+        ++fFailedSites;
         ui.mErrors->appendPlainText(line);
         ui.mErrors->appendPlainText(u"->Error: "_s + error);
     };
@@ -104,6 +105,8 @@ void TfTestPorts::TestClick()
         }
     }
     request.Sites = listed;
+    fFailedSites = 0;
+    fTriedSites = int(listed.size());
 
     QApplication::setOverrideCursor(Qt::WaitCursor);
     fCursorSet = true;
@@ -118,5 +121,11 @@ void TfTestPorts::Finish()
         fCursorSet = false;
     }
     ui.bTest->setEnabled(true);
-    ShowMessage(u"ok"_s);
+    if (fFailedSites == 0) {
+        ShowMessage(u"ok"_s);
+        return;
+    }
+    const QString text = TLanguageDispatcher::Instance().Text(u"TfTestPorts"_s, u"IDS_1"_s);
+    ShowMessage((text.isEmpty() ? u"%1 site(s) sur %2 en échec"_s : text)
+                    .arg(QString::number(fFailedSites), QString::number(fTriedSites)));
 }

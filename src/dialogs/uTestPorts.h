@@ -37,4 +37,7 @@ private:
     TClientDataSet CDSTemp;
     TConnectionTest fTest;
     bool fCursorSet = false;
+    // The sites of the run under way and those that failed.
+    int fTriedSites = 0;
+    int fFailedSites = 0;
 };

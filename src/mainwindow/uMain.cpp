@@ -185,7 +185,19 @@ public:
 
     bool Administrator() const override { return m_main.administrator; }
     void SetAdministrator() override { m_main.administrator = true; }
-    bool ReloadSettings() override { return m_main.Initialize(); }
+    bool ReloadSettings() override
+    {
+        const bool reloaded = m_main.Initialize();
+        // The book-data switch follows what was saved.
+        m_main.ui.heActivate->setChecked(m_main.Z3950->CheckGoogle);
+        return reloaded;
+    }
+    void ShowChosenFont(const QString &family, int size) override
+    {
+        m_main.ShowChosenFont(family, size);
+    }
+    void SetFullFormat(bool on) override { m_main.SearchPage->ui.cFullFormat->setChecked(on); }
+    void RemoveSearchSite(const QString &name) override { m_main.RemoveSearchSite(name); }
     void SetRecordSites(const QStringList &sites) override
     {
         QComboBox *box = m_main.RecordPage->ui.cSite;

@@ -379,6 +379,11 @@ public:
     void ShowFilterMark(bool on);
     // The "Proxy on" label above the pages.
     void ShowProxyOn(bool on);
+    // The configuration's chosen font on the record's texts and the first
+    // two search terms at once, named in status panel 2.
+    void ShowChosenFont(const QString &family, int size);
+    // A site deleted from the profile table leaves the search page's list.
+    void RemoveSearchSite(const QString &name);
     // Appends the separator and the version in parentheses to the caption,
     // unless the caption holds the version already.
     void ShowVersionInCaption(const QString &separator);

@@ -98,6 +98,9 @@ void TfMain::PasteFromClipboard()
     fImportDLG->ui.eFileName->setText(path);
     fImportDLG->ui.MManyFiles->clear();
     fImportDLG->SetFormat(TfImportDLG::XmlUtf8);
+    // The records are the site's of the record page's box, which the paste
+    // asked for.
+    fImportDLG->ChooseSite(RecordPage->ui.cSite->currentText());
     fImportDLG->bImportClick(this);
     Z3950->OnDisplayRecord = nullptr;
 }

@@ -150,6 +150,14 @@ void TfMain::bSearchOAIClick()
         ShowMyMessage(u"Site?"_s);
         return;
     }
+    // Checked before anything is cleared: a refused harvest keeps the
+    // results.
+    const QString sheet = rtl::Trim(page.eStyleSheet->text());
+    if (sheet.isEmpty() || !QFileInfo(sheet).isFile()) {
+        ShowMyMessage(u"Wrong or missing stylesheet"_s);
+        page.PSearch->setCurrentWidget(page.TabOai);
+        return;
+    }
     QComboBox *siteBox = RecordPage->ui.cSite;
     if (siteBox->findText(siteBox->currentText()) < 0) {
         ShowMyMessage(EscapeForMessage(MainText(u"IDS_15"_s)));
@@ -167,12 +175,6 @@ void TfMain::bSearchOAIClick()
         ResultPage->ui.TTW->clear();
     }
     LoadGrid({});
-    const QString sheet = rtl::Trim(page.eStyleSheet->text());
-    if (sheet.isEmpty() || !QFileInfo(sheet).isFile()) {
-        ShowMyMessage(u"Wrong or missing stylesheet"_s);
-        page.PSearch->setCurrentWidget(page.TabOai);
-        return;
-    }
 
     TOaiJob job;
     job.BaseURL = rtl::Trim(page.eOAIURL->text());

@@ -32,6 +32,22 @@ namespace {
 const QString kUserKey = QString::fromUtf16(TZ3950::UserSettingsKey);
 constexpr int kSitesInOneColumn = 15;
 
+// The font of the record's texts. The settings name Windows families
+// ("Arial Unicode MS"); where the one named is not installed, a fixed-width
+// family takes its place, so that the positions of 008 and the indicators
+// line up.
+QFont recordFont(const QString &family, int size)
+{
+    QFont font(family);
+    if (!QFontDatabase::hasFamily(family)) {
+        font.setFamilies({family, u"DejaVu Sans Mono"_s});
+        font.setStyleHint(QFont::Monospace);
+    }
+    if (size > 0)
+        font.setPointSize(size);
+    return font;
+}
+
 QListWidgetItem *addCheckItem(QListWidget *list, const QIcon &icon, const QString &name)
 {
     auto *item = new QListWidgetItem(icon, name, list);
@@ -320,6 +336,25 @@ void TfMain::CheckLanguageItem()
 // ---------------------------------------------------------------------------
 // Fonts and style
 
+void TfMain::ShowChosenFont(const QString &family, int size)
+{
+    const QFont font = recordFont(family, size);
+    for (QWidget *w : std::initializer_list<QWidget *>{
+             ResultPage->ui.MResultRec, RecordPage->ui.MemoX, ResultPage->ui.MISBD,
+             SearchPage->ui.eSearchString1, SearchPage->ui.eSearchString2})
+        w->setFont(font);
+    SetStatusPanel(2, family + u" size: "_s + QString::number(size));
+}
+
+void TfMain::RemoveSearchSite(const QString &name)
+{
+    QListWidget *list = SearchPage->ui.lbSiteMain;
+    for (int i = list->count() - 1; i >= 0; --i)
+        if (TextAfterTag(SiteItemText(list->item(i))).compare(name, Qt::CaseInsensitive) == 0)
+            delete list->takeItem(i);
+    SetSiteListColumns(list->count() > kSitesInOneColumn ? 2 : 1);
+}
+
 void TfMain::LoadFontsAndStyle()
 {
     TRegistry reg;
@@ -348,17 +383,7 @@ void TfMain::LoadFontsAndStyle()
         }
         Z3950->SetFont(font);
     }
-    const TFontDescription &description = Z3950->Font();
-    QFont font(description.Name);
-    // The settings name Windows families ("Arial Unicode MS"); where the one
-    // named is not installed, a fixed-width family takes its place, so that
-    // the positions of 008 and the indicators line up.
-    if (!QFontDatabase::hasFamily(description.Name)) {
-        font.setFamilies({description.Name, u"DejaVu Sans Mono"_s});
-        font.setStyleHint(QFont::Monospace);
-    }
-    if (description.Size > 0)
-        font.setPointSize(description.Size);
+    const QFont font = recordFont(Z3950->Font().Name, Z3950->Font().Size);
     for (QWidget *w : std::initializer_list<QWidget *>{
              SearchPage->ui.eSearchString1, SearchPage->ui.eSearchString2,
              SearchPage->ui.eSearchString3, RecordPage->ui.MemoX, ResultPage->ui.SG,

@@ -35,6 +35,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QShortcut>
+#include <QStandardItemModel>
 #include <QUrl>
 
 using namespace Qt::StringLiterals;
@@ -351,14 +352,26 @@ void TfMain::PostToInvenio(bool OpenEditPage, QString &BibID)
     const QString answer = http::DecodeBody(response.body, response.contentType);
     // Shown as the record views show a long text, its tree opened as far as
     // it is expanded: an answer of millions of values must not freeze the
-    // window.
+    // window. The key is masked where the answer echoes it.
+    const QString shown = SRU->Masked(answer);
     {
         // Its parsed document goes before the conversion parses it again.
         JsonPathReader json;
-        const bool parsed = json.parse(answer);
-        fJsonWholeText = recorddisplay::ShowJson(record.MemoJSON, answer) ? answer : QString();
-        if (parsed)
-            ShowJsonTree(json);
+        if (!json.parse(shown)) {
+            // Not the service's JSON (a login or error page): what came back
+            // is said, and no earlier answer's tree stays beside it.
+            fJsonWholeText = recorddisplay::Show(record.MemoJSON, shown) ? shown : QString();
+            fJsonModel->clear();
+            fJsonNodes.clear();
+            if (response.ok)
+                ShowMessage(
+                    SRU->Masked(u"The service answered %1 (%2), not JSON\r\nTarget URL : %3"_s.arg(
+                        QString::number(response.status), QString::fromLatin1(response.contentType),
+                        SRU->ApiPOST)));
+            return;
+        }
+        fJsonWholeText = recorddisplay::ShowJson(record.MemoJSON, shown) ? shown : QString();
+        ShowJsonTree(json);
     }
     if (!response.ok)
         return;
@@ -396,14 +409,17 @@ void TfMain::PostToAlma()
         ShowMessage(SRU->Masked(response.error + u"\r\nTarget URL : "_s + SRU->ApiPOST));
         return;
     }
-    const QString answer = http::DecodeBody(response.body, response.contentType);
+    // The key is masked wherever the answer echoes it.
+    const QString answer = SRU->Masked(http::DecodeBody(response.body, response.contentType));
     QString name = VirtuaRecordFile();
     name = name.endsWith(u".rec"_s, Qt::CaseInsensitive) ? name.chopped(4) + u".xml"_s
                                                          : name + u".xml"_s;
     if (!plainfile::WriteWhole(name, answer.toUtf8(), &why))
         ShowMessage(errorText(why));
-    record.MemoX->setPlainText(answer);
-    LoadBrowser(true);
+    // The cataloguer's record stays the record: the answer goes to the XML
+    // pane (shown first, as showing it fills it with the record's MARCXML).
+    record.PRecord->setCurrentWidget(record.TabXML);
+    recorddisplay::Show(record.MXML, answer);
 }
 
 // ---------------------------------------------------------------------------

@@ -12,6 +12,7 @@
 #include "platform/HttpClient.h"
 #include "platform/MessageSink.h"
 #include "platform/RtlText.h"
+#include "record/MarcXmlWriter.h"
 #include "record/XmlFormat.h"
 #include "record/mirtXMLCursor.h"
 #include "record/nubUtils.h"
@@ -40,10 +41,16 @@ const QString kCollection = u"<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
                             "xsi:schemaLocation=\"http://www.loc.gov/MARC21/slim "
                             "http://www.loc.gov/standards/marcxml/schema/MARC21slim.xsd\"/>"_s;
 
+const QString kPrefixDeclaration = u"xmlns:marc=\""_s + QString::fromUtf16(MarcXmlNamespace) + u'"';
+const QString kDefaultDeclaration = u"xmlns=\""_s + QString::fromUtf16(MarcXmlNamespace) + u'"';
+
+// Names without the prefix stay in the MARC namespace: its declaration
+// becomes the default one.
 QString withoutMarcPrefix(QString text)
 {
     text.replace(u"<marc:"_s, u"<"_s);
     text.replace(u"</marc:"_s, u"</"_s);
+    text.replace(kPrefixDeclaration, kDefaultDeclaration);
     return text;
 }
 
@@ -163,6 +170,7 @@ void TfMain::XmlTextTool(const QString &tool)
                     text.insert(at + 1, u"marc:"_s);
             }
         }
+        text.replace(kDefaultDeclaration, kPrefixDeclaration);
         mxml->setPlainText(text);
     } else if (tool == u"ToMarc"_s) {
         if (!rtl::Trim(text).startsWith(u'<')) {

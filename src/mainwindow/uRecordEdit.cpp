@@ -372,6 +372,22 @@ bool isTagLine(const QString &line)
     return tag.size() == 3 && tag > u"000"_s && tag <= u"999"_s && !tag.contains(u' ');
 }
 
+// A leader as catalogues show it: 24 characters, the record length, the
+// indicator and subfield-code counts and the base address in digits, and
+// the entry map "4500" at its end.
+bool isLeaderText(const QString &line)
+{
+    if (line.size() != 24 || !line.endsWith(u"4500"_s))
+        return false;
+    const auto digits = [&line](int from, int count) {
+        for (int i = from; i < from + count; ++i)
+            if (!line.at(i).isDigit())
+                return false;
+        return true;
+    };
+    return digits(0, 5) && digits(10, 2) && digits(12, 5);
+}
+
 } // namespace
 
 QString TfMain::NormalizePastedMarc(const QString &text)
@@ -404,6 +420,11 @@ QString TfMain::NormalizePastedMarc(const QString &text)
                 leader = dropped;
         }
     }
+
+    // A leader copied as the record's first line, bare: it is the leader,
+    // not a field of tag "000".
+    if (leader.isEmpty() && !lines.isEmpty() && isLeaderText(lines.first()))
+        leader = lines.takeFirst();
 
     QStringList fields;
     if (vertical) {

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 #include <QSettings>
 
 using namespace Qt::StringLiterals;
@@ -40,6 +41,20 @@ std::unique_ptr<QSettings> settingsFor(const QString &app)
 }
 
 constexpr QFileDevice::Permissions kOwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+
+// Why a settings file cannot be written, in the system's words: its folder,
+// or a trial write beside it as the settings write.
+QString whyNotWritable(const QString &file)
+{
+    const QString folder = QFileInfo(file).absolutePath();
+    if (!QFileInfo(folder).isDir())
+        return u"%1: the folder cannot be created"_s.arg(folder);
+    QSaveFile probe(file);
+    if (!probe.open(QIODevice::WriteOnly))
+        return u"%1: %2"_s.arg(file, probe.errorString());
+    probe.cancelWriting();
+    return u"%1: the file cannot be written"_s.arg(file);
+}
 constexpr QFileDevice::Permissions kGroupOrOthers =
     QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
     QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
@@ -203,15 +218,20 @@ bool TRegistry::OpenKey(const QString &key, bool canCreate)
     }
     auto settings = settingsFor(app);
     const QString file = settings->fileName();
+    m_writeError.clear();
     if (!QFileInfo::exists(file)) {
         if (!canCreate)
             return false;
         // An empty file is the new key; QSettings rewrites it keeping its mode.
-        if (!QDir().mkpath(QFileInfo(file).absolutePath()))
+        if (!QDir().mkpath(QFileInfo(file).absolutePath())) {
+            m_writeError = whyNotWritable(file);
             return false;
+        }
         QFile created(file);
-        if (!created.open(QIODevice::WriteOnly) || !created.setPermissions(kOwnerOnly))
+        if (!created.open(QIODevice::WriteOnly) || !created.setPermissions(kOwnerOnly)) {
+            m_writeError = u"%1: %2"_s.arg(file, created.errorString());
             return false;
+        }
     } else if ((QFile::permissions(file) & kGroupOrOthers) != 0) {
         QFile::setPermissions(file, kOwnerOnly);
     }
@@ -267,6 +287,17 @@ bool TRegistry::DeleteKey(const QString &key)
     settings->sync();
     settings.reset();
     return QFile::remove(file);
+}
+
+bool TRegistry::Flush()
+{
+    if (!m_settings || m_readOnly)
+        return true;
+    m_settings->sync();
+    if (m_settings->status() == QSettings::NoError)
+        return true;
+    m_writeError = whyNotWritable(m_settings->fileName());
+    return false;
 }
 
 void TRegistry::CloseKey()

@@ -62,6 +62,12 @@ public:
     void WriteInteger(const QString &name, int value);
     void WriteBool(const QString &name, bool value);
     bool DeleteValue(const QString &name);
+    // Writes the pending values of the open key to its file now. False when
+    // they could not be written (nor can they be later).
+    bool Flush();
+    // Why the last OpenKey or Flush that meant to write failed: the file or
+    // folder and the system's reason.
+    const QString &WriteError() const { return m_writeError; }
 
 private:
     QVariant readValue(const QString &name, bool &found) const;
@@ -70,6 +76,7 @@ private:
 
     std::unique_ptr<QSettings> m_settings; // an open key of the program
     QString m_keyPath;                     // the open key as asked for
+    QString m_writeError;
     bool m_readOnly = false;
     bool m_wineKey = false;
     QStringList m_wineNames; // values of an open Wine key, in file order

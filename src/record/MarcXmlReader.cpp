@@ -560,8 +560,6 @@ void MarcXmlReader::Private::endField(std::size_t depth)
         break;
     case Field::Subfield:
         cleanFrom(valueStart);
-        if (form == LineForm::Import && line.size() > valueStart && line.endsWith('.'))
-            line.chop(1);
         if (form == LineForm::Record && line.size() == valueStart) {
             line.truncate(subfieldStart);
         } else {

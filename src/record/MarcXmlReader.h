@@ -35,8 +35,8 @@ public:
     // subfield, "$", its code, a blank, its value and a blank. A line break
     // inside a text becomes a blank, so that it stays on its line.
     enum class LineForm {
-        // Every subfield; one final full stop of each value dropped; every
-        // combining grapheme joiner (U+034F) removed.
+        // Every subfield, its value as it stands but for every combining
+        // grapheme joiner (U+034F), which is removed.
         Import,
         // The values as they stand; a subfield with an empty value left out.
         Record,

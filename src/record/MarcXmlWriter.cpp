@@ -258,7 +258,7 @@ void MarcXmlWriter::element(QLatin1StringView name, QStringView value)
     close();
 }
 
-void MarcXmlWriter::field(QStringView rawLine, BlankBeforeMark blank)
+void MarcXmlWriter::field(QStringView rawLine)
 {
     const QStringView line = trimmedView(rawLine);
     if (line.isEmpty())
@@ -288,11 +288,6 @@ void MarcXmlWriter::field(QStringView rawLine, BlankBeforeMark blank)
             if (!m_losses.fieldsWithLeadingText.contains(tag))
                 m_losses.fieldsWithLeadingText << tag.toString();
             return;
-        }
-        if (blank == BlankBeforeMark::ToTheValue) {
-            // The value runs on to the next mark.
-            while (to < n && t[to] != u'$')
-                ++to;
         }
         open(m_subfield);
         attribute("code", QStringView(&code, 1));

@@ -49,15 +49,6 @@ public:
         bool prefixed = false;
     };
 
-    // Where the blank before a subfield mark goes.
-    enum class BlankBeforeMark {
-        // To the mark, as in the ISO 2709 form: "Title / $c" gives "Title /".
-        ToTheMark,
-        // To the value before it: "Title / $c" gives "Title / ", for style
-        // sheets that join values as they stand.
-        ToTheValue,
-    };
-
     explicit MarcXmlWriter(Options options);
     ~MarcXmlWriter();
     MarcXmlWriter(const MarcXmlWriter &) = delete;
@@ -93,8 +84,9 @@ public:
     // An element of the caller's (its name as given, ASCII) with a text.
     void element(QLatin1StringView name, QStringView text);
     // One line of MARC text: nothing for an empty line, a controlfield, or a
-    // datafield with its subfields.
-    void field(QStringView line, BlankBeforeMark blank = BlankBeforeMark::ToTheMark);
+    // datafield with its subfields. The blank before a subfield mark belongs
+    // to the mark, as in the ISO 2709 form: "Title / $c" gives "Title /".
+    void field(QStringView line);
     void endRecord();
     const MarcXmlLosses &losses() const { return m_losses; }
 

@@ -2,7 +2,31 @@
 
 #include "search/uZ3950compo_thrd.h"
 
+#include <yaz/zoom.h>
+
+#include <netdb.h>
+#include <sys/socket.h>
+
 using namespace Qt::StringLiterals;
+
+namespace {
+
+// A connection that failed: a host that no name server knows reads
+// differently from a host where nothing answers on the port.
+QString connectFailure(const TZ3950 &z)
+{
+    addrinfo hints{};
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo *found = nullptr;
+    const int rc = getaddrinfo(z.Host.toUtf8().constData(), nullptr, &hints, &found);
+    if (found)
+        freeaddrinfo(found);
+    if (rc != 0)
+        return u"Unknown host %1 (%2)"_s.arg(z.Host, QString::fromLocal8Bit(gai_strerror(rc)));
+    return u"Nothing answers on port %1 of %2"_s.arg(QString::number(z.Port), z.Host);
+}
+
+} // namespace
 
 TConnectionTest::TConnectionTest(QObject *parent)
     : TWorkerThread(parent)
@@ -50,6 +74,8 @@ void TConnectionTest::run(const TConnectionTestRequest &request)
                 z.MaxRec = 1;
                 z.Search();
                 error = z.ErrorMsg;
+                if (!error.isEmpty() && z.ErrorCode == ZOOM_ERROR_CONNECT)
+                    error += u": "_s + connectFailure(z);
             }
         } catch (const std::exception &e) {
             error = QString::fromLocal8Bit(e.what());

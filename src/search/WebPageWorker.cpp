@@ -92,6 +92,8 @@ struct ReaderDeleter
 
 } // namespace
 
+const QString kOaiNamespace = u"http://www.openarchives.org/OAI/2.0/"_s;
+
 TOaiAnswer TOaiAnswer::Read(const QString &xml)
 {
     TOaiAnswer answer;
@@ -118,7 +120,10 @@ TOaiAnswer TOaiAnswer::Read(const QString &xml)
             if (name == u"resumptionToken"_s) {
                 answer.ResumptionToken.clear();
                 inside = empty ? 0 : 1;
-            } else if (name == u"error"_s && inside == 0) {
+            } else if (name == u"error"_s && inside == 0 && xmlTextReaderDepth(reader.get()) == 1 &&
+                       fromXml(xmlTextReaderConstNamespaceUri(reader.get())) == kOaiNamespace) {
+                // The protocol's error is a child of the root in its
+                // namespace; an "error" inside a harvested record is data.
                 answer.IsError = true;
                 xmlChar *code = xmlTextReaderGetAttribute(reader.get(), BAD_CAST "code");
                 answer.ErrorCode = fromXml(code);

@@ -289,7 +289,7 @@ void TZ3950::MarcToXMLList(MarcXmlWriter &writer, const QString &res, const QStr
                 removeNonsortMarks(line);
             if (aFormatISBN && (line.contains(u" 978"_s) || tagOf(line) == u"020"_s))
                 hyphenateISBN(line);
-            writer.field(line, MarcXmlWriter::BlankBeforeMark::ToTheValue);
+            writer.field(line);
         }
     } catch (const std::exception &e) {
         // The record ends here; what was written of it stays.

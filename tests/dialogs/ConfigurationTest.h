@@ -72,6 +72,24 @@ protected:
     TfConfig config{main};
 };
 
+// The question that comes when the configuration could not be saved,
+// answered whenever it shows (other windows may come first).
+inline void answerCloseUnsaved(QMessageBox::StandardButton answer, int *asked = nullptr)
+{
+    auto *poll = new QTimer;
+    QObject::connect(poll, &QTimer::timeout, [poll, answer, asked] {
+        auto *ask = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!ask || ask->objectName() != u"CloseUnsavedQuestion"_s)
+            return;
+        if (asked)
+            ++*asked;
+        poll->deleteLater();
+        poll->stop();
+        ask->button(answer)->click();
+    });
+    poll->start(0);
+}
+
 inline const QString kResources = QStringLiteral(HALVIK_SOURCE_DIR "/resources/config/");
 
 inline QString folder()

@@ -6,6 +6,8 @@
 
 #include "dialogs/ProxyDetection.h"
 #include "dialogs/uConfig.h"
+#include "dialogs/uFileDownload.h"
+#include "gui/LanguageDispatcher.h"
 #include "platform/HttpClient.h"
 #include "platform/IniFile.h"
 #include "platform/ProgramFolder.h"
@@ -16,6 +18,7 @@
 #include "support/TestSupport.h"
 
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
 #include <QInputDialog>
@@ -23,6 +26,7 @@
 #include <QTimer>
 
 #include <filesystem>
+#include <functional>
 
 using namespace Qt::StringLiterals;
 using namespace dialogtest;
@@ -166,7 +170,10 @@ TEST_F(Configuration, ASystemSaveIntoAFolderThatDoesNotExistSavesNothingAndDoesN
     const QString missing = QDir(program::Folder()).filePath(u"nowhere"_s);
     config.ui.eCfgFilePath->setText(missing);
     config.ui.eCfgURL->setText(u"https://cfg.example.org/halvik"_s);
+    int asked = 0;
+    answerCloseUnsaved(QMessageBox::Yes, &asked);
     config.done(QDialog::Accepted);
+    EXPECT_EQ(asked, 1);
     EXPECT_EQ(sink.messages(), QStringList{u"Wrong folder: "_s + missing + u'/'});
     EXPECT_EQ(main.reloads, 0);
     EXPECT_EQ(TIniFile(iniName()).ReadString(u"URL"_s, u"cfgURL"_s), QString());
@@ -180,6 +187,96 @@ TEST_F(Configuration, ASystemSaveIntoAFolderThatDoesNotExistSavesNothingAndDoesN
     EXPECT_EQ(main.reloads, 1);
     EXPECT_EQ(TIniFile(iniName()).ReadString(u"URL"_s, u"cfgURL"_s),
               u"https://cfg.example.org/halvik/"_s);
+}
+
+// Settings that cannot be written are said with their file and the
+// system's reason; the window stays with the cataloguer's values unless
+// they choose to close it without the save.
+TEST_F(Configuration, ASaveThatFailsSaysWhereAndWhyAndKeepsTheWindow)
+{
+    const QString brelum = qEnvironmentVariable("XDG_CONFIG_HOME") + u"/Brelum"_s;
+    struct Case
+    {
+        const char *what;
+        std::function<void()> breakIt;
+        QString named;
+    } cases[] = {
+        {"the settings file is a folder",
+         [&] { ASSERT_TRUE(QDir().mkpath(brelum + u"/halvik4.conf"_s)); },
+         brelum + u"/halvik4.conf"_s},
+        {"the settings folder is a file", [&] { testsupport::writeFile(brelum, "not a folder"); },
+         brelum},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(brelum).removeRecursively();
+        QFile::remove(brelum);
+        c.breakIt();
+        config.show();
+        config.ui.eF3->setText(u"typed"_s);
+        RecordingMessageSink sink;
+        int asked = 0;
+        answerCloseUnsaved(QMessageBox::No, &asked);
+        config.ui.BOK->button(QDialogButtonBox::Ok)->click();
+        EXPECT_EQ(asked, 1);
+        ASSERT_EQ(sink.messages().size(), 1) << sink.messages().join(u'|').toStdString();
+        EXPECT_TRUE(sink.messages()[0].startsWith(u"Les paramètres n'ont pas été enregistrés : "_s +
+                                                  c.named))
+            << sink.messages()[0].toStdString();
+        EXPECT_TRUE(config.isVisible());
+        EXPECT_EQ(config.ui.eF3->text(), u"typed"_s);
+        EXPECT_EQ(main.reloads, 0);
+
+        // Closed without the save.
+        answerCloseUnsaved(QMessageBox::Yes, &asked);
+        config.ui.BOK->button(QDialogButtonBox::Ok)->click();
+        EXPECT_EQ(asked, 2);
+        EXPECT_FALSE(config.isVisible());
+        EXPECT_EQ(main.reloads, 0);
+    }
+}
+
+// The system page's caption follows the lock, also after the window's texts
+// were translated again (as every reload of the settings does).
+TEST_F(Configuration, TheSystemCaptionFollowsTheLockWhenTheWindowOpensAgain)
+{
+    const auto caption = [this] {
+        return config.ui.PConfig->tabText(config.ui.PConfig->indexOf(config.ui.TSystem));
+    };
+    config.show();
+    EXPECT_EQ(caption(), u"Paramètres système (désactivé)"_s);
+    ASSERT_TRUE(config.Unlock(u"quibdorn"_s));
+    EXPECT_EQ(caption(), u"Paramètres système (activé)"_s);
+    config.ui.eCfgFilePath->setText(program::Folder());
+    config.done(QDialog::Accepted);
+    ASSERT_FALSE(config.isVisible());
+    TLanguageDispatcher::Instance().Apply(&config, u"TfConfig"_s);
+    config.show();
+    EXPECT_TRUE(config.ui.TSystem->isEnabled());
+    EXPECT_EQ(caption(), u"Paramètres système (activé)"_s);
+}
+
+// The configuration update fetches from the server address as typed, into
+// the folder as typed, before either is saved.
+TEST_F(Configuration, TheUpdateUsesTheServerAddressAsTyped)
+{
+    ASSERT_TRUE(config.Unlock(u"quibdorn"_s));
+    config.show();
+    main.search.CfgURL = u"https://old.example.org/"_s;
+    config.ui.eCfgURL->setText(u"https://new.example.org/halvik"_s);
+    config.ui.eCfgFilePath->setText(program::Folder());
+    QString source;
+    QString destination;
+    QTimer::singleShot(0, [&] {
+        auto *window = qobject_cast<TfFileDownload *>(QApplication::activeModalWidget());
+        ASSERT_NE(window, nullptr);
+        source = window->ui.lSource->text();
+        destination = window->ui.lDestination->text();
+        window->reject();
+    });
+    config.ui.bCheckFiles->click();
+    EXPECT_EQ(source, u"https://new.example.org/halvik/"_s);
+    EXPECT_EQ(destination, program::Folder() + u'/');
 }
 
 TEST(ProxyText, IsReadAsAnAddress)

@@ -101,6 +101,8 @@ TEST_F(ProfileTools, AProfileCopyTakesTheRulesButLeavesTheWordsToIgnore)
                           {u"FieldsToDelete"_s, u"DNB's words"_s}});
     setColumns(u"BN"_s, {{u"FieldsToDelete"_s, u"BN's words"_s}});
     config.CDSHalvik().SaveToFile(main.search.HLVFileName);
+    // Posted in the window since the last save: the copy takes it.
+    setColumns(u"DNB"_s, {{u"WordsToChange"_s, u"u.a.=and others"_s}});
     main.recordSites = {u"BN"_s, u"DNB"_s, u"LOC"_s};
     openSystemPages();
     chooseSite(u"BN"_s);
@@ -120,7 +122,7 @@ TEST_F(ProfileTools, AProfileCopyTakesTheRulesButLeavesTheWordsToIgnore)
     pick(u"DNB"_s);
     config.ui.bCopyProfile->click();
     EXPECT_EQ(column(u"BN"_s, u"FieldsToAdd"_s), QStringList{u"#SCRIPTFILE=T_dnb.xml"_s});
-    EXPECT_EQ(column(u"BN"_s, u"WordsToChange"_s), QStringList{u"u.a.=et al."_s});
+    EXPECT_EQ(column(u"BN"_s, u"WordsToChange"_s), QStringList{u"u.a.=and others"_s});
     EXPECT_EQ(column(u"BN"_s, u"LabelsToChange"_s), QStringList{u"245 ##=246 ##*%@"_s});
     EXPECT_EQ(column(u"BN"_s, u"FieldsToDelete"_s), QStringList{u"BN's words"_s});
     EXPECT_EQ(config.ui.mLabelsToChange->toPlainText(), u"245 ##=246 ##*%@"_s);

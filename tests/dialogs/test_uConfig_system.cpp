@@ -157,6 +157,7 @@ TEST_F(SystemPages, DeletingASiteRemovesItsFileOrKeepsTheRowWhenTheFileStays)
     EXPECT_FALSE(TClientDataSet(config.CDSHalvik()).Locate(u"HOSTNAME"_s, u"BN"_s));
     EXPECT_TRUE(config.ui.cbSites->findItems(u"BN"_s, Qt::MatchFixedString).isEmpty());
     EXPECT_EQ(main.recordSites, QStringList{u"DNB"_s});
+    EXPECT_EQ(main.removedSearchSites, QStringList{u"BN"_s});
 
     // A folder where the site's file should be: the row stays.
     ASSERT_TRUE(QFile::remove(folder() + u"cfgLOC.xml"_s));
@@ -196,6 +197,7 @@ TEST_F(SystemPages, AFileThatCannotBeWrittenIsSaidTheOthersAreWrittenAndNothingR
         QApplication::processEvents();
     });
     answerSaveQuestion(QMessageBox::Yes);
+    answerCloseUnsaved(QMessageBox::Yes);
     config.done(QDialog::Accepted);
     SetMessageSink(previous);
 
@@ -221,6 +223,7 @@ TEST_F(SystemPages, AProfileTableThatIsNoDatapacketIsSaidAndLeftAsItIs)
     ASSERT_EQ(sink.messages().size(), 1);
     EXPECT_TRUE(sink.messages().at(0).contains(u"broken.cds"_s))
         << sink.messages().at(0).toStdString();
+    answerCloseUnsaved(QMessageBox::Yes);
     config.done(QDialog::Accepted);
     EXPECT_EQ(main.reloads, 0);
     EXPECT_EQ(sink.messages().size(), 2);

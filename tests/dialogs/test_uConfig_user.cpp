@@ -14,6 +14,7 @@
 #include "support/TestSupport.h"
 
 #include <QFileInfo>
+#include <QFontDialog>
 #include <QLabel>
 #include <QScopeGuard>
 #include <QTemporaryDir>
@@ -188,10 +189,31 @@ TEST_F(UserPages, ChangedCountryCodesAreSavedFirstAndAFailureStopsTheSave)
     config.ui.eF3->setText(u"not saved"_s);
     ASSERT_TRUE(grid->setData(grid->index(0, 1), u"fr "_s));
     RecordingMessageSink sink;
+    answerCloseUnsaved(QMessageBox::Yes);
     save();
     EXPECT_EQ(sink.messages().size(), 1);
     EXPECT_NE(setting(u"F3"_s), u"not saved"_s);
     EXPECT_EQ(main.reloads, 1);
+}
+
+// "Changer...": the chosen font applies at once, before any save.
+TEST_F(UserPages, AChosenFontAppliesAtOnce)
+{
+    config.show();
+    QTimer::singleShot(0, [] {
+        auto *fonts = qobject_cast<QFontDialog *>(QApplication::activeModalWidget());
+        ASSERT_NE(fonts, nullptr);
+        QFont font(u"DejaVu Sans"_s);
+        font.setPointSize(15);
+        fonts->setCurrentFont(font);
+        fonts->accept();
+    });
+    config.ui.bFont->click();
+    EXPECT_EQ(config.ui.eFontName->text(), u"DejaVu Sans"_s);
+    EXPECT_EQ(main.chosenFont, u"DejaVu Sans:15"_s);
+    EXPECT_EQ(main.search.Font().Name, u"DejaVu Sans"_s);
+    EXPECT_EQ(main.search.Font().Size, 15);
+    EXPECT_EQ(main.reloads, 0);
 }
 
 TEST_F(UserPages, TheValidatorsTableIsSavedAfterEachChange)
@@ -398,11 +420,15 @@ TEST_F(UserPages, AGoogleKeyWhoseCipherWouldNotReadBackIsNotSaved)
     RecordingMessageSink messages;
     config.show();
     QTest::keyClicks(config.ui.eGoogleKey, u"A"_s);
+    // The window stays with the key typed.
+    answerCloseUnsaved(QMessageBox::No);
     save();
     EXPECT_EQ(messages.messages(),
               QStringList{u"Cette clé ne peut pas être chiffrée dans l'adresse"_s});
     EXPECT_EQ(storedGoogleAddressInIni(), before);
     EXPECT_EQ(main.reloads, 0);
+    EXPECT_TRUE(config.isVisible());
+    EXPECT_EQ(config.ui.eGoogleKey->text(), u"A"_s);
 }
 
 TEST_F(UserPages, TheBookServicesAddressesAreKept)

@@ -169,7 +169,8 @@ TEST_F(ExportDialog, TheActiveRecordAloneIsWrittenWhenAsked)
 
 TEST_F(ExportDialog, MarcXmlWithAndWithoutPrefixIsValidAndGivesEveryRecordBack)
 {
-    addBooks(3);
+    addBooks(2);
+    add({u"001 B3"_s, u"260    $a Boston : $b Little, $c 1999."_s, u"250    $a 5e éd."_s});
     // A hidden entry is exported too.
     main.search.RecordList.Objects(1)->visible = false;
     for (const bool prefixed : {false, true}) {
@@ -184,15 +185,18 @@ TEST_F(ExportDialog, MarcXmlWithAndWithoutPrefixIsValidAndGivesEveryRecordBack)
         const auto lint = runProgram(u"xmllint"_s, {u"--noout"_s, file});
         EXPECT_EQ(lint.exitCode, 0) << lint.err.toStdString();
         EXPECT_EQ(readFile(file).contains("<marc:record>"), prefixed);
+        // Every element is in the MARC 21 slim namespace, prefixed or not.
+        const auto outside =
+            runProgram(u"xmllint"_s,
+                       {u"--xpath"_s,
+                        u"count(//*[namespace-uri()!='http://www.loc.gov/MARC21/slim'])"_s, file});
+        EXPECT_EQ(outside.out.trimmed(), "0") << outside.err.toStdString();
         const auto records = readBack(file, {u"-i"_s, u"marcxml"_s});
         ASSERT_EQ(records.size(), 3u);
         for (int i = 0; i < 3; ++i) {
             EXPECT_EQ(records[i].leader, kLeader);
-            // A value keeps the blank before the next subfield mark, for
-            // style sheets that join values as they stand.
-            QStringList lines = records[i].lines;
-            lines.replaceInStrings(u"  $"_s, u" $"_s);
-            EXPECT_EQ(lines, rtl::SplitListText(main.search.RecordList.Objects(i)->MARC()));
+            EXPECT_EQ(records[i].lines,
+                      rtl::SplitListText(main.search.RecordList.Objects(i)->MARC()));
         }
     }
 }
@@ -472,6 +476,23 @@ TEST_F(ExportDialog, TheUnattendedRunExportsTheStyleSheetsOutputBesideIt)
     EXPECT_EQ(dialog.OutputFile(), absolute(u"sheets/List_2026_12_15_04_05.html"_s));
     EXPECT_TRUE(readFile(dialog.OutputFile()).contains("Été n° 2"));
     EXPECT_TRUE(opened.isEmpty());
+
+    // Runs within the same minute: each output gets a free name, which is
+    // said, and the earlier ones stay.
+    const QByteArray first = readFile(dialog.OutputFile());
+    add({u"001 N3"_s, u"245 10 $a Troisième"_s});
+    for (const QString &expected :
+         {u"sheets/List_2026_12_15_04_05_2.html"_s, u"sheets/List_2026_12_15_04_05_3.html"_s}) {
+        SCOPED_TRACE(expected.toStdString());
+        TfExportDLG again(main);
+        const qsizetype before = sink.messages().size();
+        EXPECT_TRUE(again.RunUnattended(autoExport));
+        EXPECT_EQ(again.OutputFile(), absolute(expected));
+        EXPECT_TRUE(readFile(again.OutputFile()).contains("Troisième"));
+        const QString said = sink.messages().mid(before).join(u'|');
+        EXPECT_TRUE(said.contains(absolute(expected).chopped(5) + u".xml"_s)) << said.toStdString();
+    }
+    EXPECT_EQ(readFile(absolute(u"sheets/List_2026_12_15_04_05.html"_s)), first);
 }
 
 TEST_F(ExportDialog, TheOptionsFollowEachOther)

@@ -58,9 +58,13 @@ TEST_F(UpdateWindow, FetchesTheListedFilesAndShowsTheirDates)
     FileHttpServer http(server());
     QString why;
     ASSERT_TRUE(http.start(&why)) << why.toStdString();
-    main.search.CfgURL = http.baseUrl();
+    // The window's server and folder are the ones used, not the saved ones,
+    // which stay.
+    const QString saved = u"http://127.0.0.1:%1/old/"_s.arg(testsupport::freeLoopbackPort());
+    main.search.CfgURL = saved;
+    main.search.CfgFilePath = root.path() + u"/elsewhere/"_s;
 
-    TfFileDownload window(main, main.search.CfgURL, main.search.CfgFilePath);
+    TfFileDownload window(main, http.baseUrl(), cfg() + u'/');
     EXPECT_EQ(window.ui.lSource->text(), http.baseUrl());
     window.show();
     RecordingMessageSink sink;
@@ -77,6 +81,8 @@ TEST_F(UpdateWindow, FetchesTheListedFilesAndShowsTheirDates)
     EXPECT_FALSE(window.ui.SG->item(0, 2)->text().isEmpty());
     EXPECT_EQ(window.ui.lFile->text(), u"latin.trl"_s);
     EXPECT_EQ(sink.messages(), QStringList{u"ok"_s});
+    EXPECT_EQ(main.search.CfgURL, saved);
+    EXPECT_EQ(main.search.CfgFilePath, root.path() + u"/elsewhere/"_s);
 }
 
 TEST_F(UpdateWindow, AServerThatCannotBeReachedGivesNoOk)

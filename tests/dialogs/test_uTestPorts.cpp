@@ -45,10 +45,16 @@ protected:
             {testsupport::LookupSite::z3950(u"ZTEST"_s, ztest.port()),
              testsupport::LookupSite::z3950(u"CLOSED"_s, closedPort),
              testsupport::LookupSite::sru(u"WEB"_s, u"http://127.0.0.1:1/sru"_s, QString()),
-             testsupport::LookupSite::z3950(u"OTHER"_s, ztest.port())});
+             testsupport::LookupSite::z3950(u"OTHER"_s, ztest.port()),
+             testsupport::LookupSite::z3950(u"NOWHERE"_s, ztest.port())});
+        TClientDataSet &table = *main.search.Notice->CfgTable();
+        ASSERT_TRUE(table.Locate(u"HOSTNAME"_s, u"NOWHERE"_s));
+        table.Edit();
+        table.FieldByName(u"Z3950HOST"_s).SetAsString(u"nowhere.invalid"_s);
+        table.Post();
         TRegistry reg;
         ASSERT_TRUE(reg.OpenKey(QString::fromUtf16(TZ3950::UserSettingsKey), true));
-        reg.WriteString(u"Sites"_s, u"ZTEST;closed;WEB"_s);
+        reg.WriteString(u"Sites"_s, u"ZTEST;closed;WEB;nowhere"_s);
     }
 
     testsupport::YazZtestServer ztest;
@@ -81,21 +87,28 @@ TEST_F(ConnectionTestWindow, SortsTheUsersSitesIntoConnectedAndErrors)
     ASSERT_FALSE(window.Running());
     saveScreenshot(&window, u"connection-test-window"_s);
 
-    ASSERT_EQ(window.ui.lbSites->count(), 2);
+    ASSERT_EQ(window.ui.lbSites->count(), 3);
     EXPECT_EQ(window.ui.lbSites->item(0)->text(), u"ZTEST"_s);
     EXPECT_EQ(window.ui.lbSites->item(0)->checkState(), Qt::Checked);
     EXPECT_EQ(window.ui.lbSites->item(1)->text(), u"CLOSED"_s);
     EXPECT_EQ(window.ui.lbSites->item(1)->checkState(), Qt::Unchecked);
+    EXPECT_EQ(window.ui.lbSites->item(2)->text(), u"NOWHERE"_s);
     EXPECT_EQ(lines(window.ui.mConnected),
               QStringList{u"ZTEST = 127.0.0.1:%1/Default"_s.arg(ztest.port())});
+    // A closed port and a host no name server knows read differently.
     const QStringList errors = lines(window.ui.mErrors);
-    ASSERT_EQ(errors.size(), 2);
+    ASSERT_EQ(errors.size(), 4);
     EXPECT_EQ(errors.at(0), u"CLOSED = 127.0.0.1:%1/Default"_s.arg(closedPort));
     EXPECT_TRUE(errors.at(1).startsWith(u"->Error: "_s));
-    EXPECT_GT(errors.at(1).size(), 9);
+    EXPECT_TRUE(errors.at(1).endsWith(u"Nothing answers on port %1 of 127.0.0.1"_s.arg(closedPort)))
+        << errors.at(1).toStdString();
+    EXPECT_EQ(errors.at(2), u"NOWHERE = nowhere.invalid:%1/Default"_s.arg(ztest.port()));
+    EXPECT_TRUE(errors.at(3).contains(u"Unknown host nowhere.invalid"_s))
+        << errors.at(3).toStdString();
     EXPECT_GT(ticks, 0);
     EXPECT_TRUE(window.ui.bTest->isEnabled());
-    EXPECT_EQ(sink.messages(), QStringList{u"ok"_s});
+    // The end says how many failed; "ok" only when none did.
+    EXPECT_EQ(sink.messages(), QStringList{u"2 site(s) sur 3 en échec"_s});
     // The copy stays, its owner's only like the ini it copies.
     namespace fs = std::filesystem;
     EXPECT_EQ(fs::status(TfTestPorts::TestIniName().toStdString()).permissions(),
@@ -105,9 +118,21 @@ TEST_F(ConnectionTestWindow, SortsTheUsersSitesIntoConnectedAndErrors)
     window.ui.bTest->click();
     while (window.Running() && t.elapsed() < 60000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    EXPECT_EQ(window.ui.lbSites->count(), 2);
+    EXPECT_EQ(window.ui.lbSites->count(), 3);
     EXPECT_EQ(lines(window.ui.mConnected).size(), 1);
-    EXPECT_EQ(lines(window.ui.mErrors).size(), 2);
+    EXPECT_EQ(lines(window.ui.mErrors).size(), 4);
+
+    // Every site answers: "ok".
+    window.ui.lbSites->clear();
+    TRegistry reg;
+    ASSERT_TRUE(reg.OpenKey(QString::fromUtf16(TZ3950::UserSettingsKey), true));
+    reg.WriteString(u"Sites"_s, u"ZTEST"_s);
+    reg.CloseKey();
+    RecordingMessageSink allAnswered;
+    window.ui.bTest->click();
+    while (window.Running() && t.elapsed() < 60000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_EQ(allAnswered.messages(), QStringList{u"ok"_s});
 }
 
 TEST_F(ConnectionTestWindow, AProgramFolderThatCannotBeWrittenStopsTheTest)

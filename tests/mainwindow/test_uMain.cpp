@@ -344,6 +344,47 @@ TEST_F(StartUp, TheBookDataOptionFollowsTheSettings)
     fMain->ui.heActivate->trigger();
     EXPECT_FALSE(fMain->ResultPage->ui.cGoogleCheck->isChecked());
     EXPECT_FALSE(fMain->Z3950->CheckGoogle);
+
+    // Ticked in the configuration and saved: the main window's switch
+    // follows, and so does the full-format box the current profile gives.
+    fConfig->show();
+    fConfig->ui.cCheckGoogle->setChecked(true);
+    fMain->SearchPage->ui.cFullFormat->setChecked(false);
+    TClientDataSet &table = *fMain->Z3950->Notice->CfgTable();
+    table.Edit();
+    table.FieldByName(u"XMLCODE"_s).SetAsString(u"Vrai"_s);
+    table.Post();
+    fConfig->ui.BOK->button(QDialogButtonBox::Ok)->click();
+    ASSERT_FALSE(fConfig->isVisible());
+    EXPECT_TRUE(fMain->Z3950->CheckGoogle);
+    EXPECT_TRUE(fMain->ui.heActivate->isChecked());
+    EXPECT_TRUE(fMain->ResultPage->ui.cGoogleCheck->isChecked());
+}
+
+// What the configuration window changes at once in the main window: the
+// chosen font, and a deleted site's place in the search page's list.
+TEST_F(StartUp, TheConfigurationsFontAndDeletedSitesShowAtOnce)
+{
+    writeSettings({{u"Sites"_s, u"LOC;DNB"_s}});
+    StartedProgram program;
+    ASSERT_TRUE(program.started());
+    IMainWindow &forDialogs = fMain->ForDialogs();
+    forDialogs.ShowChosenFont(u"DejaVu Sans"_s, 17);
+    for (QWidget *w : std::initializer_list<QWidget *>{
+             fMain->ResultPage->ui.MResultRec, fMain->RecordPage->ui.MemoX,
+             fMain->ResultPage->ui.MISBD, fMain->SearchPage->ui.eSearchString1,
+             fMain->SearchPage->ui.eSearchString2}) {
+        SCOPED_TRACE(w->objectName().toStdString());
+        EXPECT_EQ(w->font().pointSize(), 17);
+    }
+    EXPECT_EQ(fMain->StatusPanel(2), u"DejaVu Sans size: 17"_s);
+
+    QListWidget *sites = fMain->SearchPage->ui.lbSiteMain;
+    const int before = sites->count();
+    ASSERT_EQ(sites->findItems(u"DNB"_s, Qt::MatchEndsWith).size(), 1);
+    forDialogs.RemoveSearchSite(u"DNB"_s);
+    EXPECT_EQ(sites->count(), before - 1);
+    EXPECT_TRUE(sites->findItems(u"DNB"_s, Qt::MatchEndsWith).isEmpty());
 }
 
 TEST_F(StartUp, AMappingTableThatCannotBeOpenedIsReportedAndNoneIsHandedOn)

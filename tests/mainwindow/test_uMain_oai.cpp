@@ -272,8 +272,19 @@ TEST_F(OaiPage, StopDuringASlowPacketDropsItAndKeepsTheRecordsImported)
     EXPECT_EQ(Page().eresumptionToken->text(), u"n1"_s);
 }
 
-TEST_F(OaiPage, AMissingStyleSheetIsReportedBeforeAnyRequest)
+TEST_F(OaiPage, AMissingStyleSheetIsReportedBeforeAnyRequestAndKeepsTheResults)
 {
+    s_answer = [](const HttpRequest &) {
+        return HttpReply::text(oaiPacket({u"k1"_s, u"k2"_s}, u"<resumptionToken/>"_s));
+    };
+    ASSERT_TRUE(harvest());
+    ASSERT_EQ(ids(), (QStringList{u"k1"_s, u"k2"_s}));
+    const int nodes = fMain->ResultPage->ui.TTW->model()->rowCount();
+    ASSERT_GT(nodes, 0);
+    s_server->clearRequests();
+    s_program->TakeMessages();
+
+    fMain->ui.PControl->setCurrentWidget(fMain->SearchPage);
     Page().eStyleSheet->setText(program::Folder() + u"/none.xsl"_s);
     Page().BSearchOAI->click();
     const QStringList messages = s_program->TakeMessages();
@@ -281,6 +292,9 @@ TEST_F(OaiPage, AMissingStyleSheetIsReportedBeforeAnyRequest)
     EXPECT_TRUE(messages[0].contains(u"Wrong or missing stylesheet"_s));
     EXPECT_TRUE(s_server->requests().isEmpty());
     EXPECT_TRUE(Page().BSearchOAI->isEnabled());
+    // Nothing was cleared: the list and the tree stay.
+    EXPECT_EQ(ids(), (QStringList{u"k1"_s, u"k2"_s}));
+    EXPECT_EQ(fMain->ResultPage->ui.TTW->model()->rowCount(), nodes);
 }
 
 TEST_F(OaiPage, TheChosenStyleSheetIsKeptInTheIniFile)

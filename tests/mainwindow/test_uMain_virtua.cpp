@@ -252,7 +252,11 @@ TEST_F(Delivery, AClosedPortIsSaidAndTheRecordStays)
 
 TEST_F(Delivery, AlmaGetsTheRecordInABibAndItsAnswerIsKept)
 {
-    const QByteArray answer = "<?xml version=\"1.0\"?>\n<bib><mms_id>991</mms_id></bib>\n";
+    // The answer echoes the key: masked wherever it is kept or shown.
+    const QByteArray answer =
+        "<?xml version=\"1.0\"?>\n<bib><mms_id>991</mms_id><link>https://h/b?key=k-1</link>"
+        "<record><controlfield tag=\"&lt;?x\">a</controlfield></record></bib>\n";
+    const QByteArray masked = QByteArray(answer).replace("k-1", "****");
     server.setHandler([answer](const HttpRequest &) { return HttpReply::text(answer); });
     z->Notice->FileName = u"catalogueur.rec"_s;
     deliver(u"ALMA"_s);
@@ -277,8 +281,39 @@ TEST_F(Delivery, AlmaGetsTheRecordInABibAndItsAnswerIsKept)
     }
     EXPECT_FALSE(sent.body.contains("collection"));
     const QString saved = QDir(program::Folder()).filePath(u"catalogueur.xml"_s);
-    EXPECT_EQ(testsupport::readFile(saved), answer);
-    EXPECT_EQ(record().MemoX->toPlainText(), QString::fromUtf8(answer));
+    EXPECT_EQ(testsupport::readFile(saved), masked);
+    // The record stays the cataloguer's; the answer is in the XML pane.
+    EXPECT_EQ(record().MemoX->toPlainText(), kFields.join(u'\n'));
+    EXPECT_EQ(record().PRecord->currentWidget(), record().TabXML);
+    EXPECT_EQ(record().MXML->toPlainText(), QString::fromUtf8(masked));
+
+    // Delivered again: the same record goes out, nothing of the answer.
+    deliver(u"ALMA"_s);
+    ASSERT_EQ(server.requests().size(), 2);
+    EXPECT_EQ(server.requests().at(1).body, sent.body);
+}
+
+// A page that is not the service's JSON, answered with 200: said with its
+// status and type, the key it echoes masked, and no earlier tree kept.
+TEST_F(Delivery, AnInvenioAnswerThatIsNoJsonIsSaidWithItsStatusAndType)
+{
+    server.setHandler([](const HttpRequest &) {
+        return HttpReply::text("<html><body>Login, key k-1</body></html>", "text/html");
+    });
+    record().MemoJSON->setPlainText(u"{\"old\": 1}"_s);
+    main->LoadJSON();
+    ASSERT_GT(record().TTWJSON->model()->rowCount(), 0);
+    z->Notice->BibID = u"old"_s;
+    deliver(u"INVENIO"_s);
+    ASSERT_EQ(messages.messages().size(), 1) << messages.messages().join(u'|').toStdString();
+    const QString message = messages.messages().first();
+    EXPECT_TRUE(message.contains(u"200"_s) && message.contains(u"text/html"_s))
+        << message.toStdString();
+    EXPECT_FALSE(message.contains(u"k-1"_s));
+    EXPECT_EQ(record().MemoJSON->toPlainText(), u"<html><body>Login, key ****</body></html>"_s);
+    EXPECT_EQ(record().TTWJSON->model()->rowCount(), 0);
+    EXPECT_EQ(z->Notice->BibID, u"old"_s);
+    EXPECT_TRUE(opened.isEmpty());
 }
 
 TEST_F(Delivery, NothingIsSentWithoutAnAuthoritySite)

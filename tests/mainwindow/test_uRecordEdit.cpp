@@ -495,6 +495,11 @@ TEST(NormalizePastedMarc, WebDisplaysBecomeMarcText)
         // Header lines dropped, the leader kept.
         {u"Notice\r\nLeader 00000nam a2200000 a 4500\r\n001 X\r\n245 00 $a T"_s,
          u"LDR 00000nam a2200000 a 4500\r\n001 X\r\n245 00 $a T"_s},
+        // A bare leader as the first line is the leader, not a field "000".
+        {u"00714cam a2200205 i 4500\r\n001 X\r\n245 00 $a T"_s,
+         u"LDR 00714cam a2200205 i 4500\r\n001 X\r\n245 00 $a T"_s},
+        {u"00714cam a2200205 i 4500\r\n001\r\nX\r\n245\r\n00 $a T"_s,
+         u"LDR 00714cam a2200205 i 4500\r\n001 X\r\n245 00 $a T"_s},
         // Marks of the display.
         {u"001 X\r\n245\t10 \u2021a Tom &amp; Jerry\u200E &#233;t&#xE9;"_s,
          u"001 X\r\n245 10 $a Tom & Jerry été"_s},
@@ -530,6 +535,14 @@ TEST_F(Editing, PasteOfOneRecord)
     }
     // The leader's type and level came with the short LDR line.
     EXPECT_EQ(z->GetRecord(0)->Leader(), u"xxxxxcam a22yyyyy a 4500"_s);
+
+    // A whole leader as the first line is the record's leader.
+    record().cSite->setCurrentText(u"PLAIN"_s);
+    paste(u"00714cam a2200205 i 4500\n001 P2\n245 10 $a Été"_s);
+    ASSERT_EQ(z->RecordList.Count(), 1);
+    EXPECT_EQ(z->GetRecord(0)->Leader(), u"00714cam a2200205 i 4500"_s);
+    EXPECT_FALSE(z->GetRecord(0)->MARC().contains(u"000 "_s))
+        << z->GetRecord(0)->MARC().toStdString();
     // Selected, it is the record of the record page.
     main->ui.PControl->setCurrentWidget(main->RecordPage);
     main->aSelectNoticeExecute();
@@ -545,6 +558,25 @@ TEST_F(Editing, PasteOfOneRecord)
     EXPECT_EQ(messages.messages(), QStringList{u"Not a MARC or MarcXML record"_s});
     EXPECT_EQ(record().MemoX->toPlainText(), u"001 P1\n245 10 $a Garde"_s);
     EXPECT_EQ(z->RecordList.Count(), 1);
+}
+
+// "Coller XML": the records are those of the site in the record page's box,
+// whose profile is found.
+TEST_F(Editing, PastedMarcXmlIsListedUnderTheSiteChosen)
+{
+    record().cSite->setCurrentText(u"PLAIN"_s);
+    QApplication::clipboard()->setText(
+        u"<?xml version=\"1.0\"?><collection xmlns=\"http://www.loc.gov/MARC21/slim\">"
+        "<record><leader>00000nam a2200000 a 4500</leader>"
+        "<controlfield tag=\"001\">X1</controlfield><datafield tag=\"245\" ind1=\"1\" "
+        "ind2=\"0\"><subfield code=\"a\">Titre</subfield></datafield></record></collection>"_s);
+    RecordingMessageSink messages;
+    main->ui.bPaste->trigger();
+    EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join(u'|').toStdString();
+    EXPECT_FALSE(boxes.texts().join(u'|').contains(u"Profil introuvable"_s))
+        << boxes.texts().join(u'|').toStdString();
+    ASSERT_EQ(z->RecordList.Count(), 1);
+    EXPECT_EQ(z->GetRecord(0)->HostName(), u"PLAIN"_s);
 }
 
 TEST_F(Editing, MacroKeyAddsItsFieldsAndSorts)

@@ -249,10 +249,22 @@ TEST_F(RecordPageXml, TheRecordAsMarcXmlIsReadBackByYazAsTheText)
     QTest::qWait(50);
     const QString plain = record().MXML->toPlainText();
     EXPECT_FALSE(plain.contains(u"<marc:"_s));
+    // Without the prefix the names stay in the MARC namespace, and yaz reads
+    // the same record.
+    const auto outside = runProgram(
+        u"xmllint"_s,
+        {u"--xpath"_s, u"count(//*[namespace-uri()!='http://www.loc.gov/MARC21/slim'])"_s, u"-"_s},
+        plain.toUtf8());
+    EXPECT_EQ(outside.out.trimmed(), "0") << outside.err.toStdString();
+    const auto plainYaz =
+        runProgram(u"yaz-marcdump"_s, {u"-i"_s, u"marcxml"_s, u"-o"_s, u"line"_s, u"/dev/stdin"_s},
+                   plain.toUtf8());
+    EXPECT_EQ(plainYaz.out, yaz.out);
     testsupport::saveScreenshot(main, u"xml-tools"_s);
     record().AdvToolBarButton3->click();
     const QString prefixed = record().MXML->toPlainText();
     EXPECT_TRUE(prefixed.contains(u"<marc:record"_s) && prefixed.contains(u"</marc:subfield>"_s));
+    EXPECT_TRUE(prefixed.contains(u"xmlns:marc=\"http://www.loc.gov/MARC21/slim\""_s));
     record().AdvToolBarButton3->click();
     EXPECT_EQ(record().MXML->toPlainText(), prefixed);
     record().AdvToolBarButton5->click();

@@ -14,6 +14,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QRegularExpression>
 
 using namespace Qt::StringLiterals;
 using namespace searchtest;
@@ -464,8 +465,33 @@ TEST_F(SearchPageTest, CheckAllTicksTheBibliographicSites)
         EXPECT_EQ(list->item(i)->checkState(), Qt::Unchecked);
 }
 
+// The use attribute of every criterion of the three menus, by item name.
+QMap<QString, QString> criterionAttributes()
+{
+    static const QRegularExpression number(u"\\((\\d+)\\)$"_s);
+    QMap<QString, QString> attributes;
+    for (int menu = 1; menu <= 3; ++menu)
+        for (const QAction *action :
+             fMain->SearchPage->CriteriaMenu(menu)->findChildren<QAction *>())
+            if (!action->objectName().isEmpty() && !action->menu())
+                attributes.insert(action->objectName(),
+                                  number.match(action->text().trimmed()).captured(1));
+    return attributes;
+}
+
 TEST_F(SearchPageTest, CriteriaInTheUsersLanguageSearchWithTheNumberTheyShow)
 {
+    // The language changes what a criterion is called, never what it
+    // searches.
+    fMain->LanguageClick(1);
+    const QMap<QString, QString> french = criterionAttributes();
+    ASSERT_GT(french.size(), 80);
+    for (const int language : {2, 3}) {
+        SCOPED_TRACE(language);
+        fMain->LanguageClick(language);
+        EXPECT_EQ(criterionAttributes(), french);
+    }
+
     fMain->LanguageClick(2);
     Ui::TSearchPage &p = Page();
     EXPECT_EQ(p.cCrit2->currentText(), u"Title (4)"_s);
@@ -475,7 +501,7 @@ TEST_F(SearchPageTest, CriteriaInTheUsersLanguageSearchWithTheNumberTheyShow)
     QAction *place =
         fMain->SearchPage->CriteriaMenu(1)->findChild<QAction *>(u"MCriteria1_Place"_s);
     ASSERT_TRUE(place);
-    EXPECT_EQ(place->text(), u"Publication place (59)"_s);
+    EXPECT_EQ(place->text(), u"Publication place (6001)"_s);
     place->trigger();
     p.eSearchString1->setText(u"Lyon"_s);
     p.eSearchString2->setText(u"jardin"_s);
@@ -483,10 +509,10 @@ TEST_F(SearchPageTest, CriteriaInTheUsersLanguageSearchWithTheNumberTheyShow)
     ASSERT_TRUE(Launch());
     fMain->LanguageClick(1);
     EXPECT_EQ(searches(from),
-              QStringList{u"RPN @attrset Bib-1 @and @attr 1=59 Lyon @attr 1=4 jardin"_s});
+              QStringList{u"RPN @attrset Bib-1 @and @attr 1=6001 Lyon @attr 1=4 jardin"_s});
     EXPECT_EQ(p.cCrit2->currentText(), u"Titre (4)"_s);
     // A criterion typed or chosen from a menu stays as it is.
-    EXPECT_EQ(p.cCrit1->currentText(), u"Publication place (59)"_s);
+    EXPECT_EQ(p.cCrit1->currentText(), u"Publication place (6001)"_s);
 }
 
 } // namespace

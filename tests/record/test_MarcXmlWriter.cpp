@@ -194,9 +194,9 @@ TEST(MarcXmlWriter, LeavesOutWhatXmlCannotHoldAndSaysWhere)
     EXPECT_TRUE(writer.losses().isEmpty());
 }
 
-// The values of the list form keep the blank that stood before the next
-// mark; the marks themselves are those of the one tokenizer.
-TEST(MarcXmlWriter, KeepingTheBlankBeforeTheNextMark)
+// The blank before the next mark belongs to the mark, not to the value;
+// the marks themselves are those of the one tokenizer.
+TEST(MarcXmlWriter, TheBlankBeforeTheNextMarkIsNoPartOfTheValue)
 {
     struct Case
     {
@@ -204,17 +204,19 @@ TEST(MarcXmlWriter, KeepingTheBlankBeforeTheNextMark)
         const char *xml;
     } cases[] = {
         {u"245 10 $a Title / $c Author"_s,
-         "<subfield code=\"a\">Title / </subfield><subfield code=\"c\">Author</subfield>"},
+         "<subfield code=\"a\">Title /</subfield><subfield code=\"c\">Author</subfield>"},
+        {u"260    $a Boston : $b Little $c 1999"_s,
+         "<subfield code=\"a\">Boston :</subfield><subfield code=\"b\">Little</subfield>"},
         {u"020    $a 978 (br.) $c $15.95 "_s,
-         "<subfield code=\"a\">978 (br.) </subfield><subfield code=\"c\">$15.95</subfield>"},
+         "<subfield code=\"a\">978 (br.)</subfield><subfield code=\"c\">$15.95</subfield>"},
         {u"300    $a 12 p.  $b $c 24 cm"_s,
-         "<subfield code=\"a\">12 p.  </subfield><subfield code=\"b\"/>"
+         "<subfield code=\"a\">12 p. </subfield><subfield code=\"b\"/>"
          "<subfield code=\"c\">24 cm</subfield>"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.line.toStdString());
         MarcXmlWriter writer({});
-        writer.field(c.line, MarcXmlWriter::BlankBeforeMark::ToTheValue);
+        writer.field(c.line);
         EXPECT_NE(writer.text().find(c.xml), std::string_view::npos) << writer.text();
     }
 }

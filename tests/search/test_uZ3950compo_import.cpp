@@ -106,15 +106,13 @@ QString sruOf(const QStringList &records, const QString &prefix)
     return xml + u"</"_s + p + u"records></"_s + p + u"searchRetrieveResponse>"_s;
 }
 
-// yaz-marcdump's line form of MARCXML records, with the import's own rule:
-// one final full stop of each subfield value dropped.
+// yaz-marcdump's line form of MARCXML records: the values as they stand.
 QMap<QString, QString> yazLines(const QByteArray &marcxml)
 {
     const ProgramResult yaz = runProgram(
         u"yaz-marcdump"_s, {u"-i"_s, u"marcxml"_s, u"-o"_s, u"line"_s, u"/dev/stdin"_s}, marcxml);
     EXPECT_EQ(yaz.exitCode, 0) << yaz.err.toStdString();
     QMap<QString, QString> result;
-    static const QRegularExpression finalStop(u"\\.(?= \\$[a-z0-9] |$)"_s);
     for (const QString &block : QString::fromUtf8(yaz.out).split(u"\n\n"_s, Qt::SkipEmptyParts)) {
         QStringList lines = block.split(u'\n', Qt::SkipEmptyParts);
         lines.removeFirst(); // the leader
@@ -122,8 +120,6 @@ QMap<QString, QString> yazLines(const QByteArray &marcxml)
         for (QString &line : lines) {
             if (line.startsWith(u"001"_s))
                 bibId = rtl::Trim(line.mid(4));
-            if (line.mid(0, 3) >= u"010"_s)
-                line.replace(finalStop, QString());
             line = rtl::TrimRight(line);
         }
         result.insert(bibId, lines.join(u'\n'));
@@ -194,14 +190,14 @@ TEST(LoadFromXMLFile, FieldLinesOfTheImport)
                                     u"00000nam a2200000 i 4500"_s}));
     EXPECT_EQ(texts.at(0), u"001 rec-1\r\n"
                            u"008       s1999    fr            000 0 fre d\r\n"
-                           u"100 1  $a Dupont, Jean\r\n"
-                           u"245 10 $a Histoire de la ville $b Paris $c Jean Dupont\r\n"
-                           u"260    $a Paris $b \u00C9ditions du C\u0153ur, $c 1999\r\n"_s);
-    // A missing indicator is a blank; an empty subfield stays; one full stop
-    // goes; the grapheme joiner goes.
+                           u"100 1  $a Dupont, Jean.\r\n"
+                           u"245 10 $a Histoire de la ville $b Paris. $c Jean Dupont.\r\n"
+                           u"260    $a Paris. $b \u00C9ditions du C\u0153ur, $c 1999.\r\n"_s);
+    // A missing indicator is a blank; an empty subfield stays; the full stops
+    // stay; the grapheme joiner goes.
     EXPECT_EQ(texts.at(1),
               u"001 rec-2\r\n"
-              u"245 0  $a Z\u00FCrich und \u0141\u00F3d\u017A $n  $c ed. by A. Smith..\r\n"
+              u"245 0  $a Z\u00FCrich und \u0141\u00F3d\u017A $n  $c ed. by A. Smith...\r\n"
               u"650  7 $a Geschichte\r\n"_s);
     EXPECT_EQ(texts.at(2), u"001 rec-3\r\n"
                            u"020    $a 9782070368228 $c $15.95\r\n"
@@ -351,7 +347,7 @@ TEST(LoadFromXMLFile, AFailingRecordIsReportedInTheErrorFileAndTheOthersAreImpor
     EXPECT_EQ(QString::fromUtf8(readFile(file)),
               u"Error in record 2: the handler failed\r\n"
               u"001 rec-2\r\n"
-              u"245 0  $a Z\u00FCrich und \u0141\u00F3d\u017A $n  $c ed. by A. Smith..\r\n"
+              u"245 0  $a Z\u00FCrich und \u0141\u00F3d\u017A $n  $c ed. by A. Smith...\r\n"
               u"650  7 $a Geschichte\r\n\r\n"_s);
 }
 

@@ -62,15 +62,15 @@ TEST(MarcToXMLList, ElementsOfTheRecord)
         QStringList inXml;
     };
     const Case cases[] = {
-        {"a value keeps the blank before the next mark",
+        {"the blank before the next mark is no part of the value",
          {u"245 10 $a Title / $c Author"_s},
          {},
-         {u"<datafield tag=\"245\" ind1=\"1\" ind2=\"0\"><subfield code=\"a\">Title / </subfield>"
+         {u"<datafield tag=\"245\" ind1=\"1\" ind2=\"0\"><subfield code=\"a\">Title /</subfield>"
           u"<subfield code=\"c\">Author</subfield></datafield>"_s}},
         {"a 505 whose contents begin with 3 gets $5 00000003 first",
          {u"001 x"_s, u"505 0  $a 3 chapitres -- Annexes"_s},
          {.fop = true},
-         {u"<datafield tag=\"505\" ind1=\"0\" ind2=\" \"><subfield code=\"5\">00000003 </subfield>"
+         {u"<datafield tag=\"505\" ind1=\"0\" ind2=\" \"><subfield code=\"5\">00000003</subfield>"
           u"<subfield code=\"a\">3 chapitres -- Annexes</subfield>"_s}},
         {"a 978 ISBN with a qualifier is hyphenated and keeps the qualifier",
          {u"020    $a 9782070360024 (br.)"_s, u"776 08 $z 9782070360024"_s},
@@ -96,12 +96,12 @@ TEST(MarcToXMLList, ElementsOfTheRecord)
          {u"600 10 $a Müller, Hans $t Über alles"_s, u"700 1  $a X $t 12 Lieder"_s,
           u"700 1  $a Y $t Die |Kunst"_s, u"773 0  $a 3 Revue $t Heft"_s},
          {.fop = true},
-         {u"<datafield tag=\"600\" ind1=\"1\" ind2=\"0\"><subfield code=\"5\">UEBER ALLES "
-          u"</subfield><subfield code=\"a\">Müller, Hans </subfield>"_s,
-          u"<subfield code=\"5\">00000012 </subfield><subfield code=\"a\">X </subfield>"_s,
-          u"<subfield code=\"5\">KUNST </subfield><subfield code=\"a\">Y </subfield>"
+         {u"<datafield tag=\"600\" ind1=\"1\" ind2=\"0\"><subfield code=\"5\">UEBER ALLES"
+          u"</subfield><subfield code=\"a\">Müller, Hans</subfield>"_s,
+          u"<subfield code=\"5\">00000012</subfield><subfield code=\"a\">X</subfield>"_s,
+          u"<subfield code=\"5\">KUNST</subfield><subfield code=\"a\">Y</subfield>"
           u"<subfield code=\"t\">Die Kunst</subfield>"_s,
-          u"<datafield tag=\"773\" ind1=\"0\" ind2=\" \"><subfield code=\"a\">3 Revue "_s}},
+          u"<datafield tag=\"773\" ind1=\"0\" ind2=\" \"><subfield code=\"a\">3 Revue</subfield>"_s}},
         {"non-sort marks go when printing",
          {u"245 10 $a \u0098Le\u009C titre"_s},
          {.fop = true},
@@ -146,15 +146,14 @@ TEST(MarcToXMLList, IndexDefinitionsAddSortSubfields)
                 {u"008 240101s2020    fr            000 0 fre d"_s, u"245 10 $a Le titre"_s,
                  u"700 1  $a Hugo, V. - $t Odes $v 2"_s, u"700 1  $a Hugo, Victor. - $t Odes"_s},
                 {.fop = true});
-    for (
-        const QString &part :
-        {u"<indexsort>LE_TITRE</indexsort>"_s,
-         u"<subfield code=\"a\">Le titre </subfield><subfield code=\"7\">LE_TITRE_fre</subfield>"_s,
-         u"<subfield code=\"a\">Hugo, V. </subfield><subfield code=\"t\">Odes </subfield>"
-         u"<subfield code=\"v\">2 </subfield><subfield code=\"8\">HUGO_V_ODES </subfield>"
-         u"<subfield code=\"9\">00000002</subfield>"_s,
-         u"<subfield code=\"a\">Hugo, Victor </subfield><subfield code=\"t\">Odes </subfield>"
-         u"<subfield code=\"8\">HUGO_VICTOR_ODES</subfield>"_s})
+    for (const QString &part :
+         {u"<indexsort>LE_TITRE</indexsort>"_s,
+          u"<subfield code=\"a\">Le titre</subfield><subfield code=\"7\">LE_TITRE_fre</subfield>"_s,
+          u"<subfield code=\"a\">Hugo, V.</subfield><subfield code=\"t\">Odes</subfield>"
+          u"<subfield code=\"v\">2</subfield><subfield code=\"8\">HUGO_V_ODES</subfield>"
+          u"<subfield code=\"9\">00000002</subfield>"_s,
+          u"<subfield code=\"a\">Hugo, Victor</subfield><subfield code=\"t\">Odes</subfield>"
+          u"<subfield code=\"8\">HUGO_VICTOR_ODES</subfield>"_s})
         EXPECT_TRUE(xml.contains(part)) << part.toStdString() << "\n" << xml.toStdString();
     EXPECT_EQ(xml.count(u"<indexsort>"_s), 1);
 }
@@ -189,7 +188,7 @@ TEST(MarcToXMLList, PrefixedNamesAreInTheMarcXmlNamespace)
                                     {u"-i"_s, u"marcxml"_s, u"-o"_s, u"line"_s, u"list.xml"_s});
         EXPECT_EQ(yaz.exitCode, 0) << yaz.err.constData();
         EXPECT_EQ(QString::fromUtf8(yaz.out),
-                  u"00000nam a2200000 a 4500\n001 a1\n245 10 $a Un :  $b deux\n\n"
+                  u"00000nam a2200000 a 4500\n001 a1\n245 10 $a Un : $b deux\n\n"
                   u"00000nam a2200000 a 4500\n001 a2\n650  0 $a Chats\n\n"_s);
     }
 }

@@ -81,6 +81,12 @@ public:
         ++reloads;
         return true;
     }
+    void ShowChosenFont(const QString &family, int size) override
+    {
+        chosenFont = family + u':' + QString::number(size);
+    }
+    void SetFullFormat(bool on) override { fullFormat = on; }
+    void RemoveSearchSite(const QString &name) override { removedSearchSites.append(name); }
     void SetRecordSites(const QStringList &sites) override { recordSites = sites; }
     QStringList RecordSites() const override { return recordSites; }
     void ShowProxyOn(bool on) override { proxyOn = on; }
@@ -97,6 +103,9 @@ public:
     bool administrator = false;
     int reloads = 0;
     QStringList recordSites;
+    QString chosenFont;
+    std::optional<bool> fullFormat;
+    QStringList removedSearchSites;
     std::optional<bool> proxyOn;
     int versionCaptions = 0;
     int firstUseWindows = 0;
