@@ -404,26 +404,15 @@ TEST_F(WordExport, WithoutAnApplicationForDocxTheFolderIsSaid)
     if (QStandardPaths::findExecutable(u"xdg-mime"_s).isEmpty())
         GTEST_FAIL() << "xdg-mime is missing (scripts/setup-deps installs xdg-utils)";
     SetShellOpenHandler({});
-    const QString empty = QDir::current().filePath(u"no-applications"_s);
-    QDir().mkpath(empty);
-    const QByteArray names[] = {"XDG_DATA_HOME", "XDG_DATA_DIRS", "XDG_CONFIG_HOME",
-                                "XDG_CONFIG_DIRS"};
-    QList<QByteArray> saved;
-    for (const QByteArray &name : names) {
-        saved << qgetenv(name.constData());
-        qputenv(name.constData(), empty.toUtf8());
-    }
-    const QByteArray desktop = qgetenv("XDG_CURRENT_DESKTOP");
-    qunsetenv("XDG_CURRENT_DESKTOP");
     add(u"A"_s, u"B"_s);
     TfPrintWord word(main);
     chooseFileIn(word, QDir::currentPath());
     word.show();
-    word.ui.bPrint->click();
-    for (qsizetype i = 0; i < saved.size(); ++i)
-        qputenv(names[i].constData(), saved.at(i));
-    if (!desktop.isEmpty())
-        qputenv("XDG_CURRENT_DESKTOP", desktop);
+    {
+        const testsupport::DesktopWithoutApplications bare(
+            QDir::current().filePath(u"no-applications"_s));
+        word.ui.bPrint->click();
+    }
     const QString written = QDir::current().filePath(u"Liste Halvik.docx"_s);
     EXPECT_TRUE(QFileInfo(written).size() > 0);
     ASSERT_EQ(sink.messages().size(), 1);
