@@ -8,6 +8,7 @@
 #include "gui/ShellOpen.h"
 #include "platform/Ansi.h"
 #include "platform/Clock.h"
+#include "platform/KeyRoutines.h"
 #include "platform/MessageSink.h"
 #include "platform/ProgramFolder.h"
 #include "platform/RtlText.h"
@@ -28,6 +29,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHash>
+#include <QRegularExpression>
 #include <QSaveFile>
 
 #include <algorithm>
@@ -46,12 +48,19 @@ constexpr int kMaxLevels = 20;
 const QString kIsoFilter = u"File rec (*.rec);;File mrc (*.mrc);;File mrk (*.mrk);;"
                            "File iso (*.iso);;All files (*)"_s;
 const QString kXmlFilter = u"File XML (*.xml)"_s;
+const QString kPdfFilter = u"File PDF (*.pdf)"_s;
+const QString kRtfFilter = u"File RTF (*.rtf)"_s;
 const QString kHtmlFilter = u"File HTML (*.html);;File HTM (*.htm)"_s;
 const QString kTxtFilter = u"File TXT (*.txt);;File FO (*.fo);;File ALL (*)"_s;
 const QString kStyleSheetFilter = u"File XSL (*.xsl);;File XSLT (*.xslt);;All files (*)"_s;
 const QString kTocFilter = u"File TXT (*.txt);;All files (*)"_s;
 const QString kNodesFilter = u"File txt (*.txt);;All Files (*)"_s;
 const QString kDefFilter = u"File DEF (*.def);;All files (*)"_s;
+
+// The style sheets shipped in the configuration folder's "XSL" folder: a
+// list in HTML, a bibliography in XSL-FO.
+const QString kShippedHtmlSheet = u"XSL/list_html.xsl"_s;
+const QString kShippedFoSheet = u"XSL/bibliography_fo.xsl"_s;
 
 const QString kSchemaInstance = u"http://www.w3.org/2001/XMLSchema-instance"_s;
 const QString kSchemaLocation =
@@ -107,6 +116,24 @@ bool writeWhole(const QString &fileName, const QByteArray &bytes, QString *why)
         return true;
     *why = file.errorString();
     return false;
+}
+
+// The page is written in UTF-8; a page that does not say so is read by
+// browsers in the locale's code page.
+QString withCharsetDeclared(const QString &html)
+{
+    static const QRegularExpression declared(u"<meta[^>]*charset"_s,
+                                             QRegularExpression::CaseInsensitiveOption);
+    if (html.contains(declared))
+        return html;
+    const QString meta = u"<meta charset=\"UTF-8\">"_s;
+    static const QRegularExpression head(u"<head(\\s[^>]*)?>"_s,
+                                         QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch match = head.match(html);
+    QString page = html;
+    if (match.hasMatch())
+        return page.insert(match.capturedEnd(), meta);
+    return meta + page;
 }
 
 QStringList readLines(const QString &fileName)
@@ -277,6 +304,10 @@ bool TfExportDLG::RunUnattended(const TAutoExport &autoExport)
     else if (format == u"RTF"_s)
         saveFormat = Rtf;
     SetSaveFormatIndex(saveFormat);
+    // Without a sheet on the command line the shipped one of the format
+    // serves, and its folder receives the output.
+    if (m_autoStyleSheet.isEmpty())
+        m_autoStyleSheet = rtl::Trim(ui.eStyleSheet->text());
     return bExportClick();
 }
 
@@ -354,6 +385,38 @@ void TfExportDLG::rSaveFormatClick()
     ui.cSameCommand->setEnabled(same);
     if (!same)
         ui.cSameCommand->setChecked(false);
+    // A sheet the cataloguer chose stays; an empty box or a shipped sheet
+    // follows the format, so that a first export needs no file of one's own.
+    const QString sheet = rtl::Trim(ui.eStyleSheet->text());
+    const QString html = ShippedStyleSheet(SourceHtml);
+    const QString fo = ShippedStyleSheet(Pdf);
+    if (sheet.isEmpty() || sheet == html || sheet == fo)
+        ui.eStyleSheet->setText(ShippedStyleSheet(saveFormat));
+}
+
+QString TfExportDLG::ShippedStyleSheet(int saveFormat) const
+{
+    const QString &folder = fMainWindow.MainSearch().CfgFilePath;
+    if (folder.isEmpty())
+        return {};
+    const QString name = saveFormat == SourceHtml                 ? kShippedHtmlSheet
+                         : saveFormat == Pdf || saveFormat == Rtf ? kShippedFoSheet
+                                                                  : QString();
+    if (name.isEmpty())
+        return {};
+    const QString path = QDir(folder).filePath(name);
+    return QFileInfo::exists(path) ? path : QString();
+}
+
+QString TfExportDLG::ProposedFileName(int format, int saveFormat) const
+{
+    const QString extension = format != HtmlXml          ? u".mrc"_s
+                              : saveFormat == Pdf        ? u".pdf"_s
+                              : saveFormat == Rtf        ? u".rtf"_s
+                              : saveFormat == SourceHtml ? u".html"_s
+                              : saveFormat == SourceTxt  ? u".txt"_s
+                                                         : u".xml"_s;
+    return QDir(GetMyDocumentsFolder()).filePath(u"export"_s + extension);
 }
 
 void TfExportDLG::W7ToolButton1Click()
@@ -866,7 +929,7 @@ bool TfExportDLG::exportXml(const QString &fileName, const QList<TRecord *> &ent
     }
     case SourceHtml:
     case SourceTxt:
-        return transform(xmlPath, saveFormat);
+        return transform(xmlPath, fileName, saveFormat);
     case Pdf:
     case Rtf:
         return exportWithFop(xmlPath, saveFormat);
@@ -877,10 +940,13 @@ bool TfExportDLG::exportXml(const QString &fileName, const QList<TRecord *> &ent
     }
 }
 
-bool TfExportDLG::transform(const QString &xmlPath, int saveFormat)
+bool TfExportDLG::transform(const QString &xmlPath, const QString &chosen, int saveFormat)
 {
+    // The file the cataloguer named, unless that is the XML itself.
     const QString outPath =
-        withExtension(xmlPath, saveFormat == SourceHtml ? u".html"_s : u".txt"_s);
+        chosen != xmlPath
+            ? chosen
+            : withExtension(xmlPath, saveFormat == SourceHtml ? u".html"_s : u".txt"_s);
     QString result;
     try {
         TXSLProc processor;
@@ -897,6 +963,8 @@ bool TfExportDLG::transform(const QString &xmlPath, int saveFormat)
     if (saveFormat == SourceTxt)
         result = rtl::StringReplace(result, u"encoding=\"UTF-16\""_s, u"encoding=\"UTF-8\""_s,
                                     rtl::ReplaceFirst);
+    if (saveFormat == SourceHtml)
+        result = withCharsetDeclared(result);
     QString why;
     if (!writeWhole(outPath, result.toUtf8(), &why)) {
         ShowMessage(text(u"IDS_47"_s).arg(outPath, why));
@@ -1072,11 +1140,15 @@ bool TfExportDLG::bExportClick()
             fileName = freeListName(QFileInfo(m_autoStyleSheet).dir(),
                                     u"List_"_s + Clock::now().toString(u"yyyy_MM_dd_hh_mm"_s));
         } else {
+            // The user's documents folder, and a name of the kind of file
+            // the export makes (the XML beside a PDF or RTF takes its stem).
             const QString filter = format != HtmlXml          ? kIsoFilter
                                    : saveFormat == SourceHtml ? kHtmlFilter
                                    : saveFormat == SourceTxt  ? kTxtFilter
+                                   : saveFormat == Pdf        ? kPdfFilter
+                                   : saveFormat == Rtf        ? kRtfFilter
                                                               : kXmlFilter;
-            fileName = AskSaveFileName(program::Folder() + u"/xsl"_s, filter);
+            fileName = AskSaveFileName(ProposedFileName(format, saveFormat), filter);
             if (fileName.isEmpty())
                 return false;
         }

@@ -74,6 +74,14 @@ public:
     QString OutputFile() const { return m_outputFile; }
     QStringList SplitFiles() const { return m_splitFiles; }
 
+    // The shipped style sheet of a save format (HTML list, XSL-FO
+    // bibliography), empty for the formats that need none or when it is
+    // missing.
+    QString ShippedStyleSheet(int saveFormat) const;
+    // The name the save dialog proposes: in the user's documents folder,
+    // with the extension of the file the export makes.
+    QString ProposedFileName(int format, int saveFormat) const;
+
     // File dialogs, replaceable by tests: a name, or empty when cancelled.
     std::function<QString(const QString &folder, const QString &filter)> AskSaveFileName;
     std::function<QString(const QString &folder, const QString &filter)> AskOpenFileName;
@@ -124,7 +132,7 @@ private:
 
     bool exportIso(const QString &fileName, const QList<TRecord *> &entries);
     bool exportXml(const QString &fileName, const QList<TRecord *> &entries, int saveFormat);
-    bool transform(const QString &xmlPath, int saveFormat);
+    bool transform(const QString &xmlPath, const QString &chosen, int saveFormat);
     bool exportWithFop(const QString &xmlPath, int saveFormat);
 
     // The FOP command for the XML file; empty (with the reason shown) when

@@ -67,7 +67,9 @@ TfFusion::TfFusion(IMainWindow &main, QWidget *parent)
 {
     ui.setupUi(this);
     TLanguageDispatcher::Instance().Register(this, kFusionWindow);
-    ui.cSite->addItems(m_main.SiteNames());
+    // The names alone: the list's pictures of the site kinds are no text.
+    for (const QString &name : m_main.SiteNames())
+        ui.cSite->addItem(PlainSiteName(name));
     ui.mSource->setPlainText(m_main.RecordText());
     ui.CLB->setItemDelegate(new FusionItemDelegate(*this));
     ui.CLB->setUniformItemSizes(false);
@@ -111,8 +113,9 @@ void TfFusion::SetZone(ZoneID zone)
 void TfFusion::cSiteChange()
 {
     // Only the profile changes: the main window's results stay.
-    if (!m_main.MainSearch().LoadFromProfile(ui.cSite->currentText()))
-        m_main.ShowMyMessage(Text(u"IDS_0"_s).toHtmlEscaped());
+    const QString site = ui.cSite->currentText();
+    if (!m_main.MainSearch().LoadFromProfile(site))
+        m_main.ShowMyMessage((Text(u"IDS_0"_s) + u" : "_s + site).toHtmlEscaped());
 }
 
 QString TfFusion::FusionQuery(ZoneID zone, const QString &identifier, const TZ3950 &z)
@@ -160,7 +163,7 @@ void TfFusion::bSearchClick()
     z.Initialize(QString(), false);
     *z.Notice->CfgTable() = *mainSearch.Notice->CfgTable();
     if (!z.LoadFromProfile(site)) {
-        m_main.ShowMyMessage(Text(u"IDS_0"_s).toHtmlEscaped());
+        m_main.ShowMyMessage((Text(u"IDS_0"_s) + u" : "_s + site).toHtmlEscaped());
         return;
     }
     z.isSRU = false;

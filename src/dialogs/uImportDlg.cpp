@@ -251,7 +251,8 @@ void TfImportDLG::loadProfile(const QString &host)
     TZ3950 &z = m_main.MainSearch();
     const Format format = CurrentFormat();
     if (!z.LoadFromProfile(host))
-        m_main.ShowMyMessage(text(u"IDS_1"_s, u"Profil introuvable"_s));
+        m_main.ShowMyMessage(
+            (text(u"IDS_1"_s, u"Profil introuvable"_s) + u" : "_s + host).toHtmlEscaped());
     // The format chosen here says how the file is written, whatever the
     // profile says; XML reads its own encoding.
     if (format != XmlUtf8)

@@ -6,13 +6,15 @@
 #include "gui/ShellOpen.h"
 #include "platform/Clock.h"
 #include "platform/DocxWriter.h"
+#include "platform/KeyRoutines.h"
 #include "platform/MessageSink.h"
-#include "platform/ProgramFolder.h"
 #include "platform/RtlText.h"
 #include "record/nubUtils.h"
 #include "search/uZ3950compo.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QLocale>
 
@@ -293,14 +295,17 @@ TfPrintWord::TfPrintWord(IMainWindow &mainWindow, QWidget *parent)
     connect(ui.bPrint, &QPushButton::clicked, this, &TfPrintWord::bPrintClick);
     connect(ui.etitle, &QLineEdit::returnPressed, this, &TfPrintWord::bPrintClick);
     connect(ui.BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
+    AskSaveFileName = [this](const QString &proposed) {
+        return QFileDialog::getSaveFileName(this, windowTitle(), proposed, u"Word (*.docx)"_s);
+    };
 }
 
-QString TfPrintWord::newDocumentFile() const
+QString TfPrintWord::proposedDocumentFile() const
 {
-    const QString stem = program::Folder() + u'/' + fileNameOfTitle(rtl::Trim(ui.etitle->text())) +
-                         u'_' + Clock::now().toString(u"yyyyMMdd_HHmmss"_s);
+    const QString stem =
+        QDir(GetMyDocumentsFolder()).filePath(fileNameOfTitle(rtl::Trim(ui.etitle->text())));
     QString name = stem + u".docx"_s;
-    // Two exports within a second keep both documents.
+    // An earlier list of the same title is not proposed for overwriting.
     for (int n = 2; QFileInfo::exists(name); ++n)
         name = stem + u'_' + QString::number(n) + u".docx"_s;
     return name;
@@ -320,20 +325,23 @@ void TfPrintWord::bPrintClick()
     options.comeFrom = ui.cComeFrom->isChecked();
     options.marcTable = fMainWindow.WordAsMarcTable();
     options.title = ui.etitle->text();
-    const QString fileName = newDocumentFile();
+    QString fileName = AskSaveFileName(proposedDocumentFile());
+    if (fileName.isEmpty())
+        return;
+    if (!fileName.endsWith(u".docx"_s, Qt::CaseInsensitive))
+        fileName += u".docx"_s;
     QString why;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const bool written = WriteWordList(z, options, fileName, &why);
     QApplication::restoreOverrideCursor();
     if (!written) {
-        ShowMessage(text(u"IDS_1"_s) + u"\n"_s + fileName + u": "_s + why);
+        ShowMessage(text(u"IDS_3"_s).arg(fileName, why));
         return;
     }
     m_documentFile = fileName;
-    if (!ShellOpen(QUrl::fromLocalFile(fileName))) {
-        // The document is there; the cataloguer can open it by hand.
-        ShowMessage(text(u"IDS_1"_s) + u"\n"_s + fileName);
-        return;
-    }
+    // The document is there in any case; without an application for it
+    // the cataloguer learns where, to open it by hand.
+    if (!ShellOpen(QUrl::fromLocalFile(fileName)))
+        ShowMessage(text(u"IDS_2"_s).arg(QDir::toNativeSeparators(fileName)));
     accept();
 }

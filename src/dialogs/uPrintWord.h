@@ -4,11 +4,15 @@
 // either a list (a page header with a title, a footer with the date and the
 // page numbers, one paragraph a record under its author heading, the items of
 // a record in a small table) or, when the main window's "MARC" box is
-// ticked, one table of every record's fields. The document is written to
-// the program folder and opened with the desktop's word processor. Shown
-// modally by the main window and freed after.
+// ticked, one table of every record's fields. The document is saved where
+// the cataloguer chooses (the documents folder is proposed) and opened with
+// the desktop's application for Word documents; where there is none, the
+// cataloguer is told where it was written. Shown modally by the main window
+// and freed after.
 
 #include <QDialog>
+
+#include <functional>
 
 #include "ui_uPrintWord.h"
 
@@ -45,10 +49,14 @@ public:
     // The document of the last export; empty before one.
     QString DocumentFile() const { return m_documentFile; }
 
+    // The save dialog, replaceable by tests: the name chosen, starting from
+    // the one proposed; empty when cancelled.
+    std::function<QString(const QString &proposed)> AskSaveFileName;
+
 private:
-    // A file of the program folder named after the title and the time, not
+    // A document of the user's documents folder named after the title, not
     // yet there.
-    QString newDocumentFile() const;
+    QString proposedDocumentFile() const;
 
     IMainWindow &fMainWindow;
     QString m_documentFile;

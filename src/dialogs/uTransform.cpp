@@ -14,6 +14,7 @@
 
 #include <QButtonGroup>
 #include <QCloseEvent>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
@@ -1205,5 +1206,7 @@ void TfTransform::BExportClick()
         message(u"export.htm: "_s + why);
         return;
     }
-    ShellOpen(QUrl::fromLocalFile(fileName));
+    // Without a browser the page is still there: the cataloguer learns where.
+    if (!ShellOpen(QUrl::fromLocalFile(fileName)))
+        message(text(u"IDS_5601"_s).arg(QDir::toNativeSeparators(fileName)));
 }

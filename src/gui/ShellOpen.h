@@ -8,7 +8,10 @@
 
 #include <functional>
 
-// True when the address was handed to the desktop.
+// True when the address was handed to a program of the desktop that opens
+// it. False when it is refused, when no opener can be started, or when the
+// desktop's list of applications (xdg-mime) names none for its kind: the
+// caller then says where the file is, or which address could not be shown.
 bool ShellOpen(const QUrl &url);
 
 // Tests see the addresses instead of the desktop; an empty function restores

@@ -25,9 +25,32 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <cstring>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
+
+namespace {
+
+QtMessageHandler qtDefaultHandler = nullptr;
+
+// Qt's own notes on the platform ("This plugin does not support
+// propagateSizeHints()", a runtime folder it chose) are for developers: the
+// cataloguer's stderr, and an unattended run's, carries the program's own
+// messages, its log categories and what is critical. HALVIK_QT_MESSAGES=1
+// lets everything through.
+void programMessagesOnly(QtMsgType type, const QMessageLogContext &context, const QString &text)
+{
+    const bool ours = context.category && std::strncmp(context.category, "halvik.", 7) == 0;
+    if (!(ours || type == QtCriticalMsg || type == QtFatalMsg))
+        return;
+    if (qtDefaultHandler)
+        qtDefaultHandler(type, context, text);
+    else
+        std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, text)));
+}
+
+} // namespace
 
 namespace halvik {
 
@@ -95,6 +118,8 @@ int Run(int argc, char **argv)
         qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
 
+    if (qEnvironmentVariableIsEmpty("HALVIK_QT_MESSAGES"))
+        qtDefaultHandler = qInstallMessageHandler(programMessagesOnly);
     QApplication app(argc, argv);
     QApplication::setApplicationName(u"Halvik"_s);
     QApplication::setStyle(QStyleFactory::create(u"Fusion"_s));

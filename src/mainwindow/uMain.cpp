@@ -29,6 +29,8 @@
 #include "search/uZ3950compo_sru.h"
 #include "search/uZ3950compo_thrd.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QFileInfo>
 #include <QLabel>
@@ -281,8 +283,10 @@ TfMain::TfMain(QWidget *parent)
             // A record's links never show the computer's own files.
             if (!fRecordInBrowser)
                 RecordPage->ui.browser->setSource(url);
-        } else {
-            ShellOpen(url);
+        } else if (!ShellOpen(url)) {
+            // The address goes where the cataloguer can paste it.
+            QApplication::clipboard()->setText(url.toString());
+            SetStatusPanel(3, MainText(u"IDS_5602"_s).arg(url.toString()));
         }
     });
     connect(&TLanguageDispatcher::Instance(), &TLanguageDispatcher::languageChanged, this,

@@ -758,6 +758,8 @@ private:
     void VersionChecked(bool ok, const QString &text, const QString &domain, const QUrl &folder);
     void FindUserName();
     void ReadCommandLine();
+    // An argument written as a switch: a dash of any kind, then a letter.
+    static bool IsSwitchLike(const QString &argument);
     void ShowStartPage();
     void OpenAddress(const QString &address);
     void CheckLanguageItem();

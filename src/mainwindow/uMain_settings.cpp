@@ -20,6 +20,8 @@
 #include "platform/Vigenere.h"
 #include "search/uZ3950compo.h"
 
+#include <algorithm>
+
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QListWidget>
@@ -115,12 +117,21 @@ bool TfMain::Initialize()
     RecordPage->ui.cSite->clear();
     search.lbSiteMain->clear();
     fConfig->ui.cbSites->clear();
+    // The SRU and OAI site lists are filled again below: a second
+    // initialisation (after the first-use or the configuration window) would
+    // list each site twice. The site shown stays when it is still there.
+    const QString sruSite = search.CSRUSites->currentText();
+    const QString oaiSite = search.cOaiSites->currentText();
+    search.CSRUSites->clear();
+    search.cOaiSites->clear();
     Z3950->Notice->CDSTemp = &fConfig->CDSTEMP;
     // 5.
     bool firstUse = false;
+    bool newUser = false;
     {
         TRegistry reg;
         if (!reg.OpenKey(kUserKey, false)) {
+            newUser = true;
             if (fSplash && fSplash->isVisible())
                 SplashStep(u"Creating registry keys"_s, 0, 500);
             Z3950->InitReg();
@@ -140,6 +151,20 @@ bool TfMain::Initialize()
     // 6.
     Z_CADDY->Notice->CDSTemp = &CDSTemp;
     Z3950->Initialize(iniName, firstLog);
+    // A new user's sites are a fixed list of names; only those this
+    // installation has a profile for are offered to search or to choose.
+    if (newUser) {
+        QStringList kept;
+        for (const QString &site : std::as_const(Z3950->SiteList))
+            if (Z3950->Profiles.contains(site, Qt::CaseInsensitive))
+                kept.append(site);
+        if (kept != Z3950->SiteList) {
+            Z3950->SiteList = kept;
+            TRegistry reg;
+            if (reg.OpenKey(kUserKey, true))
+                reg.WriteString(u"Sites"_s, kept.join(u';'));
+        }
+    }
     // 7.
     if (firstLog) {
         const QString translations = TZ3950::GetIniFile(u".sib"_s);
@@ -213,6 +238,8 @@ bool TfMain::Initialize()
             }
         }
         fConfig->ui.cLocalSite->setCurrentText(Z3950->LocalSite);
+        if (search.CSRUSites->findText(sruSite) >= 0)
+            search.CSRUSites->setCurrentText(sruSite);
     }
     SetSiteListColumns(search.lbSiteMain->count() > kSitesInOneColumn ? 2 : 1);
     // 9.
@@ -235,7 +262,7 @@ bool TfMain::Initialize()
     }
     // 11.
     if (search.cOaiSites->count() > 0)
-        search.cOaiSites->setCurrentIndex(0);
+        search.cOaiSites->setCurrentIndex(std::max(0, search.cOaiSites->findText(oaiSite)));
     // 12.
     TfConfig &config = *fConfig;
     const auto bind = [](TClientDataSet &t, const QString &fileName) {

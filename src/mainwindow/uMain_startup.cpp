@@ -22,6 +22,8 @@
 #include <QSignalBlocker>
 #include <QThread>
 
+#include <utility>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -269,10 +271,12 @@ void TfMain::ReadCommandLine()
         return;
     }
     forAutoExport = true;
+    bool isValue = false;
     for (qsizetype i = 0; i < CommandLine.size(); ++i) {
         const QString arg = rtl::Trim(CommandLine.at(i));
         const QString given = i + 1 < CommandLine.size() ? CommandLine.at(i + 1) : QString();
         const QString next = rtl::Trim(given);
+        const bool wasValue = std::exchange(isValue, true);
         // A request file is loaded at once, by the name as given: a file name
         // may begin or end with a blank. One that fails to load stops the
         // run: half-set controls would search for something else.
@@ -289,5 +293,23 @@ void TfMain::ReadCommandLine()
             ExportFormat = next;
         else if (arg == u"-node"_s)
             CustomNodesForAutoExport = next;
+        else {
+            isValue = false;
+            // A dash where no value is due is a switch mistyped ("-xsl" with
+            // a hyphen): the run would go on without it and export something
+            // else, so it stops, naming it and how switches are written.
+            if (!wasValue && IsSwitchLike(arg) && fUnattendedFailure == 0) {
+                ShowMessage(MainText(u"IDS_5601"_s).arg(arg));
+                fUnattendedFailure = UnattendedLaunchRefused;
+            }
+        }
     }
+}
+
+bool TfMain::IsSwitchLike(const QString &argument)
+{
+    // Hyphen-minus, and the dashes a word processor or a keyboard layout
+    // puts in its place (hyphen, en dash, em dash, minus sign).
+    static const QString dashes = u"-\u2010\u2013\u2014\u2212"_s;
+    return argument.size() > 1 && dashes.contains(argument.at(0)) && argument.at(1).isLetter();
 }

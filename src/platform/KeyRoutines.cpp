@@ -78,5 +78,6 @@ QString GetMyDocumentsFolder()
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     if (!folder.isEmpty() && QFileInfo(folder).isDir())
         return folder;
-    return QDir::currentPath();
+    // Not the program folder: what the user saves is his, not the program's.
+    return QDir::homePath();
 }

@@ -41,5 +41,5 @@ WindowHandle GetFocusedControl(const QString &windowClass, const QString &window
 // The native name of the language of the user's locale ("français",
 // "Deutsch"); "English" for the C locale, which has none.
 QString GetUserLanguageName();
-// The user's documents folder; the current folder when there is none.
+// The user's documents folder; the home folder when there is none.
 QString GetMyDocumentsFolder();

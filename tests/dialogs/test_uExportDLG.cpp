@@ -218,7 +218,10 @@ TEST_F(ExportDialog, SourceHtmlIsXsltprocsOutputWithoutDoubledBreaks)
     QByteArray expected = xslt.out;
     ASSERT_TRUE(expected.contains("<br><br>"));
     expected.replace("<br><br>", "<br>").replace("<br></td>", "</td>");
-    const QByteArray html = readFile(absolute(u"list.html"_s));
+    // The page is UTF-8 and, as the sheet does not say so, the export does.
+    QByteArray html = readFile(absolute(u"list.html"_s));
+    ASSERT_TRUE(html.startsWith("<meta charset=\"UTF-8\">")) << html.left(80).toStdString();
+    html.remove(0, qstrlen("<meta charset=\"UTF-8\">"));
     EXPECT_EQ(html, expected) << testsupport::firstDifference(html, expected);
     EXPECT_TRUE(html.contains("Été n° 2"));
 }
@@ -493,6 +496,83 @@ TEST_F(ExportDialog, TheUnattendedRunExportsTheStyleSheetsOutputBesideIt)
         EXPECT_TRUE(said.contains(absolute(expected).chopped(5) + u".xml"_s)) << said.toStdString();
     }
     EXPECT_EQ(readFile(absolute(u"sheets/List_2026_12_15_04_05.html"_s)), first);
+}
+
+// The save dialog opens in the user's documents folder with a name and a
+// filter of the file the export makes: a PDF export asks for a ".pdf".
+TEST_F(ExportDialog, TheSaveDialogProposesTheDocumentsFolderAndTheOutputsKind)
+{
+    addBooks(1);
+    const QString documents = QDir::home().filePath(u"Documents"_s);
+    QDir().mkpath(documents);
+    const struct
+    {
+        int format;
+        int saveFormat;
+        QString name;
+        QString filter;
+    } cases[] = {
+        {TfExportDLG::HtmlXml, TfExportDLG::Pdf, u"export.pdf"_s, u"File PDF (*.pdf)"_s},
+        {TfExportDLG::HtmlXml, TfExportDLG::Rtf, u"export.rtf"_s, u"File RTF (*.rtf)"_s},
+        {TfExportDLG::HtmlXml, TfExportDLG::SourceHtml, u"export.html"_s, u"File HTML (*.html)"_s},
+        {TfExportDLG::HtmlXml, TfExportDLG::Xml, u"export.xml"_s, u"File XML (*.xml)"_s},
+        {TfExportDLG::Iso2709Utf8, TfExportDLG::Xml, u"export.mrc"_s, u"File mrc (*.mrc)"_s},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        TfExportDLG dialog(main);
+        dialog.show();
+        dialog.SetFormatIndex(c.format);
+        dialog.SetSaveFormatIndex(c.saveFormat);
+        dialog.ui.eStyleSheet->setText(dataPath(u"export/list_html.xsl"_s));
+        QString proposed;
+        QString filter;
+        dialog.AskSaveFileName = [&](const QString &name, const QString &filters) {
+            proposed = name;
+            filter = filters;
+            return QString();
+        };
+        // A cancelled dialog writes nothing.
+        EXPECT_FALSE(dialog.bExportClick());
+        EXPECT_EQ(proposed, QDir(documents).filePath(c.name));
+        EXPECT_TRUE(filter.startsWith(c.filter) || filter.contains(c.filter))
+            << filter.toStdString();
+        EXPECT_TRUE(dialog.ui.BExport->isEnabled());
+    }
+    EXPECT_TRUE(QDir(documents).isEmpty());
+}
+
+// A first export needs no sheet of one's own: HTML takes the shipped list,
+// PDF and RTF the shipped bibliography; a sheet the cataloguer chose stays
+// whatever the format.
+TEST_F(ExportDialog, TheShippedStyleSheetsFollowTheFormat)
+{
+    const QString config = QStringLiteral(HALVIK_SOURCE_DIR "/resources/config/");
+    main.search.CfgFilePath = config;
+    TfExportDLG dialog(main);
+    dialog.show();
+    const struct
+    {
+        int saveFormat;
+        QString sheet;
+    } steps[] = {
+        {TfExportDLG::SourceHtml, config + u"XSL/list_html.xsl"_s},
+        {TfExportDLG::Pdf, config + u"XSL/bibliography_fo.xsl"_s},
+        {TfExportDLG::Rtf, config + u"XSL/bibliography_fo.xsl"_s},
+        {TfExportDLG::Xml, QString()},
+        {TfExportDLG::SourceHtml, config + u"XSL/list_html.xsl"_s},
+    };
+    for (const auto &s : steps) {
+        dialog.SetSaveFormatIndex(s.saveFormat);
+        EXPECT_EQ(dialog.ui.eStyleSheet->text(), s.sheet) << s.saveFormat;
+        if (!s.sheet.isEmpty()) {
+            EXPECT_TRUE(QFileInfo(s.sheet).isFile());
+        }
+    }
+    dialog.ui.eStyleSheet->setText(dataPath(u"export/catalogue_fo.xsl"_s));
+    dialog.SetSaveFormatIndex(TfExportDLG::Pdf);
+    dialog.SetSaveFormatIndex(TfExportDLG::SourceHtml);
+    EXPECT_EQ(dialog.ui.eStyleSheet->text(), dataPath(u"export/catalogue_fo.xsl"_s));
 }
 
 TEST_F(ExportDialog, TheOptionsFollowEachOther)

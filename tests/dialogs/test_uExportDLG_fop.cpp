@@ -154,6 +154,84 @@ TEST_F(FopExport, PdfAndRtfShowTheTitlesTheNodesAndTheTableOfContents)
     EXPECT_EQ(readFile(program::Folder() + u"/errors_index.txt"_s), "900 manque : 3\tT4\r\n");
 }
 
+// The demonstration records (resources/demo) as entries: the leader, and
+// the fields as the MARC text of the list. Their titles (245 $a without its
+// closing punctuation) in order.
+QStringList addDemonstrationRecords(TZ3950 &search)
+{
+    const QString text = QString::fromUtf8(
+        readFile(QStringLiteral(HALVIK_SOURCE_DIR "/resources/demo/records.txt")));
+    QStringList titles;
+    for (const QString &block : text.split(u"\n\n"_s, Qt::SkipEmptyParts)) {
+        QStringList lines = block.split(u'\n', Qt::SkipEmptyParts);
+        auto entry = std::make_unique<TRecord>();
+        entry->setLeader(lines.takeFirst());
+        entry->setMARC(lines.join(u"\r\n"_s));
+        for (const QString &line : std::as_const(lines))
+            if (line.startsWith(u"245 "_s)) {
+                QString title = line.mid(line.indexOf(u"$a "_s) + 3);
+                title = title.left(title.indexOf(u" $"_s)).trimmed();
+                while (title.endsWith(u'/') || title.endsWith(u':') || title.endsWith(u' '))
+                    title.chop(1);
+                titles << title;
+            }
+        search.RecordList.AddObject(u"x"_s, std::move(entry));
+    }
+    return titles;
+}
+
+// A first export, with nothing but what the program ships: the demonstration
+// records to PDF through the shipped XSL-FO bibliography and FOP's shipped
+// configuration, whose embedded DejaVu fonts print the Greek and Cyrillic
+// titles (pdftotext reads them back); to HTML through the shipped list,
+// where xmllint finds every title and the page's character set.
+TEST_F(FopExport, TheShippedSheetsPrintTheDemonstrationRecords)
+{
+    const QString config = QStringLiteral(HALVIK_SOURCE_DIR "/resources/config/");
+    main.search.CfgFilePath = config;
+    main.search.FopDirectory = config + u"FOP"_s;
+    const QStringList titles = addDemonstrationRecords(main.search);
+    ASSERT_EQ(titles.size(), 200);
+
+    TfExportDLG pdfDialog(main);
+    pdfDialog.show();
+    pdfDialog.SetSaveFormatIndex(TfExportDLG::Pdf);
+    pdfDialog.ui.cFopMessages->setChecked(false);
+    pdfDialog.AskSaveFileName = [this](const QString &, const QString &) {
+        return absolute(u"demo.pdf"_s);
+    };
+    ASSERT_TRUE(pdfDialog.bExportClick()) << sink.messages().join(u'\n').toStdString();
+    ASSERT_EQ(opened, QStringList{absolute(u"demo.pdf"_s)});
+    // pdftotext breaks long lines: the words are compared without them.
+    const QString text = pdfText(absolute(u"demo.pdf"_s)).simplified();
+    for (const QString &title : {u"Τα φώτα του λιμανιού"_s, u"Ο κήπος της θάλασσας"_s,
+                                 u"Северные огни"_s, u"Сад у реки"_s, u"La mappa della sera"_s})
+        EXPECT_TRUE(text.contains(title)) << title.toStdString();
+    EXPECT_FALSE(text.contains(u'#'));
+
+    opened.clear();
+    TfExportDLG htmlDialog(main);
+    htmlDialog.show();
+    htmlDialog.SetSaveFormatIndex(TfExportDLG::SourceHtml);
+    htmlDialog.AskSaveFileName = [this](const QString &, const QString &) {
+        return absolute(u"demo.html"_s);
+    };
+    ASSERT_TRUE(htmlDialog.bExportClick()) << sink.messages().join(u'\n').toStdString();
+    ASSERT_EQ(opened, QStringList{absolute(u"demo.html"_s)});
+    const auto cells =
+        runProgram(u"xmllint"_s, {u"--html"_s, u"--xpath"_s, u"//td[@class='title']"_s,
+                                  absolute(u"demo.html"_s)});
+    ASSERT_EQ(cells.exitCode, 0) << cells.err.toStdString();
+    const QString listed = QString::fromUtf8(cells.out);
+    EXPECT_EQ(listed.count(u"<td class=\"title\">"_s), titles.size());
+    for (const QString &title : titles)
+        EXPECT_TRUE(listed.contains(title.toHtmlEscaped())) << title.toStdString();
+    const auto charset =
+        runProgram(u"xmllint"_s, {u"--html"_s, u"--xpath"_s, u"string(/html/head/meta/@charset)"_s,
+                                  absolute(u"demo.html"_s)});
+    EXPECT_EQ(QString::fromUtf8(charset.out).trimmed(), u"UTF-8"_s);
+}
+
 TEST_F(FopExport, AFailingSheetKeepsTheMessagesOpenAndOpensNothing)
 {
     add(u"T1"_s, u"Titre"_s, u"100$t"_s);

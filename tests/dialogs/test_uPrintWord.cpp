@@ -15,6 +15,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLocale>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -157,6 +158,7 @@ protected:
     QString exportNow()
     {
         TfPrintWord word(main);
+        chooseFileIn(word, QDir::currentPath());
         configure(word);
         word.show();
         word.ui.bPrint->click();
@@ -164,6 +166,21 @@ protected:
         return opened.isEmpty() ? QString() : opened.takeLast();
     }
     std::function<void(TfPrintWord &)> configure = [](TfPrintWord &) {};
+
+    // The save dialog answers the proposed name in another folder, under a
+    // name not taken there yet; the names proposed are kept.
+    void chooseFileIn(TfPrintWord &word, const QString &folder)
+    {
+        word.AskSaveFileName = [this, folder](const QString &proposed) {
+            proposals << proposed;
+            const QString stem = QDir(folder).filePath(QFileInfo(proposed).completeBaseName());
+            QString name = stem + u".docx"_s;
+            for (int n = 2; QFileInfo::exists(name); ++n)
+                name = stem + u'_' + QString::number(n) + u".docx"_s;
+            return name;
+        };
+    }
+    QStringList proposals;
 
     // Entries as the list form's cases have them.
     void addListEntries()
@@ -193,9 +210,8 @@ TEST_F(WordExport, TheListGroupsEntriesUnderBoldAuthorHeadings)
     }
     const QString file = exportNow();
     ASSERT_TRUE(QFileInfo(file).isFile());
-    EXPECT_EQ(QFileInfo(file).absolutePath(),
-              QDir(qEnvironmentVariable("HALVIK_HOME")).absolutePath());
-    EXPECT_EQ(QFileInfo(file).fileName(), u"Liste Halvik_20260304_093015.docx"_s);
+    EXPECT_EQ(QFileInfo(file).absolutePath(), QDir::current().absolutePath());
+    EXPECT_EQ(QFileInfo(file).fileName(), u"Liste Halvik.docx"_s);
     const QJsonObject doc = readWithPythonDocx({file}).at(0).toObject();
 
     EXPECT_EQ(doc[u"header"].toString(), u"Liste Halvik"_s);
@@ -253,7 +269,7 @@ TEST_F(WordExport, OptionsChangeTheListAsTicked)
     };
     const QString file = exportNow();
     // The title's slash and colon do not reach the file name.
-    EXPECT_EQ(QFileInfo(file).fileName(), u"Nouveautés_ mars_avril_20260304_093015.docx"_s);
+    EXPECT_EQ(QFileInfo(file).fileName(), u"Nouveautés_ mars_avril.docx"_s);
     const QJsonObject doc = readWithPythonDocx({file}).at(0).toObject();
     EXPECT_EQ(doc[u"columns"].toInt(), 2);
     EXPECT_EQ(doc[u"header"].toString(), u"Nouveautés: mars/avril"_s);
@@ -328,19 +344,82 @@ TEST_F(WordExport, AnEmptyListOrAnUnwritableFolderIsSaid)
     EXPECT_EQ(sink.messages(), QStringList{u"Aucune notice à  exporter"_s});
 
     add(u"A"_s, u"B"_s);
-    // The program folder lies inside a file: nothing can be written there.
-    const QString home = qEnvironmentVariable("HALVIK_HOME");
+    // The folder chosen lies inside a file: nothing can be written there.
     const QString file = QDir::current().filePath(u"plain-file"_s);
     testsupport::writeFile(file, "x");
-    qputenv("HALVIK_HOME", (file + u"/folder"_s).toUtf8());
+    chooseFileIn(word, file + u"/folder"_s);
     word.show();
     // Enter in the title runs the export too.
     QTest::keyClick(word.ui.etitle, Qt::Key_Return);
-    qputenv("HALVIK_HOME", home.toUtf8());
     ASSERT_EQ(sink.messages().size(), 2);
-    EXPECT_TRUE(sink.messages().at(1).startsWith(u"Erreur lors du lancement de Word\n"_s));
+    EXPECT_TRUE(sink.messages().at(1).startsWith(
+        u"Le document %1/folder/Liste Halvik.docx n'a pas pu être écrit : "_s.arg(file)))
+        << sink.messages().at(1).toStdString();
     EXPECT_TRUE(opened.isEmpty());
     EXPECT_TRUE(word.isVisible());
+
+    // A cancelled save dialog writes nothing and says nothing.
+    word.AskSaveFileName = [](const QString &) { return QString(); };
+    word.ui.bPrint->click();
+    EXPECT_EQ(sink.messages().size(), 2);
+    EXPECT_TRUE(word.DocumentFile().isEmpty());
+    EXPECT_TRUE(word.isVisible());
+}
+
+// The save dialog proposes a .docx named after the title in the user's
+// documents folder, never over an earlier list; the document goes where the
+// cataloguer chose, and a name typed without extension gets ".docx".
+TEST_F(WordExport, TheDocumentIsSavedWhereTheCataloguerChooses)
+{
+    const QString home = qEnvironmentVariable("HOME");
+    const QString documents = QDir::current().filePath(u"home/Documents"_s);
+    QDir().mkpath(documents);
+    qputenv("HOME", QDir::current().filePath(u"home"_s).toUtf8());
+    add(u"A"_s, u"B"_s);
+    testsupport::writeFile(documents + u"/Nouveautés: mars.docx"_s, "earlier");
+    testsupport::writeFile(documents + u"/Nouveautés_ mars.docx"_s, "earlier");
+    TfPrintWord word(main);
+    word.ui.etitle->setText(u"Nouveautés: mars"_s);
+    const QString chosen = QDir::current().filePath(u"elsewhere/liste"_s);
+    QDir().mkpath(QFileInfo(chosen).path());
+    word.AskSaveFileName = [&](const QString &proposed) {
+        proposals << proposed;
+        return chosen;
+    };
+    word.show();
+    word.ui.bPrint->click();
+    qputenv("HOME", home.toUtf8());
+    EXPECT_EQ(proposals, QStringList{documents + u"/Nouveautés_ mars_2.docx"_s});
+    EXPECT_EQ(word.DocumentFile(), chosen + u".docx"_s);
+    EXPECT_EQ(opened, QStringList{chosen + u".docx"_s});
+    EXPECT_TRUE(QFileInfo(chosen + u".docx"_s).size() > 0);
+    EXPECT_TRUE(sink.messages().isEmpty()) << sink.messages().join(u'\n').toStdString();
+}
+
+// Where the desktop has no application for Word documents, the cataloguer
+// learns where the document was written; the desktop is asked through its
+// own list of applications (xdg-mime), here an empty one.
+TEST_F(WordExport, WithoutAnApplicationForDocxTheFolderIsSaid)
+{
+    if (QStandardPaths::findExecutable(u"xdg-mime"_s).isEmpty())
+        GTEST_FAIL() << "xdg-mime is missing (scripts/setup-deps installs xdg-utils)";
+    SetShellOpenHandler({});
+    add(u"A"_s, u"B"_s);
+    TfPrintWord word(main);
+    chooseFileIn(word, QDir::currentPath());
+    word.show();
+    {
+        const testsupport::DesktopWithoutApplications bare(
+            QDir::current().filePath(u"no-applications"_s));
+        word.ui.bPrint->click();
+    }
+    const QString written = QDir::current().filePath(u"Liste Halvik.docx"_s);
+    EXPECT_TRUE(QFileInfo(written).size() > 0);
+    ASSERT_EQ(sink.messages().size(), 1);
+    EXPECT_TRUE(sink.messages().at(0).startsWith(
+        u"Le document a été enregistré sous %1. Aucune application"_s.arg(written)))
+        << sink.messages().at(0).toStdString();
+    EXPECT_FALSE(word.isVisible());
 }
 
 // LibreOffice converts every kind of document the export writes, the one with

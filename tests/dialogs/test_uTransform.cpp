@@ -575,6 +575,22 @@ print(p.tags); print(''.join(p.text))
         }
     }
     SetShellOpenHandler({});
+
+    // Without a browser the page is still written, and the cataloguer
+    // learns where.
+    if (QStandardPaths::findExecutable(u"xdg-mime"_s).isEmpty())
+        FAIL() << "xdg-mime is missing (scripts/setup-deps installs xdg-utils)";
+    QFile::remove(exported);
+    main.messages.clear();
+    {
+        const testsupport::DesktopWithoutApplications bare(
+            QDir::current().filePath(u"no-applications"_s));
+        ed->BExportClick();
+    }
+    EXPECT_TRUE(QFileInfo::exists(exported));
+    ASSERT_EQ(main.messages.size(), 1);
+    EXPECT_TRUE(main.messages.at(0).startsWith(u"La page a été écrite sous "_s + exported))
+        << main.messages.at(0).toStdString();
 }
 
 TEST_F(ScriptEditor, TheActionDecidesWhichBoxesShow)

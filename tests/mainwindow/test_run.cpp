@@ -11,6 +11,7 @@
 
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 
 using namespace Qt::StringLiterals;
 using namespace guitest;
@@ -306,12 +307,96 @@ TEST(Run, StartsTheCatalogueAndTheProgramAndStopsTheCatalogueAfterwards)
     EXPECT_TRUE(profile.contains("Z3950PORT=\"" + QByteArray::number(port) + "\""));
     EXPECT_FALSE(testsupport::portAnswers(port));
 
+    // The same catalogue answers SRU and gives its records to OAI-PMH.
+    EXPECT_TRUE(out.contains(u"SRU: %1 hits"_s.arg(hits.captured(1)))) << out.toStdString();
+    EXPECT_TRUE(out.contains(u"OAI: 200 records"_s)) << out.toStdString();
+    for (const QString &profile : {u"cfgDEMO-SRU.xml"_s, u"cfgDEMO-OAI.xml"_s})
+        EXPECT_TRUE(
+            testsupport::readFile(QStringLiteral(HALVIK_BUILD_DIR "/run/program/") + profile)
+                .contains("http://127.0.0.1:"))
+            << profile.toStdString();
+
     // The first start kept the demonstration settings, and the next start
-    // finds them so.
+    // finds them so; a profile the cataloguer edited stays as edited.
     EXPECT_TRUE(testsupport::readFile(settings).contains("\nLocalSite=DEMO\n"))
         << testsupport::readFile(settings).toStdString();
+    const QString loc = QStringLiteral(HALVIK_BUILD_DIR "/run/program/cfgLOC.xml");
+    QByteArray edited = testsupport::readFile(loc);
+    ASSERT_TRUE(edited.contains("Z3950PORT=\"210\""));
+    edited.replace("Z3950PORT=\"210\"", "Z3950PORT=\"7090\"");
+    testsupport::writeFile(loc, edited);
     const QString again = runCheck();
     EXPECT_EQ(tickedSites(again), u"DEMO"_s) << again.toStdString();
     EXPECT_TRUE(testsupport::readFile(settings).contains("\nLocalSite=DEMO\n"))
         << testsupport::readFile(settings).toStdString();
+    EXPECT_EQ(testsupport::readFile(loc), edited);
+    // The project's version comes back when the cataloguer removes the copy.
+    QFile::remove(loc);
+    runCheck();
+    EXPECT_EQ(testsupport::readFile(loc),
+              testsupport::readFile(sourcePath(u"resources/config/cfgLOC.xml"_s)));
+}
+
+// The program folder's lay-out: what the folder lacks is copied, the
+// cataloguer's changes stay, the project's changes replace only copies left
+// as they were laid out, and changes of the run itself (--settled) are no
+// cataloguer's. A project of a few files of its own, beside the script.
+TEST(LayOut, KeepsTheCataloguersChangesAndTakesTheProjectsOthers)
+{
+    QTemporaryDir project;
+    ASSERT_TRUE(project.isValid());
+    const QDir root(project.path());
+    for (const QString &folder :
+         {u"scripts"_s, u"resources/config/XSL"_s, u"resources/web"_s, u"resources/demo"_s})
+        root.mkpath(folder);
+    QFile::copy(sourcePath(u"scripts/lay-out-program"_s),
+                root.filePath(u"scripts/lay-out-program"_s));
+    const auto ship = [&root](const QString &file, const QByteArray &text) {
+        testsupport::writeFile(root.filePath(u"resources/"_s + file), text);
+    };
+    ship(u"config/cfgA.xml"_s, "A1");
+    ship(u"config/cfgB.xml"_s, "B1");
+    ship(u"config/XSL/list.xsl"_s, "S1");
+    ship(u"web/start.htm"_s, "W1");
+    ship(u"demo/cfgDEMO-X.xml"_s, "port 9999");
+    ship(u"halvik.sib"_s, "T1");
+    const QString folder = root.filePath(u"program"_s);
+    const QDir program(folder);
+    const auto layOut = [&](const QStringList &arguments = {}) {
+        const testsupport::ProgramResult r = testsupport::runProgram(
+            u"bash"_s, QStringList{root.filePath(u"scripts/lay-out-program"_s)} + arguments);
+        EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+        return QString::fromUtf8(r.err);
+    };
+    const auto copy = [&program](const QString &name) {
+        return testsupport::readFile(program.filePath(name));
+    };
+
+    layOut({folder});
+    EXPECT_EQ(copy(u"cfgA.xml"_s), "A1");
+    EXPECT_EQ(copy(u"XSL/list.xsl"_s), "S1");
+    EXPECT_EQ(copy(u"start.htm"_s), "W1");
+    EXPECT_EQ(copy(u"cfgDEMO-X.xml"_s), "port 9999");
+    EXPECT_EQ(copy(u"halvik.sib"_s), "T1");
+
+    // The cataloguer edits A, the run sets its port in the demonstration
+    // profile; the project changes A, B and the demonstration profile.
+    testsupport::writeFile(program.filePath(u"cfgA.xml"_s), "A mine");
+    testsupport::writeFile(program.filePath(u"cfgDEMO-X.xml"_s), "port 4711");
+    layOut({u"--settled"_s, folder, u"cfgDEMO-X.xml"_s});
+    layOut({folder});
+    EXPECT_EQ(copy(u"cfgA.xml"_s), "A mine");
+    ship(u"config/cfgA.xml"_s, "A2");
+    ship(u"config/cfgB.xml"_s, "B2");
+    ship(u"demo/cfgDEMO-X.xml"_s, "port 9999, new");
+    QFile::remove(program.filePath(u"start.htm"_s));
+    const QString said = layOut({folder});
+    EXPECT_EQ(copy(u"cfgA.xml"_s), "A mine");
+    EXPECT_TRUE(said.contains(u"kept cfgA.xml"_s)) << said.toStdString();
+    EXPECT_EQ(copy(u"cfgB.xml"_s), "B2");
+    EXPECT_EQ(copy(u"cfgDEMO-X.xml"_s), "port 9999, new");
+    EXPECT_EQ(copy(u"start.htm"_s), "W1");
+    // Said once: the next lay-out of the same versions is quiet.
+    EXPECT_TRUE(layOut({folder}).isEmpty());
+    EXPECT_EQ(copy(u"cfgA.xml"_s), "A mine");
 }

@@ -278,3 +278,28 @@ TEST_F(RecordMerge, TheActionOpensTheWindowOnTheRecordText)
     record().MemoX->clear();
     EXPECT_FALSE(main->ui.aFusion->isEnabled());
 }
+
+// The destination list shows the sites' names, not the site list's pictures
+// of their kinds; a site without a profile is named in the message.
+TEST_F(RecordMerge, TheSitesAreListedByNameAndAMissingProfileIsNamed)
+{
+    QListWidget *sites = main->SearchPage->ui.lbSiteMain;
+    for (const QString &marked : {u"<IMG src=\"idx:1\">WEB"_s, u"<IMG src=\"idx:0\">INDEX"_s}) {
+        auto *item = new QListWidgetItem(PlainSiteName(marked), sites);
+        item->setData(Qt::UserRole, marked);
+    }
+    TfFusion fusion(main->ForDialogs(), main);
+    QStringList listed;
+    for (int i = 0; i < fusion.ui.cSite->count(); ++i)
+        listed << fusion.ui.cSite->itemText(i);
+    EXPECT_TRUE(listed.contains(u"WEB"_s) && listed.contains(u"INDEX"_s))
+        << listed.join(u' ').toStdString();
+    EXPECT_FALSE(listed.join(u' ').contains(u"<IMG"_s));
+
+    fusion.ui.cSite->setCurrentText(u"WEB"_s);
+    const qsizetype seen = modals.seen().size();
+    fusion.cSiteChange();
+    ASSERT_EQ(modals.seen().size(), seen + 1);
+    EXPECT_TRUE(modals.seen().last().text.contains(u"Profil introuvable : WEB"_s))
+        << modals.seen().last().text.toStdString();
+}

@@ -119,9 +119,11 @@ TEST_F(StartUp, AFreshInstallationMakesTheSettingsAndShowsTheMainWindow)
     EXPECT_TRUE(afterFirstUse(modal().seen()).isEmpty())
         << modal().texts().join(u" | "_s).toStdString();
 
-    // The user's settings: every default, the style choice and the language.
-    EXPECT_EQ(readSetting(u"Sites"_s),
-              u"Alexandria;BN;BNE;DNB;HEBIS;LOC;NLM;Renouvaud;OVRA;SLSP;SUDOC"_s);
+    // The user's settings: every default, the style choice and the language;
+    // of the default sites, those the installation has a profile for.
+    EXPECT_EQ(readSetting(u"Sites"_s), u"BN;DNB;LOC;SLSP;SUDOC"_s);
+    EXPECT_EQ(comboItems(fMain->RecordPage->ui.cSite),
+              (QStringList{u"BN"_s, u"DNB"_s, u"LOC"_s, u"SLSP"_s, u"SUDOC"_s}));
     EXPECT_EQ(readSetting(u"AppStyle"_s), u"1"_s);
     EXPECT_EQ(readSetting(u"Language"_s), u"1"_s);
     // The first-use window ran and wrote the client's names.
@@ -150,6 +152,14 @@ TEST_F(StartUp, AFreshInstallationMakesTheSettingsAndShowsTheMainWindow)
     EXPECT_EQ(siteItems(), (QStringList{u"BN"_s, u"<IMG src=\"idx:1\">DNB"_s, u"LOC"_s,
                                         u"<IMG src=\"idx:1\">SLSP"_s, u"SUDOC"_s}));
     EXPECT_EQ(comboItems(fMain->SearchPage->ui.CSRUSites), (QStringList{u"DNB"_s, u"SLSP"_s}));
+    // A second initialisation (after the configuration window) lists each
+    // site once, and keeps the SRU site shown.
+    fMain->SearchPage->ui.CSRUSites->setCurrentText(u"SLSP"_s);
+    ASSERT_TRUE(fMain->ForDialogs().ReloadSettings());
+    EXPECT_EQ(comboItems(fMain->SearchPage->ui.CSRUSites), (QStringList{u"DNB"_s, u"SLSP"_s}));
+    EXPECT_EQ(fMain->SearchPage->ui.CSRUSites->currentText(), u"SLSP"_s);
+    EXPECT_EQ(siteItems().size(), 5);
+    EXPECT_EQ(comboItems(fMain->RecordPage->ui.cSite).size(), 5);
     // The mapping tables reach the engine and the record object.
     EXPECT_EQ(fMain->Z3950->UniMarcFile, &fConfig->CDSUnimarc);
     EXPECT_EQ(fMain->Z3950->InterMarcFile, &fConfig->CDSInterMarc);

@@ -138,6 +138,9 @@ TEST_F(Unattended, APdfOfTheRecordsIsWrittenBesideTheStyleSheet)
                                          lang);
         ASSERT_TRUE(run.finished);
         EXPECT_EQ(run.exitCode, TfMain::UnattendedWritten) << run.err.toStdString();
+        // Qt's notes on the platform are not the cataloguer's business.
+        for (const QString &note : {u"propagateSizeHints"_s, u"QStandardPaths"_s, u"qt."_s})
+            EXPECT_FALSE(run.err.contains(note)) << run.err.toStdString();
         const QStringList pdfs = filesIn(m_sheets->path(), u"*.pdf"_s);
         ASSERT_EQ(pdfs.size(), 1) << run.err.toStdString();
         const ProgramResult text = testsupport::runProgram(u"pdftotext"_s, {pdfs[0], u"-"_s});
@@ -253,14 +256,49 @@ TEST_F(Unattended, ASecondInstanceEndsWithItsStatusAndAnInteractiveOneWithZero)
     EXPECT_EQ(interactive.exitCode, 0);
 }
 
-TEST_F(Unattended, AStyleSheetSwitchWithAHyphenIsNoSwitch)
+// A switch mistyped (a hyphen or an em dash where the EN DASH belongs, a
+// switch that does not exist) stops the run before the search, with one line
+// that names it and says how switches are written; a value that begins with
+// a dash is no switch.
+TEST_F(Unattended, AMistypedSwitchIsNamedAndTheRunStops)
 {
-    if (!haveProgram(u"fop"_s))
-        GTEST_SKIP() << "fop is missing";
-    // "-xsl" and its value are passed over: the export has no style sheet.
-    const ProgramRun run = runHalvik(
-        {u"-src"_s, sheetPath(u"req.src"_s), u"-xsl"_s, sheetPath(u"fo.xsl"_s), u"-t"_s, u"PDF"_s});
-    ASSERT_TRUE(run.finished);
-    EXPECT_EQ(run.exitCode, TfMain::UnattendedExportFailed) << run.err.toStdString();
-    EXPECT_TRUE(filesIn(m_sheets->path(), u"*.pdf"_s).isEmpty());
+    writeFile(sheetPath(u"-odd name.src"_s), request(u"DEMO"_s, QString()));
+    const struct
+    {
+        QString typed;
+        QStringList arguments;
+        int status;
+    } cases[] = {
+        {u"-xsl"_s,
+         {u"-src"_s, sheetPath(u"req.src"_s), u"-xsl"_s, sheetPath(u"fo.xsl"_s), u"-t"_s, u"PDF"_s},
+         TfMain::UnattendedLaunchRefused},
+        {u"\u2014def"_s,
+         {u"-src"_s, sheetPath(u"req.src"_s), u"\u2014def"_s, sheetPath(u"x.def"_s)},
+         TfMain::UnattendedLaunchRefused},
+        {u"-out"_s,
+         {u"-src"_s, sheetPath(u"req.src"_s), u"-out"_s},
+         TfMain::UnattendedLaunchRefused},
+        // The value of -t and a request file's name are no switches: this run
+        // goes as far as its empty query.
+        {QString(),
+         {u"-t"_s, u"-pdf"_s, u"-src"_s, sheetPath(u"-odd name.src"_s)},
+         TfMain::UnattendedLaunchRefused},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.arguments.join(u' ').toStdString());
+        const ProgramRun run = runHalvik(c.arguments);
+        ASSERT_TRUE(run.finished);
+        EXPECT_EQ(run.exitCode, c.status) << run.err.toStdString();
+        EXPECT_TRUE(filesIn(m_sheets->path(), u"*.pdf"_s).isEmpty());
+        const QStringList lines = run.err.trimmed().split(u'\n');
+        if (c.typed.isEmpty()) {
+            EXPECT_FALSE(run.err.contains(u"U+2013"_s)) << run.err.toStdString();
+            continue;
+        }
+        ASSERT_EQ(lines.size(), 1) << run.err.toStdString();
+        EXPECT_TRUE(lines[0].contains(c.typed)) << lines[0].toStdString();
+        EXPECT_TRUE(lines[0].contains(u"\u2013xsl"_s) && lines[0].contains(u"U+2013"_s) &&
+                    lines[0].contains(u"-src"_s))
+            << lines[0].toStdString();
+    }
 }

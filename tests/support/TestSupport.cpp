@@ -262,4 +262,27 @@ WinePrefix::~WinePrefix()
         qunsetenv("WINEPREFIX");
 }
 
+DesktopWithoutApplications::DesktopWithoutApplications(const QString &emptyFolder)
+{
+    QDir().mkpath(emptyFolder);
+    for (const char *name : {"XDG_DATA_HOME", "XDG_DATA_DIRS", "XDG_CONFIG_HOME", "XDG_CONFIG_DIRS",
+                             "XDG_CURRENT_DESKTOP"}) {
+        m_saved.append({name, qgetenv(name)});
+        if (QByteArrayView(name) == "XDG_CURRENT_DESKTOP")
+            qunsetenv(name);
+        else
+            qputenv(name, emptyFolder.toUtf8());
+    }
+}
+
+DesktopWithoutApplications::~DesktopWithoutApplications()
+{
+    for (const auto &[name, value] : m_saved) {
+        if (value.isNull())
+            qunsetenv(name.constData());
+        else
+            qputenv(name.constData(), value);
+    }
+}
+
 } // namespace testsupport

@@ -165,4 +165,19 @@ public:
     FixedClock &operator=(const FixedClock &) = delete;
 };
 
+// While it lives, the desktop's list of applications (what xdg-mime and
+// xdg-open read) is an empty folder: no application opens anything, as on a
+// machine without a desktop.
+class DesktopWithoutApplications
+{
+public:
+    explicit DesktopWithoutApplications(const QString &emptyFolder);
+    ~DesktopWithoutApplications();
+    DesktopWithoutApplications(const DesktopWithoutApplications &) = delete;
+    DesktopWithoutApplications &operator=(const DesktopWithoutApplications &) = delete;
+
+private:
+    QList<std::pair<QByteArray, QByteArray>> m_saved;
+};
+
 } // namespace testsupport

@@ -1,12 +1,14 @@
 // The demonstration catalogue of scripts/run: a Zebra server on a free
 // loopback port serving the ISO 2709 records of the file given (UTF-8
-// MARC 21). Once it answers, "port <n>" is written on stdout; it runs until
-// SIGTERM, SIGINT or SIGHUP, or until the process that started it ends, and
-// then stops the server and removes its files.
+// MARC 21) over Z39.50 and SRU, and an OAI-PMH source of the same records on
+// a second port. Once both answer, "port <n>" and "oai <n>" are written on
+// stdout; it runs until SIGTERM, SIGINT or SIGHUP, or until the process that
+// started it ends, and then stops the servers and removes their files.
 //
 //     halvik_demo_catalogue resources/demo/records.mrc
 
 #include "CatalogueServers.h"
+#include "DemoOaiSource.h"
 #include "TestSupport.h"
 
 #include <QCoreApplication>
@@ -55,13 +57,15 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "%s: %s\n", argv[1], records.errorString().toLocal8Bit().constData());
         return 1;
     }
+    const QByteArray iso2709 = records.readAll();
     testsupport::ZebraServer server;
+    testsupport::DemoOaiSource oai;
     QString why;
-    if (!server.start(records.readAll(), QStringLiteral("utf-8"), &why)) {
+    if (!server.start(iso2709, QStringLiteral("utf-8"), &why) || !oai.start(iso2709, &why)) {
         std::fprintf(stderr, "demonstration catalogue: %s\n", why.toLocal8Bit().constData());
         return 1;
     }
-    std::printf("port %d\n", server.port());
+    std::printf("port %d\noai %d\n", server.port(), oai.port());
     std::fflush(stdout);
 
     char c = 0;
