@@ -10,6 +10,8 @@
 // window that is gone and a window whose program does not answer. All calls
 // belong to the GUI thread.
 
+#include "platform/WindowDriver.h"
+
 #include <QPoint>
 #include <QRect>
 #include <QString>
@@ -42,6 +44,11 @@ public:
     virtual bool click(ClientWindow window, QPoint at, bool down) = 0;
     // A key event (virtual-key code) posted to it.
     virtual bool postKey(ClientWindow window, quint16 virtualKey, bool down) = 0;
+    // The desktop driver's window of its top-level window; 0 when none.
+    virtual WindowHandle desktopWindow(ClientWindow window) = 0;
+    // Puts a text on the clipboard the client pastes from (Wine takes the
+    // desktop's clipboard over only in its own time).
+    virtual bool setClipboardText(const QString &text) = 0;
     // Its top-level window brought to the front; true when it is then there.
     virtual bool toFront(ClientWindow window) = 0;
 };

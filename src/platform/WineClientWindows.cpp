@@ -1,10 +1,16 @@
 #include "platform/WineClientWindows.h"
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTimer>
+
+#include <algorithm>
+#include <chrono>
 
 using namespace Qt::StringLiterals;
 
@@ -53,6 +59,21 @@ QString unescaped(QStringView text)
         out += c == u't' ? u'\t' : c == u'n' ? u'\n' : c == u'r' ? u'\r' : c;
     }
     return out;
+}
+
+// Waits for the helper's output with this program's event loop running: a
+// request may make Wine ask this program for the clipboard's text.
+bool waitForOutput(QProcess &process, const QDeadlineTimer &deadline)
+{
+    if (!QCoreApplication::instance())
+        return process.waitForReadyRead(int(deadline.remainingTime()));
+    QEventLoop loop;
+    QObject::connect(&process, &QProcess::readyReadStandardOutput, &loop, &QEventLoop::quit);
+    QObject::connect(&process, &QProcess::finished, &loop, &QEventLoop::quit);
+    QTimer::singleShot(std::chrono::milliseconds(std::max<qint64>(1, deadline.remainingTime())),
+                       &loop, &QEventLoop::quit);
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    return !deadline.hasExpired() || process.bytesAvailable() > 0;
 }
 
 QString handle(ClientWindow window)
@@ -132,7 +153,7 @@ std::optional<QStringList> WineClientWindows::ask(const QStringList &request)
     QDeadlineTimer deadline(kAnswerMs);
     while (!m_process->canReadLine()) {
         if (m_process->state() != QProcess::Running || deadline.hasExpired() ||
-            !m_process->waitForReadyRead(int(deadline.remainingTime()))) {
+            !waitForOutput(*m_process, deadline)) {
             // An answer that comes late would be taken for the next one's.
             m_process->kill();
             m_process->waitForFinished(3000);
@@ -212,6 +233,23 @@ bool WineClientWindows::postKey(ClientWindow window, quint16 virtualKey, bool do
     return window != 0 &&
            ask({u"key"_s, handle(window), QString::number(virtualKey), down ? u"down"_s : u"up"_s})
                .has_value();
+}
+
+WindowHandle WineClientWindows::desktopWindow(ClientWindow window)
+{
+    if (window == 0)
+        return 0;
+    const std::optional<QStringList> answer = ask({u"desktop"_s, handle(window)});
+    if (!answer || answer->size() != 1)
+        return 0;
+    bool ok = false;
+    const WindowHandle desktop = answer->first().toULongLong(&ok, 16);
+    return ok ? desktop : 0;
+}
+
+bool WineClientWindows::setClipboardText(const QString &text)
+{
+    return ask({u"clipboard"_s, text}).has_value();
 }
 
 bool WineClientWindows::toFront(ClientWindow window)

@@ -30,6 +30,8 @@ public:
     std::optional<QRect> rect(ClientWindow window) override;
     bool click(ClientWindow window, QPoint at, bool down) override;
     bool postKey(ClientWindow window, quint16 virtualKey, bool down) override;
+    WindowHandle desktopWindow(ClientWindow window) override;
+    bool setClipboardText(const QString &text) override;
     bool toFront(ClientWindow window) override;
 
     // The helper beside the program, when Wine and the helper are both

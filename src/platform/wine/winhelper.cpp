@@ -20,9 +20,14 @@
 //   mouse <window> down|up <x> <y>  a left button press or release posted at
 //                                   that client position -> ok
 //   key <window> <vk> down|up       a key event posted -> ok
+//   desktop <window>                its top-level window's window on the X
+//                                   desktop (0 when Wine gave it none)
+//                                   -> ok <X window>
 //   front <window>                  its top-level window brought to the front
 //                                   -> ok 1 when it is then the foreground
 //                                   window, ok 0 otherwise
+//   clipboard <text>                the text put on the clipboard of the
+//                                   programs of the prefix -> ok
 //   quit                            ends
 //
 // Other answers: "refused" (a window that is not the client's: only windows
@@ -346,6 +351,42 @@ void handle(const std::vector<std::string> &f)
             l |= (LPARAM(1) << 30) | (LPARAM(1) << 31);
         const bool posted = PostMessageW(window, down ? WM_KEYDOWN : WM_KEYUP, WPARAM(key), l);
         answer(posted ? "ok" : "gone");
+    } else if (verb == "desktop") {
+        if (!target(f, 1, &window))
+            return;
+        // Wine's X11 driver keeps the X window of each top-level window in
+        // this property.
+        const HANDLE x = GetPropW(GetAncestor(window, GA_ROOT), L"__wine_x11_whole_window");
+        char buffer[32];
+        std::snprintf(buffer, sizeof buffer, "%llx",
+                      static_cast<unsigned long long>(reinterpret_cast<ULONG_PTR>(x)));
+        answer(std::string("ok\t") + buffer);
+    } else if (verb == "clipboard") {
+        if (f.size() != 2) {
+            answer("error bad clipboard");
+            return;
+        }
+        const std::wstring text = widen(f[1]);
+        HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, (text.size() + 1) * sizeof(wchar_t));
+        if (!memory) {
+            answer("error no memory");
+            return;
+        }
+        if (auto *chars = static_cast<wchar_t *>(GlobalLock(memory))) {
+            std::copy(text.c_str(), text.c_str() + text.size() + 1, chars);
+            GlobalUnlock(memory);
+        }
+        if (!OpenClipboard(nullptr)) {
+            GlobalFree(memory);
+            answer("timeout");
+            return;
+        }
+        EmptyClipboard();
+        const bool set = SetClipboardData(CF_UNICODETEXT, memory) != nullptr;
+        if (!set)
+            GlobalFree(memory);
+        CloseClipboard();
+        answer(set ? "ok" : "error clipboard refused");
     } else if (verb == "front") {
         if (!target(f, 1, &window))
             return;
