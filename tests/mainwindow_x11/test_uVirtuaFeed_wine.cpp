@@ -122,6 +122,23 @@ TEST_F(VirtuaFeedWine, WithASiteAndNo040UpToDateBothFieldsAreUpdatedAndTheirLine
     testsupport::saveScreenshot(w.get(), u"virtua-feed-wine"_s);
 }
 
+TEST_F(VirtuaFeedWine, An040AlreadyNamingTheHostStaysAsItIsButItsLinesAreStillLeftOut)
+{
+    StandInClient client(StandInClient::UnderWine{},
+                         {u"--record"_s, u"001 x|040    $a FR $d HOSTX|915    $a ABC"_s});
+    ASSERT_TRUE(client.ready());
+    main.code040Exists = false;
+    w->SiteField = true;
+    w->ui.DataMemo->setPlainText(u"040    $a XX\n650  0 $a Aviateurs\n915    $a SITEA"_s);
+    w->StartButtonClick();
+    client.settle(2 * kWineDelay);
+
+    EXPECT_EQ(client.record(),
+              record(u"001 x|040    $a FR $d HOSTX|650  0 $a Aviateurs|915    $a ABC SITEA"_s))
+        << client.texts().join(u'\n').toStdString();
+    EXPECT_EQ(accepted(client), QStringList{u"addfield accepted 650| 0"_s});
+}
+
 TEST_F(VirtuaFeedWine, AFieldsDataWaitsUntilTheCellMemoHasMovedToIt)
 {
     // The client selects a new field's data cell well after its dialog
