@@ -242,6 +242,15 @@ std::optional<QString> TFVirtuaFeed::MemoText(ClientWindows &client, ClientWindo
     return client.text(memo);
 }
 
+std::optional<QString> TFVirtuaFeed::DataCell(TVirtuaHandOver &handOver, ClientWindows &client,
+                                              ClientWindow memo)
+{
+    for (int tab = 0; tab < 3; ++tab)
+        if (!Key(handOver, vk::Tab, m_main.MainSearch().CopyDelay))
+            return std::nullopt;
+    return MemoText(client, memo);
+}
+
 bool TFVirtuaFeed::Update040(TVirtuaHandOver &handOver, ClientWindows &client, ClientWindow editor,
                              bool &stopped)
 {
@@ -281,12 +290,7 @@ bool TFVirtuaFeed::Update040(TVirtuaHandOver &handOver, ClientWindows &client, C
         }
         if (t != u"040"_s)
             continue;
-        for (int tab = 0; tab < 3; ++tab)
-            if (!Key(handOver, vk::Tab, z.CopyDelay)) {
-                stopped = true;
-                return false;
-            }
-        const std::optional<QString> data = MemoText(client, memo);
+        const std::optional<QString> data = DataCell(handOver, client, memo);
         if (!data) {
             stopped = true;
             return false;
@@ -332,12 +336,7 @@ bool TFVirtuaFeed::UpdateSiteField(TVirtuaHandOver &handOver, ClientWindows &cli
             return false;
         if (t != siteCode)
             continue;
-        for (int tab = 0; tab < 3; ++tab)
-            if (!Key(handOver, vk::Tab, z.CopyDelay)) {
-                stopped = true;
-                return false;
-            }
-        const std::optional<QString> data = MemoText(client, memo);
+        const std::optional<QString> data = DataCell(handOver, client, memo);
         if (!data) {
             stopped = true;
             return false;

@@ -66,6 +66,10 @@ private:
         QString text;
     };
     std::optional<MemoCell> ReadMemoCell(ClientWindows &client, ClientWindow memo);
+    // The selected row's data cell, three TABs from its tag, and its text;
+    // nullopt when a key could not go or the memo could not be read.
+    std::optional<QString> DataCell(TVirtuaHandOver &handOver, ClientWindows &client,
+                                    ClientWindow memo);
     // The 040 field ends with the site's "$d" subfields and the site-code
     // field names the site; true when the 040 field was reached (its and the
     // site-code's lines are then not sent). Sets `stopped` when a key could

@@ -173,15 +173,20 @@ std::optional<QStringList> WineClientWindows::ask(const QStringList &request)
     return fields;
 }
 
-ClientWindow WineClientWindows::find(const QString &className, const QString &title,
-                                     ClientWindow parent)
+quint64 WineClientWindows::askHandle(const QStringList &request)
 {
-    const std::optional<QStringList> answer = ask({u"find"_s, handle(parent), className, title});
+    const std::optional<QStringList> answer = ask(request);
     if (!answer || answer->size() != 1)
         return 0;
     bool ok = false;
-    const ClientWindow window = answer->first().toULongLong(&ok, 16);
+    const quint64 window = answer->first().toULongLong(&ok, 16);
     return ok ? window : 0;
+}
+
+ClientWindow WineClientWindows::find(const QString &className, const QString &title,
+                                     ClientWindow parent)
+{
+    return askHandle({u"find"_s, handle(parent), className, title});
 }
 
 std::optional<QString> WineClientWindows::text(ClientWindow window)
@@ -237,14 +242,7 @@ bool WineClientWindows::postKey(ClientWindow window, quint16 virtualKey, bool do
 
 WindowHandle WineClientWindows::desktopWindow(ClientWindow window)
 {
-    if (window == 0)
-        return 0;
-    const std::optional<QStringList> answer = ask({u"desktop"_s, handle(window)});
-    if (!answer || answer->size() != 1)
-        return 0;
-    bool ok = false;
-    const WindowHandle desktop = answer->first().toULongLong(&ok, 16);
-    return ok ? desktop : 0;
+    return window != 0 ? askHandle({u"desktop"_s, handle(window)}) : 0;
 }
 
 bool WineClientWindows::setClipboardText(const QString &text)

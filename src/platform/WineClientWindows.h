@@ -41,6 +41,8 @@ public:
 private:
     // The answer's fields after "ok"; nullopt for any other answer.
     std::optional<QStringList> ask(const QStringList &request);
+    // The window handle of a one-field answer; 0 for any other answer.
+    quint64 askHandle(const QStringList &request);
     bool start();
 
     QString m_helper;

@@ -31,6 +31,8 @@
 //   --memo-delay MS    how long the selection waits before it moves to a new
 //                      field's data cell (0)
 
+#include "platform/wine/Utf8.h"
+
 #include <windows.h>
 
 #include <fcntl.h>
@@ -64,27 +66,6 @@ int g_memoDelay = 0;
 int g_pendingRow = -1;
 std::wstring g_fieldTag, g_fieldIndicators;
 int g_fieldPart = 0;
-
-std::string narrow(const std::wstring &w)
-{
-    if (w.empty())
-        return {};
-    const int n =
-        WideCharToMultiByte(CP_UTF8, 0, w.data(), int(w.size()), nullptr, 0, nullptr, nullptr);
-    std::string s(size_t(n), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, w.data(), int(w.size()), s.data(), n, nullptr, nullptr);
-    return s;
-}
-
-std::wstring widen(const std::string &s)
-{
-    if (s.empty())
-        return {};
-    const int n = MultiByteToWideChar(CP_UTF8, 0, s.data(), int(s.size()), nullptr, 0);
-    std::wstring w(size_t(n), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, s.data(), int(s.size()), w.data(), n);
-    return w;
-}
 
 void say(const std::string &line)
 {

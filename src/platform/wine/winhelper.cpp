@@ -35,6 +35,8 @@
 // by --client-class, are reached), "gone" (no such window), "timeout" (the
 // window's program did not answer), "error <reason>" (a bad request).
 
+#include "platform/wine/Utf8.h"
+
 #include <windows.h>
 
 #include <fcntl.h>
@@ -53,27 +55,6 @@ namespace {
 constexpr UINT kAnswerMs = 3000;
 
 std::wstring g_clientClass = L"TVirtuaMainForm";
-
-std::wstring widen(const std::string &s)
-{
-    if (s.empty())
-        return {};
-    const int n = MultiByteToWideChar(CP_UTF8, 0, s.data(), int(s.size()), nullptr, 0);
-    std::wstring w(size_t(n), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, s.data(), int(s.size()), w.data(), n);
-    return w;
-}
-
-std::string narrow(const std::wstring &w)
-{
-    if (w.empty())
-        return {};
-    const int n =
-        WideCharToMultiByte(CP_UTF8, 0, w.data(), int(w.size()), nullptr, 0, nullptr, nullptr);
-    std::string s(size_t(n), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, w.data(), int(w.size()), s.data(), n, nullptr, nullptr);
-    return s;
-}
 
 std::string escape(const std::string &s)
 {
