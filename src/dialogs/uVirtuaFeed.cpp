@@ -12,6 +12,8 @@
 #include <QCoreApplication>
 #include <QScrollBar>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -20,6 +22,9 @@ const QString kFeedWindow = u"TFVirtuaFeed"_s;
 // Look-ups of a window of the client, CopyDelay apart, before it counts as
 // missing.
 constexpr int kLookUps = 50;
+const QString kEditorClass = u"TEditorWindow"_s;
+const QString kMemoClass = u"TMemo"_s;
+const QString kAddFieldClass = u"TAddTagDlg"_s;
 
 QString handleText(WindowHandle window)
 {
@@ -37,6 +42,8 @@ TFVirtuaFeed::TFVirtuaFeed(IMainWindow &main, QWidget *parent)
     connect(ui.StartButton, &QPushButton::clicked, this, &TFVirtuaFeed::StartButtonClick);
     connect(ui.Button1, &QPushButton::clicked, this, &QDialog::reject);
     ui.eDelay->setValue(m_main.MainSearch().CopyDelay);
+    // The note says what cannot be done without the client's controls.
+    ui.LNote->setVisible(CurrentClientWindows() == nullptr);
 }
 
 void TFVirtuaFeed::showEvent(QShowEvent *event)
@@ -128,25 +135,46 @@ void TFVirtuaFeed::Feed()
         ShowMessage(Text(u"IDS_3"_s));
         return;
     }
-    // The editor's 040 cannot be read here, so it is never brought up to
-    // date: the cataloguer completes it, and the 040 and site-code lines go
-    // as fields. Said before the editor comes to the front, which the
-    // message would take it from.
-    if (!z.SiteName.isEmpty() && !m_main.Code040Exists()) {
+    ClientWindows *client = CurrentClientWindows();
+    const ClientWindow clientEditor = client ? client->find(kEditorClass, {}) : 0;
+    const bool update040 = !z.SiteName.isEmpty() && !m_main.Code040Exists();
+    // Without the client's controls its 040 cannot be read, so it is not
+    // brought up to date: the cataloguer completes it, and the 040 and
+    // site-code lines go as fields. Said before the editor comes to the
+    // front, which the message would take it from.
+    if (update040 && clientEditor == 0) {
         const QString attention = Text(u"IDS_8"_s);
         Display(attention);
         ShowMessage(attention);
     }
-    const QList<TFeedLine> plan =
-        PlanFeed(rtl::SplitListText(ui.DataMemo->toPlainText()), {false, SiteField, z.SiteCode});
 
     const QString clipboard = driver.clipboardText();
     driver.activateWindow(editor);
     driver.processEvents();
     TVirtuaHandOver handOver(driver, editor);
     bool stopped = false;
+    bool updated040 = false;
+    ClientWindow memo = 0;
+    if (clientEditor != 0) {
+        if (update040)
+            updated040 = Update040(handOver, *client, clientEditor, stopped);
+        if (!stopped && Key(handOver, vk::Down, z.CopyDelay)) {
+            memo = FindMemo(*client, clientEditor);
+            if (memo == 0) {
+                driver.setClipboardText(clipboard);
+                return;
+            }
+            if (const std::optional<QPoint> place = MemoPlace(*client, memo))
+                Display(u"XWndMemo="_s + QString::number(place->x()));
+        } else {
+            stopped = true;
+        }
+    }
+    const QList<TFeedLine> plan = PlanFeed(rtl::SplitListText(ui.DataMemo->toPlainText()),
+                                           {updated040, SiteField, z.SiteCode});
+
     for (const TFeedLine &line : plan) {
-        if (QCoreApplication::closingDown())
+        if (stopped || QCoreApplication::closingDown())
             break;
         if (!EditorToFront(handOver, editor)) {
             stopped = true;
@@ -159,14 +187,178 @@ void TFVirtuaFeed::Feed()
             continue;
         }
         Display(Text(u"IDS_6"_s) + u'"' + line.line + u'"');
-        if (!SendField(handOver, editor, line)) {
+        if (!SendField(handOver, editor, line, client, clientEditor, memo))
             stopped = true;
-            break;
-        }
     }
     // The last paste was served during the pause that followed it.
     driver.setClipboardText(clipboard);
     Display(Text(stopped ? u"IDS_10"_s : u"IDS_7"_s));
+}
+
+bool TFVirtuaFeed::Key(TVirtuaHandOver &handOver, quint16 key, int pauseMs)
+{
+    if (!handOver.send([key] { return PressKey(key); }, Text(u"IDS_10"_s)))
+        return false;
+    CurrentWindowDriver().processEvents();
+    CurrentWindowDriver().pause(pauseMs);
+    return true;
+}
+
+ClientWindow TFVirtuaFeed::FindMemo(ClientWindows &client, ClientWindow editor)
+{
+    for (int lookUp = 1; lookUp <= kLookUps + 1; ++lookUp) {
+        if (const ClientWindow memo = client.find(kMemoClass, {}, editor)) {
+            if (const std::optional<QPoint> place = MemoPlace(client, memo)) {
+                Display(Text(u"IDS_14"_s) + handleText(memo) + u"  Pos="_s +
+                        QString::number(place->x()));
+                return memo;
+            }
+        }
+        if (lookUp <= kLookUps)
+            Pause();
+    }
+    Display(Text(u"IDS_15"_s));
+    return 0;
+}
+
+std::optional<QPoint> TFVirtuaFeed::MemoPlace(ClientWindows &client, ClientWindow memo)
+{
+    const std::optional<QRect> rect = client.rect(memo);
+    return rect ? std::optional<QPoint>(rect->topLeft()) : std::nullopt;
+}
+
+std::optional<TFVirtuaFeed::MemoCell> TFVirtuaFeed::ReadMemoCell(ClientWindows &client,
+                                                                 ClientWindow memo)
+{
+    const std::optional<QPoint> place = MemoPlace(client, memo);
+    const std::optional<QString> text = place ? MemoText(client, memo) : std::nullopt;
+    if (!text)
+        return std::nullopt;
+    return MemoCell{*place, *text};
+}
+
+std::optional<QString> TFVirtuaFeed::MemoText(ClientWindows &client, ClientWindow memo)
+{
+    return client.text(memo);
+}
+
+std::optional<QString> TFVirtuaFeed::DataCell(TVirtuaHandOver &handOver, ClientWindows &client,
+                                              ClientWindow memo)
+{
+    for (int tab = 0; tab < 3; ++tab)
+        if (!Key(handOver, vk::Tab, m_main.MainSearch().CopyDelay))
+            return std::nullopt;
+    return MemoText(client, memo);
+}
+
+bool TFVirtuaFeed::Update040(TVirtuaHandOver &handOver, ClientWindows &client, ClientWindow editor,
+                             bool &stopped)
+{
+    WindowDriver &driver = CurrentWindowDriver();
+    const TZ3950 &z = m_main.MainSearch();
+    // The editor's first cell selected, as a click there does.
+    driver.pause(300);
+    if (!client.click(editor, {5, 5}, true)) {
+        stopped = true;
+        return false;
+    }
+    driver.pause(500);
+    client.click(editor, {5, 5}, false);
+    const ClientWindow memo = client.find(kMemoClass, {}, editor);
+    if (memo == 0)
+        return false;
+    if (const std::optional<QRect> rect = client.rect(memo))
+        Display(QString::number(rect->left()) + u'/' + QString::number(rect->top()));
+
+    bool reached = false;
+    for (int row = 0; row < 10 && !reached; ++row) {
+        if (!Key(handOver, vk::Down, 0)) {
+            stopped = true;
+            return false;
+        }
+        const std::optional<QString> tag = MemoText(client, memo);
+        driver.pause(100);
+        if (!tag) {
+            stopped = true;
+            return false;
+        }
+        const QString t = rtl::Trim(*tag);
+        const bool numeric = !t.isEmpty() && t.front().isDigit();
+        if (t > u"040"_s || (t < u"040"_s && !numeric)) {
+            ShowMessage(Text(u"IDS_8"_s));
+            break;
+        }
+        if (t != u"040"_s)
+            continue;
+        const std::optional<QString> data = DataCell(handOver, client, memo);
+        if (!data) {
+            stopped = true;
+            return false;
+        }
+        if (!rtl::Contains(*data, z.HostName) &&
+            !client.replaceText(memo,
+                                *data + u"$d "_s + z.HostName + u" $d OVRA "_s + z.SiteName)) {
+            stopped = true;
+            return false;
+        }
+        reached = true;
+    }
+    if (client.find(kMemoClass, {}, editor) == memo) {
+        if (!Key(handOver, vk::Tab, 500)) {
+            stopped = true;
+            return reached;
+        }
+        if (SiteField)
+            UpdateSiteField(handOver, client, memo, stopped);
+    }
+    return reached;
+}
+
+bool TFVirtuaFeed::UpdateSiteField(TVirtuaHandOver &handOver, ClientWindows &client,
+                                   ClientWindow memo, bool &stopped)
+{
+    const TZ3950 &z = m_main.MainSearch();
+    const QString siteCode = rtl::Trim(z.SiteCode);
+    if (siteCode.isEmpty())
+        return false;
+    for (int row = 0; row < 30; ++row) {
+        if (row > 0 && !Key(handOver, vk::Down, 100)) {
+            stopped = true;
+            return false;
+        }
+        const std::optional<QString> tag = MemoText(client, memo);
+        if (!tag) {
+            stopped = true;
+            return false;
+        }
+        const QString t = rtl::Trim(*tag);
+        if (t > siteCode || t.isEmpty() || !t.front().isDigit())
+            return false;
+        if (t != siteCode)
+            continue;
+        const std::optional<QString> data = DataCell(handOver, client, memo);
+        if (!data) {
+            stopped = true;
+            return false;
+        }
+        // The cell's words, sorted, each once, with the site's name.
+        QStringList words = data->split(u' ', Qt::SkipEmptyParts);
+        words.append(z.SiteName);
+        std::sort(words.begin(), words.end(), [](const QString &a, const QString &b) {
+            return a.compare(b, Qt::CaseInsensitive) < 0;
+        });
+        words.erase(std::unique(words.begin(), words.end(),
+                                [](const QString &a, const QString &b) {
+                                    return a.compare(b, Qt::CaseInsensitive) == 0;
+                                }),
+                    words.end());
+        if (!client.replaceText(memo, rtl::Trim(words.join(u' ')))) {
+            stopped = true;
+            return false;
+        }
+        return true;
+    }
+    return false;
 }
 
 bool TFVirtuaFeed::EditorToFront(TVirtuaHandOver &handOver, WindowHandle editor)
@@ -179,24 +371,85 @@ bool TFVirtuaFeed::EditorToFront(TVirtuaHandOver &handOver, WindowHandle editor)
 
 bool TFVirtuaFeed::PasteText(TVirtuaHandOver &handOver, const QString &text)
 {
-    WindowDriver &driver = CurrentWindowDriver();
-    driver.setClipboardText(text);
-    driver.processEvents();
-    if (!handOver.paste(Text(u"IDS_10"_s)))
+    if (!handOver.pasteText(text, Text(u"IDS_10"_s)))
         return false;
     // The client asks this program for the text: the event loop serves it.
     Pause();
     return true;
 }
 
-bool TFVirtuaFeed::SendField(TVirtuaHandOver &handOver, WindowHandle editor, const TFeedLine &field)
+WindowHandle TFVirtuaFeed::FindAddFieldDialog(ClientWindows &client)
+{
+    const ClientWindow dialog = client.find(kAddFieldClass, {});
+    return dialog != 0 ? client.desktopWindow(dialog) : 0;
+}
+
+bool TFVirtuaFeed::StartedFrom(WindowHandle window) const
+{
+    for (const QWidget *w = this; w; w = w->parentWidget())
+        if (w->isWindow() && w->isVisible() && WindowHandle(w->winId()) == window)
+            return true;
+    return false;
+}
+
+bool TFVirtuaFeed::AddFieldDialogInFront(TVirtuaHandOver &handOver, ClientWindows &client,
+                                         WindowHandle editor)
+{
+    WindowDriver &driver = CurrentWindowDriver();
+    for (int lookUp = 1; lookUp <= kLookUps + 1; ++lookUp) {
+        if (const WindowHandle dialog = FindAddFieldDialog(client)) {
+            const WindowHandle active = driver.activeWindow();
+            if (active == dialog)
+                return true;
+            // The cataloguer took the front: nothing is brought over it.
+            if (active != 0 && active != editor && !driver.sameProgram(active, editor))
+                return handOver.clientInFront();
+            // The desktop may leave a new window of the client behind the
+            // editor, or between two windows for a moment.
+            if (driver.activateWindow(dialog))
+                return true;
+        }
+        if (lookUp <= kLookUps)
+            Pause();
+    }
+    return false;
+}
+
+bool TFVirtuaFeed::AddFieldDialogGone(ClientWindows &client, WindowHandle editor)
+{
+    WindowDriver &driver = CurrentWindowDriver();
+    for (int lookUp = 1; lookUp <= kLookUps + 1; ++lookUp) {
+        if (client.find(kAddFieldClass, {}) == 0) {
+            // The desktop gives the front of a closed window to the window
+            // the feeding was started from, or to none: the editor takes it
+            // back. Any other window there stops the feeding.
+            const WindowHandle active = driver.activeWindow();
+            if (active == 0 || StartedFrom(active))
+                driver.activateWindow(editor);
+            return true;
+        }
+        if (lookUp <= kLookUps)
+            Pause();
+    }
+    return false;
+}
+
+bool TFVirtuaFeed::SendField(TVirtuaHandOver &handOver, WindowHandle editor, const TFeedLine &field,
+                             ClientWindows *client, ClientWindow clientEditor, ClientWindow &memo)
 {
     const QString failure = Text(u"IDS_10"_s);
     const int waitMs = kLookUps * m_main.MainSearch().CopyDelay;
     Pause();
+    // The selected cell before the field is added (where the memo is, and
+    // what it shows): the new field's data cell is another, or shows another
+    // text, and is empty.
+    std::optional<MemoCell> before;
+    if (client && memo != 0)
+        before = ReadMemoCell(*client, memo);
     if (!handOver.chord({vk::Control, vk::Shift}, 'A', failure))
         return false;
-    if (!handOver.waitForDialog(true, waitMs)) {
+    if (before ? !AddFieldDialogInFront(handOver, *client, editor)
+               : !handOver.waitForDialog(true, waitMs)) {
         Display(Text(u"IDS_4"_s));
         return false;
     }
@@ -211,13 +464,36 @@ bool TFVirtuaFeed::SendField(TVirtuaHandOver &handOver, WindowHandle editor, con
     if (!handOver.enter(failure))
         return false;
     // The data must reach the new field, not the dialog.
-    if (!handOver.waitForDialog(false, waitMs)) {
+    if (before ? !AddFieldDialogGone(*client, editor) : !handOver.waitForDialog(false, waitMs)) {
         Display(Text(u"IDS_13"_s));
         return false;
     }
     if (!EditorToFront(handOver, editor))
         return false;
-    Pause();
+    if (before) {
+        const auto reached = [&](const std::optional<MemoCell> &now) {
+            return now && now->text.isEmpty() &&
+                   (now->place != before->place || now->text != before->text);
+        };
+        memo = client->find(kMemoClass, {}, clientEditor);
+        std::optional<MemoCell> now = ReadMemoCell(*client, memo);
+        for (int wait = 0; wait < kLookUps && !reached(now); ++wait) {
+            Display(Text(u"IDS_16"_s));
+            Pause();
+            memo = client->find(kMemoClass, {}, clientEditor);
+            now = ReadMemoCell(*client, memo);
+        }
+        // A memo that is gone, or still on a cell of the record, is no new
+        // field to paste into.
+        if (!reached(now)) {
+            Display(Text(u"IDS_15"_s));
+            return false;
+        }
+        if (!EditorToFront(handOver, editor))
+            return false;
+    } else {
+        Pause();
+    }
     if (!PasteText(handOver, field.data))
         return false;
     if (!handOver.enter(failure))

@@ -1,18 +1,23 @@
 #pragma once
 
 // The feeding of fields into the record open in the cataloguing client's
-// editor: each line of the data memo goes through the client's add-field
-// dialog (Ctrl+Shift+A, the tag, TAB, the indicators, Return), then its data
-// into the new field, steps CopyDelay apart. The client's controls are no
-// windows of this desktop and cannot be read: its 040 and site-code fields
-// are not brought up to date here, and the cataloguer is told so. Keys go
-// only while a window of the client is in front; the cataloguer's clipboard
-// is given back at the end.
+// editor: first its 040 and site-code fields are brought up to date (read
+// and written through the client's cell memo), then each line of the data
+// memo goes through the client's add-field dialog (Ctrl+Shift+A, the tag,
+// TAB, the indicators, Return), and its data, once the cell memo has moved
+// to the new field, into it; steps CopyDelay apart. The client's controls are
+// reached through platform/ClientWindows.h; without it they cannot be read:
+// the 040 and site-code fields are then left alone, the cataloguer is told
+// so, and each field waits a fixed pause. Keys go only while a window of the
+// client is in front; the cataloguer's clipboard is given back at the end.
 
 #include <QDialog>
 
 #include "dialogs/IMainWindow.h"
+#include "platform/ClientWindows.h"
 #include "platform/WindowDriver.h"
+
+#include <optional>
 
 #include "ui_uVirtuaFeed.h"
 
@@ -49,9 +54,49 @@ private:
     // The client's main window and editor, each reported; 0 when missing.
     WindowHandle FindMainWindow();
     WindowHandle FindEditor();
+    // The editor's cell memo (a child "TMemo" of the client's editor), up to
+    // 51 look-ups CopyDelay apart, reported; 0 when missing.
+    ClientWindow FindMemo(ClientWindows &client, ClientWindow editor);
+    // Where the cell memo is, and its text; nullopt when it cannot be read.
+    std::optional<QPoint> MemoPlace(ClientWindows &client, ClientWindow memo);
+    std::optional<QString> MemoText(ClientWindows &client, ClientWindow memo);
+    struct MemoCell
+    {
+        QPoint place;
+        QString text;
+    };
+    std::optional<MemoCell> ReadMemoCell(ClientWindows &client, ClientWindow memo);
+    // The selected row's data cell, three TABs from its tag, and its text;
+    // nullopt when a key could not go or the memo could not be read.
+    std::optional<QString> DataCell(TVirtuaHandOver &handOver, ClientWindows &client,
+                                    ClientWindow memo);
+    // The 040 field ends with the site's "$d" subfields and the site-code
+    // field names the site; true when the 040 field was reached (its and the
+    // site-code's lines are then not sent). Sets `stopped` when a key could
+    // not go.
+    bool Update040(TVirtuaHandOver &handOver, ClientWindows &client, ClientWindow editor,
+                   bool &stopped);
+    // The site-code field's row, from the selected one down; true when it
+    // was reached and its cell updated.
+    bool UpdateSiteField(TVirtuaHandOver &handOver, ClientWindows &client, ClientWindow memo,
+                         bool &stopped);
+    // One key to the client's editor, then the pause given (the event loop
+    // running); false when it could not go.
+    bool Key(TVirtuaHandOver &handOver, quint16 key, int pauseMs);
+    // The client's add-field dialog: its desktop window, 0 when it is not
+    // open; in front within 51 look-ups CopyDelay apart; gone within as many.
+    WindowHandle FindAddFieldDialog(ClientWindows &client);
+    bool AddFieldDialogInFront(TVirtuaHandOver &handOver, ClientWindows &client,
+                               WindowHandle editor);
+    bool AddFieldDialogGone(ClientWindows &client, WindowHandle editor);
+    // The window is this one or the window it was opened from.
+    bool StartedFrom(WindowHandle window) const;
     // One field through the add-field dialog; false when the feeding must
-    // stop.
-    bool SendField(TVirtuaHandOver &handOver, WindowHandle editor, const TFeedLine &field);
+    // stop. With the client's controls in reach, the data waits until the
+    // cell memo shows the new field's empty data cell: moved from the cell
+    // selected before the dialog opened, or showing another text there.
+    bool SendField(TVirtuaHandOver &handOver, WindowHandle editor, const TFeedLine &field,
+                   ClientWindows *client, ClientWindow clientEditor, ClientWindow &memo);
     // The text pasted through the clipboard, then the pause.
     bool PasteText(TVirtuaHandOver &handOver, const QString &text);
     // The editor in front again, unless the cataloguer brought another

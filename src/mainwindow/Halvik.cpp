@@ -14,6 +14,7 @@
 #include "mainwindow/uMain.h"
 #include "platform/HttpClient.h"
 #include "platform/ProgramFolder.h"
+#include "platform/WineClientWindows.h"
 #include "platform/x11/X11WindowDriver.h"
 #include "search/uZ3950compo.h"
 #include "search/zoom.h"
@@ -137,6 +138,12 @@ int Run(int argc, char **argv)
             std::fprintf(stderr, "Halvik: %s\n", qPrintable(why));
     }
     SetWindowDriver(desktop.get());
+    // The client's own controls, when it runs under Wine on this desktop: the
+    // helper starts at the first request.
+    std::unique_ptr<WineClientWindows> controls;
+    if (desktop)
+        controls = WineClientWindows::ForThisDesktop(QCoreApplication::applicationDirPath());
+    SetClientWindows(controls.get());
 
     const bool quitWhenShown = !qEnvironmentVariableIsEmpty("HALVIK_QUIT_WHEN_SHOWN");
     TGuiMessageSink sink;
@@ -165,6 +172,7 @@ int Run(int argc, char **argv)
     if (result == 0 && fMain->forAutoExport)
         result = fMain->UnattendedExitStatus();
     DestroyForms();
+    SetClientWindows(nullptr);
     SetWindowDriver(nullptr);
     return result;
 }

@@ -44,6 +44,14 @@ bool SetWindowEditText(const QString &windowTitle, const QString &text)
     // An empty title names no window (the driver would take it for any).
     if (windowTitle.isEmpty())
         return false;
+    if (ClientWindows *client = CurrentClientWindows()) {
+        const ClientWindow window = client->find({}, windowTitle);
+        if (window == 0)
+            return false;
+        if (const ClientWindow edit = client->find(u"Edit"_s, {}, window))
+            client->setText(edit, text);
+        return true;
+    }
     WindowDriver &driver = CurrentWindowDriver();
     const WindowHandle window = driver.findWindow({}, windowTitle);
     if (window == 0)
@@ -56,6 +64,20 @@ bool SetWindowEditText(const QString &windowTitle, const QString &text)
         driver.processEvents();
     }
     return true;
+}
+
+ClientWindow GetWindowHandle(const QString &className, const QString &title, ClientWindow parent)
+{
+    ClientWindows *client = CurrentClientWindows();
+    return client ? client->find(className, title, parent) : 0;
+}
+
+std::optional<QString> GetWindowEditText(ClientWindow window)
+{
+    ClientWindows *client = CurrentClientWindows();
+    if (!client)
+        return std::nullopt;
+    return client->text(window);
 }
 
 WindowHandle GetFocusedControl(const QString &windowClass, const QString &windowTitle)

@@ -6,10 +6,13 @@
 // Keys typed while another window has the focus go to that window: callers
 // check the active window first.
 
+#include "platform/ClientWindows.h"
 #include "platform/WindowDriver.h"
 
 #include <QChar>
 #include <QString>
+
+#include <optional>
 
 // Types one character with the chosen modifiers held, as one batch of key
 // events. False when it could not be typed.
@@ -27,11 +30,20 @@ bool PasteKeys();
 
 // Puts a text into the edit field of another program's top-level window found
 // by its title (any class); false, with nothing sent, when no window bears
-// that title. Another program's controls cannot be written to on this
-// desktop: the window is brought to the front and the text pasted into its
-// focused field (a dialog opens with its first edit field focused). The text
-// goes whole, whatever its length.
+// that title. With the client's controls in reach (platform/ClientWindows.h)
+// the text is set into the window's first "Edit" control, and true comes
+// also when it has none; otherwise the window is brought to the front and the
+// text pasted into its focused field (a dialog opens with its first edit
+// field focused). The text goes whole, whatever its length.
 bool SetWindowEditText(const QString &windowTitle, const QString &text);
+
+// A window of the cataloguing client by its Win32 class and title (either
+// empty = any): a top-level one, or with `parent` one of its descendants. 0
+// when there is none or the client's controls are out of reach.
+ClientWindow GetWindowHandle(const QString &className, const QString &title,
+                             ClientWindow parent = 0);
+// The text of a window of the client; nullopt when it cannot be read.
+std::optional<QString> GetWindowEditText(ClientWindow window);
 
 // The window that has the keyboard focus inside another program's top-level
 // window found by class and title (either empty = any); 0 when that window is

@@ -4,6 +4,7 @@
 // every key goes out only while a window of the client is the active one, so
 // that nothing is typed into another program the user brought to the front.
 
+#include "platform/ClientWindows.h"
 #include "platform/WindowDriver.h"
 
 #include <QList>
@@ -25,9 +26,13 @@ public:
     // its digit key, a blank the space bar; nullopt for anything else.
     static std::optional<quint16> KeyOf(QChar c);
 
+    // A top-level window of the client by its class: its Win32 class through
+    // the client's controls when they are in reach (platform/ClientWindows.h),
+    // else the desktop's class. The desktop's window; 0 when not found.
+    static WindowHandle FindByClass(WindowDriver &driver, const QString &className);
     // The client's main window and its MARC editor: by their class, else
-    // by the title given (under Wine a window's class is the program's file
-    // name). 0 when not found.
+    // by the title given (on the desktop, a window of a program under Wine
+    // has the program's file name for class). 0 when not found.
     static WindowHandle FindMain(WindowDriver &driver, const QString &title);
     static WindowHandle FindEditor(WindowDriver &driver, const QString &title);
 
@@ -46,6 +51,8 @@ public:
     bool typeSequence(const QList<quint16> &keys, int pauseMs, const QString &failure);
     // Ctrl+V of the clipboard's text, which must be one line.
     bool paste(const QString &failure);
+    // Ctrl+V of the text given, put on the clipboard the client pastes from.
+    bool pasteText(const QString &text, const QString &failure);
     bool enter(const QString &failure);
     // Waits, the event loop running, until a window of the client other
     // than the one given is the active one (opened: a dialog of the client),
@@ -54,6 +61,9 @@ public:
     bool waitForDialog(bool opened, int timeoutMs);
 
 private:
+    // `put`: the text is not on the desktop's clipboard yet.
+    bool putAndPaste(const QString &text, bool put, const QString &failure);
+
     WindowDriver &m_driver;
     WindowHandle m_client;
 };

@@ -56,15 +56,24 @@ std::optional<quint16> TVirtuaHandOver::KeyOf(QChar c)
     return std::nullopt;
 }
 
+WindowHandle TVirtuaHandOver::FindByClass(WindowDriver &driver, const QString &className)
+{
+    // Under Wine the client's Win32 classes are known to its prefix only.
+    if (ClientWindows *client = CurrentClientWindows())
+        if (const ClientWindow window = client->find(className, {}))
+            return client->desktopWindow(window);
+    return driver.findWindow(className, {});
+}
+
 WindowHandle TVirtuaHandOver::FindMain(WindowDriver &driver, const QString &title)
 {
-    const WindowHandle main = driver.findWindow(kMainClass, {});
+    const WindowHandle main = FindByClass(driver, kMainClass);
     return main != 0 || title.isEmpty() ? main : driver.findWindow({}, title);
 }
 
 WindowHandle TVirtuaHandOver::FindEditor(WindowDriver &driver, const QString &title)
 {
-    const WindowHandle editor = driver.findWindow(kEditorClass, {});
+    const WindowHandle editor = FindByClass(driver, kEditorClass);
     return editor != 0 || title.isEmpty() ? editor : driver.findWindow({}, title);
 }
 
@@ -147,10 +156,31 @@ bool TVirtuaHandOver::typeSequence(const QList<quint16> &keys, int pauseMs, cons
 
 bool TVirtuaHandOver::paste(const QString &failure)
 {
-    const QString text = m_driver.clipboardText();
+    return putAndPaste(m_driver.clipboardText(), false, failure);
+}
+
+bool TVirtuaHandOver::pasteText(const QString &text, const QString &failure)
+{
+    return putAndPaste(text, true, failure);
+}
+
+bool TVirtuaHandOver::putAndPaste(const QString &text, bool put, const QString &failure)
+{
     if (text.contains(u'\r') || text.contains(u'\n')) {
         ShowMessage(kLineBreak);
         return false;
+    }
+    // Under Wine the client pastes from Wine's clipboard, which takes the
+    // desktop's over only in its own time (and may take an older text over a
+    // newer one): the text is put there directly.
+    if (ClientWindows *client = CurrentClientWindows()) {
+        if (!client->setClipboardText(text)) {
+            ShowMessage(failure);
+            return false;
+        }
+    } else if (put) {
+        m_driver.setClipboardText(text);
+        m_driver.processEvents();
     }
     return send([] { return PasteKeys(); }, failure);
 }
@@ -165,7 +195,7 @@ WindowHandle TZ3950::GetWndExe()
     WindowDriver &driver = CurrentWindowDriver();
     WindowHandle window = driver.findWindow({}, kMainTitle);
     if (window == 0)
-        window = driver.findWindow(kMainClass, {});
+        window = TVirtuaHandOver::FindByClass(driver, kMainClass);
     if (window == 0)
         ShowMessage(kNotFound);
     return window;
@@ -222,7 +252,7 @@ bool TZ3950::ReadFromVirtua()
     }
 
     driver.activateWindow(main);
-    const WindowHandle mainForm = driver.findWindow(kMainClass, {});
+    const WindowHandle mainForm = TVirtuaHandOver::FindByClass(driver, kMainClass);
     driver.pause(200);
     if (mainForm == 0) {
         ShowMessage(kNotFound);
@@ -230,10 +260,10 @@ bool TZ3950::ReadFromVirtua()
     }
     driver.activateWindow(mainForm);
 
-    WindowHandle editor = driver.findWindow(kEditorClass, {});
+    WindowHandle editor = TVirtuaHandOver::FindByClass(driver, kEditorClass);
     driver.pause(200);
     if (editor == 0) {
-        editor = driver.findWindow(kEditorClass, {});
+        editor = TVirtuaHandOver::FindByClass(driver, kEditorClass);
         driver.pause(200);
     }
     if (editor != 0)

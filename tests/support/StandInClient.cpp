@@ -24,15 +24,26 @@ void runEventLoop(int milliseconds)
 
 StandInClient::StandInClient(const QStringList &arguments)
 {
-    m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     // Each stand-in of the program uses other window numbers than the one
     // before (see the stand-in's --skip-windows).
     static int started = 0;
-    m_process.start(QStringLiteral(HALVIK_STANDIN),
-                    arguments +
-                        QStringList{u"--skip-windows"_s, QString::number(16 * (started++ % 64))});
+    launch(QStringLiteral(HALVIK_STANDIN),
+           arguments + QStringList{u"--skip-windows"_s, QString::number(16 * (started++ % 64))});
+}
+
+StandInClient::StandInClient(UnderWine, const QStringList &arguments)
+{
+    launch(u"wine"_s, QStringList{QStringLiteral(HALVIK_STANDIN_WIN)} + arguments);
+}
+
+void StandInClient::launch(const QString &program, const QStringList &arguments)
+{
+    m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    m_process.start(program, arguments);
     if (!m_process.waitForStarted(5000))
         return;
+    // Up to the hang deadline: Wine starts its server and services with the
+    // first program.
     m_ready = waitForLine(u"ready"_s);
 }
 
@@ -52,7 +63,10 @@ void StandInClient::readOutput()
     m_pending += m_process.readAllStandardOutput();
     qsizetype end;
     while ((end = m_pending.indexOf('\n')) >= 0) {
-        const QString line = QString::fromUtf8(m_pending.left(end));
+        QByteArray bytes = m_pending.left(end);
+        if (bytes.endsWith('\r'))
+            bytes.chop(1);
+        const QString line = QString::fromUtf8(bytes);
         m_pending.remove(0, end + 1);
         Line l;
         const qsizetype blank = line.indexOf(u' ');
@@ -91,6 +105,15 @@ QStringList StandInClient::keyTexts()
         if (line.contains(u" down "_s) || line.contains(u" up "_s) || line.contains(u" paste"_s))
             keys.append(line);
     return keys;
+}
+
+QStringList StandInClient::record()
+{
+    const QStringList all = texts();
+    for (auto it = all.crbegin(); it != all.crend(); ++it)
+        if (it->startsWith(u"record\t"_s))
+            return it->mid(7).split(u'\t');
+    return {};
 }
 
 bool StandInClient::waitForLine(const QString &text, qsizetype from, int timeoutMs)

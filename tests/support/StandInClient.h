@@ -18,6 +18,12 @@ class StandInClient
 {
 public:
     explicit StandInClient(const QStringList &arguments = {});
+    // The stand-in of the client under Wine (support/virtua_standin_win.cpp),
+    // in the prefix of support/WinePrefix.h.
+    struct UnderWine
+    {
+    };
+    StandInClient(UnderWine, const QStringList &arguments = {});
     ~StandInClient();
     StandInClient(const StandInClient &) = delete;
     StandInClient &operator=(const StandInClient &) = delete;
@@ -43,6 +49,8 @@ public:
     // The texts from index `from` on, once `last` is among them (test
     // failure after the time-out).
     QStringList textsUntil(qsizetype from, const QString &last);
+    // The record the Wine stand-in holds, as it last logged it.
+    QStringList record();
     // Lets the event loop run for a while (to see that nothing more comes).
     void settle(int milliseconds = 300);
     // Called with the text of each line as soon as it arrives, while this
@@ -50,6 +58,7 @@ public:
     void onLine(std::function<void(const QString &)> handler);
 
 private:
+    void launch(const QString &program, const QStringList &arguments);
     void readOutput();
 
     QProcess m_process;
