@@ -242,8 +242,8 @@ TEST_F(Unattended, ACatalogueThatTricklesItsAnswerEndsAtTheDeadline)
 
 TEST_F(Unattended, ASecondInstanceEndsWithItsStatusAndAnInteractiveOneWithZero)
 {
-    QLockFile first(halvik::InstanceLockPath());
-    ASSERT_TRUE(first.tryLock(0));
+    guitest::FirstInstance first;
+    ASSERT_TRUE(first.holdsLock());
     const ProgramRun unattended = runHalvik({u"-src"_s, sheetPath(u"req.src"_s)});
     ASSERT_TRUE(unattended.finished);
     EXPECT_EQ(unattended.exitCode, TfMain::UnattendedAlreadyRunning);
