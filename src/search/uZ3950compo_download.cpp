@@ -13,13 +13,13 @@
 
 #include "platform/FileTime.h"
 #include "platform/MessageSink.h"
+#include "platform/PlainFile.h"
 #include "platform/Registry.h"
 #include "platform/RtlText.h"
 #include "record/SortedLines.h"
 
 #include <QDeadlineTimer>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QScopeGuard>
 
 #include <climits>
@@ -191,7 +191,7 @@ bool TZ3950::Downloadfile(const QString &aFile, QDateTime &LocalTime, QStringLis
     // Written beside the old copy and renamed over it: an interrupted write
     // leaves the old file as it was.
     const QString path = CfgFilePath + aFile;
-    QSaveFile file(path);
+    plainfile::SaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
         WriteLog(u"Files: "_s + path + u" : "_s + file.errorString());
         return false;

@@ -12,6 +12,7 @@
 #include "platform/Registry.h"
 #include "support/CatalogueServers.h"
 #include "support/TrickleServer.h"
+#include "support/SmallDisk.h"
 
 #include <QDirIterator>
 #include <QElapsedTimer>
@@ -263,4 +264,26 @@ TEST_F(Unattended, AStyleSheetSwitchWithAHyphenIsNoSwitch)
     ASSERT_TRUE(run.finished);
     EXPECT_EQ(run.exitCode, TfMain::UnattendedExportFailed) << run.err.toStdString();
     EXPECT_TRUE(filesIn(m_sheets->path(), u"*.pdf"_s).isEmpty());
+}
+
+TEST_F(Unattended, AnExportToAFullDiskEndsWithStatusOneAndWritesNothing)
+{
+    // The export goes beside the style sheet: on a small disk with one page
+    // free, the XML of the records cannot be written whole.
+    SmallDisk disk(64);
+    if (!disk.isMounted())
+        GTEST_SKIP() << disk.why().toStdString();
+    const QByteArray sheet = readFile(guitest::sourcePath(u"tests/data/export/list_html.xsl"_s));
+    writeFile(disk.filePath(u"list.xsl"_s), sheet);
+    const QByteArray earlier = "<html>an earlier export</html>";
+    writeFile(disk.filePath(u"earlier.html"_s), earlier);
+    ASSERT_TRUE(disk.fill(4096));
+    const ProgramRun run = runHalvik({u"-src"_s, sheetPath(u"req.src"_s), u"\u2013xsl"_s,
+                                      disk.filePath(u"list.xsl"_s), u"-t"_s, u"XML"_s});
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.exitCode, TfMain::UnattendedExportFailed) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains(disk.path() + u"/List_"_s)) << run.err.toStdString();
+    EXPECT_TRUE(filesIn(disk.path(), u"List_*"_s).isEmpty());
+    EXPECT_EQ(readFile(disk.filePath(u"list.xsl"_s)), sheet);
+    EXPECT_EQ(readFile(disk.filePath(u"earlier.html"_s)), earlier);
 }
