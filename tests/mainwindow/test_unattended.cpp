@@ -12,6 +12,7 @@
 #include "platform/Registry.h"
 #include "support/CatalogueServers.h"
 #include "support/TrickleServer.h"
+#include "support/CutZ3950Server.h"
 #include "support/SmallDisk.h"
 
 #include <QDirIterator>
@@ -97,16 +98,28 @@ protected:
             delete std::exchange(s_zebra, nullptr);
             return;
         }
+        s_cut = new CutZ3950Server;
+        if (!s_cut->start(25)) {
+            s_why = u"no port for the server that cuts its connections"_s;
+            delete std::exchange(s_zebra, nullptr);
+        }
     }
-    static void TearDownTestSuite() { delete std::exchange(s_zebra, nullptr); }
+    static void TearDownTestSuite()
+    {
+        delete std::exchange(s_zebra, nullptr);
+        delete std::exchange(s_cut, nullptr);
+    }
 
     void SetUp() override
     {
         if (!s_zebra)
             GTEST_FAIL() << s_why.toStdString();
         // The program's own folder and settings, DEMO on the catalogue,
-        // CLOSED on a port nothing listens on.
-        LayOutProgramFolder({{u"DEMO"_s, s_zebra->port()}, {u"CLOSED"_s, freeLoopbackPort()}});
+        // CLOSED on a port nothing listens on, CUT on a server that resets
+        // the connection after the search.
+        LayOutProgramFolder({{u"DEMO"_s, s_zebra->port()},
+                             {u"CLOSED"_s, freeLoopbackPort()},
+                             {u"CUT"_s, s_cut->port()}});
         // The folder is laid out for this test program: the program reads
         // its settings and translations under its own name.
         const QDir folder(program::Folder());
@@ -122,6 +135,7 @@ protected:
     QString sheetPath(const QString &name) const { return m_sheets->filePath(name); }
 
     static inline ZebraServer *s_zebra = nullptr;
+    static inline CutZ3950Server *s_cut = nullptr;
     static inline QString s_why;
     std::unique_ptr<QTemporaryDir> m_sheets;
 };
@@ -264,6 +278,29 @@ TEST_F(Unattended, AStyleSheetSwitchWithAHyphenIsNoSwitch)
     ASSERT_TRUE(run.finished);
     EXPECT_EQ(run.exitCode, TfMain::UnattendedExportFailed) << run.err.toStdString();
     EXPECT_TRUE(filesIn(m_sheets->path(), u"*.pdf"_s).isEmpty());
+}
+
+TEST_F(Unattended, ASiteCutAfterTheSearchIsNamedWithItsReasonAndTheStatusSaysSo)
+{
+    writeFile(sheetPath(u"cut.src"_s), request(u"DEMO;CUT"_s, u"jardin"_s));
+    writeFile(sheetPath(u"list.xsl"_s),
+              readFile(guitest::sourcePath(u"tests/data/export/list_html.xsl"_s)));
+    // The connection's idle time-out is 30 s: a reset is said long before.
+    const ProgramRun run = runHalvik({u"-src"_s, sheetPath(u"cut.src"_s), u"\u2013xsl"_s,
+                                      sheetPath(u"list.xsl"_s), u"-t"_s, u"XML"_s});
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.exitCode, TfMain::UnattendedSomeSitesFailed) << run.err.toStdString();
+    const QStringList lines = run.err.split(u'\n', Qt::SkipEmptyParts);
+    const auto cut = std::find_if(lines.cbegin(), lines.cend(),
+                                  [](const QString &line) { return line.startsWith(u"CUT"_s); });
+    ASSERT_NE(cut, lines.cend()) << run.err.toStdString();
+    EXPECT_TRUE(cut->contains(u"reset"_s, Qt::CaseInsensitive)) << cut->toStdString();
+    EXPECT_FALSE(run.err.contains(u"Timeout"_s, Qt::CaseInsensitive)) << run.err.toStdString();
+    EXPECT_FALSE(run.err.contains(u"DEMO"_s)) << run.err.toStdString();
+    // The records of the site that answered are exported all the same.
+    const QStringList pages = filesIn(m_sheets->path(), u"List_*.html"_s);
+    ASSERT_EQ(pages.size(), 1);
+    EXPECT_TRUE(QString::fromUtf8(readFile(pages[0])).contains(u"Le jardin des étoiles"_s));
 }
 
 TEST_F(Unattended, AnExportToAFullDiskEndsWithStatusOneAndWritesNothing)
