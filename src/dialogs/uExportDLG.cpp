@@ -10,6 +10,7 @@
 #include "platform/Clock.h"
 #include "platform/KeyRoutines.h"
 #include "platform/MessageSink.h"
+#include "platform/PlainFile.h"
 #include "platform/ProgramFolder.h"
 #include "platform/RtlText.h"
 #include "record/MarcXmlWriter.h"
@@ -111,7 +112,7 @@ QString withExtension(const QString &fileName, const QString &extension)
 
 bool writeWhole(const QString &fileName, const QByteArray &bytes, QString *why)
 {
-    QSaveFile file(fileName);
+    plainfile::SaveFile file(fileName);
     if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit())
         return true;
     *why = file.errorString();
@@ -810,12 +811,12 @@ bool TfExportDLG::ownRecordFile(const QString &fileName) const
 bool TfExportDLG::exportIso(const QString &fileName, const QList<TRecord *> &entries)
 {
     TZ3950 &z = fMainWindow.MainSearch();
-    QFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    // An earlier file of that name stays until this one is written whole.
+    plainfile::SaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly)) {
         ShowMessage(text(u"IDS_43"_s) + u"\n"_s + fileName + u": "_s + file.errorString());
         return false;
     }
-    m_outputFile = fileName;
     EventPump events;
     for (qsizetype r = 0; r < entries.size(); ++r) {
         const QString marc = exportText(*entries.at(r), Xml);
@@ -825,19 +826,20 @@ bool TfExportDLG::exportIso(const QString &fileName, const QList<TRecord *> &ent
         } else if (!isoRecord(*entries.at(r), marc, bytes)) {
             ++m_lost;
         } else if (file.write(bytes) != bytes.size()) {
+            // A full disk fails every record after: one message is enough.
             ShowMessage(mainText(u"IDS_68"_s) + u' ' + fileName + u": "_s + file.errorString());
-            ++m_lost;
+            return false;
         }
         progress(int(r));
         events.pump();
         if (z.StopImport)
             return false;
     }
-    if (!file.flush()) {
+    if (!file.commit()) {
         ShowMessage(mainText(u"IDS_68"_s) + u' ' + fileName + u": "_s + file.errorString());
         return false;
     }
-    file.close();
+    m_outputFile = fileName;
     ui.PBar->hide();
     if (m_notInAnsi > 0)
         ShowMessage(text(u"IDS_50"_s).arg(m_notInAnsi));
@@ -885,7 +887,7 @@ bool TfExportDLG::exportXml(const QString &fileName, const QList<TRecord *> &ent
         } else {
             // The records are written as text, as they come: one parse at
             // most, by whoever reads the file.
-            QSaveFile file;
+            plainfile::SaveFile file;
             QBuffer buffer;
             QIODevice *device = &buffer;
             if (saveFormat == SourceXml) {

@@ -405,10 +405,20 @@ void TfHeadings::BExportClick()
     if (QFileInfo(file).suffix().isEmpty())
         file += u".xlsx"_s;
     QString error;
-    if (xlsx::WriteTable(file, headings::Fields(), headings::ViewRows(HCDS), &error))
-        fMainWindow.ShowMyMessage(escaped(Text(u"IDS_12"_s).arg(file)));
-    else
+    xlsx::TableChanges changes;
+    if (!xlsx::WriteTable(file, headings::Fields(), headings::ViewRows(HCDS), &error, &changes)) {
         fMainWindow.ShowMyMessage(escaped(error));
+        return;
+    }
+    // What the sheet could not hold is said with the file.
+    QStringList said{Text(u"IDS_12"_s).arg(file)};
+    if (changes.replacedCharacters > 0)
+        said << Text(u"IDS_16"_s).arg(changes.replacedCharacters);
+    if (changes.cutCells > 0)
+        said << Text(u"IDS_17"_s).arg(changes.cutCells).arg(xlsx::kMaxCellLength);
+    if (changes.rowsLeftOut > 0)
+        said << Text(u"IDS_18"_s).arg(changes.rowsLeftOut);
+    fMainWindow.ShowMyMessage(escaped(said.join(u'\n')));
 }
 
 void TfHeadings::cFilterClick()

@@ -2,9 +2,9 @@
 
 #include "gui/LanguageDispatcher.h"
 #include "platform/MessageSink.h"
+#include "platform/PlainFile.h"
 
 #include <QFileDialog>
-#include <QSaveFile>
 
 using namespace Qt::StringLiterals;
 
@@ -19,7 +19,7 @@ TFMarcDisplay::TFMarcDisplay(QWidget *parent)
 
 bool TFMarcDisplay::SaveTo(const QString &fileName, QString *why) const
 {
-    QSaveFile file(fileName);
+    plainfile::SaveFile file(fileName);
     const QByteArray bytes = ui.MMarc->toPlainText().replace(u'\n', u"\r\n"_s).toUtf8();
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
         if (why)

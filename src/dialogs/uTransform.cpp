@@ -5,6 +5,7 @@
 #include "gui/ShellOpen.h"
 #include "gui/StatusPanels.h"
 #include "platform/MessageSink.h"
+#include "platform/PlainFile.h"
 #include "platform/ProgramFolder.h"
 #include "platform/RtlText.h"
 #include "record/SortedLines.h"
@@ -25,7 +26,6 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QStatusBar>
 #include <QUrl>
 
@@ -183,7 +183,7 @@ const QString kPageTail = u"</table></body></html>"_s;
 
 bool writeText(const QString &fileName, const QString &text, QString *why)
 {
-    QSaveFile file(fileName);
+    plainfile::SaveFile file(fileName);
     if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) < 0 || !file.commit()) {
         *why = file.errorString();
         return false;

@@ -21,12 +21,16 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QLockFile>
 #include <QStyleFactory>
 #include <QTimer>
 
 #include <cstdio>
 #include <cstring>
+
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -55,12 +59,74 @@ void programMessagesOnly(QtMsgType type, const QMessageLogContext &context, cons
 
 namespace halvik {
 
+namespace {
+
+// A folder only this user can write to: a folder (not a link) of the user's,
+// with no write access for anyone else.
+bool isOwnFolder(const QByteArray &path)
+{
+    struct stat info
+    {
+    };
+    return ::lstat(path.constData(), &info) == 0 && S_ISDIR(info.st_mode) &&
+           info.st_uid == ::getuid() && (info.st_mode & 022) == 0;
+}
+
+// The executable's name of a running process, without the mark of a file
+// replaced since it started; empty when there is no such process.
+QString programOf(qint64 pid)
+{
+    QString target = QFile::symLinkTarget(u"/proc/%1/exe"_s.arg(pid));
+    if (target.endsWith(u" (deleted)"_s))
+        target.chop(10);
+    return QFileInfo(target).fileName();
+}
+
+} // namespace
+
 QString InstanceLockPath()
 {
     const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (!runtime.isEmpty() && QDir(runtime).exists())
+    if (!runtime.isEmpty() && isOwnFolder(QFile::encodeName(runtime)))
         return QDir(runtime).filePath(u"phlv.lock"_s);
-    return QDir(QDir::tempPath()).filePath(u"phlv-%1.lock"_s.arg(::getuid()));
+    // Else a folder of the user's own: a shared folder such as /tmp would let
+    // another user plant the lock and keep the program from starting.
+    QString cache = qEnvironmentVariable("XDG_CACHE_HOME");
+    if (cache.isEmpty() || QDir::isRelativePath(cache))
+        cache = QDir::home().filePath(u".cache"_s);
+    const QString folder = QDir(cache).filePath(u"halvik"_s);
+    const QByteArray path = QFile::encodeName(folder);
+    QDir().mkpath(cache);
+    ::mkdir(path.constData(), 0700);
+    struct stat info
+    {
+    };
+    // A folder of the user's that others could write to is closed to them.
+    if (::lstat(path.constData(), &info) == 0 && S_ISDIR(info.st_mode) &&
+        info.st_uid == ::getuid() && (info.st_mode & 077) != 0)
+        ::chmod(path.constData(), 0700);
+    if (!isOwnFolder(path))
+        return {};
+    return QDir(folder).filePath(u"phlv.lock"_s);
+}
+
+bool TakeInstanceLock(QLockFile &lock)
+{
+    lock.setStaleLockTime(0);
+    if (lock.tryLock(0))
+        return true;
+    qint64 pid = 0;
+    QString host;
+    QString application;
+    if (lock.error() != QLockFile::LockFailedError || !lock.getLockInfo(&pid, &host, &application))
+        return false;
+    // A lock held by a process that is not this program (a number reused
+    // after a crash) is stale.
+    const QString mine = programOf(QCoreApplication::applicationPid());
+    const QString holder = programOf(pid);
+    if (pid == QCoreApplication::applicationPid() || (!holder.isEmpty() && holder == mine))
+        return false;
+    return lock.removeStaleLockFile() && lock.tryLock(0);
 }
 
 void CreateForms()
@@ -108,9 +174,12 @@ int Run(int argc, char **argv)
     // exports and ends, with nothing to wait on.
     const bool unattended = argc > 1 && argv[1][0] == '-';
     // Before anything else, so that a second start creates no window.
-    QLockFile instance(InstanceLockPath());
-    instance.setStaleLockTime(0);
-    if (!instance.tryLock(0)) {
+    const QString lockPath = InstanceLockPath();
+    QLockFile instance(lockPath);
+    if (lockPath.isEmpty()) {
+        // Better two instances than none.
+        std::fprintf(stderr, "Halvik: no folder of this user's own for the one-instance lock\n");
+    } else if (!TakeInstanceLock(instance)) {
         std::fprintf(stderr, "Application still running\n");
         return unattended ? TfMain::UnattendedAlreadyRunning : 0;
     }

@@ -5,10 +5,19 @@
 
 #include <QString>
 
+class QLockFile;
+
 namespace halvik {
 
-// The per-user lock file of the single instance.
+// The per-user lock file of the single instance: in $XDG_RUNTIME_DIR when it
+// is a folder only the user can write to, else in a folder of the user's own
+// under the cache folder (made with mode 0700). Empty when no such folder can
+// be had.
 QString InstanceLockPath();
+
+// Takes the lock; a lock left by a process that is not this program is
+// stale and taken over. False when another instance holds it.
+bool TakeInstanceLock(QLockFile &lock);
 
 // Creates the windows that live for the whole run, each kept in its global
 // (fMain, fWaitForResults, fConfig, ...), in the order of start-up; and

@@ -135,6 +135,7 @@ public:
         UnattendedLaunchRefused = 3,     // no site ticked or no word
         UnattendedAllSitesFailed = 4,    // no site could answer
         UnattendedAlreadyRunning = 5,    // another instance runs
+        UnattendedSomeSitesFailed = 6,   // written, without the sites that failed
     };
     // After the command line: launches the search of the request loaded;
     // the window closes at once when the request failed to load or the

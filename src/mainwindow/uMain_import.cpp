@@ -9,6 +9,7 @@
 #include "mainwindow/uResultPage.h"
 #include "mainwindow/uSearchPage.h"
 #include "platform/MessageSink.h"
+#include "platform/PlainFile.h"
 #include "platform/RtlText.h"
 #include "record/uVikNotice.h"
 #include "search/uZ3950compo.h"
@@ -18,7 +19,6 @@
 #include <QClipboard>
 #include <QDir>
 #include <QMessageBox>
-#include <QSaveFile>
 #include <QSet>
 #include <QTemporaryDir>
 
@@ -88,7 +88,7 @@ void TfMain::PasteFromClipboard()
     // The text goes through a file of its own, as any imported XML file.
     QTemporaryDir folder;
     const QString path = QDir(folder.path()).filePath(u"tmp.xml"_s);
-    QSaveFile file(path);
+    plainfile::SaveFile file(path);
     const QByteArray bytes = text.toUtf8();
     if (!folder.isValid() || !file.open(QIODevice::WriteOnly) ||
         file.write(bytes) != bytes.size() || !file.commit()) {

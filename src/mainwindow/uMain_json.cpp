@@ -9,6 +9,7 @@
 #include "mainwindow/uRecordPage.h"
 #include "platform/JsonToXml.h"
 #include "platform/MessageSink.h"
+#include "platform/PlainFile.h"
 #include "platform/ProgramFolder.h"
 #include "platform/RtlText.h"
 #include "search/uZ3950compo.h"
@@ -20,7 +21,6 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QHeaderView>
-#include <QSaveFile>
 #include <QScopeGuard>
 #include <QStandardItemModel>
 #include <QTreeView>
@@ -430,7 +430,7 @@ void TfMain::BSaveJSONClick()
     const QString name = QFileDialog::getSaveFileName(this, QString(), QString(), kJsonFilter);
     if (name.isEmpty())
         return;
-    QSaveFile file(name);
+    plainfile::SaveFile file(name);
     const QByteArray bytes = JsonText().toUtf8();
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
         ShowMessage(u"%1: %2"_s.arg(name, file.errorString()));

@@ -10,6 +10,7 @@
 #include "mainwindow/uSearchPage.h"
 #include "platform/ConvertError.h"
 #include "platform/MessageSink.h"
+#include "platform/PlainFile.h"
 #include "platform/RtlText.h"
 #include "record/nubUtils.h"
 #include "search/SearchRequestFile.h"
@@ -18,7 +19,6 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QListWidget>
-#include <QSaveFile>
 #include <QSet>
 
 using namespace Qt::StringLiterals;
@@ -186,7 +186,7 @@ void TfMain::WriteRequestFile(const TSearchRecord &Request, const QString &FileN
     const QByteArray bytes = requestfile::Encode(lines, FileName);
 
     // Written beside and renamed over the old file: a failed write leaves it.
-    QSaveFile file(FileName);
+    plainfile::SaveFile file(FileName);
     if (!file.open(QIODevice::WriteOnly))
         throw EInOutError(u"Cannot create file \"%1\". %2"_s.arg(FileName, file.errorString()));
     if (file.write(bytes) != bytes.size() || !file.commit())

@@ -699,6 +699,12 @@ void TfMain::Z3950ThrdSearchDone()
         close();
         return;
     }
+    // A scheduled export must not silently lack a catalogue: each site that
+    // failed beside those that answered is named with its reason (with no
+    // record at all, the outcome above said them already).
+    if (!Z3950->RecordList.IsEmpty())
+        for (const QString &failure : std::as_const(fSiteFailures))
+            ShowMessage(failure);
     triggerAction(this, kExportAction);
 }
 

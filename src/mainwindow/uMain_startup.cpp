@@ -258,7 +258,9 @@ int TfMain::UnattendedExitStatus() const
 {
     if (fUnattendedFailure != 0)
         return fUnattendedFailure;
-    return AutoExportWritten ? UnattendedWritten : UnattendedExportFailed;
+    if (!AutoExportWritten)
+        return UnattendedExportFailed;
+    return fSiteFailures.isEmpty() ? UnattendedWritten : UnattendedSomeSitesFailed;
 }
 
 void TfMain::ReadCommandLine()

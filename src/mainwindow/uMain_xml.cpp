@@ -11,6 +11,7 @@
 #include "mainwindow/uSearchPage.h"
 #include "platform/HttpClient.h"
 #include "platform/MessageSink.h"
+#include "platform/PlainFile.h"
 #include "platform/RtlText.h"
 #include "record/MarcXmlWriter.h"
 #include "record/XmlFormat.h"
@@ -26,7 +27,6 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QUrl>
 
 #include <thread>
@@ -72,7 +72,7 @@ void saveText(QWidget *parent, const QString &text)
         parent, QString(), QString(), u"File XML (*.xml *.XML);;File REC (*.rec);;All Files (*)"_s);
     if (name.isEmpty())
         return;
-    QSaveFile file(name);
+    plainfile::SaveFile file(name);
     const QByteArray bytes = text.toUtf8();
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
         ShowMessage(u"%1: %2"_s.arg(name, file.errorString()));

@@ -21,6 +21,7 @@
 // once can be shared read-only and copied by each thread that walks it.
 
 #include "platform/MessageError.h"
+#include "platform/PlainFile.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -195,7 +196,9 @@ public:
     // indexes do not matter). A text holding a character that XML cannot carry
     // (a control character other than CR, LF and TAB) is refused with
     // EDatabaseError naming the field and the row; nothing is written then.
-    void SaveToFile(const QString &fileName);
+    // The file is replaced whole or not at all (a full disk leaves the old
+    // one); a table that holds a secret is saved for its owner's eyes only.
+    void SaveToFile(const QString &fileName, plainfile::Access access = plainfile::Access::Kept);
     QString XMLData() const;
 
     // --- Navigation -----------------------------------------------------

@@ -7,13 +7,13 @@
 #include "platform/ConvertError.h"
 #include "platform/LibXml.h"
 #include "platform/MessageSink.h"
+#include "platform/PlainFile.h"
 #include "platform/RtlText.h"
 #include "platform/XmlLimits.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QSaveFile>
 #include <QSet>
 
 using namespace Qt::StringLiterals;
@@ -355,7 +355,7 @@ QByteArray TClientDataSet::dataPacket() const
     return out.toUtf8();
 }
 
-void TClientDataSet::SaveToFile(const QString &fileName)
+void TClientDataSet::SaveToFile(const QString &fileName, plainfile::Access access)
 {
     requireActive();
     checkBrowseMode();
@@ -365,7 +365,7 @@ void TClientDataSet::SaveToFile(const QString &fileName)
     } catch (const EDatabaseError &e) {
         throw EDatabaseError(u"Cannot save \"%1\": %2"_s.arg(fileName, e.message()));
     }
-    QSaveFile file(fileName);
+    plainfile::SaveFile file(fileName, access);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
         throw EDatabaseError(u"Cannot write \"%1\": %2"_s.arg(fileName, file.errorString()));
     if (m_fileName.isEmpty() ||

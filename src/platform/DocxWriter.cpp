@@ -1,5 +1,7 @@
 #include "platform/DocxWriter.h"
 
+#include "platform/PlainFile.h"
+
 #include <zip.h>
 
 #include <memory>
@@ -107,6 +109,11 @@ QByteArray borderXml(TBorder border)
 struct ZipDeleter
 {
     void operator()(zip_t *archive) const { zip_discard(archive); }
+};
+
+struct ZipSourceDeleter
+{
+    void operator()(zip_source_t *source) const { zip_source_free(source); }
 };
 
 } // namespace
@@ -468,18 +475,28 @@ bool TDocxWriter::Save(const QString &fileName, QString *why)
             *why = reason;
         return false;
     };
-    int code = 0;
-    // libzip writes a file of its own beside the target and renames it on
-    // closing: an earlier file stays whole until then.
-    std::unique_ptr<zip_t, ZipDeleter> archive(
-        zip_open(fileName.toLocal8Bit().constData(), ZIP_CREATE | ZIP_TRUNCATE, &code));
-    if (!archive) {
-        zip_error_t error;
-        zip_error_init_with_code(&error, code);
+    // The archive is made in memory and written through a temporary file:
+    // an earlier file stays whole unless the new one is written whole.
+    zip_error_t error;
+    zip_error_init(&error);
+    std::unique_ptr<zip_source_t, ZipSourceDeleter> memory(
+        zip_source_buffer_create(nullptr, 0, 0, &error));
+    if (!memory) {
         const QString reason = QString::fromLocal8Bit(zip_error_strerror(&error));
         zip_error_fini(&error);
         return fail(reason);
     }
+    // The source outlives the archive's close, which writes into it.
+    zip_source_keep(memory.get());
+    std::unique_ptr<zip_t, ZipDeleter> archive(
+        zip_open_from_source(memory.get(), ZIP_TRUNCATE, &error));
+    if (!archive) {
+        zip_source_free(memory.get());
+        const QString reason = QString::fromLocal8Bit(zip_error_strerror(&error));
+        zip_error_fini(&error);
+        return fail(reason);
+    }
+    zip_error_fini(&error);
     for (qsizetype i = 0; i < parts.size(); ++i) {
         zip_source_t *source = zip_source_buffer(archive.get(), parts.at(i).constData(),
                                                  zip_uint64_t(parts.at(i).size()), 0);
@@ -496,6 +513,20 @@ bool TDocxWriter::Save(const QString &fileName, QString *why)
     if (zip_close(archive.get()) != 0)
         return fail(QString::fromLocal8Bit(zip_strerror(archive.get())));
     archive.release();
+
+    QByteArray bytes;
+    zip_stat_t info;
+    zip_stat_init(&info);
+    if (zip_source_stat(memory.get(), &info) != 0 || zip_source_open(memory.get()) != 0)
+        return fail(QString::fromLocal8Bit(zip_error_strerror(zip_source_error(memory.get()))));
+    bytes.resize(qsizetype(info.size));
+    const zip_int64_t read = zip_source_read(memory.get(), bytes.data(), info.size);
+    zip_source_close(memory.get());
+    if (read != zip_int64_t(info.size))
+        return fail(QString::fromLocal8Bit(zip_error_strerror(zip_source_error(memory.get()))));
+    QString reason;
+    if (!plainfile::WriteWhole(fileName, bytes, &reason))
+        return fail(reason);
     return true;
 }
 

@@ -1,13 +1,13 @@
 #include "platform/IniFile.h"
 
 #include "platform/Ansi.h"
+#include "platform/PlainFile.h"
 #include "platform/ProgramFolder.h"
 #include "platform/RtlText.h"
 
 #include <QFile>
 #include <QHash>
 #include <QList>
-#include <QSaveFile>
 
 #include <mutex>
 #include <optional>
@@ -223,12 +223,9 @@ namespace {
 
 void save(const QString &fileName, const QByteArray &bytes, bool ownerOnly)
 {
-    QSaveFile file(fileName);
-    bool ok = file.open(QIODevice::WriteOnly);
-    if (ok && ownerOnly)
-        ok = file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    ok = ok && file.write(bytes) == bytes.size() && file.commit();
-    if (!ok)
+    plainfile::SaveFile file(fileName,
+                             ownerOnly ? plainfile::Access::OwnerOnly : plainfile::Access::Kept);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
         throw EIniFileException(u"Unable to write to %1: %2"_s.arg(fileName, file.errorString()));
 }
 

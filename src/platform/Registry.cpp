@@ -1,12 +1,20 @@
 #include "platform/Registry.h"
 
+#include "platform/MessageSink.h"
+#include "platform/PlainFile.h"
 #include "platform/RtlText.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QRandomGenerator>
 #include <QSettings>
+
+#include <cerrno>
+#include <cstring>
+
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -58,6 +66,98 @@ QString whyNotWritable(const QString &file)
 constexpr QFileDevice::Permissions kGroupOrOthers =
     QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
     QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+
+// --- a settings file written whole or not at all -----------------------------------
+
+// A second name for the file beside it (a hard link: no space is needed), or
+// an empty name when the file system has none to give.
+QByteArray linkBeside(const QByteArray &file, const char *purpose)
+{
+    const qsizetype slash = file.lastIndexOf('/');
+    const QByteArray stem = file.left(slash + 1) + '.' + file.mid(slash + 1) + '.' + purpose + '.';
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const QByteArray name =
+            stem + QByteArray::number(QRandomGenerator::global()->generate(), 36);
+        if (::link(file.constData(), name.constData()) == 0)
+            return name;
+        if (errno != EEXIST)
+            break;
+    }
+    return {};
+}
+
+QString valueText(const QVariant &value)
+{
+    if (value.typeId() == QMetaType::QStringList)
+        return value.toStringList().join(u'\x1f') + u'\x1e';
+    return value.toString();
+}
+
+// Whether the file on disk reads back as the settings hold their values. It
+// is read under a second name: QSettings keeps what it wrote under the first
+// and would not read it again.
+bool readsBack(const QSettings &settings, const QByteArray &file)
+{
+    const QByteArray second = linkBeside(file, "check");
+    if (second.isEmpty())
+        return true; // nothing to check with: the status alone says
+    bool same = false;
+    {
+        const QSettings read(QFile::decodeName(second), QSettings::IniFormat);
+        QStringList written = settings.allKeys();
+        QStringList found = read.allKeys();
+        written.sort();
+        found.sort();
+        same = read.status() == QSettings::NoError && written == found;
+        for (qsizetype i = 0; same && i < written.size(); ++i)
+            same = valueText(settings.value(written.at(i))) == valueText(read.value(found.at(i)));
+    }
+    ::unlink(second.constData());
+    return same;
+}
+
+// QSettings replaces its file through a temporary one but does not see every
+// failed write: on a full disk it can leave an empty file and report no error.
+// The old file is kept under a second name until the new one reads back
+// whole, and put back when it does not. False, with why naming the file and
+// the reason, when the settings were not saved.
+bool syncKeepingOld(QSettings &settings, QString *why)
+{
+    const QByteArray file = QFile::encodeName(settings.fileName());
+    const QByteArray kept =
+        QFileInfo::exists(settings.fileName()) ? linkBeside(file, "old") : QByteArray();
+    // Without a second name, the old bytes are kept in memory instead.
+    QByteArray oldBytes;
+    bool hadOld = false;
+    if (kept.isEmpty()) {
+        QFile old(settings.fileName());
+        hadOld = old.open(QIODevice::ReadOnly);
+        oldBytes = hadOld ? old.readAll() : QByteArray();
+    }
+    settings.sync();
+    QString reason;
+    if (settings.status() != QSettings::NoError)
+        reason = settings.status() == QSettings::AccessError ? u"it cannot be written"_s
+                                                             : u"it is not a settings file"_s;
+    else if (!readsBack(settings, file))
+        reason = u"it was not written whole (is the disk full?)"_s;
+    if (reason.isEmpty()) {
+        if (!kept.isEmpty())
+            ::unlink(kept.constData());
+        return true;
+    }
+    QString restored;
+    if (!kept.isEmpty()) {
+        if (::rename(kept.constData(), file.constData()) != 0)
+            restored = QString::fromLocal8Bit(std::strerror(errno));
+    } else if (hadOld) {
+        plainfile::WriteWhole(settings.fileName(), oldBytes, &restored);
+    }
+    *why = u"The settings could not be saved to %1: %2; "_s.arg(settings.fileName(), reason) +
+           (restored.isEmpty() ? u"the file was left as it was"_s
+                               : u"the old file could not be put back: "_s + restored);
+    return false;
+}
 
 // --- the Wine user registry ----------------------------------------------------
 
@@ -293,19 +393,23 @@ bool TRegistry::Flush()
 {
     if (!m_settings || m_readOnly)
         return true;
-    m_settings->sync();
-    if (m_settings->status() == QSettings::NoError)
+    QString why;
+    if (syncKeepingOld(*m_settings, &why))
         return true;
-    m_writeError = whyNotWritable(m_settings->fileName());
+    m_writeError = why.isEmpty() ? whyNotWritable(m_settings->fileName()) : why;
     return false;
 }
 
-void TRegistry::CloseKey()
+bool TRegistry::CloseKey()
 {
-    if (m_settings) {
-        m_settings->sync();
+    bool saved = true;
+    if (m_settings && !m_readOnly) {
+        QString why;
+        saved = syncKeepingOld(*m_settings, &why);
+        if (!saved)
+            ShowMessage(why);
         const QString file = m_settings->fileName();
-        if (!m_readOnly && QFileInfo::exists(file))
+        if (QFileInfo::exists(file))
             QFile::setPermissions(file, kOwnerOnly);
     }
     m_settings.reset();
@@ -314,6 +418,7 @@ void TRegistry::CloseKey()
     m_wineKey = false;
     m_wineNames.clear();
     m_wineValues.clear();
+    return saved;
 }
 
 bool TRegistry::HasOpenKey() const

@@ -47,7 +47,10 @@ public:
     bool KeyExists(const QString &key) const;
     // Deletes one of the program's keys with all its values.
     bool DeleteKey(const QString &key);
-    void CloseKey();
+    // Writes the values of a key opened for writing. The file is replaced
+    // whole or not at all: when it cannot be (a full disk), the old file
+    // stays as it was, the message sink says so and the result is false.
+    bool CloseKey();
     bool HasOpenKey() const;
 
     bool ValueExists(const QString &name) const;

@@ -10,9 +10,9 @@
 #include "record/mirtXMLCursor.h"
 
 #include "platform/Ansi.h"
+#include "platform/PlainFile.h"
 #include "platform/RtlText.h"
 
-#include <QSaveFile>
 #include <QStringEncoder>
 
 #include <bit>
@@ -1094,7 +1094,7 @@ QString TCustomNotice::SaveMarcToXMLFile(const QString &Marc, const QString &LDR
         }
     }
     if (!XMLFileName.isEmpty()) {
-        QSaveFile file(XMLFileName);
+        plainfile::SaveFile file(XMLFileName);
         if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
             throw ERecordCodecError(
                 u"The file \"%1\" cannot be written: %2"_s.arg(XMLFileName, file.errorString()));

@@ -3,13 +3,13 @@
 
 #include "record/mirtXMLCursor.h"
 
+#include "platform/PlainFile.h"
 #include "record/mirtXMLCursor_p.h"
 
 #include <libxml/xmlsave.h>
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 
 using namespace Qt::StringLiterals;
 
@@ -153,7 +153,7 @@ void TXMLCursor::Save(const QString &fileName) const
             u"TXMLCursor.Save - Cannot create the folder \"%1\""_s.arg(info.absolutePath()));
     xmlDoc *doc = d->doc();
     const char *encoding = doc->encoding ? reinterpret_cast<const char *>(doc->encoding) : "UTF-8";
-    QSaveFile out(fileName);
+    plainfile::SaveFile out(fileName);
     auto cannotWrite = [&] {
         return EXMLCursorError(
             u"TXMLCursor.Save - Cannot write \"%1\": %2"_s.arg(fileName, out.errorString()));
@@ -170,7 +170,8 @@ void TXMLCursor::Save(const QString &fileName) const
         if (!named)
             doc->encoding = xmlStrdup(BAD_CAST encoding);
         auto write = [](void *context, const char *buffer, int len) -> int {
-            return static_cast<QSaveFile *>(context)->write(buffer, len) == len ? len : -1;
+            return static_cast<plainfile::SaveFile *>(context)->write(buffer, len) == len ? len
+                                                                                          : -1;
         };
         auto close = [](void *) -> int { return 0; };
         libxml::XmlSaveCtxtPtr save(xmlSaveToIO(write, close, &out, nullptr, XML_SAVE_AS_XML));

@@ -1,5 +1,6 @@
 #include "uVikNotice_json.h"
 
+#include "platform/PlainFile.h"
 #include "uVikNotice.h"
 
 #include "SortedLines.h"
@@ -13,7 +14,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLoggingCategory>
-#include <QSaveFile>
 
 #include <exception>
 #include <memory>
@@ -584,7 +584,7 @@ QString finish(TCustomNotice &N, const QString &id)
 // file is replaced whole, also when two conversions fail at once.
 void saveErrorFile(const QStringList &text)
 {
-    QSaveFile file(QDir(program::Folder()).filePath(u"error.json"_s));
+    plainfile::SaveFile file(QDir(program::Folder()).filePath(u"error.json"_s));
     const QByteArray bytes = rtl::ListText(text).toUtf8();
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
         qCWarning(lcJsonRecord).noquote() << u"error.json not written:"_s << file.errorString();

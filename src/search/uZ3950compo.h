@@ -23,6 +23,7 @@
 #include "platform/HttpClient.h"
 #include "platform/MessageError.h"
 #include "platform/PackedTexts.h"
+#include "platform/PlainFile.h"
 #include "platform/WindowDriver.h"
 #include "record/uVikNotice.h"
 #include "search/uZ3950compo_recordlist.h"
@@ -1015,9 +1016,12 @@ private:
 QList<TFieldDef> ProfileTableFields();
 // The profile table's index by site name.
 QString ProfileIndexName();
-// Saves a profile table (the whole table or one site's file); a table that
-// holds a secret (a Z39.50 password, an API key) is written readable by its
-// owner only. Throws EDatabaseError when it cannot be written.
+// Who may read a profile table's file (the whole table or one site's file,
+// saved here or downloaded): its owner only when a row holds a secret (a
+// Z39.50 password, an API key).
+plainfile::Access ProfileAccess(const TClientDataSet &table);
+// Saves a profile table with that access, whole or not at all. Throws
+// EDatabaseError when it cannot be written.
 void SaveProfileTable(TClientDataSet &table, const QString &fileName);
 // Sets every column of the target's row being edited from the source's
 // current row's column of the same name; columns the source lacks stay empty.

@@ -38,21 +38,6 @@ QStringList matchingFiles(const QString &folder, const QString &pattern)
     return names;
 }
 
-// A profile row holds a secret when it has a Z39.50 password or an API key.
-bool holdsSecret(const TClientDataSet &table)
-{
-    TClientDataSet rows = table; // walks a copy: the caller's cursor stays
-    const TField pwd = rows.FindField(u"Z3950PWD"_s);
-    const TField varia = rows.FindField(u"VARIA_3"_s);
-    for (rows.First(); !rows.Eof(); rows.Next()) {
-        if (pwd && !pwd.AsString().isEmpty())
-            return true;
-        if (varia && rtl::ContainsText(varia.AsString(), u"APIKEY="_s))
-            return true;
-    }
-    return false;
-}
-
 QString programFolderFile(const QString &name)
 {
     return QDir(program::Folder()).filePath(name);
@@ -60,19 +45,23 @@ QString programFolderFile(const QString &name)
 
 } // namespace
 
-// The mode is set before the secret is written: the save keeps it.
+// A profile row holds a secret when it has a Z39.50 password or an API key.
+plainfile::Access ProfileAccess(const TClientDataSet &table)
+{
+    TClientDataSet rows = table; // walks a copy: the caller's cursor stays
+    const TField pwd = rows.FindField(u"Z3950PWD"_s);
+    const TField varia = rows.FindField(u"VARIA_3"_s);
+    for (rows.First(); !rows.Eof(); rows.Next()) {
+        if ((pwd && !pwd.AsString().isEmpty()) ||
+            (varia && rtl::ContainsText(varia.AsString(), u"APIKEY="_s)))
+            return plainfile::Access::OwnerOnly;
+    }
+    return plainfile::Access::Kept;
+}
+
 void SaveProfileTable(TClientDataSet &table, const QString &fileName)
 {
-    constexpr QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
-    if (holdsSecret(table)) {
-        QFile file(fileName);
-        if (!file.exists() && !file.open(QIODevice::WriteOnly))
-            throw EDatabaseError(u"Cannot write \"%1\": %2"_s.arg(fileName, file.errorString()));
-        file.close();
-        if (!QFile::setPermissions(fileName, ownerOnly))
-            throw EDatabaseError(u"Cannot restrict the mode of \"%1\""_s.arg(fileName));
-    }
-    table.SaveToFile(fileName);
+    table.SaveToFile(fileName, ProfileAccess(table));
 }
 
 // Rows of older files have their columns in other places, so positions mean

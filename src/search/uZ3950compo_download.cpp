@@ -11,15 +11,16 @@
 
 #include "search/uZ3950compo.h"
 
+#include "platform/ClientDataSet.h"
 #include "platform/FileTime.h"
 #include "platform/MessageSink.h"
+#include "platform/PlainFile.h"
 #include "platform/Registry.h"
 #include "platform/RtlText.h"
 #include "record/SortedLines.h"
 
 #include <QDeadlineTimer>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QScopeGuard>
 
 #include <climits>
@@ -94,6 +95,21 @@ QStringList addToUserSites(const QString &site)
     AddSortedLine(sites, site);
     reg.WriteString(u"Sites"_s, sites.join(u';'));
     return sites;
+}
+
+// A site profile is written as the profile table's own save writes it: its
+// owner's alone when it holds a secret, and so is one that cannot be read.
+plainfile::Access downloadedAccess(const QString &name, const QByteArray &bytes)
+{
+    if (!TZ3950::IsSiteProfileFile(name))
+        return plainfile::Access::Kept;
+    try {
+        TClientDataSet profile;
+        profile.SetXMLData(QString::fromUtf8(bytes));
+        return ProfileAccess(profile);
+    } catch (const EDatabaseError &) {
+        return plainfile::Access::OwnerOnly;
+    }
 }
 
 class TEngineInitializeSteps : public IInitializeSteps
@@ -191,7 +207,7 @@ bool TZ3950::Downloadfile(const QString &aFile, QDateTime &LocalTime, QStringLis
     // Written beside the old copy and renamed over it: an interrupted write
     // leaves the old file as it was.
     const QString path = CfgFilePath + aFile;
-    QSaveFile file(path);
+    plainfile::SaveFile file(path, downloadedAccess(aFile, bytes));
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
         WriteLog(u"Files: "_s + path + u" : "_s + file.errorString());
         return false;

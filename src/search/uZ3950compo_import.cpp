@@ -22,7 +22,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QThread>
 
 using namespace Qt::StringLiterals;
@@ -268,7 +267,7 @@ void TZ3950::ISO646Decode(QString &res) const
 
 void TZ3950::SaveToUnicodeFile(const QString &aSource, const QString &aFileName) const
 {
-    QSaveFile file(aFileName);
+    plainfile::SaveFile file(aFileName);
     QByteArray bytes("\xFF\xFE", 2);
     bytes.reserve(2 + 2 * aSource.size());
     for (const QChar c : aSource) {

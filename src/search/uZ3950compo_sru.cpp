@@ -7,6 +7,7 @@
 #include "platform/JsonPathReader.h"
 #include "platform/LocalHost.h"
 #include "platform/MessageSink.h"
+#include "platform/PlainFile.h"
 #include "platform/ProfileKey.h"
 #include "platform/ProgramFolder.h"
 #include "platform/Registry.h"
@@ -22,7 +23,6 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QScopeGuard>
 
 using namespace Qt::StringLiterals;
@@ -215,7 +215,7 @@ QString TSRU::saveDiagnostic(const QString &baseName, const QString &suffix,
     // into one file; the file is replaced whole.
     const QString site = Z3950 ? Z3950->HostName : HostName;
     const QString name = baseName + u'_' + safeFileNamePart(site) + suffix;
-    QSaveFile file(QDir::current().filePath(name));
+    plainfile::SaveFile file(QDir::current().filePath(name));
     if (file.open(QIODevice::WriteOnly)) {
         // An answer may echo the request, key and all.
         file.write(Masked(text).toUtf8());

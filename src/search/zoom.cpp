@@ -5,10 +5,12 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <mutex>
 #include <type_traits>
 
 #include <poll.h>
+#include <sys/socket.h>
 
 using namespace Qt::StringLiterals;
 
@@ -88,6 +90,9 @@ struct TZoom::Connection::Private
     int deadlineSeconds = 0;
     // The last exchange ran past its deadline.
     bool pastDeadline = false;
+    // What the socket said when it failed (a reset), for the error: ZOOM
+    // only says the connection was lost.
+    int socketError = 0;
     // An error found before anything was asked of ZOOM.
     TZoom::Error refused;
 
@@ -101,6 +106,7 @@ struct TZoom::Connection::Private
         if (cancelled)
             return false;
         ZOOM_connection c = connection.get();
+        socketError = 0;
         auto lastActivity = std::chrono::steady_clock::now();
         const auto deadline = lastActivity + std::chrono::seconds(deadlineSeconds);
         pastDeadline = false;
@@ -139,6 +145,12 @@ struct TZoom::Connection::Private
                     fired |= ZOOM_SELECT_WRITE;
                 if (p.revents & (POLLPRI | POLLERR | POLLHUP | POLLNVAL))
                     fired |= ZOOM_SELECT_EXCEPT;
+                if (p.revents & POLLERR) {
+                    int error = 0;
+                    socklen_t size = sizeof error;
+                    if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) == 0 && error)
+                        socketError = error;
+                }
                 ZOOM_connection_fire_event_socket(c, fired);
                 lastActivity = std::chrono::steady_clock::now();
             }
@@ -172,6 +184,11 @@ struct TZoom::Connection::Private
             e.DiagSet = fromZoom(diagset);
             if (pastDeadline && e.Code == ZOOM_ERROR_TIMEOUT && e.AddInfo.isEmpty())
                 e.AddInfo = u"no complete answer within %1 s"_s.arg(deadlineSeconds);
+        }
+        // "Connection lost" says nothing of why: a reset is said as such.
+        if (e.Code == ZOOM_ERROR_CONNECTION_LOST && socketError != 0) {
+            const QString why = QString::fromLocal8Bit(std::strerror(socketError));
+            e.AddInfo = e.AddInfo.isEmpty() ? why : e.AddInfo + u": "_s + why;
         }
         return e;
     }

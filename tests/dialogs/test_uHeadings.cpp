@@ -186,6 +186,18 @@ print(json.dumps({"rows": rows, "bold": font.b, "size": font.sz, "name": font.na
     EXPECT_TRUE(read.value(u"bold"_s).toBool());
     EXPECT_EQ(read.value(u"size"_s).toDouble(), 16.0);
     EXPECT_EQ(read.value(u"name"_s).toString(), u"Tahoma"_s);
+    EXPECT_EQ(main.messages.last(), u"Fichier Excel enregistré : "_s + book + u".xlsx"_s);
+
+    // A heading with a character that a sheet cannot hold is written with
+    // it replaced, and the message says so.
+    w->HCDS.First();
+    w->HCDS.Edit();
+    w->HCDS.FieldByName(u"RejectedForm"_s).SetAsString(u"$a Dupont\uFFFF"_s);
+    w->HCDS.Post();
+    w->BExportClick();
+    EXPECT_TRUE(main.messages.last().endsWith(
+        u"<br>1 caractères qu'une feuille Excel ne peut contenir ont été remplacés par \uFFFD"_s))
+        << main.messages.last().toStdString();
 
     answer = QMessageBox::Yes;
     w->BAddZonesToRecordClick();

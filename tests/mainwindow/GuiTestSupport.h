@@ -28,8 +28,10 @@
 #include <QFile>
 #include <QImage>
 #include <QLocale>
+#include <QLockFile>
 #include <QMessageBox>
 #include <QPointer>
+#include <QProcess>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -107,6 +109,46 @@ inline QStringList comboItems(const QComboBox *box)
 }
 
 using testsupport::saveScreenshot;
+
+// The program started as a first instance on the test's folders (offscreen,
+// staying up until the object goes, when it is killed): it holds the
+// one-instance lock once holdsLock() is true.
+class FirstInstance
+{
+public:
+    FirstInstance()
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.remove(QStringLiteral("HALVIK_QUIT_WHEN_SHOWN"));
+        m_process.setProcessEnvironment(env);
+        m_process.start(QStringLiteral(HALVIK_PROGRAM), {});
+        m_holds =
+            m_process.waitForStarted(30000) &&
+            testsupport::waitUntil(
+                [this] {
+                    qint64 pid = 0;
+                    QString host;
+                    QString name;
+                    QLockFile lock(halvik::InstanceLockPath());
+                    return lock.getLockInfo(&pid, &host, &name) && pid == m_process.processId();
+                },
+                testsupport::kHangMs);
+    }
+    ~FirstInstance()
+    {
+        m_process.kill();
+        m_process.waitForFinished();
+    }
+    FirstInstance(const FirstInstance &) = delete;
+    FirstInstance &operator=(const FirstInstance &) = delete;
+
+    bool holdsLock() const { return m_holds; }
+
+private:
+    QProcess m_process;
+    bool m_holds = false;
+};
 
 // Answers every modal dialog that opens while it lives: records its object
 // name and text and runs the handler (default: accept).

@@ -12,6 +12,8 @@
 #include "platform/Registry.h"
 #include "support/CatalogueServers.h"
 #include "support/TrickleServer.h"
+#include "support/CutZ3950Server.h"
+#include "support/SmallDisk.h"
 
 #include <QDirIterator>
 #include <QElapsedTimer>
@@ -96,16 +98,28 @@ protected:
             delete std::exchange(s_zebra, nullptr);
             return;
         }
+        s_cut = new CutZ3950Server;
+        if (!s_cut->start(25)) {
+            s_why = u"no port for the server that cuts its connections"_s;
+            delete std::exchange(s_zebra, nullptr);
+        }
     }
-    static void TearDownTestSuite() { delete std::exchange(s_zebra, nullptr); }
+    static void TearDownTestSuite()
+    {
+        delete std::exchange(s_zebra, nullptr);
+        delete std::exchange(s_cut, nullptr);
+    }
 
     void SetUp() override
     {
         if (!s_zebra)
             GTEST_FAIL() << s_why.toStdString();
         // The program's own folder and settings, DEMO on the catalogue,
-        // CLOSED on a port nothing listens on.
-        LayOutProgramFolder({{u"DEMO"_s, s_zebra->port()}, {u"CLOSED"_s, freeLoopbackPort()}});
+        // CLOSED on a port nothing listens on, CUT on a server that resets
+        // the connection after the search.
+        LayOutProgramFolder({{u"DEMO"_s, s_zebra->port()},
+                             {u"CLOSED"_s, freeLoopbackPort()},
+                             {u"CUT"_s, s_cut->port()}});
         // The folder is laid out for this test program: the program reads
         // its settings and translations under its own name.
         const QDir folder(program::Folder());
@@ -121,6 +135,7 @@ protected:
     QString sheetPath(const QString &name) const { return m_sheets->filePath(name); }
 
     static inline ZebraServer *s_zebra = nullptr;
+    static inline CutZ3950Server *s_cut = nullptr;
     static inline QString s_why;
     std::unique_ptr<QTemporaryDir> m_sheets;
 };
@@ -245,8 +260,8 @@ TEST_F(Unattended, ACatalogueThatTricklesItsAnswerEndsAtTheDeadline)
 
 TEST_F(Unattended, ASecondInstanceEndsWithItsStatusAndAnInteractiveOneWithZero)
 {
-    QLockFile first(halvik::InstanceLockPath());
-    ASSERT_TRUE(first.tryLock(0));
+    guitest::FirstInstance first;
+    ASSERT_TRUE(first.holdsLock());
     const ProgramRun unattended = runHalvik({u"-src"_s, sheetPath(u"req.src"_s)});
     ASSERT_TRUE(unattended.finished);
     EXPECT_EQ(unattended.exitCode, TfMain::UnattendedAlreadyRunning);
@@ -301,4 +316,49 @@ TEST_F(Unattended, AMistypedSwitchIsNamedAndTheRunStops)
                     lines[0].contains(u"-src"_s))
             << lines[0].toStdString();
     }
+}
+
+TEST_F(Unattended, ASiteCutAfterTheSearchIsNamedWithItsReasonAndTheStatusSaysSo)
+{
+    writeFile(sheetPath(u"cut.src"_s), request(u"DEMO;CUT"_s, u"jardin"_s));
+    writeFile(sheetPath(u"list.xsl"_s),
+              readFile(guitest::sourcePath(u"tests/data/export/list_html.xsl"_s)));
+    // The connection's idle time-out is 30 s: a reset is said long before.
+    const ProgramRun run = runHalvik({u"-src"_s, sheetPath(u"cut.src"_s), u"\u2013xsl"_s,
+                                      sheetPath(u"list.xsl"_s), u"-t"_s, u"XML"_s});
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.exitCode, TfMain::UnattendedSomeSitesFailed) << run.err.toStdString();
+    const QStringList lines = run.err.split(u'\n', Qt::SkipEmptyParts);
+    const auto cut = std::find_if(lines.cbegin(), lines.cend(),
+                                  [](const QString &line) { return line.startsWith(u"CUT"_s); });
+    ASSERT_NE(cut, lines.cend()) << run.err.toStdString();
+    EXPECT_TRUE(cut->contains(u"reset"_s, Qt::CaseInsensitive)) << cut->toStdString();
+    EXPECT_FALSE(run.err.contains(u"Timeout"_s, Qt::CaseInsensitive)) << run.err.toStdString();
+    EXPECT_FALSE(run.err.contains(u"DEMO"_s)) << run.err.toStdString();
+    // The records of the site that answered are exported all the same.
+    const QStringList pages = filesIn(m_sheets->path(), u"List_*.html"_s);
+    ASSERT_EQ(pages.size(), 1);
+    EXPECT_TRUE(QString::fromUtf8(readFile(pages[0])).contains(u"Le jardin des étoiles"_s));
+}
+
+TEST_F(Unattended, AnExportToAFullDiskEndsWithStatusOneAndWritesNothing)
+{
+    // The export goes beside the style sheet: on a small disk with one page
+    // free, the XML of the records cannot be written whole.
+    SmallDisk disk(64);
+    if (!disk.isMounted())
+        GTEST_SKIP() << disk.why().toStdString();
+    const QByteArray sheet = readFile(guitest::sourcePath(u"tests/data/export/list_html.xsl"_s));
+    writeFile(disk.filePath(u"list.xsl"_s), sheet);
+    const QByteArray earlier = "<html>an earlier export</html>";
+    writeFile(disk.filePath(u"earlier.html"_s), earlier);
+    ASSERT_TRUE(disk.fill(4096));
+    const ProgramRun run = runHalvik({u"-src"_s, sheetPath(u"req.src"_s), u"\u2013xsl"_s,
+                                      disk.filePath(u"list.xsl"_s), u"-t"_s, u"XML"_s});
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.exitCode, TfMain::UnattendedExportFailed) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains(disk.path() + u"/List_"_s)) << run.err.toStdString();
+    EXPECT_TRUE(filesIn(disk.path(), u"List_*"_s).isEmpty());
+    EXPECT_EQ(readFile(disk.filePath(u"list.xsl"_s)), sheet);
+    EXPECT_EQ(readFile(disk.filePath(u"earlier.html"_s)), earlier);
 }

@@ -472,5 +472,61 @@ TEST_F(Download, TheWholeDownloadEndsAtItsDeadline)
         EXPECT_EQ(z.DownloadHttp.timeoutMs, 600000);
         for (const char *name : {"a.txt", "e.txt"})
             EXPECT_EQ(readFile(cfg(QString::fromLatin1(name))), "mine");
+
+    }
+}
+
+// A downloaded site profile is written by the rule of the profile table's own
+// save: readable by its owner only when it holds a Z39.50 password or an API
+// key (and when it cannot be read to tell), with the usual mode otherwise.
+TEST_F(Download, AProfileHoldingASecretIsWrittenForItsOwnerOnlyAsTheTableSaveWritesIt)
+{
+    const auto profile = [](const QByteArray &row) {
+        return "<?xml version=\"1.0\"?><DATAPACKET Version=\"2.0\"><METADATA><FIELDS>"
+               "<FIELD attrname=\"HostName\" fieldtype=\"string.uni\" WIDTH=\"40\"/>"
+               "<FIELD attrname=\"Z3950PWD\" fieldtype=\"string.uni\" WIDTH=\"40\"/>"
+               "<FIELD attrname=\"VARIA_3\" fieldtype=\"bin.hex\" SUBTYPE=\"WideText\"/>"
+               "</FIELDS><PARAMS/></METADATA><ROWDATA>" +
+               row + "</ROWDATA></DATAPACKET>";
+    };
+    const int ownerOnly = int(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    const struct
+    {
+        const char *name;
+        QByteArray bytes;
+        bool secret;
+    } cases[] = {
+        {"cfgPWD.xml", profile("<ROW HostName=\"PWD\" Z3950PWD=\"pw\"/>"), true},
+        {"cfgKEY.xml", profile("<ROW HostName=\"KEY\" VARIA_3=\"x&#13;&#10;APIKEY=k\"/>"), true},
+        {"cfgPLAIN.xml", profile("<ROW HostName=\"PLAIN\"/>"), false},
+        {"cfgBROKEN.xml", "<DATAPACKET Z3950PWD=\"pw\"", true},
+    };
+    QByteArray list;
+    for (const auto &c : cases) {
+        put("server", QString::fromLatin1(c.name), c.bytes);
+        list += QByteArray(c.name) + "\r\n";
+    }
+    put("server", u"filelist.txt"_s, list);
+    FileHttpServer server(path("server"));
+    startServer(server);
+    z.CfgURL = server.baseUrl();
+    z.DownloadFilesFromServer();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = cfg(QString::fromLatin1(c.name));
+        EXPECT_EQ(readFile(file), c.bytes);
+        const int mode = int(QFile::permissions(file)) & 0x7077;
+        if (c.secret)
+            EXPECT_EQ(mode, ownerOnly);
+        else
+            EXPECT_NE(mode & 0x0044, 0);
+        if (c.name == QByteArray("cfgBROKEN.xml"))
+            continue;
+        // The table's own save of the same profile gets the same mode.
+        TClientDataSet table;
+        table.LoadFromFile(file);
+        const QString saved = path("second", QString::fromLatin1(c.name));
+        SaveProfileTable(table, saved);
+        EXPECT_EQ(int(QFile::permissions(saved)) & 0x7077, mode);
     }
 }

@@ -4,6 +4,7 @@
 #include "search/zoom.h"
 
 #include "support/CatalogueServerTest.h"
+#include "support/CutZ3950Server.h"
 #include "support/HttpsTestServer.h"
 #include "support/TrickleServer.h"
 
@@ -14,6 +15,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <thread>
 
 using namespace Qt::StringLiterals;
@@ -156,6 +159,28 @@ TEST(Zoom, AServerThatTricklesItsAnswerEndsAtTheDeadline)
     const TZoom::Error e = c.LastError();
     EXPECT_TRUE(e.Text().contains(u"no complete answer within 1 s"_s)) << e.Text().toStdString();
     EXPECT_FALSE(c.Cancelled());
+}
+
+TEST(Zoom, AConnectionResetAfterTheSearchIsSaidAsSuch)
+{
+    CutZ3950Server cut;
+    ASSERT_TRUE(cut.start(25));
+    TZoom::Connection c;
+    c.SetOption("databaseName", "Default");
+    c.SetOption("preferredRecordSyntax", "usmarc");
+    // The idle time-out must not be what ends it.
+    c.SetOption("timeout", "30");
+    ASSERT_TRUE(c.Connect(cut.host(), cut.port())) << c.LastError().Text().toStdString();
+    const auto set = c.SearchPqf("@attr 1=4 jardin");
+    ASSERT_FALSE(c.LastError()) << c.LastError().Text().toStdString();
+    EXPECT_EQ(set->Size(), 25u);
+    QByteArray bytes;
+    TZoom::Error error;
+    EXPECT_FALSE(set->Record(0, "raw", bytes, error, 10));
+    const TZoom::Error lost = c.LastError();
+    EXPECT_EQ(lost.Code, 10004) << lost.Text().toStdString(); // connection lost
+    EXPECT_TRUE(lost.Text().endsWith(QString::fromLocal8Bit(std::strerror(ECONNRESET))))
+        << lost.Text().toStdString();
 }
 
 TEST(Zoom, ACancelEndsAConnectWithinASlice)
