@@ -15,6 +15,7 @@
 #include <QPointer>
 #include <QSet>
 #include <QStringList>
+#include <QUrl>
 
 #include "dialogs/uSplash.h"
 #include "platform/ClientDataSet.h"
@@ -819,6 +820,9 @@ private:
 
     QAction *fCaddyCount = nullptr; // mBInfo's first item
     std::unique_ptr<IMainWindow> fForDialogs;
+    // The start page last shown, so that a change of language shows it in
+    // the new one while it is still there.
+    QUrl fStartPage;
     std::unique_ptr<IRecordMemo> fMemoX;
     std::unique_ptr<ITextBox> fLangBox;
     std::unique_ptr<ITextBox> fCountryBox;

@@ -106,7 +106,7 @@ bool TfMain::Initialize()
         TRegistry reg;
         if (!reg.OpenKey(kUserKey, false)) {
             if (fSplash && fSplash->isVisible())
-                SplashStep(u"Creating registry keys"_s, 0, 500);
+                SplashStep(TfSplash::StepText(TfSplash::CreatingRegistryKeys), 0, 500);
             Z3950->InitReg();
             reg.OpenKey(kUserKey, true);
             IsVirtuaPresent = false;
@@ -349,13 +349,18 @@ void TfMain::LoadFontsAndStyle()
         Z3950->SetFont(font);
     }
     const TFontDescription &description = Z3950->Font();
-    QFont font(description.Name);
     // The settings name Windows families ("Arial Unicode MS"); where the one
-    // named is not installed, a fixed-width family takes its place, so that
-    // the positions of 008 and the indicators line up.
+    // named is not installed, a fixed-width family alone takes its place, so
+    // that the positions of 008 and the indicators line up. Listed after the
+    // missing name, it would come too late: fontconfig answers any name with
+    // a family of its own, often a proportional serif.
+    QFont font(description.Name);
     if (!QFontDatabase::hasFamily(description.Name)) {
-        font.setFamilies({description.Name, u"DejaVu Sans Mono"_s});
-        font.setStyleHint(QFont::Monospace);
+        font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+        // The fixed-width family that the program's packages bring, with
+        // Greek and Cyrillic letters.
+        if (QFontDatabase::hasFamily(u"DejaVu Sans Mono"_s))
+            font.setFamily(u"DejaVu Sans Mono"_s);
     }
     if (description.Size > 0)
         font.setPointSize(description.Size);

@@ -91,11 +91,11 @@ TEST_F(ConnectionTestWindow, SortsTheUsersSitesIntoConnectedAndErrors)
     const QStringList errors = lines(window.ui.mErrors);
     ASSERT_EQ(errors.size(), 2);
     EXPECT_EQ(errors.at(0), u"CLOSED = 127.0.0.1:%1/Default"_s.arg(closedPort));
-    EXPECT_TRUE(errors.at(1).startsWith(u"->Error: "_s));
-    EXPECT_GT(errors.at(1).size(), 9);
+    // YAZ's "Connect failed", in the user's language.
+    EXPECT_EQ(errors.at(1), u"->Erreur : Connexion impossible"_s);
     EXPECT_GT(ticks, 0);
     EXPECT_TRUE(window.ui.bTest->isEnabled());
-    EXPECT_EQ(sink.messages(), QStringList{u"ok"_s});
+    EXPECT_EQ(sink.messages(), QStringList{u"Terminé"_s});
     // The copy stays, its owner's only like the ini it copies.
     namespace fs = std::filesystem;
     EXPECT_EQ(fs::status(TfTestPorts::TestIniName().toStdString()).permissions(),
