@@ -153,7 +153,7 @@ TEST_F(RecordPanels, GoToSelectsTheEntryOfItsNumberOrNothing)
     {
         ModalWatcher modal(answer(u"OK"_s, u"2"_s));
         main->aGoToExecute();
-        EXPECT_EQ(modal.texts(), QStringList{u"--> Record"_s});
+        EXPECT_EQ(modal.texts(), QStringList{u"--> Notice"_s});
         EXPECT_EQ(currentIndex(), 2);
     }
 }
