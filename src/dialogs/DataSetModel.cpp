@@ -1,5 +1,6 @@
 #include "dialogs/DataSetModel.h"
 
+#include "gui/LanguageDispatcher.h"
 #include "platform/MessageSink.h"
 
 using namespace Qt::StringLiterals;
@@ -8,7 +9,12 @@ TDataSetModel::TDataSetModel(TClientDataSet &table, QStringList fields, QObject 
     : QAbstractTableModel(parent)
     , fTable(table)
     , fFields(std::move(fields))
-{}
+{
+    connect(&TLanguageDispatcher::Instance(), &TLanguageDispatcher::languageChanged, this, [this] {
+        if (columnCount() > 0)
+            Q_EMIT headerDataChanged(Qt::Horizontal, 0, columnCount() - 1);
+    });
+}
 
 QString TDataSetModel::fieldName(int column) const
 {
@@ -48,7 +54,11 @@ QVariant TDataSetModel::headerData(int section, Qt::Orientation orientation, int
         return {};
     if (orientation == Qt::Vertical)
         return section + 1;
-    return fieldName(section);
+    // The column's caption in the user's language; the field's own name
+    // where the table has none.
+    const QString name = fieldName(section);
+    const QString caption = TLanguageDispatcher::Instance().Text(u"Columns"_s, name);
+    return caption.isEmpty() ? name : caption;
 }
 
 Qt::ItemFlags TDataSetModel::flags(const QModelIndex &index) const

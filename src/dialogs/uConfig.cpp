@@ -3,6 +3,7 @@
 #include "dialogs/ProxyDetection.h"
 #include "dialogs/uFileDownload.h"
 #include "gui/LanguageDispatcher.h"
+#include "gui/ScrollInPlace.h"
 #include "gui/ShellOpen.h"
 #include "platform/IniFile.h"
 #include "platform/MessageSink.h"
@@ -56,6 +57,8 @@ TfConfig::TfConfig(IMainWindow &mainWindow, QWidget *parent)
     , fMainWindow(mainWindow)
 {
     ui.setupUi(this);
+    // Its pages are taller than a small screen: they scroll.
+    ScrollInPlace(ui.PConfig);
 
     CDSTEMP.DeclareFields(ProfileTableFields());
     CDSTEMP.SetTrimTrailingBlanks(true);
@@ -225,8 +228,8 @@ void TfConfig::ActivateClick()
     }
     QInputDialog ask(this);
     ask.setObjectName(u"PasswordDlg"_s);
-    ask.setWindowTitle(u"Password"_s);
-    ask.setLabelText(u"Password please :"_s);
+    ask.setWindowTitle(Text(u"IDS_5601"_s, u"Password"_s));
+    ask.setLabelText(Text(u"IDS_5602"_s, u"Password please :"_s));
     ask.setTextEchoMode(QLineEdit::Password);
     if (ask.exec() == QDialog::Accepted)
         Unlock(ask.textValue());
@@ -319,8 +322,9 @@ void TfConfig::FormShow()
     ShowUserPages();
     ShowSystemPages();
     ui.PConfig->setCurrentWidget(ui.TUser);
-    fIniFileLabel->setText(u"IniFileName : "_s + TZ3950::GetIniFile(u".ini"_s));
-    fTableFileLabel->setText(u"HLVFileName : "_s + z.HLVFileName);
+    fIniFileLabel->setText(Text(u"IDS_5603"_s, u"IniFileName : "_s) +
+                           TZ3950::GetIniFile(u".ini"_s));
+    fTableFileLabel->setText(Text(u"IDS_5604"_s, u"HLVFileName : "_s) + z.HLVFileName);
 }
 
 void TfConfig::CheckAllClick()

@@ -191,7 +191,7 @@ void TfConfig::SetUpSystemPages()
     // The label changes are edited through their own window.
     new TEventAction(ui.mLabelsToChange->viewport(), QEvent::MouseButtonPress, [this] {
         ShowMessage(
-            Text(u"IDS_20"_s, u"Veuillez utiliser le bouton ci-dessus pour gérer ce champ"_s));
+            Text(u"IDS_20"_s, u"Veuillez utiliser le bouton à droite pour gérer ce champ"_s));
     });
 
     // Mapping tables. A source indicator set without the second one means a

@@ -56,5 +56,6 @@ void TFISBN::bApplyClick()
         }
     }
     ui.M2->setPlainText(invalid.join(u'\n'));
-    fMainWindow.ShowMyMessage(invalid.isEmpty() ? u"All is ok"_s : u"Some errors"_s);
+    fMainWindow.ShowMyMessage(TLanguageDispatcher::Instance().Text(
+        u"TFISBN"_s, invalid.isEmpty() ? u"IDS_5601"_s : u"IDS_5602"_s));
 }

@@ -1,5 +1,6 @@
 #include "dialogs/uSplash.h"
 
+#include "gui/LanguageDispatcher.h"
 #include "gui/ProductName.h"
 
 #include <QGuiApplication>
@@ -13,6 +14,8 @@ using namespace Qt::StringLiterals;
 TfSplash *fSplash = nullptr;
 
 namespace {
+
+const QString kWindow = u"TfSplash"_s;
 
 QPixmap splashPicture()
 {
@@ -33,16 +36,17 @@ QPixmap splashPicture()
     line.setBold(false);
     p.setFont(line);
     p.drawText(QRect(26, 100, 372, 40), Qt::AlignLeft | Qt::TextWordWrap,
-               u"Catalogues, records, cataloguing"_s);
+               TfSplash::StepText(TfSplash::Motto));
     return picture;
 }
 
 } // namespace
 
 TfSplash::TfSplash(QWidget *parent)
-    : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
+    : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint)
 {
     ui.setupUi(this);
+    TLanguageDispatcher::Instance().Register(this, kWindow);
     setWindowOpacity(0.95);
     const QPixmap picture = splashPicture();
     ui.img->setPixmap(picture);
@@ -55,6 +59,11 @@ TfSplash::TfSplash(QWidget *parent)
     }
     if (const QScreen *screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
+}
+
+QString TfSplash::StepText(Step step)
+{
+    return TLanguageDispatcher::Instance().Text(kWindow, u"IDS_%1"_s.arg(int(step)));
 }
 
 void TfSplash::SetInfo(const QString &text)

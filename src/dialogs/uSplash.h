@@ -2,6 +2,8 @@
 
 // The splash window: shown without modality while the program starts, each
 // start-up step written into its info label; freed when start-up is over.
+// It is an ordinary window, not one kept above the others, so that a window
+// the start opens meanwhile (the first-use window, a message) comes above it.
 
 #include <QWidget>
 
@@ -16,6 +18,18 @@ public:
     explicit TfSplash(QWidget *parent = nullptr);
 
     Ui::TfSplash ui;
+
+    // The texts the splash shows, in the active language.
+    enum Step {
+        GettingInfos = 1,
+        CheckConfigFiles,
+        CreatingRegistryKeys,
+        GetLanguage,
+        ConfigOk,
+        InitializingRegistry,
+        Motto
+    };
+    static QString StepText(Step step);
 
     // Writes a step into BInfo and paints it at once: start-up runs without
     // returning to the event loop.

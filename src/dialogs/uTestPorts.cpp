@@ -29,7 +29,7 @@ TfTestPorts::TfTestPorts(IMainWindow &mainWindow, QWidget *parent)
     fTest.OnFailed = [this](int, const QString &line, const QString &error) {
         ++fFailedSites;
         ui.mErrors->appendPlainText(line);
-        ui.mErrors->appendPlainText(u"->Error: "_s + error);
+        ui.mErrors->appendPlainText(Text(u"IDS_5602"_s) + LocalError(error));
     };
     fTest.OnDone = [this] { Finish(); };
     TLanguageDispatcher::Instance().Register(this, u"TfTestPorts"_s);
@@ -41,6 +41,22 @@ TfTestPorts::~TfTestPorts()
     fTest.Wait();
     if (fCursorSet)
         QApplication::restoreOverrideCursor();
+}
+
+QString TfTestPorts::Text(const QString &id)
+{
+    return TLanguageDispatcher::Instance().Text(u"TfTestPorts"_s, id);
+}
+
+QString TfTestPorts::LocalError(const QString &error)
+{
+    // The errors the test itself gives, in the user's language; a server's
+    // own diagnostic stays as the server wrote it.
+    if (error == u"Connect failed"_s)
+        return Text(u"IDS_5603"_s);
+    if (error == u"Site not found"_s)
+        return Text(u"IDS_5604"_s);
+    return error;
 }
 
 QString TfTestPorts::TestIniName()
@@ -122,10 +138,8 @@ void TfTestPorts::Finish()
     }
     ui.bTest->setEnabled(true);
     if (fFailedSites == 0) {
-        ShowMessage(u"ok"_s);
+        ShowMessage(Text(u"IDS_5601"_s));
         return;
     }
-    const QString text = TLanguageDispatcher::Instance().Text(u"TfTestPorts"_s, u"IDS_1"_s);
-    ShowMessage((text.isEmpty() ? u"%1 site(s) sur %2 en échec"_s : text)
-                    .arg(QString::number(fFailedSites), QString::number(fTriedSites)));
+    ShowMessage(Text(u"IDS_1"_s).arg(QString::number(fFailedSites), QString::number(fTriedSites)));
 }

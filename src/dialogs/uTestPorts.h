@@ -31,6 +31,9 @@ public:
 
 private:
     void Finish();
+    // A text of the window in the active language.
+    static QString Text(const QString &id);
+    static QString LocalError(const QString &error);
 
     IMainWindow &fMainWindow;
     // The window's own scratch profile table, lent to its component.

@@ -150,11 +150,12 @@ bool TFVericat::Validate(QObject *Sender, const QString &Leader, const QString &
         return StopValidate; // one validator at a time
     TZ3950 &z = fMainWindow.MainSearch();
     if (rtl::Trim(Leader).isEmpty()) {
-        fMainWindow.ShowMyMessage(u"Leader missing"_s);
+        fMainWindow.ShowMyMessage(TLanguageDispatcher::Instance().Text(u"TFVericat"_s, u"IDS_5601"_s));
         return false;
     }
     if (z.VericatFilesDirectory.isEmpty()) {
-        fMainWindow.ShowMyMessage(u"Please check Vericat files directory configuration"_s);
+        fMainWindow.ShowMyMessage(
+            TLanguageDispatcher::Instance().Text(u"TFVericat"_s, u"IDS_5602"_s));
         return false;
     }
     if (!QFileInfo(z.VericatFilesDirectory).isDir()) {

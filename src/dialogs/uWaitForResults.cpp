@@ -27,9 +27,8 @@ TfWaitForResults::TfWaitForResults(IMainWindow &mainWindow, QWidget *parent)
         for (QProgressBar *bar : bars)
             if (bar->objectName().compare(name, Qt::CaseInsensitive) == 0)
                 fBars[n - 1] = bar;
-        SiteLabel(n)->hide();
     }
-    ui.LInfos->hide();
+    ResetRows();
     QPalette note = ui.LInfos->palette();
     note.setColor(QPalette::WindowText, Qt::darkRed);
     ui.LInfos->setPalette(note);
@@ -69,7 +68,6 @@ void TfWaitForResults::SetProgress(int n, int value)
 
 void TfWaitForResults::ResetRows()
 {
-    resize(width(), ui.L1->y() + ui.GErrors->height() + 39);
     ui.MErrors->clear();
     ui.LInfos->hide();
     for (int n = 1; n <= RowCount; ++n) {
@@ -79,6 +77,7 @@ void TfWaitForResults::ResetRows()
         bar->hide();
         bar->setValue(0);
     }
+    FitRows();
 }
 
 void TfWaitForResults::ShowSite(int n, const QString &text)
@@ -117,7 +116,10 @@ void TfWaitForResults::FitRows()
     for (int row = 1; row <= RowCount; ++row)
         if (!SiteLabel(row)->isHidden())
             lowest = row;
-    resize(width(), ui.L1->y() + ui.GErrors->height() + 39 + lowest * RowHeight);
+    // Nor can it be made smaller: its rows and buttons stay in view.
+    const int height = ui.L1->y() + ui.GErrors->height() + 39 + lowest * RowHeight;
+    setMinimumHeight(height);
+    resize(width(), height);
 }
 
 void TfWaitForResults::BStopClick()

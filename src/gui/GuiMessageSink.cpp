@@ -1,10 +1,15 @@
 #include "gui/GuiMessageSink.h"
 
+#include "gui/LanguageDispatcher.h"
+
 #include <QApplication>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QPointer>
 #include <QThread>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 
@@ -21,6 +26,23 @@ void writeToStderr(const QString &text)
 }
 
 } // namespace
+
+void WidenForTitle(QMessageBox &box)
+{
+    // A box is as wide as its text; a short text would leave the title bar
+    // no room for the title beside its buttons ("H...lk").
+    constexpr int kTitleBarButtons = 160;
+    constexpr int kWidest = 600;
+    auto *grid = qobject_cast<QGridLayout *>(box.layout());
+    if (!grid)
+        return;
+    QFont title = box.font();
+    title.setBold(true);
+    const int width = std::min(
+        QFontMetrics(title).horizontalAdvance(box.windowTitle()) + kTitleBarButtons, kWidest);
+    grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
+                  grid->rowCount(), 0, 1, grid->columnCount());
+}
 
 TGuiMessageSink::TGuiMessageSink(QObject *parent)
     : QObject(parent)
@@ -81,10 +103,13 @@ void TGuiMessageSink::showPending()
             continue;
         }
         // Plain text: record text and server answers are never read as HTML.
-        QMessageBox box(QMessageBox::NoIcon, QApplication::applicationName(), text, QMessageBox::Ok,
+        // The engine speaks English; the box speaks the user's language.
+        QMessageBox box(QMessageBox::NoIcon, QApplication::applicationName(),
+                        TLanguageDispatcher::Instance().TranslateMessage(text), QMessageBox::Ok,
                         QApplication::activeWindow());
         box.setObjectName(u"PlainMessageBox"_s);
         box.setTextFormat(Qt::PlainText);
+        WidenForTitle(box);
         box.exec();
     }
     m_showing = false;

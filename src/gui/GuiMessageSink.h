@@ -16,6 +16,12 @@
 
 #include "platform/MessageSink.h"
 
+class QMessageBox;
+
+// Makes the box wide enough for its title beside the title bar's buttons,
+// however short its text.
+void WidenForTitle(QMessageBox &box);
+
 class TGuiMessageSink : public QObject
 {
     Q_OBJECT

@@ -3,14 +3,17 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QFile>
 #include <QGroupBox>
 #include <QHash>
 #include <QLabel>
+#include <QLibraryInfo>
 #include <QMenu>
 #include <QStackedWidget>
 #include <QStringDecoder>
 #include <QTabWidget>
+#include <QTranslator>
 #include <QWidget>
 
 #include <algorithm>
@@ -106,6 +109,8 @@ TLanguageDispatcher::TLanguageDispatcher()
 {
     UnloadFile();
 }
+
+TLanguageDispatcher::~TLanguageDispatcher() = default;
 
 void TLanguageDispatcher::UnloadFile()
 {
@@ -238,10 +243,28 @@ void TLanguageDispatcher::SetActiveLanguage(int language)
     if (language < French || language > German)
         return;
     m_language = language;
+    LoadQtTranslations();
     m_windows.removeIf([](const auto &entry) { return entry.first.isNull(); });
     for (const auto &[window, name] : std::as_const(m_windows))
         Apply(window, name);
     Q_EMIT languageChanged(language);
+}
+
+void TLanguageDispatcher::LoadQtTranslations()
+{
+    // Qt's own windows (file dialogs, the buttons of message boxes) speak
+    // the same language; English is Qt's own.
+    if (m_qtTranslator) {
+        QCoreApplication::removeTranslator(m_qtTranslator.get());
+        m_qtTranslator.reset();
+    }
+    if (m_language == English || !QCoreApplication::instance())
+        return;
+    auto translator = std::make_unique<QTranslator>();
+    if (translator->load(m_language == French ? u"qtbase_fr"_s : u"qtbase_de"_s,
+                         QLibraryInfo::path(QLibraryInfo::TranslationsPath)) &&
+        QCoreApplication::installTranslator(translator.get()))
+        m_qtTranslator = std::move(translator);
 }
 
 void TLanguageDispatcher::Register(QWidget *window, const QString &windowName)
@@ -292,4 +315,37 @@ QString TLanguageDispatcher::Text(const QString &windowName, const QString &id) 
 {
     const Row *row = Find(m_table, windowName, id);
     return row ? row->texts.at(m_language - 1) : QString();
+}
+
+QString TLanguageDispatcher::TranslateMessage(const QString &message) const
+{
+    if (m_language == English)
+        return message;
+    const auto [first, last] = rowsOf(m_table, u"Messages"_s);
+    const Row *best = nullptr;
+    QString argument;
+    for (auto row = first; row != last; ++row) {
+        const QString &english = row->texts.at(English - 1);
+        if (best && english.size() <= best->texts.at(English - 1).size())
+            continue;
+        const qsizetype hole = english.indexOf(u"%1"_s);
+        if (hole < 0) {
+            if (english == message)
+                best = &*row, argument.clear();
+            continue;
+        }
+        const QStringView before = QStringView(english).left(hole);
+        const QStringView after = QStringView(english).mid(hole + 2);
+        if (message.size() >= before.size() + after.size() && message.startsWith(before) &&
+            message.endsWith(after)) {
+            best = &*row;
+            argument = message.mid(before.size(), message.size() - before.size() - after.size());
+        }
+    }
+    if (!best)
+        return message;
+    const QString &local = best->texts.at(m_language - 1);
+    // The argument is put in as it is: a "%" in it is not read again.
+    const qsizetype hole = local.indexOf(u"%1"_s);
+    return hole < 0 ? local : local.left(hole) + argument + local.mid(hole + 2);
 }

@@ -27,6 +27,9 @@
 #include <QString>
 
 #include <array>
+#include <memory>
+
+class QTranslator;
 
 class QWidget;
 
@@ -79,6 +82,12 @@ public:
 
     // A text of the table in the active language; empty when there is none.
     QString Text(const QString &windowName, const QString &id) const;
+    // A message of the engine or the record model, which speak English, in
+    // the active language: the rows of the window "Messages" give the
+    // English form, where "%1" stands for any text (a file name, an
+    // address), and the other forms. The row with the longest English form
+    // that matches is taken; a message that none matches stays as it is.
+    QString TranslateMessage(const QString &message) const;
 
     // Reads the rows of a translation file; false with the reason when the
     // bytes are not UTF-8 or hold no row. Lines that are not rows of five
@@ -92,9 +101,13 @@ Q_SIGNALS:
 
 private:
     TLanguageDispatcher();
+    ~TLanguageDispatcher() override;
+    // Qt's translations of its own texts in the active language.
+    void LoadQtTranslations();
 
     Table m_table;
     bool m_fileLoaded = false;
     int m_language = French;
     QList<std::pair<QPointer<QWidget>, QString>> m_windows;
+    std::unique_ptr<QTranslator> m_qtTranslator;
 };

@@ -1,5 +1,6 @@
 #include "mainwindow/uAbout.h"
 
+#include "gui/LanguageDispatcher.h"
 #include "gui/ShellOpen.h"
 #include "mainwindow/uMain.h"
 
@@ -11,6 +12,7 @@ TfAbout::TfAbout(const QString &webSite, QWidget *parent)
     : QDialog(parent)
 {
     ui.setupUi(this);
+    TLanguageDispatcher::Instance().Register(this, u"TfAbout"_s);
     ui.LVersion->setText(u"Version "_s + TfMain::Version());
     ui.LWebSite->setText(webSite);
     ui.LWebSite->setVisible(!webSite.isEmpty());

@@ -36,7 +36,15 @@ TFCheckAuthorities::TFCheckAuthorities(QWidget *parent)
     });
     connect(ui.BQuit, &QPushButton::clicked, this, &QDialog::close);
     connect(ui.BSurf, &QPushButton::clicked, this, &TFCheckAuthorities::BSurfClick);
+    connect(&TLanguageDispatcher::Instance(), &TLanguageDispatcher::languageChanged, this,
+            &TFCheckAuthorities::ShowColumnCaptions);
     ClearGrid();
+}
+
+void TFCheckAuthorities::ShowColumnCaptions()
+{
+    ui.Grid->setHorizontalHeaderLabels(
+        {text(u"IDS_NAME"_s), text(u"IDS_ID"_s), QString(), text(u"IDS_CLICK"_s)});
 }
 
 QString TFCheckAuthorities::text(const QString &id) const
@@ -50,8 +58,7 @@ void TFCheckAuthorities::ClearGrid()
     grid->clear();
     grid->setRowCount(0);
     grid->setColumnCount(4);
-    grid->setHorizontalHeaderLabels(
-        {text(u"IDS_NAME"_s), text(u"IDS_ID"_s), QString(), text(u"IDS_CLICK"_s)});
+    ShowColumnCaptions();
     QHeaderView *header = grid->horizontalHeader();
     header->setSectionResizeMode(QHeaderView::ResizeToContents);
     header->setSectionResizeMode(Heading, QHeaderView::Stretch);

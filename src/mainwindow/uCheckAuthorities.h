@@ -59,6 +59,8 @@ public:
 private:
     QString text(const QString &id) const;
     QString fSurfAddress;
+    // The grid's column captions in the active language.
+    void ShowColumnCaptions();
 };
 
 extern TFCheckAuthorities *FCheckAuthorities;

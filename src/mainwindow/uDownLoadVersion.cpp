@@ -1,5 +1,6 @@
 #include "mainwindow/uDownLoadVersion.h"
 
+#include "gui/LanguageDispatcher.h"
 #include "gui/ShellOpen.h"
 
 #include <QEvent>
@@ -11,7 +12,9 @@ TFUpdateVersion::TFUpdateVersion(const QString &version, const QUrl &versionFold
     , m_folder(versionFolder)
 {
     ui.setupUi(this);
-    ui.LVersion->setText(u"Nouvelle version disponible : "_s + version);
+    TLanguageDispatcher::Instance().Register(this, u"TFUpdateVersion"_s);
+    ui.LVersion->setText(TLanguageDispatcher::Instance().Text(u"TFUpdateVersion"_s, u"IDS_1"_s) +
+                         version);
     ui.LDownload->setText(ui.LDownload->text() + versionFolder.toDisplayString());
     ui.LDownload->installEventFilter(this);
     ui.LHistory->installEventFilter(this);

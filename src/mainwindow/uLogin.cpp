@@ -1,5 +1,6 @@
 #include "mainwindow/uLogin.h"
 
+#include "gui/LanguageDispatcher.h"
 #include "platform/RtlText.h"
 
 using namespace Qt::StringLiterals;
@@ -8,6 +9,7 @@ TFLogin::TFLogin(QWidget *parent)
     : QDialog(parent)
 {
     ui.setupUi(this);
+    TLanguageDispatcher::Instance().Register(this, u"TFLogin"_s);
     connect(ui.eUser, &QLineEdit::textEdited, this, [this](const QString &text) {
         ui.LError->clear();
         const QString upper = rtl::UpperCase(text);
@@ -23,7 +25,7 @@ TFLogin::TFLogin(QWidget *parent)
 void TFLogin::done(int result)
 {
     if (ui.eUser->text().isEmpty()) {
-        ui.LError->setText(u"Username?"_s);
+        ui.LError->setText(TLanguageDispatcher::Instance().Text(u"TFLogin"_s, u"IDS_1"_s));
         return;
     }
     QDialog::done(result);

@@ -4,6 +4,7 @@
 
 #include "dialogs/IMainWindow.h"
 #include "dialogs/uConfig.h"
+#include "dialogs/uFilter.h"
 #include "dialogs/uSplash.h"
 #include "dialogs/uTestPorts.h"
 #include "dialogs/uTransform.h"
@@ -33,9 +34,11 @@
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QListWidget>
 #include <QMessageBox>
+#include <QScreen>
 #include <QTextDocumentFragment>
 #include <QToolButton>
 
@@ -291,6 +294,21 @@ TfMain::TfMain(QWidget *parent)
     });
     connect(&TLanguageDispatcher::Instance(), &TLanguageDispatcher::languageChanged, this,
             &TfMain::CheckLanguageItem);
+    connect(&TLanguageDispatcher::Instance(), &TLanguageDispatcher::languageChanged, this, [this] {
+        if (!fStartPage.isEmpty() && RecordPage->ui.browser->source() == fStartPage)
+            ShowStartPage();
+        if (Z_CADDY)
+            ShowCaddyCount();
+        // The OAI page's sort box, which the sort window does not fill.
+        if (fFilter) {
+            QComboBox *box = SearchPage->ui.cbOAISort;
+            const QSignalBlocker quiet(box);
+            const int index = box->currentIndex();
+            box->clear();
+            box->addItems(fFilter->SortCaptions());
+            box->setCurrentIndex(index);
+        }
+    });
     SearchPage->ui.lbSiteMain->viewport()->installEventFilter(this);
     ui.PTop->installEventFilter(this);
 
@@ -319,7 +337,11 @@ TfMain::TfMain(QWidget *parent)
 
     firstLog = true;
     ui.PControl->setCurrentWidget(RecordPage);
-    resize(1150, 780);
+    // The window opens inside the screen, title bar and panel included.
+    QSize opening(1150, 780);
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        opening = opening.boundedTo(screen->availableGeometry().size() - QSize(16, 48));
+    resize(opening);
     ResultPage->ui.TTW->clear();
     CommandLine = QCoreApplication::arguments().mid(1);
 
@@ -463,6 +485,7 @@ void TfMain::ShowMyMessage(const QString &s)
     QMessageBox box(QMessageBox::NoIcon, u" Halvik"_s, u"<br>"_s + s, QMessageBox::Ok, this);
     box.setObjectName(u"MyMessageDialog"_s);
     box.setTextFormat(Qt::RichText);
+    WidenForTitle(box);
     box.exec();
 }
 
@@ -627,6 +650,7 @@ void TfMain::Quitter1Click()
 void TfMain::ShowStartPage()
 {
     OpenAddress(MainText(u"IDS_81"_s));
+    fStartPage = RecordPage->ui.browser->source();
 }
 
 void TfMain::OpenAddress(const QString &address)

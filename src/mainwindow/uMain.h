@@ -15,6 +15,7 @@
 #include <QPointer>
 #include <QSet>
 #include <QStringList>
+#include <QUrl>
 
 #include "dialogs/uSplash.h"
 #include "platform/ClientDataSet.h"
@@ -582,6 +583,8 @@ public:
     // The JSON page's text parsed and shown as the tree; a text that is
     // not JSON leaves the tree and says why in the path label.
     void MemoJSONExit();
+    // No tree: an answer that is not JSON leaves none of an earlier one.
+    void ClearJsonTree();
     void LoadJSON();
     // The node list: every node's path, with its value when it is one.
     void ListJSONNodes();
@@ -827,6 +830,9 @@ private:
 
     QAction *fCaddyCount = nullptr; // mBInfo's first item
     std::unique_ptr<IMainWindow> fForDialogs;
+    // The start page last shown, so that a change of language shows it in
+    // the new one while it is still there.
+    QUrl fStartPage;
     std::unique_ptr<IRecordMemo> fMemoX;
     std::unique_ptr<ITextBox> fLangBox;
     std::unique_ptr<ITextBox> fCountryBox;

@@ -295,6 +295,12 @@ bool TfMain::LoadJsonFromFile(const QString &FName)
     return true;
 }
 
+void TfMain::ClearJsonTree()
+{
+    fJsonModel->clear();
+    fJsonNodes.clear();
+}
+
 void TfMain::MemoJSONExit()
 {
     Ui::TRecordPage &record = RecordPage->ui;

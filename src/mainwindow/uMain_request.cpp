@@ -16,6 +16,7 @@
 #include "search/SearchRequestFile.h"
 #include "search/uZ3950compo.h"
 
+#include <QComboBox>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QListWidget>
@@ -24,6 +25,25 @@
 using namespace Qt::StringLiterals;
 
 namespace {
+
+// A criterion saved as it was shown ("Titre (4)"): the item of the same use
+// attribute in the user's language is chosen, so that a request saved in one
+// language shows in another; a text of no item ("1003:name", an attribute
+// the list lacks) is shown as it was saved.
+void ShowCriterion(QComboBox *criterion, const QString &saved)
+{
+    const qsizetype open = saved.lastIndexOf(u'(');
+    if (open >= 0 && saved.endsWith(u')')) {
+        const QString attribute = saved.mid(open);
+        for (int i = 0; i < criterion->count(); ++i) {
+            if (criterion->itemText(i).endsWith(attribute)) {
+                criterion->setCurrentIndex(i);
+                return;
+            }
+        }
+    }
+    criterion->setEditText(saved);
+}
 
 // A value on its line: a line break in it would move every value after it.
 QString oneLine(const QString &value)
@@ -242,7 +262,7 @@ void TfMain::ReadRequestFile(const QString &FileName)
             item->setCheckState(Qt::Checked);
     }
     for (int n = 1; n <= 3; ++n)
-        SearchPage->Criterion(n)->setEditText(line(15 + n));
+        ShowCriterion(SearchPage->Criterion(n), line(15 + n));
     for (int n = 1; n <= 3; ++n)
         SearchPage->SearchEdit(n)->setText(line(18 + n));
     if (!line(22).isEmpty())

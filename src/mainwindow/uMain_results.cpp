@@ -155,7 +155,7 @@ void TfMain::SetUpResultActions()
 void TfMain::ShowCaddyCount()
 {
     const int count = Z_CADDY->RecordList.Count();
-    const QString caption = QString::number(count) + u" record(s)"_s;
+    const QString caption = MainText(u"IDS_5603"_s).arg(count);
     fCaddyCount->setText(caption);
     SetStatusPanel(3, caption);
     ui.aAddToCaddy->setIcon(

@@ -38,12 +38,20 @@ constexpr int kSitesInOneColumn = 15;
 // ("Arial Unicode MS"); where the one named is not installed, a fixed-width
 // family takes its place, so that the positions of 008 and the indicators
 // line up.
+// The settings name Windows families ("Arial Unicode MS"); where the one
+// named is not installed, a fixed-width family alone takes its place, so
+// that the positions of 008 and the indicators line up. Listed after the
+// missing name, it would come too late: fontconfig answers any name with a
+// family of its own, often a proportional serif.
 QFont recordFont(const QString &family, int size)
 {
     QFont font(family);
     if (!QFontDatabase::hasFamily(family)) {
-        font.setFamilies({family, u"DejaVu Sans Mono"_s});
-        font.setStyleHint(QFont::Monospace);
+        font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+        // The fixed-width family that the program's packages bring, with
+        // Greek and Cyrillic letters.
+        if (QFontDatabase::hasFamily(u"DejaVu Sans Mono"_s))
+            font.setFamily(u"DejaVu Sans Mono"_s);
     }
     if (size > 0)
         font.setPointSize(size);
@@ -133,7 +141,7 @@ bool TfMain::Initialize()
         if (!reg.OpenKey(kUserKey, false)) {
             newUser = true;
             if (fSplash && fSplash->isVisible())
-                SplashStep(u"Creating registry keys"_s, 0, 500);
+                SplashStep(TfSplash::StepText(TfSplash::CreatingRegistryKeys), 0, 500);
             Z3950->InitReg();
             reg.OpenKey(kUserKey, true);
             IsVirtuaPresent = false;

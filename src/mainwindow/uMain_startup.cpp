@@ -103,7 +103,9 @@ void TfMain::FormShow()
     // 4.
     ShowVersionInCaption(u" "_s);
     // 5.
-    fSplash = new TfSplash;
+    // Over the main window, as the windows the start opens are: those come
+    // above it.
+    fSplash = new TfSplash(this);
     connect(fSplash, &TfSplash::infoShown, this, &TfMain::startupStep);
     fSplash->ui.Label1->setText(Version());
     fSplash->show();
@@ -112,10 +114,10 @@ void TfMain::FormShow()
     bool initialized = true;
     QString failure;
     if (firstLog) {
-        SplashStep(u"Getting infos..."_s, 0, 50);
+        SplashStep(TfSplash::StepText(TfSplash::GettingInfos), 0, 50);
         IP = GetLocalIPAddress();
         FindUserName();
-        SplashStep(u"Check config files..."_s);
+        SplashStep(TfSplash::StepText(TfSplash::CheckConfigFiles));
         try {
             initialized = Initialize();
         } catch (const ERegistryException &e) {
@@ -135,7 +137,7 @@ void TfMain::FormShow()
             ShowMyMessage(EscapeForMessage(rtl::ListText(Z3950->LogMsg)));
         // Initialize took the stored language as soon as it had loaded the
         // translations; without them there is none to take.
-        SplashStep(u"Get language..."_s, 0, 50);
+        SplashStep(TfSplash::StepText(TfSplash::GetLanguage), 0, 50);
         SetStatusPanel(0, u"IP: "_s + IP);
         CptName = UserFileName(CptName);
         if (!CptName.isEmpty())
@@ -154,7 +156,7 @@ void TfMain::FormShow()
                     Z3950->Notice->FieldsToAccept.append(rtl::Trim(line));
         }
         SplashStep(QString(), 50);
-        SplashStep(u"Config ok..."_s, 0, 50);
+        SplashStep(TfSplash::StepText(TfSplash::ConfigOk), 0, 50);
         Z3950->Notice->Memo = fMemoX.get();
     }
     delete fSplash;
@@ -213,7 +215,7 @@ void TfMain::FindUserName()
     // A terminal-server session: the user's name is asked once and kept.
     TRegistry reg;
     if (!reg.OpenKey(kUserKey, false)) {
-        SplashStep(u"Initializing registry..."_s, 0, 50);
+        SplashStep(TfSplash::StepText(TfSplash::InitializingRegistry), 0, 50);
         Z3950->InitReg();
         reg.OpenKey(kUserKey, false);
     }

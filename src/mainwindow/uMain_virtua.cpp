@@ -361,8 +361,7 @@ void TfMain::PostToInvenio(bool OpenEditPage, QString &BibID)
             // Not the service's JSON (a login or error page): what came back
             // is said, and no earlier answer's tree stays beside it.
             fJsonWholeText = recorddisplay::Show(record.MemoJSON, shown) ? shown : QString();
-            fJsonModel->clear();
-            fJsonNodes.clear();
+            ClearJsonTree();
             if (response.ok)
                 ShowMessage(
                     SRU->Masked(u"The service answered %1 (%2), not JSON\r\nTarget URL : %3"_s.arg(

@@ -7,6 +7,8 @@
 
 #include "dialogs/uFilter.h"
 #include "gui/EventAction.h"
+#include "gui/FlowLayout.h"
+#include "gui/LanguageDispatcher.h"
 #include "gui/ShellOpen.h"
 #include "mainwindow/CoverLoader.h"
 #include "mainwindow/RecordDisplay.h"
@@ -49,6 +51,11 @@ TRecordPage::TRecordPage(QWidget *parent)
     : QWidget(parent)
 {
     ui.setupUi(this);
+    // The rows of buttons wrap rather than widen the window past the screen.
+    TFlowLayout::Replace(ui.XMLToolBar);
+    ui.XMLToolBar = nullptr;
+    TFlowLayout::Replace(ui.JSONToolBar);
+    ui.JSONToolBar = nullptr;
 }
 
 namespace {
@@ -801,7 +808,8 @@ void startGrid(QTableWidget *grid, int rows)
     grid->clearContents();
     grid->setRowCount(rows);
     for (int c = 0; c < header.size(); ++c) {
-        auto *item = new QTableWidgetItem(header.at(c));
+        const QString caption = TLanguageDispatcher::Instance().Text(u"Columns"_s, header.at(c));
+        auto *item = new QTableWidgetItem(caption.isEmpty() ? header.at(c) : caption);
         item->setFlags(item->flags() & ~Qt::ItemIsEditable);
         grid->setItem(0, c, item);
     }
@@ -1148,8 +1156,8 @@ void TfMain::BNavClick(bool forward)
 void TfMain::aGoToExecute()
 {
     bool ok = false;
-    const QString text =
-        QInputDialog::getText(this, u"--> Record"_s, u"Nr:"_s, QLineEdit::Normal, QString(), &ok);
+    const QString text = QInputDialog::getText(
+        this, MainText(u"IDS_5601"_s), MainText(u"IDS_5602"_s), QLineEdit::Normal, QString(), &ok);
     if (ok)
         GoToRecord(text);
 }

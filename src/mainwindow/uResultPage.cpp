@@ -6,6 +6,7 @@
 
 #include "dialogs/uFilterRecord.h"
 #include "dialogs/uWaitForResults.h"
+#include "gui/FlowLayout.h"
 #include "mainwindow/ResultTree.h"
 #include "mainwindow/uMain.h"
 #include "mainwindow/uRecordPage.h"
@@ -29,6 +30,9 @@ TResultPage::TResultPage(QWidget *parent)
     : QWidget(parent)
 {
     ui.setupUi(this);
+    // The row of buttons wraps rather than widens the window past the screen.
+    TFlowLayout::Replace(ui.PResultTop);
+    ui.PResultTop = nullptr;
 }
 
 namespace {

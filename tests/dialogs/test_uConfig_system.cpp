@@ -240,9 +240,13 @@ TEST_F(SystemPages, MappingRowsAreCompletedFilteredAndSaved)
     config.ui.bIntermarcInsert->click();
     ASSERT_EQ(model->rowCount(), before + 1);
     const int row = config.ui.GIntermarc->currentIndex().row();
+    // The columns by their captions in French.
     const auto column = [model](const QString &name) {
+        const QString caption = name == u"OldZone"_s   ? u"Ancienne zone"_s
+                                : name == u"NewZone"_s ? u"Nouvelle zone"_s
+                                                       : name;
         for (int c = 0; c < model->columnCount(); ++c)
-            if (model->headerData(c, Qt::Horizontal).toString() == name)
+            if (model->headerData(c, Qt::Horizontal).toString() == caption)
                 return c;
         return -1;
     };

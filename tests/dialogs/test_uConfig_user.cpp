@@ -464,7 +464,7 @@ TEST_F(UserPages, TheServerListOpensInTheBrowserAndShowsWhileHovered)
     // The status bar names the files the window works on.
     const auto *iniLabel = config.ui.SBConfig->findChild<QLabel *>(u"LIniFileName"_s);
     ASSERT_NE(iniLabel, nullptr);
-    EXPECT_EQ(iniLabel->text(), u"IniFileName : "_s + iniName());
+    EXPECT_EQ(iniLabel->text(), u"Fichier ini : "_s + iniName());
 
     QEvent enter(QEvent::Enter);
     QApplication::sendEvent(config.ui.bServerList, &enter);

@@ -54,12 +54,12 @@ TEST_F(ISBNChecker, ListsTheInvalidLinesByTheirNumber)
     EXPECT_TRUE(isbn.ui.bApply->isEnabled());
     EXPECT_EQ(check(), (QStringList{u"3 : 978-2-07-036822-9"_s, u"5 : 12345678901"_s,
                                     u"6 : "_s + letterError, u"8 : 2070368221"_s}));
-    EXPECT_EQ(main.messages, QStringList{u"Some errors"_s});
+    EXPECT_EQ(main.messages, QStringList{u"Il y a des erreurs"_s});
     saveScreenshot(&isbn, u"isbn_checker"_s);
 
     isbn.ui.M1->setPlainText(u"978-2-07-036822-8"_s);
     EXPECT_TRUE(check().isEmpty());
-    EXPECT_EQ(main.messages.last(), u"All is ok"_s);
+    EXPECT_EQ(main.messages.last(), u"Tout est correct"_s);
     isbn.ui.M1->clear();
     EXPECT_FALSE(isbn.ui.bApply->isEnabled());
 }

@@ -99,7 +99,7 @@ TEST_F(ConnectionTestWindow, SortsTheUsersSitesIntoConnectedAndErrors)
     const QStringList errors = lines(window.ui.mErrors);
     ASSERT_EQ(errors.size(), 4);
     EXPECT_EQ(errors.at(0), u"CLOSED = 127.0.0.1:%1/Default"_s.arg(closedPort));
-    EXPECT_TRUE(errors.at(1).startsWith(u"->Error: "_s));
+    EXPECT_TRUE(errors.at(1).startsWith(u"->Erreur : "_s)) << errors.at(1).toStdString();
     EXPECT_TRUE(errors.at(1).endsWith(u"Nothing answers on port %1 of 127.0.0.1"_s.arg(closedPort)))
         << errors.at(1).toStdString();
     EXPECT_EQ(errors.at(2), u"NOWHERE = nowhere.invalid:%1/Default"_s.arg(ztest.port()));
@@ -107,7 +107,7 @@ TEST_F(ConnectionTestWindow, SortsTheUsersSitesIntoConnectedAndErrors)
         << errors.at(3).toStdString();
     EXPECT_GT(ticks, 0);
     EXPECT_TRUE(window.ui.bTest->isEnabled());
-    // The end says how many failed; "ok" only when none did.
+    // The end says how many failed; "Terminé" only when none did.
     EXPECT_EQ(sink.messages(), QStringList{u"2 site(s) sur 3 en échec"_s});
     // The copy stays, its owner's only like the ini it copies.
     namespace fs = std::filesystem;

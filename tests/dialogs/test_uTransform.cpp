@@ -619,11 +619,12 @@ TEST_F(ScriptEditor, TheActionDecidesWhichBoxesShow)
         bool becomes, actionCode, newCode;
         QString panel;
     } cases[] = {
-        {0, false, false, false, u"A - Add Field"_s},
-        {1, false, false, false, u"LD - Change leader"_s},
-        {2, true, true, true, u"AL - Replace a string (zone or all)"_s},
+        {0, false, false, false, u"A - Ajouter une zone"_s},
+        {1, false, false, false, u"LD - Modifier le guide (leader)"_s},
+        {2, true, true, true, u"AL - Remplacer une chaîne (zone ou toutes)"_s},
         // "RA" shows its code and leaves the other as it was.
-        {3, false, true, true, u"RA - Remove leading article (with non filing car)"_s},
+        {3, false, true, true,
+         u"RA - Supprimer l'article initial (avec caractère de non-classement)"_s},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.row);

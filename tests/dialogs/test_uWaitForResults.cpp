@@ -155,8 +155,8 @@ TEST_F(ProgressWindow, TheSplashIsTheSizeOfItsPictureAndShowsEachStepAtOnce)
 {
     TfSplash splash;
     EXPECT_EQ(splash.size(), splash.ui.img->pixmap().size());
-    EXPECT_EQ(splash.windowTitle(), u"Welcome..."_s);
-    EXPECT_EQ(splash.ui.BInfo->text(), u"Loading..."_s);
+    EXPECT_EQ(splash.windowTitle(), u"Bienvenue..."_s);
+    EXPECT_EQ(splash.ui.BInfo->text(), u"Chargement..."_s);
     splash.show();
     QStringList shown;
     QObject::connect(&splash, &TfSplash::infoShown, [&](const QString &text) {

@@ -254,11 +254,11 @@ TEST_F(CDTitles, NoDiscNoDeviceNoServer)
     addEntry(*z, u"a"_s, QString(), u"Fiction"_s, kRecording);
     main->ShowGrid();
     main->CDDB->DriveLister = [] { return QStringList(); };
-    EXPECT_TRUE(run().value(0).contains(u"No CD/DVD"_s));
+    EXPECT_TRUE(run().value(0).contains(u"Pas de CD/DVD"_s));
 
     main->CDDB->DriveLister = [] { return QStringList{u"/nonexistent/cdrom"_s}; };
     main->CDDB->TocSource = {};
-    EXPECT_TRUE(run().value(0).contains(u"No CD/DVD"_s));
+    EXPECT_TRUE(run().value(0).contains(u"Pas de CD/DVD"_s));
 
     main->CDDB->TocSource = [](const QString &) {
         return std::make_unique<TFixedTocSource>(partDisc());

@@ -2,39 +2,9 @@
 // renaming the windows' controls, and the language the program ends up in at
 // start and after a choice in the menu.
 
+#include "EveryWindow.h"
 #include "GuiTestSupport.h"
 
-#include "dialogs/uBrowse.h"
-#include "dialogs/uCheckVirtuaWndName.h"
-#include "dialogs/uConfig.h"
-#include "dialogs/uCopyProfile.h"
-#include "dialogs/uDoubling.h"
-#include "dialogs/uExportBy.h"
-#include "dialogs/uExportDLG.h"
-#include "dialogs/uFileDownload.h"
-#include "dialogs/uFilter.h"
-#include "dialogs/uFilterRecord.h"
-#include "dialogs/uFindDLG.h"
-#include "dialogs/uFopMsg.h"
-#include "dialogs/uFusion.h"
-#include "dialogs/uHLISO.h"
-#include "dialogs/uHeadings.h"
-#include "dialogs/uISBNCheck.h"
-#include "dialogs/uImportDlg.h"
-#include "dialogs/uLabelsToChange.h"
-#include "dialogs/uMarcDisplay.h"
-#include "dialogs/uPrint.h"
-#include "dialogs/uPrintWord.h"
-#include "dialogs/uTagsToRetrieve.h"
-#include "dialogs/uTestPorts.h"
-#include "dialogs/uTransform.h"
-#include "dialogs/uVericat.h"
-#include "dialogs/uVirtuaFeed.h"
-#include "dialogs/uWait.h"
-#include "dialogs/uWaitForResults.h"
-#include "mainwindow/uAbout.h"
-#include "mainwindow/uCheckAuthorities.h"
-#include "mainwindow/uGoogle.h"
 #include "mainwindow/uRecordPage.h"
 #include "mainwindow/uSearchPage.h"
 #include "platform/Registry.h"
@@ -188,70 +158,26 @@ TEST(TranslationFile, EveryRowOfTheShippedFileNamesAControlOfItsWindow)
     const auto table = parsed(testsupport::readFile(sourcePath(u"resources/halvik.sib"_s)), &ok);
     ASSERT_TRUE(ok);
     halvik::CreateForms();
-    // Windows made on demand, as their commands make them.
-    TfTransform transform(fMain->ForDialogs());
-    TfExportBy exportBy;
-    TFISBN isbnChecker(fMain->ForDialogs());
-    TFDoubling doubling(fMain->ForDialogs());
-    TFHLISO lookup(fMain->ForDialogs());
-    TfWait wait;
-    TFMarcDisplay marcDisplay;
-    TfPrint report(fMain->ForDialogs());
-    TfPrintWord word(fMain->ForDialogs());
-    TfExportDLG exporter(fMain->ForDialogs());
-    TFFopMsg fop;
-    TfCheckVirtuaWndName firstUse(fMain->ForDialogs());
-    TfFusion merge(fMain->ForDialogs());
-    TFVirtuaFeed feed(fMain->ForDialogs());
-    TfTestPorts connectionTest(fMain->ForDialogs());
-    TfFileDownload update(fMain->ForDialogs(), QString(), QString());
-    TfCopyProfile copyProfile({});
-    TfLabelsToChange labels{QString()};
-    TfHeadings headingsList(fMain->ForDialogs());
-    TfTagsToRetrieve sourceTags;
-    const QHash<QString, QWidget *> windows{{u"TfMain"_s, fMain},
-                                            {u"TfWaitForResults"_s, fWaitForResults},
-                                            {u"TfFilter"_s, fFilter},
-                                            {u"TfFilterRecord"_s, fFilterRecord},
-                                            {u"TFGoogle"_s, FGoogle},
-                                            {u"TfTransform"_s, &transform},
-                                            {u"TfExportBy"_s, &exportBy},
-                                            {u"TFVericat"_s, FVericat},
-                                            {u"TFISBN"_s, &isbnChecker},
-                                            {u"TFDoubling"_s, &doubling},
-                                            {u"TFHLISO"_s, &lookup},
-                                            {u"TfWait"_s, &wait},
-                                            {u"TfImportDLG"_s, fImportDLG},
-                                            {u"TfBrowse"_s, fBrowse},
-                                            {u"TFMarcDisplay"_s, &marcDisplay},
-                                            {u"TfPrint"_s, &report.PreviewDialog()},
-                                            {u"TfPrintWord"_s, &word},
-                                            {u"TfExportDLG"_s, &exporter},
-                                            {u"TFFopMsg"_s, &fop},
-                                            {u"TfCheckVirtuaWndName"_s, &firstUse},
-                                            {u"TfFusion"_s, &merge},
-                                            {u"TFVirtuaFeed"_s, &feed},
-                                            {u"TFCheckAuthorities"_s, FCheckAuthorities},
-                                            {u"TfTestPorts"_s, &connectionTest},
-                                            {u"TfFileDownload"_s, &update},
-                                            {u"TfHeadings"_s, &headingsList},
-                                            {u"TfTagsToRetrieve"_s, &sourceTags},
-                                            {u"TfFindDLG"_s, fMain->FindDLG},
-                                            {u"TfCopyProfile"_s, &copyProfile},
-                                            {u"TfLabelsToChange"_s, &labels},
-                                            {u"TfConfig"_s, fConfig}};
-    for (const auto &row : table) {
-        ASSERT_TRUE(windows.contains(row.window)) << row.window.toStdString();
-        const QString &id = row.id;
-        for (const QString &text : row.texts)
-            EXPECT_FALSE(text.isEmpty()) << id.toStdString();
-        if (id == u"Caption"_s || id.startsWith(u"IDS_"_s))
-            continue;
-        const QString name = id.endsWith(u".Hint"_s)    ? id.chopped(5)
-                             : id.endsWith(u".Items"_s) ? id.chopped(6)
-                                                        : id;
-        EXPECT_NE(windows.value(row.window)->findChild<QObject *>(name), nullptr)
-            << row.window.toStdString() << " " << id.toStdString();
+    {
+        const EveryWindow windows;
+        for (const auto &row : table) {
+            // Texts of no one window: the engine's messages, the columns
+            // of tables.
+            if (row.window == u"Messages"_s || row.window == u"Columns"_s)
+                continue;
+            QWidget *window = windows.window(row.window);
+            ASSERT_NE(window, nullptr) << row.window.toStdString();
+            const QString &id = row.id;
+            for (const QString &text : row.texts)
+                EXPECT_FALSE(text.isEmpty()) << id.toStdString();
+            if (id == u"Caption"_s || id.startsWith(u"IDS_"_s))
+                continue;
+            const QString name = id.endsWith(u".Hint"_s)    ? id.chopped(5)
+                                 : id.endsWith(u".Items"_s) ? id.chopped(6)
+                                                            : id;
+            EXPECT_NE(window->findChild<QObject *>(name), nullptr)
+                << row.window.toStdString() << " " << id.toStdString();
+        }
     }
     halvik::DestroyForms();
 }
@@ -322,6 +248,41 @@ TEST(Dispatcher, RenamesEveryKindOfControlOfTheWindowsItKnows)
     d.SetActiveLanguage(TLanguageDispatcher::French);
     EXPECT_TRUE(d.Text(u"T"_s, u"IDS_2"_s).isEmpty());
     EXPECT_TRUE(d.Text(u"Other"_s, u"IDS_1"_s).isEmpty());
+    d.UnloadFile();
+}
+
+// The engine's English messages in the user's language: the longest English
+// form that matches wins, "%1" takes any text, and what none matches stays.
+TEST(Dispatcher, TranslatesTheEnginesMessagesByTheirEnglishForm)
+{
+    TLanguageDispatcher &d = TLanguageDispatcher::Instance();
+    testsupport::writeFile(u"m.sib"_s,
+                           "Messages\tIDS_1\t%1 inaccessible\t%1 unreachable\t%1 weg\n"
+                           "Messages\tIDS_2\tSite %1 hors ligne\t%1 site unreachable\t"
+                           "Website %1 weg\n"
+                           "Messages\tIDS_3\tAucun doublon\tNo double\tKeine Dublette\n");
+    ASSERT_TRUE(d.LoadFromFile(u"m.sib"_s));
+    const struct
+    {
+        int language;
+        QString message;
+        QString shown;
+    } cases[] = {
+        {1, u"No double"_s, u"Aucun doublon"_s},
+        {3, u"No double"_s, u"Keine Dublette"_s},
+        {1, u"http://x/filelist.txt unreachable"_s, u"http://x/filelist.txt inaccessible"_s},
+        {1, u"127.0.0.1 site unreachable"_s, u"Site 127.0.0.1 hors ligne"_s},
+        {1, u"50% site unreachable"_s, u"Site 50% hors ligne"_s},
+        {1, u"No doubles"_s, u"No doubles"_s},
+        {1, u"unreachable"_s, u"unreachable"_s},
+        {2, u"No double"_s, u"No double"_s},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.message.toStdString());
+        d.SetActiveLanguage(c.language);
+        EXPECT_EQ(d.TranslateMessage(c.message), c.shown);
+    }
+    d.SetActiveLanguage(TLanguageDispatcher::French);
     d.UnloadFile();
 }
 
@@ -413,9 +374,8 @@ TEST_F(Languages, AChoiceInTheMenuRenamesEveryOpenWindowAndIsKept)
 }
 
 // After a restart in each language, the search page's criteria, the pages'
-// tabs, the record page and the configuration window follow it; the leader
-// lists and the About window, whose texts are given in one form, stay as
-// they are.
+// tabs, the record page with its leader lists, the configuration window and
+// the About window follow it.
 TEST_F(Languages, EachLanguageShowsTheSearchAndRecordPagesInItAfterARestart)
 {
     const struct
@@ -426,11 +386,15 @@ TEST_F(Languages, EachLanguageShowsTheSearchAndRecordPagesInItAfterARestart)
         QString tab;
         QString userPage;
         QString sitesLabel;
+        QString cartographic; // the leader type "e"
+        QString about;
     } cases[] = {
-        {1, "fr", u"Titre (4)"_s, u"Notice - HTML"_s, u"Paramètres utilisateurs"_s, u"Sites"_s},
-        {2, "en", u"Title (4)"_s, u"Record - HTML"_s, u"User's parameters"_s, u"Sites"_s},
+        {1, "fr", u"Titre (4)"_s, u"Notice - HTML"_s, u"Paramètres utilisateurs"_s, u"Sites"_s,
+         u"e document cartographique"_s, u"A propos"_s},
+        {2, "en", u"Title (4)"_s, u"Record - HTML"_s, u"User's parameters"_s, u"Sites"_s,
+         u"e cartographic material"_s, u"About"_s},
         {3, "de", u"Titel (4)"_s, u"Aufnahme - HTML"_s, u"Benutzereinstellungen"_s,
-         u"Datenbanken"_s},
+         u"Datenbanken"_s, u"e Kartografisches Material"_s, u"Über"_s},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -443,7 +407,10 @@ TEST_F(Languages, EachLanguageShowsTheSearchAndRecordPagesInItAfterARestart)
         StartedProgram program;
         ASSERT_TRUE(program.started());
         ASSERT_EQ(TLanguageDispatcher::Instance().ActiveLanguage(), c.language);
-        EXPECT_EQ(fMain->SearchPage->Criterion(1)->itemText(1), c.criterion);
+        for (int n = 1; n <= 3; ++n)
+            EXPECT_EQ(fMain->SearchPage->Criterion(n)->itemText(1), c.criterion);
+        EXPECT_EQ(fMain->SearchPage->Criterion(2)->currentText(), c.criterion);
+        EXPECT_EQ(fMain->RecordPage->ui.CType->itemText(3), c.cartographic);
         EXPECT_EQ(tabText(fMain->RecordPage), c.tab);
         const QString language = QString::fromLatin1(c.name);
         fMain->ui.PControl->setCurrentWidget(fMain->SearchPage);
@@ -460,7 +427,7 @@ TEST_F(Languages, EachLanguageShowsTheSearchAndRecordPagesInItAfterARestart)
         fConfig->ui.PUser->setCurrentWidget(fConfig->ui.TSites);
         saveScreenshot(fConfig, u"configuration-"_s + language);
         TfAbout about(u"www.example.org"_s, fMain);
-        EXPECT_EQ(about.windowTitle(), u"A propos"_s);
+        EXPECT_EQ(about.windowTitle(), c.about);
         EXPECT_EQ(about.ui.LVersion->text(), u"Version 4.6"_s);
         saveScreenshot(&about, u"about-"_s + language);
     }

@@ -84,7 +84,7 @@ TEST_F(VersionCheck, TheSameVersionShowsNothingAnotherOneTheUpdateWindow)
         TFUpdateVersion *update = updateWindow();
         EXPECT_EQ(update != nullptr && update->isVisible(), c.update);
         if (update) {
-            EXPECT_EQ(update->windowTitle(), u"HLV Update"_s);
+            EXPECT_EQ(update->windowTitle(), u"Mise à jour d'HLV"_s);
             EXPECT_EQ(update->ui.LVersion->text(),
                       u"Nouvelle version disponible : "_s + QString::fromLatin1(c.body).trimmed());
             EXPECT_TRUE(
@@ -110,7 +110,7 @@ TEST_F(VersionCheck, AnUnreachableSiteIsToldAndStartUpGoesOn)
     ASSERT_TRUE(program.started());
     ASSERT_TRUE(waitUntil([&] { return checked == 1; }));
     ASSERT_EQ(modal().seen().size(), 1);
-    EXPECT_EQ(modal().seen().first().text, u"127.0.0.1 site unreachable"_s);
+    EXPECT_EQ(modal().seen().first().text, u"Site 127.0.0.1 inaccessible"_s);
     EXPECT_EQ(updateWindow(), nullptr);
 }
 

@@ -189,8 +189,8 @@ TEST_F(RecordMerge, AnIsoFileMergeGoesToTheBasketWithTheCatalogueRecordsLeaderAn
     w->bFusionClick();
 
     ASSERT_EQ(main->Z_CADDY->RecordList.Count(), 1);
-    EXPECT_EQ(main->mBInfo->actions().first()->text(), u"1 record(s)"_s);
-    EXPECT_EQ(main->StatusPanel(3), u"1 record(s)"_s);
+    EXPECT_EQ(main->mBInfo->actions().first()->text(), u"1 notice(s)"_s);
+    EXPECT_EQ(main->StatusPanel(3), u"1 notice(s)"_s);
     EXPECT_TRUE(main->ui.aDisplayCaddy->isEnabled());
 
     const TRecord &kept = *main->Z_CADDY->RecordList.Objects(0);

@@ -137,9 +137,9 @@ TEST_F(StartUp, AFreshInstallationMakesTheSettingsAndShowsTheMainWindow)
     EXPECT_TRUE(QFileInfo::exists(programFile(u"halvik.cds"_s)));
 
     // The splash showed each step and is gone.
-    EXPECT_EQ(program.steps(), (QStringList{u"Getting infos..."_s, u"Check config files..."_s,
-                                            u"Creating registry keys"_s, u"Get language..."_s,
-                                            QString(), u"Config ok..."_s}));
+    EXPECT_EQ(program.steps(), (QStringList{u"Lecture des informations..."_s, u"Contrôle des fichiers de configuration..."_s,
+                                            u"Création des clés de registre"_s, u"Langue..."_s,
+                                            QString(), u"Configuration prête..."_s}));
     EXPECT_EQ(fMain->Splash(), nullptr);
     EXPECT_EQ(fMain->windowTitle(), u"Halvik (4.6)"_s);
     EXPECT_EQ(fMain->StatusPanel(0), u"IP: "_s + GetLocalIPAddress() + u'/' +
@@ -227,7 +227,7 @@ TEST_F(StartUp, WithoutTheIniFileTheWindowSaysSoAndStaysUsable)
         TZ3950::GetIniFile(u".ini"_s) + u" missing. Please control your installation"_s));
     EXPECT_FALSE(QFileInfo::exists(TZ3950::GetIniFile(u".ini"_s)));
     // The remaining steps of the first start still ran; the window works.
-    EXPECT_EQ(program.steps().last(), u"Config ok..."_s);
+    EXPECT_EQ(program.steps().last(), u"Configuration prête..."_s);
     EXPECT_TRUE(fMain->StatusPanel(0).startsWith(u"IP: "_s));
     EXPECT_EQ(fMain->Splash(), nullptr);
     EXPECT_TRUE(fMain->isVisible());
@@ -469,8 +469,8 @@ TEST_F(StartUp, ATerminalServerUserIsAskedOnceAndKept)
         // The key was made when the name was asked, so it is not new to
         // Initialize.
         EXPECT_EQ(program.steps().mid(0, 3),
-                  (QStringList{u"Getting infos..."_s, u"Initializing registry..."_s,
-                               u"Check config files..."_s}));
+                  (QStringList{u"Lecture des informations..."_s, u"Initialisation du registre..."_s,
+                               u"Contrôle des fichiers de configuration..."_s}));
     }
     StartedProgram again;
     ASSERT_TRUE(again.started());
@@ -498,7 +498,7 @@ TEST(Login, CannotBeClosedWithoutANameAndUpperCasesWhatIsTyped)
     login.show();
     login.ui.BOK->click();
     EXPECT_TRUE(login.isVisible());
-    EXPECT_EQ(login.ui.LError->text(), u"Username?"_s);
+    EXPECT_EQ(login.ui.LError->text(), u"Nom d'utilisateur ?"_s);
     login.ui.eUser->setFocus();
     QTest::keyClicks(login.ui.eUser, u"zoe m"_s);
     EXPECT_EQ(login.ui.eUser->text(), u"ZOE M"_s);
@@ -606,7 +606,7 @@ TEST_F(StartUp, ResizingReloadsTheFieldGridFromTheReceivedLines)
     const auto text = [grid](int r, int c) {
         return grid->item(r, c) ? grid->item(r, c)->text() : QString();
     };
-    EXPECT_EQ(text(0, 1), u"Tag"_s);
+    EXPECT_EQ(text(0, 1), u"Zone"_s);
     EXPECT_EQ(text(1, 1), u"001"_s);
     EXPECT_EQ(text(1, 4), u"DEMO0001"_s);
     EXPECT_EQ(text(2, 2), u"1"_s);

@@ -194,7 +194,7 @@ TEST_F(ResultActions, TheBasketAndTheListsCommands)
         QApplication::processEvents();
         EXPECT_EQ(ids(), c.list);
         EXPECT_EQ(main->Z_CADDY->RecordList.Count(), c.basket);
-        const QString caption = QString::number(c.basket) + u" record(s)"_s;
+        const QString caption = QString::number(c.basket) + u" notice(s)"_s;
         EXPECT_EQ(basketCaption(), caption);
         EXPECT_EQ(main->StatusPanel(3), caption);
         EXPECT_EQ(main->ui.aDisplayCaddy->isEnabled(), c.basket > 0);
@@ -361,7 +361,7 @@ TEST_F(ResultActions, NewSortKeepsTheBasketAndShowsTheNewOrder)
     EXPECT_EQ(ids(), (QStringList{u"B"_s, u"A"_s, u"C"_s}));
     EXPECT_EQ(textOf(model()->index(0, 0)), u"La ville"_s);
     EXPECT_EQ(main->Z_CADDY->RecordList.Count(), 2);
-    EXPECT_EQ(basketCaption(), u"2 record(s)"_s);
+    EXPECT_EQ(basketCaption(), u"2 notice(s)"_s);
 
     auto *basket = main->findChild<QToolButton *>(u"bCaddy"_s);
     ASSERT_TRUE(basket);

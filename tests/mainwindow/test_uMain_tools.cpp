@@ -99,7 +99,7 @@ TEST_F(MainWindowTools, TheDuplicateCheckOpensWithEveryRowOrSaysNoDouble)
     fMain->ui.aDoubling->trigger();
     EXPECT_EQ(rows, -1);
     ASSERT_TRUE(waitUntil([&] { return watcher->seen().size() > seen; }, 5000));
-    EXPECT_TRUE(watcher->seen().at(seen).text.contains(u"No double"_s));
+    EXPECT_TRUE(watcher->seen().at(seen).text.contains(u"Aucun doublon"_s));
     watcher->setHandler({});
 }
 

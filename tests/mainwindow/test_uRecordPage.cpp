@@ -153,7 +153,7 @@ TEST_F(RecordPanels, GoToSelectsTheEntryOfItsNumberOrNothing)
     {
         ModalWatcher modal(answer(u"OK"_s, u"2"_s));
         main->aGoToExecute();
-        EXPECT_EQ(modal.texts(), QStringList{u"--> Record"_s});
+        EXPECT_EQ(modal.texts(), QStringList{u"--> Notice"_s});
         EXPECT_EQ(currentIndex(), 2);
     }
 }
@@ -250,7 +250,7 @@ TEST_F(RecordPanels, TheGridGivesBackControlFieldsAsTheyStand)
 
     // Row by row: number, tag, indicators, data.
     main->LoadGrid({u"001 X"_s, u"245 10 $a Titre / $c Moi"_s});
-    EXPECT_EQ(cell(0, 1), u"Tag"_s);
+    EXPECT_EQ(cell(0, 1), u"Zone"_s);
     EXPECT_EQ((QStringList{cell(2, 0), cell(2, 1), cell(2, 2), cell(2, 3), cell(2, 4)}),
               (QStringList{u"2"_s, u"245"_s, u"1"_s, u"0"_s, u"$a Titre / $c Moi"_s}));
     // Every line is a row of the text grid.

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QWidget>
 
 namespace testsupport {
@@ -16,8 +17,10 @@ inline void saveScreenshot(QWidget *window, const QString &name)
         QApplication::sendPostedEvents();
         QApplication::processEvents();
     }
-    QDir().mkpath(QStringLiteral(HALVIK_SCREENSHOTS));
-    window->grab().save(QStringLiteral(HALVIK_SCREENSHOTS "/") + name + QStringLiteral(".png"));
+    // A name may hold folders ("windows/TfMain-fr").
+    const QString file = QStringLiteral(HALVIK_SCREENSHOTS "/") + name + QStringLiteral(".png");
+    QDir().mkpath(QFileInfo(file).absolutePath());
+    window->grab().save(file);
 }
 
 } // namespace testsupport
