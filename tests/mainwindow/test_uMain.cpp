@@ -33,6 +33,7 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 using namespace Qt::StringLiterals;
@@ -137,7 +138,8 @@ TEST_F(StartUp, AFreshInstallationMakesTheSettingsAndShowsTheMainWindow)
     EXPECT_TRUE(QFileInfo::exists(programFile(u"halvik.cds"_s)));
 
     // The splash showed each step and is gone.
-    EXPECT_EQ(program.steps(), (QStringList{u"Lecture des informations..."_s, u"Contrôle des fichiers de configuration..."_s,
+    EXPECT_EQ(program.steps(), (QStringList{u"Lecture des informations..."_s,
+                                            u"Contrôle des fichiers de configuration..."_s,
                                             u"Création des clés de registre"_s, u"Langue..."_s,
                                             QString(), u"Configuration prête..."_s}));
     EXPECT_EQ(fMain->Splash(), nullptr);
@@ -649,17 +651,33 @@ TEST_F(StartUp, ShellCommands)
     testsupport::WriteScript(
         script, {{.Action = u"A "_s, .ActionZone = u"590"_s, .ActionValue = u"$a Revu"_s}});
     bool applied = false;
+    bool started = false;
     modal().setHandler([&](QDialog *dialog) {
         auto *editor = qobject_cast<TfTransform *>(dialog);
-        if (editor && editor->parentWidget() == fMain && editor->OpenScript(script)) {
-            editor->aApplyExecute();
-            applied = true;
+        if (!editor) {
+            // The box that says what Apply changed.
+            dialog->accept();
+            return;
+        }
+        if (started)
+            return;
+        started = true;
+        if (editor->parentWidget() == fMain && editor->OpenScript(script)) {
+            // Applied from the event loop, where the watcher answers the box
+            // that Apply shows.
+            QTimer::singleShot(0, editor, [&applied, editor] {
+                editor->aApplyExecute();
+                applied = true;
+                editor->accept();
+            });
+            return;
         }
         dialog->accept();
     });
     fMain->ui.aModify->trigger();
-    ASSERT_EQ(afterFirstUse(modal().seen()).size(), 3);
-    EXPECT_EQ(modal().seen().last().name, u"fTransform"_s);
+    const QList<ModalWatcher::Seen> shown = afterFirstUse(modal().seen());
+    ASSERT_GE(shown.size(), 3);
+    EXPECT_EQ(shown.at(2).name, u"fTransform"_s);
     EXPECT_TRUE(applied);
     EXPECT_TRUE(fMain->Z3950->GetRecord(0)->MARC().contains(u"$a Revu"_s))
         << fMain->Z3950->GetRecord(0)->MARC().toStdString();

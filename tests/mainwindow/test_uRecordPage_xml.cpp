@@ -39,7 +39,7 @@ namespace {
 const QString kRecord =
     u"001 x1\n100 1  $a Dupont, Jean\n245 10 $a Tom & Jerry <1> $c J. \u00C9mile\n"
     "650  0 $a Chats"_s;
-const QString kLeader = u"00000nam a2200000 a 4500"_s;
+const QString kPanelLeader = u"00000nam a2200000 a 4500"_s;
 
 QString path(const QString &name)
 {
@@ -230,7 +230,7 @@ TEST_F(RecordPageXml, TheRecordAsMarcXmlIsReadBackByYazAsTheText)
     main->ui.PControl->setCurrentWidget(main->RecordPage);
     QTest::qWait(50);
     record().MemoX->setPlainText(kRecord);
-    record().LLeader->setText(kLeader);
+    record().LLeader->setText(kPanelLeader);
     main->ConvertMarcToXML(true);
     const QString xml = record().MXML->toPlainText();
     ASSERT_TRUE(xml.contains(u"<marc:record"_s)) << xml.toStdString();
@@ -240,7 +240,7 @@ TEST_F(RecordPageXml, TheRecordAsMarcXmlIsReadBackByYazAsTheText)
     ASSERT_EQ(yaz.exitCode, 0) << yaz.err.toStdString();
     QStringList lines = QString::fromUtf8(yaz.out).split(u'\n', Qt::SkipEmptyParts);
     ASSERT_FALSE(lines.isEmpty());
-    EXPECT_EQ(lines.takeFirst(), kLeader);
+    EXPECT_EQ(lines.takeFirst(), kPanelLeader);
     EXPECT_EQ(lines, kRecord.split(u'\n'));
 
     // The page shows it without prefixes; "Marc prefix |" puts them back,
@@ -289,7 +289,7 @@ TEST_F(RecordPageXml, AStyleSheetGivesWhatXsltprocGives)
 <title><xsl:value-of select="marc:subfield[@code='a']"/></title></xsl:for-each></titles>
 </xsl:template></xsl:stylesheet>)");
     record().MemoX->setPlainText(kRecord);
-    record().LLeader->setText(kLeader);
+    record().LLeader->setText(kPanelLeader);
     main->ConvertMarcToXML(true);
     const QString source = path(u"source.xml"_s);
     writeFile(source, record().MXML->toPlainText().toUtf8());
