@@ -289,7 +289,7 @@ TfMain::TfMain(QWidget *parent)
         } else if (!ShellOpen(url)) {
             // The address goes where the cataloguer can paste it.
             QApplication::clipboard()->setText(url.toString());
-            SetStatusPanel(3, MainText(u"IDS_5602"_s).arg(url.toString()));
+            SetStatusPanel(3, MainText(u"IDS_5702"_s).arg(url.toString()));
         }
     });
     connect(&TLanguageDispatcher::Instance(), &TLanguageDispatcher::languageChanged, this,

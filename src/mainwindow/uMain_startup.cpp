@@ -303,7 +303,7 @@ void TfMain::ReadCommandLine()
             // a hyphen): the run would go on without it and export something
             // else, so it stops, naming it and how switches are written.
             if (!wasValue && IsSwitchLike(arg) && fUnattendedFailure == 0) {
-                ShowMessage(MainText(u"IDS_5601"_s).arg(arg));
+                ShowMessage(MainText(u"IDS_5701"_s).arg(arg));
                 fUnattendedFailure = UnattendedLaunchRefused;
             }
         }

@@ -397,6 +397,7 @@ bool TRegistry::Flush()
     if (syncKeepingOld(*m_settings, &why))
         return true;
     m_writeError = why.isEmpty() ? whyNotWritable(m_settings->fileName()) : why;
+    m_failureSaid = true;
     return false;
 }
 
@@ -406,7 +407,7 @@ bool TRegistry::CloseKey()
     if (m_settings && !m_readOnly) {
         QString why;
         saved = syncKeepingOld(*m_settings, &why);
-        if (!saved)
+        if (!saved && !m_failureSaid)
             ShowMessage(why);
         const QString file = m_settings->fileName();
         if (QFileInfo::exists(file))
@@ -414,6 +415,7 @@ bool TRegistry::CloseKey()
     }
     m_settings.reset();
     m_keyPath.clear();
+    m_failureSaid = false;
     m_readOnly = false;
     m_wineKey = false;
     m_wineNames.clear();

@@ -80,6 +80,8 @@ private:
     std::unique_ptr<QSettings> m_settings; // an open key of the program
     QString m_keyPath;                     // the open key as asked for
     QString m_writeError;
+    // A failed Flush was handed to its caller, who says it in its own words.
+    bool m_failureSaid = false;
     bool m_readOnly = false;
     bool m_wineKey = false;
     QStringList m_wineNames; // values of an open Wine key, in file order

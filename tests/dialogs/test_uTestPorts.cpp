@@ -132,7 +132,7 @@ TEST_F(ConnectionTestWindow, SortsTheUsersSitesIntoConnectedAndErrors)
     window.ui.bTest->click();
     while (window.Running() && t.elapsed() < 60000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    EXPECT_EQ(allAnswered.messages(), QStringList{u"ok"_s});
+    EXPECT_EQ(allAnswered.messages(), QStringList{u"Terminé"_s});
 }
 
 TEST_F(ConnectionTestWindow, AProgramFolderThatCannotBeWrittenStopsTheTest)

@@ -100,10 +100,12 @@ TEST(KeyRoutines, FocusedControlOnlyInsideAnotherProgramsWindow)
     EXPECT_EQ(GetFocusedControl(u"TfMain"_s, u"Halvik"_s), 0u);
 }
 
-TEST(KeyRoutines, DocumentsFolderOrTheCurrentOne)
+TEST(KeyRoutines, DocumentsFolderOrTheHomeFolder)
 {
+    // Never the current folder, which is the program's: what the user saves
+    // is the user's.
     const QDir home(QDir::homePath());
-    EXPECT_EQ(GetMyDocumentsFolder(), QDir::currentPath());
+    EXPECT_EQ(GetMyDocumentsFolder(), QDir::homePath());
 
     home.mkpath(u"Documents"_s);
     EXPECT_EQ(GetMyDocumentsFolder(), home.filePath(u"Documents"_s));
