@@ -396,7 +396,11 @@ bool TRegistry::Flush()
     QString why;
     if (syncKeepingOld(*m_settings, &why))
         return true;
-    m_writeError = why.isEmpty() ? whyNotWritable(m_settings->fileName()) : why;
+    // The file or folder at fault and the system's reason, as the caller
+    // names them.
+    m_writeError = whyNotWritable(m_settings->fileName());
+    if (m_writeError.isEmpty())
+        m_writeError = why;
     m_failureSaid = true;
     return false;
 }
