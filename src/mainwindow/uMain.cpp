@@ -377,6 +377,9 @@ TfMain::~TfMain()
     }
     delete fSplash;
     fSplash = nullptr;
+    // The JSON tree's model reads the node list, a member that goes before
+    // the window's children do: the model goes first.
+    ClearJsonTree();
     sRecOut.clear();
     if (fMain == this)
         fMain = nullptr;

@@ -297,7 +297,8 @@ bool TfMain::LoadJsonFromFile(const QString &FName)
 
 void TfMain::ClearJsonTree()
 {
-    fJsonModel->clear();
+    if (fJsonModel)
+        fJsonModel->clear();
     fJsonNodes.clear();
 }
 
