@@ -468,9 +468,12 @@ TEST_F(ResultActions, PrintAndWordOpenTheirWindowsOnTheList)
     list().CMarc->setChecked(true);
     {
         ModalWatcher modal([](QDialog *dialog) {
-            if (auto *word = qobject_cast<TfPrintWord *>(dialog))
+            if (auto *word = qobject_cast<TfPrintWord *>(dialog)) {
+                // Saved under the name the window proposes, as a cataloguer
+                // who accepts it.
+                word->AskSaveFileName = [](const QString &proposed) { return proposed; };
                 word->ui.bPrint->click();
-            else
+            } else
                 dialog->reject();
         });
         list().BWord->click();
