@@ -96,8 +96,8 @@ void TFHLISO::done(int result)
         QCoreApplication::sendPostedEvents(&fLookup, QEvent::MetaCall);
         fClosing = false;
     }
-    // The tree's nodes find their entries by position: after a lookup they
-    // must be the list's, or a click opens another record.
+    // After a lookup the tree shows the list's new entries, not the nodes
+    // of entries the lookup let go.
     if (std::exchange(fListChanged, false))
         fMainWindow.ShowGrid();
     QDialog::done(result);

@@ -101,12 +101,23 @@ TRecord *TResultTreeModel::Entry(const QModelIndex &node) const
     return n ? entryOf(*n) : nullptr;
 }
 
+int TResultTreeModel::EntryNumber(const QModelIndex &node) const
+{
+    const Node *n = nodeOf(node);
+    return n ? entryIndex(*n) + 1 : 0;
+}
+
+int TResultTreeModel::entryIndex(const Node &node) const
+{
+    // Where the entry stood when the tree was built is where it still is,
+    // unless the list changed since.
+    return m_entries ? m_entries->IndexOf(node.data.Serial, node.data.Index - 1) : -1;
+}
+
 TRecord *TResultTreeModel::entryOf(const Node &node) const
 {
-    const int at = node.data.Index - 1;
-    if (!m_entries || at < 0 || at >= m_entries->Count())
-        return nullptr;
-    return m_entries->Objects(at);
+    const int at = entryIndex(node);
+    return at < 0 ? nullptr : m_entries->Objects(at);
 }
 
 void TResultTreeModel::NodeChanged(const QModelIndex &node)
@@ -408,7 +419,7 @@ QVariant TResultTreeModel::data(const QModelIndex &index, int role) const
     const Node *n = nodeOf(index);
     if (!n)
         return {};
-    // A list changed under the tree shows nothing until the tree is rebuilt.
+    // A node whose entry left the list shows nothing.
     const TRecord *entry = entryOf(*n);
     if (!entry)
         return {};

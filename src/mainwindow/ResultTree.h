@@ -6,7 +6,9 @@
 // with the other entries of the heading as its children. A node refers to its
 // entry in the result list, which is the one store of the entries' texts:
 // texts, fonts and images are computed from the entry when the view asks for
-// them, never stored.
+// them, never stored. It names its entry by the entry's serial, which no other
+// entry ever takes: a list changed under the tree leaves each node showing its
+// own entry wherever it went, or nothing once the entry left the list.
 
 #include <QAbstractItemModel>
 #include <QHash>
@@ -25,7 +27,8 @@ enum class TSortType : quint8;
 // itself.
 struct TMyRec
 {
-    qint32 Index = 0;      // 1-based position of the entry in the result list
+    qint32 Index = 0;      // 1-based position of the entry when the tree was built
+    quint64 Serial = 0;    // the entry (TRecord::Serial)
     bool selected = false; // clicked (visited)
     bool visible = false;  // set whenever the node is filled
     QString ImageURL;      // cover address, once the node has been current
@@ -64,9 +67,12 @@ public:
 
     // The data of a node; null for an invalid index.
     TMyRec *Data(const QModelIndex &node) const;
-    // The entry a node shows; null for an invalid index, and when the list no
-    // longer holds the node's position (it changed since the tree was built).
+    // The entry a node shows; null for an invalid index, and when the entry
+    // is no longer in the list.
     TRecord *Entry(const QModelIndex &node) const;
+    // The 1-based position in the list of the entry a node shows, now; 0 when
+    // Entry is null.
+    int EntryNumber(const QModelIndex &node) const;
     // The views are told that a node's data changed.
     void NodeChanged(const QModelIndex &node);
 
@@ -111,6 +117,8 @@ private:
     };
     Node *nodeOf(const QModelIndex &index) const;
     QModelIndex indexOf(const Node *node) const;
+    // The 0-based index of the node's entry in the list, -1 when none.
+    int entryIndex(const Node &node) const;
     TRecord *entryOf(const Node &node) const;
 
     const TRecordList *m_entries = nullptr;

@@ -182,10 +182,7 @@ public:
     void SetCode040Exists(bool on) override { m_main.Code040Exists = on; }
     void AddToBasket(const QStringList &lines, const QString &leader) override
     {
-        auto entry = std::make_unique<TRecord>();
-        entry->setMARC(lines.join(u"\r\n"_s));
-        entry->setLeader(leader);
-        m_main.AddToCaddy(std::move(entry));
+        m_main.AddToCaddy(lines, leader);
     }
 
     bool Administrator() const override { return m_main.administrator; }

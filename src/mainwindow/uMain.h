@@ -203,14 +203,17 @@ public:
     QMenu *mBInfo = nullptr;
     // The window's shared save dialog.
     QFileDialog *SaveD = nullptr;
-    // "Ajouter au panier": a copy of the focused node's entry, keyed under
-    // the current order, joins the basket.
+    // "Ajouter au panier": the focused node's entry joins the basket, which
+    // is a selection of entries: it holds the entry itself, not a copy, and
+    // keeps it when the results go.
     void aAddToCaddyExecute();
-    // An entry joins the basket: numbered after the others, keyed as the
-    // main list's entries are; the basket's actions and count follow.
-    void AddToCaddy(std::unique_ptr<TRecord> entry);
-    // "Sélectionner le panier": the results are replaced by entries made from
-    // the basket's copies; the basket stays as it is.
+    // A record of these lines under this leader, made an entry, joins the
+    // basket alone.
+    void AddToCaddy(const QStringList &lines, const QString &leader);
+    // The basket's actions and count follow its content.
+    void BasketChanged();
+    // "Sélectionner le panier": the results become the basket's entries,
+    // keyed under the current order; the basket stays as it is.
     void aDisplayCaddyExecute();
     // "Vider le panier".
     void aEmptyCaddyExecute();
@@ -750,7 +753,7 @@ private:
     // Book data and CD titles (uMain_enrich.cpp).
     void SetUpEnrichment();
     void AskGoogleData(const QModelIndex &node, const QString &isbn);
-    void GoogleDataArrived(const QPersistentModelIndex &node, qint32 index, const TBookData &data);
+    void GoogleDataArrived(const QPersistentModelIndex &node, quint64 entry, const TBookData &data);
     // The book-data action and menu as the node's summary and cover say.
     void ShowGoogleState(const TMyRec &data);
     void CDTitlesArrived(const TCDDBConnect &lookup, int code, const QString &text);

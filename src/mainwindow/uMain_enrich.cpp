@@ -78,21 +78,21 @@ void TfMain::AskGoogleData(const QModelIndex &node, const QString &isbn)
     FGoogle->SiteName = Z3950->SiteName;
     FGoogle->Proxy = Z3950->Proxy.ForHttp();
     const QPersistentModelIndex asked(node);
-    const qint32 index = data->Index;
+    const quint64 entry = data->Serial;
     const QPointer<TfMain> self(this);
-    FGoogle->Getgoogledatas(isbn, [self, asked, index](const TBookData &found) {
+    FGoogle->Getgoogledatas(isbn, [self, asked, entry](const TBookData &found) {
         if (self)
-            self->GoogleDataArrived(asked, index, found);
+            self->GoogleDataArrived(asked, entry, found);
     });
 }
 
-void TfMain::GoogleDataArrived(const QPersistentModelIndex &node, qint32 index,
+void TfMain::GoogleDataArrived(const QPersistentModelIndex &node, quint64 entry,
                                const TBookData &found)
 {
     // The tree may have been rebuilt meanwhile: the node must still show the
     // entry asked for.
     TMyRec *data = node.isValid() ? TTWModel()->Data(node) : nullptr;
-    if (!data || data->Index != index)
+    if (!data || data->Serial != entry)
         return;
     data->summary = found.summary;
     data->ImageURL = found.smallImageLink;

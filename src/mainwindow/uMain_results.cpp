@@ -28,6 +28,7 @@
 #include <QPainter>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
+#include <QSet>
 #include <QTableWidget>
 #include <QToolButton>
 
@@ -105,7 +106,7 @@ void TfMain::SetUpResultActions()
     SaveD->setObjectName(u"SaveD"_s);
     SaveD->setOption(QFileDialog::DontUseNativeDialog);
 
-    // The basket keeps its copies in the order of their keys.
+    // The basket keeps its entries in the order of their keys.
     Z_CADDY->RecordList.SetSorted(true);
     mBInfo = new QMenu(this);
     mBInfo->setObjectName(u"mBInfo"_s);
@@ -173,39 +174,67 @@ void TfMain::ClearRecordPanels()
 
 void TfMain::aAddToCaddyExecute()
 {
-    const TRecord *entry = TTWModel()->Entry(ResultPage->ui.TTW->currentIndex());
-    if (!entry) {
+    const int number = TTWModel()->EntryNumber(ResultPage->ui.TTW->currentIndex());
+    if (number == 0) {
         ShowMessage(MainText(u"IDS_114"_s));
         return;
     }
-    auto copy = std::make_unique<TRecord>();
-    copy->Assign(*entry);
-    AddToCaddy(std::move(copy));
-}
-
-void TfMain::AddToCaddy(std::unique_ptr<TRecord> entry)
-{
-    entry->Index = Z_CADDY->RecordList.Count() + 1;
-    // The key is made as the main list's are, from the record's own fields.
-    Z3950->LoadEntryRecord(*entry);
-    Z3950->SetSort(*entry);
+    // The basket holds the entry itself, under the key it has in the list:
+    // the entry stays the list's as well, and outlives the list's emptying
+    // while the basket holds it.
+    std::shared_ptr<TRecord> entry = Z3950->RecordList.Shared(number - 1);
     const QString key = entry->Sort();
     Z_CADDY->RecordList.AddObject(key, std::move(entry));
-    ui.aDisplayCaddy->setEnabled(true);
-    ui.aEmptyCaddy->setEnabled(true);
+    BasketChanged();
+}
+
+void TfMain::AddToCaddy(const QStringList &lines, const QString &leader)
+{
+    // A record that is no result's is made an entry once, where it arrives,
+    // by the basket's own component.
+    TRecord record;
+    record.setMARC(lines.join(u"\r\n"_s));
+    record.setLeader(leader);
+    Z_CADDY->LoadEntryRecord(record);
+    Z_CADDY->HostName.clear();
+    Z_CADDY->AddRecordToList(QString(), record.MARC(), leader, false);
+    BasketChanged();
+}
+
+void TfMain::BasketChanged()
+{
+    const bool filled = !Z_CADDY->RecordList.IsEmpty();
+    ui.aDisplayCaddy->setEnabled(filled);
+    ui.aEmptyCaddy->setEnabled(filled);
     ShowCaddyCount();
 }
 
 void TfMain::aDisplayCaddyExecute()
 {
+    // The basket's entries themselves become the results; those the list
+    // alone held go with it.
+    const TRecordList &kept = Z_CADDY->RecordList;
+    std::vector<std::shared_ptr<TRecord>> chosen;
+    chosen.reserve(size_t(kept.Count()));
+    for (int i = 0; i < kept.Count(); ++i)
+        chosen.push_back(kept.Shared(i));
     Z3950->Clear();
     ResultPage->ui.TTW->clear();
-    const TRecordList &kept = Z_CADDY->RecordList;
-    for (int i = 0; i < kept.Count(); ++i) {
-        const TRecord &entry = *kept.Objects(i);
-        Z3950->LoadEntryRecord(entry);
-        Z3950->HostName = entry.HostName();
-        Z3950->AddRecordToList(entry.ISBD(), entry.MARC(), entry.Leader(), false);
+    QSet<quint64> listed;
+    for (std::shared_ptr<TRecord> &entry : chosen) {
+        // An entry chosen twice shows twice; each line of the list has an
+        // entry of its own, which what acts on one line changes alone.
+        if (listed.contains(entry->Serial())) {
+            std::unique_ptr<TRecord> copy = std::make_unique<TRecord>();
+            copy->Assign(*entry);
+            entry = std::move(copy);
+        }
+        listed.insert(entry->Serial());
+        // Keyed as a new sort keys the list's entries.
+        Z3950->HostName = entry->HostName();
+        Z3950->SetEntryKey(*entry);
+        const QString key = entry->Sort();
+        Z3950->RecordList.AddObject(key, std::move(entry));
     }
     Z3950->RecordCount = quint32(Z3950->RecordList.Count());
     ShowGrid();
@@ -213,12 +242,11 @@ void TfMain::aDisplayCaddyExecute()
 
 void TfMain::aEmptyCaddyExecute()
 {
+    // The entries the results hold stay there.
     Z_CADDY->Clear();
     // An empty basket has nothing to show: showing it would only empty the
     // results.
-    ui.aDisplayCaddy->setEnabled(false);
-    ui.aEmptyCaddy->setEnabled(false);
-    ShowCaddyCount();
+    BasketChanged();
     RecordPage->ui.LLeader->clear();
 }
 
@@ -234,10 +262,8 @@ void TfMain::BDoubleClick()
 
 void TfMain::aDeleteRecordExecute()
 {
-    const TMyRec *data = TTWModel()->Data(ResultPage->ui.TTW->currentIndex());
-    if (!data)
-        return;
-    if (Z3950->DelRecord(data->Index - 1))
+    const int number = TTWModel()->EntryNumber(ResultPage->ui.TTW->currentIndex());
+    if (number > 0 && Z3950->DelRecord(number - 1))
         ShowGrid();
 }
 

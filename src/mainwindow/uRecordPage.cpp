@@ -340,9 +340,13 @@ void TfMain::TTWChange(const QModelIndex &node)
     if (node.parent().isValid())
         tree->expand(node.parent());
 
-    Z3950->ActiveRecord = model->Data(node)->Index;
+    // The entry's place now: the list may have changed since the tree was
+    // built.
+    const int number = model->EntryNumber(node);
+    if (number > 0)
+        Z3950->ActiveRecord = number;
     fSelectionPending = true;
-    // A tree left behind by a change of the list shows no entry.
+    // A node whose entry left the list shows none.
     const TRecord *entry = model->Entry(node);
     if (!entry)
         return;

@@ -229,6 +229,7 @@ void TfMain::FillNodeData(TRecord &entry, const QModelIndex &node)
     if (!data)
         return;
     data->Index = entry.Index;
+    data->Serial = entry.Serial();
     if (entry.ISBN().isEmpty()) {
         // The lines that the search of a sorted record's fields reads, not
         // the whole record: a record may be megabytes long. Most records

@@ -57,6 +57,12 @@ http::Proxy TProxy::ForHttp() const
         ProxyAuth == TProxyAuth::httpAuthNtlm ? http::ProxyAuth::Ntlm : http::ProxyAuth::Basic);
 }
 
+quint64 TEntrySerial::next()
+{
+    static std::atomic<quint64> last{0};
+    return last.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
 void TRecord::setTexts(const Texts &texts)
 {
     m_texts.assign(texts);

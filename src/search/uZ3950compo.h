@@ -130,7 +130,29 @@ enum class TProxyAuth : quint8 { httpAuthNone, httpAuthBasic, httpAuthNtlm };
 // in the other orders.
 using TSortValues = QStringList;
 
-// One entry of a result list, owned by the list line that holds it. A list
+// The name of one entry for its whole life, which no other entry of the run
+// is ever given: what refers to an entry from outside its list (a node of
+// the result tree, the basket) keeps it, never a position, which another
+// entry takes when the list changes. A copy of an entry is another entry.
+class TEntrySerial
+{
+public:
+    TEntrySerial()
+        : m_value(next())
+    {}
+    TEntrySerial(const TEntrySerial &)
+        : m_value(next())
+    {}
+    TEntrySerial &operator=(const TEntrySerial &) { return *this; }
+    quint64 value() const { return m_value; }
+
+private:
+    // From 1: 0 names no entry. Entries are made on every worker thread.
+    static quint64 next();
+    quint64 m_value;
+};
+
+// One entry of a result list, held by its line (and the basket's). A list
 // holds hundreds of thousands: an entry's texts are kept in one compact block
 // (read and written through the accessors named after them), its sort key as
 // the text the list line shares, and the sort values only in the order that
@@ -209,6 +231,7 @@ public:
     QString NbZones() const { return text(Text::NbZones); }
     // The sort key, also the list line.
     const QString &Sort() const { return m_sort; }
+    quint64 Serial() const { return m_serial.value(); }
 
     void setBibID(QStringView v) { setText(Text::BibID, v); }
     void setISBD(QStringView v) { setText(Text::ISBD, v); }
@@ -235,6 +258,7 @@ public:
 private:
     PackedTexts<TextCount> m_texts;
     QString m_sort;
+    TEntrySerial m_serial;
 };
 static_assert(alignof(TRecord) <= alignof(void *), "entries are cut aligned as a pointer");
 

@@ -146,6 +146,27 @@ TRecord *TRecordList::Objects(int index) const
     return entryAt(index).object.get();
 }
 
+std::shared_ptr<TRecord> TRecordList::Shared(int index) const
+{
+    return entryAt(index).object;
+}
+
+int TRecordList::IndexOf(quint64 serial, int hint) const
+{
+    if (serial == 0)
+        return -1;
+    if (hint >= 0 && hint < m_count && Objects(hint)->Serial() == serial)
+        return hint;
+    int index = 0;
+    for (const Block &block : m_blocks)
+        for (const Entry &entry : block) {
+            if (entry.object->Serial() == serial)
+                return index;
+            ++index;
+        }
+    return -1;
+}
+
 QStringList TRecordList::Lines() const
 {
     QStringList lines;
@@ -250,7 +271,7 @@ void TRecordList::insertAt(size_t block, size_t pos, Entry entry)
     }
 }
 
-int TRecordList::AddObject(const QString &line, std::unique_ptr<TRecord> object)
+int TRecordList::AddObject(const QString &line, std::shared_ptr<TRecord> object)
 {
     return addEntry(Entry{keyOf(line), std::move(object)});
 }
@@ -456,7 +477,7 @@ void TRecordList::Delete(int index)
     removeAt(index);
 }
 
-std::unique_ptr<TRecord> TRecordList::Take(int index)
+std::shared_ptr<TRecord> TRecordList::Take(int index)
 {
     return std::move(removeAt(index).object);
 }

@@ -1,8 +1,10 @@
 #pragma once
 
 // The result list of a search component: lines (the entries' sort keys), each
-// owning its entry. Sorted lists keep their lines in one order, shared by
-// every sort order of the program: CompareResultKeys.
+// holding its entry. An entry may be held by two lists at once (the results
+// and the basket, which selects some of them): it lives while one holds it.
+// Sorted lists keep their lines in one order, shared by every sort order of
+// the program: CompareResultKeys.
 //
 // Lines are kept in blocks of bounded size, so that inserting into a list of
 // a hundred thousand entries moves a few hundred entries, not the whole list.
@@ -43,13 +45,19 @@ public:
     // list's.
     const QString &Strings(int index) const;
     TRecord *Objects(int index) const;
+    // The entry at a 0-based index, for another list to hold as well.
+    std::shared_ptr<TRecord> Shared(int index) const;
     QStringList Lines() const;
+    // The 0-based index of the entry of that serial (TRecord::Serial), -1
+    // when the list no longer holds it. hint, where the entry was, is looked
+    // at first: a list that has not changed since answers at once.
+    int IndexOf(quint64 serial, int hint = -1) const;
 
     // Adds a line with its entry and returns its index. A sorted list puts it
     // before the lines equal to it; an unsorted one appends it. With
     // dupIgnore, a line equal to one already there is not added: the entry is
     // freed and the result is -1.
-    int AddObject(const QString &line, std::unique_ptr<TRecord> object);
+    int AddObject(const QString &line, std::shared_ptr<TRecord> object);
     // Adds every line of other with its entry, in other's order, as AddObject
     // would one by one, and leaves other empty. The lines keep the sort keys
     // they were given (every thread's keys order alike), so a site's results
@@ -59,11 +67,11 @@ public:
     // the two lists: it makes no list-sized array and frees none of other's
     // blocks, which hold the merged lines or are kept for later merges.
     void AddAll(TRecordList &&other);
-    // Frees the entry and deletes its line.
+    // Deletes the line; its entry goes unless another list holds it.
     void Delete(int index);
     // Deletes the line and hands its entry over.
-    std::unique_ptr<TRecord> Take(int index);
-    // Frees every entry.
+    std::shared_ptr<TRecord> Take(int index);
+    // Deletes every line, as Delete does.
     void Clear();
 
     bool Sorted() const { return m_sorted; }
@@ -101,7 +109,7 @@ private:
     struct Entry
     {
         Key key;
-        std::unique_ptr<TRecord> object;
+        std::shared_ptr<TRecord> object;
     };
     // Entries by value: a search through a block reads one array.
     using Block = std::vector<Entry>;

@@ -853,7 +853,7 @@ void TZ3950::SortListAgain()
         // From the last: an entry goes before those of an equal key, so
         // entries of equal keys keep their order.
         while (!RecordList.IsEmpty()) {
-            std::unique_ptr<TRecord> rec = RecordList.Take(RecordList.Count() - 1);
+            std::shared_ptr<TRecord> rec = RecordList.Take(RecordList.Count() - 1);
             HostName = rec->HostName();
             const auto back = qScopeGuard([&] {
                 if (rec)

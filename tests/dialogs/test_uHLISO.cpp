@@ -170,8 +170,7 @@ TEST_F(BatchLookupWindow, TheSruVariantStopsAtABlankLineAndGridShowsWhatItKept)
     EXPECT_FALSE(w->isVisible());
 }
 
-// The tree's nodes find their entries by position: the lookup empties the
-// list and the tree with it, and every way out of the window leaves the tree
+// The lookup empties the list and the tree with it, and every way out of the window leaves the tree
 // showing what the list holds.
 TEST_F(BatchLookupWindow, EveryWayOutLeavesTheTreeShowingTheList)
 {

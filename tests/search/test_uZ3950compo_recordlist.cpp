@@ -177,9 +177,46 @@ TEST(TRecordList, UnsortedListKeepsItsOrderUntilSorted)
     list.SetSorted(true);
     // Equal keys keep their order among themselves.
     EXPECT_EQ(list.Lines(), (QStringList{u"a"_s, u"A"_s, u"B"_s, u"C"_s}));
-    std::unique_ptr<TRecord> taken = list.Take(0);
+    std::shared_ptr<TRecord> taken = list.Take(0);
     EXPECT_EQ(taken->Sort(), u"a"_s);
     EXPECT_EQ(list.Count(), 3);
+}
+
+// An entry is found by its serial wherever the list moved it, and not at all
+// once it left the list, though another entry took its place; an entry held
+// by two lists lives while one holds it.
+TEST(TRecordList, AnEntryIsFoundByItsSerialOnlyWhileTheListHoldsIt)
+{
+    TRecordList list = sortedList();
+    list.AddObject(u"M"_s, entry(u"M"_s));
+    list.AddObject(u"N"_s, entry(u"N"_s));
+    const quint64 m = list.Objects(0)->Serial();
+    const quint64 n = list.Objects(1)->Serial();
+    EXPECT_NE(m, n);
+    EXPECT_EQ(list.IndexOf(m, 0), 0);
+    EXPECT_EQ(list.IndexOf(n), 1);
+    // Lines added before it: the place it had is another entry's now.
+    for (int i = 0; i < 600; ++i)
+        list.AddObject(u"A"_s + QString::number(i), entry(u"A"_s));
+    EXPECT_EQ(list.IndexOf(m, 0), 600);
+    EXPECT_EQ(list.Objects(600)->Sort(), u"M"_s);
+
+    // A copy is another entry.
+    TRecord copy;
+    copy.Assign(*list.Objects(600));
+    EXPECT_NE(copy.Serial(), m);
+    EXPECT_EQ(list.IndexOf(copy.Serial()), -1);
+
+    TRecordList basket = sortedList();
+    basket.AddObject(u"M"_s, list.Shared(600));
+    list.Delete(600);
+    EXPECT_EQ(list.IndexOf(m, 600), -1);
+    EXPECT_EQ(list.Objects(600)->Sort(), u"N"_s);
+    ASSERT_EQ(basket.Count(), 1);
+    EXPECT_EQ(basket.Objects(0)->Serial(), m);
+    list.Clear();
+    EXPECT_EQ(list.IndexOf(n), -1);
+    EXPECT_EQ(list.IndexOf(0), -1);
 }
 
 TEST(TRecordList, AddAllMovesEveryLineAsAddObjectWouldAndEmptiesTheOther)
