@@ -440,14 +440,11 @@ int main(int argc, char **argv)
                          TDocumentService service;
                          service.URL = u"https://documents.invalid/api/documents/"_s;
                          int lookups = 0;
-                         service.Fetch = [&](const QString &url) {
+                         service.Title = [&](const QString &url, const QString &id, int,
+                                             QString *) {
                              ++lookups;
                              QThread::msleep(340);
-                             http::Response r;
-                             r.ok = true;
-                             r.body = R"({"metadata": {"title": [{"_text": "Title )" +
-                                      url.toUtf8() + "\"}]}}";
-                             return r;
+                             return std::optional<QString>(u"Title "_s + url + id);
                          };
                          TCustomNotice N;
                          const QString marc = jsonrecord::JSONToMarc(

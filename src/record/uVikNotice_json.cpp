@@ -495,18 +495,11 @@ void readRelated(const Reader &J, Zones &zones, const TDocumentService &service)
             }
             QString error;
             std::optional<QString> title;
-            if (service.URL.isEmpty()) {
+            if (service.URL.isEmpty() || !service.Title) {
                 error = u"no address for the document service"_s;
             } else {
                 ++lookups;
-                // A time-out of 0 would mean none at all.
-                const auto within = [remainingMs](int ms) {
-                    return int(ms > 0 ? qMin<qint64>(ms, remainingMs) : remainingMs);
-                };
-                TDocumentService bounded = service;
-                bounded.Http.timeoutMs = within(service.Http.timeoutMs);
-                bounded.Http.connectTimeoutMs = within(service.Http.connectTimeoutMs);
-                title = FetchReviewName(service.URL, pid, bounded, &error);
+                title = service.Title(service.URL, pid, int(remainingMs), &error);
             }
             if (title && title->isEmpty()) {
                 title.reset();
@@ -671,9 +664,10 @@ QString TVikNotice::JSONToMarc(TCustomNotice &N, const QStringList &JSON, bool S
 
 QString TVikNotice::GetReviewName(const QString &ServiceURL, const QString &BibID)
 {
-    QString error;
+    QString error = u"no look-up for the document service"_s;
+    const TDocumentService &service = DocumentService();
     const std::optional<QString> title =
-        jsonrecord::FetchReviewName(ServiceURL, BibID, DocumentService(), &error);
+        service.Title ? service.Title(ServiceURL, BibID, 0, &error) : std::nullopt;
     if (!title)
         qCWarning(lcJsonRecord).noquote() << u"no title for record %1: %2"_s.arg(BibID, error);
     return title.value_or(QString());

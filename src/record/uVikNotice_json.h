@@ -2,8 +2,9 @@
 
 // JSON records of the library network's document service made into MARC
 // text, for the record object (TVikNotice::JSONToMarc and GetReviewName).
-
-#include "platform/HttpClient.h"
+// The record model makes no network call: the titles of related records come
+// through the look-up it is given (the search layer's, over HTTPS:
+// search/DocumentService.h).
 
 #include <QString>
 #include <QStringList>
@@ -16,12 +17,17 @@ class TCustomNotice;
 // Where the titles of related records are fetched from, and how.
 struct TDocumentService
 {
+    // The title of the record id of the service at serviceUrl, asked within
+    // timeoutMs (0: the look-up's own time-outs); nullopt when it cannot be
+    // had, with the reason in error.
+    using TitleLookup = std::function<std::optional<QString>(
+        const QString &serviceUrl, const QString &id, int timeoutMs, QString *error)>;
+
     // An https address whose path is "/api/documents/"; empty when the
     // program has none, and related records then keep their identifiers.
     QString URL;
-    http::Options Http;
-    // Replaces the HTTPS GET when set.
-    http::Fetcher Fetch;
+    // None: related records keep their identifiers.
+    TitleLookup Title;
     // Each request blocks the conversion: a record looks up at most this many
     // related records, within this time in all; the others keep their
     // identifiers.
@@ -38,18 +44,5 @@ using ReadTrace = std::function<void(const QString &path, const QString &value)>
 // line (CR LF between lines), "" when the JSON cannot be parsed.
 QString JSONToMarc(TCustomNotice &N, const QStringList &JSON, const TDocumentService &service,
                    const ReadTrace &trace = {});
-
-// "metadata.title[0]._text" of the record BibID of the service at
-// ServiceURL (cut before its first "?q="); nullopt when the fetch fails or
-// the answer is not JSON, with the reason in error.
-std::optional<QString> FetchReviewName(const QString &ServiceURL, const QString &BibID,
-                                       const TDocumentService &service, QString *error = nullptr);
-
-// The value at path (made one line) of the record BibID of the service at
-// ServiceURL (cut before its first "?q="), asked with service's options as
-// they stand; nullopt when the fetch fails or the answer is not JSON.
-std::optional<QString> FetchDocumentValue(const QString &ServiceURL, const QString &BibID,
-                                          const QString &path, const TDocumentService &service,
-                                          QString *error = nullptr);
 
 } // namespace jsonrecord

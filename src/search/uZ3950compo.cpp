@@ -7,6 +7,7 @@
 #include "platform/RtlText.h"
 #include "record/SortedLines.h"
 #include "record/nubUtils.h"
+#include "search/DocumentService.h"
 
 #include <QDir>
 #include <QFile>
@@ -120,6 +121,10 @@ TZ3950::TZ3950(QObject *AOwner)
             Notice->ZonesToDeleteEndChar = rtl::SplitListText(text);
         }
     }
+
+    // The record object asks the document service for the titles of related
+    // records through the search layer's look-up: it makes no network call.
+    Notice->DocumentService().Title = documentservice::TitleLookup({});
 
     if (OnCreate)
         OnCreate(this);

@@ -16,6 +16,7 @@
 #include "record/mirtXMLCursor.h"
 #include "record/nubUtils.h"
 #include "record/uVikNotice_json.h"
+#include "search/DocumentService.h"
 #include "uZ3950compo.h"
 
 #include <QDir>
@@ -625,10 +626,10 @@ QString TSRU::SearchIdRef(const QString &ServiceURL, bool AddToList, const http:
 
 QString TSRU::hostTitle(const QString &ServiceURL, const QString &identifier) const
 {
-    TDocumentService service;
-    service.Http = requestOptions(kTitleUserAgent, Z3950);
-    const std::optional<QString> title = jsonrecord::FetchDocumentValue(
-        ServiceURL, identifier, u"metadata.title[0].mainTitle[0].value"_s, service);
+    documentservice::THttpAccess access;
+    access.Http = requestOptions(kTitleUserAgent, Z3950);
+    const std::optional<QString> title = documentservice::FetchDocumentValue(
+        ServiceURL, identifier, u"metadata.title[0].mainTitle[0].value"_s, access);
     return title.value_or(QString());
 }
 

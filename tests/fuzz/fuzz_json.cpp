@@ -31,12 +31,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     // network.
     TDocumentService service;
     service.URL = u"https://documents.invalid/api/documents/"_s;
-    service.Fetch = [](const QString &) {
-        http::Response r;
-        r.ok = true;
-        r.status = 200;
-        r.body = QByteArrayLiteral("{\"metadata\": {\"title\": [{\"_text\": \"Hôte\"}]}}");
-        return r;
+    service.Title = [](const QString &, const QString &, int, QString *) {
+        return std::optional<QString>(u"Hôte"_s);
     };
 
     TCustomNotice N;

@@ -5,6 +5,7 @@
 #include "record/UCustomNotice.h"
 #include "record/uVikNotice.h"
 #include "record/uVikNotice_json.h"
+#include "search/DocumentService.h"
 
 #include "support/HostileInputs.h"
 #include "support/HttpsTestServer.h"
@@ -36,7 +37,8 @@ TDocumentService tableService(QStringList *asked = nullptr)
 {
     TDocumentService service;
     service.URL = u"https://documents.invalid/api/documents/"_s;
-    service.Fetch = [asked](const QString &url) {
+    documentservice::THttpAccess access;
+    access.Fetch = [asked](const QString &url) {
         if (asked)
             *asked << url;
         http::Response r;
@@ -52,6 +54,7 @@ TDocumentService tableService(QStringList *asked = nullptr)
         r.body = (uR"({"metadata": {"title": [{"_text": ")"_s + title + uR"("}]}})"_s).toUtf8();
         return r;
     };
+    service.Title = documentservice::TitleLookup(access);
     return service;
 }
 
@@ -289,7 +292,8 @@ TEST(JSONToMarc, RelatedLookUpsAreBoundedInNumberAndTime)
         service.MaxRelatedLookups = c.maxLookups;
         service.RelatedLookupsTimeMs = c.timeMs;
         QStringList asked;
-        service.Fetch = [&](const QString &url) {
+        documentservice::THttpAccess access;
+        access.Fetch = [&](const QString &url) {
             asked << url;
             QThread::msleep(c.delayMs);
             http::Response r;
@@ -299,6 +303,7 @@ TEST(JSONToMarc, RelatedLookUpsAreBoundedInNumberAndTime)
                          .toUtf8();
             return r;
         };
+        service.Title = documentservice::TitleLookup(access);
         TCustomNotice N;
         const QStringList got = lines(jsonrecord::JSONToMarc(N, manyRelated(related), service));
         EXPECT_GE(asked.size(), c.fewest);
@@ -348,7 +353,9 @@ TEST(JSONToMarc, UnreachableServiceKeepsTheRecord)
         SCOPED_TRACE(c.name);
         TDocumentService service;
         service.URL = u"https://127.0.0.1:%1/api/documents/"_s.arg(silent.port());
-        service.Http.timeoutMs = c.timeoutMs;
+        documentservice::THttpAccess access;
+        access.Http.timeoutMs = c.timeoutMs;
+        service.Title = documentservice::TitleLookup(access);
         service.RelatedLookupsTimeMs = c.lookUpsMs;
         TCustomNotice N;
         QElapsedTimer clock;
@@ -372,8 +379,10 @@ TEST(JSONToMarc, TitlesOfRelatedRecordsOverHttps)
                    QByteArrayLiteral(R"({"metadata": {"title": [{"_text": "Cahier 2"}]}})"));
     TDocumentService service;
     service.URL = server.baseUrl() + u"api/documents/"_s;
-    service.Http.caFile = server.caFile();
-    service.Http.timeoutMs = 5000;
+    documentservice::THttpAccess access;
+    access.Http.caFile = server.caFile();
+    access.Http.timeoutMs = 5000;
+    service.Title = documentservice::TitleLookup(access);
     TCustomNotice N;
     const QStringList got =
         lines(jsonrecord::JSONToMarc(N, fixtureLines(u"electronic_and_related.json"_s), service));
@@ -412,12 +421,14 @@ TEST(JSONToMarc, DeepDocumentsFromTheServiceEndWithAMessage)
                                      R"( "precededBy": [{"pid": "deepobjects"}]}})"));
     TDocumentService service;
     service.URL = server.baseUrl() + u"api/documents/"_s;
-    service.Http.caFile = server.caFile();
+    documentservice::THttpAccess access;
+    access.Http.caFile = server.caFile();
+    service.Title = documentservice::TitleLookup(access);
 
     RecordingMessageSink sink;
     for (const QString &name : {u"deeparrays"_s, u"deepobjects"_s}) {
         SCOPED_TRACE(name.toStdString());
-        const http::Response answer = http::Get(service.URL + name, service.Http);
+        const http::Response answer = http::Get(service.URL + name, access.Http);
         ASSERT_TRUE(answer.ok) << answer.error.toStdString();
         const QStringList json{QString::fromUtf8(answer.body)};
         TCustomNotice N;
@@ -429,11 +440,11 @@ TEST(JSONToMarc, DeepDocumentsFromTheServiceEndWithAMessage)
         EXPECT_TRUE(sink.messages().last().startsWith(u"Parsing error. File save under "_s));
 
         QString error;
-        EXPECT_FALSE(jsonrecord::FetchReviewName(service.URL, name, service, &error));
+        EXPECT_FALSE(documentservice::FetchReviewName(service.URL, name, access, &error));
         EXPECT_TRUE(error.contains(u"nested deeper than 256 levels"_s)) << error.toStdString();
     }
 
-    const http::Response record = http::Get(service.URL + u"record"_s, service.Http);
+    const http::Response record = http::Get(service.URL + u"record"_s, access.Http);
     ASSERT_TRUE(record.ok);
     TCustomNotice N;
     const QStringList got =

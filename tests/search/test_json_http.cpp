@@ -2,7 +2,7 @@
 // HTTPS server whose certificate a test authority signed.
 
 #include "platform/HttpClient.h"
-#include "record/uVikNotice_json.h"
+#include "search/DocumentService.h"
 
 #include "support/HttpsTestServer.h"
 #include "support/TestSupport.h"
@@ -134,40 +134,41 @@ TEST(HttpClient, SilentServerEndsAtTheTimeOut)
 
 TEST_F(HttpsTest, ReviewNameFromTheService)
 {
-    TDocumentService service;
+    documentservice::THttpAccess service;
     service.Http = options;
     QString error;
-    EXPECT_EQ(jsonrecord::FetchReviewName(documents(), u"1987"_s, service, &error),
+    EXPECT_EQ(documentservice::FetchReviewName(documents(), u"1987"_s, service, &error),
               u"Annales valaisannes"_s)
         << error.toStdString();
     // The address is cut before its query.
     EXPECT_EQ(
-        jsonrecord::FetchReviewName(documents() + u"?q=title:x&size=10"_s, u"1987"_s, service),
+        documentservice::FetchReviewName(documents() + u"?q=title:x&size=10"_s, u"1987"_s, service),
         u"Annales valaisannes"_s);
     // The identifier goes as one encoded segment; the title stays one line.
-    EXPECT_EQ(jsonrecord::FetchReviewName(documents(), u"75/02"_s, service, &error), u"Cahier  2"_s)
+    EXPECT_EQ(documentservice::FetchReviewName(documents(), u"75/02"_s, service, &error),
+              u"Cahier  2"_s)
         << error.toStdString();
 }
 
 TEST_F(HttpsTest, ReviewNameFailures)
 {
-    TDocumentService service;
+    documentservice::THttpAccess service;
     service.Http = options;
     QString error;
-    EXPECT_FALSE(jsonrecord::FetchReviewName(documents(), u"broken"_s, service, &error));
+    EXPECT_FALSE(documentservice::FetchReviewName(documents(), u"broken"_s, service, &error));
     EXPECT_TRUE(error.contains(u"not JSON"_s)) << error.toStdString();
     // Plain http is not used for the service.
-    EXPECT_FALSE(jsonrecord::FetchReviewName(
+    EXPECT_FALSE(documentservice::FetchReviewName(
         u"http://127.0.0.1:%1/api/documents/"_s.arg(server.port()), u"1987"_s, service, &error));
     server.stop();
     error.clear();
-    EXPECT_FALSE(jsonrecord::FetchReviewName(documents(), u"1987"_s, service, &error));
+    EXPECT_FALSE(documentservice::FetchReviewName(documents(), u"1987"_s, service, &error));
     EXPECT_FALSE(error.isEmpty());
 }
 
 TEST(ReviewName, ReplaceableFetcherSeesTheAddress)
 {
-    TDocumentService service;
+    documentservice::THttpAccess service;
     QStringList asked;
     service.Fetch = [&](const QString &url) {
         asked << url;
@@ -176,8 +177,8 @@ TEST(ReviewName, ReplaceableFetcherSeesTheAddress)
         r.body = QByteArrayLiteral(R"({"metadata": {"title": [{"_text": "Titre"}]}})");
         return r;
     };
-    EXPECT_EQ(jsonrecord::FetchReviewName(u"https://h.invalid/api/documents/?q=x?q=y"_s,
-                                          u"a b/../c"_s, service),
+    EXPECT_EQ(documentservice::FetchReviewName(u"https://h.invalid/api/documents/?q=x?q=y"_s,
+                                               u"a b/../c"_s, service),
               u"Titre"_s);
     EXPECT_EQ(asked, QStringList{u"https://h.invalid/api/documents/a%20b%2F..%2Fc"_s});
 }
