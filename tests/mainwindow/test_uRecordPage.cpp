@@ -36,7 +36,7 @@ namespace {
 
 QStringList gridLines(const TfMain &m)
 {
-    return m.sRecOut;
+    return m.RecordCopy.Lines();
 }
 
 } // namespace
@@ -230,7 +230,7 @@ TEST_F(RecordPanels, TheGridGivesBackControlFieldsAsTheyStand)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.lines.join(u" | "_s).toStdString());
-        main->sRecOut = c.lines;
+        main->RecordCopy.Take(c.lines);
         main->LoadGrid(c.lines);
         main->LoadMemoResult();
         EXPECT_EQ(gridLines(*main), c.expected);
