@@ -61,7 +61,6 @@ TRecordPage::TRecordPage(QWidget *parent)
 namespace {
 
 const QString kWindow = u"TfMain"_s;
-// True when lines joined by line breaks give no text.
 // A record object without a leader gets this one when a combo writes to it.
 const QString kDefaultLeader = u"xxxxxnam a22yyyyy a 4500"_s;
 
