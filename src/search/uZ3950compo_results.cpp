@@ -837,11 +837,13 @@ void TZ3950::LoadEntryRecord(const TRecord &rec)
 
 void TZ3950::SetEntryKey(TRecord &rec)
 {
-    // The entry read once: the record object and the key take its lines.
+    // The entry read once: the record object and the key take its lines
+    // (the conversion trims and splits its text, which their join gives as
+    // the entry's text would).
     const QStringList lines = rec.Lines();
     loadEntry(*Notice, rec, lines);
     const QStringList marc = isUnimarcOrIntermarc(rec.Format)
-                                 ? rtl::SplitListText(Notice->TransformMarc21(rec.MARC()))
+                                 ? rtl::SplitListText(Notice->TransformMarc21(rtl::ListText(lines)))
                                  : lines;
     // The heading is the record's again: an order before may have put a
     // site, a year or nothing in its place.
