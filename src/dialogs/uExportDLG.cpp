@@ -766,7 +766,7 @@ void TfExportDLG::AddRecords(IXMLCursor &level, const TocRow &row, int &RecN)
     for (const int r : row.records) {
         const TRecord &entry = *z.RecordList.Objects(r);
         // Location names go into the export only, never into the entry.
-        const QString marc = rtl::ListText(z.ReplaceLocation(rtl::SplitListText(entry.MARC())));
+        const QString marc = rtl::ListText(z.ReplaceLocation(entry.Lines()));
         z.MarcToXMLList(level, marc, entry.Leader(), ui.cCount->isChecked() ? RecN : 0, false,
                         ui.cFormatISBN->isChecked(), true);
         ++RecN;

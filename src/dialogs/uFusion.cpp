@@ -176,7 +176,7 @@ void TfFusion::bSearchClick()
         return;
     }
     const TRecord &entry = *z.RecordList.Objects(0);
-    QStringList fetched = rtl::SplitListText(entry.MARC());
+    QStringList fetched = entry.Lines();
     fetched.removeIf([](const QString &line) { return rtl::Trim(line).isEmpty(); });
     LDR = entry.Leader();
     for (const QString &line : fetched) {

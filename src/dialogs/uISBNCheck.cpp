@@ -35,7 +35,7 @@ void TFISBN::BGetFromResultClick()
     const int count = int(z.RecordList.Count());
     for (int i = 0; i < count; ++i)
         if (const TRecord *entry = z.GetRecord(i))
-            isbns += ISBNsOfRecord(rtl::SplitListText(entry->MARC()));
+            isbns += ISBNsOfRecord(entry->Lines());
     ui.M1->setPlainText(isbns.join(u'\n'));
 }
 

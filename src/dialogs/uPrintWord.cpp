@@ -155,8 +155,7 @@ void TWordList::writeEntry(const TRecord &entry, int number, bool last)
     const QString author = entry.Author();
     bool headingDone = false;
     if (m_z.SortResult == TSortType::ByZone && !entry.Sort().startsWith(u'*')) {
-        const QString mainEntry =
-            GetZoneValue(rtl::SplitListText(entry.MARC()), u"100"_s, u"a"_s).value;
+        const QString mainEntry = GetZoneValue(entry.Lines(), u"100"_s, u"a"_s).value;
         if (!mainEntry.isEmpty()) {
             type(mainEntry, runFormat(m_options.bold));
             type(u". - ");
@@ -250,7 +249,7 @@ void TWordList::WriteMarcRecord(const TRecord &entry, int number)
     m_doc.Cell({.shading = u"000000"_s, .span = 4});
     m_doc.Paragraph(cell);
     m_doc.Run(header, runFormat(false, false, 0, u"FFFFFF"_s));
-    for (QString line : rtl::SplitListText(entry.MARC())) {
+    for (QString line : entry.Lines()) {
         if (line.contains(u"VTLSSORT") || rtl::Trim(line).isEmpty())
             continue;
         const QString tag = line.left(3);

@@ -909,7 +909,7 @@ TfTransform::EntryOutcome TfTransform::applyToEntry(TTransform &engine, TZ3950 &
                                                     const QList<bool> &leaderRows, bool &deleted,
                                                     QString &error)
 {
-    QStringList lines = rtl::SplitListText(rec.MARC());
+    QStringList lines = rec.Lines();
     const QString bibId = GetZoneValue(lines, u"001"_s).value;
     if ((z.Notice->FormatMarc == 2 || z.Notice->FormatMarc == 3) && ui.cMarc21->isChecked())
         lines = rtl::SplitListText(z.Notice->TransformMarc21(rtl::ListText(lines)));
@@ -972,7 +972,7 @@ TfTransform::EntryOutcome TfTransform::applyToEntry(TTransform &engine, TZ3950 &
         outcome = EntryOutcome::Stopped;
     }
     if (changed)
-        rec.setMARC(rtl::ListText(lines));
+        rec.setLines(lines);
     return outcome;
 }
 

@@ -377,7 +377,7 @@ TfMain::~TfMain()
     // The JSON tree's model reads the node list, a member that goes before
     // the window's children do: the model goes first.
     ClearJsonTree();
-    sRecOut.clear();
+    RecordCopy.Clear();
     if (fMain == this)
         fMain = nullptr;
 }
@@ -443,7 +443,7 @@ void TfMain::FormResize()
     // Resize events can come while the window is being built; a grid edit
     // that is not saved yet must not be thrown away by a resize.
     if (ResultPage && !ui.aSaveRecord->isEnabled())
-        LoadGrid(sRecOut);
+        LoadGrid(RecordCopy.Lines());
 }
 
 void TfMain::PControlChange(int index)

@@ -22,6 +22,7 @@
 #include "platform/JsonPathReader.h"
 #include "platform/MessageError.h"
 #include "search/AuthorityCheck.h"
+#include "search/RecordCopy.h"
 
 #include <deque>
 #include <functional>
@@ -104,9 +105,10 @@ public:
     TClientDataSet CDSTemp;
 
     // --- fields of the shell ---
-    // The current entry's lines as received, or as the grid gives them back;
-    // they feed the field grid and the copy and save actions.
-    QStringList sRecOut;
+    // The current entry's record as the list page shows it: read from the
+    // entry, or as the grid gives it back; it feeds the field grid and the
+    // copy and save actions, and goes back into the entry only when changed.
+    TRecordCopy RecordCopy;
     bool firstLog = true;
     QString CptName; // the user name; names the user's record file
     QString IP;
@@ -194,7 +196,7 @@ public:
     void AdvTPClick();
     void aShowResultsExecute();
     // The list page's panels of the current record emptied (received text,
-    // sRecOut, short display, field grid).
+    // record copy, short display, field grid).
     void ClearRecordPanels();
 
     // --- result-list actions (uMain_results.cpp) ---
@@ -256,8 +258,6 @@ public:
     // The list page's panels from entry id (1-based); gives the entry's lines
     // as it read them.
     QStringList ShowRecord(int id);
-    // An entry's MARC text as lines, one field a line.
-    static QStringList EntryLines(const TRecord &entry);
     // The current entry becomes the record of the record page.
     void aSelectNoticeExecute(QObject *Sender = nullptr);
     // The profile of the site named in cSite loaded into the record object.
@@ -272,7 +272,8 @@ public:
     // The colour of a grid row by its tag (and, for 880, the linked tag at
     // the 4th character of its data), drawn bold; none for the other rows.
     static std::optional<QColor> SGGetCellColor(const QString &tag, const QString &data);
-    // sRecOut and MResultRec rebuilt from the grid.
+    // The record copy (changed by the cataloguer's edit) and MResultRec
+    // rebuilt from the grid.
     void LoadMemoResult();
     // The lines that LoadGrid and then LoadMemoResult make of MARC text
     // lines, without a grid: continuation lines joined to their field, blank
@@ -740,9 +741,12 @@ private:
     // Connects the result tree and the record panels (uRecordPage.cpp).
     void SetUpRecordPanels();
     void MResultChange();
-    // sRecOut and MResultRec take the lines, as MResultChange would with the
-    // grid left as it is; ShowReceived also fills the grid from them.
+    // The record copy and MResultRec take the lines, as MResultChange would
+    // with the grid left as it is; ShowReceived also fills the grid from
+    // them.
     void SetReceivedText(const QStringList &lines);
+    // MResultRec shows the record copy, and the copy action follows it.
+    void ShowCopy();
     void ShowReceived(const QStringList &lines);
     // The selection of the current entry whose lines (as received) were
     // read already: a record of megabytes is read and split once.

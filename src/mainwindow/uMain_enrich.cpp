@@ -180,7 +180,7 @@ bool TfMain::AddFieldsToCurrentEntry(const QStringList &fields, const QString &t
     TRecord *entry = Z3950->GetRecord(Z3950->ActiveRecord - 1);
     if (!entry || fields.isEmpty())
         return false;
-    QStringList lines = EntryLines(*entry);
+    QStringList lines = entry->Lines();
     const bool present =
         !tag.isEmpty() && std::any_of(lines.cbegin(), lines.cend(),
                                       [&](const QString &line) { return line.startsWith(tag); });
@@ -191,8 +191,8 @@ bool TfMain::AddFieldsToCurrentEntry(const QStringList &fields, const QString &t
     if (!entry)
         return false;
     // Fields of one tag keep their order, the new ones after them.
-    lines = SortedEntryLines(EntryLines(*entry) + fields, true);
-    entry->setMARC(rtl::ListText(lines));
+    lines = SortedEntryLines(entry->Lines() + fields, true);
+    entry->setLines(lines);
     ShowReceived(lines);
     const QModelIndex focused = ResultPage->ui.TTW->currentIndex();
     if (TTWModel()->Entry(focused) == entry)

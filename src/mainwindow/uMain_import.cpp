@@ -116,11 +116,13 @@ void TfMain::HandOverImport()
 QString TfMain::ConvertHarvested(const TRecord &entry)
 {
     Ui::TRecordPage &record = RecordPage->ui;
-    const QString marc = entry.MARC();
-    record.MemoX->setPlainText(rtl::SplitListText(marc).join(u'\n'));
+    // The entry read once: the memo shows its lines and the record object
+    // takes them.
+    const QStringList lines = entry.Lines();
+    record.MemoX->setPlainText(lines.join(u'\n'));
     TVikNotice &notice = *Z3950->Notice;
     notice.SetLeader(entry.Leader());
-    notice.setTextMARC(rtl::SplitListText(marc));
+    notice.setTextMARC(lines);
     aTransformExecute(this);
     if (notice.TextMARC().isEmpty())
         return {};

@@ -275,7 +275,7 @@ void TfMain::aCopyRecordExecute()
     if (path.isEmpty())
         return;
     Z3950->Notice->SetLeader(RecordPage->ui.LLeader->text());
-    QStringList lines = sRecOut;
+    QStringList lines = RecordCopy.Lines();
     QByteArray record;
     try {
         record = Z3950->Notice->ISO2709(this, lines, true);

@@ -371,7 +371,7 @@ void TfMain::bLaunchClick()
         Z3950Thrd->RecordList.AddAll(std::move(Z3950->RecordList));
     Z3950->Clear();
     SRU->Clear();
-    sRecOut.clear();
+    RecordCopy.Clear();
     LoadGrid({});
     RecordPage->ui.AdvTP->hide();
     ResultPage->ui.IMG->hide();
@@ -728,7 +728,7 @@ void TfMain::HandOverResults(bool scan)
     Ui::TSearchPage &page = SearchPage->ui;
     if (scan) {
         ResultPage->ui.MResultRec->setPlainText(scanned.join(u'\n'));
-        sRecOut = scanned;
+        RecordCopy.Take(scanned);
         return;
     }
     if (!Z3950->RecordList.Sorted())
@@ -811,7 +811,7 @@ void TfMain::aEmptyExecute()
     Ui::TSearchPage &page = SearchPage->ui;
     ResultPage->ui.TTW->clear();
     RecordPage->ui.MemoJSON->clear();
-    sRecOut.clear();
+    RecordCopy.Clear();
     ResultPage->ui.SG->clearContents();
     ResultPage->ui.SG->setRowCount(2);
     RecordPage->ui.LBA->clear();

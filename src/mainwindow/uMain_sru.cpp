@@ -260,7 +260,7 @@ void TfMain::BLaunchSRUClick()
     const bool merge = page.cSRUFusion->isChecked();
     ExportCanceled = false;
     ResultPage->ui.MResultRec->clear();
-    sRecOut.clear();
+    RecordCopy.Clear();
     if (!merge) {
         LoadGrid({});
         SRU->Clear();

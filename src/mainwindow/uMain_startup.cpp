@@ -85,7 +85,7 @@ void TfMain::FormShow()
     AppStyleChange();
     ui.PControl->setCurrentWidget(RecordPage);
     RecordPage->ui.MemoX->clear();
-    sRecOut.clear();
+    RecordCopy.Clear();
     // 3. The user's locale.
     switch (QLocale().language()) {
     case QLocale::English:

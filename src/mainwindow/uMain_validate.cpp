@@ -37,7 +37,7 @@ void TfMain::aValidateExecute(QObject *Sender)
         text = record.MemoX->toPlainText();
         vericat.transf = true;
     } else {
-        text = sRecOut.join(u'\n');
+        text = RecordCopy.Text();
         vericat.transf = false;
     }
     record.MemoX->setPlainText(text);
@@ -83,7 +83,7 @@ void TfMain::aSetValidateExecute()
             break;
         const QString leader = entry->Leader();
         const QString host = rtl::Trim(entry->HostName());
-        const QStringList lines = EntryLines(*entry);
+        const QStringList lines = entry->Lines();
         SetReceivedText(lines);
         record.MemoX->setPlainText(lines.join(u'\n'));
         record.cSite->setCurrentText(host);

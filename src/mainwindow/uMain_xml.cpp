@@ -119,7 +119,7 @@ void TfMain::ConvertMarcToXML(bool MarcHeader)
     // A memo that shows a cut record: the XML is made of the whole record,
     // and shown cut in its turn.
     const QString source =
-        recorddisplay::IsCut(record.MemoX) ? sRecOut.join(u'\n') : record.MemoX->toPlainText();
+        recorddisplay::IsCut(record.MemoX) ? RecordCopy.Text() : record.MemoX->toPlainText();
     const QString marc = rtl::Trim(source);
     if (marc.isEmpty())
         return;

@@ -169,9 +169,9 @@ void TfMain::aTransformExecute(QObject *Sender)
                 const QString pasted = QApplication::clipboard()->text();
                 ResultPage->ui.MResultRec->setPlainText(pasted);
                 record.MemoX->setPlainText(pasted);
-                sRecOut = rtl::SplitListText(pasted);
+                RecordCopy.Take(rtl::SplitListText(pasted));
             }
-            notice.Source = sRecOut;
+            notice.Source = RecordCopy.Lines();
             notice.LoadFromLibelle(siteName, record.cLang->currentText(),
                                    record.cCountry->currentText());
             notice.SetLeader(kLabelledTextLeader);
@@ -523,7 +523,7 @@ void TfMain::aPasteFromClipboardExecute()
     ui.PControl->setCurrentWidget(RecordPage);
     record.AdvTP->hide();
     ResultPage->ui.IMG->hide();
-    sRecOut.clear();
+    RecordCopy.Clear();
     LoadGrid({});
     record.MemoX->clear();
     ResultPage->ui.MResultRec->clear();
@@ -741,8 +741,9 @@ void TfMain::MyOnClick(const QString &fileName)
         if (!inEditor) {
             // Whole cells or rows: their field lines.
             for (const int r : std::as_const(rows))
-                if (r - 1 < sRecOut.size())
-                    sRecOut[r - 1] = TransliterateLine(sRecOut.at(r - 1), left, right);
+                if (r - 1 < RecordCopy.Lines().size())
+                    RecordCopy.ChangeLine(
+                        r - 1, TransliterateLine(RecordCopy.Lines().at(r - 1), left, right));
             continue;
         }
         const QString selected = editor->selectedText();
@@ -758,7 +759,7 @@ void TfMain::MyOnClick(const QString &fileName)
         grid->setFocus();
         LoadMemoResult();
     }
-    SetReceivedText(sRecOut);
-    LoadTextGrid(sRecOut);
+    ShowCopy();
+    LoadTextGrid(RecordCopy.Lines());
     aSaveRecordExecute();
 }

@@ -61,12 +61,6 @@ TRecordPage::TRecordPage(QWidget *parent)
 namespace {
 
 const QString kWindow = u"TfMain"_s;
-// True when lines joined by line breaks give no text.
-bool joinsEmpty(const QStringList &lines)
-{
-    return lines.isEmpty() || (lines.size() == 1 && lines.first().isEmpty());
-}
-
 // A record object without a leader gets this one when a combo writes to it.
 const QString kDefaultLeader = u"xxxxxnam a22yyyyy a 4500"_s;
 
@@ -376,7 +370,7 @@ void TfMain::TTWChange(const QModelIndex &node)
     }
 
     // The lines that the showing read, unless an index scan showed none.
-    const QStringList lines = Z3950->Scan ? EntryLines(*entry) : navigated;
+    const QStringList lines = Z3950->Scan ? entry->Lines() : navigated;
     data.ImageURL = GetZoneValue(lines, u"856"_s, u"u"_s).value;
     if (!data.ImageURL.contains(u".jpg"_s))
         data.ImageURL.clear();
@@ -395,7 +389,7 @@ void TfMain::TTWChange(const QModelIndex &node)
     if (!Z3950->Scan) {
         // The grid shows these lines already: only the texts that the
         // record page's selection rebuilt go back to them.
-        if (sRecOut != lines)
+        if (RecordCopy.Lines() != lines)
             SetReceivedText(lines);
         for (QAction *action : {ui.aSelectNotice, ui.aGetHeadings, ui.aGoTo, ui.a001})
             action->setEnabled(true);
@@ -495,8 +489,11 @@ QStringList TfMain::ShowRecord(int id)
     }
     QStringList lines;
     if (!Z3950->Scan) {
-        lines = EntryLines(*entry);
-        ShowReceived(lines);
+        // The selection's one reading of the entry.
+        RecordCopy.Read(*entry);
+        lines = RecordCopy.Lines();
+        ShowCopy();
+        LoadGrid(lines);
     }
     if (Z3950->DisplayOptions.contains(TZones::oCallNumber))
         record.lSite->setText(record.lSite->text() + u" ("_s + entry->CallNumber() + u')');
@@ -504,37 +501,38 @@ QStringList TfMain::ShowRecord(int id)
     TVikNotice &notice = *Z3950->Notice;
     const bool xmlSyntax = rtl::SameText(Z3950->PreferredSyntax, u"XML"_s) ||
                            rtl::SameText(Z3950->PreferredSyntax, u"OPAC"_s);
-    if (xmlSyntax && !sRecOut.isEmpty() && sRecOut.first().startsWith(u'<'))
-        notice.setTextMARC(rtl::SplitListText(Z3950->XMLToMarc(rtl::ListText(sRecOut))));
-    else if (notice.TextMARC() != sRecOut) // shown again (a list rebuilt): parsed already
-        notice.setTextMARC(sRecOut);
+    const QStringList &copy = RecordCopy.Lines();
+    if (xmlSyntax && !copy.isEmpty() && copy.first().startsWith(u'<'))
+        notice.setTextMARC(Z3950->XMLToMarcLines(rtl::ListText(copy)));
+    else if (notice.TextMARC() != copy) // shown again (a list rebuilt): parsed already
+        notice.setTextMARC(copy);
     notice.SetLeader(entry->Leader());
     if (notice.TextISBD().isEmpty())
         notice.LoadTextISBD(TDisplayMode::Full);
     return lines;
 }
 
-QStringList TfMain::EntryLines(const TRecord &entry)
-{
-    return rtl::SplitListText(entry.MARC());
-}
-
 void TfMain::SetReceivedText(const QStringList &lines)
 {
-    sRecOut = lines;
+    RecordCopy.Take(lines);
+    ShowCopy();
+}
+
+void TfMain::ShowCopy()
+{
     {
         // What the memo's change would do is done here once, the grid left
         // to the caller.
         const QSignalBlocker blocker(ResultPage->ui.MResultRec);
-        recorddisplay::ShowLines(ResultPage->ui.MResultRec, lines);
+        recorddisplay::ShowLines(ResultPage->ui.MResultRec, RecordCopy.Lines());
     }
-    ui.aCopyRecord->setEnabled(!joinsEmpty(lines));
+    ui.aCopyRecord->setEnabled(!RecordCopy.IsEmpty());
 }
 
 void TfMain::ShowReceived(const QStringList &lines)
 {
     SetReceivedText(lines);
-    LoadGrid(sRecOut);
+    LoadGrid(RecordCopy.Lines());
 }
 
 int TfMain::IndexOfCode(const QComboBox *combo, QChar code)
@@ -553,7 +551,7 @@ int TfMain::IndexOfCode(const QComboBox *combo, QChar code)
 void TfMain::aSelectNoticeExecute(QObject *Sender)
 {
     if (const TRecord *entry = Z3950->GetRecord(Z3950->ActiveRecord - 1))
-        SelectRecord(EntryLines(*entry), Sender);
+        SelectRecord(entry->Lines(), Sender);
 }
 
 void TfMain::SelectRecord(const QStringList &receivedLines, QObject *Sender)
@@ -603,13 +601,13 @@ void TfMain::SelectRecord(const QStringList &receivedLines, QObject *Sender)
             SetReceivedText(GridFieldLines(receivedLines));
 
         // 3.
-        if (joinsEmpty(sRecOut))
+        if (RecordCopy.IsEmpty())
             return;
         if (!Z3950->CheckAuthority && !record.AdvTP->isHidden())
             record.AdvTP->hide();
         // A record cut for the display is not converted: the rules would run
         // on its first part.
-        const bool cut = recorddisplay::ShowLines(record.MemoX, sRecOut);
+        const bool cut = recorddisplay::ShowLines(record.MemoX, RecordCopy.Lines());
         QComboBox *site = record.cSite;
         site->setCurrentIndex(site->findText(Z3950->HostName, Qt::MatchExactly));
         if (site->currentText() != Z3950->HostName)
@@ -848,7 +846,8 @@ void TfMain::LoadGrid(const QStringList &S)
     bool cut = false;
     const QStringList shown = recorddisplay::Lines(S, &cut);
     // A cut record gets one row more, for the notice.
-    startGrid(grid, cut ? int(shown.size()) + 2 : int(std::max(sRecOut.size(), S.size())) + 1);
+    startGrid(grid,
+              cut ? int(shown.size()) + 2 : int(std::max(RecordCopy.Lines().size(), S.size())) + 1);
     recorddisplay::SetCut(grid, cut);
     const QList<FieldRow> rows = fieldRows(shown);
     for (qsizetype i = 0; i < rows.size(); ++i) {
@@ -901,14 +900,14 @@ void TfMain::LoadMemoResult()
     QList<FieldRow> rows;
     for (int row = 1; row < grid->rowCount(); ++row)
         rows.append({cell(row, 1), cell(row, 2), cell(row, 3), cell(row, 4)});
-    sRecOut = fieldLines(rows);
-    ResultPage->ui.MResultRec->setPlainText(sRecOut.join(u'\n'));
+    RecordCopy.Change(fieldLines(rows));
+    ResultPage->ui.MResultRec->setPlainText(RecordCopy.Text());
 }
 
 void TfMain::MResultChange()
 {
     ui.aCopyRecord->setEnabled(!ResultPage->ui.MResultRec->toPlainText().isEmpty());
-    LoadGrid(sRecOut);
+    LoadGrid(RecordCopy.Lines());
 }
 
 bool TfMain::AskOkNo(const QString &text, const QString &objectName)
@@ -948,9 +947,11 @@ void TfMain::aSaveRecordExecute()
     TRecord *entry = Z3950->GetRecord(Z3950->ActiveRecord - 1);
     if (!entry)
         return;
-    entry->setMARC(rtl::ListText(sRecOut));
+    // Written only when the cataloguer changed the record: an entry saved
+    // as it stands keeps its text as received.
+    RecordCopy.WriteBack(*entry);
     FillNodeData(*entry, focused);
-    const QString text = sRecOut.join(u'\n');
+    const QString text = RecordCopy.Text();
     ResultPage->ui.MResultRec->setPlainText(text);
     RecordPage->ui.MemoX->setPlainText(text);
     ui.aSaveRecord->setEnabled(false);
@@ -996,8 +997,8 @@ void TfMain::LoadBrowser(bool isXML)
     ui.PControl->setCurrentWidget(RecordPage);
 
     // A memo that shows a cut record leaves the cut to the view itself.
-    QStringList lines =
-        SortedRecordLines(recorddisplay::IsCut(RecordPage->ui.MemoX) ? sRecOut : memo.split(u'\n'));
+    QStringList lines = SortedRecordLines(
+        recorddisplay::IsCut(RecordPage->ui.MemoX) ? RecordCopy.Lines() : memo.split(u'\n'));
     QTextBrowser *browser = RecordPage->ui.browser;
     recorddisplay::SetCut(browser, recorddisplay::TooLong(lines));
     QString rows;

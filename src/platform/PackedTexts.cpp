@@ -662,7 +662,7 @@ bool isEmpty(const unsigned char *block, int index)
     return !block || storedAt(block, index).size == 0;
 }
 
-Block replace(const unsigned char *block, int count, int index, QStringView text)
+Block replace(const unsigned char *block, int count, int index, const Source &text)
 {
     if (!block) {
         std::vector<Source> texts(static_cast<size_t>(count));
@@ -680,12 +680,13 @@ Block replace(const unsigned char *block, int count, int index, QStringView text
     const qsizetype size = byteSize(block, count);
     const qsizetype before = from - block;
     const qsizetype after = size - (to - block);
-    const qsizetype room = before + qsizetype(roomFor(text.size())) + after;
+    const qsizetype units = text.size();
+    const qsizetype room = before + qsizetype(roomFor(units)) + after;
     Block replaced = allocate(room);
     if (!replaced)
         throw std::bad_alloc();
     std::memcpy(replaced.get(), block, size_t(before));
-    unsigned char *out = writeText(replaced.get() + before, text, text.size(), useShuffles());
+    unsigned char *out = writeText(replaced.get() + before, text, units, useShuffles());
     std::memcpy(out, to, size_t(after));
     const qsizetype replacedSize = out + after - replaced.get();
     return shrink(std::move(replaced), room, replacedSize);
@@ -749,6 +750,28 @@ QString StoredText::left(qsizetype count) const
     return QString::fromUtf8(reinterpret_cast<const char *>(m_bytes), bytes).left(count);
 }
 
+namespace {
+
+// Calls f(from, to) with the byte range of each line of UTF-8 text, ended by
+// CR, LF or CR LF as rtl::SplitListText ends them (a last line end starts no
+// line), until f returns false.
+template <typename F>
+void forEachUtf8Line(const char *text, qsizetype size, F f)
+{
+    const auto isBreak = [](char c) { return c == '\r' || c == '\n'; };
+    for (qsizetype start = 0; start < size;) {
+        const char *end = std::find_if(text + start, text + size, isBreak);
+        if (!f(start, end - text))
+            return;
+        start = end - text;
+        if (start < size && text[start] == '\r' && start + 1 < size && text[start + 1] == '\n')
+            ++start;
+        ++start;
+    }
+}
+
+} // namespace
+
 QStringList StoredText::linesUpTo(QLatin1StringView ascii) const
 {
     QStringList lines;
@@ -761,23 +784,33 @@ QStringList StoredText::linesUpTo(QLatin1StringView ascii) const
         return lines;
     }
     const auto *text = reinterpret_cast<const char *>(m_bytes);
-    const auto isBreak = [](char c) { return c == '\r' || c == '\n'; };
-    for (qsizetype start = 0; start < m_size;) {
+    forEachUtf8Line(text, m_size, [&](qsizetype from, qsizetype to) {
         // Ordinal over UTF-8 as over UTF-16: a byte or code unit of another
         // character sorts after every ASCII one in both. A line shorter than
         // the text sorts before it when it begins the text.
-        qsizetype head = 0;
-        while (head < ascii.size() && start + head < m_size && !isBreak(text[start + head]))
-            ++head;
-        if (std::memcmp(text + start, ascii.data(), size_t(head)) > 0)
-            break;
-        const char *end = std::find_if(text + start + head, text + m_size, isBreak);
-        lines.append(QString::fromUtf8(text + start, end - (text + start)));
-        start = end - text;
-        if (start < m_size && text[start] == '\r' && start + 1 < m_size && text[start + 1] == '\n')
-            ++start;
-        ++start;
-    }
+        const qsizetype head = std::min(ascii.size(), to - from);
+        if (std::memcmp(text + from, ascii.data(), size_t(head)) > 0)
+            return false;
+        lines.append(QString::fromUtf8(text + from, to - from));
+        return true;
+    });
+    return lines;
+}
+
+QStringList StoredText::lines() const
+{
+    if (m_utf16)
+        return rtl::SplitListText(toString());
+    const auto *text = reinterpret_cast<const char *>(m_bytes);
+    // The lines counted first: the list is made at its size.
+    qsizetype count = 0;
+    forEachUtf8Line(text, m_size, [&count](qsizetype, qsizetype) { return ++count, true; });
+    QStringList lines(count);
+    QString *line = lines.data();
+    forEachUtf8Line(text, m_size, [&line, text](qsizetype from, qsizetype to) {
+        *line++ = QString::fromUtf8(text + from, to - from);
+        return true;
+    });
     return lines;
 }
 

@@ -89,7 +89,7 @@ QString text(const unsigned char *block, int index);
 bool isEmpty(const unsigned char *block, int index);
 qsizetype byteSize(const unsigned char *block, int count);
 // The block with text `index` replaced.
-Block replace(const unsigned char *block, int count, int index, QStringView text);
+Block replace(const unsigned char *block, int count, int index, const Source &text);
 
 // One text of a block, asked about where it lies: a record of tens of
 // megabytes is not decoded whole to learn whether it holds a field. Valid
@@ -113,6 +113,9 @@ public:
     // the rest are left out. A search of a sorted record's fields up to a
     // tag reads only the lines before the greater tags.
     QStringList linesUpTo(QLatin1StringView ascii) const;
+    // The text's lines as rtl::SplitListText splits the decoded text, each
+    // decoded on its own: the whole text is never made.
+    QStringList lines() const;
 
 private:
     const unsigned char *m_bytes = nullptr;
@@ -144,7 +147,7 @@ public:
     // Valid until the block changes (set, assign, assignment).
     packedtexts::StoredText stored(int index) const { return {m_block.get(), index}; }
     // Packs the block again: setting every text at once is one allocation.
-    void set(int index, QStringView text)
+    void set(int index, const packedtexts::Source &text)
     {
         m_block = packedtexts::replace(m_block.get(), Count, index, text);
     }

@@ -232,10 +232,20 @@ public:
     // The sort key, also the list line.
     const QString &Sort() const { return m_sort; }
     quint64 Serial() const { return m_serial.value(); }
+    // The record's fields, one a line (split as rtl::SplitListText splits
+    // MARC()): each decoded from the compact form on its own, the whole
+    // text never made. Views read the record so, not by splitting MARC().
+    QStringList Lines() const { return stored(Text::MARC).lines(); }
 
     void setBibID(QStringView v) { setText(Text::BibID, v); }
     void setISBD(QStringView v) { setText(Text::ISBD, v); }
     void setMARC(QStringView v) { setText(Text::MARC, v); }
+    // The lines become the record, each ended by CR LF (rtl::ListText's
+    // text), packed without their join being made.
+    void setLines(const QStringList &lines)
+    {
+        m_texts.set(int(Text::MARC), packedtexts::Source(lines, true));
+    }
     void setJSON(QStringView v) { setText(Text::JSON, v); }
     void setServer(QStringView v) { setText(Text::Server, v); }
     void setHostName(QStringView v) { setText(Text::HostName, v); }
@@ -815,6 +825,9 @@ public:
     // record inside it), a line each ending with LF; the leader goes to the
     // record object. A text that does not begin with "<" comes back as it is.
     QString XMLToMarc(const QString &res);
+    // The same record as its lines, which the record object takes as they
+    // are; a text that does not begin with "<" comes back as its lines.
+    QStringList XMLToMarcLines(const QString &res);
     // INTERMARC text converted by the tag map "InterMarcMarc21.txt" of the
     // configuration folder; unchanged when there is no map.
     QString UniToMarc21(const QString &res);

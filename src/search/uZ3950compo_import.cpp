@@ -156,9 +156,19 @@ void TZ3950::LoadFromXMLFile(const QString &res, int Limit, bool Transform)
 
 QString TZ3950::XMLToMarc(const QString &res)
 {
+    if (!rtl::Trim(res).startsWith(u'<'))
+        return res;
+    QString marc;
+    for (const QString &line : XMLToMarcLines(res))
+        marc += line + u'\n';
+    return marc;
+}
+
+QStringList TZ3950::XMLToMarcLines(const QString &res)
+{
     const QString text = rtl::Trim(res);
     if (!text.startsWith(u'<'))
-        return res;
+        return rtl::SplitListText(res);
 
     TClientDataSet &table = *Notice->CfgTable();
     if (table.Active() && table.FindField(u"HOSTNAME"_s))
@@ -178,13 +188,9 @@ QString TZ3950::XMLToMarc(const QString &res)
         return {};
     }
     Notice->SetLeader(record.leader);
-
-    QString marc;
-    for (const QString &line : record.lines)
-        marc += line + u'\n';
     if (Notice->Memo)
         Notice->Memo->setLines(rtl::SplitListText(res));
-    return marc;
+    return std::move(record.lines);
 }
 
 // ---------------------------------------------------------------------------

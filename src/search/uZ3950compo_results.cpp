@@ -352,6 +352,16 @@ QString crLfText(const QString &text)
     return rtl::StringReplace(t, u"\r\r"_s, u"\r"_s);
 }
 
+// The record object holds the entry's record: its leader, JSON text and the
+// lines the entry holds, which it parses.
+void loadEntry(TCustomNotice &notice, const TRecord &rec, const QStringList &lines)
+{
+    notice.Clear();
+    notice.SetLeader(rec.Leader());
+    notice.TextJSON = rtl::SplitListText(rec.JSON());
+    notice.setTextMARC(lines);
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -822,18 +832,19 @@ void TZ3950::setZoneKey(TRecord &target, const QString &value, const QString &au
 
 void TZ3950::LoadEntryRecord(const TRecord &rec)
 {
-    Notice->Clear();
-    Notice->SetLeader(rec.Leader());
-    Notice->TextJSON = rtl::SplitListText(rec.JSON());
-    Notice->setTextMARC(rtl::SplitListText(rec.MARC()));
+    loadEntry(*Notice, rec, rec.Lines());
 }
 
 void TZ3950::SetEntryKey(TRecord &rec)
 {
-    LoadEntryRecord(rec);
-    const QString text = rec.MARC();
-    const QStringList marc =
-        rtl::SplitListText(isUnimarcOrIntermarc(rec.Format) ? Notice->TransformMarc21(text) : text);
+    // The entry read once: the record object and the key take its lines
+    // (the conversion trims and splits its text, which their join gives as
+    // the entry's text would).
+    const QStringList lines = rec.Lines();
+    loadEntry(*Notice, rec, lines);
+    const QStringList marc = isUnimarcOrIntermarc(rec.Format)
+                                 ? rtl::SplitListText(Notice->TransformMarc21(rtl::ListText(lines)))
+                                 : lines;
     // The heading is the record's again: an order before may have put a
     // site, a year or nothing in its place.
     QString author = groupHeading(mainHeadings().first());
@@ -924,7 +935,7 @@ void TZ3950::SetSort(TRecord &rec)
     QString author = rec.Author();
     const QString before = author;
     QString changedTitle;
-    sortKeyOf(rec, author, rec.NbZones(), rtl::SplitListText(rec.MARC()), changedTitle);
+    sortKeyOf(rec, author, rec.NbZones(), rec.Lines(), changedTitle);
     if (author != before)
         rec.setAuthor(author);
 }

@@ -181,7 +181,7 @@ TEST_F(CDTitles, AnExactMatchFillsTheTitlesField)
     const QString field = u"505 0  $a Come Together ; Misty ; Streets of Philadelphia"_s;
     EXPECT_EQ(rtl::SplitListText(entry.MARC()),
               (QStringList{u"LDR "_s + kRecording, u"001 a"_s, u"245 10 $a Fiction"_s, field}));
-    EXPECT_TRUE(main->sRecOut.contains(field));
+    EXPECT_TRUE(main->RecordCopy.Lines().contains(field));
     EXPECT_EQ(main->StatusPanel(3), u"3 tracks found ID : 19025603"_s);
     EXPECT_EQ(main->CDDB->GetAlbumName(), u"Fiction"_s);
     EXPECT_EQ(main->CDDB->GetArtistName(), u"Quatuor Ebène"_s);

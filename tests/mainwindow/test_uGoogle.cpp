@@ -312,7 +312,7 @@ TEST_F(BookData, TheSummaryIsCopiedIntoTheEntryAfterTheQuestion)
     EXPECT_EQ(lines,
               (QStringList{u"LDR "_s + kBook, u"001 a"_s, u"020    $a 9782070409228"_s,
                            u"245 10 $a Titre a"_s, u"520    $a Résumé de la notice"_s, kSummary}));
-    EXPECT_EQ(main->sRecOut, lines);
+    EXPECT_EQ(main->RecordCopy.Lines(), lines);
 }
 
 TEST_F(BookData, WithoutThumbnailTheCoverPageGivesTheCover)

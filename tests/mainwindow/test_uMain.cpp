@@ -600,8 +600,8 @@ TEST_F(StartUp, ResizingReloadsTheFieldGridFromTheReceivedLines)
 {
     StartedProgram program;
     ASSERT_TRUE(program.started());
-    fMain->sRecOut = {u"001 DEMO0001"_s, u"245 10 $a Le jardin :"_s, u"   $b du lac"_s,
-                      u"650  7 $a Jardins"_s};
+    fMain->RecordCopy.Take(
+        {u"001 DEMO0001"_s, u"245 10 $a Le jardin :"_s, u"   $b du lac"_s, u"650  7 $a Jardins"_s});
     fMain->resize(fMain->width() + 20, fMain->height());
     ASSERT_TRUE(waitUntil([] { return fMain->ResultPage->ui.SG->rowCount() == 5; }));
     QTableWidget *grid = fMain->ResultPage->ui.SG;

@@ -240,7 +240,7 @@ TEST_F(ProgressTest, TheEntriesAreTheRecordsTheSitesSentInTheListsOrder)
         SCOPED_TRACE(u"entry %1 of %2"_s.arg(i).arg(site).toStdString());
         ASSERT_TRUE(sent.contains(site));
         const std::vector<MarcRecord> &records = sent[site];
-        const QStringList lines = TfMain::EntryLines(entry);
+        const QStringList lines = entry.Lines();
         int place = -1;
         for (int k = kRecords - 1; k >= 0 && place < 0; --k)
             if (!matched[site][k] && records[size_t(k)].lines == lines)

@@ -291,7 +291,7 @@ TEST_F(ResultActions, TheSavedRecordIsTheRecordAsYazMarcdumpReadsIt)
     z->Clear();
     addRecord(*z, fields, kBook, u"Der gr\u00fcne Heinrich"_s);
     main->ShowGrid();
-    ASSERT_EQ(main->sRecOut, fields);
+    ASSERT_EQ(main->RecordCopy.Lines(), fields);
 
     {
         testsupport::RecordingMessageSink messages;
@@ -326,7 +326,7 @@ TEST_F(ResultActions, TheSavedRecordIsTheRecordAsYazMarcdumpReadsIt)
     };
     for (const auto &f : failures) {
         SCOPED_TRACE(f.name);
-        main->sRecOut = f.lines;
+        main->RecordCopy.Take(f.lines);
         testsupport::RecordingMessageSink messages;
         ModalWatcher modal(saveAs(f.target));
         main->aCopyRecordExecute();
@@ -338,7 +338,7 @@ TEST_F(ResultActions, TheSavedRecordIsTheRecordAsYazMarcdumpReadsIt)
 
     // Cancelled: nothing written.
     QFile::remove(path);
-    main->sRecOut = fields;
+    main->RecordCopy.Take(fields);
     ModalWatcher modal(saveAs({}));
     main->aCopyRecordExecute();
     EXPECT_FALSE(QFile::exists(path));

@@ -529,7 +529,8 @@ TEST_F(Editing, PasteOfOneRecord)
         record().cSite->setCurrentText(u"PLAIN"_s);
         paste(pasted);
         // The list page shows the pasted record as received.
-        EXPECT_TRUE(main->sRecOut.contains(title)) << main->sRecOut.join(u'|').toStdString();
+        EXPECT_TRUE(main->RecordCopy.Lines().contains(title))
+            << main->RecordCopy.Lines().join(u'|').toStdString();
         ASSERT_EQ(z->RecordList.Count(), 1);
         EXPECT_TRUE(z->GetRecord(0)->MARC().contains(title));
     }
@@ -693,9 +694,9 @@ TEST_F(Editing, TransliterationChangesOnlyTheSelectedRows)
     grid->clearSelection();
     grid->selectRow(2);
     main->MyOnClick(u"latin.trl"_s);
-    EXPECT_EQ(main->sRecOut,
+    EXPECT_EQ(main->RecordCopy.Lines(),
               (QStringList{u"001 T1"_s, u"245 10 $a αβc $b cαβ"_s, u"246 1  $a abc"_s}));
-    EXPECT_EQ(z->GetRecord(0)->MARC(), rtl::ListText(main->sRecOut));
+    EXPECT_EQ(z->GetRecord(0)->MARC(), rtl::ListText(main->RecordCopy.Lines()));
 
     for (const auto &[line, expected] :
          {std::pair{u"245 10 $a abc $b a"_s, u"245 10 $a αbc $b α"_s},

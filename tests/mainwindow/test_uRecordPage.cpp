@@ -36,7 +36,7 @@ namespace {
 
 QStringList gridLines(const TfMain &m)
 {
-    return m.sRecOut;
+    return m.RecordCopy.Lines();
 }
 
 } // namespace
@@ -230,7 +230,7 @@ TEST_F(RecordPanels, TheGridGivesBackControlFieldsAsTheyStand)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.lines.join(u" | "_s).toStdString());
-        main->sRecOut = c.lines;
+        main->RecordCopy.Take(c.lines);
         main->LoadGrid(c.lines);
         main->LoadMemoResult();
         EXPECT_EQ(gridLines(*main), c.expected);
@@ -329,6 +329,26 @@ TEST_F(RecordPanels, AnEditOfTheGridIsSavedOrDroppedAsAsked)
     EXPECT_EQ(z->GetRecord(0)->MARC(), u"001 A\r\n245 10 $a Le jardin secret\r\n"_s);
     EXPECT_EQ(cell(2, 4), u"$a Le jardin secret"_s);
     EXPECT_FALSE(main->ui.aSaveRecord->isEnabled());
+}
+
+// The entry takes the grid's lines back only when the cataloguer changed
+// them: a save of a record only looked at leaves its text as received.
+TEST_F(RecordPanels, ASaveWithoutAChangeLeavesTheEntryAsReceived)
+{
+    const QString received = u"001 A\r\n245 10 $a Le jardin"_s;
+    addEntry(*z, u"a"_s, QString(), u"Le jardin"_s, kBook, received);
+    main->ShowGrid();
+    ASSERT_EQ(cell(2, 4), u"$a Le jardin"_s);
+    main->ui.aSaveRecord->setEnabled(true);
+    main->aSaveRecordExecute();
+    EXPECT_EQ(z->GetRecord(0)->MARC(), received);
+    EXPECT_FALSE(main->ui.aSaveRecord->isEnabled());
+
+    list().SG->item(2, 4)->setText(u"$a Le jardin secret"_s);
+    main->ui.aSaveRecord->setEnabled(true);
+    main->aSaveRecordExecute();
+    EXPECT_EQ(z->GetRecord(0)->MARC(), u"001 A\r\n245 10 $a Le jardin secret\r\n"_s);
+    EXPECT_EQ(list().MResultRec->toPlainText(), u"001 A\n245 10 $a Le jardin secret"_s);
 }
 
 TEST_F(RecordPanels, AResizeKeepsAGridEditNotSavedYet)

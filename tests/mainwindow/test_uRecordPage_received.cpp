@@ -231,7 +231,7 @@ protected:
         ASSERT_TRUE(node.isValid());
         const TRecord *entry = model()->Entry(node);
         ASSERT_TRUE(entry);
-        const QStringList lines = TfMain::EntryLines(*entry);
+        const QStringList lines = entry->Lines();
         ASSERT_FALSE(lines.isEmpty());
         const QString id = lines.first();
         SCOPED_TRACE(id.toStdString());
@@ -330,7 +330,7 @@ TEST_F(ReceivedRecords, OneRecordHasOneTextByEveryRoad)
     const auto entries = [] {
         QHash<QString, QStringList> byId;
         for (int i = 0; i < fMain->Z3950->RecordList.Count(); ++i) {
-            const QStringList lines = TfMain::EntryLines(*fMain->Z3950->RecordList.Objects(i));
+            const QStringList lines = fMain->Z3950->RecordList.Objects(i)->Lines();
             byId.insert(lines.value(0), lines);
         }
         return byId;

@@ -128,6 +128,7 @@ TEST(PackedTexts, AStoredTextAnswersAsTheDecodedText)
         const packedtexts::StoredText stored = texts.stored(1);
         EXPECT_EQ(stored.toString(), c.text);
         EXPECT_EQ(stored.size(), c.text.size());
+        EXPECT_EQ(stored.lines(), rtl::SplitListText(c.text));
         for (const QLatin1StringView ascii : searched) {
             SCOPED_TRACE(ascii.data());
             EXPECT_EQ(stored.contains(ascii), c.text.contains(ascii));
@@ -193,6 +194,12 @@ TEST(PackedTexts, LinesArePackedAsTheirJoin)
             EXPECT_EQ(texts.at(1), joined);
             EXPECT_EQ(texts.at(2), u"after"_s);
             EXPECT_EQ(texts.byteSize(), expected.byteSize());
+            // Set alone, in place of another text.
+            expected.set(1, lines);
+            EXPECT_EQ(expected.at(0), u"before"_s);
+            EXPECT_EQ(expected.at(1), joined);
+            EXPECT_EQ(expected.at(2), u"after"_s);
+            EXPECT_EQ(expected.byteSize(), texts.byteSize());
         }
     }
 }
