@@ -730,6 +730,8 @@ private:
     // made stay within a number a tree view lays out at once.
     void ExpandJsonTree();
     void TTWJSONChange(const QModelIndex &index);
+    // A value's path in the path label and its text in the status bar.
+    void ShowJsonNode(int node);
     // Connects the editing and conversion actions (uRecordEdit.cpp).
     void SetUpRecordEditing();
     // The profile's scripts on the work list L of a conversion (its leader

@@ -226,6 +226,8 @@ void TfMain::SetUpJsonPage()
         const QModelIndex node = entry.isValid() ? JsonNodeIndex(entry.toInt()) : QModelIndex();
         if (node.isValid())
             RecordPage->ui.TTWJSON->setCurrentIndex(node);
+        else if (entry.isValid())
+            ShowJsonNode(entry.toInt()); // past the rows a node shows
         RecordPage->ui.TTWJSON->setFocus();
     });
     connect(record.NodeLabel, &QLabel::customContextMenuRequested, this, [this] {
@@ -269,9 +271,9 @@ bool TfMain::LoadJsonFromFile(const QString &FName)
     }
     const QByteArray bytes = file.readAll();
     // A file that is not JSON leaves the page and the results as they were.
-    auto json = std::make_unique<JsonPathReader>();
-    if (!json->parse(bytes)) {
-        ShowMessage(u"%1: %2"_s.arg(name, json->parseError()));
+    JsonPathReader json;
+    if (!json.parse(bytes)) {
+        ShowMessage(u"%1: %2"_s.arg(name, json.parseError()));
         return false;
     }
     record.cSite->setCurrentText(u"OVRA"_s);
@@ -280,13 +282,12 @@ bool TfMain::LoadJsonFromFile(const QString &FName)
     const auto restore = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
     const QString text = QString::fromUtf8(bytes);
     fJsonWholeText = recorddisplay::Show(record.MemoJSON, text) ? text : QString();
-    ShowJsonTree(*json);
-    // Its parsed document goes before the conversion parses the file again.
-    json.reset();
+    ShowJsonTree(json);
     EnableJsonButtons(true);
     record.NodeLabel->clear();
     try {
-        SRU->SearchJSON(Z3950->SRUURL, true, nullptr, name);
+        // The results are read from the document the page shows.
+        SRU->SearchJSON(Z3950->SRUURL, true, nullptr, name, fJson);
     } catch (const std::exception &e) {
         ShowMessage(QString::fromUtf8(e.what()));
     }
@@ -384,15 +385,20 @@ QModelIndex TfMain::JsonNodeIndex(int node) const
 
 void TfMain::TTWJSONChange(const QModelIndex &index)
 {
-    const int node = TJsonTreeModel::NodeOf(index);
-    if (!index.isValid() || node < 0 || !fJson)
+    if (index.isValid())
+        ShowJsonNode(TJsonTreeModel::NodeOf(index));
+}
+
+void TfMain::ShowJsonNode(int node)
+{
+    if (node < 0 || !fJson)
         return;
     RecordPage->ui.NodeLabel->setText(json2xml::NodePath(*fJson, node));
     // An object or an array has no one-line value to show or to find.
     const QString value = fJson->json(node);
     const JsonIndex::Kind kind = fJson->kind(node);
-    const bool leaf =
-        (kind != JsonIndex::Kind::Array && kind != JsonIndex::Kind::Object) || fJson->count(node) == 0;
+    const bool leaf = (kind != JsonIndex::Kind::Array && kind != JsonIndex::Kind::Object) ||
+                      fJson->count(node) == 0;
     SetStatusPanel(3, leaf ? value : QString());
     if (leaf)
         FindDLG->SetFindText(value);

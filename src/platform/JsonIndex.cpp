@@ -372,7 +372,6 @@ public:
 bool JsonIndex::fail(const QString &why)
 {
     m_nodes.clear();
-    m_nodes.shrink_to_fit();
     m_children.clear();
     m_children.shrink_to_fit();
     m_sortedAt.clear();
@@ -392,9 +391,6 @@ bool JsonIndex::parse(const QByteArray &utf8)
     const char *p = base;
     if (utf8.startsWith("\xEF\xBB\xBF"))
         p += 3;
-    // One node a value; a short text has few values, a long one about one
-    // for every eight bytes.
-    m_nodes.reserve(std::size_t(std::min<qsizetype>(utf8.size() / 8 + 16, 1 << 24)));
     std::vector<std::int32_t> open; // the containers not closed yet
     std::uint32_t key = 0;
     const auto add = [&](const char *at) {
@@ -499,7 +495,6 @@ bool JsonIndex::parse(const QByteArray &utf8)
                         : why.message);
     }
     m_text = utf8;
-    m_nodes.shrink_to_fit();
     if (!linkChildren())
         return fail(u"the JSON text cannot be read"_s);
     return true;
@@ -508,18 +503,19 @@ bool JsonIndex::parse(const QByteArray &utf8)
 bool JsonIndex::linkChildren()
 {
     // Each container's members or elements, listed together in order.
+    // Each count is counted again as the list is filled.
     std::uint32_t at = 0;
-    for (Node &node : m_nodes) {
+    for (std::size_t i = 0; i < m_nodes.size(); ++i) {
+        Node &node = m_nodes[i];
         node.children = at;
         at += node.count;
+        node.count = 0;
     }
     m_children.assign(at, 0);
-    std::vector<std::uint32_t> filled(m_nodes.size(), 0);
     for (std::size_t i = 1; i < m_nodes.size(); ++i) {
-        const std::size_t parent = std::size_t(m_nodes[i].parent);
-        m_children[m_nodes[parent].children + filled[parent]++] = std::int32_t(i);
+        Node &parent = m_nodes[std::size_t(m_nodes[i].parent)];
+        m_children[parent.children + parent.count++] = std::int32_t(i);
     }
-    filled = {};
     const char *base = m_text.constData();
     for (std::size_t i = 0; i < m_nodes.size(); ++i)
         if (base[m_nodes[i].start] == '{' && m_nodes[i].count > 1)
@@ -662,9 +658,8 @@ int JsonIndex::member(int object, std::string_view name) const
         [](const std::pair<std::int32_t, std::uint32_t> &entry, int o) { return entry.first < o; });
     const auto first = m_sorted.begin() + at->second;
     const auto found =
-        std::lower_bound(first, first + o.count, name, [&](std::int32_t m, std::string_view n) {
-            return keyOf(m, scratch) < n;
-        });
+        std::lower_bound(first, first + o.count, name,
+                         [&](std::int32_t m, std::string_view n) { return keyOf(m, scratch) < n; });
     return found != first + o.count && keyOf(*found, scratch) == name ? *found : -1;
 }
 

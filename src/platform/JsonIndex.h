@@ -12,6 +12,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -74,6 +75,33 @@ private:
         std::uint32_t count;    // members or elements
         std::uint32_t children; // where they are listed in m_children
     };
+    // The nodes in blocks: a table of millions grows without being moved.
+    class NodeTable
+    {
+    public:
+        Node &operator[](std::size_t i) { return m_blocks[i >> kShift][i & kMask]; }
+        const Node &operator[](std::size_t i) const { return m_blocks[i >> kShift][i & kMask]; }
+        std::size_t size() const { return m_size; }
+        bool empty() const { return m_size == 0; }
+        void push_back(const Node &node)
+        {
+            if ((m_size & kMask) == 0)
+                m_blocks.push_back(std::make_unique<Node[]>(kMask + 1));
+            (*this)[m_size++] = node;
+        }
+        void clear()
+        {
+            m_blocks.clear();
+            m_size = 0;
+        }
+
+    private:
+        static constexpr std::size_t kShift = 15;
+        static constexpr std::size_t kMask = (std::size_t(1) << kShift) - 1;
+        std::vector<std::unique_ptr<Node[]>> m_blocks;
+        std::size_t m_size = 0;
+    };
+
     bool fail(const QString &why);
     bool linkChildren();
     void dropRepeatedNames(int object);
@@ -84,7 +112,7 @@ private:
     void writeAt(int node, std::string &out, int indent, int level) const;
 
     QByteArray m_text;
-    std::vector<Node> m_nodes;
+    NodeTable m_nodes;
     std::vector<std::int32_t> m_children;
     // Objects of many members find a name through their members sorted by
     // name, kept in m_sorted from the given place.

@@ -107,6 +107,12 @@ JsonPathReader::JsonPathReader()
     : d(std::make_unique<Impl>())
 {}
 
+JsonPathReader::JsonPathReader(std::shared_ptr<const JsonIndex> document)
+    : d(std::make_unique<Impl>())
+{
+    d->document = std::move(document);
+}
+
 JsonPathReader::~JsonPathReader() = default;
 
 bool JsonPathReader::parse(const QString &text)
@@ -176,6 +182,17 @@ QString JsonPathReader::text(const QString &path) const
     if (onRead)
         onRead(path, result);
     return result;
+}
+
+bool JsonPathReader::hasText(const QString &path) const
+{
+    if (!d->document)
+        return false;
+    const JsonIndex &document = *d->document;
+    const int node = walk(document, path);
+    if (node < 0 || document.kind(node) == JsonIndex::Kind::Null)
+        return false;
+    return document.kind(node) != JsonIndex::Kind::String || !document.value(node).isEmpty();
 }
 
 int JsonPathReader::arraySize(const QString &path) const

@@ -18,6 +18,8 @@ class JsonPathReader
 {
 public:
     JsonPathReader();
+    // Reads a document parsed already (nothing parsed when it is null).
+    explicit JsonPathReader(std::shared_ptr<const JsonIndex> document);
     ~JsonPathReader();
     JsonPathReader(const JsonPathReader &) = delete;
     JsonPathReader &operator=(const JsonPathReader &) = delete;
@@ -32,6 +34,9 @@ public:
     QString parseError() const;
 
     QString text(const QString &path) const;
+    // Whether text(path) would not be empty, without writing the value out
+    // (an object or an array of millions of values).
+    bool hasText(const QString &path) const;
     // The whole document written again for reading: each member and element
     // on a line of its own, two blanks deeper per level, members in their
     // order. Empty when nothing is parsed.

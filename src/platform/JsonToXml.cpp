@@ -94,8 +94,7 @@ QStringList NodePaths(const JsonIndex &document)
     std::vector<QString> above; // the paths of the values above, by depth
     Walk(document, [&](int node, int depth) {
         above.resize(std::size_t(depth));
-        QString path =
-            depth == 0 ? kRootName : above.back() + pathStep(document, node);
+        QString path = depth == 0 ? kRootName : above.back() + pathStep(document, node);
         above.push_back(path);
         paths.append(std::move(path));
         return true;
@@ -172,8 +171,7 @@ QStringList JsonTreeToXml(const JsonIndex &document)
         const int place = document.position(node);
         const bool element = place >= 0;
         const QString name = element ? u"Item"_s : elementName(document.name(node, kRootName));
-        const QString tag =
-            element ? name + u" index=\""_s + QString::number(place) + u'"' : name;
+        const QString tag = element ? name + u" index=\""_s + QString::number(place) + u'"' : name;
         const QString indent(depth, u' ');
         if (isContainer(document, node) && document.count(node) > 0) {
             lines.append(indent + u'<' + tag + u'>');
