@@ -423,8 +423,16 @@ void TfMain::ListJSONNodes()
     // the parents of its values).
     QList<int> nodes;
     const QStringList entries = json2xml::NodeList(*fJson, kListedNodes, &nodes);
-    for (qsizetype i = 0; i < entries.size(); ++i)
-        box->addItem(entries.at(i), nodes.at(i));
+    // Added at once: one by one, each entry is announced to the box.
+    QList<QStandardItem *> items;
+    items.reserve(entries.size());
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        auto *item = new QStandardItem(entries.at(i));
+        item->setData(nodes.at(i), Qt::UserRole);
+        items.append(item);
+    }
+    if (auto *model = qobject_cast<QStandardItemModel *>(box->model()))
+        model->invisibleRootItem()->appendRows(items);
 }
 
 void TfMain::TabJSONShow()
