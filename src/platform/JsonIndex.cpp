@@ -402,8 +402,10 @@ bool JsonIndex::parse(const QByteArray &utf8)
                 k = up.count;
             ++up.count;
         }
+        if (m_nodes.size() >= std::size_t(std::numeric_limits<std::int32_t>::max()))
+            return false;
         m_nodes.push_back({std::uint32_t(at - base), k, parent, 0, 0});
-        return m_nodes.size() <= std::size_t(std::numeric_limits<std::int32_t>::max());
+        return true;
     };
     // A member's name and its colon, leaving p at its value.
     const auto readKey = [&]() {
@@ -425,8 +427,11 @@ bool JsonIndex::parse(const QByteArray &utf8)
     for (;;) {
         // A value.
         p = skipBlanks(p, end);
-        if (p == end || !add(p))
+        if (p == end)
             break;
+        if (!add(p))
+            return fail(u"the JSON text holds more than %1 values"_s.arg(
+                std::numeric_limits<std::int32_t>::max()));
         const char c = *p;
         bool ok = true;
         if (c == '{' || c == '[') {
@@ -495,12 +500,11 @@ bool JsonIndex::parse(const QByteArray &utf8)
                         : why.message);
     }
     m_text = utf8;
-    if (!linkChildren())
-        return fail(u"the JSON text cannot be read"_s);
+    linkChildren();
     return true;
 }
 
-bool JsonIndex::linkChildren()
+void JsonIndex::linkChildren()
 {
     // Each container's members or elements, listed together in order.
     // Each count is counted again as the list is filled.
@@ -520,7 +524,6 @@ bool JsonIndex::linkChildren()
     for (std::size_t i = 0; i < m_nodes.size(); ++i)
         if (base[m_nodes[i].start] == '{' && m_nodes[i].count > 1)
             dropRepeatedNames(int(i));
-    return true;
 }
 
 std::string_view JsonIndex::keyOf(int node, std::string &scratch) const

@@ -103,7 +103,7 @@ private:
     };
 
     bool fail(const QString &why);
-    bool linkChildren();
+    void linkChildren();
     void dropRepeatedNames(int object);
     // A member's name: the text's own bytes, or decoded into scratch when it
     // holds an escape.
