@@ -296,8 +296,9 @@ bool TfMain::LoadJsonFromFile(const QString &FName)
 
 void TfMain::ClearJsonTree()
 {
+    // The model lets go of the document before it goes.
     if (fJsonModel)
-        fJsonModel->clear();
+        fJsonModel->SetDocument(nullptr);
     fJson.reset();
 }
 
@@ -330,8 +331,10 @@ void TfMain::LoadJSON()
 
 void TfMain::ShowJsonTree(const JsonPathReader &json)
 {
-    fJson = json.document();
-    fJsonModel->SetDocument(fJson.get());
+    // The earlier document goes once the model has let go of it.
+    std::shared_ptr<const JsonIndex> document = json.document();
+    fJsonModel->SetDocument(document.get());
+    fJson = std::move(document);
     ExpandJsonTree();
     Expanded = true;
     ListJSONNodes();
