@@ -374,7 +374,7 @@ TfMain::~TfMain()
     }
     delete fSplash;
     fSplash = nullptr;
-    // The JSON tree's model reads the node list, a member that goes before
+    // The JSON tree's model reads the document, a member that goes before
     // the window's children do: the model goes first.
     ClearJsonTree();
     RecordCopy.Clear();

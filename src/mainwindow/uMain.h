@@ -51,6 +51,7 @@ struct TBookData;
 struct TMyRec;
 class TRecord;
 class TResultTreeModel;
+class JsonIndex;
 class TJsonTreeModel;
 class IMainWindow;
 class IRecordMemo;
@@ -726,13 +727,15 @@ private:
     void SetUpXmlPages();
     void EnableJsonButtons(bool on);
     void ShowJsonTree(const JsonPathReader &json);
-    // The tree's index of a node of the walk (its place in fJsonNodes), its
+    // The tree's index of a value of the document (its number in fJson), its
     // parents' rows made on the way.
     QModelIndex JsonNodeIndex(int node) const;
     // Expands the tree from its root, level by level, as far as the rows
     // made stay within a number a tree view lays out at once.
     void ExpandJsonTree();
     void TTWJSONChange(const QModelIndex &index);
+    // A value's path in the path label and its text in the status bar.
+    void ShowJsonNode(int node);
     // Connects the editing and conversion actions (uRecordEdit.cpp).
     void SetUpRecordEditing();
     // The profile's scripts on the work list L of a conversion (its leader
@@ -881,10 +884,10 @@ private:
     // became current (the selection action's state follows the page).
     bool fSelectionPending = false;
 
-    // The JSON page's tree, its rows made as it is expanded, over the walk
-    // of the document.
+    // The JSON page's tree, its rows made as it is expanded, over the
+    // parsed document (null when there is none).
     TJsonTreeModel *fJsonModel = nullptr;
-    QList<JsonPathReader::Node> fJsonNodes;
+    std::shared_ptr<const JsonIndex> fJson;
     // The whole text of a delivery answer whose first part the JSON memo
     // shows (empty otherwise): what the page saves and converts.
     QString fJsonWholeText;

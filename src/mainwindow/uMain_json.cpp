@@ -69,38 +69,29 @@ constexpr qsizetype kListedNodes = 20000;
 
 } // namespace
 
-// The JSON page's tree over the walk of a document: a node's rows are made
-// when it is first expanded (a tree view asks through fetchMore), at most
+// The JSON page's tree over a parsed document: a value's rows are made when
+// it is first expanded (a tree view asks through fetchMore), at most
 // kRowsPerNode of them, and a last row says how many more there are.
 class TJsonTreeModel : public QStandardItemModel
 {
 public:
     using QStandardItemModel::QStandardItemModel;
 
-    // Shows the nodes (the window's list, which outlives what is shown)
-    // from their root, whose own rows are made.
-    void SetNodes(const QList<JsonPathReader::Node> *nodes)
+    // Shows the document (the window's, which outlives what is shown) from
+    // its root, whose own rows are made.
+    void SetDocument(const JsonIndex *document)
     {
         clear();
         setHorizontalHeaderLabels({u"Name"_s, u"Value"_s});
         m_sorted = false;
-        m_nodes = nodes;
-        const qsizetype n = nodes->size();
-        m_firstChild.assign(size_t(n), -1);
-        m_nextSibling.assign(size_t(n), -1);
-        // From the end, so that each list of children keeps its order.
-        for (qsizetype i = n - 1; i > 0; --i) {
-            const int parent = nodes->at(i).parent;
-            m_nextSibling[size_t(i)] = m_firstChild[size_t(parent)];
-            m_firstChild[size_t(parent)] = int(i);
-        }
-        if (n > 0) {
-            appendNode(invisibleRootItem(), 0);
+        m_document = document;
+        if (document && document->isParsed()) {
+            appendNode(invisibleRootItem(), JsonIndex::root());
             fetchMore(index(0, 0));
         }
     }
 
-    // The node of a row; -1 for the row that says what is not shown.
+    // The value of a row; -1 for the row that says what is not shown.
     static int NodeOf(const QModelIndex &index)
     {
         const QVariant node = index.siblingAtColumn(0).data(kNodeRole);
@@ -133,7 +124,7 @@ public:
         if (!parent.isValid())
             return QStandardItemModel::hasChildren(parent);
         const int node = parent.column() == 0 ? NodeOf(parent) : -1;
-        return node >= 0 && m_nodes->at(node).children > 0;
+        return node >= 0 && containerCount(node) > 0;
     }
 
     bool canFetchMore(const QModelIndex &parent) const override
@@ -146,15 +137,13 @@ public:
         if (!canFetchMore(parent))
             return;
         QStandardItem *item = itemFromIndex(parent);
-        int made = 0;
-        int c = m_firstChild[size_t(NodeOf(parent))];
-        for (; c >= 0 && made < kRowsPerNode; c = m_nextSibling[size_t(c)], ++made)
-            appendNode(item, c);
-        int left = 0;
-        for (; c >= 0; c = m_nextSibling[size_t(c)])
-            ++left;
-        if (left > 0) {
-            auto *more = new TJsonNameItem(u"(%1 more not shown)"_s.arg(left));
+        const int node = NodeOf(parent);
+        const int count = m_document->count(node);
+        const int made = qMin(count, kRowsPerNode);
+        for (int i = 0; i < made; ++i)
+            appendNode(item, m_document->child(node, i));
+        if (count > made) {
+            auto *more = new TJsonNameItem(u"(%1 more not shown)"_s.arg(count - made));
             more->setEditable(false);
             auto *empty = new QStandardItem();
             empty->setEditable(false);
@@ -165,22 +154,30 @@ public:
     }
 
 private:
+    // The members or elements of a value; 0 for a scalar.
+    int containerCount(int node) const
+    {
+        const JsonIndex::Kind kind = m_document->kind(node);
+        return kind == JsonIndex::Kind::Array || kind == JsonIndex::Kind::Object
+                   ? m_document->count(node)
+                   : 0;
+    }
+
     void appendNode(QStandardItem *parent, int node)
     {
-        const JsonPathReader::Node &n = m_nodes->at(node);
-        auto *name = new TJsonNameItem(n.name);
+        auto *name = new TJsonNameItem(m_document->name(node, json2xml::kRootName));
         name->setData(node, kNodeRole);
-        if (n.index >= 0)
-            name->setData(n.index, kPositionRole);
+        const int place = m_document->position(node);
+        if (place >= 0)
+            name->setData(place, kPositionRole);
         name->setEditable(false);
-        auto *value = new QStandardItem(n.children > 0 ? QString() : n.json);
+        // An object or an array that holds something has no value of its own.
+        auto *value = new QStandardItem(m_document->json(node));
         value->setEditable(false);
         parent->appendRow({name, value});
     }
 
-    const QList<JsonPathReader::Node> *m_nodes = nullptr;
-    std::vector<int> m_firstChild;
-    std::vector<int> m_nextSibling;
+    const JsonIndex *m_document = nullptr;
     bool m_sorted = false;
     Qt::SortOrder m_order = Qt::AscendingOrder;
 };
@@ -224,10 +221,13 @@ void TfMain::SetUpJsonPage()
     connect(record.TTWJSON->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex &index) { TTWJSONChange(index); });
     connect(record.cbJsonNodes, &QComboBox::activated, this, [this](int row) {
-        // The list's entries follow the nodes after the root.
-        const QModelIndex node = JsonNodeIndex(row + 1);
+        // Each entry keeps the value it names.
+        const QVariant entry = RecordPage->ui.cbJsonNodes->itemData(row);
+        const QModelIndex node = entry.isValid() ? JsonNodeIndex(entry.toInt()) : QModelIndex();
         if (node.isValid())
             RecordPage->ui.TTWJSON->setCurrentIndex(node);
+        else if (entry.isValid())
+            ShowJsonNode(entry.toInt()); // past the rows a node shows
         RecordPage->ui.TTWJSON->setFocus();
     });
     connect(record.NodeLabel, &QLabel::customContextMenuRequested, this, [this] {
@@ -271,9 +271,9 @@ bool TfMain::LoadJsonFromFile(const QString &FName)
     }
     const QByteArray bytes = file.readAll();
     // A file that is not JSON leaves the page and the results as they were.
-    auto json = std::make_unique<JsonPathReader>();
-    if (!json->parse(bytes)) {
-        ShowMessage(u"%1: %2"_s.arg(name, json->parseError()));
+    JsonPathReader json;
+    if (!json.parse(bytes)) {
+        ShowMessage(u"%1: %2"_s.arg(name, json.parseError()));
         return false;
     }
     record.cSite->setCurrentText(u"OVRA"_s);
@@ -282,13 +282,12 @@ bool TfMain::LoadJsonFromFile(const QString &FName)
     const auto restore = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
     const QString text = QString::fromUtf8(bytes);
     fJsonWholeText = recorddisplay::Show(record.MemoJSON, text) ? text : QString();
-    ShowJsonTree(*json);
-    // Its parsed document goes before the conversion parses the file again.
-    json.reset();
+    ShowJsonTree(json);
     EnableJsonButtons(true);
     record.NodeLabel->clear();
     try {
-        SRU->SearchJSON(Z3950->SRUURL, true, nullptr, name);
+        // The results are read from the document the page shows.
+        SRU->SearchJSON(Z3950->SRUURL, true, nullptr, name, fJson);
     } catch (const std::exception &e) {
         ShowMessage(QString::fromUtf8(e.what()));
     }
@@ -297,9 +296,10 @@ bool TfMain::LoadJsonFromFile(const QString &FName)
 
 void TfMain::ClearJsonTree()
 {
+    // The model lets go of the document before it goes.
     if (fJsonModel)
-        fJsonModel->clear();
-    fJsonNodes.clear();
+        fJsonModel->SetDocument(nullptr);
+    fJson.reset();
 }
 
 void TfMain::MemoJSONExit()
@@ -331,8 +331,10 @@ void TfMain::LoadJSON()
 
 void TfMain::ShowJsonTree(const JsonPathReader &json)
 {
-    fJsonNodes = json.nodes();
-    fJsonModel->SetNodes(&fJsonNodes);
+    // The earlier document goes once the model has let go of it.
+    std::shared_ptr<const JsonIndex> document = json.document();
+    fJsonModel->SetDocument(document.get());
+    fJson = std::move(document);
     ExpandJsonTree();
     Expanded = true;
     ListJSONNodes();
@@ -340,19 +342,21 @@ void TfMain::ShowJsonTree(const JsonPathReader &json)
 
 void TfMain::ExpandJsonTree()
 {
+    if (!fJson)
+        return;
     QTreeView *tree = RecordPage->ui.TTWJSON;
     std::deque<QModelIndex> level{fJsonModel->index(0, 0)};
     qsizetype rows = 1;
     while (!level.empty()) {
         const QModelIndex at = level.front();
         level.pop_front();
-        const int node = TJsonTreeModel::NodeOf(at);
-        if (node < 0 || fJsonNodes.at(node).children == 0)
+        if (!fJsonModel->hasChildren(at))
             continue;
-        // A node is opened only when its rows fit in what is left, so that
+        // A value is opened only when its rows fit in what is left, so that
         // no level is opened by half.
-        const int shown = qMin(fJsonNodes.at(node).children, kRowsPerNode);
-        if (node > 0 && rows + shown > kExpandedRows)
+        const int node = TJsonTreeModel::NodeOf(at);
+        const int shown = qMin(fJson->count(node), kRowsPerNode);
+        if (node != JsonIndex::root() && rows + shown > kExpandedRows)
             break;
         fJsonModel->fetchMore(at);
         tree->expand(at);
@@ -365,10 +369,10 @@ void TfMain::ExpandJsonTree()
 
 QModelIndex TfMain::JsonNodeIndex(int node) const
 {
-    if (node < 0 || node >= fJsonNodes.size())
+    if (!fJson || node < 0)
         return {};
     std::vector<int> chain;
-    for (int at = node; at >= 0; at = fJsonNodes.at(at).parent)
+    for (int at = node; at >= 0; at = fJson->parent(at))
         chain.push_back(at);
     QModelIndex index;
     for (auto it = chain.crbegin(); it != chain.crend(); ++it) {
@@ -384,15 +388,23 @@ QModelIndex TfMain::JsonNodeIndex(int node) const
 
 void TfMain::TTWJSONChange(const QModelIndex &index)
 {
-    const int node = TJsonTreeModel::NodeOf(index);
-    if (!index.isValid() || node < 0 || node >= fJsonNodes.size())
+    if (index.isValid())
+        ShowJsonNode(TJsonTreeModel::NodeOf(index));
+}
+
+void TfMain::ShowJsonNode(int node)
+{
+    if (node < 0 || !fJson)
         return;
-    RecordPage->ui.NodeLabel->setText(json2xml::NodePath(fJsonNodes, node));
-    const JsonPathReader::Node &selected = fJsonNodes.at(node);
+    RecordPage->ui.NodeLabel->setText(json2xml::NodePath(*fJson, node));
     // An object or an array has no one-line value to show or to find.
-    SetStatusPanel(3, selected.children > 0 ? QString() : selected.json);
-    if (selected.children == 0)
-        FindDLG->SetFindText(selected.json);
+    const QString value = fJson->json(node);
+    const JsonIndex::Kind kind = fJson->kind(node);
+    const bool leaf = (kind != JsonIndex::Kind::Array && kind != JsonIndex::Kind::Object) ||
+                      fJson->count(node) == 0;
+    SetStatusPanel(3, leaf ? value : QString());
+    if (leaf)
+        FindDLG->SetFindText(value);
 }
 
 void TfMain::aFindExecute()
@@ -408,9 +420,22 @@ void TfMain::ListJSONNodes()
 {
     QComboBox *box = RecordPage->ui.cbJsonNodes;
     box->clear();
-    // The first nodes of a large document (a beginning of the walk holds
-    // the parents of its nodes).
-    box->addItems(json2xml::NodeList(fJsonNodes.first(qMin(fJsonNodes.size(), kListedNodes + 1))));
+    if (!fJson)
+        return;
+    // The first values of a large document (a beginning of the walk holds
+    // the parents of its values).
+    QList<int> nodes;
+    const QStringList entries = json2xml::NodeList(*fJson, kListedNodes, &nodes);
+    // Added at once: one by one, each entry is announced to the box.
+    QList<QStandardItem *> items;
+    items.reserve(entries.size());
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        auto *item = new QStandardItem(entries.at(i));
+        item->setData(nodes.at(i), Qt::UserRole);
+        items.append(item);
+    }
+    if (auto *model = qobject_cast<QStandardItemModel *>(box->model()))
+        model->invisibleRootItem()->appendRows(items);
 }
 
 void TfMain::TabJSONShow()
@@ -460,7 +485,8 @@ void TfMain::BXMLClick()
 {
     // The XML of a large document is shown as far as a memo shows text.
     fJsonWholeText.clear();
-    recorddisplay::ShowLines(RecordPage->ui.MemoJSON, json2xml::JsonTreeToXml(fJsonNodes));
+    recorddisplay::ShowLines(RecordPage->ui.MemoJSON,
+                             fJson ? json2xml::JsonTreeToXml(*fJson) : QStringList());
 }
 
 void TfMain::BJsonCopyClick()
@@ -472,7 +498,7 @@ void TfMain::BJsonCopyClick()
     // The memo gets its JSON back whatever happens on the way.
     const auto restore = qScopeGuard([memo, json] { memo->setPlainText(json); });
     LoadJSON();
-    const QStringList list = json2xml::NodeList(fJsonNodes);
+    const QStringList list = fJson ? json2xml::NodeList(*fJson) : QStringList();
     memo->setPlainText(list.join(u'\n'));
     QApplication::clipboard()->setText(list.join(u"\r\n"_s));
     ShowMessage(u"ok : CTRL-V to paste"_s);

@@ -7,23 +7,26 @@
 // array its compact JSON text, null and a path that leads nowhere (or is not
 // well formed) the empty text. Member order is kept as in the document.
 
-#include <QList>
 #include <QString>
 
 #include <functional>
 #include <memory>
 
+class JsonIndex;
+
 class JsonPathReader
 {
 public:
     JsonPathReader();
+    // Reads a document parsed already (nothing parsed when it is null).
+    explicit JsonPathReader(std::shared_ptr<const JsonIndex> document);
     ~JsonPathReader();
     JsonPathReader(const JsonPathReader &) = delete;
     JsonPathReader &operator=(const JsonPathReader &) = delete;
 
     // Parses the text; false (and an empty document) when it is not JSON or
     // is nested deeper than 256 levels. Time and memory stay linear in the
-    // text, however many members an object has.
+    // text, however many members an object has; the text is kept whole.
     bool parse(const QString &text);
     bool parse(const QByteArray &utf8);
     bool isParsed() const;
@@ -31,6 +34,9 @@ public:
     QString parseError() const;
 
     QString text(const QString &path) const;
+    // Whether text(path) would not be empty, without writing the value out
+    // (an object or an array of millions of values).
+    bool hasText(const QString &path) const;
     // The whole document written again for reading: each member and element
     // on a line of its own, two blanks deeper per level, members in their
     // order. Empty when nothing is parsed.
@@ -38,26 +44,9 @@ public:
     // The number of elements of the array at path, -1 when there is none.
     int arraySize(const QString &path) const;
 
-    // One value of the document, as a walk of its tree meets it.
-    struct Node
-    {
-        enum class Kind { Null, Scalar, String, Array, Object };
-        int parent = -1; // the parent's place in the walk; -1 for the root
-        int depth = 0;   // 0 for the root
-        int index = -1;  // the place in the parent array; -1 for members and the root
-        QString name;    // the member's name, the array place as text, or the root's name
-        Kind kind = Kind::Null;
-        // A scalar's JSON text (a string with its quotes); "null"; a
-        // container's compact JSON text when it is empty, else nothing.
-        QString json;
-        QString value; // a string's characters, else as json
-        int children = 0;
-    };
-    // Every value of the parsed document in tree order (each value before
-    // its members or elements, which keep their order), the root named
-    // rootName. Empty when nothing is parsed. The walk keeps a list, not the
-    // call stack, for its way down.
-    QList<Node> nodes(const QString &rootName = QStringLiteral("root")) const;
+    // The parsed document, to be kept or shown without parsing it again;
+    // null when nothing is parsed.
+    std::shared_ptr<const JsonIndex> document() const;
 
     // A value made fit for one field line: line breaks and tabs become
     // blanks, other control characters go, so that no value from outside

@@ -54,65 +54,105 @@ QString escaped(const QString &text)
 
 namespace {
 
-// What a node adds to its parent's path.
-QString pathStep(const JsonPathReader::Node &node)
+// What a value adds to its parent's path.
+QString pathStep(const JsonIndex &document, int node)
 {
-    return node.index >= 0 ? u'[' + node.name + u']' : u'.' + node.name;
+    const QString name = document.name(node, kRootName);
+    return document.position(node) >= 0 ? u'[' + name + u']' : u'.' + name;
+}
+
+bool isContainer(const JsonIndex &document, int node)
+{
+    const JsonIndex::Kind kind = document.kind(node);
+    return kind == JsonIndex::Kind::Array || kind == JsonIndex::Kind::Object;
 }
 
 } // namespace
 
-QStringList NodePaths(const Nodes &nodes)
+void Walk(const JsonIndex &document, const std::function<bool(int node, int depth)> &visit)
+{
+    if (!document.isParsed() || !visit(JsonIndex::root(), 0))
+        return;
+    // The containers on the way down, and the next of their values.
+    std::vector<std::pair<int, int>> down{{JsonIndex::root(), 0}};
+    while (!down.empty()) {
+        auto &[container, next] = down.back();
+        if (!isContainer(document, container) || next >= document.count(container)) {
+            down.pop_back();
+            continue;
+        }
+        const int node = document.child(container, next++);
+        if (!visit(node, int(down.size())))
+            return;
+        down.emplace_back(node, 0);
+    }
+}
+
+QStringList NodePaths(const JsonIndex &document)
 {
     QStringList paths;
-    paths.reserve(nodes.size());
-    for (const JsonPathReader::Node &node : nodes)
-        paths.append(node.parent < 0 ? node.name : paths.at(node.parent) + pathStep(node));
+    std::vector<QString> above; // the paths of the values above, by depth
+    Walk(document, [&](int node, int depth) {
+        above.resize(std::size_t(depth));
+        QString path = depth == 0 ? kRootName : above.back() + pathStep(document, node);
+        above.push_back(path);
+        paths.append(std::move(path));
+        return true;
+    });
     return paths;
 }
 
-QString NodePath(const Nodes &nodes, int node)
+QString NodePath(const JsonIndex &document, int node)
 {
-    if (node < 0 || node >= nodes.size())
+    if (!document.isParsed() || node < 0)
         return {};
     std::vector<int> chain;
-    for (int at = node; nodes.at(at).parent >= 0; at = nodes.at(at).parent)
+    for (int at = node; document.parent(at) >= 0; at = document.parent(at))
         chain.push_back(at);
-    int root = chain.empty() ? node : nodes.at(chain.back()).parent;
-    QString path = nodes.at(root).name;
+    QString path = kRootName;
     for (auto it = chain.crbegin(); it != chain.crend(); ++it)
-        path += pathStep(nodes.at(*it));
+        path += pathStep(document, *it);
     return path;
 }
 
-QString CleanJsonValue(const JsonPathReader::Node &node)
+QString CleanJsonValue(const JsonIndex &document, int node)
 {
-    QString value = node.value;
+    QString value = document.value(node);
     value.replace(u"\r\n"_s, u" "_s);
     value.replace(u'\r', u' ');
     value.replace(u'\n', u' ');
     return value;
 }
 
-QStringList NodeList(const Nodes &nodes)
+QStringList NodeList(const JsonIndex &document, qsizetype limit, QList<int> *nodes)
 {
-    const QStringList paths = NodePaths(nodes);
     QStringList list;
-    for (qsizetype i = 1; i < nodes.size(); ++i) {
-        QString line = paths.at(i);
-        QString value = nodes.at(i).json;
+    std::vector<QString> above;
+    Walk(document, [&](int node, int depth) {
+        above.resize(std::size_t(depth));
+        const QString path = depth == 0 ? kRootName : above.back() + pathStep(document, node);
+        above.push_back(path);
+        if (depth == 0)
+            return true;
+        if (limit >= 0 && list.size() >= limit)
+            return false;
+        QString line = path;
+        QString value = document.json(node);
         value.replace(u"\\/"_s, u"/"_s);
         if (!value.isEmpty() && !value.contains(u'{') && !value.startsWith(u'['))
             line += u" = "_s + value;
         list.append(line);
-    }
+        if (nodes)
+            nodes->append(node);
+        return true;
+    });
     return list;
 }
 
-QStringList JsonTreeToXml(const Nodes &nodes)
+QStringList JsonTreeToXml(const JsonIndex &document)
 {
     QStringList lines;
-    if (nodes.isEmpty())
+    if (!document.isParsed())
         return lines;
     // The open elements below the root: their names, by depth.
     std::vector<QString> open;
@@ -122,28 +162,29 @@ QStringList JsonTreeToXml(const Nodes &nodes)
             open.pop_back();
         }
     };
-    for (const JsonPathReader::Node &node : nodes) {
-        if (node.parent < 0) {
-            lines.append(u'<' + elementName(node.name) + u'>');
-            continue;
+    Walk(document, [&](int node, int depth) {
+        if (depth == 0) {
+            lines.append(u'<' + elementName(kRootName) + u'>');
+            return true;
         }
-        closeTo(node.depth);
-        const bool element = node.index >= 0;
-        const QString name = element ? u"Item"_s : elementName(node.name);
-        const QString tag =
-            element ? name + u" index=\""_s + QString::number(node.index) + u'"' : name;
-        const QString indent(node.depth, u' ');
-        if (node.children > 0) {
+        closeTo(depth);
+        const int place = document.position(node);
+        const bool element = place >= 0;
+        const QString name = element ? u"Item"_s : elementName(document.name(node, kRootName));
+        const QString tag = element ? name + u" index=\""_s + QString::number(place) + u'"' : name;
+        const QString indent(depth, u' ');
+        if (isContainer(document, node) && document.count(node) > 0) {
             lines.append(indent + u'<' + tag + u'>');
             open.push_back(name);
-            continue;
+            return true;
         }
-        const QString value = escaped(CleanJsonValue(node));
+        const QString value = escaped(CleanJsonValue(document, node));
         if (!value.isEmpty())
             lines.append(indent + u'<' + tag + u'>' + value + u"</"_s + name + u'>');
-    }
+        return true;
+    });
     closeTo(1);
-    lines.append(u"</"_s + elementName(nodes.first().name) + u'>');
+    lines.append(u"</"_s + elementName(kRootName) + u'>');
     return lines;
 }
 

@@ -5,34 +5,46 @@
 // in an attribute "index", one element a line, indented one blank a level,
 // under the element "root".
 
-#include "platform/JsonPathReader.h"
+#include "platform/JsonIndex.h"
 
+#include <QList>
 #include <QStringList>
+
+#include <functional>
 
 namespace json2xml {
 
-using Nodes = QList<JsonPathReader::Node>;
+// The name the tree gives the document's top value.
+inline const QString kRootName = QStringLiteral("root");
 
-// The path of every node, in the nodes' order: the root's name; a member's
+// Every value of the document from the root, in tree order (a value before
+// its members or elements, which keep their order), with its depth (0 for
+// the root); the walk stops when visit returns false. It keeps a list, not
+// the call stack, for its way down.
+void Walk(const JsonIndex &document, const std::function<bool(int node, int depth)> &visit);
+
+// The path of every value, in tree order: the root's name; a member's
 // parent path + "." + its name; an element's parent path + "[" + its place
 // + "]".
-QStringList NodePaths(const Nodes &nodes);
-// The path of one node, as NodePaths gives it, without the others'.
-QString NodePath(const Nodes &nodes, int node);
+QStringList NodePaths(const JsonIndex &document);
+// The path of one value, as NodePaths gives it, without the others'.
+QString NodePath(const JsonIndex &document, int node);
 
 // A leaf's text: a string's characters (no escape left in them), any other
 // value's JSON text; line breaks become blanks.
-QString CleanJsonValue(const JsonPathReader::Node &node);
+QString CleanJsonValue(const JsonIndex &document, int node);
 
-// The node list of the JSON page: one line for every node after the root,
+// The node list of the JSON page: one line for every value after the root,
 // its path, then, when the value's JSON text (with "\/" read as "/") is not
-// empty, holds no "{" and does not begin with "[", " = " and that text.
-QStringList NodeList(const Nodes &nodes);
+// empty, holds no "{" and does not begin with "[", " = " and that text. At
+// most limit lines when limit >= 0; nodes, when given, gets the value of
+// each line.
+QStringList NodeList(const JsonIndex &document, qsizetype limit = -1, QList<int> *nodes = nullptr);
 
 // The document as XML lines. Names are made valid element names ("$"
 // removed, other characters a name cannot hold become "_", a name that
 // cannot begin one gets "_" first); values are escaped; a leaf whose value
 // is empty gives no line.
-QStringList JsonTreeToXml(const Nodes &nodes);
+QStringList JsonTreeToXml(const JsonIndex &document);
 
 } // namespace json2xml

@@ -634,7 +634,7 @@ QString TSRU::hostTitle(const QString &ServiceURL, const QString &identifier) co
 }
 
 QString TSRU::SearchJSON(const QString &ServiceURL, bool AddToList, const http::Options *client,
-                         const QString &FileName)
+                         const QString &FileName, std::shared_ptr<const JsonIndex> parsed)
 {
     isJSON = true;
     if (!Z3950)
@@ -683,7 +683,7 @@ QString TSRU::SearchJSON(const QString &ServiceURL, bool AddToList, const http::
         answer = JSON;
     }
 
-    result = jsonPage(ServiceURL, AddToList, answer, result);
+    result = jsonPage(ServiceURL, AddToList, answer, result, client ? nullptr : std::move(parsed));
     PacketNumber = 2;
     ActiveURL = Masked(URL);
     fire(OnGetRecord);
@@ -691,12 +691,12 @@ QString TSRU::SearchJSON(const QString &ServiceURL, bool AddToList, const http::
 }
 
 QString TSRU::jsonPage(const QString &ServiceURL, bool AddToList, const QString &answer,
-                       const QString &statusText)
+                       const QString &statusText, std::shared_ptr<const JsonIndex> parsed)
 {
     int taken = 0;
     QString result = statusText;
-    JsonPathReader reader;
-    if (!reader.parse(answer)) {
+    JsonPathReader reader(std::move(parsed));
+    if (!reader.isParsed() && !reader.parse(answer)) {
         ShowMessage(u"Erreur: "_s + reader.parseError());
         return result;
     }
@@ -706,7 +706,7 @@ QString TSRU::jsonPage(const QString &ServiceURL, bool AddToList, const QString 
     // A search answer lists its hits; a saved list is an array of records;
     // anything else is one record.
     QString hitPath;
-    if (!reader.text(u"hits"_s).isEmpty())
+    if (reader.hasText(u"hits"_s))
         hitPath = u"hits.hits[%1]"_s;
     else if (rtl::Trim(answer).startsWith(u'['))
         hitPath = u"[%1]"_s;

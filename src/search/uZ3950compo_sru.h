@@ -17,7 +17,9 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
 
+class JsonIndex;
 class QObject;
 class TZ3950;
 
@@ -103,9 +105,10 @@ public:
     QString SearchIdRef(const QString &ServiceURL, bool AddToList, const http::Options &client);
     // Without a client, the answer is read from FileName, or without a file
     // name too, the text of JSON is converted. Returns the MARC text of the
-    // last hit converted.
+    // last hit converted. parsed, when given, is that answer's document
+    // parsed already, which is read instead of parsing it again.
     QString SearchJSON(const QString &ServiceURL, bool AddToList, const http::Options *client,
-                       const QString &FileName = {});
+                       const QString &FileName = {}, std::shared_ptr<const JsonIndex> parsed = {});
 
     // Reads the SRU answer held in XML; returns the MARC text of its records,
     // each introduced by CR LF (the last record in headings mode).
@@ -143,7 +146,7 @@ private:
     QString authoritySearch(bool AddToList, const std::function<QStringList()> &read);
     QString hostTitle(const QString &ServiceURL, const QString &identifier) const;
     QString jsonPage(const QString &ServiceURL, bool AddToList, const QString &answer,
-                     const QString &statusText);
+                     const QString &statusText, std::shared_ptr<const JsonIndex> parsed);
 
     // What the last SRU answer held: records read (kept, dropped or faulty),
     // the next position the server gave (0 when none).

@@ -8,7 +8,11 @@
 #include "dialogs/uBrowse.h"
 #include "dialogs/uFindDLG.h"
 #include "dialogs/uImportDlg.h"
+#include "mainwindow/RecordDisplay.h"
 #include "mainwindow/uSearchPage.h"
+#include "record/UCustomNotice.h"
+#include "search/uZ3950compo_sru.h"
+#include "support/HostileInputs.h"
 #include "support/HttpTestServer.h"
 #include "support/Screenshots.h"
 #include "support/TestSupport.h"
@@ -163,6 +167,111 @@ TEST_F(RecordPageXml, ALargeJsonTreeIsMadeAsItIsExpanded)
     record().BExpand->click();
     EXPECT_LT(rowsMade(model), 10100);
     testsupport::saveScreenshot(main, u"json-large-tree"_s);
+}
+
+// A node of more values than a node shows: the last row says how many are
+// left, and a value past them chosen in the list is still named with its
+// value.
+TEST_F(RecordPageXml, AValuePastTheRowsANodeShowsIsChosenFromTheList)
+{
+    QByteArray json = R"({"a":[)";
+    for (int i = 0; i < 12000; ++i)
+        json += (i ? "," : "") + QByteArray::number(i * 2);
+    json += "]}";
+    const QString file = path(u"wide.json"_s);
+    writeFile(file, json);
+    ASSERT_TRUE(main->LoadJsonFromFile(file));
+    const QAbstractItemModel *model = record().TTWJSON->model();
+    const QModelIndex a = model->index(0, 0, model->index(0, 0));
+    record().TTWJSON->expand(a);
+    ASSERT_EQ(model->rowCount(a), 10001);
+    EXPECT_EQ(model->index(9999, 1, a).data().toString(), u"19998"_s);
+    // The row that says what is left names no value.
+    record().TTWJSON->setCurrentIndex(model->index(9999, 0, a));
+    EXPECT_EQ(record().NodeLabel->text(), u"root.a[9999]"_s);
+    record().TTWJSON->setCurrentIndex(model->index(10000, 0, a));
+    EXPECT_EQ(model->index(10000, 0, a).data().toString(), u"(2000 more not shown)"_s);
+    EXPECT_EQ(record().NodeLabel->text(), u"root.a[9999]"_s);
+
+    QComboBox *list = record().cbJsonNodes;
+    const int entry = list->findText(u"root.a[10500] = 21000"_s);
+    ASSERT_GE(entry, 0);
+    Q_EMIT list->activated(entry);
+    EXPECT_EQ(record().NodeLabel->text(), u"root.a[10500]"_s);
+    EXPECT_EQ(main->StatusPanel(3), u"21000"_s);
+}
+
+// A file that is not JSON, or nests deeper than the reader goes, is refused
+// with its name and the reason, and the page keeps what it showed; one level
+// less is shown to its bottom.
+TEST_F(RecordPageXml, AFileThatCannotBeReadIsRefusedAndThePageKept)
+{
+    const QString good = path(u"good.json"_s);
+    writeFile(good, R"({"kept":1})");
+    ASSERT_TRUE(main->LoadJsonFromFile(good));
+    const struct
+    {
+        const char *what;
+        QByteArray text;
+        QString reason;
+    } cases[] = {
+        {"a comma before the end", R"({"a":[1,2,]})", u"parse error at line 1, column 11"_s},
+        {"a byte that is not UTF-8", "{\"a\":\"\xE9t\xE9\"}", u"parse error"_s},
+        {"257 levels", hostile::nestedJson(257, true), u"nested deeper than 256 levels"_s},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString file = path(u"bad.json"_s);
+        writeFile(file, c.text);
+        const qsizetype before = messages.messages().size();
+        EXPECT_FALSE(main->LoadJsonFromFile(file));
+        ASSERT_EQ(messages.messages().size(), before + 1);
+        const QString said = messages.messages().last();
+        EXPECT_TRUE(said.startsWith(file + u": "_s)) << said.toStdString();
+        EXPECT_TRUE(said.contains(c.reason)) << said.toStdString();
+        EXPECT_EQ(record().MemoJSON->toPlainText(), uR"({"kept":1})"_s);
+        EXPECT_EQ(record().cbJsonNodes->itemText(0), u"root.kept = 1"_s);
+    }
+
+    const QString deep = path(u"deep.json"_s);
+    writeFile(deep, hostile::nestedJson(256, true));
+    ASSERT_TRUE(main->LoadJsonFromFile(deep));
+    QString bottom = u"root"_s;
+    for (int i = 0; i < 256; ++i)
+        bottom += u".a"_s;
+    QComboBox *list = record().cbJsonNodes;
+    ASSERT_EQ(list->count(), 256);
+    EXPECT_EQ(list->itemText(255), bottom + u" = 1"_s);
+    Q_EMIT list->activated(255);
+    EXPECT_EQ(record().NodeLabel->text(), bottom);
+    EXPECT_EQ(main->StatusPanel(3), u"1"_s);
+    record().BXML->click();
+    EXPECT_TRUE(record().MemoJSON->toPlainText().contains(QString(256, u' ') + u"<a>1</a>"_s));
+}
+
+// A file longer than a record view is shown cut; what the page saves and
+// converts is the whole file.
+TEST_F(RecordPageXml, ALongFileIsShownCutAndConvertedWhole)
+{
+    const QByteArray json = hostile::manyObjectsAnswer(60000);
+    ASSERT_GT(json.size(), TCustomNotice::MaxDisplayedText);
+    const QString file = path(u"long.json"_s);
+    writeFile(file, json);
+    ASSERT_TRUE(main->LoadJsonFromFile(file));
+    QPlainTextEdit *memo = record().MemoJSON;
+    EXPECT_TRUE(recorddisplay::IsCut(memo));
+    EXPECT_LT(memo->toPlainText().size(), json.size());
+    EXPECT_EQ(main->JsonText(), QString::fromUtf8(json));
+    const QAbstractItemModel *tree = record().TTWJSON->model();
+    const QModelIndex root = tree->index(0, 0);
+    ASSERT_EQ(tree->rowCount(root), 2);
+    EXPECT_EQ(tree->index(0, 1, root).data().toString(), u"\"rec/4711\""_s);
+    // Leaving the memo keeps the tree of the whole file.
+    QFocusEvent out(QEvent::FocusOut);
+    QApplication::sendEvent(memo, &out);
+    EXPECT_EQ(record().TTWJSON->model()->rowCount(record().TTWJSON->model()->index(0, 0)), 2);
+    record().BJsonToMarc->click();
+    EXPECT_EQ(main->SRU->JSON, QString::fromUtf8(json));
 }
 
 // The name column's header sorts: members by name whatever their case,

@@ -11,11 +11,13 @@ using namespace json2xml;
 
 namespace {
 
-Nodes parsed(const QString &json)
+using Nodes = JsonIndex;
+
+JsonIndex parsed(const QString &json)
 {
-    JsonPathReader reader;
-    EXPECT_TRUE(reader.parse(json)) << reader.parseError().toStdString();
-    return reader.nodes();
+    JsonIndex document;
+    EXPECT_TRUE(document.parse(json.toUtf8())) << document.error().toStdString();
+    return document;
 }
 
 ::testing::AssertionResult wellFormed(const QStringList &lines)
@@ -35,7 +37,7 @@ Nodes parsed(const QString &json)
 TEST(JsonToXml, AnArrayMemberGivesSixLinesAndPathsWithPlaces)
 {
     const Nodes nodes = parsed(u"{\"a\":[1,2]}"_s);
-    ASSERT_EQ(nodes.size(), 4);
+    ASSERT_EQ(NodePaths(nodes).size(), 4);
     EXPECT_EQ(NodePaths(nodes),
               (QStringList{u"root"_s, u"root.a"_s, u"root.a[0]"_s, u"root.a[1]"_s}));
     const QStringList xml = JsonTreeToXml(nodes);
@@ -88,8 +90,10 @@ TEST(JsonToXml, ADocumentAsDeepAsTheReaderTakesIsWalkedWithoutRecursion)
     for (int i = 0; i < 127; ++i)
         json += u"}]"_s;
     const Nodes nodes = parsed(json);
-    ASSERT_EQ(nodes.size(), 1 + 127 * 2);
-    EXPECT_EQ(nodes.last().depth, 254);
+    ASSERT_EQ(NodePaths(nodes).size(), 1 + 127 * 2);
+    int deepest = 0;
+    Walk(nodes, [&](int, int depth) { return deepest = depth, true; });
+    EXPECT_EQ(deepest, 254);
     const QStringList xml = JsonTreeToXml(nodes);
     EXPECT_TRUE(xml.contains(QString(254, u' ') + u"<k>leaf</k>"_s));
     EXPECT_TRUE(wellFormed(xml));
