@@ -192,21 +192,28 @@ QString TZ3950::XMLToMarc(const QString &res)
 
 QString TZ3950::UniToMarc21(const QString &res)
 {
-    const QString mapFile = QDir(ConfigFolder()).filePath(u"InterMarcMarc21.txt"_s);
+    QStringList lines = rtl::SplitListText(res);
     // Without the map the text stays as it is: callers put the result in the
     // record's place.
-    if (!QFileInfo(mapFile).isFile())
+    if (!uniToMarc21(lines))
         return res;
+    return rtl::ListText(lines);
+}
+
+bool TZ3950::uniToMarc21(QStringList &lines)
+{
+    const QString mapFile = QDir(ConfigFolder()).filePath(u"InterMarcMarc21.txt"_s);
+    if (!QFileInfo(mapFile).isFile())
+        return false;
     const QStringList map = rtl::LoadLinesFromFile(mapFile);
 
-    // The non-sort marks, as control characters and as the Windows-1252
-    // characters of the same bytes, and "|".
-    QString text = res;
-    for (const QChar mark : {QChar(0x88), QChar(0x89), QChar(0x02C6), QChar(0x2030), QChar(u'|')})
-        text.remove(mark);
-
     QStringList kept;
-    for (QString line : rtl::SplitListText(text)) {
+    for (QString line : std::as_const(lines)) {
+        // The non-sort marks, as control characters and as the Windows-1252
+        // characters of the same bytes, and "|".
+        for (const QChar mark :
+             {QChar(0x88), QChar(0x89), QChar(0x02C6), QChar(0x2030), QChar(u'|')})
+            line.remove(mark);
         const QString oldTag = rtl::Copy(line, 1, 3);
         const QString entry = rtl::ValueOfName(map, oldTag);
         if (oldTag.isEmpty() || entry.isEmpty())
@@ -247,10 +254,12 @@ QString TZ3950::UniToMarc21(const QString &res)
                 mainAuthor = true;
         Notice->CheckIndicatorsForTitle(kept.first(), mainAuthor);
     }
-    QString result = rtl::ListText(kept);
-    result.replace(u" ,"_s, u","_s);
-    result.replace(u",,"_s, u","_s);
-    return result;
+    for (QString &line : kept) {
+        line.replace(u" ,"_s, u","_s);
+        line.replace(u",,"_s, u","_s);
+    }
+    lines = std::move(kept);
+    return true;
 }
 
 // ---------------------------------------------------------------------------

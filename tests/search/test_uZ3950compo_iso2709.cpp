@@ -222,14 +222,14 @@ TEST(ImportISO2709, UTF8AndMarc8FilesGiveTheTextYazReads)
         EXPECT_TRUE(sameRecords(entries(*indexed), expected));
 
         // The import to MARC text: each record of the index decoded alone.
-        import::Iso2709Reader reader(c.charset, import::Iso2709Import::Indexed);
+        import::Iso2709Reader reader(c.charset, import::Iso2709Road::Indexed);
         TMarc_List::Window window;
         QMap<QString, QString> texts;
         for (qint64 number = 1; number <= list.GetCount(); ++number) {
             TCustomNotice notice;
-            QString leader;
-            const QStringList lines =
-                rtl::SplitListText(reader.decode(notice, list.GetRawBytes(number, window), leader));
+            import::DecodedRecord record;
+            reader.decode(notice, list.GetRawBytes(number, window), record);
+            const QStringList &lines = record.lines;
             ASSERT_FALSE(lines.isEmpty());
             texts.insert(rtl::Trim(lines.first().mid(4)), lines.join(u'\n'));
         }
@@ -437,16 +437,16 @@ TEST(Iso2709Reader, TheUtf8StepGivesTheByteReadingDecodedWhole)
         QString expectedLeader;
         const QByteArray bytes = byBytes.ISO2709DecodeBytes(expectedLeader, c.record);
         const QString expected = ansi::decodeUtf8OrAnsi(bytes);
-        for (const auto import :
-             {import::Iso2709Import::Indexed, import::Iso2709Import::WholeFile}) {
-            import::Iso2709Reader reader(TCharset::UTF8, import);
+        for (const auto road : {import::Iso2709Road::Indexed, import::Iso2709Road::WholeFile}) {
+            import::Iso2709Reader reader(TCharset::UTF8, road);
             TCustomNotice notice;
-            QString leader;
-            const QString text = reader.decode(notice, c.record, leader);
-            EXPECT_EQ(text, import == import::Iso2709Import::WholeFile
+            import::DecodedRecord record;
+            reader.decode(notice, c.record, record);
+            const QString text = record.lines.join(u"\r\n"_s);
+            EXPECT_EQ(text, road == import::Iso2709Road::WholeFile
                                 ? expected.normalized(QString::NormalizationForm_C)
                                 : expected);
-            EXPECT_EQ(leader, expectedLeader);
+            EXPECT_EQ(record.leader, expectedLeader);
             EXPECT_TRUE(reader.lastReading().startsWith(u"001 c1\r\n"_s));
         }
     }
