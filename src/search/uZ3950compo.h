@@ -794,6 +794,9 @@ public:
     // record inside it), a line each ending with LF; the leader goes to the
     // record object. A text that does not begin with "<" comes back as it is.
     QString XMLToMarc(const QString &res);
+    // The same as lines (they hold no line end); false, and no lines, for a
+    // text that does not begin with "<".
+    bool xmlToMarc(const QString &res, QStringList &lines);
     // INTERMARC text converted by the tag map "InterMarcMarc21.txt" of the
     // configuration folder; unchanged when there is no map.
     QString UniToMarc21(const QString &res);

@@ -156,9 +156,21 @@ void TZ3950::LoadFromXMLFile(const QString &res, int Limit, bool Transform)
 
 QString TZ3950::XMLToMarc(const QString &res)
 {
+    QStringList lines;
+    if (!xmlToMarc(res, lines))
+        return res;
+    QString marc;
+    for (const QString &line : lines)
+        marc += line + u'\n';
+    return marc;
+}
+
+bool TZ3950::xmlToMarc(const QString &res, QStringList &lines)
+{
+    lines.clear();
     const QString text = rtl::Trim(res);
     if (!text.startsWith(u'<'))
-        return res;
+        return false;
 
     TClientDataSet &table = *Notice->CfgTable();
     if (table.Active() && table.FindField(u"HOSTNAME"_s))
@@ -175,16 +187,13 @@ QString TZ3950::XMLToMarc(const QString &res)
         ShowMessage(message);
         SetException(message);
         Terminated = true;
-        return {};
+        return true;
     }
     Notice->SetLeader(record.leader);
-
-    QString marc;
-    for (const QString &line : record.lines)
-        marc += line + u'\n';
+    lines = std::move(record.lines);
     if (Notice->Memo)
         Notice->Memo->setLines(rtl::SplitListText(res));
-    return marc;
+    return true;
 }
 
 // ---------------------------------------------------------------------------

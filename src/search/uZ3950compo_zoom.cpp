@@ -297,9 +297,11 @@ QStringList TZ3950::decodeRecord(const QByteArray &bytes, const QString &syntax,
         QString s =
             import::RecordsAreUtf8(Charset) ? QString::fromUtf8(bytes) : ansi::decode(bytes);
         s.remove(u'\u0008');
-        if (syntax == u"XML"_s || syntax == u"OPAC"_s)
-            s = XMLToMarc(s);
-        lines = s.split(u'\n');
+        // A MARCXML record's text ends its last line too.
+        if ((syntax == u"XML"_s || syntax == u"OPAC"_s) && xmlToMarc(s, lines))
+            lines.append(QString());
+        else
+            lines = s.split(u'\n');
     }
     for (QString &line : lines)
         if (line.contains(u'\u0008'))
