@@ -153,14 +153,15 @@ double textSeconds(const QString &path, TCharset charset, qint64 &records, qint6
     TMarc_List list;
     indexFile(list, path);
     TVikNotice notice;
-    import::Iso2709Reader reader(charset, import::Iso2709Import::Indexed);
+    import::Iso2709Reader reader(charset, import::Iso2709Road::Indexed);
     records = 0;
     characters = 0;
     TMarc_List::Window window;
+    import::DecodedRecord record;
     for (qint64 number = 1; number <= list.GetCount(); ++number) {
-        QString leader;
-        const QString text = reader.decode(notice, list.GetRawBytes(number, window), leader);
-        characters += text.size();
+        reader.decode(notice, list.GetRawBytes(number, window), record);
+        for (const QString &line : record.lines)
+            characters += line.size() + 2;
         ++records;
     }
     return timer.elapsed();

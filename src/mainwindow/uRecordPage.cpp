@@ -502,9 +502,11 @@ QStringList TfMain::ShowRecord(int id)
     const bool xmlSyntax = rtl::SameText(Z3950->PreferredSyntax, u"XML"_s) ||
                            rtl::SameText(Z3950->PreferredSyntax, u"OPAC"_s);
     const QStringList &copy = RecordCopy.Lines();
-    if (xmlSyntax && !copy.isEmpty() && copy.first().startsWith(u'<'))
-        notice.setTextMARC(Z3950->XMLToMarcLines(rtl::ListText(copy)));
-    else if (notice.TextMARC() != copy) // shown again (a list rebuilt): parsed already
+    if (xmlSyntax && !copy.isEmpty() && copy.first().startsWith(u'<')) {
+        QStringList fromXml;
+        Z3950->xmlToMarc(rtl::ListText(copy), fromXml);
+        notice.setTextMARC(fromXml);
+    } else if (notice.TextMARC() != copy) // shown again (a list rebuilt): parsed already
         notice.setTextMARC(copy);
     notice.SetLeader(entry->Leader());
     if (notice.TextISBD().isEmpty())

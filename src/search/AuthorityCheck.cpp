@@ -126,7 +126,7 @@ public:
                 continue;
             QString leader;
             try {
-                QStringList lines = m_z.DecodeFetchedRecord(bytes, leader).split(u'\n');
+                QStringList lines = m_z.DecodeFetchedRecord(bytes, leader);
                 lines.removeAll(QString());
                 lines.sort();
                 records.append(lines);

@@ -199,16 +199,18 @@ void TBatchLookup::runZ3950(TZ3950 &z, const TBatchLookupRequest &request)
                         continue;
                     }
                     QString leader;
-                    QString text;
+                    QStringList lines;
                     try {
-                        text = z.DecodeFetchedRecord(bytes, leader);
+                        lines = z.DecodeFetchedRecord(bytes, leader);
                     } catch (const ERecordCodecError &x) {
                         result->Error = u"Record %1: "_s.arg(r + 1) + x.message();
                         continue;
                     }
+                    // The word is looked for in the record's text.
+                    const QString text = lines.join(u'\n');
                     if (rtl::Trim(text).isEmpty() || !taken(text, word, request.Exclude))
                         continue;
-                    z.AddRecordToDisplayList(text, QString(), leader, int(r));
+                    z.AddRecordToDisplayList(std::move(lines), leader, int(r));
                     result->Lines.append(value + u'\t' + shortTitle(*z.Notice, false));
                 }
             }

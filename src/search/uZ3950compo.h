@@ -746,6 +746,9 @@ public:
     // Adds one received record (MARC text, optionally led by a leader line).
     void AddRecordToDisplayList(const QString &raw_record, const QString &JSON,
                                 const QString &aLeader, int p);
+    // The same for the lines of a record's text whose line ends were LFs,
+    // without a JSON text, as a search decodes them.
+    void AddRecordToDisplayList(QStringList lines, const QString &aLeader, int p);
     // Cleans, converts and shows one MARC text and adds its entry.
     void DisplayRecord(int Index, const QString &res, bool KeepOriginal, bool Transform);
     // The same for a record's lines (which hold no line end), as a reader
@@ -825,9 +828,9 @@ public:
     // record inside it), a line each ending with LF; the leader goes to the
     // record object. A text that does not begin with "<" comes back as it is.
     QString XMLToMarc(const QString &res);
-    // The same record as its lines, which the record object takes as they
-    // are; a text that does not begin with "<" comes back as its lines.
-    QStringList XMLToMarcLines(const QString &res);
+    // The same as lines (they hold no line end); false, and no lines, for a
+    // text that does not begin with "<".
+    bool xmlToMarc(const QString &res, QStringList &lines);
     // INTERMARC text converted by the tag map "InterMarcMarc21.txt" of the
     // configuration folder; unchanged when there is no map.
     QString UniToMarc21(const QString &res);
@@ -988,10 +991,11 @@ public:
     // The form in which the current profile's records are fetched
     // (TZoom::ResultSet::Record's type).
     QByteArray RecordForm() const;
-    // One fetched record (bytes in RecordForm) as MARC text, its lines ended
-    // by LF, in NFC; the leader goes to leader when the record has one.
-    // ERecordCodecError for a raw record that is not ISO 2709.
-    QString DecodeFetchedRecord(const QByteArray &bytes, QString &leader);
+    // One fetched record (bytes in RecordForm) as the lines of its MARC text,
+    // decoded once and cleaned by the rules of the search; the leader goes
+    // to leader when the record has one. ERecordCodecError for a raw record
+    // that is not ISO 2709.
+    QStringList DecodeFetchedRecord(const QByteArray &bytes, QString &leader);
 
     // The table file names and "ISO646Map.txt" of CfgFilePath (which ends
     // with "/", or is empty for the working folder).
@@ -1004,8 +1008,11 @@ private:
     // Steps of Search for one record: its bytes to MARC text and leader, and
     // the character clean-up that follows. ERecordCodecError for a raw
     // record that is not ISO 2709.
-    QString decodeRecord(const QByteArray &bytes, const QString &syntax, QString &leader);
-    void finishRecord(QString &s) const;
+    QStringList decodeRecord(const QByteArray &bytes, const QString &syntax, QString &leader);
+    void finishRecord(QStringList &lines) const;
+    // UniToMarc21 of the lines, in place; false, and the lines as they were,
+    // when there is no map.
+    bool uniToMarc21(QStringList &lines);
 
     TFontDescription fFont;
     // The profile the last successful LoadFromProfile made current.
@@ -1016,6 +1023,9 @@ private:
     // no clean-up, split from a text found to hold neither a thorn nor a
     // character from U+0300 on.
     void displayLines(int Index, QStringList lines, bool empty, bool KeepOriginal, bool clean);
+    // The record object cleared for a received record, given its JSON text
+    // and its leader (an empty one keeps the leader it has).
+    void receiveRecord(const QString &JSON, const QString &aLeader);
     // AddRecordToList with the record's lines after the UNIMARC or INTERMARC
     // conversion, which the entry's fields and keys are read from, and the
     // record's JSON text at hand. The entry's MARC text is given in its form

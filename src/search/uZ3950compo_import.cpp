@@ -156,19 +156,21 @@ void TZ3950::LoadFromXMLFile(const QString &res, int Limit, bool Transform)
 
 QString TZ3950::XMLToMarc(const QString &res)
 {
-    if (!rtl::Trim(res).startsWith(u'<'))
+    QStringList lines;
+    if (!xmlToMarc(res, lines))
         return res;
     QString marc;
-    for (const QString &line : XMLToMarcLines(res))
+    for (const QString &line : lines)
         marc += line + u'\n';
     return marc;
 }
 
-QStringList TZ3950::XMLToMarcLines(const QString &res)
+bool TZ3950::xmlToMarc(const QString &res, QStringList &lines)
 {
+    lines.clear();
     const QString text = rtl::Trim(res);
     if (!text.startsWith(u'<'))
-        return rtl::SplitListText(res);
+        return false;
 
     TClientDataSet &table = *Notice->CfgTable();
     if (table.Active() && table.FindField(u"HOSTNAME"_s))
@@ -185,12 +187,13 @@ QStringList TZ3950::XMLToMarcLines(const QString &res)
         ShowMessage(message);
         SetException(message);
         Terminated = true;
-        return {};
+        return true;
     }
     Notice->SetLeader(record.leader);
+    lines = std::move(record.lines);
     if (Notice->Memo)
         Notice->Memo->setLines(rtl::SplitListText(res));
-    return std::move(record.lines);
+    return true;
 }
 
 // ---------------------------------------------------------------------------
@@ -198,21 +201,28 @@ QStringList TZ3950::XMLToMarcLines(const QString &res)
 
 QString TZ3950::UniToMarc21(const QString &res)
 {
-    const QString mapFile = QDir(ConfigFolder()).filePath(u"InterMarcMarc21.txt"_s);
+    QStringList lines = rtl::SplitListText(res);
     // Without the map the text stays as it is: callers put the result in the
     // record's place.
-    if (!QFileInfo(mapFile).isFile())
+    if (!uniToMarc21(lines))
         return res;
+    return rtl::ListText(lines);
+}
+
+bool TZ3950::uniToMarc21(QStringList &lines)
+{
+    const QString mapFile = QDir(ConfigFolder()).filePath(u"InterMarcMarc21.txt"_s);
+    if (!QFileInfo(mapFile).isFile())
+        return false;
     const QStringList map = rtl::LoadLinesFromFile(mapFile);
 
-    // The non-sort marks, as control characters and as the Windows-1252
-    // characters of the same bytes, and "|".
-    QString text = res;
-    for (const QChar mark : {QChar(0x88), QChar(0x89), QChar(0x02C6), QChar(0x2030), QChar(u'|')})
-        text.remove(mark);
-
     QStringList kept;
-    for (QString line : rtl::SplitListText(text)) {
+    for (QString line : std::as_const(lines)) {
+        // The non-sort marks, as control characters and as the Windows-1252
+        // characters of the same bytes, and "|".
+        for (const QChar mark :
+             {QChar(0x88), QChar(0x89), QChar(0x02C6), QChar(0x2030), QChar(u'|')})
+            line.remove(mark);
         const QString oldTag = rtl::Copy(line, 1, 3);
         const QString entry = rtl::ValueOfName(map, oldTag);
         if (oldTag.isEmpty() || entry.isEmpty())
@@ -253,10 +263,12 @@ QString TZ3950::UniToMarc21(const QString &res)
                 mainAuthor = true;
         Notice->CheckIndicatorsForTitle(kept.first(), mainAuthor);
     }
-    QString result = rtl::ListText(kept);
-    result.replace(u" ,"_s, u","_s);
-    result.replace(u",,"_s, u","_s);
-    return result;
+    for (QString &line : kept) {
+        line.replace(u" ,"_s, u","_s);
+        line.replace(u",,"_s, u","_s);
+    }
+    lines = std::move(kept);
+    return true;
 }
 
 // ---------------------------------------------------------------------------

@@ -39,11 +39,14 @@ constexpr quint32 kInMemoryLimit = 100000;
 constexpr int kWholeFileLimit = 1000000;
 constexpr char kRecordEnd = 0x1D;
 
-using import::Iso2709Import;
+using import::DecodedRecord;
+using import::Iso2709Road;
 using Step = import::Iso2709Reader::Step;
 
-Step stepOf(TCharset charset, Iso2709Import import)
+Step stepOf(TCharset charset, Iso2709Road road)
 {
+    if (road == Iso2709Road::Fetched)
+        return import::RecordsAreUtf8(charset) ? Step::Utf8Only : Step::AsRead;
     switch (charset) {
     case TCharset::UTF8:
     case TCharset::UTF8_NEGCHARSET:
@@ -51,14 +54,14 @@ Step stepOf(TCharset charset, Iso2709Import import)
     case TCharset::ADVANCEGREEK:
         return Step::Utf8;
     case TCharset::ANSI_UTF8:
-        return import == Iso2709Import::Indexed ? Step::AsRead : Step::Utf8;
+        return road == Iso2709Road::Indexed ? Step::AsRead : Step::Utf8;
     case TCharset::ISO5426:
-        return import == Iso2709Import::WholeFile ? Step::AsRead : Step::Iso5426;
+        return road == Iso2709Road::WholeFile ? Step::AsRead : Step::Iso5426;
     case TCharset::MARC8:
     case TCharset::UTF8_MARC8:
-        return import == Iso2709Import::WholeFile ? Step::AsRead : Step::Marc8;
+        return road == Iso2709Road::WholeFile ? Step::AsRead : Step::Marc8;
     case TCharset::ANSI_MARC8:
-        return import == Iso2709Import::InMemory ? Step::Marc8 : Step::AsRead;
+        return road == Iso2709Road::InMemory ? Step::Marc8 : Step::AsRead;
     default:
         return Step::AsRead;
     }
@@ -347,71 +350,107 @@ void decodeMarc8(QStringView text, Marc8Decoder &decoder, QString &out)
 
 } // namespace
 
-Iso2709Reader::Iso2709Reader(TCharset charset, Iso2709Import import)
-    : m_step(stepOf(charset, import))
+namespace {
+
+// The lines of a decoded reading: its text cut where the reading ended its
+// fields (CR LF), held in one block. A CR or LF of a line's own (a tag of
+// bytes that are no UTF-8) is told in ownLineEnds.
+void setLines(QStringView text, DecodedRecord &record)
+{
+    thread_local std::vector<rtl::LineSpan> spans;
+    spans.clear();
+    qsizetype from = 0;
+    qsizetype lineEnds = 0;
+    for (qsizetype at = text.indexOf(u'\r'); at >= 0; at = text.indexOf(u'\r', at + 1)) {
+        if (at + 1 < text.size() && text[at + 1] == u'\n') {
+            spans.push_back({from, at - from});
+            from = at + 2;
+            ++lineEnds;
+        } else {
+            record.ownLineEnds = true;
+        }
+    }
+    if (from < text.size())
+        spans.push_back({from, text.size() - from});
+    if (text.count(u'\n') != lineEnds)
+        record.ownLineEnds = true;
+    record.lines = rtl::LinesInOneBlock(text, spans);
+}
+
+} // namespace
+
+bool RecordsAreUtf8(TCharset charset)
+{
+    switch (charset) {
+    case TCharset::UTF8:
+    case TCharset::MARC8:
+    case TCharset::MARC8s:
+    case TCharset::UTF8_NEGCHARSET:
+    case TCharset::NO_HYPHEN_UTF8:
+    case TCharset::ISO88591:
+    case TCharset::ISO5426:
+    case TCharset::UTF16:
+    case TCharset::ADVANCEGREEK:
+        return true;
+    default:
+        return false;
+    }
+}
+
+Iso2709Reader::Iso2709Reader(TCharset charset, Iso2709Road road)
+    : m_step(stepOf(charset, road))
     // The whole-file import makes entries without the display road, which
     // composes characters: it composes them itself.
-    , m_normalize(import == Iso2709Import::WholeFile)
+    , m_normalize(road == Iso2709Road::WholeFile)
 {}
 
 Iso2709Reader::~Iso2709Reader() = default;
 
-QString Iso2709Reader::decode(TCustomNotice &notice, const QByteArray &raw, QString &leader)
+void Iso2709Reader::decode(TCustomNotice &notice, const QByteArray &raw, DecodedRecord &record)
 {
+    record.lines.clear();
+    record.ownLineEnds = false;
     m_reading.clear();
     m_readLines.clear();
-    if (m_step != Step::Utf8) {
-        m_reading = notice.ISO2709Decode(nullptr, leader, raw);
-        return decodeData(m_reading);
-    }
-    // The field data read as UTF-8 straight from the record's bytes, once.
-    if (QString text; notice.ISO2709DecodeUtf8(leader, raw, text)) {
-        m_reading = text;
-        return m_normalize ? nfc(text) : text;
-    }
-    return decodeNotUtf8(notice, raw, leader);
-}
-
-QString Iso2709Reader::decodeNotUtf8(TCustomNotice &notice, const QByteArray &raw, QString &leader)
-{
-    const QByteArray bytes = notice.ISO2709DecodeBytes(leader, raw);
-    m_reading = QString::fromLatin1(bytes);
-    return decodeBytes(bytes);
-}
-
-QString Iso2709Reader::decodeData(const QString &latin1)
-{
-    if (m_step == Step::Marc8) {
-        if (!m_marc8)
-            m_marc8 = std::make_unique<Marc8Decoder>();
-        // Normalised value by value, into a text kept from record to record:
-        // a caller that lets the record's text go before the next record
-        // costs no allocation of the record's size.
-        decodeMarc8(latin1, *m_marc8, m_text);
-        return m_text;
-    }
-    return decodeBytes(latin1.toLatin1());
-}
-
-void Iso2709Reader::decodeForList(TCustomNotice &notice, const QByteArray &raw, QString &leader,
-                                  QStringList &lines, QString &text)
-{
-    lines.clear();
-    text.clear();
-    m_reading.clear();
-    m_readLines.clear();
-    if (m_step != Step::Utf8 || m_normalize) {
-        m_reading = notice.ISO2709Decode(nullptr, leader, raw);
-        text = decodeData(m_reading);
+    if (m_step != Step::Utf8 && m_step != Step::Utf8Only) {
+        m_reading = notice.ISO2709Decode(nullptr, record.leader, raw);
+        decodeData(m_reading, record);
         return;
     }
     // The field data read as UTF-8 straight from the record's bytes, once,
     // line by line.
-    if (notice.ISO2709DecodeUtf8(leader, raw, lines)) {
-        m_readLines = lines;
+    if (notice.ISO2709DecodeUtf8(record.leader, raw, record.lines)) {
+        m_readLines = record.lines;
+        if (m_normalize)
+            for (QString &line : record.lines)
+                import::ComposeNfc(line);
         return;
     }
-    text = decodeNotUtf8(notice, raw, leader);
+    // Bytes that are not UTF-8, or a tag holding a line end: read one
+    // character per byte, then decoded whole.
+    const QByteArray bytes = notice.ISO2709DecodeBytes(record.leader, raw);
+    m_reading = QString::fromLatin1(bytes);
+    setLines(decodeBytes(bytes), record);
+}
+
+void Iso2709Reader::decodeUnread(const QByteArray &bytes, DecodedRecord &record)
+{
+    record.lines.clear();
+    record.ownLineEnds = false;
+    decodeData(QString::fromLatin1(bytes), record);
+}
+
+void Iso2709Reader::decodeData(const QString &latin1, DecodedRecord &record)
+{
+    if (m_step == Step::Marc8) {
+        if (!m_marc8)
+            m_marc8 = std::make_unique<Marc8Decoder>();
+        // Normalised value by value, into a text kept from record to record.
+        decodeMarc8(latin1, *m_marc8, m_text);
+        setLines(m_text, record);
+        return;
+    }
+    setLines(decodeBytes(latin1.toLatin1()), record);
 }
 
 QString Iso2709Reader::lastReading() const
@@ -427,6 +466,9 @@ QString Iso2709Reader::decodeBytes(const QByteArray &bytes) const
         // Bytes that are not UTF-8 are read as ANSI, the text as it was
         // before this step.
         text = ansi::decodeUtf8OrAnsi(bytes);
+        break;
+    case Step::Utf8Only:
+        text = QString::fromUtf8(bytes);
         break;
     case Step::Iso5426:
         text = QString::fromUtf8(ISO5426ToUTF8(bytes));
@@ -497,38 +539,39 @@ QString cutOff(const QByteArray &raw, qint64 number)
            u" : the record is cut off (%1 of its %2 bytes)"_s.arg(raw.size()).arg(length);
 }
 
-// Gives the record object a decoded record, its text or its lines: its
-// leader, and its text for the UNIMARC or INTERMARC conversion and the
-// profile's scripts (which may change the text, or refuse the record). False
-// when nothing is left to show.
-bool takeRecord(TZ3950 &z, QString &text, QStringList &lines, QString &leader, bool transform)
+// Gives the record object a decoded record: its leader, and its lines for
+// the UNIMARC or INTERMARC conversion and the profile's scripts (which work
+// on the record's text, may change it, or refuse the record); the scripts'
+// text goes to scripted. False when nothing is left to show.
+bool takeRecord(TZ3950 &z, DecodedRecord &record, bool transform, QString &scripted)
 {
     TVikNotice &notice = *z.Notice;
     notice.Clear();
-    notice.SetLeader(leader);
+    notice.SetLeader(record.leader);
     const bool converted = notice.FormatMarc == 2 || notice.FormatMarc == 3;
     if (!converted && !transform)
-        return !text.isEmpty() || !lines.isEmpty(); // DisplayRecord reads them, once
-    if (!lines.isEmpty()) {
-        // The lines split at CR LF alone: joined, they are the text again.
-        text = lines.join(u"\r\n"_s);
-        lines.clear();
-    }
-    notice.setTextMARC(rtl::SplitListText(text));
+        return !record.lines.isEmpty(); // DisplayRecord reads them, once
+    notice.setTextMARC(record.ownLineEnds ? rtl::SplitListText(record.lines.join(u"\r\n"_s))
+                                          : record.lines);
     if (converted)
         notice.TransformMarc21(rtl::ListText(notice.TextMARC()));
-    if (transform)
-        z.TransformScript(text, leader, z);
+    if (transform) {
+        scripted = record.lines.join(u"\r\n"_s);
+        z.TransformScript(scripted, record.leader, z);
+    }
     return !notice.TextMARC().isEmpty();
 }
 
 // An entry of a record that takeRecord was given.
-void displayDecoded(TZ3950 &z, int number, const QString &text, QStringList &lines)
+void displayDecoded(TZ3950 &z, int number, DecodedRecord &record, bool transform,
+                    const QString &scripted)
 {
-    if (lines.isEmpty())
-        z.DisplayRecord(number, text, true, false);
+    if (transform)
+        z.DisplayRecord(number, scripted, true, false);
+    else if (record.ownLineEnds)
+        z.DisplayRecord(number, record.lines.join(u"\r\n"_s), true, false);
     else
-        z.DisplayRecord(number, std::move(lines), true);
+        z.DisplayRecord(number, std::move(record.lines), true);
 }
 
 void reportErrors(const QStringList &errors)
@@ -581,9 +624,10 @@ void TZ3950::LoadFromISO2709(const QString &S, int Limit, const TMarc_List &Marc
     const qint64 last = Limit == 0 ? kIndexedLimit : qint64(Limit) - 1;
     const qint64 count = Marc_list.GetCount();
     RecordCount = quint32(count);
-    import::Iso2709Reader decoder(Charset, Iso2709Import::Indexed);
+    import::Iso2709Reader decoder(Charset, Iso2709Road::Indexed);
     QStringList errors;
     TMarc_List::Window window;
+    DecodedRecord record;
     for (qint64 number = 1; number <= std::min(count, last) && !StopImport; ++number) {
         const QByteArray raw = Marc_list.GetRawBytes(number, window);
         if (isBlank(raw))
@@ -593,12 +637,9 @@ void TZ3950::LoadFromISO2709(const QString &S, int Limit, const TMarc_List &Marc
             continue;
         }
         try {
-            QString leader;
-            QStringList lines;
-            QString text;
-            decoder.decodeForList(*Notice, raw, leader, lines, text);
-            if (takeRecord(*this, text, lines, leader, Transform))
-                displayDecoded(*this, int(number), text, lines);
+            decoder.decode(*Notice, raw, record);
+            if (QString scripted; takeRecord(*this, record, Transform, scripted))
+                displayDecoded(*this, int(number), record, Transform, scripted);
         } catch (const std::exception &e) {
             errors << u"Error BibID: "_s + errorKey(decoder.lastReading(), raw, number) + u" : "_s +
                           import::MessageOf(e);
@@ -611,21 +652,20 @@ void TZ3950::LoadFromISO2709(const QString &S, int Limit, const TMarc_List &Marc
 void TZ3950::LoadFromISO2709WithNoCount(const QByteArray &res, quint32 Limit)
 {
     const quint32 limit = Limit == 0 ? kInMemoryLimit : Limit;
-    import::Iso2709Reader decoder(Charset, Iso2709Import::InMemory);
+    import::Iso2709Reader decoder(Charset, Iso2709Road::InMemory);
     QStringList errors;
     quint32 number = 0;
+    DecodedRecord record;
     forEachRecord(
         res,
         [&](const QByteArray &raw) {
             if (number >= limit || StopImport)
                 return false;
             try {
-                QString leader;
-                QStringList lines;
-                QString text;
-                decoder.decodeForList(*Notice, raw, leader, lines, text);
-                takeRecord(*this, text, lines, leader, false);
-                displayDecoded(*this, int(number), text, lines);
+                decoder.decode(*Notice, raw, record);
+                QString scripted;
+                takeRecord(*this, record, false, scripted);
+                displayDecoded(*this, int(number), record, false, scripted);
             } catch (const EMarc8Error &) {
                 ShowMessage(u"Error marc8 decoding"_s);
                 return false;
@@ -661,24 +701,27 @@ void TZ3950::LoadISO2709File(const QString &FileName, int Limit, QString &result
         bytes = text.toUtf8();
         charset = TCharset::UTF8;
     }
-    import::Iso2709Reader decoder(charset, Iso2709Import::WholeFile);
+    import::Iso2709Reader decoder(charset, Iso2709Road::WholeFile);
     const int limit = Limit == 0 ? kWholeFileLimit : Limit;
     int number = 0;
+    DecodedRecord record;
     forEachRecord(bytes, [&](const QByteArray &raw) {
         if (number >= limit || StopImport)
             return false;
-        QString leader;
-        QString text;
+        record.leader.clear();
         try {
-            text = decoder.decode(*Notice, raw, leader);
+            decoder.decode(*Notice, raw, record);
         } catch (const std::exception &) {
             // A record that cannot be read keeps its text as it is.
-            text = decoder.decodeData(QString::fromLatin1(raw.chopped(1)));
+            decoder.decodeUnread(raw.chopped(1), record);
         }
-        QStringList lines = rtl::SplitListText(text);
+        QStringList &lines = record.lines;
+        if (record.ownLineEnds)
+            lines = rtl::SplitListText(lines.join(u"\r\n"_s));
+        const QString &leader = record.leader;
         if (SortZone)
             SortLinesByTag(lines);
-        text = rtl::Trim(rtl::ListText(lines));
+        const QString text = rtl::Trim(rtl::ListText(lines));
         if (sLog && !(lines.isEmpty() ? QString() : lines.first()).startsWith(u"001"_s)) {
             sLog->append(text);
             sLog->append(u"***************************"_s);
@@ -697,9 +740,10 @@ void TZ3950::LoadISO2709File(const QString &FileName, int Limit, QString &result
 
 QString TZ3950::ISO2709ToText(const QByteArray &res, quint32 Limit, int &count)
 {
-    import::Iso2709Reader decoder(Charset, Iso2709Import::InMemory);
+    import::Iso2709Reader decoder(Charset, Iso2709Road::InMemory);
     QStringList errors;
     QString result;
+    DecodedRecord record;
     quint32 number = 0;
     count = 0;
     forEachRecord(
@@ -709,9 +753,9 @@ QString TZ3950::ISO2709ToText(const QByteArray &res, quint32 Limit, int &count)
                 return false;
             ++number;
             try {
-                QString leader;
-                const QString text = decoder.decode(*Notice, raw, leader);
-                result += u"LDR "_s + leader + u"\r\n"_s + nfc(text) + u"\r\n"_s;
+                decoder.decode(*Notice, raw, record);
+                result += u"LDR "_s + record.leader + u"\r\n"_s +
+                          nfc(record.lines.join(u"\r\n"_s)) + u"\r\n"_s;
                 ++count;
             } catch (const std::exception &e) {
                 errors << u"Error BibID: "_s + errorKey(decoder.lastReading(), raw, number) +

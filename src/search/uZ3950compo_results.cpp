@@ -370,11 +370,8 @@ void loadEntry(TCustomNotice &notice, const TRecord &rec, const QStringList &lin
 // A record travels as its lines from here to its entry: split once, cleaned,
 // read into the record object once, converted (UNIMARC, INTERMARC) once.
 
-void TZ3950::AddRecordToDisplayList(const QString &raw_record, const QString &JSON,
-                                    const QString &aLeader, int p)
+void TZ3950::receiveRecord(const QString &JSON, const QString &aLeader)
 {
-    if (raw_record.isEmpty())
-        return;
     const QString keptLeader = Notice->Leader();
     Notice->Clear();
     Notice->SetLeader(keptLeader);
@@ -382,6 +379,14 @@ void TZ3950::AddRecordToDisplayList(const QString &raw_record, const QString &JS
     // share one block.
     Notice->TextJSON = rtl::SplitListTextInOneBlock(JSON);
     Notice->SetLeader(aLeader);
+}
+
+void TZ3950::AddRecordToDisplayList(const QString &raw_record, const QString &JSON,
+                                    const QString &aLeader, int p)
+{
+    if (raw_record.isEmpty())
+        return;
+    receiveRecord(JSON, aLeader);
 
     // Lines in parentheses before the record are the server's remarks.
     QStringView text = rtl::TrimView(raw_record);
@@ -413,6 +418,49 @@ void TZ3950::AddRecordToDisplayList(const QString &raw_record, const QString &JS
     // Split lines hold no line end, so no double LF either.
     const bool empty = lines.isEmpty();
     displayLines(p, std::move(lines), empty, true, isClean(rest));
+}
+
+void TZ3950::AddRecordToDisplayList(QStringList lines, const QString &aLeader, int p)
+{
+    // A CR of a line's own ends a line as the text's LFs do, which the text
+    // road tells apart.
+    const auto holdsCr = [](const QString &line) { return line.contains(u'\r'); };
+    if (std::any_of(lines.cbegin(), lines.cend(), holdsCr)) {
+        AddRecordToDisplayList(lines.join(u'\n'), QString(), aLeader, p);
+        return;
+    }
+    if (lines.isEmpty() || (lines.size() == 1 && lines.constFirst().isEmpty()))
+        return;
+    receiveRecord(QString(), aLeader);
+
+    // The text trimmed, without the server's remarks in parentheses before
+    // the record: the lines as the text road cuts them.
+    trimLines(lines);
+    while (!lines.isEmpty() && lines.constFirst().startsWith(u'(')) {
+        if (lines.size() == 1)
+            return;
+        lines.removeFirst();
+    }
+    if (lines.isEmpty())
+        return;
+
+    // The first four characters of the text.
+    QString start;
+    for (qsizetype i = 0; i < lines.size() && start.size() < 4; ++i) {
+        if (i > 0)
+            start += u'\n';
+        start += QStringView(lines.at(i)).left(4 - start.size());
+    }
+    if (start.size() >= 4 && start.at(3) == u' ' && !start.startsWith(u"LDR")) {
+        // The lines as DisplayRecord splits their text: a double LF is one.
+        import::SingleLineEnds(lines);
+        displayLines(p, std::move(lines), false, true, false);
+        return;
+    }
+    Notice->SetLeader(receivedLeader(lines.constFirst()));
+    lines.removeFirst();
+    const bool empty = lines.isEmpty();
+    displayLines(p, std::move(lines), empty, true, false);
 }
 
 void TZ3950::DisplayRecord(int Index, const QString &res, bool KeepOriginal, bool Transform)

@@ -428,7 +428,9 @@ QString TSRU::LoadRec(bool AddToList)
                 ++m_newRecords;
             }
             if (!node.isEmpty()) {
-                QStringList lines = rtl::SplitListText(Z3950->XMLToMarc(node));
+                QStringList lines;
+                if (!Z3950->xmlToMarc(node, lines))
+                    lines = rtl::SplitListText(node);
                 const QString leader = records->GetValue(u"leader"_s);
                 bool counts = true;
                 if (isHeading) {
@@ -545,7 +547,10 @@ QString TSRU::SearchGND(const QString &ServiceURL, bool AddToList, const http::O
         QStringList collected;
         XMLCursorPtr records = cursor.Select(u"./records/record/recordData/record"_s);
         for (; !records->Eof(); records->Next()) {
-            QStringList lines = rtl::SplitListText(Z3950->XMLToMarc(records->XML()));
+            const QString record = records->XML();
+            QStringList lines;
+            if (!Z3950->xmlToMarc(record, lines))
+                lines = rtl::SplitListText(record);
             QString identifier;
             for (const QString &line : lines) {
                 if (tagOf(line) != u"035"_s)

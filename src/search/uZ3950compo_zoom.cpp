@@ -9,6 +9,7 @@
 #include "record/UCustomNotice_codecs.h"
 #include "record/nubUtils.h"
 #include "search/PqfQuery.h"
+#include "search/uZ3950compo_import_p.h"
 
 using namespace Qt::StringLiterals;
 
@@ -18,26 +19,6 @@ namespace {
 constexpr int kFetchChunk = 100;
 // Terms of a scan when MaxRec is not a positive number.
 constexpr int kDefaultScanTerms = 20;
-
-// Sets whose record bytes are UTF-8 (YAZ converts the MARC-8, ISO 8859-1,
-// ISO 5426 and Advance Greek ones to UTF-8 on the way).
-bool recordsAreUtf8(TCharset charset)
-{
-    switch (charset) {
-    case TCharset::UTF8:
-    case TCharset::MARC8:
-    case TCharset::MARC8s:
-    case TCharset::UTF8_NEGCHARSET:
-    case TCharset::NO_HYPHEN_UTF8:
-    case TCharset::ISO88591:
-    case TCharset::ISO5426:
-    case TCharset::UTF16:
-    case TCharset::ADVANCEGREEK:
-        return true;
-    default:
-        return false;
-    }
-}
 
 bool isMarc8Set(TCharset charset)
 {
@@ -105,15 +86,47 @@ void decodeCharacterReferences(QString &s)
 }
 
 // The two half marks of a double diacritic around the letter that follows
-// it, as cataloguing clients expect them.
-void splitDoubleInvertedBreves(QString &s)
+// it, as cataloguing clients expect them. The lines are one text: a mark
+// that ends a line goes around the line end, its second half at the start
+// of the next line.
+void splitDoubleInvertedBreves(QStringList &lines)
 {
-    for (qsizetype i = 0; i < s.size(); ++i) {
-        if (s.at(i) != u'\u0361')
+    for (qsizetype l = 0; l < lines.size(); ++l) {
+        if (!lines.at(l).contains(u'\u0361'))
             continue;
-        s[i] = u'\uFE20';
-        if (i + 1 < s.size())
-            s.insert(i + 2, u'\uFE21');
+        QString &line = lines[l];
+        for (qsizetype i = 0; i < line.size(); ++i) {
+            if (line.at(i) != u'\u0361')
+                continue;
+            line[i] = u'\uFE20';
+            if (i + 1 < line.size())
+                line.insert(i + 2, u'\uFE21');
+            else if (l + 1 < lines.size())
+                lines[l + 1].prepend(u'\uFE21');
+        }
+    }
+}
+
+// Whether the lines' text is blank.
+bool isBlankRecord(const QStringList &lines)
+{
+    return std::all_of(lines.cbegin(), lines.cend(),
+                       [](const QString &line) { return rtl::TrimView(line).isEmpty(); });
+}
+
+// Every CR LF of the lines' text (line ends LF) made " - ": a line that ends
+// with CR goes on with the next.
+void joinAtCrLf(QStringList &lines)
+{
+    for (qsizetype i = 0; i + 1 < lines.size();) {
+        if (!lines.at(i).endsWith(u'\r')) {
+            ++i;
+            continue;
+        }
+        QString &line = lines[i];
+        line.chop(1);
+        line += u" - "_s + lines.at(i + 1);
+        lines.removeAt(i + 1);
     }
 }
 
@@ -201,17 +214,17 @@ int TZ3950::Search()
                         if (bytes.isEmpty())
                             continue;
                         QString leader;
-                        QString s;
+                        QStringList lines;
                         try {
-                            s = DecodeFetchedRecord(bytes, leader);
+                            lines = DecodeFetchedRecord(bytes, leader);
                         } catch (const ERecordCodecError &x) {
                             report(0, u"Record %1: "_s.arg(i + 1) + x.message());
                             continue;
                         }
                         if (OnRenderRecord)
                             OnRenderRecord(this);
-                        if (Notice && !rtl::Trim(s).isEmpty())
-                            AddRecordToDisplayList(s, QString(), leader, int(i));
+                        if (Notice && !isBlankRecord(lines))
+                            AddRecordToDisplayList(std::move(lines), leader, int(i));
                     }
                 }
             }
@@ -253,77 +266,87 @@ QByteArray TZ3950::RecordForm() const
     return recordForm(FoldAccents(PreferredSyntax), Charset);
 }
 
-QString TZ3950::DecodeFetchedRecord(const QByteArray &bytes, QString &leader)
+QStringList TZ3950::DecodeFetchedRecord(const QByteArray &bytes, QString &leader)
 {
-    QString s = decodeRecord(bytes, FoldAccents(PreferredSyntax), leader);
-    finishRecord(s);
-    if (s.contains(u'\u0098')) {
-        s.replace(u'\u0098', u'|');
-        s.replace(u'\u009C', u'|');
+    QStringList lines = decodeRecord(bytes, FoldAccents(PreferredSyntax), leader);
+    finishRecord(lines);
+    const auto marked = [](const QString &line) { return line.contains(u'\u0098'); };
+    if (std::any_of(lines.cbegin(), lines.cend(), marked)) {
+        for (QString &line : lines) {
+            line.replace(u'\u0098', u'|');
+            line.replace(u'\u009C', u'|');
+        }
     }
-    return s;
+    return lines;
 }
 
-QString TZ3950::decodeRecord(const QByteArray &bytes, const QString &syntax, QString &leader)
+QStringList TZ3950::decodeRecord(const QByteArray &bytes, const QString &syntax, QString &leader)
 {
-    const bool utf8 = recordsAreUtf8(Charset);
-    QString s;
+    // The lines of the record's text, its line ends LFs: an ISO 2709 record
+    // read once by the reader of the imports; the text of another form
+    // split at its LFs (its CRs are data, which the rules below read).
+    QStringList lines;
     if (syntax == u"ISO2709"_s) {
-        // UTF-8 field data is read straight from the record's bytes; data in
-        // another set, or bytes that are not UTF-8, by the set's decoder.
-        // The fields' lines end with LF: inside a field a CR LF is a line
-        // break of the data, which the rule below turns into " - ". Keep the
-        // two apart.
-        QStringList lines;
-        if (utf8 && Notice->ISO2709DecodeUtf8(leader, bytes, lines)) {
-            s = lines.join(u'\n');
-        } else {
-            const QByteArray raw = Notice->ISO2709DecodeBytes(leader, bytes);
-            s = utf8 ? QString::fromUtf8(raw) : ansi::decode(raw);
-            s.replace(u"\r\n"_s, u"\n"_s);
-        }
+        import::DecodedRecord record;
+        import::Iso2709Reader(Charset, import::Iso2709Road::Fetched).decode(*Notice, bytes, record);
+        leader = std::move(record.leader);
+        // The fields' lines end with LF: a CR LF of a field's own is one LF.
+        lines =
+            record.ownLineEnds ? record.lines.join(u'\n').split(u'\n') : std::move(record.lines);
     } else {
-        s = utf8 ? QString::fromUtf8(bytes) : ansi::decode(bytes);
+        QString s =
+            import::RecordsAreUtf8(Charset) ? QString::fromUtf8(bytes) : ansi::decode(bytes);
         s.remove(u'\u0008');
-        if (syntax == u"XML"_s || syntax == u"OPAC"_s)
-            s = XMLToMarc(s);
+        // A MARCXML record's text ends its last line too.
+        if ((syntax == u"XML"_s || syntax == u"OPAC"_s) && xmlToMarc(s, lines))
+            lines.append(QString());
+        else
+            lines = s.split(u'\n');
     }
-    s.remove(u'\u0008');
-    s = rtl::StringReplace(s, u"\n\n"_s, u"\n"_s);
-    s = rtl::StringReplace(s, u"\r\n"_s, u" - "_s);
+    for (QString &line : lines)
+        if (line.contains(u'\u0008'))
+            line.remove(u'\u0008');
+    import::SingleLineEnds(lines);
+    joinAtCrLf(lines);
     // A first line that is not a field is the leader.
-    if (const qsizetype lf = s.indexOf(u'\n'); lf >= 0) {
-        const QString first = s.left(lf);
-        if (rtl::CharAt(first, 4) != u' ') {
-            leader = first;
-            s.remove(0, lf + 1);
-        }
-    }
+    if (lines.size() > 1 && rtl::CharAt(lines.first(), 4) != u' ')
+        leader = lines.takeFirst();
     // The tag map works on the decoded fields alone: on raw bytes it would
     // break the ISO 2709 directory, and a leader is no tag of the map. Its
-    // lines come back ended by CR LF, which here would join them.
-    if (UniToUsMarc) {
-        s = UniToMarc21(s);
-        s.replace(u"\r\n"_s, u"\n"_s);
-    }
+    // text ends its last line too.
+    if (UniToUsMarc && uniToMarc21(lines))
+        lines.append(QString());
     if (Charset == TCharset::ISO646)
-        ISO646Decode(s);
-    return s;
+        for (QString &line : lines)
+            ISO646Decode(line);
+    return lines;
 }
 
-void TZ3950::finishRecord(QString &s) const
+void TZ3950::finishRecord(QStringList &lines) const
 {
-    s.replace(u"&apos;"_s, u"'"_s);
-    s = RemoveGraphemeJoiners(s);
+    for (QString &line : lines) {
+        if (line.contains(u"&apos;"_s))
+            line.replace(u"&apos;"_s, u"'"_s);
+        if (line.contains(u'\u034F'))
+            line = RemoveGraphemeJoiners(line);
+    }
     if (isMarc8Set(Charset)) {
-        decodeCharacterReferences(s);
+        // A reference may stand across a line end: the references are
+        // decoded in the record's text.
+        const auto referring = [](const QString &line) { return line.contains(u"&#"_s); };
+        if (std::any_of(lines.cbegin(), lines.cend(), referring)) {
+            QString text = lines.join(u'\n');
+            decodeCharacterReferences(text);
+            lines = text.split(u'\n');
+        }
         // Without YAZ's MARC-8 conversion the diacritics are still ANSEL
         // pairs.
         if (Charset == TCharset::ANSI_MARC8 || Charset == TCharset::UTF8_MARC8)
-            s = AnselToAnsi(ansi::encode(s));
+            for (QString &line : lines)
+                line = AnselToAnsi(ansi::encode(line));
     }
     if (!DoubleLigature)
-        splitDoubleInvertedBreves(s);
+        splitDoubleInvertedBreves(lines);
 }
 
 int TZ3950::ScanIndex()
@@ -378,4 +401,34 @@ int TZ3950::ScanIndexOn(TZoom::Connection &c)
         RecordList.AddObject(line, std::move(rec));
     }
     return int(count);
+}
+
+void import::SingleLineEnds(QStringList &lines)
+{
+    if (!lines.contains(QString()))
+        return;
+    QStringList out;
+    out.reserve(lines.size());
+    QString current;    // the line being made
+    qsizetype ends = 0; // line ends since the last line that is not empty
+    const auto endLine = [&] {
+        out.append(current);
+        for (qsizetype k = 1; k < (ends + 1) / 2; ++k)
+            out.append(QString());
+        current.clear();
+        ends = 0;
+    };
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (i > 0)
+            ++ends;
+        if (lines.at(i).isEmpty())
+            continue;
+        if (ends > 0)
+            endLine();
+        current = lines.at(i);
+    }
+    if (ends > 0)
+        endLine();
+    out.append(current);
+    lines = std::move(out);
 }

@@ -121,12 +121,13 @@ QByteArray yazMarcdump(const QStringList &arguments, const QByteArray &input)
     return yaz.out;
 }
 
-// yaz-marcdump's lines of an ISO 2709 file in NFC, by 001, without leaders.
-QMap<QString, QString> oracle(const QByteArray &iso, bool marc8)
+// yaz-marcdump's lines of an ISO 2709 file in NFC, by 001, without leaders:
+// its data read from the set named (yaz-marcdump's name), else as UTF-8.
+QMap<QString, QString> oracle(const QByteArray &iso, const QString &from)
 {
     QStringList arguments{u"-o"_s, u"line"_s};
-    if (marc8)
-        arguments = QStringList{u"-f"_s, u"MARC-8"_s, u"-t"_s, u"UTF-8"_s} + arguments;
+    if (!from.isEmpty())
+        arguments = QStringList{u"-f"_s, from, u"-t"_s, u"UTF-8"_s} + arguments;
     const QByteArray lines = yazMarcdump(arguments, iso);
     const ProgramResult nfc = runProgram(
         u"uconv"_s, {u"-f"_s, u"utf-8"_s, u"-t"_s, u"utf-8"_s, u"-x"_s, u"nfc"_s}, lines);
@@ -138,6 +139,11 @@ QMap<QString, QString> oracle(const QByteArray &iso, bool marc8)
         result.insert(rtl::Trim(record.first().mid(4)), record.join(u'\n'));
     }
     return result;
+}
+
+QMap<QString, QString> oracle(const QByteArray &iso, bool marc8)
+{
+    return oracle(iso, marc8 ? u"MARC-8"_s : QString());
 }
 
 // Record for record, the first line that differs.
@@ -222,14 +228,14 @@ TEST(ImportISO2709, UTF8AndMarc8FilesGiveTheTextYazReads)
         EXPECT_TRUE(sameRecords(entries(*indexed), expected));
 
         // The import to MARC text: each record of the index decoded alone.
-        import::Iso2709Reader reader(c.charset, import::Iso2709Import::Indexed);
+        import::Iso2709Reader reader(c.charset, import::Iso2709Road::Indexed);
         TMarc_List::Window window;
         QMap<QString, QString> texts;
         for (qint64 number = 1; number <= list.GetCount(); ++number) {
             TCustomNotice notice;
-            QString leader;
-            const QStringList lines =
-                rtl::SplitListText(reader.decode(notice, list.GetRawBytes(number, window), leader));
+            import::DecodedRecord record;
+            reader.decode(notice, list.GetRawBytes(number, window), record);
+            const QStringList &lines = record.lines;
             ASSERT_FALSE(lines.isEmpty());
             texts.insert(rtl::Trim(lines.first().mid(4)), lines.join(u'\n'));
         }
@@ -404,6 +410,74 @@ TEST(ImportISO2709, TheCharacterSetDecidesHowTheDataIsRead)
     }
 }
 
+// A record in MARC-8 and one in ANSI come to one entry by every road that
+// reads their set so: the imports of an indexed file, of a text in memory
+// and (ANSI) of a file read whole, and a Z39.50 search, whose MARC-8 records
+// YAZ converts to UTF-8 on the way (as yaz-marcdump converts this one). Each
+// entry is yaz-marcdump's reading of the record.
+TEST(ImportISO2709, AMarc8AndAnAnsiRecordGiveOneEntryByEveryRoad)
+{
+    if (!haveOracles())
+        GTEST_SKIP() << "yaz-marcdump and uconv are needed";
+    struct Case
+    {
+        const char *what;
+        TCharset charset;
+        QByteArray lines;
+        QString yazSet;
+        bool wholeFile; // the whole-file import reads the set
+    };
+    const QList<Case> cases = {
+        {"MARC-8", TCharset::MARC8,
+         "00000nam  2200000 a 4500\n001 m1\n245 10 $a Z\xe8urich \xa1\xe2od\xe2z $b "
+         "Biblioth\xe1"
+         "eque\n650  0 $a \xe2"
+         "Ecole $x na\xe8ive\n\n",
+         u"MARC-8"_s, false},
+        {"ANSI", TCharset::ANSI,
+         "00000nam  2200000 a 4500\n001 a1\n245 10 $a \x8cuvres \x80 5 $c na\xefve\n"
+         "650  0 $a \xc9"
+         "cole fran\xe7"
+         "aise \x84\x93\x96\x9c\n\n",
+         u"CP1252"_s, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QByteArray iso = isoOfLines(c.lines);
+        const QMap<QString, QString> expected = oracle(iso, c.yazSet);
+        ASSERT_EQ(expected.size(), 1);
+
+        writeFile(u"road.mrc"_s, iso);
+        TMarc_List list;
+        index(list, u"road.mrc"_s);
+        auto indexed = component(c.charset);
+        indexed->LoadFromISO2709({}, 0, list, false);
+        EXPECT_TRUE(sameRecords(entries(*indexed), expected)) << "indexed file";
+
+        auto inMemory = component(c.charset);
+        inMemory->LoadFromISO2709WithNoCount(iso, 0);
+        EXPECT_TRUE(sameRecords(entries(*inMemory), expected)) << "text in memory";
+
+        if (c.wholeFile) {
+            auto whole = component(c.charset);
+            QString result;
+            whole->LoadISO2709File(u"road.mrc"_s, 0, result, nullptr, false);
+            EXPECT_TRUE(sameRecords(entries(*whole), expected)) << "file read whole";
+        }
+
+        auto searched = component(c.charset);
+        searched->PreferredSyntax = u"ISO2709"_s;
+        const QByteArray fetched =
+            c.charset == TCharset::MARC8
+                ? yazMarcdump({u"-f"_s, u"MARC-8"_s, u"-t"_s, u"UTF-8"_s, u"-o"_s, u"marc"_s}, iso)
+                : iso;
+        QString leader;
+        QStringList lines = searched->DecodeFetchedRecord(fetched, leader);
+        searched->AddRecordToDisplayList(std::move(lines), leader, 0);
+        EXPECT_TRUE(sameRecords(entries(*searched), expected)) << "Z39.50 search";
+    }
+}
+
 // The UTF-8 step reads a record straight into its text: the byte reading's
 // text decoded whole (as ANSI when it is no UTF-8, or when a tag holds a line
 // end), composed by the whole-file import. What was read stays at hand for
@@ -437,16 +511,16 @@ TEST(Iso2709Reader, TheUtf8StepGivesTheByteReadingDecodedWhole)
         QString expectedLeader;
         const QByteArray bytes = byBytes.ISO2709DecodeBytes(expectedLeader, c.record);
         const QString expected = ansi::decodeUtf8OrAnsi(bytes);
-        for (const auto import :
-             {import::Iso2709Import::Indexed, import::Iso2709Import::WholeFile}) {
-            import::Iso2709Reader reader(TCharset::UTF8, import);
+        for (const auto road : {import::Iso2709Road::Indexed, import::Iso2709Road::WholeFile}) {
+            import::Iso2709Reader reader(TCharset::UTF8, road);
             TCustomNotice notice;
-            QString leader;
-            const QString text = reader.decode(notice, c.record, leader);
-            EXPECT_EQ(text, import == import::Iso2709Import::WholeFile
+            import::DecodedRecord record;
+            reader.decode(notice, c.record, record);
+            const QString text = record.lines.join(u"\r\n"_s);
+            EXPECT_EQ(text, road == import::Iso2709Road::WholeFile
                                 ? expected.normalized(QString::NormalizationForm_C)
                                 : expected);
-            EXPECT_EQ(leader, expectedLeader);
+            EXPECT_EQ(record.leader, expectedLeader);
             EXPECT_TRUE(reader.lastReading().startsWith(u"001 c1\r\n"_s));
         }
     }

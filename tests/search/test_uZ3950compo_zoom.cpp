@@ -119,6 +119,47 @@ TEST(BuildQueryString, GivesThePqfOfTheComponentsTerms)
     EXPECT_EQ(z.BuildQueryString(), uR"( @and  @attr 1=4 @attr 2=3 "t1" @attr 1=1003 "t2")"_s);
 }
 
+// The clean-up of a fetched record works on the lines of its text as the
+// text's own replaces would: every U+0008 goes, a double LF is one, a CR LF
+// inside a field is " - ", a first line that is no field is the leader, a
+// double breve that ends a line has its second half at the next line's start,
+// and the nonsort marks become "|" where the start mark stands.
+TEST(DecodeFetchedRecord, TheCleanUpRulesReadTheRecordsLinesAsOneText)
+{
+    struct Case
+    {
+        const char *what;
+        QString text;
+        QString leader;
+        QString lines;
+    };
+    const QList<Case> cases = {
+        {"a leader line, double and triple LFs, a CR LF in a field, a U+0008",
+         u"00000nam a2200000 a 4500\n001 x1\n\n\n245 10 $a One\r\ntwo\b\n\n500    $a N"_s,
+         u"00000nam a2200000 a 4500"_s, u"001 x1\n\n245 10 $a One - two\n500    $a N"_s},
+        {"a line of U+0008 alone between fields", u"001 x2\n\b\n245 10 $a T"_s, QString(),
+         u"001 x2\n245 10 $a T"_s},
+        {"a double breve within a line and at its end",
+         u"001 x3\n245 10 $a t\u0361s T\u0361\n650  0 $a X"_s, QString(),
+         u"001 x3\n245 10 $a t\uFE20s\uFE21 T\uFE20\n\uFE21650  0 $a X"_s},
+        {"nonsort marks", u"001 x4\n245 10 $a \u0098The \u009CTitle\n246 1  $a \u009CX"_s,
+         QString(), u"001 x4\n245 10 $a |The |Title\n246 1  $a |X"_s},
+        {"an end mark alone stays", u"001 x5\n245 10 $a The \u009CTitle"_s, QString(),
+         u"001 x5\n245 10 $a The \u009CTitle"_s},
+        {"one line is no leader", u"00000nam"_s, QString(), u"00000nam"_s},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        TZ3950 z;
+        z.Charset = TCharset::UTF8;
+        z.PreferredSyntax = u"usmarc"_s;
+        QString leader;
+        const QStringList lines = z.DecodeFetchedRecord(c.text.toUtf8(), leader);
+        EXPECT_EQ(lines.join(u'\n'), c.lines);
+        EXPECT_EQ(leader, c.leader);
+    }
+}
+
 TEST_F(ZtestSearch, FetchesMaxRecRecordsWithItsEventsInOrder)
 {
     EventLog log(*z);
