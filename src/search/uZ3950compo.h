@@ -630,6 +630,18 @@ public:
     // puts AccessToken in only when it makes the request. Fires
     // OnProfileLoaded in every case.
     bool LoadFromProfile(const QString &S);
+    // What LoadFromProfile would find for the site named S, read without
+    // loading it, so that a launch can be refused before anything changes:
+    // whether the table holds the site, whether it is a web search and the
+    // web search's lines "use attribute=index". The table is opened as
+    // LoadFromProfile opens it; its current row stays.
+    struct TProfilePeek
+    {
+        bool Found = false;
+        bool isSRU = false;
+        QStringList SRUMapping;
+    };
+    TProfilePeek PeekProfile(const QString &S);
     // Whether the profile named S (without regard to case) is the one the
     // last successful LoadFromProfile made current.
     bool ProfileLoaded(const QString &S) const;
