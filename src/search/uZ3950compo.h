@@ -613,6 +613,8 @@ public:
     TSiteEvent OnCheckFile;
     TSiteEvent OnDownloadFile;
     TCheckFilesEvent OnCheckfilesFromServer;
+    // Each line the configuration download adds to its memo, as it is added.
+    TSiteEvent OnMemoLine;
 
     // --- operations ---
 
@@ -918,6 +920,9 @@ public:
     // a name that is not a plain file name is refused.
     // LocalTime comes back in UTC. True when the file was fetched.
     bool Downloadfile(const QString &aFile, QDateTime &LocalTime, QStringList *Memo);
+    // Adds a line to the download's memo, when there is one, and tells
+    // OnMemoLine.
+    void AddMemoLine(QStringList *Memo, const QString &line);
     // The text of one address (decoded as the answer says); with
     // GetLastModified a HEAD request first sets RemoteTime. Throws
     // EHTTPError when the server cannot be reached or refuses.
