@@ -6,9 +6,6 @@
 
 #include <QApplication>
 
-#include <tuple>
-#include <utility>
-
 using namespace Qt::StringLiterals;
 
 TfFileDownload::TfFileDownload(IMainWindow &mainWindow, const QString &source,
@@ -28,51 +25,77 @@ TfFileDownload::TfFileDownload(IMainWindow &mainWindow, const QString &source,
                                       text(u"IDS_2"_s, u"Date locale"_s),
                                       text(u"IDS_3"_s, u"Date serveur"_s)});
     connect(ui.bGo, &QPushButton::clicked, this, &TfFileDownload::GoClick);
+    fDownload.OnMemoLine = [this](const QString &line) { AddMemoLine(line); };
+    // The main component's own events, as when it downloads itself.
+    fDownload.OnCheckFile = [this](const QString &file) {
+        TZ3950 &z = fMainWindow.MainSearch();
+        if (z.OnCheckFile)
+            z.OnCheckFile(&z, file);
+    };
+    fDownload.OnDownloadFile = [this](const QString &file) {
+        TZ3950 &z = fMainWindow.MainSearch();
+        if (z.OnDownloadFile)
+            z.OnDownloadFile(&z, file);
+    };
+    fDownload.OnDone = [this](const TConfigDownloadResult &result) { Finish(result); };
     TLanguageDispatcher::Instance().Register(this, u"TfFileDownload"_s);
 }
 
-void TfFileDownload::ShowMemo(const QStringList &memo)
+void TfFileDownload::AddMemoLine(const QString &line)
 {
-    ui.Memo->setPlainText(memo.join(u'\n'));
-    ui.SG->setRowCount(0);
+    ui.Memo->appendPlainText(line);
     // The first line is the header.
-    for (qsizetype i = 1; i < memo.size(); ++i) {
-        const QStringList parts = memo.at(i).split(u'\t');
-        if (parts.size() < 3)
-            continue;
-        const int row = ui.SG->rowCount();
-        ui.SG->insertRow(row);
-        const QString &name = parts.last();
-        ui.SG->setItem(row, 0, new QTableWidgetItem(name));
-        ui.SG->setItem(row, 1, new QTableWidgetItem(parts.first()));
-        ui.SG->setItem(row, 2, new QTableWidgetItem(parts.at(parts.size() - 2)));
-        ui.lFile->setText(name);
-    }
+    if (fMemoLines++ == 0)
+        return;
+    const QStringList parts = line.split(u'\t');
+    if (parts.size() < 3)
+        return;
+    const int row = ui.SG->rowCount();
+    ui.SG->insertRow(row);
+    const QString &name = parts.last();
+    ui.SG->setItem(row, 0, new QTableWidgetItem(name));
+    ui.SG->setItem(row, 1, new QTableWidgetItem(parts.first()));
+    ui.SG->setItem(row, 2, new QTableWidgetItem(parts.at(parts.size() - 2)));
+    ui.lFile->setText(name);
 }
 
 void TfFileDownload::GoClick()
 {
-    TZ3950 &z = fMainWindow.MainSearch();
-    const qsizetype logged = z.LogMsg.size();
-    QStringList memo;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
+    if (fDownload.Running())
+        return;
+    ui.Memo->clear();
+    ui.SG->setRowCount(0);
+    fMemoLines = 0;
     // The server and folder the window shows, which may be typed and not
-    // saved yet; the component's own come back afterwards.
-    const std::pair saved{z.CfgURL, z.CfgFilePath};
-    z.CfgURL = ui.lSource->text();
-    z.CfgFilePath = ui.lDestination->text();
-    try {
-        z.DownloadFilesFromServer(&memo);
-    } catch (const std::exception &e) {
-        z.WriteLog(QString::fromLocal8Bit(e.what()));
-    }
-    std::tie(z.CfgURL, z.CfgFilePath) = saved;
+    // saved yet.
+    if (!fDownload.Start(fMainWindow.MainSearch(), ui.lSource->text(), ui.lDestination->text()))
+        return;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    ui.bGo->setEnabled(false);
+    ui.BOK->setEnabled(false);
+}
+
+void TfFileDownload::Finish(const TConfigDownloadResult &result)
+{
+    TZ3950 &z = fMainWindow.MainSearch();
+    z.SiteList = result.SiteList;
+    z.SiteListServer = result.SiteListServer;
+    const qsizetype logged = z.LogMsg.size();
+    for (const QString &line : result.Log)
+        z.WriteLog(line);
     QApplication::restoreOverrideCursor();
+    ui.bGo->setEnabled(true);
+    ui.BOK->setEnabled(true);
     // What went wrong is logged: shown below the dates, and no "ok".
-    const QStringList errors = z.LogMsg.mid(logged);
-    ShowMemo(memo);
-    for (const QString &line : errors)
+    for (const QString &line : z.LogMsg.mid(logged))
         ui.Memo->appendPlainText(line);
-    if (errors.isEmpty())
+    if (result.Log.isEmpty())
         ShowMessage(u"ok"_s);
+}
+
+void TfFileDownload::reject()
+{
+    // Escape and the close box wait for the download, as "OK" does.
+    if (!fDownload.Running())
+        QDialog::reject();
 }

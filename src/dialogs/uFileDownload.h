@@ -2,11 +2,14 @@
 
 // The configuration update on demand ("Mise à jour des fichiers de
 // configuration"): the configuration download of the main search component,
-// with each file's local and server date.
+// with each file's local and server date. The download runs on a worker:
+// each line shows as it comes, and the window cannot be closed before the
+// download's end.
 
 #include <QDialog>
 
 #include "dialogs/IMainWindow.h"
+#include "search/ConfigDownload.h"
 
 #include "ui_uFileDownload.h"
 
@@ -20,12 +23,22 @@ public:
 
     Ui::TfFileDownload ui;
 
-    // "Go": runs the download; "ok" when it went through without an error.
+    // "Go": starts the download; at its end, "ok" when it went through
+    // without an error.
     void GoClick();
-    // The memo's lines into the grid: one row per line of dates after the
-    // header (lines without a TAB are passed over), and the current file.
-    void ShowMemo(const QStringList &memo);
+    bool Running() const { return fDownload.Running(); }
+    // A line of the download's memo: into the memo and, after the header,
+    // a line of dates into a row of the grid (a line with fewer than two
+    // TABs is passed over), its file shown as the current file.
+    void AddMemoLine(const QString &line);
+
+    void reject() override;
 
 private:
+    void Finish(const TConfigDownloadResult &result);
+
     IMainWindow &fMainWindow;
+    TConfigDownload fDownload;
+    // The memo lines of the download under way.
+    int fMemoLines = 0;
 };

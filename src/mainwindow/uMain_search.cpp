@@ -89,6 +89,63 @@ void appendLine(QLabel *label, const QString &line)
     label->setText(label->text() + u'\n' + line);
 }
 
+// A term as typed, made ready for the query: trimmed, a pair of double
+// quotes made one, and a colon and a blank, which separate a title from its
+// subtitle, made a blank so that the two stay two words.
+QString tidyTerm(const QString &typed)
+{
+    QString text = rtl::Trim(typed);
+    text = rtl::StringReplace(text, u"\"\""_s, u"\""_s);
+    return rtl::StringReplace(text, u": "_s, u" "_s);
+}
+
+// Where a number and a colon before a tidied term give its use attribute,
+// the position of that colon; -1 where the colon, if any, belongs to the
+// term.
+qsizetype attributeColon(const QString &tidy)
+{
+    const qsizetype colon = tidy.indexOf(u':');
+    return colon >= 0 && allDigits(tidy.left(colon)) ? colon : -1;
+}
+
+// The lines that say why a ticked site is left out of a search.
+QString noProfileLine(const QString &site)
+{
+    return site + u" = no site profile"_s;
+}
+
+QString unmappedLine(const QString &site, const QString &attribute)
+{
+    return site + u": Index Z39.50 "_s + attribute + u"  for a SRU "_s + u" not mapped"_s;
+}
+
+// Why a ticked site would be left out of the search of the first term
+// (typed with its criterion), read from its profile before anything is
+// cleared; empty when it can be searched. An index scan reads no web
+// search's map.
+QString siteRefusal(TZ3950 &z, const QString &site, const QString &typed, const QString &criterion,
+                    bool scan)
+{
+    const TZ3950::TProfilePeek profile = z.PeekProfile(site);
+    if (!profile.Found)
+        return noProfileLine(site);
+    if (scan || !profile.isSRU)
+        return {};
+    // As the query is built: a typed PQF query keeps the criterion's text.
+    QString attribute = criterion;
+    QString term = typed;
+    if (!typed.startsWith(u'@')) {
+        term = tidyTerm(typed);
+        const qsizetype colon = attributeColon(term);
+        attribute = colon >= 0 ? term.left(colon) : attributeOfCriterion(criterion);
+        if (colon >= 0)
+            term = term.mid(colon + 1);
+    }
+    if (!term.isEmpty() && !TSRU::MappedIndex(profile.SRUMapping, attribute).isEmpty())
+        return {};
+    return unmappedLine(site, attribute);
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -265,15 +322,9 @@ void TfMain::BuildZ3950Query()
         QString *attributes[] = {&z.Attribute1, &z.Attribute2, &z.Attribute3};
         for (int n = 1; n <= 3; ++n) {
             QLineEdit *edit = SearchPage->SearchEdit(n);
-            // A colon and a blank separate a title from its subtitle: the
-            // two stay two words.
-            QString text = rtl::Trim(edit->text());
-            text = rtl::StringReplace(text, u"\"\""_s, u"\""_s);
-            text = rtl::StringReplace(text, u": "_s, u" "_s);
-            // A number and a colon before the term give its use attribute;
-            // any other colon belongs to the term.
-            const qsizetype colon = text.indexOf(u':');
-            const bool prefixed = colon >= 0 && allDigits(text.left(colon));
+            QString text = tidyTerm(edit->text());
+            const qsizetype colon = attributeColon(text);
+            const bool prefixed = colon >= 0;
             if (prefixed)
                 *attributes[n - 1] = text.left(colon);
             QString term = prefixed ? text.mid(colon + 1) : text;
@@ -360,6 +411,24 @@ void TfMain::bLaunchClick()
         StopSearch();
         ShowMyMessage(MainText(u"IDS_59"_s));
         QApplication::beep();
+        return;
+    }
+    // A launch none of whose sites could be searched (no profile, or a web
+    // search without an index for the criterion) is refused here too.
+    QStringList refusals;
+    bool searchable = false;
+    for (int i = 0; i < page.lbSiteMain->count() && !searchable; ++i) {
+        const QListWidgetItem *item = page.lbSiteMain->item(i);
+        if (item->checkState() != Qt::Checked)
+            continue;
+        const QString refusal =
+            siteRefusal(*Z3950, TextAfterTag(SiteItemText(item)), text(page.eSearchString1),
+                        page.cCrit1->currentText(), page.cIndex->isChecked());
+        searchable = refusal.isEmpty();
+        refusals.append(refusal);
+    }
+    if (!searchable) {
+        ShowMyMessage(EscapeForMessage(refusals.join(u'\n')));
         return;
     }
 
@@ -485,7 +554,7 @@ void TfMain::SearchZ3950Local()
         z.Attribute1 = firstAttribute;
         const QString site = TextAfterTag(SiteItemText(item));
         if (!z.LoadFromProfile(site)) {
-            ShowSiteError(site, site + u" = no site profile"_s);
+            ShowSiteError(site, noProfileLine(site));
             continue;
         }
         if (!z.isSRU && z.QueryString.isEmpty()) {
@@ -504,8 +573,7 @@ void TfMain::SearchZ3950Local()
             SRU->MapSRUIndex(&z);
             if (SRU->Index1.isEmpty()) {
                 // The other sites still run.
-                ShowSiteError(z.HostName, z.HostName + u": Index Z39.50 "_s + z.Attribute1 +
-                                              u"  for a SRU "_s + u" not mapped"_s);
+                ShowSiteError(z.HostName, unmappedLine(z.HostName, z.Attribute1));
                 continue;
             }
             SRU->MaximumRecords = quint32(page.eMaxRec->value());

@@ -251,12 +251,13 @@ void TfMain::BLaunchSRUClick()
         RecordPage->ui.cSite->setFocus();
         return;
     }
-    RecordPage->ui.AdvTP->hide();
-    SetStatusPanel(1, u"0/0"_s);
+    // Refused before anything changes: the results and their counter stay.
     if (page.eSRUSearchString1->text().isEmpty()) {
         ShowMyMessage(u"Mot/word/Wort ?"_s);
         return;
     }
+    RecordPage->ui.AdvTP->hide();
+    SetStatusPanel(1, u"0/0"_s);
     const bool merge = page.cSRUFusion->isChecked();
     ExportCanceled = false;
     ResultPage->ui.MResultRec->clear();

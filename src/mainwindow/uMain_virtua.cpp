@@ -233,8 +233,18 @@ bool TfMain::DoCopy(const QString &Line, const QString &WndName)
     const QString subfields = Line.mid(7);
     if (!NewField(tag, i1, false, i2))
         return false;
-    // The client's edit controls cannot be read from here: the text is
-    // pasted into the field the dialog opened.
+    // Where the client's controls are in reach, the memo over the new
+    // field's cell takes the text in place of its selection, and is read
+    // back; a text it does not hold whole is pasted.
+    if (const ClientWindow memo = TVirtuaHandOver::FindCellMemo()) {
+        ClientWindows &client = *CurrentClientWindows();
+        if (client.replaceText(memo, subfields)) {
+            driver.pause(150);
+            const std::optional<QString> held = client.text(memo);
+            if (held && held->size() == subfields.size())
+                return true;
+        }
+    }
     QApplication::clipboard()->setText(subfields);
     TVirtuaHandOver handOver(driver, editor);
     if (!handOver.paste(MainText(u"IDS_45"_s)))
@@ -256,7 +266,13 @@ bool TfMain::NewField(const QString &Tag, QChar I1, bool NoWait, QChar I2)
     const QString failure = MainText(u"IDS_45"_s);
     if (!handOver.chord({vk::Control, vk::Shift}, 'A', failure))
         return false;
-    if (!handOver.waitForDialog(true, kDialogTimeoutMs)) {
+    // Where the client's controls are in reach, they see its dialog.
+    ClientWindows *controls = CurrentClientWindows();
+    const auto waitForDialog = [&](bool opened) {
+        return controls ? handOver.waitForAddField(*controls, opened, kDialogTimeoutMs)
+                        : handOver.waitForDialog(opened, kDialogTimeoutMs);
+    };
+    if (!waitForDialog(true)) {
         ShowMessage(MainText(u"IDS_4303"_s));
         return false;
     }
@@ -277,7 +293,7 @@ bool TfMain::NewField(const QString &Tag, QChar I1, bool NoWait, QChar I2)
         driver.processEvents();
         driver.pause(100);
         // What follows goes to the field the dialog added.
-        if (!handOver.waitForDialog(false, kDialogTimeoutMs)) {
+        if (!waitForDialog(false)) {
             ShowMessage(MainText(u"IDS_4303"_s));
             return false;
         }

@@ -35,6 +35,9 @@ public:
     // has the program's file name for class). 0 when not found.
     static WindowHandle FindMain(WindowDriver &driver, const QString &title);
     static WindowHandle FindEditor(WindowDriver &driver, const QString &title);
+    // The memo over the editor's selected cell ("TMemo" inside the editor),
+    // through the client's controls; 0 when they or it are out of reach.
+    static ClientWindow FindCellMemo();
 
     // True when a window of the client is active; otherwise says so.
     bool clientInFront();
@@ -59,6 +62,12 @@ public:
     // or that window itself is again (not opened); false after the time-out.
     // Keys sent before would go to the window that had the focus.
     bool waitForDialog(bool opened, int timeoutMs);
+    // The same for the client's add-field dialog through its controls, which
+    // see it whether or not the desktop put it in front: an open dialog left
+    // behind is brought to the front, unless the cataloguer put another
+    // program's window there (said, false); once it is closed, the client's
+    // window takes the front back from none or from this program.
+    bool waitForAddField(ClientWindows &client, bool opened, int timeoutMs);
 
 private:
     // `put`: the text is not on the desktop's clipboard yet.

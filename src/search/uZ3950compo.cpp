@@ -266,6 +266,29 @@ QString TZ3950::ScriptFileOfProfile(const QString &fieldsToAdd, const QString &f
     return QDir(folder).filePath(name);
 }
 
+TZ3950::TProfilePeek TZ3950::PeekProfile(const QString &S)
+{
+    TProfilePeek peek;
+    TClientDataSet &table = *Notice->CfgTable();
+    try {
+        if (!table.Active() && !table.FileName().isEmpty())
+            table.Open();
+        if (!table.Active() || !table.FindField(u"HOSTNAME"_s))
+            return peek;
+        const int row = table.RecNo();
+        peek.Found = table.Locate(u"HOSTNAME"_s, QVariant(S), TClientDataSet::loCaseInsensitive);
+        if (peek.Found && isWebSearchFormat(table.FieldText(u"FORMAT"_s))) {
+            peek.isSRU = true;
+            peek.SRUMapping = rtl::SplitListText(table.FieldText(u"VARIA_1"_s));
+        }
+        table.SetRecNo(row);
+    } catch (const EDatabaseError &e) {
+        WriteLog(u"File "_s + table.FileName() + u" : "_s + e.message());
+        peek = {};
+    }
+    return peek;
+}
+
 bool TZ3950::LoadFromProfile(const QString &S)
 {
     TClientDataSet &table = *Notice->CfgTable();

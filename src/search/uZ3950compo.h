@@ -647,6 +647,8 @@ public:
     TSiteEvent OnCheckFile;
     TSiteEvent OnDownloadFile;
     TCheckFilesEvent OnCheckfilesFromServer;
+    // Each line the configuration download adds to its memo, as it is added.
+    TSiteEvent OnMemoLine;
 
     // --- operations ---
 
@@ -664,6 +666,18 @@ public:
     // puts AccessToken in only when it makes the request. Fires
     // OnProfileLoaded in every case.
     bool LoadFromProfile(const QString &S);
+    // What LoadFromProfile would find for the site named S, read without
+    // loading it, so that a launch can be refused before anything changes:
+    // whether the table holds the site, whether it is a web search and the
+    // web search's lines "use attribute=index". The table is opened as
+    // LoadFromProfile opens it; its current row stays.
+    struct TProfilePeek
+    {
+        bool Found = false;
+        bool isSRU = false;
+        QStringList SRUMapping;
+    };
+    TProfilePeek PeekProfile(const QString &S);
     // Whether the profile named S (without regard to case) is the one the
     // last successful LoadFromProfile made current.
     bool ProfileLoaded(const QString &S) const;
@@ -946,6 +960,9 @@ public:
     // a name that is not a plain file name is refused.
     // LocalTime comes back in UTC. True when the file was fetched.
     bool Downloadfile(const QString &aFile, QDateTime &LocalTime, QStringList *Memo);
+    // Adds a line to the download's memo, when there is one, and tells
+    // OnMemoLine.
+    void AddMemoLine(QStringList *Memo, const QString &line);
     // The text of one address (decoded as the answer says); with
     // GetLastModified a HEAD request first sets RemoteTime. Throws
     // EHTTPError when the server cannot be reached or refuses.

@@ -178,9 +178,8 @@ bool TZ3950::Downloadfile(const QString &aFile, QDateTime &LocalTime, QStringLis
 
     LocalTime = LocalTime.toUTC();
     RemoteTime = RemoteTime.toUTC();
-    if (Memo)
-        Memo->append(rtl::DateTimeToStr(LocalTime) + u'\t' + rtl::DateTimeToStr(RemoteTime) +
-                     u'\t' + aFile);
+    AddMemoLine(Memo, rtl::DateTimeToStr(LocalTime) + u'\t' + rtl::DateTimeToStr(RemoteTime) +
+                          u'\t' + aFile);
     // A copy the server gives no date for is never replaced; a missing one is
     // always fetched.
     if (LocalTime.isValid() && (!RemoteTime.isValid() || LocalTime >= RemoteTime))
@@ -213,6 +212,15 @@ bool TZ3950::Downloadfile(const QString &aFile, QDateTime &LocalTime, QStringLis
         return false;
     }
     return true;
+}
+
+void TZ3950::AddMemoLine(QStringList *Memo, const QString &line)
+{
+    if (!Memo)
+        return;
+    Memo->append(line);
+    if (OnMemoLine)
+        OnMemoLine(this, line);
 }
 
 bool TZ3950::DownloadFilesFromServer(QStringList *Memo)
@@ -261,10 +269,8 @@ bool TZ3950::DownloadFilesFromServer(QStringList *Memo)
             ShowMessage(address + u" unreachable"_s);
     }
 
-    if (Memo) {
-        Memo->append(u"Local date (GMT)\t\tRemote date (GMT)\tFileName"_s);
-        Memo->append(u" "_s);
-    }
+    AddMemoLine(Memo, u"Local date (GMT)\t\tRemote date (GMT)\tFileName"_s);
+    AddMemoLine(Memo, u" "_s);
     SiteListServer.clear();
 
     // Files that belong to this installation alone.
@@ -330,8 +336,8 @@ bool TZ3950::DownloadFilesFromServer(QStringList *Memo)
             if (result) {
                 if (OnCheckfilesFromServer)
                     OnCheckfilesFromServer(this, name, count);
-                if (Memo)
-                    Memo->append(memoDate(localTime) + u'\t' + memoDate(RemoteTime) + u'\t' + name);
+                AddMemoLine(Memo,
+                            memoDate(localTime) + u'\t' + memoDate(RemoteTime) + u'\t' + name);
             }
         }
     }
@@ -352,8 +358,7 @@ bool TZ3950::DownloadFilesFromServer(QStringList *Memo)
                                      .arg(MaxNewSites)
                                      .arg(MaxDownloadFiles));
         WriteLog(u"Files: "_s + left);
-        if (Memo)
-            Memo->append(left);
+        AddMemoLine(Memo, left);
         said.append(left);
     }
     if (!said.isEmpty())

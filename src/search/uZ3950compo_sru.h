@@ -90,6 +90,9 @@ public:
 
     void Clear();
     void MapSRUIndex(TZ3950 *Z);
+    // The index a site's lines "use attribute=index" give a use attribute;
+    // empty when no line names it.
+    static QString MappedIndex(const QStringList &mapping, const QString &attribute);
     QString BuildQueryString();
 
     // One web search of the current site of Z3950 (its profile loaded):

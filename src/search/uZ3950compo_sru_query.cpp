@@ -59,18 +59,17 @@ void TSRU::MapSRUIndex(TZ3950 *Z)
     for (int n = 0; n < 3; ++n) {
         if (terms[n].isEmpty())
             continue;
-        // Lines "use attribute=SRU index"; an attribute without a line maps
-        // to no index.
-        QString mapped;
-        const QString key = attributes[n] + u'=';
-        for (const QString &line : Z->SRUMapping) {
-            if (line.startsWith(key)) {
-                mapped = line.mid(key.size());
-                break;
-            }
-        }
-        *indexes[n] = mapped;
+        *indexes[n] = MappedIndex(Z->SRUMapping, attributes[n]);
     }
+}
+
+QString TSRU::MappedIndex(const QStringList &mapping, const QString &attribute)
+{
+    const QString key = attribute + u'=';
+    for (const QString &line : mapping)
+        if (line.startsWith(key))
+            return line.mid(key.size());
+    return {};
 }
 
 QString TSRU::BuildQueryString()

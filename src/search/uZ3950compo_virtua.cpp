@@ -21,6 +21,8 @@ namespace {
 const QString kMainTitle = u"virtua"_s;
 const QString kMainClass = u"TVirtuaMainForm"_s;
 const QString kEditorClass = u"TeditorWindow"_s;
+const QString kMemoClass = u"TMemo"_s;
+const QString kAddFieldClass = u"TAddTagDlg"_s;
 const QString kNotFound = u"Virtua window not found"_s;
 const QString kOpeningUndefined = u"Virtua grid opening sequence not defined"_s;
 const QString kImportingUndefined = u"Virtua grid importing sequence not defined"_s;
@@ -75,6 +77,41 @@ WindowHandle TVirtuaHandOver::FindEditor(WindowDriver &driver, const QString &ti
 {
     const WindowHandle editor = FindByClass(driver, kEditorClass);
     return editor != 0 || title.isEmpty() ? editor : driver.findWindow({}, title);
+}
+
+bool TVirtuaHandOver::waitForAddField(ClientWindows &client, bool opened, int timeoutMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    for (;;) {
+        const ClientWindow dialog = client.find(kAddFieldClass, {});
+        const WindowHandle active = m_driver.activeWindow();
+        if (opened && dialog != 0) {
+            const WindowHandle window = client.desktopWindow(dialog);
+            if (window != 0 && active == window)
+                return true;
+            if (active != 0 && active != m_client && !m_driver.sameProgram(active, m_client))
+                return clientInFront();
+            if (window != 0 && m_driver.activateWindow(window))
+                return true;
+        } else if (!opened && dialog == 0) {
+            if (active == 0 || m_driver.isOwnWindow(active))
+                m_driver.activateWindow(m_client);
+            return true;
+        }
+        if (clock.elapsed() > timeoutMs)
+            return false;
+        m_driver.pause(20);
+    }
+}
+
+ClientWindow TVirtuaHandOver::FindCellMemo()
+{
+    ClientWindows *client = CurrentClientWindows();
+    if (!client)
+        return 0;
+    const ClientWindow editor = client->find(kEditorClass, {});
+    return editor != 0 ? client->find(kMemoClass, {}, editor) : 0;
 }
 
 bool TVirtuaHandOver::waitForDialog(bool opened, int timeoutMs)

@@ -1,6 +1,7 @@
 // The configuration-update window against python3's http.server: the files
 // of the server's list fetched into the configuration folder, one grid row
-// per file with its dates, "ok" only when nothing failed.
+// per file with its dates, "ok" only when nothing failed; and against a
+// server of ours that holds an answer: each line shows as it comes.
 
 #include "DialogTest.h"
 
@@ -8,15 +9,29 @@
 #include "platform/Registry.h"
 #include "search/uZ3950compo.h"
 #include "support/CatalogueServers.h"
+#include "support/HttpTestServer.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 using namespace Qt::StringLiterals;
 using namespace dialogtest;
 using testsupport::FileHttpServer;
 using testsupport::RecordingMessageSink;
+using testsupport::waitUntil;
+
+namespace {
+
+// Presses "Go" and waits for the download's end.
+bool runUpdate(TfFileDownload &window)
+{
+    window.ui.bGo->click();
+    return waitUntil([&window] { return !window.Running(); }, testsupport::kHangMs);
+}
+
+} // namespace
 
 namespace {
 
@@ -68,7 +83,7 @@ TEST_F(UpdateWindow, FetchesTheListedFilesAndShowsTheirDates)
     EXPECT_EQ(window.ui.lSource->text(), http.baseUrl());
     window.show();
     RecordingMessageSink sink;
-    window.ui.bGo->click();
+    ASSERT_TRUE(runUpdate(window));
     saveScreenshot(&window, u"configuration-update-window"_s);
 
     EXPECT_EQ(testsupport::readFile(cfg(u"T_one.xml"_s)), "<script/>");
@@ -90,7 +105,7 @@ TEST_F(UpdateWindow, AServerThatCannotBeReachedGivesNoOk)
     main.search.CfgURL = u"http://127.0.0.1:%1/"_s.arg(testsupport::freeLoopbackPort());
     TfFileDownload window(main, main.search.CfgURL, main.search.CfgFilePath);
     RecordingMessageSink sink;
-    window.ui.bGo->click();
+    ASSERT_TRUE(runUpdate(window));
     EXPECT_FALSE(sink.messages().contains(u"ok"_s)) << sink.messages().join(u'|').toStdString();
     EXPECT_EQ(window.ui.SG->rowCount(), 0);
     EXPECT_TRUE(window.ui.Memo->toPlainText().contains(u"Files: "_s))
@@ -101,10 +116,64 @@ TEST(UpdateMemo, LinesWithoutTabsArePassedOver)
 {
     StandInMainWindow main;
     TfFileDownload window(main, {}, {});
-    window.ShowMemo({u"Local date (GMT)\t\tRemote date (GMT)\tFileName"_s, u" "_s,
-                     u"2024-01-01 00:00:00\t2024-05-01 10:00:00\tcfgA.xml"_s, u"no tab here"_s});
+    for (const QString &line :
+         {u"Local date (GMT)\t\tRemote date (GMT)\tFileName"_s, u" "_s,
+          u"2024-01-01 00:00:00\t2024-05-01 10:00:00\tcfgA.xml"_s, u"no tab here"_s})
+        window.AddMemoLine(line);
     ASSERT_EQ(window.ui.SG->rowCount(), 1);
     EXPECT_EQ(window.ui.SG->item(0, 0)->text(), u"cfgA.xml"_s);
     EXPECT_EQ(window.ui.SG->item(0, 1)->text(), u"2024-01-01 00:00:00"_s);
     EXPECT_EQ(window.ui.SG->item(0, 2)->text(), u"2024-05-01 10:00:00"_s);
+    EXPECT_EQ(window.ui.Memo->toPlainText().count(u'\n'), 3);
+}
+
+// The server answers the second file only when the test lets it: by then
+// the first file's line is in the memo and its row in the grid, and the
+// window waits for the end (neither "OK" nor Escape closes it).
+TEST_F(UpdateWindow, EachLineShowsAsItComes)
+{
+    testsupport::Gate second;
+    testsupport::HttpTestServer http([&second](const testsupport::HttpRequest &request) {
+        const QByteArray path = request.path();
+        if (path == "/filelist.txt")
+            return testsupport::HttpReply::text("T_one.xml\r\nT_two.xml\r\n", "text/plain");
+        if (path == "/T_two.xml" && !second.wait())
+            return testsupport::HttpReply::closed();
+        if (path == "/T_one.xml" || path == "/T_two.xml") {
+            testsupport::HttpReply reply = testsupport::HttpReply::text("<script/>");
+            reply.headers.append("Last-Modified: Mon, 01 Jan 2024 10:00:00 GMT");
+            return reply;
+        }
+        return testsupport::HttpReply::error(404, "Not Found");
+    });
+    QString why;
+    ASSERT_TRUE(http.start(&why)) << why.toStdString();
+    // Let go whatever happens below, so that the download can end.
+    const auto release = qScopeGuard([&second] { second.open(); });
+
+    TfFileDownload window(main, http.baseUrl(), cfg() + u'/');
+    window.show();
+    RecordingMessageSink sink;
+    window.ui.bGo->click();
+    ASSERT_TRUE(
+        waitUntil([&window] { return window.ui.SG->rowCount() == 1; }, testsupport::kHangMs))
+        << window.ui.Memo->toPlainText().toStdString();
+    EXPECT_TRUE(window.Running());
+    EXPECT_FALSE(second.isOpen());
+    EXPECT_EQ(window.ui.SG->item(0, 0)->text(), u"T_one.xml"_s);
+    EXPECT_EQ(window.ui.lFile->text(), u"T_one.xml"_s);
+    EXPECT_TRUE(window.ui.Memo->toPlainText().startsWith(u"Local date (GMT)"_s));
+    EXPECT_FALSE(window.ui.Memo->toPlainText().contains(u"T_two.xml"_s));
+    EXPECT_FALSE(window.ui.BOK->isEnabled());
+    window.reject();
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_TRUE(sink.messages().isEmpty());
+
+    second.open();
+    ASSERT_TRUE(waitUntil([&window] { return !window.Running(); }, testsupport::kHangMs));
+    ASSERT_EQ(window.ui.SG->rowCount(), 2);
+    EXPECT_EQ(window.ui.SG->item(1, 0)->text(), u"T_two.xml"_s);
+    EXPECT_EQ(testsupport::readFile(cfg(u"T_two.xml"_s)), "<script/>");
+    EXPECT_EQ(sink.messages(), QStringList{u"ok"_s});
+    EXPECT_TRUE(window.ui.BOK->isEnabled());
 }

@@ -7,6 +7,7 @@
 
 #include "gui/LanguageDispatcher.h"
 #include "support/AuthorityCatalogue.h"
+#include "support/CatalogueServers.h"
 #include "support/Screenshots.h"
 
 #include <QScopeGuard>
@@ -111,14 +112,22 @@ TEST_F(AuthorityPanel, EditedLineIsNotOverwritten)
 
 TEST_F(AuthorityPanel, RejectedFormIsRefused)
 {
-    check(kRecord);
-    ASSERT_GE(sections()->topLevelItemCount(), 1);
-    // A scan term that no record carries, as a server lists it.
-    auto *rejected =
-        new QTreeWidgetItem(sections()->topLevelItem(0), QStringList{u"--> Dupont, J.@2"_s});
-    doubleClick(0, sections()->topLevelItem(0)->indexOfChild(rejected));
-    EXPECT_EQ(message(), u"--> Dupont, J.@2: "_s + mainText(u"IDS_120"_s));
+    // A scan site that lists a form of the name that no record carries.
+    YazZtestServer scanSite;
+    scanSite.setScanTerms("Dupont, Jean, 1850-1900:0\n");
+    QString why;
+    ASSERT_TRUE(scanSite.start(&why)) << why.toStdString();
+    *z->Notice->CfgTable() = authoritySites({LookupSite::z3950(u"ZTEST"_s, scanSite.port())});
+    z->AuthorityScanSite = u"ZTEST"_s;
+
+    check(u"001 b1\n245 10 $a Un livre\n700 1  $a Dupont, Jean $4 aut"_s);
+    ASSERT_EQ(sections()->topLevelItemCount(), 1) << message().toStdString();
+    ASSERT_EQ(sections()->topLevelItem(0)->childCount(), 1);
+    EXPECT_EQ(sections()->topLevelItem(0)->child(0)->text(0), u"--> Dupont, Jean, 1850-1900@2"_s);
+    doubleClick(0, 0);
+    EXPECT_EQ(message(), u"--> Dupont, Jean, 1850-1900@2: "_s + mainText(u"IDS_120"_s));
     EXPECT_EQ(memoLine(2), u"700 1  $a Dupont, Jean $4 aut"_s);
+    EXPECT_TRUE(main->ZA->Caddy.isEmpty());
 }
 
 // A restore lets events run while the candidate is looked up: "Autorités"

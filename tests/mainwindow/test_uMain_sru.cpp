@@ -320,13 +320,28 @@ TEST_F(SruPage, TheLastSiteComesBackAtTheNextShowing)
 
 TEST_F(SruPage, ALaunchWithoutSiteOrWordIsRefused)
 {
-    Page().eSRUSearchString1->clear();
+    // The results of an earlier search, which a refused one leaves as shown.
     chooseSite(u"ZEBRA-SRU"_s);
+    Page().cSRUIndex1->setEditText(u"Title : dc.title"_s);
+    Page().eSRUSearchString1->setText(u"jardin"_s);
+    Page().eSRUMaxRec->setValue(3);
+    ASSERT_TRUE(launch());
+    ASSERT_EQ(fMain->Z3950->RecordList.Count(), 3);
+    s_program->TakeMessages();
+    const auto shown = [] {
+        return QStringList{QString::number(fMain->Z3950->RecordList.Count()),
+                           QString::number(fMain->ResultPage->ui.TTW->model()->rowCount()),
+                           fMain->StatusPanel(1), fMain->StatusPanel(3)};
+    };
+    const QStringList before = shown();
+
+    Page().eSRUSearchString1->clear();
     Page().BLaunchSRU->click();
     QStringList messages = s_program->TakeMessages();
     ASSERT_EQ(messages.size(), 1);
     EXPECT_TRUE(messages[0].endsWith(u"Mot/word/Wort ?"_s)) << messages[0].toStdString();
     EXPECT_FALSE(fMain->WebPages()->Running());
+    EXPECT_EQ(shown(), before);
 
     const int site = Page().CSRUSites->currentIndex();
     Page().CSRUSites->setCurrentIndex(-1);
@@ -337,6 +352,7 @@ TEST_F(SruPage, ALaunchWithoutSiteOrWordIsRefused)
     EXPECT_EQ(messages[0], u"Site?"_s);
     EXPECT_EQ(fMain->ui.PControl->currentWidget(), static_cast<QWidget *>(fMain->RecordPage));
     EXPECT_FALSE(fMain->WebPages()->Running());
+    EXPECT_EQ(shown(), before);
     Page().CSRUSites->setCurrentIndex(site);
 }
 

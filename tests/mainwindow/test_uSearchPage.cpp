@@ -7,6 +7,8 @@
 #include "SearchWindow.h"
 
 #include "dialogs/uWaitForResults.h"
+#include "mainwindow/uRecordPage.h"
+#include "mainwindow/uResultPage.h"
 #include "search/uZ3950compo_sru.h"
 #include "support/CatalogueServerTest.h"
 
@@ -230,6 +232,19 @@ TEST_F(SearchPageTest, RefusedLaunchesSayWhyAndKeepTheResults)
     Page().eSearchString1->setText(u"7"_s);
     ASSERT_TRUE(Launch());
     ASSERT_EQ(fMain->Z3950->RecordList.Count(), 7);
+    fMain->GoToRecord(u"2"_s);
+    // What the cataloguer sees of the results: the list, its tree, the
+    // record page and the status bar.
+    const auto shown = [] {
+        return QStringList{QString::number(fMain->Z3950->RecordList.Count()),
+                           QString::number(fMain->ResultPage->ui.TTW->model()->rowCount()),
+                           fMain->RecordPage->ui.MemoX->toPlainText() +
+                               fMain->ResultPage->ui.MResultRec->toPlainText(),
+                           fMain->StatusPanel(1), fMain->StatusPanel(3)};
+    };
+    const QStringList before = shown();
+    ASSERT_NE(before[1], u"0"_s);
+    ASSERT_FALSE(before[2].isEmpty());
 
     struct Case
     {
@@ -246,6 +261,17 @@ TEST_F(SearchPageTest, RefusedLaunchesSayWhyAndKeepTheResults)
          u"Le premier dialogue \"mot\" ne peut être vide"_s},
         {"no term", {}, {}, {u"ZTEST"_s}, u"Vous n'avez entré aucun mot"_s},
         {"no site", u"7"_s, {}, {}, u"Veuillez sélectionner un site"_s},
+        // The first criterion, ISBN (7), has no index at that web site.
+        {"only a web site without an index for the criterion",
+         u"7"_s,
+         {},
+         {u"ZTEST-SRU"_s},
+         u"ZTEST-SRU: Index Z39.50 7  for a SRU  not mapped"_s},
+        {"a number and a colon giving a use attribute the web site lacks",
+         u"1003:lune"_s,
+         {},
+         {u"ZTEST-SRU"_s},
+         u"ZTEST-SRU: Index Z39.50 1003  for a SRU  not mapped"_s},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -258,7 +284,7 @@ TEST_F(SearchPageTest, RefusedLaunchesSayWhyAndKeepTheResults)
         EXPECT_EQ(messages().size(), 1);
         EXPECT_TRUE(sawMessage(c.message)) << messages().join(u'|').toStdString();
         EXPECT_TRUE(searches(from).isEmpty());
-        EXPECT_EQ(fMain->Z3950->RecordList.Count(), 7);
+        EXPECT_EQ(shown(), before);
         EXPECT_TRUE(Page().BLaunch->isEnabled());
     }
 }

@@ -12,16 +12,19 @@
 #include "platform/ProgramFolder.h"
 #include "platform/Registry.h"
 #include "platform/WindowDriver.h"
+#include "platform/WineClientWindows.h"
 #include "platform/x11/X11WindowDriver.h"
 #include "record/uVikNotice.h"
 #include "search/uZ3950compo.h"
 #include "support/StandInClient.h"
 #include "support/TestSupport.h"
+#include "support/WinePrefix.h"
 #include "support/X11DriverTest.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QMessageBox>
+#include <QScopeGuard>
 #include <QShortcut>
 #include <QTimer>
 
@@ -209,6 +212,27 @@ TEST_F(VirtuaClient, FunctionKeysTypeTheirFieldIntoTheEditor)
     const QStringList blank = client.textsUntil(from, u"editor paste $a Titre"_s);
     EXPECT_TRUE(blank.contains(u"addfield accepted 245"_s)) << blank.join(u'\n').toStdString();
     EXPECT_FALSE(blank.join(u'\n').contains(u"Tab"_s));
+    EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join(u'\n').toStdString();
+}
+
+// Under Wine the memo over the new field's cell takes the field's data in
+// place of its selection: no Ctrl+V, and the client's record holds it.
+TEST_F(VirtuaClient, UnderWineTheDataReplacesTheCellMemosSelection)
+{
+    HALVIK_REQUIRE_WINE();
+    WineClientWindows bridge(QStringLiteral(HALVIK_WINE_HELPER), u"TVirtuaMainForm"_s);
+    ClientWindows *previous = SetClientWindows(&bridge);
+    const auto restore = qScopeGuard([previous] { SetClientWindows(previous); });
+    StandInClient client(StandInClient::UnderWine{}, {u"--record"_s, u"001 x|245 10 $a Titre"_s});
+    ASSERT_TRUE(client.ready()) << client.texts().join(u'\n').toStdString();
+
+    EXPECT_TRUE(main->DoCopy(u"650  0 $a Paris"_s, QString()));
+    client.settle(300);
+    EXPECT_EQ(client.record(),
+              (QStringList{u"001 x"_s, u"245 10 $a Titre"_s, u"650  0 $a Paris"_s}))
+        << client.texts().join(u'\n').toStdString();
+    EXPECT_TRUE(client.texts().filter(u"paste"_s).isEmpty())
+        << client.texts().join(u'\n').toStdString();
     EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join(u'\n').toStdString();
 }
 

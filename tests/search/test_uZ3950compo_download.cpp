@@ -3,6 +3,8 @@
 
 #include "search/uZ3950compo.h"
 
+#include "search/ConfigDownload.h"
+
 #include "platform/IniFile.h"
 #include "platform/Registry.h"
 #include "platform/RtlText.h"
@@ -21,6 +23,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <optional>
 #include <thread>
 
 using namespace Qt::StringLiterals;
@@ -171,6 +174,50 @@ TEST_F(Download, OnlyConfigurationFilesAreFetchedAndANewSiteIsRegistered)
     }
     EXPECT_EQ(server.requests().size(), 3);
     EXPECT_EQ(entries(m_root.path()), QStringList({u"cfg"_s, u"second"_s, u"server"_s}));
+}
+
+// On a worker, the download works on a copy of the component's settings,
+// from the server and into the folder given: each memo line reaches the
+// owner's thread in order, then the user's sites and what was logged; the
+// component itself is left as it was.
+TEST_F(Download, OnAWorkerEachLineComesInOrderAndTheSitesComeBack)
+{
+    put("server", u"filelist.txt"_s, "cfgNEW.xml\r\n../escape.txt\r\n");
+    put("server", u"cfgNEW.xml"_s,
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<DATAPACKET "
+        "Version=\"2.0\"><ROW HostName=\"NEW\"/></DATAPACKET>\r\n");
+    setSites(u"DNB"_s);
+    FileHttpServer server(path("server"));
+    startServer(server);
+    z.CfgURL = u"http://127.0.0.1:%1/"_s.arg(freeLoopbackPort());
+    z.CfgFilePath = path("second") + u'/';
+    const QStringList sites = z.SiteList;
+
+    TConfigDownload download;
+    QStringList lines;
+    std::optional<TConfigDownloadResult> done;
+    download.OnMemoLine = [&lines, &done](const QString &line) {
+        EXPECT_FALSE(done.has_value());
+        lines.append(line);
+    };
+    download.OnDone = [&done](const TConfigDownloadResult &result) { done = result; };
+    ASSERT_TRUE(download.Start(z, server.baseUrl(), cfg() + u'/'));
+    EXPECT_FALSE(download.Start(z, server.baseUrl(), cfg() + u'/'));
+    ASSERT_TRUE(waitUntil([&done] { return done.has_value(); }, kHangMs));
+    EXPECT_FALSE(download.Running());
+
+    ASSERT_EQ(lines.size(), 3) << lines.join(u'|').toStdString();
+    EXPECT_EQ(lines[0], u"Local date (GMT)\t\tRemote date (GMT)\tFileName"_s);
+    EXPECT_TRUE(lines[2].endsWith(u"\tcfgNEW.xml"_s)) << lines[2].toStdString();
+    EXPECT_TRUE(sameFiles(path("server", u"cfgNEW.xml"_s), cfg(u"cfgNEW.xml"_s)));
+    EXPECT_TRUE(entries(path("second")).isEmpty());
+    EXPECT_EQ(done->SiteList, QStringList({u"DNB"_s, u"NEW"_s}));
+    EXPECT_EQ(done->SiteListServer, QStringList({u"NEW"_s}));
+    EXPECT_EQ(done->Log, QStringList({u"Files: ../escape.txt : not a file name of the "
+                                      "configuration folder"_s}));
+    EXPECT_EQ(z.SiteList, sites);
+    EXPECT_TRUE(z.LogMsg.isEmpty());
+    EXPECT_EQ(z.CfgFilePath, path("second") + u'/');
 }
 
 // Missing files and files older than the server's are fetched byte for byte;
@@ -472,7 +519,6 @@ TEST_F(Download, TheWholeDownloadEndsAtItsDeadline)
         EXPECT_EQ(z.DownloadHttp.timeoutMs, 600000);
         for (const char *name : {"a.txt", "e.txt"})
             EXPECT_EQ(readFile(cfg(QString::fromLatin1(name))), "mine");
-
     }
 }
 

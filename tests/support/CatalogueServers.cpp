@@ -241,6 +241,12 @@ bool YazZtestServer::start(QString *why)
     return launch(u"yaz-ztest"_s, u"yaz-ztest"_s, why);
 }
 
+void YazZtestServer::setScanTerms(const QByteArray &lines)
+{
+    // yaz-ztest reads them from this file of its working folder.
+    writeFile(m_dir.filePath(u"dummy-words"_s), lines);
+}
+
 QStringList YazZtestServer::arguments(int port)
 {
     return {u"-l"_s, logFile(), u"tcp:127.0.0.1:%1"_s.arg(port)};

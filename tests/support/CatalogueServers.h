@@ -86,6 +86,11 @@ public:
     YazZtestServer() = default;
     // False with the reason when yaz-ztest is missing or did not come up.
     bool start(QString *why = nullptr);
+    // Before start: the terms a scan answers, whatever the index, from the
+    // first one not below the scan term taken in upper case: lines
+    // "term:hits", in order ("Dupont, J.:0" is a term no record carries).
+    // Without them a scan ends the server.
+    void setScanTerms(const QByteArray &lines);
 
 protected:
     QStringList arguments(int port) override;

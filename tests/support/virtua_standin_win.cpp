@@ -9,9 +9,10 @@
 //           data cell), Return (back to the row's tag cell), Ctrl+V (the
 //           clipboard's text into the selected cell), Ctrl+Shift+A (opens the
 //           add-field dialog); a click selects the cell under it
-//   add-field dialog: Ctrl+V (into the tag, then after TAB the indicators),
-//           Return (the field is added in tag order and selected: its data
-//           cell after --memo-delay ms, the tag cell until then)
+//   add-field dialog: Ctrl+V and typed characters (into the tag, then after
+//           TAB the indicators), Return (the field is added in tag order and
+//           selected: its data cell after --memo-delay ms, the tag cell until
+//           then)
 //   TMemo:  a text set or replaced in it goes into the selected cell
 //
 // One line on stdout for each thing received, and the whole record after
@@ -358,6 +359,10 @@ LRESULT CALLBACK addFieldProc(HWND window, UINT message, WPARAM w, LPARAM l)
             // Accepted once this key's message is done with.
             PostMessageW(window, WM_APP, 0, 0);
         }
+        return 0;
+    case WM_CHAR:
+        if (w >= L' ')
+            (g_fieldPart == 0 ? g_fieldTag : g_fieldIndicators) += wchar_t(w);
         return 0;
     case WM_APP:
         acceptField();

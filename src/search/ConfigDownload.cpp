@@ -1,0 +1,82 @@
+#include "search/ConfigDownload.h"
+
+using namespace Qt::StringLiterals;
+
+struct TConfigDownload::Request
+{
+    TProgramSettings Settings;
+    TProxy Proxy;
+    http::Options Http;
+    int DeadlineMs = 0;
+};
+
+TConfigDownload::TConfigDownload(QObject *parent)
+    : TWorkerThread(parent)
+{}
+
+TConfigDownload::~TConfigDownload()
+{
+    Stop();
+}
+
+bool TConfigDownload::Start(const TZ3950 &z, const QString &server, const QString &folder)
+{
+    auto request = std::make_shared<Request>();
+    request->Settings = z;
+    request->Settings.CfgURL = server;
+    request->Settings.CfgFilePath = folder;
+    request->Proxy = z.Proxy;
+    request->Http = z.DownloadHttp;
+    request->DeadlineMs = z.DownloadDeadlineMs;
+    return StartWorker([this, request] { run(*request); });
+}
+
+void TConfigDownload::run(const Request &request)
+{
+    TConfigDownloadResult result;
+    try {
+        TZ3950 z;
+        static_cast<TProgramSettings &>(z) = request.Settings;
+        z.Proxy = request.Proxy;
+        z.DownloadHttp = request.Http;
+        z.DownloadDeadlineMs = request.DeadlineMs;
+        z.OnMemoLine = [this](TZ3950 *, const QString &line) {
+            post([this, line] {
+                if (OnMemoLine)
+                    OnMemoLine(line);
+            });
+        };
+        z.OnCheckFile = [this](TZ3950 *, const QString &file) {
+            post([this, file] {
+                if (OnCheckFile)
+                    OnCheckFile(file);
+            });
+        };
+        z.OnDownloadFile = [this](TZ3950 *, const QString &file) {
+            post([this, file] {
+                if (OnDownloadFile)
+                    OnDownloadFile(file);
+            });
+        };
+        QStringList memo;
+        try {
+            z.DownloadFilesFromServer(&memo);
+        } catch (const std::exception &e) {
+            z.WriteLog(QString::fromLocal8Bit(e.what()));
+        }
+        result.SiteList = z.SiteList;
+        result.SiteListServer = z.SiteListServer;
+        // Each logged line is its number, a TAB, its date, a TAB, the message.
+        for (const QString &line : std::as_const(z.LogMsg))
+            result.Log.append(line.section(u'\t', 2));
+    } catch (const std::exception &e) {
+        result.Log.append(QString::fromLocal8Bit(e.what()));
+        result.SiteList = request.Settings.SiteList;
+        result.SiteListServer = request.Settings.SiteListServer;
+    }
+    post([this, result] {
+        Finish();
+        if (OnDone)
+            OnDone(result);
+    });
+}
