@@ -305,7 +305,10 @@ void TFDoubling::ApplyFilter()
 void TFDoubling::BFilterClick()
 {
     fFiltered = !fFiltered;
-    ui.BFilter->setText(fFiltered ? u"Detail"_s : u"Filter"_s);
+    // The button names what a click shows next: every row, or the summaries.
+    const TLanguageDispatcher &texts = TLanguageDispatcher::Instance();
+    ui.BFilter->setText(fFiltered ? texts.Text(u"TFDoubling"_s, u"BFilter"_s)
+                                  : texts.Text(u"TFDoubling"_s, u"IDS_5903"_s));
     ApplyFilter();
     if (!fFiltered)
         ui.SG->resizeRowsToContents();

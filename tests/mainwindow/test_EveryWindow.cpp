@@ -14,6 +14,7 @@
 #include <QAbstractSpinBox>
 #include <QAction>
 #include <QComboBox>
+#include <QFileDialog>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -261,91 +262,16 @@ QStringList wordsOf(const QString &text)
 // name as the files store it ("F10", "MARC21", "C_I1", "oai_dc").
 bool sameInEveryLanguage(const QString &word)
 {
-    static const QStringList names = {u"OK"_s,
-                                      u"ID"_s,
-                                      u"ISBN"_s,
-                                      u"ISSN"_s,
-                                      u"EAN"_s,
-                                      u"LCCN"_s,
-                                      u"MESH"_s,
-                                      u"LCSH"_s,
-                                      u"OVRA"_s,
-                                      u"MARC"_s,
-                                      u"USMARC"_s,
-                                      u"UNIMARC"_s,
-                                      u"INTERMARC"_s,
-                                      u"MARCXML"_s,
-                                      u"XML"_s,
-                                      u"HTML"_s,
-                                      u"HTTP"_s,
-                                      u"JSON"_s,
-                                      u"PDF"_s,
-                                      u"RTF"_s,
-                                      u"FOP"_s,
-                                      u"XSL"_s,
-                                      u"XSLT"_s,
-                                      u"ISO"_s,
-                                      u"UTF"_s,
-                                      u"ANSI"_s,
-                                      u"ANSEL"_s,
-                                      u"Unicode"_s,
-                                      u"NFC"_s,
-                                      u"OPAC"_s,
-                                      u"SUTRS"_s,
-                                      u"GRS"_s,
-                                      u"SRU"_s,
-                                      u"OAI"_s,
-                                      u"PMH"_s,
-                                      u"URL"_s,
-                                      u"URx"_s,
-                                      u"IP"_s,
-                                      u"API"_s,
-                                      u"ILS"_s,
-                                      u"Google"_s,
-                                      u"Amazon"_s,
-                                      u"Virtua"_s,
-                                      u"Vericat"_s,
-                                      u"Invenio"_s,
-                                      u"Alma"_s,
-                                      u"GND"_s,
-                                      u"IdRef"_s,
-                                      u"CDDB"_s,
-                                      u"Halvik"_s,
-                                      u"Word"_s,
-                                      u"Excel"_s,
-                                      u"Powershell"_s,
-                                      u"Office"_s,
-                                      u"Windows"_s,
-                                      u"XP"_s,
-                                      u"Vista"_s,
-                                      u"Luna"_s,
-                                      u"Obsidian"_s,
-                                      u"DEMO"_s,
-                                      u"LOC"_s,
-                                      u"DNB"_s,
-                                      u"BN"_s,
-                                      u"SLSP"_s,
-                                      u"SUDOC"_s,
-                                      u"CDU"_s,
-                                      u"Dewey"_s,
-                                      u"LDR"_s,
-                                      u"Ind"_s,
-                                      u"Bib"_s,
-                                      u"Auth"_s,
-                                      u"BibID"_s,
-                                      u"AuthID"_s,
-                                      u"RecID"_s,
-                                      u"txt"_s,
-                                      u"fo"_s,
-                                      u"Books"_s,
-                                      u"AccessToken"_s,
-                                      u"ApiKey"_s,
-                                      u"PostURL"_s,
-                                      u"PutURL"_s,
-                                      u"EditURL"_s,
-                                      u"ListMetadataFormats"_s,
-                                      u"resumptionToken"_s,
-                                      u"Set"_s};
+    static const QStringList names =
+        QString(
+            u"OK ID ISBN ISSN EAN LCCN MESH LCSH OVRA MARC USMARC UNIMARC INTERMARC MARCXML XML "
+            u"HTML HTTP JSON PDF RTF FOP XSL XSLT ISO UTF ANSI ANSEL Unicode NFC OPAC SUTRS GRS "
+            u"SRU OAI PMH URL URx IP API ILS Google Amazon Virtua Vericat Invenio Alma GND IdRef "
+            u"CDDB Halvik Word Excel Powershell Office Windows XP Vista Luna Obsidian DEMO LOC DNB "
+            u"BN SLSP SUDOC CDU Dewey LDR Ind Bib Auth BibID AuthID RecID txt fo Books AccessToken "
+            u"ApiKey PostURL PutURL EditURL ListMetadataFormats resumptionToken Set Web HWND "
+            u"TVirtuaMainForm TEditorWindow"_s)
+            .split(u' ');
     static const QRegularExpression code(u"[\\d_]"_s);
     return names.contains(word, Qt::CaseInsensitive) || code.match(word).hasMatch();
 }
@@ -356,11 +282,8 @@ bool sameInEveryLanguage(const QString &word)
 bool shownAsItIs(const QString &text)
 {
     static const QStringList texts = {u"Français"_s,
-                                      u"&Français"_s,
                                       u"English"_s,
-                                      u"&English"_s,
                                       u"Deutsch"_s,
-                                      u"&Deutsch"_s,
                                       u"Office 2003 Blue"_s,
                                       u"Office 2003 Silver"_s,
                                       u"Office 2003 Olive"_s,
@@ -426,6 +349,22 @@ bool mayBeAlike(Pair pair, const QString &text)
                        [pair](const QString &w) { return sharedWord(pair, w); });
 }
 
+// What is wrong with a text shown in the three languages: empty when each
+// language has its own, or when two that are alike may be.
+QString mixedLanguages(const QString &fr, const QString &en, const QString &de)
+{
+    if (!fr.isEmpty() && en == fr && de == fr && !mayBeAlike(Pair::FrenchEnglish, fr) &&
+        !mayBeAlike(Pair::FrenchGerman, fr))
+        return u"same in all three"_s;
+    if (!fr.isEmpty() && en == fr && !mayBeAlike(Pair::FrenchEnglish, fr))
+        return u"en is the French"_s;
+    if (!fr.isEmpty() && de == fr && !mayBeAlike(Pair::FrenchGerman, fr))
+        return u"de is the French"_s;
+    if (!en.isEmpty() && de == en && fr != en && !mayBeAlike(Pair::EnglishGerman, en))
+        return u"de is the English"_s;
+    return {};
+}
+
 } // namespace
 
 // A window that still shows another language's text: in English or German a
@@ -446,33 +385,58 @@ TEST_F(EveryWindowTest, EachSpeaksTheChosenLanguageOnly)
             shown[language].insert(name, textsShown(window));
     }
     TLanguageDispatcher::Instance().SetActiveLanguage(TLanguageDispatcher::French);
-    const auto &french = shown[TLanguageDispatcher::French];
-    const auto &english = shown[TLanguageDispatcher::English];
-    const auto &german = shown[TLanguageDispatcher::German];
     QStringList found;
-    for (auto window = french.cbegin(); window != french.cend(); ++window) {
-        const QMap<QString, QString> &en = english.value(window.key());
-        const QMap<QString, QString> &de = german.value(window.key());
-        for (auto it = window->cbegin(); it != window->cend(); ++it) {
-            const QString &fr = it.value();
-            const QString where = window.key() + u' ' + it.key() + u": \""_s;
-            if (en.value(it.key()) == fr && de.value(it.key()) == fr &&
-                !mayBeAlike(Pair::FrenchEnglish, fr) && !mayBeAlike(Pair::FrenchGerman, fr))
-                found << u"same in all three: "_s + where + fr + u'"';
-            else if (en.value(it.key()) == fr && !mayBeAlike(Pair::FrenchEnglish, fr))
-                found << u"en is the French: "_s + where + fr + u'"';
-            else if (de.value(it.key()) == fr && !mayBeAlike(Pair::FrenchGerman, fr))
-                found << u"de is the French: "_s + where + fr + u'"';
+    for (auto window = shown[TLanguageDispatcher::French].cbegin();
+         window != shown[TLanguageDispatcher::French].cend(); ++window) {
+        const QMap<QString, QString> &fr = *window;
+        const QMap<QString, QString> &en = shown[TLanguageDispatcher::English][window.key()];
+        const QMap<QString, QString> &de = shown[TLanguageDispatcher::German][window.key()];
+        QStringList keys = fr.keys() + en.keys();
+        keys.removeDuplicates();
+        for (const QString &key : std::as_const(keys)) {
+            const QString wrong = mixedLanguages(fr.value(key), en.value(key), de.value(key));
+            if (!wrong.isEmpty())
+                found << wrong + u": "_s + window.key() + u' ' + key + u": \""_s +
+                             (fr.value(key).isEmpty() ? en.value(key) : fr.value(key)) + u'"';
         }
     }
-    for (auto window = english.cbegin(); window != english.cend(); ++window) {
-        const QMap<QString, QString> &fr = french.value(window.key());
-        const QMap<QString, QString> &de = german.value(window.key());
-        for (auto it = window->cbegin(); it != window->cend(); ++it)
-            if (de.value(it.key()) == it.value() && fr.value(it.key()) != it.value() &&
-                !mayBeAlike(Pair::EnglishGerman, it.value()))
-                found << u"de is the English: "_s + window.key() + u' ' + it.key() + u": \""_s +
-                             it.value() + u'"';
-    }
     EXPECT_TRUE(found.isEmpty()) << found.size() << " texts:\n" << found.join(u'\n').toStdString();
+}
+
+// The texts that the windows' code shows (messages, captions it sets) are
+// rows of the same table: no row leaves a language's text in another
+// language.
+TEST(TranslationTable, EachRowIsWrittenInItsThreeLanguages)
+{
+    TLanguageDispatcher::Table table;
+    ASSERT_TRUE(TLanguageDispatcher::Parse(
+        testsupport::readFile(sourcePath(u"resources/halvik.sib"_s)), table));
+    QStringList found;
+    for (const TLanguageDispatcher::Row &row : table) {
+        const QString wrong = mixedLanguages(row.texts[0], row.texts[1], row.texts[2]);
+        if (!wrong.isEmpty())
+            found << wrong + u": "_s + row.window + u' ' + row.id + u": \""_s + row.texts[1] + u'"';
+    }
+    EXPECT_TRUE(found.isEmpty()) << found.size() << " rows:\n" << found.join(u'\n').toStdString();
+}
+
+// Qt's own windows (the file dialogs the program opens) take Qt's
+// translations of the chosen language.
+TEST_F(EveryWindowTest, QtsFileDialogSpeaksTheChosenLanguage)
+{
+    QMap<int, QString> lookIn;
+    for (const int language :
+         {TLanguageDispatcher::French, TLanguageDispatcher::English, TLanguageDispatcher::German}) {
+        TLanguageDispatcher::Instance().SetActiveLanguage(language);
+        QFileDialog dialog;
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        const auto *label = dialog.findChild<QLabel *>(u"lookInLabel"_s);
+        ASSERT_NE(label, nullptr);
+        lookIn[language] = label->text();
+    }
+    TLanguageDispatcher::Instance().SetActiveLanguage(TLanguageDispatcher::French);
+    EXPECT_EQ(lookIn[TLanguageDispatcher::English], u"Look in:"_s);
+    EXPECT_NE(lookIn[TLanguageDispatcher::French], lookIn[TLanguageDispatcher::English]);
+    EXPECT_NE(lookIn[TLanguageDispatcher::German], lookIn[TLanguageDispatcher::English]);
+    EXPECT_NE(lookIn[TLanguageDispatcher::German], lookIn[TLanguageDispatcher::French]);
 }
