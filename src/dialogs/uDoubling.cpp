@@ -149,9 +149,13 @@ void TFDoubling::ClearGrid()
     ui.SG->setRowCount(1);
     for (int row = 0; row < ui.SG->rowCount(); ++row)
         ui.SG->setRowHidden(row, false);
-    ui.SG->setHorizontalHeaderLabels({u"ID "_s, u"Source BibID"_s, u"Target BibID"_s, u"Action"_s,
-                                      u"%"_s, u"Source value"_s, u"Target value"_s, u"Bib Level"_s,
-                                      u"Doc type"_s});
+    // The captions in the user's language; English where the table has none.
+    const QString captions = TLanguageDispatcher::Instance().Text(u"TFDoubling"_s, u"SG.Columns"_s);
+    ui.SG->setHorizontalHeaderLabels(
+        captions.isEmpty()
+            ? QStringList{u"ID "_s, u"Source BibID"_s, u"Target BibID"_s, u"Action"_s, u"%"_s,
+                          u"Source value"_s, u"Target value"_s, u"Bib Level"_s, u"Doc type"_s}
+            : captions.split(u'\n'));
     ui.SG->setRowCount(0);
 }
 
@@ -301,7 +305,10 @@ void TFDoubling::ApplyFilter()
 void TFDoubling::BFilterClick()
 {
     fFiltered = !fFiltered;
-    ui.BFilter->setText(fFiltered ? u"Detail"_s : u"Filter"_s);
+    // The button names what a click shows next: every row, or the summaries.
+    const TLanguageDispatcher &texts = TLanguageDispatcher::Instance();
+    ui.BFilter->setText(fFiltered ? texts.Text(u"TFDoubling"_s, u"BFilter"_s)
+                                  : texts.Text(u"TFDoubling"_s, u"IDS_5903"_s));
     ApplyFilter();
     if (!fFiltered)
         ui.SG->resizeRowsToContents();

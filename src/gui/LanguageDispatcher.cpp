@@ -13,6 +13,7 @@
 #include <QStackedWidget>
 #include <QStringDecoder>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QTranslator>
 #include <QWidget>
 
@@ -298,6 +299,11 @@ void TLanguageDispatcher::Apply(QWidget *window, const QString &windowName) cons
                 combo = window->findChild<QComboBox *>(name);
             if (combo)
                 setComboItems(combo, text);
+            continue;
+        }
+        if (id.endsWith(u".Columns"_s)) {
+            if (auto *grid = qobject_cast<QTableWidget *>(controls.value(id.chopped(8))))
+                grid->setHorizontalHeaderLabels(text.split(u'\n'));
             continue;
         }
         const bool hint = id.endsWith(u".Hint"_s);

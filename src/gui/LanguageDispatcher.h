@@ -15,6 +15,8 @@
 //    menu title, group-box title or the tab of a page);
 //  - a control's object name + ".Hint": its tool tip;
 //  - a combo box's object name + ".Items": its items, separated by "\n";
+//  - a grid's object name + ".Columns": its column captions, separated by
+//    "\n";
 //  - "IDS_<n>": a string the window's code asks for with Text().
 // The same table is built into the program; a file replaces it as a whole.
 //

@@ -36,8 +36,11 @@ TFCheckAuthorities::TFCheckAuthorities(QWidget *parent)
     });
     connect(ui.BQuit, &QPushButton::clicked, this, &QDialog::close);
     connect(ui.BSurf, &QPushButton::clicked, this, &TFCheckAuthorities::BSurfClick);
-    connect(&TLanguageDispatcher::Instance(), &TLanguageDispatcher::languageChanged, this,
-            &TFCheckAuthorities::ShowColumnCaptions);
+    connect(&TLanguageDispatcher::Instance(), &TLanguageDispatcher::languageChanged, this, [this] {
+        ShowColumnCaptions();
+        if (!Site.isEmpty())
+            ShowSite(Site);
+    });
     ClearGrid();
 }
 
@@ -109,7 +112,7 @@ void TFCheckAuthorities::AddCandidateRow(const QString &line, int lineIndex)
 void TFCheckAuthorities::ShowSite(const QString &site)
 {
     Site = site;
-    setWindowTitle(site + u" database"_s);
+    setWindowTitle(text(u"IDS_5901"_s).arg(site));
     ui.BSearchAuthority->setText(otherSite(site));
 }
 

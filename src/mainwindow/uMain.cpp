@@ -294,6 +294,7 @@ TfMain::TfMain(QWidget *parent)
     connect(&TLanguageDispatcher::Instance(), &TLanguageDispatcher::languageChanged, this, [this] {
         if (!fStartPage.isEmpty() && RecordPage->ui.browser->source() == fStartPage)
             ShowStartPage();
+        ShowGridCaptions();
         if (Z_CADDY)
             ShowCaddyCount();
         // The OAI page's sort box, which the sort window does not fill.

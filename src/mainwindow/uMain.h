@@ -270,6 +270,8 @@ public:
     void LoadGrid(const QStringList &S);
     // The same, every line making a row.
     void LoadTextGrid(const QStringList &S);
+    // The field grid's header row in the user's language.
+    void ShowGridCaptions();
     // The colour of a grid row by its tag (and, for 880, the linked tag at
     // the 4th character of its data), drawn bold; none for the other rows.
     static std::optional<QColor> SGGetCellColor(const QString &tag, const QString &data);

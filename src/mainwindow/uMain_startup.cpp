@@ -133,8 +133,13 @@ void TfMain::FormShow()
             initialized = false;
             failure = QString::fromLocal8Bit(e.what());
         }
-        if (!initialized && failure.isEmpty() && !Z3950->LogMsg.isEmpty())
-            ShowMyMessage(EscapeForMessage(rtl::ListText(Z3950->LogMsg)));
+        if (!initialized && failure.isEmpty() && !Z3950->LogMsg.isEmpty()) {
+            // The engine logs in English; the user reads the log in the chosen language.
+            QStringList log;
+            for (const QString &line : std::as_const(Z3950->LogMsg))
+                log.append(TLanguageDispatcher::Instance().TranslateMessage(line));
+            ShowMyMessage(EscapeForMessage(rtl::ListText(log)));
+        }
         // Initialize took the stored language as soon as it had loaded the
         // translations; without them there is none to take.
         SplashStep(TfSplash::StepText(TfSplash::GetLanguage), 0, 50);

@@ -806,11 +806,10 @@ void fillGridRow(QTableWidget *grid, int number, const FieldRow &row)
     setCell(grid, number, 4, row.data);
 }
 
-void startGrid(QTableWidget *grid, int rows)
+// The grid's first row, its header, in the user's language.
+void showGridCaptions(QTableWidget *grid)
 {
     static const QStringList header{QString(), u"Tag"_s, u"I1"_s, u"I2"_s, u"Datas"_s};
-    grid->clearContents();
-    grid->setRowCount(rows);
     for (int c = 0; c < header.size(); ++c) {
         const QString caption = TLanguageDispatcher::Instance().Text(u"Columns"_s, header.at(c));
         auto *item = new QTableWidgetItem(caption.isEmpty() ? header.at(c) : caption);
@@ -819,7 +818,19 @@ void startGrid(QTableWidget *grid, int rows)
     }
 }
 
+void startGrid(QTableWidget *grid, int rows)
+{
+    grid->clearContents();
+    grid->setRowCount(rows);
+    showGridCaptions(grid);
+}
+
 } // namespace
+
+void TfMain::ShowGridCaptions()
+{
+    showGridCaptions(ResultPage->ui.SG);
+}
 
 std::optional<QColor> TfMain::SGGetCellColor(const QString &tag, const QString &data)
 {

@@ -113,8 +113,8 @@ TEST_F(Configuration, TheUsersPagesAreSavedAndTheWindowReloadsTheSettings)
     EXPECT_EQ(config.ui.cbSites->item(1)->checkState(), Qt::Checked);
     EXPECT_EQ(config.ui.cbSites->item(0)->checkState(), Qt::Unchecked);
     config.ui.cbSites->item(1)->setCheckState(Qt::Unchecked);
-    config.ui.eVirtuaKeyCodes->setCurrentText(u"DAB (German)"_s);
-    config.ui.eVirtuaKeyCodesImport->setCurrentText(u"DS (German)"_s);
+    config.ui.eVirtuaKeyCodes->setCurrentText(u"DAB (allemand)"_s);
+    config.ui.eVirtuaKeyCodesImport->setCurrentText(u"DS (allemand)"_s);
     config.ui.eVirtuaEditionWndName->setCurrentIndex(1);
     config.ui.eCopyDelay->setText(u"abc"_s);
     config.ui.eWebGatewayURL->setText(u" https://opac.example.org/ "_s);

@@ -169,15 +169,15 @@ TEST_F(DuplicateCheck, TheGridScoresEachTargetAndShowsItsSummaryRows)
     // The first target is shown.
     EXPECT_TRUE(w->ui.MDest->toPlainText().startsWith(u"LDR: "_s));
 
-    // "Filter" shows every row, "Detail" the summaries again.
+    // "Filtrer" shows every row, "Détail" the summaries again.
     w->BFilterClick();
-    EXPECT_EQ(w->ui.BFilter->text(), u"Filter"_s);
+    EXPECT_EQ(w->ui.BFilter->text(), u"Filtrer"_s);
     EXPECT_EQ(shownRows().size(), w->ui.SG->rowCount());
     EXPECT_GT(w->ui.SG->rowCount(), summaries);
     w->show();
     saveScreenshot(w.get(), u"duplicate-check"_s);
     w->BFilterClick();
-    EXPECT_EQ(w->ui.BFilter->text(), u"Detail"_s);
+    EXPECT_EQ(w->ui.BFilter->text(), u"Détail"_s);
     EXPECT_EQ(shownRows().size(), summaries);
 }
 

@@ -258,12 +258,12 @@ TEST_F(FopExport, AFailingSheetKeepsTheMessagesOpenAndOpensNothing)
 
     EXPECT_FALSE(dialog.bExportClick());
     ASSERT_EQ(errorLabels.size(), 1);
-    EXPECT_EQ(errorLabels[0], u"Error messages"_s);
+    EXPECT_EQ(errorLabels[0], u"Messages d'erreur"_s);
     EXPECT_TRUE(errorLines[0].contains(u"Exception"_s)) << errorLines[0].toStdString();
     EXPECT_TRUE(errorLines[0].contains(u"************"_s));
     EXPECT_FALSE(QFileInfo::exists(absolute(u"bad.pdf"_s)));
     EXPECT_TRUE(opened.isEmpty());
-    EXPECT_TRUE(sink.messages().last().startsWith(u"Export failed."_s));
+    EXPECT_TRUE(sink.messages().last().startsWith(u"L'export a échoué."_s));
     EXPECT_TRUE(main.xmlPane.contains(u"broken_fo.xsl"_s));
 
     // "Relancer la même commande FOP" runs the same command: the same end.
@@ -272,7 +272,7 @@ TEST_F(FopExport, AFailingSheetKeepsTheMessagesOpenAndOpensNothing)
     testsupport::writeFile(absolute(u"bad.pdf"_s), "%PDF-1.4 old");
     EXPECT_FALSE(dialog.bExportClick());
     ASSERT_EQ(errorLabels.size(), 2);
-    EXPECT_EQ(errorLabels[1], u"Error messages"_s);
+    EXPECT_EQ(errorLabels[1], u"Messages d'erreur"_s);
     EXPECT_FALSE(QFileInfo::exists(absolute(u"bad.pdf"_s)));
     EXPECT_TRUE(opened.isEmpty());
     EXPECT_TRUE(dialog.ui.BExport->isEnabled());
@@ -299,14 +299,14 @@ TEST_F(FopExport, AStopReachesEveryProcessOfTheGroupEvenWhenSigintIsIgnored)
     EXPECT_TRUE(fop.Abort);
     ASSERT_TRUE(testsupport::waitUntil([&] { return !fop.Started; }, 10000));
     EXPECT_GT(fop.lastStamp, 0u);
-    EXPECT_TRUE(
-        fop.ui.RFopMsg->toPlainText().contains(u"Timed out waiting for app to terminate"_s));
+    EXPECT_TRUE(fop.ui.RFopMsg->toPlainText().contains(
+        u"Délai dépassé en attendant la fin du programme"_s));
     // Two seconds after the stop, nothing of the group runs (a killed child
     // stays a zombie until whoever adopted it reaps it).
     EXPECT_TRUE(testsupport::waitUntil([&] { return liveMembers(group).isEmpty(); }, 1000))
         << liveMembers(group).join(u' ').toStdString();
     EXPECT_FALSE(fop.ExitedCleanly());
-    EXPECT_EQ(fop.ui.LError->text(), u"Error messages"_s);
+    EXPECT_EQ(fop.ui.LError->text(), u"Messages d'erreur"_s);
 }
 
 } // namespace

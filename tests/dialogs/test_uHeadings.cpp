@@ -128,7 +128,7 @@ TEST_F(HeadingsWindow, CollectedFormsBecomeDisplayFormsAndTheMarkedOnesJoinTheRe
     EXPECT_EQ(w->ui.Grid->rowCount(), 0);
     EXPECT_TRUE(w->HCDS.Active());
     w->BSearchClick();
-    EXPECT_EQ(main.messages.value(0), u"Site?"_s);
+    EXPECT_EQ(main.messages.value(0), u"Site ?"_s);
     w->ui.cSiteAlias->setCurrentText(u"GND"_s);
     w->BSearchClick();
     EXPECT_EQ(main.messages.last(), u"ok"_s);

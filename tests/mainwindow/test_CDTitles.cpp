@@ -182,7 +182,7 @@ TEST_F(CDTitles, AnExactMatchFillsTheTitlesField)
     EXPECT_EQ(rtl::SplitListText(entry.MARC()),
               (QStringList{u"LDR "_s + kRecording, u"001 a"_s, u"245 10 $a Fiction"_s, field}));
     EXPECT_TRUE(main->RecordCopy.Lines().contains(field));
-    EXPECT_EQ(main->StatusPanel(3), u"3 tracks found ID : 19025603"_s);
+    EXPECT_EQ(main->StatusPanel(3), u"3 pistes trouvées ID : 19025603"_s);
     EXPECT_EQ(main->CDDB->GetAlbumName(), u"Fiction"_s);
     EXPECT_EQ(main->CDDB->GetArtistName(), u"Quatuor Ebène"_s);
     EXPECT_EQ(main->CDDB->GetCategorie(), u"rock"_s);
@@ -191,7 +191,7 @@ TEST_F(CDTitles, AnExactMatchFillsTheTitlesField)
     // A second time, the 505 there: the cataloguer is asked, and No keeps it.
     const QString before = entry.MARC();
     const QStringList asked = run(u"No"_s);
-    EXPECT_TRUE(asked.value(0).contains(u"!!!! 505 present. Add?"_s))
+    EXPECT_TRUE(asked.value(0).contains(u"!!!! 505 présente. Ajouter ?"_s))
         << asked.join(u'|').toStdString();
     EXPECT_EQ(entry.MARC(), before);
 }
@@ -219,9 +219,9 @@ TEST_F(CDTitles, OtherRepliesAreShownAndChangeNothing)
         QString logged; // through the message sink
     } cases[] = {
         {"210", HttpReply::text("210 Found exact matches, list follows\r\nrock 1 A\r\n.\r\n"),
-         QString(), u" Too many records found"_s},
+         QString(), u" Trop de notices trouvées"_s},
         {"211", HttpReply::text("211 Found inexact matches\r\nrock 1 A\r\n.\r\n"), QString(),
-         u" Too many records found"_s},
+         u" Trop de notices trouvées"_s},
         {"500", HttpReply::text("500 Command syntax error\r\n"), u"500 Command syntax error"_s,
          QString()},
         {"html", HttpReply::error(404, "Not Found", "<html><h1>Not Found</h1></html>"),

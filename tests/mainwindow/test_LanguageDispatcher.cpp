@@ -19,6 +19,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -172,9 +173,10 @@ TEST(TranslationFile, EveryRowOfTheShippedFileNamesAControlOfItsWindow)
                 EXPECT_FALSE(text.isEmpty()) << id.toStdString();
             if (id == u"Caption"_s || id.startsWith(u"IDS_"_s))
                 continue;
-            const QString name = id.endsWith(u".Hint"_s)    ? id.chopped(5)
-                                 : id.endsWith(u".Items"_s) ? id.chopped(6)
-                                                            : id;
+            const QString name = id.endsWith(u".Hint"_s)      ? id.chopped(5)
+                                 : id.endsWith(u".Items"_s)   ? id.chopped(6)
+                                 : id.endsWith(u".Columns"_s) ? id.chopped(8)
+                                                              : id;
             EXPECT_NE(window->findChild<QObject *>(name), nullptr)
                 << row.window.toStdString() << " " << id.toStdString();
         }
@@ -194,6 +196,7 @@ TEST(Dispatcher, RenamesEveryKindOfControlOfTheWindowsItKnows)
                             "T\taction\ta-fr\ta-en\ta-de\n"
                             "T\tmenu\tm-fr\tm-en\tm-de\n"
                             "T\tpage\tp-fr\tp-en\tp-de\n"
+                            "T\tgrid.Columns\tA-fr\\nB-fr\tA-en\\nB-en\tA-de\\nB-de\n"
                             "T\tIDS_1\ts-fr\ts-en\ts-de\n"
                             "T\tnoSuchControl\tx\ty\tz\n";
     testsupport::writeFile(u"t.sib"_s, rows);
@@ -214,7 +217,10 @@ TEST(Dispatcher, RenamesEveryKindOfControlOfTheWindowsItKnows)
     page->setObjectName(u"page"_s);
     tabs->addTab(new QWidget, u"first"_s);
     tabs->addTab(page, u"page"_s);
-    for (QWidget *w : std::initializer_list<QWidget *>{label, button, check, group, tabs})
+    // A grid of two columns: its captions, one a line.
+    auto *grid = new QTableWidget(0, 2);
+    grid->setObjectName(u"grid"_s);
+    for (QWidget *w : std::initializer_list<QWidget *>{label, button, check, group, tabs, grid})
         layout->addWidget(w);
     auto *action = new QAction(window.get());
     action->setObjectName(u"action"_s);
@@ -240,6 +246,8 @@ TEST(Dispatcher, RenamesEveryKindOfControlOfTheWindowsItKnows)
         EXPECT_EQ(menu->title(), u"m-"_s + s);
         EXPECT_EQ(tabs->tabText(1), u"p-"_s + s);
         EXPECT_EQ(tabs->tabText(0), u"first"_s);
+        EXPECT_EQ(grid->horizontalHeaderItem(0)->text(), u"A-"_s + s);
+        EXPECT_EQ(grid->horizontalHeaderItem(1)->text(), u"B-"_s + s);
         EXPECT_EQ(d.Text(u"T"_s, u"IDS_1"_s), u"s-"_s + s);
     }
     EXPECT_EQ(d.ActiveLanguage(), 3);
@@ -423,7 +431,8 @@ TEST_F(Languages, EachLanguageShowsTheSearchAndRecordPagesInItAfterARestart)
 
         EXPECT_EQ(tabText(fConfig->ui.TUser), c.userPage);
         EXPECT_EQ(fConfig->ui.LSites->text(), c.sitesLabel);
-        EXPECT_EQ(fConfig->windowTitle(), u" Configuration "_s);
+        EXPECT_EQ(fConfig->windowTitle(),
+                  language == u"de"_s ? u" Konfiguration "_s : u" Configuration "_s);
         fConfig->ui.PUser->setCurrentWidget(fConfig->ui.TSites);
         saveScreenshot(fConfig, u"configuration-"_s + language);
         TfAbout about(u"www.example.org"_s, fMain);

@@ -167,7 +167,7 @@ TEST_F(WebAuthorityCheck, IdRefCandidateCarriesItsOwnIdentifierAndTheButtonAlter
         window.close();
     }));
     main->ui.BAuthority->trigger();
-    EXPECT_EQ(buttons, (QStringList{u"IDREF"_s, u"GND"_s, u"IDREF database"_s}));
+    EXPECT_EQ(buttons, (QStringList{u"IDREF"_s, u"GND"_s, u"Base IDREF"_s}));
     EXPECT_EQ(memoLine(1), u"100 1  $a Dupont, Jean (1900-1980) $0 (IDREF)02680058X $4 aut"_s);
 }
 

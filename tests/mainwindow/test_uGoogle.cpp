@@ -301,7 +301,7 @@ TEST_F(BookData, TheSummaryIsCopiedIntoTheEntryAfterTheQuestion)
     {
         ModalWatcher modal(copyOnceShown(u"No"_s));
         main->GoogleDatas1Click();
-        EXPECT_TRUE(modal.sawTextContaining(u"!!!! 520 present. Add?"_s));
+        EXPECT_TRUE(modal.sawTextContaining(u"!!!! 520 présente. Ajouter ?"_s));
     }
     EXPECT_EQ(entry.MARC(), before);
     {
@@ -325,7 +325,7 @@ TEST_F(BookData, WithoutThumbnailTheCoverPageGivesTheCover)
     EXPECT_EQ(main->ImageURL, server.baseUrl() + u"cover_SS500.png"_s);
     EXPECT_TRUE(dataOf(node).summary.isEmpty());
     // Found without a description: the window says so, and nothing is copied.
-    EXPECT_EQ(FGoogle->ui.M1->toPlainText(), u"No summary"_s);
+    EXPECT_EQ(FGoogle->ui.M1->toPlainText(), u"Pas de résumé"_s);
     EXPECT_FALSE(main->ui.aGoogleDatas->isEnabled());
     ASSERT_TRUE(waitUntil([&] { return !list().IMG->isHidden(); }));
     const QString before = z->GetRecord(0)->MARC();

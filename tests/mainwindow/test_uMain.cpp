@@ -195,11 +195,11 @@ TEST_F(StartUp, EveryWindowOfTheStartHasItsCaption)
         {fConfig, u" Configuration "_s, u"configuration-window"_s},
         {fFilter, u"Appliquer un filtre / Tri"_s, u"filter-window"_s},
         {fFilterRecord, u"Filtrage des résultats"_s, u"record-filter-window"_s},
-        {FVericat, u"Validate"_s, u"vericat-window"_s},
+        {FVericat, u"Validation"_s, u"vericat-window"_s},
         {fImportDLG, u"Importation"_s, u"import-window"_s},
         {fBrowse, u"HTTP"_s, u"browse-window"_s},
         {FGoogle, u"Google Books"_s, u"google-window"_s},
-        {FCheckAuthorities, u"Authorities"_s, u"authorities-window"_s},
+        {FCheckAuthorities, u"Autorités"_s, u"authorities-window"_s},
     };
     for (const auto &w : windows) {
         EXPECT_EQ(w.window->windowTitle(), w.caption);
@@ -226,7 +226,7 @@ TEST_F(StartUp, WithoutTheIniFileTheWindowSaysSoAndStaysUsable)
     ASSERT_EQ(modal().seen().size(), 1);
     EXPECT_EQ(modal().seen().first().name, u"MyMessageDialog"_s);
     EXPECT_TRUE(modal().seen().first().text.contains(
-        TZ3950::GetIniFile(u".ini"_s) + u" missing. Please control your installation"_s));
+        TZ3950::GetIniFile(u".ini"_s) + u" manquant. Veuillez vérifier votre installation"_s));
     EXPECT_FALSE(QFileInfo::exists(TZ3950::GetIniFile(u".ini"_s)));
     // The remaining steps of the first start still ran; the window works.
     EXPECT_EQ(program.steps().last(), u"Configuration prête..."_s);

@@ -1,6 +1,6 @@
 // The main window's tools on a real catalogue (Zebra on 127.0.0.1): the
 // duplicate check of the current record, opened with every row and
-// "Filter", or "No double" and no window; and the batch lookup and headings
+// "Filtrer", or "No double" and no window; and the batch lookup and headings
 // windows opened from their menu commands. Screenshots go to the build tree's screenshots/.
 
 #include "MainWindowTest.h"
@@ -89,7 +89,7 @@ TEST_F(MainWindowTools, TheDuplicateCheckOpensWithEveryRowOrSaysNoDouble)
     fMain->ui.aDoubling->trigger();
     EXPECT_GT(rows, 1);
     EXPECT_EQ(shown, rows);
-    EXPECT_EQ(filterText, u"Filter"_s);
+    EXPECT_EQ(filterText, u"Filtrer"_s);
 
     // A record the target does not hold: "No double", and no window.
     rows = -1;
