@@ -155,6 +155,7 @@ void TFGoogle::Getgoogledatas(const QString &isbn, Done done)
     options.connectTimeoutMs = ConnectTimeoutMs;
     options.timeoutMs = TimeoutMs;
     options.proxy = Proxy;
+    options.cancel = fRequests->CancelFlag();
     const QString google = RequestUrl(GoogleURL, ISBN);
     const QString amazon = AmazonURL.isEmpty() ? QString() : RequestUrl(AmazonURL, ISBN);
     const QString asked = ISBN;
@@ -184,6 +185,12 @@ void TFGoogle::Getgoogledatas(const QString &isbn, Done done)
                 done(data);
         });
     });
+}
+
+void TFGoogle::StopLookups()
+{
+    fRequests->Stop();
+    fCovers->Stop();
 }
 
 void TFGoogle::ShowBookData(const TBookData &data)

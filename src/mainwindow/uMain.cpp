@@ -571,6 +571,9 @@ void TfMain::SetSiteListColumns(int columns)
 
 void TfMain::FormClose()
 {
+    // A slow server would otherwise keep the program, and its one-instance
+    // lock, alive until its time-out.
+    StopLookups();
     StopSearch();
     // Clearing the component empties its log: what it holds is kept to be
     // shown at the end.

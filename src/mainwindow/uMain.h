@@ -749,6 +749,9 @@ private:
     bool AskOkNo(const QString &text, const QString &objectName);
     // Book data and CD titles (uMain_enrich.cpp).
     void SetUpEnrichment();
+    // The network lookups of book data, covers and CD titles give up at once
+    // and take no more: the window is closing.
+    void StopLookups();
     void AskGoogleData(const QModelIndex &node, const QString &isbn);
     void GoogleDataArrived(const QPersistentModelIndex &node, qint32 index, const TBookData &data);
     // The book-data action and menu as the node's summary and cover say.

@@ -4,6 +4,7 @@
 #include "mainwindow/uMain.h"
 
 #include "mainwindow/CDDBConnect.h"
+#include "mainwindow/CoverLoader.h"
 #include "mainwindow/ResultTree.h"
 #include "mainwindow/uGoogle.h"
 #include "mainwindow/uRecordPage.h"
@@ -55,6 +56,15 @@ void TfMain::SetUpEnrichment()
     connect(ui.AGetCDTitles, &QAction::triggered, this, &TfMain::AGetCDTitlesExecute);
     if (QMenu *gridMenu = list.bGridMenu->menu())
         gridMenu->addAction(ui.AGetCDTitles);
+}
+
+void TfMain::StopLookups()
+{
+    fCDLookups->Stop();
+    if (fCovers)
+        fCovers->Stop();
+    if (FGoogle)
+        FGoogle->StopLookups();
 }
 
 // ---------------------------------------------------------------------------
@@ -213,6 +223,7 @@ void TfMain::AGetCDTitlesExecute()
     TCDDBConnect lookup = *CDDB;
     lookup.Drive = drives.first();
     lookup.Proxy = Z3950->Proxy.ForHttp();
+    lookup.Cancel = fCDLookups->CancelFlag();
     // One lookup at a time: the action comes back with its answer.
     ui.AGetCDTitles->setEnabled(false);
     fCDLookups->Post([this, lookup]() mutable {
