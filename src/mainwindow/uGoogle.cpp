@@ -167,6 +167,7 @@ void TFGoogle::Getgoogledatas(const QString &isbn, Done done)
         const http::Response answer = http::Get(google, options);
         if (answer.ok)
             data.volume = ParseDoc(http::DecodeBody(answer.body, answer.contentType), asked);
+        data.unreachable = !answer.ok && answer.status == 0;
         if (data.volume.smallImageLink.isEmpty() && !amazon.isEmpty()) {
             const http::Response page = http::Get(amazon, options);
             if (page.ok)

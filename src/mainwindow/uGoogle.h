@@ -39,6 +39,9 @@ struct TBookData
     // small picture: the service's, else the cover page's.
     QString summary;
     QString smallImageLink;
+    // The service could not be reached at all (no network, no name, no
+    // connection): no answer, not even an error status.
+    bool unreachable = false;
 };
 
 class TFGoogle : public QDialog

@@ -99,6 +99,12 @@ void TfMain::AskGoogleData(const QModelIndex &node, const QString &isbn)
 void TfMain::GoogleDataArrived(const QPersistentModelIndex &node, qint32 index,
                                const TBookData &found)
 {
+    // Said whatever node is shown now: the next lookups will fail alike.
+    const QString unreachable = MainText(u"IDS_5801"_s);
+    if (found.unreachable)
+        SetStatusPanel(3, unreachable);
+    else if (StatusPanel(3) == unreachable)
+        SetStatusPanel(3, QString());
     // The tree may have been rebuilt meanwhile: the node must still show the
     // entry asked for.
     TMyRec *data = node.isValid() ? TTWModel()->Data(node) : nullptr;

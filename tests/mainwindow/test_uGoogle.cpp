@@ -420,3 +420,25 @@ TEST_F(BookData, QuittingDoesNotWaitForALookupUnderWay)
     halvik::DestroyForms();
     EXPECT_FALSE(hangingAnswered);
 }
+
+TEST_F(BookData, AServiceOutOfReachIsSaidInTheStatusBar)
+{
+    const QString said = u"Google Books injoignable (pas de réseau ?) : ni résumé ni couverture"_s;
+    // A port nobody listens on any more.
+    HttpTestServer gone;
+    ASSERT_TRUE(gone.start());
+    const QString address = gone.baseUrl();
+    gone.stop();
+    main->GoogleURL = address + u"volumes?q=isbn:#DATAS"_s;
+    main->AmazonURL.clear();
+    addBook(u"a"_s, u"978-2-07-040922-8"_s);
+    main->ShowGrid();
+    ASSERT_TRUE(waitUntil([&] { return main->StatusPanel(3) == said; }, 20000));
+    EXPECT_TRUE(dataOf(current()).summary.isEmpty());
+
+    // Once the service answers again, the message goes.
+    main->GoogleURL = server.baseUrl() + u"volumes?q=isbn:#DATAS&key=SECRET"_s;
+    main->ShowGrid();
+    ASSERT_TRUE(waitUntil([&] { return !dataOf(current()).summary.isEmpty(); }, 20000));
+    EXPECT_EQ(main->StatusPanel(3), QString());
+}
