@@ -136,7 +136,7 @@ void TfImportDLG::rCharsetClick()
 void TfImportDLG::fillSites()
 {
     // The main search's profile table, read without moving its row. Each
-    // showing starts from the local profile "OVRA", whatever was chosen last.
+    // showing starts from the local profile, whatever was chosen last.
     TClientDataSet *table = m_main.MainSearch().Notice->CfgTable();
     ui.DBGSite->clear();
     if (table && table->Active() && table->FindField(u"HOSTNAME"_s)) {
@@ -146,7 +146,7 @@ void TfImportDLG::fillSites()
         if (row > 0)
             table->SetRecNo(row);
     }
-    const int at = ui.DBGSite->findText(u"OVRA"_s, Qt::MatchFixedString);
+    const int at = StartSiteIndex(*ui.DBGSite, m_main.MainSearch().LocalSite);
     if (at >= 0)
         ui.DBGSite->setCurrentIndex(at);
 }

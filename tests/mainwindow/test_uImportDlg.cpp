@@ -8,6 +8,7 @@
 
 #include "dialogs/uImportDlg.h"
 #include "dialogs/uMarcDisplay.h"
+#include "mainwindow/uRecordPage.h"
 #include "mainwindow/uSearchPage.h"
 #include "support/Screenshots.h"
 #include "support/TestSupport.h"
@@ -380,6 +381,23 @@ TEST_F(ImportDialog, EachShowingStartsFromTheLocalProfile)
     dlg->close();
     dlg->show();
     EXPECT_EQ(dlg->ui.DBGSite->currentText(), u"OVRA"_s);
+
+    // Profiles without "OVRA": the local site of the settings, not the first
+    // one listed; the record page's site follows only an import.
+    z->Notice->CfgTable()->SetXMLData(
+        u"<?xml version=\"1.0\" encoding=\"UTF-8\"?><DATAPACKET Version=\"2.0\"><METADATA>"
+        "<FIELDS><FIELD attrname=\"HOSTNAME\" fieldtype=\"string.uni\" WIDTH=\"40\"/>"
+        "</FIELDS><PARAMS/></METADATA><ROWDATA><ROW HOSTNAME=\"BN\"/><ROW HOSTNAME=\"DEMO\"/>"
+        "<ROW HOSTNAME=\"SUDOC\"/></ROWDATA></DATAPACKET>"_s);
+    z->LocalSite = u"DEMO"_s;
+    QComboBox *recordSite = main->RecordPage->ui.cSite;
+    recordSite->clear();
+    recordSite->addItems({u"BN"_s, u"DEMO"_s, u"SUDOC"_s});
+    recordSite->setCurrentText(u"SUDOC"_s);
+    dlg->close();
+    dlg->show();
+    EXPECT_EQ(dlg->ui.DBGSite->currentText(), u"DEMO"_s);
+    EXPECT_EQ(recordSite->currentText(), u"SUDOC"_s);
 }
 
 TEST(ImportProgram, TheProgramStartedWithAFileShowsItsRecords)
