@@ -11,6 +11,7 @@
 #include "search/uZ3950compo.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileDialog>
@@ -29,6 +30,19 @@ QString text(const QString &id, const QString &fallback)
 {
     const QString t = TLanguageDispatcher::Instance().Text(kWindow, id);
     return t.isEmpty() ? fallback : t;
+}
+
+// Whether the file starts as XML does: "<" after a byte-order mark and
+// blanks. An ISO 2709 file chosen as XML starts with its record length.
+bool looksLikeXml(QFile &file)
+{
+    const QByteArray head = file.peek(4096);
+    if (head.startsWith("\xFE\xFF") || head.startsWith("\xFF\xFE"))
+        return true; // UTF-16: the parser reads it
+    qsizetype i = head.startsWith("\xEF\xBB\xBF") ? 3 : 0;
+    while (i < head.size() && QChar::isSpace(uchar(head.at(i))))
+        ++i;
+    return i < head.size() && head.at(i) == '<';
 }
 
 // How often the indexing of an ISO 2709 file is looked at.
@@ -372,6 +386,13 @@ TfImportDLG::Outcome TfImportDLG::importFile(QObject *Sender, const QString &fil
     }
     if (Sender && isIso(format) && fileName.contains(u".xml"_s, Qt::CaseInsensitive)) {
         ShowMessage(u"Le format n'est pas le bon pour ce genre de fichier"_s);
+        return Outcome::Failed;
+    }
+    if (Sender && format == XmlUtf8 && !looksLikeXml(file)) {
+        // The parser's own words would quote the file's binary bytes.
+        ShowMessage(text(u"IDS_5801"_s, u"%1 n'est pas un fichier XML. S'il contient des notices "
+                                        "ISO 2709, choisissez un format ISO 2709."_s)
+                        .arg(QDir::toNativeSeparators(fileName)));
         return Outcome::Failed;
     }
     QString output;

@@ -419,3 +419,27 @@ TEST(ImportProgram, TheProgramStartedWithAFileShowsItsRecords)
     EXPECT_TRUE(out.contains(u"Halvik: results: 7"_s))
         << out.toStdString() << QString::fromLocal8Bit(p.readAllStandardError()).toStdString();
 }
+
+TEST_F(ImportDialog, AnIsoFileChosenAsXmlIsSaidNotToBeXml)
+{
+    if (!haveProgram(u"yaz-marcdump"_s))
+        GTEST_SKIP() << "yaz-marcdump is needed";
+    const QString path = isoFile(u"records.mrc"_s, marcXml(3));
+    for (const bool withResults : {false, true}) {
+        SCOPED_TRACE(withResults ? "with results" : "without results");
+        if (withResults)
+            addEntry(*z, u"kept"_s, u"A"_s, u"Kept"_s).setBibID(u"kept"_s);
+        const int before = int(messages.messages().size());
+        import(path, TfImportDLG::XmlUtf8);
+        // Named, in words, without the parser's error and the file's bytes.
+        EXPECT_EQ(messages.messages().mid(before),
+                  QStringList{QDir::toNativeSeparators(path) +
+                              u" n'est pas un fichier XML. S'il contient des notices ISO 2709, "
+                              "choisissez un format ISO 2709."_s});
+        EXPECT_EQ(results().keys(), withResults ? QStringList{u"kept"_s} : QStringList());
+        EXPECT_TRUE(dlg->isVisible());
+    }
+    // The same file in its own format reads.
+    import(path, TfImportDLG::IsoUtf8);
+    EXPECT_EQ(results().keys(), (QStringList{u"r1"_s, u"r2"_s, u"r3"_s}));
+}
