@@ -407,9 +407,13 @@ TfImportDLG::Outcome TfImportDLG::importFile(QObject *Sender, const QString &fil
     }
 
     // Without merging, the results are set aside: they come back when this
-    // file gives no record.
+    // file gives no record, with their counts and order, so that the record
+    // number and the records themselves show again.
     const bool merge = ui.cFusion->isChecked();
     TRecordList kept;
+    const quint32 keptCount = z.RecordCount;
+    const quint32 keptSetCount = z.SetRecordCount;
+    const TSortType keptOrder = z.SortResult;
     if (!merge) {
         kept = std::move(z.RecordList);
         z.Clear();
@@ -443,6 +447,9 @@ TfImportDLG::Outcome TfImportDLG::importFile(QObject *Sender, const QString &fil
     }
     if (!merge && z.RecordList.Count() == before && !kept.IsEmpty()) {
         z.RecordList = std::move(kept);
+        z.RecordCount = keptCount;
+        z.SetRecordCount = keptSetCount;
+        z.SortResult = keptOrder;
         return Outcome::Failed;
     }
     return outcome;

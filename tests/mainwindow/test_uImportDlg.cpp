@@ -443,3 +443,18 @@ TEST_F(ImportDialog, AnIsoFileChosenAsXmlIsSaidNotToBeXml)
     import(path, TfImportDLG::IsoUtf8);
     EXPECT_EQ(results().keys(), (QStringList{u"r1"_s, u"r2"_s, u"r3"_s}));
 }
+
+// The results that a failed import leaves are shown as before it: their
+// number in the status bar and their records on the pages.
+TEST_F(ImportDialog, ResultsKeptByAFailedImportStillShowWithTheirNumber)
+{
+    addEntry(*z, u"a"_s, u"A"_s, u"Premier"_s).setBibID(u"a"_s);
+    addEntry(*z, u"b"_s, u"B"_s, u"Second"_s).setBibID(u"b"_s);
+    main->ShowGrid();
+    import(xmlFile(u"broken.xml"_s, "<collection><record><unclosed>"), TfImportDLG::XmlUtf8);
+    ASSERT_EQ(results().keys(), (QStringList{u"a"_s, u"b"_s}));
+    main->BNavClick(true);
+    EXPECT_EQ(z->ActiveRecord, 2);
+    EXPECT_EQ(main->StatusPanel(1), u"2/2"_s);
+    EXPECT_TRUE(main->ResultPage->ui.MISBD->toPlainText().contains(u"Second"_s));
+}
