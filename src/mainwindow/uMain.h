@@ -759,6 +759,8 @@ private:
     void CDTitlesArrived(const TCDDBConnect &lookup, int code, const QString &text);
     void FormShow();
     void FormClose();
+    // What the log holds now counts as told: closing does not show it again.
+    void MarkLogTold();
     void FormActivate();
     void FormResize();
     void StartVersionCheck();
@@ -845,6 +847,10 @@ private:
     int fAppStyle = 0;
     int fSiteColumns = 1;
     bool fShownOnce = false;
+    // The last line of the search component's log when start-up ended: what
+    // start-up logged was told while it ran, and closing shows only what
+    // came after it.
+    QString fLogToldUpTo;
     bool fStartupDone = false;
     bool fClosing = false;
     // A version answer that came while start-up still ran waits for its end.

@@ -164,6 +164,7 @@ void TfMain::FormShow()
     RecordPage->ui.PRecord->setCurrentIndex(0);
     if (!failure.isEmpty())
         ShowMessage(failure);
+    MarkLogTold();
     if (!initialized)
         return;
 
