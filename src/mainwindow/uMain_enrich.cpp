@@ -99,9 +99,12 @@ void TfMain::AskGoogleData(const QModelIndex &node, const QString &isbn)
 void TfMain::GoogleDataArrived(const QPersistentModelIndex &node, qint32 index,
                                const TBookData &found)
 {
-    // Said whatever node is shown now: the next lookups will fail alike.
+    // Said whatever node is shown now: the next lookups will fail alike. The
+    // search's failed sites, when the panel says them, stay.
     const QString unreachable = MainText(u"IDS_5801"_s);
-    if (found.unreachable)
+    const bool siteFailuresShown =
+        !fSiteFailures.isEmpty() && StatusPanel(3) == fSiteFailures.join(u"; "_s).simplified();
+    if (found.unreachable && !siteFailuresShown)
         SetStatusPanel(3, unreachable);
     else if (StatusPanel(3) == unreachable)
         SetStatusPanel(3, QString());
