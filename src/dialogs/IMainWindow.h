@@ -12,10 +12,10 @@
 // needs rather than for the control that holds it, and the main window
 // implements it.
 
+#include <QComboBox>
 #include <QString>
 #include <QStringList>
 
-class QComboBox;
 class QRect;
 class TRecord;
 class TZ3950;
@@ -158,4 +158,13 @@ inline QString PlainSiteName(QString name)
     name.remove(QStringLiteral("<IMG src=\"idx:0\">"));
     name.remove(QStringLiteral("<IMG src=\"idx:1\">"));
     return name;
+}
+
+// The site that a batch lookup or an import starts from: the network's own
+// catalogue "OVRA", else the local site of the settings, never merely the
+// first site listed. -1 when the box holds neither.
+inline int StartSiteIndex(const QComboBox &box, const QString &localSite)
+{
+    const int ovra = box.findText(QStringLiteral("OVRA"), Qt::MatchFixedString);
+    return ovra >= 0 || localSite.isEmpty() ? ovra : box.findText(localSite, Qt::MatchFixedString);
 }

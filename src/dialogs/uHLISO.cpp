@@ -9,6 +9,8 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 TFHLISO::TFHLISO(IMainWindow &mainWindow, QWidget *parent)
@@ -80,7 +82,11 @@ void TFHLISO::showEvent(QShowEvent *event)
         ui.CBSite->clear();
         for (const QString &name : fMainWindow.SiteNames())
             ui.CBSite->addItem(PlainSiteName(name));
-        ui.CBSite->setCurrentText(current.isEmpty() ? u"OVRA"_s : current);
+        if (current.isEmpty())
+            ui.CBSite->setCurrentIndex(
+                std::max(StartSiteIndex(*ui.CBSite, fMainWindow.MainSearch().LocalSite), 0));
+        else
+            ui.CBSite->setCurrentText(current);
     }
     QDialog::showEvent(event);
 }

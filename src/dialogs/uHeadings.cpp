@@ -132,12 +132,16 @@ void TfHeadings::done(int result)
         fCloseAfterRun = true;
         return;
     }
-    const QMessageBox::StandardButton answer =
-        Ask(Text(u"IDS_3"_s), QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
-    if (answer == QMessageBox::Cancel)
-        return;
-    if (answer == QMessageBox::Yes)
-        SaveTable();
+    // A table as it was read or last saved (a search that found nothing)
+    // has nothing to save.
+    if (HCDS.Changed()) {
+        const QMessageBox::StandardButton answer =
+            Ask(Text(u"IDS_3"_s), QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+        if (answer == QMessageBox::Cancel)
+            return;
+        if (answer == QMessageBox::Yes)
+            SaveTable();
+    }
     QDialog::done(result);
 }
 
@@ -160,6 +164,7 @@ void TfHeadings::LoadTable()
     }
     HCDS.SetFileName(file);
     HCDS.SetFilter({});
+    HCDS.ClearChanged();
 }
 
 void TfHeadings::SaveTable()

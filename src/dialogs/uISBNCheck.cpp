@@ -15,8 +15,11 @@ TFISBN::TFISBN(IMainWindow &mainWindow, QWidget *parent)
 {
     ui.setupUi(this);
     TLanguageDispatcher::Instance().Register(this, u"TFISBN"_s);
-    connect(ui.M1, &QPlainTextEdit::textChanged, this,
-            [this] { ui.bApply->setEnabled(!ui.M1->toPlainText().isEmpty()); });
+    connect(ui.M1, &QPlainTextEdit::textChanged, this, [this] {
+        ui.bApply->setEnabled(!ui.M1->toPlainText().isEmpty());
+        // What it lists is of the lines checked last: other lines, no list.
+        ui.M2->clear();
+    });
     connect(ui.BGetFromResult, &QPushButton::clicked, this, &TFISBN::BGetFromResultClick);
     connect(ui.bApply, &QPushButton::clicked, this, &TFISBN::bApplyClick);
     connect(ui.BClose, &QPushButton::clicked, this, &QDialog::close);

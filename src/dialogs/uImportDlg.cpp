@@ -11,6 +11,7 @@
 #include "search/uZ3950compo.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileDialog>
@@ -29,6 +30,19 @@ QString text(const QString &id, const QString &fallback)
 {
     const QString t = TLanguageDispatcher::Instance().Text(kWindow, id);
     return t.isEmpty() ? fallback : t;
+}
+
+// Whether the file starts as XML does: "<" after a byte-order mark and
+// blanks. An ISO 2709 file chosen as XML starts with its record length.
+bool looksLikeXml(QFile &file)
+{
+    const QByteArray head = file.peek(4096);
+    if (head.startsWith("\xFE\xFF") || head.startsWith("\xFF\xFE"))
+        return true; // UTF-16: the parser reads it
+    qsizetype i = head.startsWith("\xEF\xBB\xBF") ? 3 : 0;
+    while (i < head.size() && QChar::isSpace(uchar(head.at(i))))
+        ++i;
+    return i < head.size() && head.at(i) == '<';
 }
 
 // How often the indexing of an ISO 2709 file is looked at.
@@ -136,7 +150,7 @@ void TfImportDLG::rCharsetClick()
 void TfImportDLG::fillSites()
 {
     // The main search's profile table, read without moving its row. Each
-    // showing starts from the local profile "OVRA", whatever was chosen last.
+    // showing starts from the local profile, whatever was chosen last.
     TClientDataSet *table = m_main.MainSearch().Notice->CfgTable();
     ui.DBGSite->clear();
     if (table && table->Active() && table->FindField(u"HOSTNAME"_s)) {
@@ -146,7 +160,7 @@ void TfImportDLG::fillSites()
         if (row > 0)
             table->SetRecNo(row);
     }
-    const int at = ui.DBGSite->findText(u"OVRA"_s, Qt::MatchFixedString);
+    const int at = StartSiteIndex(*ui.DBGSite, m_main.MainSearch().LocalSite);
     if (at >= 0)
         ui.DBGSite->setCurrentIndex(at);
 }
@@ -374,6 +388,13 @@ TfImportDLG::Outcome TfImportDLG::importFile(QObject *Sender, const QString &fil
         ShowMessage(u"Le format n'est pas le bon pour ce genre de fichier"_s);
         return Outcome::Failed;
     }
+    if (Sender && format == XmlUtf8 && !looksLikeXml(file)) {
+        // The parser's own words would quote the file's binary bytes.
+        ShowMessage(text(u"IDS_5801"_s, u"%1 n'est pas un fichier XML. S'il contient des notices "
+                                        "ISO 2709, choisissez un format ISO 2709."_s)
+                        .arg(QDir::toNativeSeparators(fileName)));
+        return Outcome::Failed;
+    }
     QString output;
     if (!Sender) {
         output = m_main.XslOutput();
@@ -386,9 +407,13 @@ TfImportDLG::Outcome TfImportDLG::importFile(QObject *Sender, const QString &fil
     }
 
     // Without merging, the results are set aside: they come back when this
-    // file gives no record.
+    // file gives no record, with their counts and order, so that the record
+    // number and the records themselves show again.
     const bool merge = ui.cFusion->isChecked();
     TRecordList kept;
+    const quint32 keptCount = z.RecordCount;
+    const quint32 keptSetCount = z.SetRecordCount;
+    const TSortType keptOrder = z.SortResult;
     if (!merge) {
         kept = std::move(z.RecordList);
         z.Clear();
@@ -422,6 +447,9 @@ TfImportDLG::Outcome TfImportDLG::importFile(QObject *Sender, const QString &fil
     }
     if (!merge && z.RecordList.Count() == before && !kept.IsEmpty()) {
         z.RecordList = std::move(kept);
+        z.RecordCount = keptCount;
+        z.SetRecordCount = keptSetCount;
+        z.SortResult = keptOrder;
         return Outcome::Failed;
     }
     return outcome;

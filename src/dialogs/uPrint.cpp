@@ -100,10 +100,18 @@ void TfPrint::Preview()
 void TfPrint::QRepBeforePrint()
 {
     nbRec = 0;
-    m_title = fMainWindow.SearchCriterion(1) + u"=\""_s + fMainWindow.SearchTerm(1) + u'"';
-    const QString second = fMainWindow.SearchTerm(2);
-    if (!second.isEmpty())
-        m_title += u" - "_s + fMainWindow.SearchCriterion(2) + u"=\""_s + second + u'"';
+    // A criterion without its term says nothing of the list (an imported
+    // one has none): such a list is named by its size.
+    QStringList criteria;
+    for (const int line : {1, 2}) {
+        const QString term = fMainWindow.SearchTerm(line);
+        if (!term.isEmpty())
+            criteria << fMainWindow.SearchCriterion(line) + u"=\""_s + term + u'"';
+    }
+    m_title = !criteria.isEmpty() ? criteria.join(u" - "_s)
+                                  : TLanguageDispatcher::Instance()
+                                        .Text(u"TfPrint"_s, u"IDS_5801"_s)
+                                        .arg(m_z.RecordList.Count());
 }
 
 bool TfPrint::QRepNeedData() const

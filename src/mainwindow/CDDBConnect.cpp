@@ -58,6 +58,7 @@ QString TCDDBConnect::SendCommand(const QString &Cmd)
         http::Options options;
         options.timeoutMs = TimeoutMs;
         options.proxy = Proxy;
+        options.cancel = Cancel;
         const http::Response answer = http::Get(url, options);
         HttpStatus = answer.status;
         HttpError = answer.error;

@@ -31,6 +31,8 @@ public:
     QString ClientName = QStringLiteral("Unknown");
     QString ClientVersion = QStringLiteral("1.0");
     http::Proxy Proxy;
+    // Set by another thread to make the request under way give up; not owned.
+    const std::atomic<bool> *Cancel = nullptr;
     QString Drive;
 
     // Of the last disc and reply.

@@ -20,6 +20,11 @@ void TCoverLoader::SetProxy(const http::Proxy &proxy)
     m_proxy = proxy;
 }
 
+void TCoverLoader::Stop()
+{
+    m_requests->Stop();
+}
+
 bool TCoverLoader::IsFetchable(const QString &address)
 {
     const QUrl url(address);
@@ -36,6 +41,7 @@ bool TCoverLoader::Fetch(quint64 ticket, const QString &address)
     options.timeoutMs = TimeoutMs;
     options.maxBytes = MaxBytes;
     options.proxy = m_proxy;
+    options.cancel = m_requests->CancelFlag();
     m_requests->Post([this, ticket, address, options]() -> std::function<void()> {
         const http::Response answer = http::Get(address, options);
         if (!answer.ok)

@@ -43,6 +43,8 @@ public:
     // Asks for the picture at address; false, and nothing asked, when the
     // address is not http or https.
     bool Fetch(quint64 ticket, const QString &address);
+    // The request under way gives up, and no more are asked or delivered.
+    void Stop();
 
     static bool IsFetchable(const QString &address);
     // The picture of an answer; a null image when the answer does not say it

@@ -155,6 +155,7 @@ void TFGoogle::Getgoogledatas(const QString &isbn, Done done)
     options.connectTimeoutMs = ConnectTimeoutMs;
     options.timeoutMs = TimeoutMs;
     options.proxy = Proxy;
+    options.cancel = fRequests->CancelFlag();
     const QString google = RequestUrl(GoogleURL, ISBN);
     const QString amazon = AmazonURL.isEmpty() ? QString() : RequestUrl(AmazonURL, ISBN);
     const QString asked = ISBN;
@@ -166,6 +167,7 @@ void TFGoogle::Getgoogledatas(const QString &isbn, Done done)
         const http::Response answer = http::Get(google, options);
         if (answer.ok)
             data.volume = ParseDoc(http::DecodeBody(answer.body, answer.contentType), asked);
+        data.unreachable = !answer.ok && answer.status == 0;
         if (data.volume.smallImageLink.isEmpty() && !amazon.isEmpty()) {
             const http::Response page = http::Get(amazon, options);
             if (page.ok)
@@ -184,6 +186,12 @@ void TFGoogle::Getgoogledatas(const QString &isbn, Done done)
                 done(data);
         });
     });
+}
+
+void TFGoogle::StopLookups()
+{
+    fRequests->Stop();
+    fCovers->Stop();
 }
 
 void TFGoogle::ShowBookData(const TBookData &data)

@@ -39,6 +39,9 @@ struct TBookData
     // small picture: the service's, else the cover page's.
     QString summary;
     QString smallImageLink;
+    // The service could not be reached at all (no network, no name, no
+    // connection): no answer, not even an error status.
+    bool unreachable = false;
 };
 
 class TFGoogle : public QDialog
@@ -94,6 +97,8 @@ public:
     // takes the place of one not yet started. Nothing when GoogleURL is empty.
     using Done = std::function<void(const TBookData &)>;
     void Getgoogledatas(const QString &isbn, Done done);
+    // The lookups under way give up, and no more are made: the program ends.
+    void StopLookups();
 
     // "copier": the summary field to the caller's record; the window closes.
     // CopyField gets the lines and the template's tag.

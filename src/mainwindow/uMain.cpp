@@ -569,10 +569,15 @@ void TfMain::SetSiteListColumns(int columns)
 
 void TfMain::FormClose()
 {
+    // A slow server would otherwise keep the program, and its one-instance
+    // lock, alive until its time-out.
+    StopLookups();
     StopSearch();
     // Clearing the component empties its log: what it holds is kept to be
-    // shown at the end.
+    // shown at the end, but for what start-up told already.
     QStringList log = Z3950->LogMsg;
+    if (!fLogToldUpTo.isEmpty())
+        log = log.mid(log.lastIndexOf(fLogToldUpTo) + 1);
     Z3950->Clear();
     ResultPage->ui.TTW->clear();
     if (FVericat && FVericat->isVisible())
@@ -606,7 +611,13 @@ void TfMain::FormClose()
     }
     log += Z3950->LogMsg;
     if (!log.isEmpty())
-        ShowMyMessage(EscapeForMessage(rtl::ListText(log)));
+        ShowMyMessage(EscapeForMessage(MainText(u"IDS_5803"_s)) + u"<br><br>"_s +
+                      EscapeForMessage(rtl::ListText(log)));
+}
+
+void TfMain::MarkLogTold()
+{
+    fLogToldUpTo = Z3950->LogMsg.value(Z3950->LogMsg.size() - 1);
 }
 
 // ---------------------------------------------------------------------------

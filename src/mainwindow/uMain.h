@@ -761,6 +761,9 @@ private:
     bool AskOkNo(const QString &text, const QString &objectName);
     // Book data and CD titles (uMain_enrich.cpp).
     void SetUpEnrichment();
+    // The network lookups of book data, covers and CD titles give up at once
+    // and take no more: the window is closing.
+    void StopLookups();
     void AskGoogleData(const QModelIndex &node, const QString &isbn);
     void GoogleDataArrived(const QPersistentModelIndex &node, quint64 entry, const TBookData &data);
     // The book-data action and menu as the node's summary and cover say.
@@ -768,6 +771,8 @@ private:
     void CDTitlesArrived(const TCDDBConnect &lookup, int code, const QString &text);
     void FormShow();
     void FormClose();
+    // What the log holds now counts as told: closing does not show it again.
+    void MarkLogTold();
     void FormActivate();
     void FormResize();
     void StartVersionCheck();
@@ -854,6 +859,10 @@ private:
     int fAppStyle = 0;
     int fSiteColumns = 1;
     bool fShownOnce = false;
+    // The last line of the search component's log when start-up ended: what
+    // start-up logged was told while it ran, and closing shows only what
+    // came after it.
+    QString fLogToldUpTo;
     bool fStartupDone = false;
     bool fClosing = false;
     // A version answer that came while start-up still ran waits for its end.

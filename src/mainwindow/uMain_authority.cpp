@@ -41,7 +41,18 @@ void TfMain::SetUpAuthority()
 {
     fAuthorityWorker = std::make_unique<authority::TAuthorityWorker>();
     QTreeWidget *sections = RecordPage->ui.LBA;
-    connect(ui.aAuthority, &QAction::triggered, this, &TfMain::aAuthorityExecute);
+    connect(ui.aAuthority, &QAction::triggered, this, [this] {
+        // Asked from another page: the current entry goes to the record
+        // page first, where the panel shows what the check finds.
+        if (ui.PControl->currentWidget() != RecordPage &&
+            Z3950->GetRecord(Z3950->ActiveRecord - 1)) {
+            aSelectNoticeExecute();
+            // The selection ran the check already when the option is on.
+            if (Z3950->CheckAuthority)
+                return;
+        }
+        aAuthorityExecute();
+    });
     connect(ui.BAuthority, &QAction::triggered, this, &TfMain::BAuthorityClick);
     connect(sections, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem *item) {
         QTreeWidgetItem *section = item ? item->parent() : nullptr;
@@ -145,8 +156,13 @@ void TfMain::aAuthorityExecute()
     SetStatusPanel(3, MainText(u"IDS_4305"_s));
     RecordPage->ui.LBA->clear();
     QPlainTextEdit *memo = RecordPage->ui.MemoX;
-    if (!recorddisplay::IsCut(memo) && authority::HasHeadings(memoLines(memo)))
+    if (!recorddisplay::IsCut(memo) && authority::HasHeadings(memoLines(memo))) {
         ShowAuthority();
+    } else if (!recorddisplay::IsCut(memo)) {
+        // The panel says why it lists nothing.
+        AuthorityMessage(MainText(u"IDS_5802"_s), Qt::darkBlue);
+        RecordPage->ui.AdvTP->show();
+    }
     SetStatusPanel(3, QString());
 }
 

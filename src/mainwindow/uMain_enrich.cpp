@@ -4,6 +4,7 @@
 #include "mainwindow/uMain.h"
 
 #include "mainwindow/CDDBConnect.h"
+#include "mainwindow/CoverLoader.h"
 #include "mainwindow/ResultTree.h"
 #include "mainwindow/uGoogle.h"
 #include "mainwindow/uRecordPage.h"
@@ -57,6 +58,15 @@ void TfMain::SetUpEnrichment()
         gridMenu->addAction(ui.AGetCDTitles);
 }
 
+void TfMain::StopLookups()
+{
+    fCDLookups->Stop();
+    if (fCovers)
+        fCovers->Stop();
+    if (FGoogle)
+        FGoogle->StopLookups();
+}
+
 // ---------------------------------------------------------------------------
 // Book data
 
@@ -89,6 +99,15 @@ void TfMain::AskGoogleData(const QModelIndex &node, const QString &isbn)
 void TfMain::GoogleDataArrived(const QPersistentModelIndex &node, quint64 entry,
                                const TBookData &found)
 {
+    // Said whatever node is shown now: the next lookups will fail alike. The
+    // search's failed sites, when the panel says them, stay.
+    const QString unreachable = MainText(u"IDS_5801"_s);
+    const bool siteFailuresShown =
+        !fSiteFailures.isEmpty() && StatusPanel(3) == fSiteFailures.join(u"; "_s).simplified();
+    if (found.unreachable && !siteFailuresShown)
+        SetStatusPanel(3, unreachable);
+    else if (StatusPanel(3) == unreachable)
+        SetStatusPanel(3, QString());
     // The tree may have been rebuilt meanwhile: the node must still show the
     // entry asked for.
     TMyRec *data = node.isValid() ? TTWModel()->Data(node) : nullptr;
@@ -213,6 +232,7 @@ void TfMain::AGetCDTitlesExecute()
     TCDDBConnect lookup = *CDDB;
     lookup.Drive = drives.first();
     lookup.Proxy = Z3950->Proxy.ForHttp();
+    lookup.Cancel = fCDLookups->CancelFlag();
     // One lookup at a time: the action comes back with its answer.
     ui.AGetCDTitles->setEnabled(false);
     fCDLookups->Post([this, lookup]() mutable {

@@ -16,7 +16,9 @@
 #include "search/SearchRequestFile.h"
 #include "search/uZ3950compo.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
+#include <QCompleter>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QListWidget>
@@ -76,6 +78,18 @@ void chooseOption(QComboBox *combo, const QString &text)
 }
 
 const QStringList kFilter{u"File SRC (*.src *.SRC)"_s, u"All files (*)"_s};
+
+// The dialog, run; true when a file was chosen. The list of its file-name
+// completion would stay on the screen after it when the name was typed and
+// Enter pressed: it goes with the dialog.
+bool chooseRequestFile(QFileDialog &dialog)
+{
+    const bool chosen = dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty();
+    for (const QCompleter *completion : dialog.findChildren<QCompleter *>())
+        if (QAbstractItemView *list = completion->popup())
+            list->hide();
+    return chosen;
+}
 
 } // namespace
 
@@ -318,7 +332,7 @@ void TfMain::BsaveRequestClick()
     ODLG->setNameFilters(kFilter);
     ODLG->setAcceptMode(QFileDialog::AcceptSave);
     ODLG->setFileMode(QFileDialog::AnyFile);
-    if (ODLG->exec() != QDialog::Accepted || ODLG->selectedFiles().isEmpty())
+    if (!chooseRequestFile(*ODLG))
         return;
     TSearchRecord request;
     request.Clear();
@@ -335,7 +349,7 @@ void TfMain::BLoadRequestClick()
     ODLG->setNameFilters(kFilter);
     ODLG->setAcceptMode(QFileDialog::AcceptOpen);
     ODLG->setFileMode(QFileDialog::ExistingFile);
-    if (ODLG->exec() == QDialog::Accepted && !ODLG->selectedFiles().isEmpty()) {
+    if (chooseRequestFile(*ODLG)) {
         try {
             ReadRequestFile(ODLG->selectedFiles().first());
         } catch (const EMessageError &e) {

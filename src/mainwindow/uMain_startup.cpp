@@ -169,6 +169,7 @@ void TfMain::FormShow()
     RecordPage->ui.PRecord->setCurrentIndex(0);
     if (!failure.isEmpty())
         ShowMessage(failure);
+    MarkLogTold();
     if (!initialized)
         return;
 

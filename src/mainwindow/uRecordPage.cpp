@@ -268,12 +268,20 @@ void TfMain::SetUpRecordPanels()
                 leaderMenu->popup(RecordPage->ui.LLeader->mapToGlobal(at));
             });
 
-    // Leaving the text page shows the record as HTML again.
+    // Leaving the text page brings the HTML view up to date with the text,
+    // behind the tab the cataloguer chose.
     connect(record.PRecord, &QTabWidget::currentChanged, this, [this](int index) {
-        const int text = RecordPage->ui.PRecord->indexOf(RecordPage->ui.TText);
-        if (fRecordPageTab == text && index != text)
-            LoadBrowser(false);
+        QTabWidget *tabs = RecordPage->ui.PRecord;
+        const bool leftText =
+            fRecordPageTab == tabs->indexOf(RecordPage->ui.TText) && index != fRecordPageTab;
         fRecordPageTab = index;
+        if (!leftText)
+            return;
+        // LoadBrowser turns to the HTML tab: the chosen one comes back,
+        // without a second round of the tabs' handlers.
+        const QSignalBlocker quiet(tabs);
+        LoadBrowser(false);
+        tabs->setCurrentIndex(index);
     });
     fRecordPageTab = record.PRecord->currentIndex();
     // The record page shows the current entry converted: the cataloguer

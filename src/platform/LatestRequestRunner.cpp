@@ -6,20 +6,29 @@ TLatestRequestRunner::TLatestRequestRunner(QObject *parent)
 
 TLatestRequestRunner::~TLatestRequestRunner()
 {
+    Stop();
+    if (m_thread.joinable())
+        m_thread.join();
+}
+
+void TLatestRequestRunner::Stop()
+{
     {
         const std::lock_guard lock(m_mutex);
         m_stop = true;
         m_pending.reset();
+        m_answers.clear();
     }
+    m_cancel = true;
     m_wake.notify_all();
-    if (m_thread.joinable())
-        m_thread.join();
 }
 
 void TLatestRequestRunner::Post(Request request)
 {
     {
         const std::lock_guard lock(m_mutex);
+        if (m_stop)
+            return;
         m_pending = std::move(request);
         if (!m_thread.joinable())
             m_thread = std::thread([this] { run(); });

@@ -10,6 +10,7 @@
 
 #include <QObject>
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -25,13 +26,21 @@ public:
     using Request = std::function<std::function<void()>()>;
 
     explicit TLatestRequestRunner(QObject *parent = nullptr);
-    // Drops the waiting request and waits for the one under way, which ends
-    // within its own time-outs.
+    // Stops, then waits for the request under way.
     ~TLatestRequestRunner() override;
     TLatestRequestRunner(const TLatestRequestRunner &) = delete;
     TLatestRequestRunner &operator=(const TLatestRequestRunner &) = delete;
 
+    // Ignored once the runner has stopped.
     void Post(Request request);
+    // Drops the waiting request, raises CancelFlag for the one under way and
+    // takes no more; no answer is delivered afterwards. The program's end
+    // must not wait for a slow server.
+    void Stop();
+    // What a request's network work watches (http::Options::cancel): a
+    // request under way when the runner stops gives up within about a
+    // second instead of at its time-out. Lives as long as the runner.
+    const std::atomic<bool> *CancelFlag() const { return &m_cancel; }
 
 private:
     void run();
@@ -43,6 +52,7 @@ private:
     std::optional<Request> m_pending;
     std::deque<std::function<void()>> m_answers;
     bool m_stop = false;
+    std::atomic<bool> m_cancel = false;
     // The worker tells of answers with it; the answers themselves pass
     // under m_mutex.
     TThreadBell m_answered{[this] { deliver(); }};

@@ -89,6 +89,34 @@ protected:
 
 } // namespace
 
+TEST_F(BatchLookupWindow, StartsFromOvraElseFromTheLocalSite)
+{
+    const struct
+    {
+        const char *what;
+        QStringList sites;
+        QString localSite;
+        QString shown;
+    } cases[] = {
+        {"OVRA listed", {u"ZEBRA"_s, u"OVRA"_s, u"CLOSED"_s}, u"CLOSED"_s, u"OVRA"_s},
+        {"no OVRA", {u"ZEBRA"_s, u"CLOSED"_s}, u"CLOSED"_s, u"CLOSED"_s},
+        {"neither", {u"ZEBRA"_s, u"CLOSED"_s}, u"ELSEWHERE"_s, u"ZEBRA"_s},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        main.siteNames = c.sites;
+        main.search.LocalSite = c.localSite;
+        w = std::make_unique<TFHLISO>(main);
+        w->show();
+        EXPECT_EQ(w->ui.CBSite->currentText(), c.shown);
+        // Shown again, it keeps the cataloguer's choice.
+        w->ui.CBSite->setCurrentText(u"ZEBRA"_s);
+        w->hide();
+        w->show();
+        EXPECT_EQ(w->ui.CBSite->currentText(), u"ZEBRA"_s);
+    }
+}
+
 TEST_F(BatchLookupWindow, LooksUpEachValueIntoTheLinesAndTheMainList)
 {
     EXPECT_EQ(w->ui.CBSite->itemText(0), u"ZEBRASRU"_s);

@@ -306,10 +306,43 @@ TEST_F(HeadingsWindow, AnUnreadableTableFileIsNamedAndNeverOverwrittenUnasked)
     // Answered Yes, the table replaces it.
     w.reset();
     open();
+    w->BEmptyClick();
     w->close();
     EXPECT_TRUE(asked.last().contains(file));
     EXPECT_TRUE(readFile(TfHeadings::TableFile()).startsWith("<?xml"));
     EXPECT_NE(readFile(TfHeadings::TableFile()), files[1].content);
+}
+
+TEST_F(HeadingsWindow, ClosingAsksToSaveOnlyATableThatChanged)
+{
+    // A search that finds nothing: the table is as it was read.
+    TRecordList records = std::move(main.search.RecordList);
+    main.search.RecordList.Clear();
+    w->ui.cSiteAlias->setCurrentText(u"GND"_s);
+    w->BSearchClick();
+    EXPECT_EQ(w->ui.Grid->rowCount(), 0);
+    w->close();
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_FALSE(asked.contains(u"Sauver?"_s)) << asked.join(u'\n').toStdString();
+    EXPECT_FALSE(QFile::exists(TfHeadings::TableFile()));
+
+    // One that finds headings: the question comes, and Yes saves them.
+    open();
+    main.search.RecordList = std::move(records);
+    w->ui.cSiteAlias->setCurrentText(u"GND"_s);
+    w->BSearchClick();
+    ASSERT_GT(w->ui.Grid->rowCount(), 0);
+    answer = QMessageBox::Yes;
+    w->close();
+    EXPECT_EQ(asked.count(u"Sauver?"_s), 1);
+    EXPECT_TRUE(QFile::exists(TfHeadings::TableFile()));
+
+    // Read again and closed untouched: no question.
+    asked.clear();
+    open();
+    ASSERT_GT(w->ui.Grid->rowCount(), 0);
+    w->close();
+    EXPECT_TRUE(asked.isEmpty()) << asked.join(u'\n').toStdString();
 }
 
 TEST_F(HeadingsWindow, TheExportDialogsGetHeadingsOpensTheWindow)

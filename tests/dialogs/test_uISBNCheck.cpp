@@ -57,7 +57,9 @@ TEST_F(ISBNChecker, ListsTheInvalidLinesByTheirNumber)
     EXPECT_EQ(main.messages, QStringList{u"Il y a des erreurs"_s});
     saveScreenshot(&isbn, u"isbn_checker"_s);
 
+    // Other lines: the invalid ones of the last check are not shown beside them.
     isbn.ui.M1->setPlainText(u"978-2-07-036822-8"_s);
+    EXPECT_TRUE(isbn.ui.M2->toPlainText().isEmpty());
     EXPECT_TRUE(check().isEmpty());
     EXPECT_EQ(main.messages.last(), u"Tout est correct"_s);
     isbn.ui.M1->clear();
@@ -79,5 +81,13 @@ TEST_F(ISBNChecker, TakesTheIsbnsOfTheResultList)
     isbn.ui.BGetFromResult->click();
     EXPECT_EQ(isbn.ui.M1->toPlainText(), u"9782070368228\n207036822X\n9782070368229"_s);
     EXPECT_EQ(check(), QStringList{u"3 : 9782070368229"_s});
+    // The list again (after a new search): the last check's lines go.
+    isbn.ui.BGetFromResult->click();
+    EXPECT_TRUE(isbn.ui.M2->toPlainText().isEmpty());
+    isbn.ui.M1->moveCursor(QTextCursor::End);
+    isbn.ui.M1->insertPlainText(u"\n12"_s);
+    EXPECT_EQ(check(), (QStringList{u"3 : 9782070368229"_s, u"4 : 12"_s}));
+    isbn.ui.M1->textCursor().deletePreviousChar();
+    EXPECT_TRUE(isbn.ui.M2->toPlainText().isEmpty());
     isbn.hide();
 }

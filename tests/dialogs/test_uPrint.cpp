@@ -98,6 +98,28 @@ TEST_F(PrintReport, PrintsEveryEntryNumberedUnderTheCriteria)
     EXPECT_EQ(report.nbRec, 4);
 }
 
+TEST_F(PrintReport, ATitleNamesOnlyTheCriteriaWithATermElseTheListsSize)
+{
+    add(QString(), u"Vol de nuit. - Paris, 1931"_s);
+    add(QString(), u"Terre des hommes. - Paris, 1939"_s);
+    const struct
+    {
+        std::array<QString, 3> terms;
+        QString title;
+    } cases[] = {
+        {{u"prince"_s, QString(), u"aviation"_s}, u"Titre (4)=\"prince\""_s},
+        {{QString(), u"Saint-Exupéry"_s, QString()}, u"Auteur (1003)=\"Saint-Exupéry\""_s},
+        // An imported list: no term at all.
+        {{QString(), QString(), u"aviation"_s}, u"2 notice(s)"_s},
+    };
+    for (const auto &c : cases) {
+        main.terms = c.terms;
+        TfPrint report(main);
+        report.QRepBeforePrint();
+        EXPECT_EQ(report.Title(), c.title);
+    }
+}
+
 TEST_F(PrintReport, AnEmptyListGivesTheHeaderAndFooterOnly)
 {
     if (!testsupport::haveProgram(u"pdftotext"_s))

@@ -95,6 +95,13 @@ protected:
             slowAnswered = true;
             return HttpReply::text(kBare, "application/json");
         }
+        if (isbn == u"isbn:9786666666666"_s) {
+            // The service that never answers, unless the test lets it.
+            hangingAsked = true;
+            hanging.wait();
+            hangingAnswered = true;
+            return HttpReply::text(kBare, "application/json");
+        }
         if (isbn == u"isbn:9784444444440"_s)
             return badReply;
         return HttpReply::text(R"({"kind":"books#volumes","totalItems":0})", "application/json");
@@ -141,6 +148,9 @@ protected:
     // handler returns.
     std::atomic<bool> slowAsked = false;
     std::atomic<bool> slowAnswered = false;
+    testsupport::Gate hanging;
+    std::atomic<bool> hangingAsked = false;
+    std::atomic<bool> hangingAnswered = false;
 };
 
 } // namespace
@@ -393,4 +403,42 @@ TEST_F(BookData, ASlowServiceLeavesTheTreeUsable)
     release();
     ASSERT_TRUE(waitUntil([&] { return !dataOf(current()).summary.isEmpty(); }, 20000));
     EXPECT_EQ(dataOf(current()).summary, kSummary);
+}
+
+TEST_F(BookData, QuittingDoesNotWaitForALookupUnderWay)
+{
+    // The server's thread is not left waiting, whatever fails.
+    const auto released = qScopeGuard([this] { hanging.open(); });
+    addBook(u"a"_s, u"978-6-66-666666-6"_s);
+    main->ShowGrid();
+    ASSERT_TRUE(waitUntil([&] { return bool(hangingAsked); }));
+
+    // The program ends as the window closes: its windows go while the
+    // service still holds the request, which gives up instead of keeping
+    // the process (and its one-instance lock) until its time-out.
+    main->close();
+    halvik::DestroyForms();
+    EXPECT_FALSE(hangingAnswered);
+}
+
+TEST_F(BookData, AServiceOutOfReachIsSaidInTheStatusBar)
+{
+    const QString said = u"Google Books injoignable (pas de réseau ?) : ni résumé ni couverture"_s;
+    // A port nobody listens on any more.
+    HttpTestServer gone;
+    ASSERT_TRUE(gone.start());
+    const QString address = gone.baseUrl();
+    gone.stop();
+    main->GoogleURL = address + u"volumes?q=isbn:#DATAS"_s;
+    main->AmazonURL.clear();
+    addBook(u"a"_s, u"978-2-07-040922-8"_s);
+    main->ShowGrid();
+    ASSERT_TRUE(waitUntil([&] { return main->StatusPanel(3) == said; }, 20000));
+    EXPECT_TRUE(dataOf(current()).summary.isEmpty());
+
+    // Once the service answers again, the message goes.
+    main->GoogleURL = server.baseUrl() + u"volumes?q=isbn:#DATAS&key=SECRET"_s;
+    main->ShowGrid();
+    ASSERT_TRUE(waitUntil([&] { return !dataOf(current()).summary.isEmpty(); }, 20000));
+    EXPECT_EQ(main->StatusPanel(3), QString());
 }

@@ -8,6 +8,7 @@
 
 #include "dialogs/uImportDlg.h"
 #include "dialogs/uMarcDisplay.h"
+#include "mainwindow/uRecordPage.h"
 #include "mainwindow/uSearchPage.h"
 #include "support/Screenshots.h"
 #include "support/TestSupport.h"
@@ -380,6 +381,23 @@ TEST_F(ImportDialog, EachShowingStartsFromTheLocalProfile)
     dlg->close();
     dlg->show();
     EXPECT_EQ(dlg->ui.DBGSite->currentText(), u"OVRA"_s);
+
+    // Profiles without "OVRA": the local site of the settings, not the first
+    // one listed; the record page's site follows only an import.
+    z->Notice->CfgTable()->SetXMLData(
+        u"<?xml version=\"1.0\" encoding=\"UTF-8\"?><DATAPACKET Version=\"2.0\"><METADATA>"
+        "<FIELDS><FIELD attrname=\"HOSTNAME\" fieldtype=\"string.uni\" WIDTH=\"40\"/>"
+        "</FIELDS><PARAMS/></METADATA><ROWDATA><ROW HOSTNAME=\"BN\"/><ROW HOSTNAME=\"DEMO\"/>"
+        "<ROW HOSTNAME=\"SUDOC\"/></ROWDATA></DATAPACKET>"_s);
+    z->LocalSite = u"DEMO"_s;
+    QComboBox *recordSite = main->RecordPage->ui.cSite;
+    recordSite->clear();
+    recordSite->addItems({u"BN"_s, u"DEMO"_s, u"SUDOC"_s});
+    recordSite->setCurrentText(u"SUDOC"_s);
+    dlg->close();
+    dlg->show();
+    EXPECT_EQ(dlg->ui.DBGSite->currentText(), u"DEMO"_s);
+    EXPECT_EQ(recordSite->currentText(), u"SUDOC"_s);
 }
 
 TEST(ImportProgram, TheProgramStartedWithAFileShowsItsRecords)
@@ -400,4 +418,43 @@ TEST(ImportProgram, TheProgramStartedWithAFileShowsItsRecords)
     const QString out = QString::fromLocal8Bit(p.readAllStandardOutput());
     EXPECT_TRUE(out.contains(u"Halvik: results: 7"_s))
         << out.toStdString() << QString::fromLocal8Bit(p.readAllStandardError()).toStdString();
+}
+
+TEST_F(ImportDialog, AnIsoFileChosenAsXmlIsSaidNotToBeXml)
+{
+    if (!haveProgram(u"yaz-marcdump"_s))
+        GTEST_SKIP() << "yaz-marcdump is needed";
+    const QString path = isoFile(u"records.mrc"_s, marcXml(3));
+    for (const bool withResults : {false, true}) {
+        SCOPED_TRACE(withResults ? "with results" : "without results");
+        if (withResults)
+            addEntry(*z, u"kept"_s, u"A"_s, u"Kept"_s).setBibID(u"kept"_s);
+        const int before = int(messages.messages().size());
+        import(path, TfImportDLG::XmlUtf8);
+        // Named, in words, without the parser's error and the file's bytes.
+        EXPECT_EQ(messages.messages().mid(before),
+                  QStringList{QDir::toNativeSeparators(path) +
+                              u" n'est pas un fichier XML. S'il contient des notices ISO 2709, "
+                              "choisissez un format ISO 2709."_s});
+        EXPECT_EQ(results().keys(), withResults ? QStringList{u"kept"_s} : QStringList());
+        EXPECT_TRUE(dlg->isVisible());
+    }
+    // The same file in its own format reads.
+    import(path, TfImportDLG::IsoUtf8);
+    EXPECT_EQ(results().keys(), (QStringList{u"r1"_s, u"r2"_s, u"r3"_s}));
+}
+
+// The results that a failed import leaves are shown as before it: their
+// number in the status bar and their records on the pages.
+TEST_F(ImportDialog, ResultsKeptByAFailedImportStillShowWithTheirNumber)
+{
+    addEntry(*z, u"a"_s, u"A"_s, u"Premier"_s).setBibID(u"a"_s);
+    addEntry(*z, u"b"_s, u"B"_s, u"Second"_s).setBibID(u"b"_s);
+    main->ShowGrid();
+    import(xmlFile(u"broken.xml"_s, "<collection><record><unclosed>"), TfImportDLG::XmlUtf8);
+    ASSERT_EQ(results().keys(), (QStringList{u"a"_s, u"b"_s}));
+    main->BNavClick(true);
+    EXPECT_EQ(z->ActiveRecord, 2);
+    EXPECT_EQ(main->StatusPanel(1), u"2/2"_s);
+    EXPECT_TRUE(main->ResultPage->ui.MISBD->toPlainText().contains(u"Second"_s));
 }

@@ -237,6 +237,37 @@ TEST_F(StartUp, WithoutTheIniFileTheWindowSaysSoAndStaysUsable)
     EXPECT_EQ(fMain->ui.Quitter1->text(), u"Quit"_s);
 }
 
+// The log that start-up showed (or whose failures it told) is not shown
+// again at the end; what came after it is, under a heading that says what
+// it is.
+TEST_F(StartUp, ClosingShowsOnlyTheLogThatWasNotToldYet)
+{
+    const QString missing = u" missing. Please control your installation"_s;
+    QFile::remove(TZ3950::GetIniFile(u".ini"_s));
+    StartedProgram program;
+    ASSERT_TRUE(program.started());
+    ASSERT_EQ(modal().seen().size(), 1);
+    EXPECT_TRUE(modal().seen().first().text.contains(missing));
+    fMain->Z3950->WriteLog(u"Une erreur après le démarrage"_s);
+    fMain->close();
+    ASSERT_EQ(modal().seen().size(), 2) << modal().texts().join(u" | "_s).toStdString();
+    const QString said = modal().seen().at(1).text;
+    EXPECT_TRUE(said.contains(u"Messages de cette session qui n'ont pas encore été affichés :"_s))
+        << said.toStdString();
+    EXPECT_TRUE(said.contains(u"Une erreur après le démarrage"_s));
+    EXPECT_FALSE(said.contains(missing)) << said.toStdString();
+}
+
+TEST_F(StartUp, ClosingAfterAStartThatToldItsLogShowsNoBox)
+{
+    QFile::remove(TZ3950::GetIniFile(u".ini"_s));
+    StartedProgram program;
+    ASSERT_TRUE(program.started());
+    ASSERT_EQ(modal().seen().size(), 1);
+    fMain->close();
+    EXPECT_EQ(modal().seen().size(), 1) << modal().texts().join(u" | "_s).toStdString();
+}
+
 TEST_F(StartUp, TheSiteListsFollowTheProfilesAndTheUsersSites)
 {
     removeShippedProfiles();

@@ -10,6 +10,9 @@
 #include "support/CatalogueServers.h"
 #include "support/Screenshots.h"
 
+#include <QApplication>
+#include <QLabel>
+#include <QLayout>
 #include <QScopeGuard>
 #include <QTimer>
 #include <QTreeWidget>
@@ -180,7 +183,8 @@ TEST_F(AuthorityPanel, NothingToCheckOrNowhereToSearch)
 {
     check(u"001 b1\n600 10 $a Dupont, Jean"_s);
     EXPECT_EQ(sections()->topLevelItemCount(), 0);
-    EXPECT_TRUE(message().isEmpty());
+    EXPECT_EQ(message(), u"Aucune vedette à contrôler dans cette notice"_s);
+    EXPECT_FALSE(record().AdvTP->isHidden());
 
     z->AuthorityScanSite = u"IDREF"_s;
     check(kRecord);
@@ -190,6 +194,30 @@ TEST_F(AuthorityPanel, NothingToCheckOrNowhereToSearch)
     z->AuthorityScanSite = u"NOWHERE"_s;
     check(kRecord);
     EXPECT_TRUE(message().contains(u"NOWHERE"_s)) << message().toStdString();
+
+    // The panel is narrow: the message goes on over lines, none cut.
+    QLabel *label = record().LMSG;
+    const QMargins margins = record().AdvTP->layout()->contentsMargins();
+    EXPECT_GT(label->fontMetrics().horizontalAdvance(label->text()),
+              record().AdvTP->maximumWidth());
+    EXPECT_LE(label->minimumSizeHint().width(),
+              record().AdvTP->maximumWidth() - margins.left() - margins.right());
+    main->ui.PControl->setCurrentWidget(main->RecordPage);
+    saveScreenshot(main, u"authority-panel-message"_s);
+}
+
+TEST_F(AuthorityPanel, AskedFromTheListPageTheCurrentRecordIsCheckedOnItsPage)
+{
+    addEntry(*z, u"b1"_s, u"Dupont, Jean"_s, u"Un livre"_s, u"00000nam a2200000 i 4500"_s,
+             kRecord.split(u'\n').join(u"\r\n"_s) + u"\r\n"_s);
+    main->ShowGrid();
+    main->ui.PControl->setCurrentWidget(main->ResultPage);
+    // As the first search leaves it, the action on while the list shows.
+    main->ui.aAuthority->setEnabled(true);
+    main->ui.aAuthority->trigger();
+    EXPECT_EQ(main->ui.PControl->currentWidget(), main->RecordPage);
+    EXPECT_FALSE(record().AdvTP->isHidden());
+    EXPECT_EQ(sections()->topLevelItemCount(), 2) << message().toStdString();
 }
 
 TEST_F(AuthorityPanel, RestoreWithNothingKeptSaysSo)

@@ -9,8 +9,15 @@
 #include "dialogs/uFilter.h"
 #include "platform/ConvertError.h"
 
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QCompleter>
+#include <QElapsedTimer>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QTest>
+#include <QTimer>
 
 using namespace Qt::StringLiterals;
 using namespace guitest;
@@ -470,3 +477,52 @@ TEST_F(RequestFileTest, TheCommandLineLoadsTheRequestByItsNameAsGiven)
 }
 
 } // namespace
+
+// The file dialog completes a name as it is typed; its list goes with the
+// dialog once the name is taken.
+TEST_F(RequestFileTest, TheFileNameTypedLeavesNoCompletionListBehind)
+{
+    testsupport::writeFile(u"request.src"_s, latin1Lines(kRequest));
+    testsupport::writeFile(u"request2.src"_s, latin1Lines(kRequest));
+    StartedProgram program;
+    ASSERT_TRUE(program.started());
+    bool listShown = false;
+    modal().setHandler([&](QDialog *dialog) {
+        auto *files = qobject_cast<QFileDialog *>(dialog);
+        if (!files) {
+            dialog->accept();
+            return;
+        }
+        files->setDirectory(QDir::current());
+        auto *edit = files->findChild<QLineEdit *>(u"fileNameEdit"_s);
+        if (!edit || !edit->completer()) {
+            files->reject();
+            return;
+        }
+        // Typed as the cataloguer does: once the completion shows its list,
+        // the rest of the name and Enter.
+        QTest::keyClicks(edit, u"reque"_s);
+        auto *poll = new QTimer(files);
+        QElapsedTimer waited;
+        waited.start();
+        QObject::connect(poll, &QTimer::timeout, files, [&listShown, files, edit, poll, waited] {
+            if (edit->completer()->popup()->isVisible()) {
+                poll->stop();
+                listShown = true;
+                QTest::keyClicks(edit, u"st.src"_s);
+                QTest::keyClick(edit, Qt::Key_Return);
+            } else if (waited.hasExpired(testsupport::kHangMs)) {
+                poll->stop();
+                files->reject();
+            }
+        });
+        poll->start(10);
+    });
+    Page().BLoadRequest->click();
+    ASSERT_TRUE(listShown);
+    EXPECT_EQ(Page().eSearchString1->text(), u"Lévêque"_s);
+    QApplication::processEvents();
+    for (QWidget *w : QApplication::topLevelWidgets())
+        EXPECT_FALSE(w->isVisible() && w->windowType() == Qt::Popup)
+            << w->metaObject()->className();
+}

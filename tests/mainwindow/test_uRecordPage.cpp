@@ -807,3 +807,21 @@ TEST(RecordDisplay, TheStartOfALongJsonIsIndentedAsTheParsedTextIs)
         EXPECT_TRUE(whole.startsWith(part));
     }
 }
+
+TEST_F(RecordPanels, LeavingTheTextForAnotherTabLandsOnItWithTheHtmlUpToDate)
+{
+    addEntry(*z, u"a"_s, QString(), u"Le jardin"_s, kBook);
+    main->ShowGrid();
+    main->aSelectNoticeExecute();
+    QTabBar *tabs = record().PRecord->tabBar();
+    for (QWidget *chosen : {record().TabJSON, record().TabXML, record().TabHTML}) {
+        SCOPED_TRACE(record().PRecord->tabText(record().PRecord->indexOf(chosen)).toStdString());
+        tabs->setCurrentIndex(record().PRecord->indexOf(record().TText));
+        const QString title = u"Titre vu depuis "_s + chosen->objectName();
+        record().MemoX->setPlainText(u"245 10 $a "_s + title);
+        // As a click on the tab does.
+        tabs->setCurrentIndex(record().PRecord->indexOf(chosen));
+        EXPECT_EQ(record().PRecord->currentWidget(), chosen);
+        EXPECT_TRUE(record().browser->toPlainText().contains(title));
+    }
+}

@@ -97,3 +97,27 @@ TEST(LatestRequestRunner, ARunnerThatGoesDropsItsAnswers)
     QCoreApplication::processEvents();
     EXPECT_FALSE(delivered);
 }
+
+TEST(LatestRequestRunner, StoppingCancelsTheRequestUnderWayAndTakesNoMore)
+{
+    TLatestRequestRunner runner;
+    std::atomic<bool> entered = false;
+    std::atomic<bool> gaveUp = false;
+    bool delivered = false;
+    // A request that only its cancel flag ends, as a network request does.
+    runner.Post([&]() -> std::function<void()> {
+        entered = true;
+        testsupport::Gate never;
+        while (!runner.CancelFlag()->load() && !never.wait(10))
+            ;
+        gaveUp = runner.CancelFlag()->load();
+        return [&] { delivered = true; };
+    });
+    ASSERT_TRUE(testsupport::waitUntil([&] { return bool(entered); }));
+    EXPECT_FALSE(runner.CancelFlag()->load());
+    runner.Stop();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return bool(gaveUp); }));
+    // Its answer does not come.
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(delivered);
+}
