@@ -393,11 +393,12 @@ bool TFVirtuaFeed::StartedFrom(WindowHandle window) const
 }
 
 bool TFVirtuaFeed::AddFieldDialogInFront(TVirtuaHandOver &handOver, ClientWindows &client,
-                                         WindowHandle editor)
+                                         WindowHandle editor, WindowHandle &dialog)
 {
     WindowDriver &driver = CurrentWindowDriver();
     for (int lookUp = 1; lookUp <= kLookUps + 1; ++lookUp) {
-        if (const WindowHandle dialog = FindAddFieldDialog(client)) {
+        dialog = FindAddFieldDialog(client);
+        if (dialog != 0) {
             const WindowHandle active = driver.activeWindow();
             if (active == dialog)
                 return true;
@@ -415,15 +416,21 @@ bool TFVirtuaFeed::AddFieldDialogInFront(TVirtuaHandOver &handOver, ClientWindow
     return false;
 }
 
-bool TFVirtuaFeed::AddFieldDialogGone(ClientWindows &client, WindowHandle editor)
+bool TFVirtuaFeed::AddFieldDialogGone(ClientWindows &client, WindowHandle editor,
+                                      WindowHandle dialog)
 {
     WindowDriver &driver = CurrentWindowDriver();
     for (int lookUp = 1; lookUp <= kLookUps + 1; ++lookUp) {
         if (client.find(kAddFieldClass, {}) == 0) {
             // The desktop gives the front of a closed window to the window
             // the feeding was started from, or to none: the editor takes it
-            // back. Any other window there stops the feeding.
+            // back. Any other window there stops the feeding. A busy desktop
+            // names the closed dialog a while longer.
             const WindowHandle active = driver.activeWindow();
+            if (active != 0 && active == dialog && lookUp <= kLookUps) {
+                Pause();
+                continue;
+            }
             if (active == 0 || StartedFrom(active))
                 driver.activateWindow(editor);
             return true;
@@ -448,7 +455,8 @@ bool TFVirtuaFeed::SendField(TVirtuaHandOver &handOver, WindowHandle editor, con
         before = ReadMemoCell(*client, memo);
     if (!handOver.chord({vk::Control, vk::Shift}, 'A', failure))
         return false;
-    if (before ? !AddFieldDialogInFront(handOver, *client, editor)
+    WindowHandle dialog = 0;
+    if (before ? !AddFieldDialogInFront(handOver, *client, editor, dialog)
                : !handOver.waitForDialog(true, waitMs)) {
         Display(Text(u"IDS_4"_s));
         return false;
@@ -464,7 +472,8 @@ bool TFVirtuaFeed::SendField(TVirtuaHandOver &handOver, WindowHandle editor, con
     if (!handOver.enter(failure))
         return false;
     // The data must reach the new field, not the dialog.
-    if (before ? !AddFieldDialogGone(*client, editor) : !handOver.waitForDialog(false, waitMs)) {
+    if (before ? !AddFieldDialogGone(*client, editor, dialog)
+               : !handOver.waitForDialog(false, waitMs)) {
         Display(Text(u"IDS_13"_s));
         return false;
     }

@@ -87,8 +87,10 @@ private:
     // open; in front within 51 look-ups CopyDelay apart; gone within as many.
     WindowHandle FindAddFieldDialog(ClientWindows &client);
     bool AddFieldDialogInFront(TVirtuaHandOver &handOver, ClientWindows &client,
-                               WindowHandle editor);
-    bool AddFieldDialogGone(ClientWindows &client, WindowHandle editor);
+                               WindowHandle editor, WindowHandle &dialog);
+    // `dialog` is the desktop's window of the dialog, which the desktop may
+    // still name as the active one for a moment after it closed.
+    bool AddFieldDialogGone(ClientWindows &client, WindowHandle editor, WindowHandle dialog);
     // The window is this one or the window it was opened from.
     bool StartedFrom(WindowHandle window) const;
     // One field through the add-field dialog; false when the feeding must

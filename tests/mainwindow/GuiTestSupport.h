@@ -231,7 +231,7 @@ public:
         QObject::connect(fMain, &TfMain::startupStep,
                          [this](const QString &text) { m_steps.append(text); });
         fMain->show();
-        m_started = waitUntil([] { return fMain && fMain->StartupDone(); }, 20000);
+        m_started = waitUntil([] { return fMain && fMain->StartupDone(); });
     }
     ~StartedProgram()
     {

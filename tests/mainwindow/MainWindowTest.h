@@ -66,7 +66,7 @@ inline bool showAndFinishStartUp(TfMain &main)
 {
     ModalWatcher startup([](QDialog *dialog) { dialog->reject(); });
     main.show();
-    return testsupport::waitUntil([&] { return main.StartupDone(); }, 20000);
+    return testsupport::waitUntil([&] { return main.StartupDone(); });
 }
 
 // An entry made by hand, for the fields a search would not give.

@@ -173,7 +173,7 @@ inline void ClearPage()
 
 // Presses "Lancer" and waits until the search is over (its records handed
 // over, or the launch refused).
-inline bool Launch(int ms = 30000)
+inline bool Launch(int ms = testsupport::kHangMs)
 {
     Page().BLaunch->click();
     return waitUntil([] { return !fMain->SearchRunning(); }, ms);

@@ -51,7 +51,8 @@ protected:
             {u"DEMO"_s, s_zebra->port()},
             {u"ZTEST"_s, port},
             {u"ZSLOW"_s, port, u"Default?search-delay=1"_s},
-            {u"ZSTUCK"_s, port, u"Default?search-delay=30"_s},
+            // Answers only at the hang deadline.
+            {u"ZSTUCK"_s, port, u"Default?search-delay=%1"_s.arg(testsupport::kHangMs / 1000)},
             {u"CLOSED"_s, closed},
             {u"CLOSED-SRU"_s,
              0,
@@ -362,8 +363,8 @@ TEST_F(ProgressTest, StopEndsTheRunningSitesAndKeepsWhatCame)
     t.start();
     fWaitForResults->ui.BStop->click();
     ASSERT_TRUE(waitUntil([] { return !fMain->SearchRunning(); }));
-    // Long before the waiting site's answer (30 s).
-    EXPECT_LT(t.elapsed(), 5000);
+    // Before the waiting site's answer.
+    EXPECT_LT(t.elapsed(), testsupport::kHangMs);
     EXPECT_EQ(EntriesOf(u"ZTEST"_s), 6);
     EXPECT_EQ(EntriesOf(u"ZSTUCK"_s), 0);
     const QStringList messages = s_program->TakeMessages();

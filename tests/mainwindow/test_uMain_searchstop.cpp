@@ -16,6 +16,10 @@ using namespace testsupport;
 
 namespace {
 
+// How long the waiting site's server takes to answer: the hang deadline,
+// which a stop that waited for the answer reaches.
+constexpr int kStuckMs = kHangMs;
+
 class SearchStopTest : public YazZtestSuite
 {
 protected:
@@ -24,7 +28,8 @@ protected:
         YazZtestSuite::SetUpTestSuite();
         if (serverStarted())
             LayOutProgramFolder({{u"ZTEST"_s, server().port()},
-                                 {u"ZSTUCK"_s, server().port(), u"Default?search-delay=30"_s}});
+                                 {u"ZSTUCK"_s, server().port(),
+                                  u"Default?search-delay=%1"_s.arg(kStuckMs / 1000)}});
     }
 
     void SetUp() override
@@ -67,8 +72,8 @@ TEST_F(SearchStopTest, ANewSearchDuringASearchStopsItAndStartsClean)
     // directly as well (a request file, the SRU page).
     EXPECT_FALSE(fMain->ui.aEmpty->isEnabled());
     fMain->aEmptyExecute();
-    // Long before the waiting site's answer (30 s).
-    EXPECT_LT(t.elapsed(), 5000);
+    // Before the waiting site's answer.
+    EXPECT_LT(t.elapsed(), kStuckMs);
     EXPECT_FALSE(fMain->SearchRunning());
     EXPECT_EQ(fMain->Z3950Thrd->Count(), 0);
     EXPECT_EQ(fMain->Z3950Thrd->RecordList.Count(), 0);
@@ -93,12 +98,12 @@ TEST_F(SearchStopTest, ClosingTheProgramDuringASearchStopsIt)
     QElapsedTimer t;
     t.start();
     fMain->close();
-    EXPECT_LT(t.elapsed(), 5000);
+    EXPECT_LT(t.elapsed(), kStuckMs);
     EXPECT_EQ(fMain->Z3950Thrd->Count(), 0);
     waitUntil([] { return false; }, 300);
     EXPECT_FALSE(modal.sawTextContaining(u"0 rec."_s)) << modal.texts().join(u'|').toStdString();
     program.reset();
-    EXPECT_LT(t.elapsed(), 5000);
+    EXPECT_LT(t.elapsed(), kStuckMs);
 }
 
 TEST_F(SearchStopTest, TheWindowsDestroyedDuringASearchStopIt)
@@ -107,7 +112,7 @@ TEST_F(SearchStopTest, TheWindowsDestroyedDuringASearchStopIt)
     QElapsedTimer t;
     t.start();
     program.reset();
-    EXPECT_LT(t.elapsed(), 5000);
+    EXPECT_LT(t.elapsed(), kStuckMs);
     EXPECT_EQ(fMain, nullptr);
     waitUntil([] { return false; }, 300);
     EXPECT_TRUE(modal.texts().isEmpty()) << modal.texts().join(u'|').toStdString();

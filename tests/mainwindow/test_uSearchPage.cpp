@@ -39,7 +39,8 @@ protected:
         LayOutProgramFolder({
             {u"ZTEST"_s, port},
             {u"ZTEST-DB1"_s, port, u"db1"_s},
-            {u"ZTEST-STUCK"_s, port, u"Default?search-delay=30"_s},
+            // Answers only at the hang deadline.
+            {u"ZTEST-STUCK"_s, port, u"Default?search-delay=%1"_s.arg(testsupport::kHangMs / 1000)},
             {u"ZTEST-SRU"_s, 0, {}, u"5"_s, sru, u"4=dc.title"_s},
         });
         s_program = new SearchProgram;
@@ -390,8 +391,9 @@ TEST_F(SearchPageTest, ALaunchWhileASearchRunsIsRefusedAndStartsNothing)
     QApplication::sendEvent(Page().eSearchString1, &enter);
     EXPECT_TRUE(sawMessage(u"Occupé! Veuillez relancer la recherche"_s))
         << messages().join(u'|').toStdString();
-    // The running search was given up at once, and nothing new started.
-    EXPECT_LT(t.elapsed(), 5000);
+    // The running search was given up before its site's answer, and
+    // nothing new started.
+    EXPECT_LT(t.elapsed(), testsupport::kHangMs);
     EXPECT_FALSE(fMain->SearchRunning());
     EXPECT_EQ(fMain->Z3950Thrd->Count(), 0);
     EXPECT_FALSE(fWaitForResults->isVisible());

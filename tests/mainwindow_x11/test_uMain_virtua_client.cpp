@@ -16,6 +16,7 @@
 #include "platform/x11/X11WindowDriver.h"
 #include "record/uVikNotice.h"
 #include "search/uZ3950compo.h"
+#include "support/HeldPauseDriver.h"
 #include "support/StandInClient.h"
 #include "support/TestSupport.h"
 #include "support/WinePrefix.h"
@@ -249,7 +250,15 @@ TEST_F(VirtuaClient, AnotherWindowInFrontStopsTheKeys)
         if (line == u"addfield down Tab -"_s)
             driver().activateWindow(other.winId());
     });
-    EXPECT_FALSE(main->DoCopy(u"650  0 $a Paris"_s, QString()));
+    // The pause after the Tab lasts until the client has logged it and the
+    // other window is in front.
+    {
+        testsupport::HeldPauseDriver held(driver(), {vk::Tab}, [this, &client](int) {
+            return client.texts().contains(u"addfield down Tab -"_s) &&
+                   driver().isOwnWindow(driver().activeWindow());
+        });
+        EXPECT_FALSE(main->DoCopy(u"650  0 $a Paris"_s, QString()));
+    }
     client.settle(600);
     const QString log = client.texts().join(u'\n');
     EXPECT_TRUE(log.contains(u"addfield down Tab -"_s)) << log.toStdString();

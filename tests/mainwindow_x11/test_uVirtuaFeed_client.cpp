@@ -9,20 +9,17 @@
 #include "gui/LanguageDispatcher.h"
 #include "record/uVikNotice.h"
 #include "search/VirtuaFeed.h"
+#include "support/HeldPauseDriver.h"
 #include "support/Screenshots.h"
 #include "support/StandInClient.h"
 #include "support/StandInMainWindow.h"
 #include "support/TestSupport.h"
 #include "support/X11DriverTest.h"
 
-#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QWidget>
 
 #include <gtest/gtest.h>
-
-#include <functional>
-#include <utility>
 
 using namespace Qt::StringLiterals;
 using testsupport::RecordingMessageSink;
@@ -74,63 +71,6 @@ public:
 protected:
     void keyPressEvent(QKeyEvent *) override { ++keys; }
     void keyReleaseEvent(QKeyEvent *) override { ++keys; }
-};
-
-// The desktop driver whose pause after the paste of one text is held until
-// `ready` holds, its event loop running meanwhile: the feeding then goes on
-// only once the test has seen what it waits for, however busy the machine.
-class HeldPauseDriver : public WindowDriver
-{
-public:
-    HeldPauseDriver(WindowDriver &inner, QString text, std::function<bool()> ready)
-        : m_inner(inner)
-        , m_text(std::move(text))
-        , m_ready(std::move(ready))
-    {}
-
-    WindowHandle findWindow(const QString &className, const QString &title) override
-    {
-        return m_inner.findWindow(className, title);
-    }
-    bool activateWindow(WindowHandle window) override { return m_inner.activateWindow(window); }
-    WindowHandle activeWindow() override { return m_inner.activeWindow(); }
-    bool sameProgram(WindowHandle a, WindowHandle b) override { return m_inner.sameProgram(a, b); }
-    bool isOwnWindow(WindowHandle window) override { return m_inner.isOwnWindow(window); }
-    WindowHandle focusedWindowIn(WindowHandle topLevel) override
-    {
-        return m_inner.focusedWindowIn(topLevel);
-    }
-    bool sendVirtualKey(quint16 virtualKey, bool down) override
-    {
-        return m_inner.sendVirtualKey(virtualKey, down);
-    }
-    bool sendCharacter(char32_t character, KeyModifiers modifiers) override
-    {
-        return m_inner.sendCharacter(character, modifiers);
-    }
-    void setClipboardText(const QString &text) override
-    {
-        m_held = text == m_text;
-        m_inner.setClipboardText(text);
-    }
-    QString clipboardText() override { return m_inner.clipboardText(); }
-    void processEvents() override { m_inner.processEvents(); }
-    void pause(int milliseconds) override
-    {
-        m_inner.pause(milliseconds);
-        if (!std::exchange(m_held, false))
-            return;
-        QElapsedTimer clock;
-        clock.start();
-        while (!m_ready() && clock.elapsed() < testsupport::kHangMs)
-            m_inner.pause(10);
-    }
-
-private:
-    WindowDriver &m_inner;
-    QString m_text;
-    std::function<bool()> m_ready;
-    bool m_held = false;
 };
 
 } // namespace
@@ -189,7 +129,10 @@ TEST_F(VirtuaFeed, EachFieldGoesThroughTheAddFieldDialogAsThePlanSays)
     ASSERT_EQ(fields.size(), 3);
     for (const TFeedLine &field : fields)
         expected += expectedKeys(field);
-    client.textsUntil(0, u"editor paste $a Une note"_s);
+    // Every key sent has reached the client; then nothing more comes.
+    EXPECT_TRUE(testsupport::waitUntil([&] { return sentKeys(client).size() >= expected.size(); },
+                                       testsupport::kHangMs))
+        << client.texts().join(u'\n').toStdString();
     client.settle(2 * kDelay);
     EXPECT_EQ(sentKeys(client), expected);
     EXPECT_TRUE(client.texts().contains(u"addfield accepted 005\t  "_s))
@@ -232,18 +175,20 @@ TEST_F(VirtuaFeed, AnotherWindowBroughtToTheFrontStopsTheFeeding)
         if (line == u"editor paste $a Premier"_s)
             driver().activateWindow(other.winId());
     });
-    // The pause after that paste lasts until the client's line has reached
-    // this program and the other window is in front.
-    HeldPauseDriver held(driver(), u"$a Premier"_s, [this, &client] {
-        return client.texts().contains(u"editor paste $a Premier"_s) &&
-               driver().isOwnWindow(driver().activeWindow());
-    });
-    WindowDriver *const installed = SetWindowDriver(&held);
+    // The pause after each paste lasts until the client has logged it and,
+    // once that is the switching paste, until the other window is in front.
     w->ui.eDelay->setValue(kDelay);
     driver().setClipboardText(u"kept"_s);
     w->ui.DataMemo->setPlainText(u"245 10 $a Premier\n500    $a Second"_s);
-    w->StartButtonClick();
-    SetWindowDriver(installed);
+    {
+        testsupport::HeldPauseDriver held(
+            driver(), testsupport::HeldPauseDriver::kPaste, [this, &client](int pastes) {
+                return client.pastes() >= pastes &&
+                       (!client.texts().contains(u"editor paste $a Premier"_s) ||
+                        driver().isOwnWindow(driver().activeWindow()));
+            });
+        w->StartButtonClick();
+    }
     client.settle(3 * kDelay);
 
     const qsizetype switchedAt = client.texts().indexOf(u"editor paste $a Premier"_s);

@@ -11,6 +11,7 @@
 
 #include "gui/LanguageDispatcher.h"
 #include "platform/WineClientWindows.h"
+#include "support/HeldPauseDriver.h"
 #include "support/LookupCatalogue.h"
 #include "support/Screenshots.h"
 #include "support/StandInClient.h"
@@ -105,12 +106,13 @@ TEST_F(VirtuaFeedWine, WithASiteAndNo040UpToDateBothFieldsAreUpdatedAndTheirLine
     driver().setClipboardText(u"the cataloguer's text"_s);
     w->show();
     w->StartButtonClick();
-    client.settle(2 * kWineDelay);
+    // The client logs each change of its record in its own time.
+    const QStringList expected =
+        record(u"001 x|040    $a FR $b fre$d HOSTX $d OVRA SITEA|245 10 $a Titre|"
+               "650  0 $a Aviateurs|915    $a ABC SITEA|930    $a Y"_s);
+    client.waitForRecord(expected);
 
-    EXPECT_EQ(client.record(),
-              record(u"001 x|040    $a FR $b fre$d HOSTX $d OVRA SITEA|245 10 $a Titre|"
-                     "650  0 $a Aviateurs|915    $a ABC SITEA|930    $a Y"_s))
-        << client.texts().join(u'\n').toStdString();
+    EXPECT_EQ(client.record(), expected) << client.texts().join(u'\n').toStdString();
     EXPECT_EQ(accepted(client), QStringList{u"addfield accepted 650| 0"_s});
     EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join(u'\n').toStdString();
     const QStringList log = shown();
@@ -131,11 +133,11 @@ TEST_F(VirtuaFeedWine, An040AlreadyNamingTheHostStaysAsItIsButItsLinesAreStillLe
     w->SiteField = true;
     w->ui.DataMemo->setPlainText(u"040    $a XX\n650  0 $a Aviateurs\n915    $a SITEA"_s);
     w->StartButtonClick();
-    client.settle(2 * kWineDelay);
+    const QStringList expected =
+        record(u"001 x|040    $a FR $d HOSTX|650  0 $a Aviateurs|915    $a ABC SITEA"_s);
+    client.waitForRecord(expected);
 
-    EXPECT_EQ(client.record(),
-              record(u"001 x|040    $a FR $d HOSTX|650  0 $a Aviateurs|915    $a ABC SITEA"_s))
-        << client.texts().join(u'\n').toStdString();
+    EXPECT_EQ(client.record(), expected) << client.texts().join(u'\n').toStdString();
     EXPECT_EQ(accepted(client), QStringList{u"addfield accepted 650| 0"_s});
 }
 
@@ -150,12 +152,12 @@ TEST_F(VirtuaFeedWine, AFieldsDataWaitsUntilTheCellMemoHasMovedToIt)
     main.search.SiteName.clear();
     w->ui.DataMemo->setPlainText(u"650  0 $a Aviateurs\n700 1  $a Dupont"_s);
     w->StartButtonClick();
-    client.settle(2 * kWineDelay);
+    const QStringList expected =
+        record(u"001 x|245 10 $a Titre|650  0 $a Aviateurs|700 1  $a Dupont"_s);
+    client.waitForRecord(expected);
 
-    EXPECT_EQ(client.record(),
-              record(u"001 x|245 10 $a Titre|650  0 $a Aviateurs|700 1  $a Dupont"_s))
-        << client.texts().join(u'\n').toStdString() << "\n---\n"
-        << shown().join(u'\n').toStdString();
+    EXPECT_EQ(client.record(), expected) << client.texts().join(u'\n').toStdString() << "\n---\n"
+                                         << shown().join(u'\n').toStdString();
     const QStringList texts = client.texts();
     EXPECT_LT(texts.indexOf(u"editor select 2 3"_s), texts.indexOf(u"editor paste $a Aviateurs"_s));
     EXPECT_TRUE(shown().contains(u"Waiting..."_s)) << shown().join(u'\n').toStdString();
@@ -171,13 +173,13 @@ TEST_F(VirtuaFeedWine, With040UpToDateEveryLineIsTyped)
     w->SiteField = true;
     w->ui.DataMemo->setPlainText(u"040    $a XX\n915    $a SITEA"_s);
     w->StartButtonClick();
-    client.settle(2 * kWineDelay);
+    const QStringList expected =
+        record(u"001 x|040    $a FR|040    $a XX|915    $a ABC|915    $a SITEA"_s);
+    client.waitForRecord(expected);
 
     EXPECT_EQ(accepted(client),
               (QStringList{u"addfield accepted 040|  "_s, u"addfield accepted 915|  "_s}));
-    EXPECT_EQ(client.record(),
-              record(u"001 x|040    $a FR|040    $a XX|915    $a ABC|915    $a SITEA"_s))
-        << client.texts().join(u'\n').toStdString();
+    EXPECT_EQ(client.record(), expected) << client.texts().join(u'\n').toStdString();
     EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join(u'\n').toStdString();
 }
 
@@ -198,14 +200,20 @@ TEST_F(VirtuaFeedWine, AnotherWindowBroughtToTheFrontStopsTheFeedingWithNoKeySen
         other->show();
         driver().activateWindow(other->winId());
     });
-    // The client's line must reach this program, and the other window come
-    // to the front, within the pause after the paste.
-    constexpr int kSlowDelay = 5 * kWineDelay;
-    w->ui.eDelay->setValue(kSlowDelay);
+    // The pause after each paste lasts until the client has logged it and,
+    // once that is the switching paste, until the other window is in front.
     driver().setClipboardText(u"kept"_s);
     w->ui.DataMemo->setPlainText(u"245 10 $a Premier\n500    $a Second"_s);
-    w->StartButtonClick();
-    client.settle(3 * kSlowDelay);
+    {
+        testsupport::HeldPauseDriver held(
+            driver(), testsupport::HeldPauseDriver::kPaste, [this, &client, &other](int pastes) {
+                return client.pastes() >= pastes &&
+                       (!client.texts().contains(u"editor paste $a Premier"_s) ||
+                        (other && driver().isOwnWindow(driver().activeWindow())));
+            });
+        w->StartButtonClick();
+    }
+    client.settle(3 * kWineDelay);
 
     const QStringList texts = client.texts();
     const qsizetype switchedAt = texts.indexOf(u"editor paste $a Premier"_s);
@@ -260,13 +268,13 @@ TEST_F(VirtuaFeedWine, TheMergeWindowsFieldsReachTheClientThroughTheFeeding)
     EXPECT_FALSE(main.code040Exists);
     merge.ui.cInfos->setChecked(false);
     merge.bFusionClick();
-    client.settle(2 * kWineDelay);
+    const QStringList expected =
+        record(u"001 000012|040    $a FR $b fre$d HOSTX $d OVRA SITEA|"
+               "245 13 $a Le petit prince|650  0 $a Aviateurs|700 1  $a Dupont, Jean|"
+               "915    $a ABC SITEA"_s);
+    client.waitForRecord(expected);
 
-    EXPECT_EQ(client.record(),
-              record(u"001 000012|040    $a FR $b fre$d HOSTX $d OVRA SITEA|"
-                     "245 13 $a Le petit prince|650  0 $a Aviateurs|700 1  $a Dupont, Jean|"
-                     "915    $a ABC SITEA"_s))
-        << client.texts().join(u'\n').toStdString();
+    EXPECT_EQ(client.record(), expected) << client.texts().join(u'\n').toStdString();
     EXPECT_EQ(accepted(client),
               (QStringList{u"addfield accepted 650| 0"_s, u"addfield accepted 700|1 "_s}));
     EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join(u'\n').toStdString();

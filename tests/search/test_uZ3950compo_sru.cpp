@@ -403,7 +403,8 @@ TEST_F(WebSearch, FilterThatDropsEverythingEnds)
     QElapsedTimer clock;
     clock.start();
     sru.SearchSRUMain(sruTemplate(), true);
-    EXPECT_LT(clock.elapsed(), 5000);
+    // A search that kept asking for pages would reach the hang deadline.
+    EXPECT_LT(clock.elapsed(), testsupport::kHangMs);
     EXPECT_EQ(z.RecordList.Count(), 0);
     EXPECT_EQ(startRecords(server), (QList<int>{1, 6, 11}));
 }

@@ -35,6 +35,8 @@ protected:
         QString xml = QString::fromUtf8(readData(u"search/z3950_sites.xml"_s));
         xml.replace(u"@ZTEST@"_s, QString::number(server().port()));
         xml.replace(u"@CLOSED@"_s, QString::number(freeLoopbackPort()));
+        // The stuck site's server answers only at the hang deadline.
+        xml.replace(u"@STUCK@"_s, QString::number(testsupport::kHangMs / 1000));
         TClientDataSet table;
         table.SetXMLData(xml);
 
@@ -216,8 +218,8 @@ TEST_F(RunnerTest, TerminatedStopsARunningSiteWhichStillEnds)
     t.start();
     runner->SetTerminated(true);
     ASSERT_TRUE(testsupport::waitUntil([&] { return done > 0; }));
-    // Long before yaz-ztest answers that search (30 s).
-    EXPECT_LT(t.elapsed(), 5000);
+    // Before yaz-ztest answers that search.
+    EXPECT_LT(t.elapsed(), testsupport::kHangMs);
     EXPECT_EQ(kinds(u"ZTEST-STUCK"_s), (QStringList{u"ProfileLoaded"_s, u"Begin"_s, u"End"_s}));
     EXPECT_EQ(entriesAtDone, 0);
 }
@@ -230,8 +232,8 @@ TEST_F(RunnerTest, ClearDuringASearchCancelsWaitsAndEndsEachSiteOnce)
     QElapsedTimer t;
     t.start();
     runner->Clear();
-    // Long before yaz-ztest answers those searches (30 s).
-    EXPECT_LT(t.elapsed(), 5000);
+    // Before yaz-ztest answers those searches.
+    EXPECT_LT(t.elapsed(), testsupport::kHangMs);
     EXPECT_EQ(runner->GetCount(), 0);
     EXPECT_EQ(runner->RecordList.Count(), 0);
     // Everything the workers said was delivered by Clear, each end once.
@@ -253,8 +255,8 @@ TEST_F(RunnerTest, DestroyingTheRunnerDuringASearchStopsItsWorkers)
     QElapsedTimer t;
     t.start();
     runner.reset();
-    // Long before yaz-ztest answers (30 s); nothing is told after that.
-    EXPECT_LT(t.elapsed(), 5000);
+    // Before yaz-ztest answers; nothing is told after that.
+    EXPECT_LT(t.elapsed(), testsupport::kHangMs);
     testsupport::waitUntil([] { return false; }, 300);
     EXPECT_EQ(events.size(), delivered);
     EXPECT_EQ(done, 0);

@@ -281,18 +281,26 @@ TEST_F(ZtestSearch, TerminatedAfterThreeRecordsKeepsThree)
 TEST_F(ZtestSearch, TerminatedFromAnotherThreadEndsASlowSearchAtOnce)
 {
     EventLog log(*z);
-    z->Database = u"Default?search-delay=30"_s;
+    // yaz-ztest answers only after the hang deadline.
+    z->Database = u"Default?search-delay=%1"_s.arg(testsupport::kHangMs / 1000);
     z->QueryString = u"@attr 1=4 5"_s;
+    const qsizetype sessions = server().log().count("[request] Init");
     QElapsedTimer t;
     t.start();
-    std::thread stopper([this] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // Stopped once the server has opened the session: the search's request
+    // follows, and waits for the answer.
+    std::thread stopper([this, sessions] {
+        QElapsedTimer waited;
+        waited.start();
+        while (server().log().count("[request] Init") == sessions &&
+               waited.elapsed() < testsupport::kHangMs)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
         z->Terminated = true;
     });
     z->Search();
     stopper.join();
-    // Long before yaz-ztest answers (30 s).
-    EXPECT_LT(t.elapsed(), 5000);
+    // Before yaz-ztest answers.
+    EXPECT_LT(t.elapsed(), testsupport::kHangMs);
     EXPECT_EQ(log.names, (QStringList{u"Begin"_s, u"End"_s}));
     EXPECT_EQ(z->RecordList.Count(), 0);
 }

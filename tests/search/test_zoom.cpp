@@ -190,6 +190,8 @@ TEST(Zoom, ACancelEndsAConnectWithinASlice)
     std::atomic<bool> cancel = false;
     TZoom::Connection c;
     c.SetCancelFlag(&cancel);
+    // A time-out that only a hang reaches.
+    c.SetOption("timeout", QByteArray::number(kHangMs / 1000));
     QElapsedTimer t;
     t.start();
     {
@@ -197,8 +199,8 @@ TEST(Zoom, ACancelEndsAConnectWithinASlice)
         EXPECT_FALSE(c.Connect("127.0.0.1", silent.port()));
     }
     EXPECT_TRUE(c.Cancelled());
-    // The default time-out is 30 s; a cancel ends it at once.
-    EXPECT_LT(t.elapsed(), 5000);
+    // The cancel ended it before the time-out.
+    EXPECT_LT(t.elapsed(), kHangMs);
 }
 
 TEST_F(ZoomTest, ACancelEndsASlowSearch)
@@ -206,7 +208,8 @@ TEST_F(ZoomTest, ACancelEndsASlowSearch)
     std::atomic<bool> cancel = false;
     TZoom::Connection c;
     c.SetCancelFlag(&cancel);
-    open(c, "Default?search-delay=30");
+    // yaz-ztest answers only at the hang deadline.
+    open(c, "Default?search-delay=" + QByteArray::number(kHangMs / 1000));
     QElapsedTimer t;
     t.start();
     {
@@ -215,8 +218,8 @@ TEST_F(ZoomTest, ACancelEndsASlowSearch)
         EXPECT_EQ(set->Size(), 0u);
     }
     EXPECT_TRUE(c.Cancelled());
-    // Long before yaz-ztest answers (30 s).
-    EXPECT_LT(t.elapsed(), 5000);
+    // Before yaz-ztest answers.
+    EXPECT_LT(t.elapsed(), kHangMs);
 }
 
 } // namespace

@@ -107,6 +107,15 @@ QStringList StandInClient::keyTexts()
     return keys;
 }
 
+int StandInClient::pastes()
+{
+    int n = 0;
+    for (const QString &line : texts())
+        if (line.contains(u" paste "_s) || line.endsWith(u" paste-failed"_s))
+            ++n;
+    return n;
+}
+
 QStringList StandInClient::record()
 {
     const QStringList all = texts();
@@ -116,17 +125,27 @@ QStringList StandInClient::record()
     return {};
 }
 
-bool StandInClient::waitForLine(const QString &text, qsizetype from, int timeoutMs)
+bool StandInClient::waitFor(const std::function<bool()> &condition, int timeoutMs)
 {
     QElapsedTimer clock;
     clock.start();
     for (;;) {
-        if (texts().indexOf(text, from) >= 0)
+        if (condition())
             return true;
         if (clock.elapsed() > timeoutMs || m_process.state() == QProcess::NotRunning)
             return false;
         runEventLoop(10);
     }
+}
+
+bool StandInClient::waitForRecord(const QStringList &expected, int timeoutMs)
+{
+    return waitFor([this, &expected] { return record() == expected; }, timeoutMs);
+}
+
+bool StandInClient::waitForLine(const QString &text, qsizetype from, int timeoutMs)
+{
+    return waitFor([this, &text, from] { return texts().indexOf(text, from) >= 0; }, timeoutMs);
 }
 
 QStringList StandInClient::textsUntil(qsizetype from, const QString &last)

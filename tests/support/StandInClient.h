@@ -42,6 +42,8 @@ public:
     QStringList texts();
     // The key events and pastes among them.
     QStringList keyTexts();
+    // How many pastes it logged (taken or failed): one for each Ctrl+V sent.
+    int pastes();
     // Waits, the event loop running, until a line from index `from` on
     // equals `text`; false after the time-out (by default one that only a
     // hang reaches).
@@ -51,6 +53,9 @@ public:
     QStringList textsUntil(qsizetype from, const QString &last);
     // The record the Wine stand-in holds, as it last logged it.
     QStringList record();
+    // Waits, the event loop running, until that record is `expected` (the
+    // client logs each change in its own time); false after the time-out.
+    bool waitForRecord(const QStringList &expected, int timeoutMs = kHangMs);
     // Lets the event loop run for a while (to see that nothing more comes).
     void settle(int milliseconds = 300);
     // Called with the text of each line as soon as it arrives, while this
@@ -59,6 +64,9 @@ public:
 
 private:
     void launch(const QString &program, const QStringList &arguments);
+    // Reads what arrives, the event loop running, until the condition
+    // holds; false after the time-out or once the client has ended.
+    bool waitFor(const std::function<bool()> &condition, int timeoutMs);
     void readOutput();
 
     QProcess m_process;

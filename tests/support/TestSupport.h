@@ -20,13 +20,13 @@
 
 namespace testsupport {
 
-// Runs the event loop, as the GUI thread does, until the condition holds or
-// the time is up; false when it is up.
-bool waitUntil(const std::function<bool()> &condition, int ms = 10000);
-
 // How long a test waits for an event on another thread before it calls it a
 // hang: far beyond what a machine whose every core is busy needs.
 inline constexpr int kHangMs = 120000;
+
+// Runs the event loop, as the GUI thread does, until the condition holds or
+// the time is up (by default the hang deadline); false when it is up.
+bool waitUntil(const std::function<bool()> &condition, int ms = kHangMs);
 
 // A flag that one thread opens and others wait for, without the event loop
 // (a test server's thread holding an answer until the test says so).

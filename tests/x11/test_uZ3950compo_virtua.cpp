@@ -4,12 +4,11 @@
 
 #include "search/uZ3950compo.h"
 
+#include "support/HeldPauseDriver.h"
 #include "support/PrintQt.h"
 #include "support/StandInClient.h"
 #include "support/TestSupport.h"
 #include "support/X11DriverTest.h"
-
-#include <QElapsedTimer>
 
 #include <gtest/gtest.h>
 
@@ -137,21 +136,23 @@ TEST_F(X11Bridge, NothingIsTypedWhileAnotherWindowIsActive)
     StandInClient blocker({u"--blocker"_s});
     ASSERT_TRUE(blocker.ready());
     const WindowHandle blockerWindow = driver().findWindow({}, u"blocker"_s);
-    QElapsedTimer clock;
-    clock.start();
-    while (driver().activeWindow() != blockerWindow && clock.elapsed() < 5000)
-        driver().pause(10);
-    ASSERT_EQ(driver().activeWindow(), blockerWindow);
+    const auto blockerInFront = [this, blockerWindow] {
+        return driver().activeWindow() == blockerWindow;
+    };
+    ASSERT_TRUE(testsupport::waitUntil(blockerInFront, testsupport::kHangMs));
 
     TZ3950 z;
-    // Time enough for the other program to take the focus back.
     z.CopyDelay = 300;
     z.Notice->VirtuaKeyCodes = u"FOE"_s;
     z.Notice->VirtuaKeyCodesImport = u"FS"_s;
     driver().setClipboardText(u"/tmp/x.rec"_s);
     RecordingMessageSink messages;
-    z.WriteToVirtua(u"/tmp/x.rec"_s);
-    EXPECT_FALSE(z.ReadFromVirtua());
+    {
+        // Each pause lasts until the other program has taken the focus back.
+        testsupport::HeldPauseDriver held(driver(), blockerInFront);
+        z.WriteToVirtua(u"/tmp/x.rec"_s);
+        EXPECT_FALSE(z.ReadFromVirtua());
+    }
     client.settle();
     EXPECT_EQ(messages.messages(), (QStringList{kNotInFront, kNotInFront}));
     EXPECT_EQ(client.keyTexts(), QStringList());
