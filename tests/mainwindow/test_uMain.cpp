@@ -242,7 +242,7 @@ TEST_F(StartUp, WithoutTheIniFileTheWindowSaysSoAndStaysUsable)
 // it is.
 TEST_F(StartUp, ClosingShowsOnlyTheLogThatWasNotToldYet)
 {
-    const QString missing = u" missing. Please control your installation"_s;
+    const QString missing = u" manquant. Veuillez vérifier votre installation"_s;
     QFile::remove(TZ3950::GetIniFile(u".ini"_s));
     StartedProgram program;
     ASSERT_TRUE(program.started());
