@@ -75,7 +75,8 @@ void loadFromText(TCustomNotice &notice, const QString &text)
 // A target record's lines as the check compares them: no empty line, sorted.
 QString comparedText(const TRecord &entry)
 {
-    QStringList lines = entry.MARC().split(u"\r\n"_s, Qt::SkipEmptyParts);
+    QStringList lines = entry.Lines();
+    lines.removeAll(QString());
     lines.sort();
     return lines.join(u"\r\n"_s);
 }

@@ -276,7 +276,8 @@ void TBatchLookup::runSRU(TZ3950 &z, const TBatchLookupRequest &request)
     }
     for (int k = 0; k < z.RecordList.Count(); ++k) {
         const TRecord *entry = z.RecordList.Objects(k);
-        const QStringList lines = entry->MARC().split(u"\r\n"_s, Qt::SkipEmptyParts);
+        QStringList lines = entry->Lines();
+        lines.removeAll(QString());
         z.Notice->Clear();
         z.Notice->SetLeader(entry->Leader());
         z.Notice->LoadNoticeFromMarc(lines);
