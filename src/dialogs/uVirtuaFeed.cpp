@@ -242,11 +242,29 @@ std::optional<QString> TFVirtuaFeed::MemoText(ClientWindows &client, ClientWindo
     return client.text(memo);
 }
 
+TFVirtuaFeed::CellMove TFVirtuaFeed::MoveCell(TVirtuaHandOver &handOver, ClientWindows &client,
+                                              ClientWindow memo, quint16 key)
+{
+    const std::optional<QPoint> before = MemoPlace(client, memo);
+    if (!before || !Key(handOver, key, 0))
+        return CellMove::Failed;
+    for (int lookUp = 1; lookUp <= kLookUps + 1; ++lookUp) {
+        const std::optional<QPoint> place = MemoPlace(client, memo);
+        if (!place)
+            return CellMove::Failed;
+        if (*place != *before)
+            return CellMove::Moved;
+        if (lookUp <= kLookUps)
+            Pause();
+    }
+    return CellMove::Stuck;
+}
+
 std::optional<QString> TFVirtuaFeed::DataCell(TVirtuaHandOver &handOver, ClientWindows &client,
                                               ClientWindow memo)
 {
     for (int tab = 0; tab < 3; ++tab)
-        if (!Key(handOver, vk::Tab, m_main.MainSearch().CopyDelay))
+        if (MoveCell(handOver, client, memo, vk::Tab) != CellMove::Moved)
             return std::nullopt;
     return MemoText(client, memo);
 }
@@ -272,12 +290,14 @@ bool TFVirtuaFeed::Update040(TVirtuaHandOver &handOver, ClientWindows &client, C
 
     bool reached = false;
     for (int row = 0; row < 10 && !reached; ++row) {
-        if (!Key(handOver, vk::Down, 0)) {
+        const CellMove move = MoveCell(handOver, client, memo, vk::Down);
+        if (move == CellMove::Failed) {
             stopped = true;
             return false;
         }
+        if (move == CellMove::Stuck)
+            break;
         const std::optional<QString> tag = MemoText(client, memo);
-        driver.pause(100);
         if (!tag) {
             stopped = true;
             return false;
@@ -304,11 +324,12 @@ bool TFVirtuaFeed::Update040(TVirtuaHandOver &handOver, ClientWindows &client, C
         reached = true;
     }
     if (client.find(kMemoClass, {}, editor) == memo) {
-        if (!Key(handOver, vk::Tab, 500)) {
+        const CellMove move = MoveCell(handOver, client, memo, vk::Tab);
+        if (move == CellMove::Failed) {
             stopped = true;
             return reached;
         }
-        if (SiteField)
+        if (move == CellMove::Moved && SiteField)
             UpdateSiteField(handOver, client, memo, stopped);
     }
     return reached;
@@ -322,9 +343,12 @@ bool TFVirtuaFeed::UpdateSiteField(TVirtuaHandOver &handOver, ClientWindows &cli
     if (siteCode.isEmpty())
         return false;
     for (int row = 0; row < 30; ++row) {
-        if (row > 0 && !Key(handOver, vk::Down, 100)) {
-            stopped = true;
-            return false;
+        if (row > 0) {
+            const CellMove move = MoveCell(handOver, client, memo, vk::Down);
+            if (move == CellMove::Failed)
+                stopped = true;
+            if (move != CellMove::Moved)
+                return false;
         }
         const std::optional<QString> tag = MemoText(client, memo);
         if (!tag) {

@@ -66,8 +66,16 @@ private:
         QString text;
     };
     std::optional<MemoCell> ReadMemoCell(ClientWindows &client, ClientWindow memo);
+    // One key that moves the client's selection, then the wait until the
+    // cell memo has left its place, up to 50 look-ups CopyDelay apart: a busy
+    // client moves it a while after the key. Stuck when it did not move (the
+    // last row); Failed when the key could not go or the memo not be read.
+    enum class CellMove { Moved, Stuck, Failed };
+    CellMove MoveCell(TVirtuaHandOver &handOver, ClientWindows &client, ClientWindow memo,
+                      quint16 key);
     // The selected row's data cell, three TABs from its tag, and its text;
-    // nullopt when a key could not go or the memo could not be read.
+    // nullopt when a key could not go, the cell did not move or the memo
+    // could not be read.
     std::optional<QString> DataCell(TVirtuaHandOver &handOver, ClientWindows &client,
                                     ClientWindow memo);
     // The 040 field ends with the site's "$d" subfields and the site-code

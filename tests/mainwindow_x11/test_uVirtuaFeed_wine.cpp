@@ -126,8 +126,11 @@ TEST_F(VirtuaFeedWine, WithASiteAndNo040UpToDateBothFieldsAreUpdatedAndTheirLine
 
 TEST_F(VirtuaFeedWine, An040AlreadyNamingTheHostStaysAsItIsButItsLinesAreStillLeftOut)
 {
+    // A busy client moves its selection well after each key: the cell read
+    // at once would still be the row before the 040, or its tag cell.
     StandInClient client(StandInClient::UnderWine{},
-                         {u"--record"_s, u"001 x|040    $a FR $d HOSTX|915    $a ABC"_s});
+                         {u"--record"_s, u"001 x|040    $a FR $d HOSTX|915    $a ABC"_s,
+                          u"--move-delay"_s, QString::number(3 * kWineDelay)});
     ASSERT_TRUE(client.ready());
     main.code040Exists = false;
     w->SiteField = true;
@@ -139,6 +142,30 @@ TEST_F(VirtuaFeedWine, An040AlreadyNamingTheHostStaysAsItIsButItsLinesAreStillLe
 
     EXPECT_EQ(client.record(), expected) << client.texts().join(u'\n').toStdString();
     EXPECT_EQ(accepted(client), QStringList{u"addfield accepted 650| 0"_s});
+}
+
+TEST_F(VirtuaFeedWine, TheLookUpForTheSiteFieldStopsAtTheLastRow)
+{
+    // No site-code field: the DOWN key on the last row moves nothing, and
+    // the look-up ends there instead of pressing on to its last row.
+    StandInClient client(StandInClient::UnderWine{},
+                         {u"--record"_s, u"001 x|040    $a FR|245 10 $a Titre"_s, u"--move-delay"_s,
+                          QString::number(kWineDelay)});
+    ASSERT_TRUE(client.ready());
+    main.code040Exists = false;
+    w->SiteField = true;
+    w->ui.DataMemo->setPlainText(u"650  0 $a Aviateurs\n915    $a SITEA"_s);
+    w->StartButtonClick();
+    const QStringList expected =
+        record(u"001 x|040    $a FR$d HOSTX $d OVRA SITEA|245 10 $a Titre|650  0 $a Aviateurs"_s);
+    client.waitForRecord(expected);
+
+    EXPECT_EQ(client.record(), expected) << client.texts().join(u'\n').toStdString();
+    // To the 040, the one that found the last row, and the one before the
+    // fields go.
+    EXPECT_EQ(client.texts().filter(u"editor key Down"_s).size(), 3)
+        << client.texts().join(u'\n').toStdString();
+    EXPECT_EQ(shown().last(), u"Finished"_s);
 }
 
 TEST_F(VirtuaFeedWine, AFieldsDataWaitsUntilTheCellMemoHasMovedToIt)

@@ -31,6 +31,8 @@
 //   --record L|L|...   the record in the editor, MARC text lines
 //   --memo-delay MS    how long the selection waits before it moves to a new
 //                      field's data cell (0)
+//   --move-delay MS    how long the selection waits before it moves on a DOWN
+//                      or TAB key, keys received meanwhile taken in turn (0)
 
 #include "platform/wine/Utf8.h"
 
@@ -57,6 +59,7 @@ constexpr int kWidth[kColumns] = {38, 18, 18, 400};
 constexpr int kTop = 8;
 constexpr int kRowHeight = 20;
 constexpr UINT_PTR kMemoTimer = 1;
+constexpr UINT_PTR kMoveTimer = 2;
 
 std::vector<Row> g_rows;
 int g_row = 0, g_column = 0;
@@ -65,6 +68,8 @@ WNDPROC g_editProc = nullptr;
 bool g_settingMemo = false;
 int g_memoDelay = 0;
 int g_pendingRow = -1;
+int g_moveDelay = 0;
+std::vector<WPARAM> g_pendingMoves;
 std::wstring g_fieldTag, g_fieldIndicators;
 int g_fieldPart = 0;
 
@@ -256,6 +261,30 @@ void acceptField()
     }
 }
 
+// The selection moved as a DOWN or TAB key moves it.
+void move(WPARAM key)
+{
+    if (key == VK_DOWN) {
+        select(g_row + 1, g_column);
+    } else if (g_column + 1 < kColumns) {
+        select(g_row, g_column + 1);
+    } else if (g_row + 1 < int(g_rows.size())) {
+        select(g_row + 1, 0);
+    }
+}
+
+// A busy client moves the selection a while after the key.
+void moveLater(WPARAM key)
+{
+    if (g_moveDelay <= 0) {
+        move(key);
+        return;
+    }
+    g_pendingMoves.push_back(key);
+    if (g_pendingMoves.size() == 1)
+        SetTimer(g_editor, kMoveTimer, UINT(g_moveDelay), nullptr);
+}
+
 LRESULT CALLBACK memoProc(HWND window, UINT message, WPARAM w, LPARAM l)
 {
     return CallWindowProcW(g_editProc, window, message, w, l);
@@ -298,6 +327,11 @@ LRESULT CALLBACK editorProc(HWND window, UINT message, WPARAM w, LPARAM l)
             if (g_pendingRow >= 0)
                 select(g_pendingRow, 3);
             g_pendingRow = -1;
+        } else if (w == kMoveTimer) {
+            move(g_pendingMoves.front());
+            g_pendingMoves.erase(g_pendingMoves.begin());
+            if (g_pendingMoves.empty())
+                KillTimer(window, kMoveTimer);
         }
         return 0;
     case WM_COMMAND:
@@ -317,15 +351,10 @@ LRESULT CALLBACK editorProc(HWND window, UINT message, WPARAM w, LPARAM l)
     case WM_KEYDOWN:
         if (!logKey("editor", w))
             return 0;
-        if (w == VK_DOWN) {
-            select(g_row + 1, g_column);
+        if (w == VK_DOWN || w == VK_TAB) {
+            moveLater(w);
         } else if (w == VK_UP) {
             select(g_row - 1, g_column);
-        } else if (w == VK_TAB) {
-            if (g_column + 1 < kColumns)
-                select(g_row, g_column + 1);
-            else if (g_row + 1 < int(g_rows.size()))
-                select(g_row + 1, 0);
         } else if (w == VK_RETURN) {
             select(g_row, 0);
         } else if (w == 'V' && held(VK_CONTROL)) {
@@ -412,6 +441,8 @@ int main(int argc, char **argv)
             editorTitle = widen(argv[++i]);
         } else if (a == "--memo-delay" && hasValue) {
             g_memoDelay = std::atoi(argv[++i]);
+        } else if (a == "--move-delay" && hasValue) {
+            g_moveDelay = std::atoi(argv[++i]);
         } else if (a == "--record" && hasValue) {
             const std::wstring record = widen(argv[++i]);
             size_t start = 0;
