@@ -19,6 +19,8 @@
 #include <QKeyEvent>
 #include <QWidget>
 
+#include <memory>
+
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
@@ -167,13 +169,18 @@ TEST_F(VirtuaFeed, AnotherWindowBroughtToTheFrontStopsTheFeeding)
 {
     StandInClient client;
     ASSERT_TRUE(client.ready());
-    OtherWindow other;
-    other.setWindowTitle(u"other"_s);
-    other.resize(200, 100);
-    other.show();
+    // Opened only then: under load the desktop may give the front to a
+    // window shown before the feeding started, which stops it before its
+    // first paste.
+    std::unique_ptr<OtherWindow> other;
     client.onLine([this, &other](const QString &line) {
-        if (line == u"editor paste $a Premier"_s)
-            driver().activateWindow(other.winId());
+        if (line != u"editor paste $a Premier"_s)
+            return;
+        other = std::make_unique<OtherWindow>();
+        other->setWindowTitle(u"other"_s);
+        other->resize(200, 100);
+        other->show();
+        driver().activateWindow(other->winId());
     });
     // The pause after each paste lasts until the client has logged it and,
     // once that is the switching paste, until the other window is in front.
@@ -182,10 +189,10 @@ TEST_F(VirtuaFeed, AnotherWindowBroughtToTheFrontStopsTheFeeding)
     w->ui.DataMemo->setPlainText(u"245 10 $a Premier\n500    $a Second"_s);
     {
         testsupport::HeldPauseDriver held(
-            driver(), testsupport::HeldPauseDriver::kPaste, [this, &client](int pastes) {
+            driver(), testsupport::HeldPauseDriver::kPaste, [this, &client, &other](int pastes) {
                 return client.pastes() >= pastes &&
                        (!client.texts().contains(u"editor paste $a Premier"_s) ||
-                        driver().isOwnWindow(driver().activeWindow()));
+                        (other && driver().isOwnWindow(driver().activeWindow())));
             });
         w->StartButtonClick();
     }
@@ -198,7 +205,8 @@ TEST_F(VirtuaFeed, AnotherWindowBroughtToTheFrontStopsTheFeeding)
         EXPECT_FALSE(line.contains(u" down "_s) || line.contains(u" paste"_s))
             << line.toStdString();
     EXPECT_FALSE(client.texts().contains(u"editor paste $a Second"_s));
-    EXPECT_EQ(other.keys, 0);
+    ASSERT_TRUE(other);
+    EXPECT_EQ(other->keys, 0);
     EXPECT_EQ(messages.messages().size(), 1);
     EXPECT_EQ(shown().last(), text(u"IDS_10"_s));
     EXPECT_EQ(driver().clipboardText(), u"kept"_s);
