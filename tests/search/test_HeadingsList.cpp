@@ -22,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -308,8 +309,10 @@ protected:
     {
         http::GlobalInit();
         server.setHandler([this](const HttpRequest &request) {
-            // A slow service: the caller's event loop must run meanwhile.
-            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            // A service that answers only once the caller's event loop has
+            // run meanwhile (or at the hang deadline, which fails the test).
+            if (holdUntilTicked)
+                ticked.wait();
             if (request.path().contains("solr"))
                 return HttpReply::text(idrefAnswer("02680058X", "Hugo, Victor (1802-1885)"));
             if (request.target.contains("broken"))
@@ -324,6 +327,8 @@ protected:
         ASSERT_TRUE(installIdRefStylesheet());
     }
 
+    std::atomic<bool> holdUntilTicked = false;
+    testsupport::Gate ticked;
     HttpTestServer server;
     authority::TSettings settings;
 };
@@ -338,8 +343,8 @@ TEST_F(HeadingsLookup, GndAndIdRefAnswersComeFromAWorkerAndFillTheTable)
     TClientDataSet table;
     headings::DeclareTable(table);
     table.CreateDataSet();
-    bool ticked = false;
-    QTimer::singleShot(20, [&ticked] { ticked = true; });
+    holdUntilTicked = true;
+    QTimer::singleShot(0, [this] { ticked.open(); });
     {
         headings::TLookup lookup(settings, u"GND"_s, u"dnb.nid"_s);
         ASSERT_TRUE(lookup.SiteLoaded());
@@ -354,7 +359,8 @@ TEST_F(HeadingsLookup, GndAndIdRefAnswersComeFromAWorkerAndFillTheTable)
     EXPECT_EQ(rowsOf(table), QStringList{u"0|400|$a Dupont, J.|$a Dupont, Jean $d 1900-1980 $0 "
                                          u"(DE-588)4001234-5||N|4001234-5|b1"_s});
     // The look-up ran elsewhere while this thread's events went on.
-    EXPECT_TRUE(ticked);
+    EXPECT_TRUE(ticked.isOpen());
+    holdUntilTicked = false;
 
     // IdRef, in replace mode: its "X" identifier reaches the service whole.
     TZ3950 z2;
