@@ -391,19 +391,9 @@ public:
     // The configuration's chosen font on the record's texts and the first
     // two search terms at once, named in status panel 2.
     void ShowChosenFont(const QString &family, int size);
-    // A site deleted from the profile table leaves the search page's list.
-    void RemoveSearchSite(const QString &name);
     // Appends the separator and the version in parentheses to the caption,
     // unless the caption holds the version already.
     void ShowVersionInCaption(const QString &separator);
-
-    // The text of a site-list item as the search page keeps it: the name,
-    // after an image tag for authority and web-search sites.
-    static QString SiteItemText(const QListWidgetItem *item);
-    // The names of the sites ticked on the search page, in list order.
-    QStringList TickedSites() const;
-    // Columns of the search page's site list.
-    int SiteListColumns() const { return fSiteColumns; }
 
     // The user name as it names a file: letters, digits, ".", "_" and "-".
     static QString UserFileName(const QString &name);
@@ -784,7 +774,6 @@ private:
     void ShowStartPage();
     void OpenAddress(const QString &address);
     void CheckLanguageItem();
-    void SetSiteListColumns(int columns);
     void Pause(int milliseconds);
     void SplashStep(const QString &text, int pauseBefore = 0, int pauseAfter = 0);
     QString MainText(const QString &id) const;
@@ -857,7 +846,6 @@ private:
     // The filter's picture, just before panel 2.
     QLabel *fFilterMark = nullptr;
     int fAppStyle = 0;
-    int fSiteColumns = 1;
     bool fShownOnce = false;
     // The last line of the search component's log when start-up ended: what
     // start-up logged was told while it ran, and closing shows only what

@@ -507,7 +507,7 @@ void TfMain::aPasteFromClipboardExecute()
         return;
     }
 
-    const bool merge = SearchPage->ui.cFusion->isChecked();
+    const bool merge = SearchPage->MergeChecked();
     ExportCanceled = false;
     FromOAI = false;
     FromSRU = false;

@@ -462,9 +462,9 @@ QStringList TfMain::ShowRecord(int id)
     TClientDataSet &table = *Z3950->Notice->CfgTable();
     if (locateSite(table, entry->HostName())) {
         if (FromOAI)
-            SetStatusPanel(0, u"OAI-PMH: "_s + SearchPage->ui.cOaiSites->currentText());
+            SetStatusPanel(0, u"OAI-PMH: "_s + SearchPage->OaiSite());
         else if (FromSRU)
-            SetStatusPanel(0, u"SRU: "_s + SearchPage->ui.CSRUSites->currentText());
+            SetStatusPanel(0, u"SRU: "_s + SearchPage->SRUSite());
         else
             SetStatusPanel(0, table.FieldText(u"Z3950host"_s) + u'/' +
                                   table.FieldText(u"Z3950DB"_s) + u':' +

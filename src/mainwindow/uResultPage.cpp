@@ -144,7 +144,7 @@ void TfMain::ShowGrid()
 
     model->Clear();
     model->SetSortResult(Z3950->SortResult);
-    model->SetIndexList(SearchPage->ui.cIndex->isChecked());
+    model->SetIndexList(SearchPage->IndexListChecked());
     const int count = Z3950->RecordList.Count();
     if (count == 0) {
         // Nothing to act on: every command on results goes off, and the
@@ -264,7 +264,7 @@ void TfMain::EnableResultActions(bool on)
     ResultPage->ui.BDouble->setEnabled(on);
     // Merging into the results needs results. (The SRU and OAI-PMH pages'
     // merge boxes come with those pages.)
-    SearchPage->ui.cFusion->setEnabled(on);
+    SearchPage->EnableMerge(on);
     if (!on) {
         ui.aCopyRecord->setEnabled(false);
         // With no result, nothing that acts on one stays on either.

@@ -218,7 +218,7 @@ TEST_F(TreeEntries, ABatchLookupLeavesEachNodeOnItsOwnRecord)
     if (!s_zebra)
         GTEST_FAIL() << s_why.toStdString();
     *z->Notice->CfgTable() = lookupSiteTable({LookupSite::z3950(u"ZEBRA"_s, s_zebra->port())});
-    new QListWidgetItem(u"ZEBRA"_s, main->SearchPage->ui.lbSiteMain);
+    new QListWidgetItem(u"ZEBRA"_s, PageWidget<QListWidget>(main->SearchPage, u"lbSiteMain"_s));
     RecordingMessageSink messages;
     TFHLISO lookup(main->ForDialogs());
     lookup.show();

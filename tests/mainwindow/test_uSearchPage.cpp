@@ -484,7 +484,7 @@ TEST_F(SearchPageTest, CheckAllTicksTheBibliographicSites)
         const QListWidgetItem *item = list->item(i);
         SCOPED_TRACE(item->text().toStdString());
         EXPECT_EQ(item->checkState(),
-                  TfMain::SiteItemText(item).contains(u'<') ? Qt::Unchecked : Qt::Checked);
+                  TSearchPage::SiteItemText(item).contains(u'<') ? Qt::Unchecked : Qt::Checked);
     }
     EXPECT_EQ(list->findItems(u"ZTEST-SRU"_s, Qt::MatchExactly).value(0)->checkState(),
               Qt::Unchecked);
