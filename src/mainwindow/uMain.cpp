@@ -133,7 +133,7 @@ public:
     {
         return m_main.SearchPage->SearchEdit(line)->text();
     }
-    bool WordAsMarcTable() const override { return m_main.ResultPage->ui.CMarc->isChecked(); }
+    bool WordAsMarcTable() const override { return m_main.ResultPage->WordAsMarcTable(); }
     void ShowInXmlPane(const QString &text) override
     {
         m_main.RecordPage->ui.MXML->setPlainText(text);
@@ -283,7 +283,7 @@ TfMain::TfMain(QWidget *parent)
     connect(&TLanguageDispatcher::Instance(), &TLanguageDispatcher::languageChanged, this, [this] {
         if (!fStartPage.isEmpty() && RecordPage->ui.browser->source() == fStartPage)
             ShowStartPage();
-        ShowGridCaptions();
+        ResultPage->ShowGridCaptions();
         if (Z_CADDY)
             ShowCaddyCount();
         // The OAI page's sort box, which the sort window does not fill.
@@ -322,7 +322,7 @@ TfMain::TfMain(QWidget *parent)
     if (const QScreen *screen = QGuiApplication::primaryScreen())
         opening = opening.boundedTo(screen->availableGeometry().size() - QSize(16, 48));
     resize(opening);
-    ResultPage->ui.TTW->clear();
+    ResultPage->ClearTree();
     CommandLine = QCoreApplication::arguments().mid(1);
 
     SetUpSearch();
@@ -431,7 +431,7 @@ void TfMain::PControlChange(int index)
     // The hand-over chose the actions of its results already.
     if (fSearchRunning)
         return;
-    const bool received = !rtl::Trim(ResultPage->ui.MResultRec->toPlainText()).isEmpty();
+    const bool received = !rtl::Trim(ResultPage->ReceivedText()).isEmpty();
     const QWidget *page = ui.PControl->widget(index);
     SetActionsEnabled({u"aSelectNotice"_s, u"aGetHeadings"_s, u"aGoTo"_s},
                       received && page == ResultPage);
@@ -523,7 +523,7 @@ void TfMain::FormClose()
     if (!fLogToldUpTo.isEmpty())
         log = log.mid(log.lastIndexOf(fLogToldUpTo) + 1);
     Z3950->Clear();
-    ResultPage->ui.TTW->clear();
+    ResultPage->ClearTree();
     if (FVericat && FVericat->isVisible())
         FVericat->close();
     Z_CADDY->Clear();

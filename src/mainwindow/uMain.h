@@ -265,23 +265,12 @@ public:
     void cSite2Click();
     // Index of the first item whose first character is the code; -1 when none.
     static int IndexOfCode(const QComboBox *combo, QChar code);
-    // The field grid filled from MARC text lines; a line that does not
-    // begin with a digit continues the field above.
+    // The field grid filled from MARC text lines (TResultPage::LoadGrid),
+    // with a row for each line of the record copy at least.
     void LoadGrid(const QStringList &S);
-    // The same, every line making a row.
-    void LoadTextGrid(const QStringList &S);
-    // The field grid's header row in the user's language.
-    void ShowGridCaptions();
-    // The colour of a grid row by its tag (and, for 880, the linked tag at
-    // the 4th character of its data), drawn bold; none for the other rows.
-    static std::optional<QColor> SGGetCellColor(const QString &tag, const QString &data);
     // The record copy (changed by the cataloguer's edit) and MResultRec
     // rebuilt from the grid.
     void LoadMemoResult();
-    // The lines that LoadGrid and then LoadMemoResult make of MARC text
-    // lines, without a grid: continuation lines joined to their field, blank
-    // indicators kept, a short 008 completed.
-    static QStringList GridFieldLines(const QStringList &lines);
     // The HTML view of MemoX (or, with isXML, the answer file of a delivery).
     void LoadBrowser(bool isXML);
     void EmptyBrowser();

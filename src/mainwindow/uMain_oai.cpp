@@ -172,7 +172,7 @@ void TfMain::bSearchOAIClick()
         Z3950Thrd->Clear();
         Z3950->Clear();
         Z3950->DeleteNonFilingChar = true;
-        ResultPage->ui.TTW->clear();
+        ResultPage->ClearTree();
     }
     LoadGrid({});
 

@@ -252,7 +252,7 @@ bool TfMain::SearchOptionsSet() const
 {
     const Ui::TSearchPage &page = SearchPage->ui;
     if (page.cNoDisplay->isChecked() || page.cIndex->isChecked() || page.cSaveInFile->isChecked() ||
-        ResultPage->ui.cFilterResult->isChecked())
+        ResultPage->FacetsChecked())
         return true;
     for (const QComboBox *option : SearchPage->OptionCombos())
         if (!option->currentText().isEmpty())
@@ -442,7 +442,7 @@ void TfMain::bLaunchClick()
     RecordCopy.Clear();
     LoadGrid({});
     RecordPage->ui.AdvTP->hide();
-    ResultPage->ui.IMG->hide();
+    ResultPage->HideCover();
     FromOAI = false;
     FromSRU = false;
     Z3950->OnDisplayRecord = nullptr;
@@ -453,7 +453,7 @@ void TfMain::bLaunchClick()
         fFilterRecord->ResetRecordFilter();
     page.eSRUMaxRec->setValue(page.eMaxRec->value());
     if (!page.cFusion->isChecked()) {
-        ResultPage->ui.TTW->clear();
+        ResultPage->ClearTree();
         if (Z3950Thrd->RecordList.Count() > 0)
             Z3950Thrd->Clear();
         if (Z3950->RecordList.Count() > 0)
@@ -477,8 +477,8 @@ void TfMain::bLaunchClick()
         u"Sort: "_s + (fFilter ? fFilter->SortCaptions().value(fFilter->SortIndex()) : QString()));
     if (fFilter)
         Z3950->FilterLocation = fFilter->ui.MFilterLocation->toPlainText();
-    ResultPage->ui.MResultRec->clear();
-    ResultPage->ui.MISBD->clear();
+    ResultPage->ClearReceivedText();
+    ResultPage->ClearISBD();
 
     Z3950->MaxRec = page.eMaxRec->value();
     RecordPage->ui.MemoX->clear();
@@ -602,7 +602,7 @@ void TfMain::SearchZ3950Local()
     // the hand-out of the next ones.
     runner.Search();
     if (z.Scan && scanned == 0)
-        ResultPage->ui.MResultRec->appendPlainText(z.Host + u" : No index ?"_s);
+        ResultPage->AppendReceivedText(z.Host + u" : No index ?"_s);
     SetBusyCursor(false);
 }
 
@@ -794,7 +794,7 @@ void TfMain::HandOverResults(bool scan)
     SetActionsEnabled(kHandOverActions, true);
     Ui::TSearchPage &page = SearchPage->ui;
     if (scan) {
-        ResultPage->ui.MResultRec->setPlainText(scanned.join(u'\n'));
+        ResultPage->SetReceivedText(scanned.join(u'\n'));
         RecordCopy.Take(scanned);
         return;
     }
@@ -805,8 +805,7 @@ void TfMain::HandOverResults(bool scan)
     } else if (page.cNoDisplay->isChecked()) {
         SetStatusPanel(1, QString::number(collected));
         SetActionsEnabled({u"aPrint"_s, kExportAction}, true);
-        ResultPage->ui.MResultRec->setPlainText(u"No display\n"_s + StatusPanel(1) +
-                                                u" records in memory"_s);
+        ResultPage->SetReceivedText(u"No display\n"_s + StatusPanel(1) + u" records in memory"_s);
     } else {
         ShowGrid();
     }
@@ -876,11 +875,10 @@ void TfMain::aEmptyExecute()
     // back into the emptied window.
     StopSearch();
     Ui::TSearchPage &page = SearchPage->ui;
-    ResultPage->ui.TTW->clear();
+    ResultPage->ClearTree();
     RecordPage->ui.MemoJSON->clear();
     RecordCopy.Clear();
-    ResultPage->ui.SG->clearContents();
-    ResultPage->ui.SG->setRowCount(2);
+    ResultPage->ClearGrid();
     RecordPage->ui.LBA->clear();
     SetStatusPanel(1, u"0/0"_s);
     SetStatusPanel(2, QString());
@@ -901,8 +899,8 @@ void TfMain::aEmptyExecute()
         box->setChecked(false);
     for (int n = 1; n <= 3; ++n)
         SearchPage->SearchEdit(n)->clear();
-    ResultPage->ui.MResultRec->clear();
-    ResultPage->ui.MISBD->clear();
+    ResultPage->ClearReceivedText();
+    ResultPage->ClearISBD();
     RecordPage->ui.MemoX->clear();
     RecordPage->ui.browser->clear();
     page.eMaxRec->setValue(20);

@@ -373,9 +373,8 @@ void TfMain::CheckLanguageItem()
 void TfMain::ShowChosenFont(const QString &family, int size)
 {
     const QFont font = recordFont(family, size);
-    for (QWidget *w : std::initializer_list<QWidget *>{ResultPage->ui.MResultRec,
-                                                       RecordPage->ui.MemoX, ResultPage->ui.MISBD})
-        w->setFont(font);
+    ResultPage->SetTextsFont(font);
+    RecordPage->ui.MemoX->setFont(font);
     SearchPage->SetTermsFont(font, 2);
     SetStatusPanel(2, family + u" size: "_s + QString::number(size));
 }
@@ -410,9 +409,8 @@ void TfMain::LoadFontsAndStyle()
     }
     const QFont font = recordFont(Z3950->Font().Name, Z3950->Font().Size);
     SearchPage->SetTermsFont(font, 3);
-    for (QWidget *w :
-         std::initializer_list<QWidget *>{RecordPage->ui.MemoX, ResultPage->ui.SG,
-                                          ResultPage->ui.MResultRec, RecordPage->ui.MXML})
+    ResultPage->SetRecordFont(font);
+    for (QWidget *w : std::initializer_list<QWidget *>{RecordPage->ui.MemoX, RecordPage->ui.MXML})
         w->setFont(font);
 }
 

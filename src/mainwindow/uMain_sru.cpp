@@ -260,7 +260,7 @@ void TfMain::BLaunchSRUClick()
     SetStatusPanel(1, u"0/0"_s);
     const bool merge = page.cSRUFusion->isChecked();
     ExportCanceled = false;
-    ResultPage->ui.MResultRec->clear();
+    ResultPage->ClearReceivedText();
     RecordCopy.Clear();
     if (!merge) {
         LoadGrid({});
@@ -278,7 +278,7 @@ void TfMain::BLaunchSRUClick()
     Z3950->SaveRecordsToFile = page.cSaveInFile->isChecked();
     TTWExpanded = false;
     if (!merge) {
-        ResultPage->ui.TTW->clear();
+        ResultPage->ClearTree();
         if (Z3950Thrd->RecordList.Count() > 0)
             Z3950Thrd->Clear();
         Z3950->Clear();

@@ -99,7 +99,7 @@ protected:
     // The 001 of the record that the field grid shows.
     QString shownId() const
     {
-        for (int row = 1; row < list().SG->rowCount(); ++row)
+        for (int row = 1; row < PageWidget<QTableWidget>(&list(), u"SG"_s)->rowCount(); ++row)
             if (cell(row, 1) == u"001"_s)
                 return rtl::Trim(cell(row, 2) + cell(row, 3) + cell(row, 4));
         return {};
@@ -153,7 +153,7 @@ TEST_F(TreeEntries, EveryWindowThatChangesTheListLeavesEachNodeOnItsOwnRecord)
              add({u"A"_s, u"Corvaz, Nils"_s});
              main->ShowGrid();
              ASSERT_EQ(z->RecordList.Count(), 6);
-             list().BDouble->click();
+             PageWidget<QPushButton>(&list(), u"BDouble"_s)->click();
          },
          {u"C"_s, u"D"_s, u"A"_s, u"B"_s}},
         {"sorted again by title",

@@ -140,8 +140,9 @@ TEST_F(Styles, TheFontOfTheSettingsGoesToTheTermFieldsAndRecordViews)
              PageWidget<QLineEdit>(fMain->SearchPage, u"eSearchString1"_s),
              PageWidget<QLineEdit>(fMain->SearchPage, u"eSearchString2"_s),
              PageWidget<QLineEdit>(fMain->SearchPage, u"eSearchString3"_s),
-             fMain->RecordPage->ui.MemoX, fMain->ResultPage->ui.SG,
-             fMain->ResultPage->ui.MResultRec, fMain->RecordPage->ui.MXML}) {
+             fMain->RecordPage->ui.MemoX, PageWidget<QTableWidget>(fMain->ResultPage, u"SG"_s),
+             PageWidget<QPlainTextEdit>(fMain->ResultPage, u"MResultRec"_s),
+             fMain->RecordPage->ui.MXML}) {
         EXPECT_EQ(w->font().family(), u"DejaVu Sans Mono"_s) << w->objectName().toStdString();
         EXPECT_EQ(w->font().pointSize(), 11) << w->objectName().toStdString();
     }
@@ -160,8 +161,8 @@ TEST_F(Styles, AFamilyThatIsNotInstalledGivesWayToAFixedWidthOne)
     ASSERT_FALSE(QFontDatabase::hasFamily(u"Arial Unicode MS"_s));
     for (QWidget *w : std::initializer_list<QWidget *>{
              PageWidget<QLineEdit>(fMain->SearchPage, u"eSearchString1"_s),
-             fMain->RecordPage->ui.MemoX, fMain->ResultPage->ui.SG,
-             fMain->ResultPage->ui.MResultRec}) {
+             fMain->RecordPage->ui.MemoX, PageWidget<QTableWidget>(fMain->ResultPage, u"SG"_s),
+             PageWidget<QPlainTextEdit>(fMain->ResultPage, u"MResultRec"_s)}) {
         const QFontInfo shown(w->font());
         EXPECT_TRUE(shown.fixedPitch())
             << w->objectName().toStdString() << " " << shown.family().toStdString();

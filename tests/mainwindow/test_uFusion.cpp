@@ -257,7 +257,7 @@ TEST_F(RecordMerge, ANumberWithoutHitIsNotFoundAndARecordWithout040ClearsTheFlag
 TEST_F(RecordMerge, TheActionOpensTheWindowOnTheRecordText)
 {
     main->ui.PControl->setCurrentWidget(main->RecordPage);
-    list().MResultRec->setPlainText(u"001 x"_s);
+    PageWidget<QPlainTextEdit>(&list(), u"MResultRec"_s)->setPlainText(u"001 x"_s);
     record().MemoX->setPlainText(kSource + u"\n"_s);
     ASSERT_TRUE(main->ui.aFusion->isEnabled());
     QString source, site;

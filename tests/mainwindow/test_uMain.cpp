@@ -384,13 +384,13 @@ TEST_F(StartUp, TheBookDataOptionFollowsTheSettings)
     StartedProgram program;
     ASSERT_TRUE(program.started());
     EXPECT_FALSE(fMain->ui.heActivate->isChecked());
-    EXPECT_FALSE(fMain->ResultPage->ui.cGoogleCheck->isChecked());
+    EXPECT_FALSE(PageWidget<QCheckBox>(fMain->ResultPage, u"cGoogleCheck"_s)->isChecked());
     // The box and the menu item are one switch, which the lookups follow.
-    fMain->ResultPage->ui.cGoogleCheck->click();
+    PageWidget<QCheckBox>(fMain->ResultPage, u"cGoogleCheck"_s)->click();
     EXPECT_TRUE(fMain->ui.heActivate->isChecked());
     EXPECT_TRUE(fMain->Z3950->CheckGoogle);
     fMain->ui.heActivate->trigger();
-    EXPECT_FALSE(fMain->ResultPage->ui.cGoogleCheck->isChecked());
+    EXPECT_FALSE(PageWidget<QCheckBox>(fMain->ResultPage, u"cGoogleCheck"_s)->isChecked());
     EXPECT_FALSE(fMain->Z3950->CheckGoogle);
 
     // Ticked in the configuration and saved: the main window's switch
@@ -406,7 +406,7 @@ TEST_F(StartUp, TheBookDataOptionFollowsTheSettings)
     ASSERT_FALSE(fConfig->isVisible());
     EXPECT_TRUE(fMain->Z3950->CheckGoogle);
     EXPECT_TRUE(fMain->ui.heActivate->isChecked());
-    EXPECT_TRUE(fMain->ResultPage->ui.cGoogleCheck->isChecked());
+    EXPECT_TRUE(PageWidget<QCheckBox>(fMain->ResultPage, u"cGoogleCheck"_s)->isChecked());
 }
 
 // What the configuration window changes at once in the main window: the
@@ -419,8 +419,8 @@ TEST_F(StartUp, TheConfigurationsFontAndDeletedSitesShowAtOnce)
     IMainWindow &forDialogs = fMain->ForDialogs();
     forDialogs.ShowChosenFont(u"DejaVu Sans"_s, 17);
     for (QWidget *w : std::initializer_list<QWidget *>{
-             fMain->ResultPage->ui.MResultRec, fMain->RecordPage->ui.MemoX,
-             fMain->ResultPage->ui.MISBD,
+             PageWidget<QPlainTextEdit>(fMain->ResultPage, u"MResultRec"_s),
+             fMain->RecordPage->ui.MemoX, PageWidget<QPlainTextEdit>(fMain->ResultPage, u"MISBD"_s),
              PageWidget<QLineEdit>(fMain->SearchPage, u"eSearchString1"_s),
              PageWidget<QLineEdit>(fMain->SearchPage, u"eSearchString2"_s)}) {
         SCOPED_TRACE(w->objectName().toStdString());
@@ -640,8 +640,9 @@ TEST_F(StartUp, ResizingReloadsTheFieldGridFromTheReceivedLines)
     fMain->RecordCopy.Take(
         {u"001 DEMO0001"_s, u"245 10 $a Le jardin :"_s, u"   $b du lac"_s, u"650  7 $a Jardins"_s});
     fMain->resize(fMain->width() + 20, fMain->height());
-    ASSERT_TRUE(waitUntil([] { return fMain->ResultPage->ui.SG->rowCount() == 5; }));
-    QTableWidget *grid = fMain->ResultPage->ui.SG;
+    ASSERT_TRUE(waitUntil(
+        [] { return PageWidget<QTableWidget>(fMain->ResultPage, u"SG"_s)->rowCount() == 5; }));
+    QTableWidget *grid = PageWidget<QTableWidget>(fMain->ResultPage, u"SG"_s);
     const auto text = [grid](int r, int c) {
         return grid->item(r, c) ? grid->item(r, c)->text() : QString();
     };
