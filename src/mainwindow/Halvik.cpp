@@ -12,6 +12,7 @@
 #include "mainwindow/uCheckAuthorities.h"
 #include "mainwindow/uGoogle.h"
 #include "mainwindow/uMain.h"
+#include "mainwindow/uSearchPage.h"
 #include "platform/HttpClient.h"
 #include "platform/ProgramFolder.h"
 #include "platform/WineClientWindows.h"
@@ -224,7 +225,8 @@ int Run(int argc, char **argv)
         QObject::connect(fMain, &TfMain::startupFinished, fMain, [] {
             std::printf("Halvik: main window shown (language %d)\n",
                         TLanguageDispatcher::Instance().ActiveLanguage());
-            std::printf("Halvik: sites ticked: %s\n", qPrintable(fMain->TickedSites().join(u';')));
+            std::printf("Halvik: sites ticked: %s\n",
+                        qPrintable(fMain->SearchPage->TickedSites().join(u';')));
             std::printf("Halvik: results: %d\n", fMain->Z3950->RecordList.Count());
             std::fflush(stdout);
             QTimer::singleShot(0, fMain, &QWidget::close);

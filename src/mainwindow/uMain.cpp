@@ -107,20 +107,16 @@ public:
     }
     void ShowFilterMark(bool on) override { m_main.ShowFilterMark(on); }
     void SetAppStyle(int style) override { m_main.SetAppStyle(style); }
-    QComboBox &SortBox() override { return *m_main.SearchPage->ui.cbSort; }
-    QComboBox &SRUSortBox() override { return *m_main.SearchPage->ui.cbSRUSort; }
-    void EnableSuppressFilter(bool on) override
-    {
-        m_main.SearchPage->ui.BSuppressFilter->setEnabled(on);
-        m_main.SearchPage->ui.BSRUSuppressFilter->setEnabled(on);
-    }
+    QComboBox &SortBox() override { return m_main.SearchPage->SortBox(); }
+    QComboBox &SRUSortBox() override { return m_main.SearchPage->SRUSortBox(); }
+    void EnableSuppressFilter(bool on) override { m_main.SearchPage->EnableSuppressFilter(on); }
     bool SearchOptionsSet() const override { return m_main.SearchOptionsSet(); }
     void ApplyFilter() override { m_main.ApplyFilter(*m_main.Z3950); }
     bool ResultsShown() const override { return m_main.TTWModel()->TopLevelCount() > 0; }
     void ClearRecordPanels() override { m_main.ClearRecordPanels(); }
     void ShowMyMessage(const QString &html) override { m_main.ShowMyMessage(html); }
     void ShowGrid() override { m_main.ShowGrid(); }
-    bool NoDisplay() const override { return m_main.SearchPage->ui.cNoDisplay->isChecked(); }
+    bool NoDisplay() const override { return m_main.SearchPage->NoDisplay(); }
     void SelectResult(int number) override
     {
         m_main.Z3950->ActiveRecord = number;
@@ -128,14 +124,7 @@ public:
         m_main.aSelectNoticeExecute();
     }
     void StopCopyToVirtua() override { m_main.StopCopyToVirtua = true; }
-    QStringList SiteNames() const override
-    {
-        QStringList names;
-        const QListWidget *list = m_main.SearchPage->ui.lbSiteMain;
-        for (int i = 0; i < list->count(); ++i)
-            names.append(TfMain::SiteItemText(list->item(i)));
-        return names;
-    }
+    QStringList SiteNames() const override { return m_main.SearchPage->SiteNames(); }
     QString SearchCriterion(int line) const override
     {
         return m_main.SearchPage->Criterion(line)->currentText();
@@ -144,21 +133,21 @@ public:
     {
         return m_main.SearchPage->SearchEdit(line)->text();
     }
-    bool WordAsMarcTable() const override { return m_main.ResultPage->ui.CMarc->isChecked(); }
+    bool WordAsMarcTable() const override { return m_main.ResultPage->WordAsMarcTable(); }
     void ShowInXmlPane(const QString &text) override
     {
         m_main.RecordPage->ui.MXML->setPlainText(text);
     }
 
     void HandOverImport() override { m_main.HandOverImport(); }
-    void SetNoDisplay(bool on) override { m_main.SearchPage->ui.cNoDisplay->setChecked(on); }
+    void SetNoDisplay(bool on) override { m_main.SearchPage->SetNoDisplay(on); }
     void SetSiteBox(const QString &site) override
     {
         m_main.RecordPage->ui.cSite->setCurrentText(site);
     }
     bool FromOAI() const override { return m_main.FromOAI; }
     void SetFromOAI(bool on) override { m_main.FromOAI = on; }
-    QString OaiSite() const override { return m_main.SearchPage->ui.cOaiSites->currentText(); }
+    QString OaiSite() const override { return m_main.SearchPage->OaiSite(); }
     QString ConvertHarvested(const TRecord &entry) override
     {
         return m_main.ConvertHarvested(entry);
@@ -198,8 +187,8 @@ public:
     {
         m_main.ShowChosenFont(family, size);
     }
-    void SetFullFormat(bool on) override { m_main.SearchPage->ui.cFullFormat->setChecked(on); }
-    void RemoveSearchSite(const QString &name) override { m_main.RemoveSearchSite(name); }
+    void SetFullFormat(bool on) override { m_main.SearchPage->SetFullFormat(on); }
+    void RemoveSearchSite(const QString &name) override { m_main.SearchPage->RemoveSite(name); }
     void SetRecordSites(const QStringList &sites) override
     {
         QComboBox *box = m_main.RecordPage->ui.cSite;
@@ -294,20 +283,13 @@ TfMain::TfMain(QWidget *parent)
     connect(&TLanguageDispatcher::Instance(), &TLanguageDispatcher::languageChanged, this, [this] {
         if (!fStartPage.isEmpty() && RecordPage->ui.browser->source() == fStartPage)
             ShowStartPage();
-        ShowGridCaptions();
+        ResultPage->ShowGridCaptions();
         if (Z_CADDY)
             ShowCaddyCount();
         // The OAI page's sort box, which the sort window does not fill.
-        if (fFilter) {
-            QComboBox *box = SearchPage->ui.cbOAISort;
-            const QSignalBlocker quiet(box);
-            const int index = box->currentIndex();
-            box->clear();
-            box->addItems(fFilter->SortCaptions());
-            box->setCurrentIndex(index);
-        }
+        if (fFilter)
+            SearchPage->SetOAISortCaptions(fFilter->SortCaptions());
     });
-    SearchPage->ui.lbSiteMain->viewport()->installEventFilter(this);
     ui.PTop->installEventFilter(this);
 
     Z3950 = std::make_unique<TZ3950>(this);
@@ -340,7 +322,7 @@ TfMain::TfMain(QWidget *parent)
     if (const QScreen *screen = QGuiApplication::primaryScreen())
         opening = opening.boundedTo(screen->availableGeometry().size() - QSize(16, 48));
     resize(opening);
-    ResultPage->ui.TTW->clear();
+    ResultPage->ClearTree();
     CommandLine = QCoreApplication::arguments().mid(1);
 
     SetUpSearch();
@@ -421,9 +403,6 @@ void TfMain::changeEvent(QEvent *event)
 
 bool TfMain::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::Resize && SearchPage &&
-        watched == SearchPage->ui.lbSiteMain->viewport())
-        SetSiteListColumns(fSiteColumns);
     // The top panel has its size only once the window's layout has run.
     if (event->type() == QEvent::Resize && watched == ui.PTop)
         FormResize();
@@ -452,7 +431,7 @@ void TfMain::PControlChange(int index)
     // The hand-over chose the actions of its results already.
     if (fSearchRunning)
         return;
-    const bool received = !rtl::Trim(ResultPage->ui.MResultRec->toPlainText()).isEmpty();
+    const bool received = !rtl::Trim(ResultPage->ReceivedText()).isEmpty();
     const QWidget *page = ui.PControl->widget(index);
     SetActionsEnabled({u"aSelectNotice"_s, u"aGetHeadings"_s, u"aGoTo"_s},
                       received && page == ResultPage);
@@ -529,41 +508,6 @@ void TfMain::ShowVersionInCaption(const QString &separator)
         setWindowTitle(windowTitle() + separator + u'(' + Version() + u')');
 }
 
-QString TfMain::SiteItemText(const QListWidgetItem *item)
-{
-    if (!item)
-        return {};
-    const QString text = item->data(Qt::UserRole).toString();
-    return text.isEmpty() ? item->text() : text;
-}
-
-QStringList TfMain::TickedSites() const
-{
-    const QListWidget *list = SearchPage->ui.lbSiteMain;
-    QStringList names;
-    for (int i = 0; i < list->count(); ++i)
-        if (list->item(i)->checkState() == Qt::Checked)
-            names.append(TextAfterTag(SiteItemText(list->item(i))));
-    return names;
-}
-
-void TfMain::SetSiteListColumns(int columns)
-{
-    fSiteColumns = columns;
-    QListWidget *list = SearchPage->ui.lbSiteMain;
-    if (columns > 1) {
-        list->setFlow(QListView::LeftToRight);
-        list->setWrapping(true);
-        list->setResizeMode(QListView::Adjust);
-        const int rowHeight = list->fontMetrics().height() + 6;
-        list->setGridSize(QSize(std::max(40, list->viewport()->width() / columns - 2), rowHeight));
-    } else {
-        list->setFlow(QListView::TopToBottom);
-        list->setWrapping(false);
-        list->setGridSize(QSize());
-    }
-}
-
 // ---------------------------------------------------------------------------
 // Closing
 
@@ -579,7 +523,7 @@ void TfMain::FormClose()
     if (!fLogToldUpTo.isEmpty())
         log = log.mid(log.lastIndexOf(fLogToldUpTo) + 1);
     Z3950->Clear();
-    ResultPage->ui.TTW->clear();
+    ResultPage->ClearTree();
     if (FVericat && FVericat->isVisible())
         FVericat->close();
     Z_CADDY->Clear();

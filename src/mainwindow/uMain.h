@@ -265,23 +265,12 @@ public:
     void cSite2Click();
     // Index of the first item whose first character is the code; -1 when none.
     static int IndexOfCode(const QComboBox *combo, QChar code);
-    // The field grid filled from MARC text lines; a line that does not
-    // begin with a digit continues the field above.
+    // The field grid filled from MARC text lines (TResultPage::LoadGrid),
+    // with a row for each line of the record copy at least.
     void LoadGrid(const QStringList &S);
-    // The same, every line making a row.
-    void LoadTextGrid(const QStringList &S);
-    // The field grid's header row in the user's language.
-    void ShowGridCaptions();
-    // The colour of a grid row by its tag (and, for 880, the linked tag at
-    // the 4th character of its data), drawn bold; none for the other rows.
-    static std::optional<QColor> SGGetCellColor(const QString &tag, const QString &data);
     // The record copy (changed by the cataloguer's edit) and MResultRec
     // rebuilt from the grid.
     void LoadMemoResult();
-    // The lines that LoadGrid and then LoadMemoResult make of MARC text
-    // lines, without a grid: continuation lines joined to their field, blank
-    // indicators kept, a short 008 completed.
-    static QStringList GridFieldLines(const QStringList &lines);
     // The HTML view of MemoX (or, with isXML, the answer file of a delivery).
     void LoadBrowser(bool isXML);
     void EmptyBrowser();
@@ -391,19 +380,9 @@ public:
     // The configuration's chosen font on the record's texts and the first
     // two search terms at once, named in status panel 2.
     void ShowChosenFont(const QString &family, int size);
-    // A site deleted from the profile table leaves the search page's list.
-    void RemoveSearchSite(const QString &name);
     // Appends the separator and the version in parentheses to the caption,
     // unless the caption holds the version already.
     void ShowVersionInCaption(const QString &separator);
-
-    // The text of a site-list item as the search page keeps it: the name,
-    // after an image tag for authority and web-search sites.
-    static QString SiteItemText(const QListWidgetItem *item);
-    // The names of the sites ticked on the search page, in list order.
-    QStringList TickedSites() const;
-    // Columns of the search page's site list.
-    int SiteListColumns() const { return fSiteColumns; }
 
     // The user name as it names a file: letters, digits, ".", "_" and "-".
     static QString UserFileName(const QString &name);
@@ -784,7 +763,6 @@ private:
     void ShowStartPage();
     void OpenAddress(const QString &address);
     void CheckLanguageItem();
-    void SetSiteListColumns(int columns);
     void Pause(int milliseconds);
     void SplashStep(const QString &text, int pauseBefore = 0, int pauseAfter = 0);
     QString MainText(const QString &id) const;
@@ -857,7 +835,6 @@ private:
     // The filter's picture, just before panel 2.
     QLabel *fFilterMark = nullptr;
     int fAppStyle = 0;
-    int fSiteColumns = 1;
     bool fShownOnce = false;
     // The last line of the search component's log when start-up ended: what
     // start-up logged was told while it ran, and closing shows only what

@@ -31,13 +31,11 @@ void TfMain::SetUpEnrichment()
     CDDB = std::make_unique<TCDDBConnect>();
     fCDLookups = std::make_unique<TLatestRequestRunner>();
 
-    Ui::TResultPage &list = ResultPage->ui;
-    auto *menu = new QMenu(list.BGoogle);
+    auto *menu = new QMenu(ResultPage);
     menu->setObjectName(u"MGoogle"_s);
     menu->addAction(ui.GoogleDatas1);
     menu->addAction(ui.GoogleDatas2);
-    list.BGoogle->setDefaultAction(ui.aGoogleDatas);
-    list.BGoogle->setMenu(menu);
+    ResultPage->SetGoogleMenu(menu);
     ui.GoogleDatas1->setEnabled(false);
     ui.GoogleDatas2->setEnabled(false);
     ui.aGoogleDatas->setEnabled(false);
@@ -46,15 +44,15 @@ void TfMain::SetUpEnrichment()
             [this] { aGoogleDatasExecute(ui.aGoogleDatas); });
     connect(ui.heActivate, &QAction::triggered, this, &TfMain::heActivateExecute);
     // The check box and the menu item are one switch.
-    connect(ui.heActivate, &QAction::toggled, list.cGoogleCheck, &QCheckBox::setChecked);
-    connect(list.cGoogleCheck, &QCheckBox::clicked, this, [this](bool on) {
+    connect(ui.heActivate, &QAction::toggled, ResultPage, &TResultPage::SetGoogleChecked);
+    connect(ResultPage, &TResultPage::googleCheckClicked, this, [this](bool on) {
         if (ui.heActivate->isChecked() != on)
             ui.heActivate->trigger();
     });
     connect(ui.GoogleDatas1, &QAction::triggered, this, &TfMain::GoogleDatas1Click);
     connect(ui.GoogleDatas2, &QAction::triggered, this, &TfMain::GoogleDatas1Click);
     connect(ui.AGetCDTitles, &QAction::triggered, this, &TfMain::AGetCDTitlesExecute);
-    if (QMenu *gridMenu = list.bGridMenu->menu())
+    if (QMenu *gridMenu = ResultPage->GridMenu())
         gridMenu->addAction(ui.AGetCDTitles);
 }
 
@@ -117,7 +115,7 @@ void TfMain::GoogleDataArrived(const QPersistentModelIndex &node, quint64 entry,
     data->ImageURL = found.smallImageLink;
     if (!found.coverPageImage.isEmpty())
         ImageURL = found.coverPageImage;
-    if (ResultPage->ui.TTW->currentIndex() != QModelIndex(node))
+    if (ResultPage->CurrentNode() != QModelIndex(node))
         return;
     if (!data->ImageURL.isEmpty())
         LoadCoverImage(data->ImageURL);
@@ -139,7 +137,7 @@ void TfMain::ShowGoogleState(const TMyRec &data)
 
 void TfMain::aGoogleDatasExecute(QObject *Sender)
 {
-    const QModelIndex node = ResultPage->ui.TTW->currentIndex();
+    const QModelIndex node = ResultPage->CurrentNode();
     const TRecord *entry = TTWModel()->Entry(node);
     TMyRec *data = TTWModel()->Data(node);
     // The button stays pressed exactly while the node has a summary, however
@@ -167,7 +165,7 @@ void TfMain::aGoogleDatasExecute(QObject *Sender)
 
 void TfMain::GoogleDatas1Click()
 {
-    const QModelIndex node = ResultPage->ui.TTW->currentIndex();
+    const QModelIndex node = ResultPage->CurrentNode();
     const TRecord *entry = TTWModel()->Entry(node);
     if (!entry || !FGoogle)
         return;
@@ -213,7 +211,7 @@ bool TfMain::AddFieldsToCurrentEntry(const QStringList &fields, const QString &t
     lines = SortedEntryLines(entry->Lines() + fields, true);
     entry->setLines(lines);
     ShowReceived(lines);
-    const QModelIndex focused = ResultPage->ui.TTW->currentIndex();
+    const QModelIndex focused = ResultPage->CurrentNode();
     if (TTWModel()->Entry(focused) == entry)
         FillNodeData(*entry, focused);
     return true;

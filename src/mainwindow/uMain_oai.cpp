@@ -41,7 +41,7 @@ void TfMain::SetUpOAIPage()
     connect(page.TntButton1, &QToolButton::clicked, this, &TfMain::TntButton1Click);
     connect(page.cOAIFusion, &QCheckBox::toggled, page.cFusion, &QCheckBox::setChecked);
     connect(page.cbOAISort, &QComboBox::activated, this, [this](int index) {
-        SearchPage->ui.cbSort->setCurrentIndex(index);
+        SearchPage->SetSortIndex(index);
         cbSortChange(index);
     });
     connect(page.eDateFrom, &QDateEdit::dateChanged, page.eDateTo,
@@ -172,7 +172,7 @@ void TfMain::bSearchOAIClick()
         Z3950Thrd->Clear();
         Z3950->Clear();
         Z3950->DeleteNonFilingChar = true;
-        ResultPage->ui.TTW->clear();
+        ResultPage->ClearTree();
     }
     LoadGrid({});
 
@@ -205,7 +205,7 @@ void TfMain::BStopClick()
     // What was fetched and not imported yet goes; the packet being imported
     // is finished.
     fOaiPending.clear();
-    SearchPage->ui.BStop->setEnabled(false);
+    SearchPage->EnableOAIStop(false);
 }
 
 void TfMain::OaiPacketArrived(TOaiPacket packet)

@@ -101,11 +101,8 @@ void TfMain::SetUpRequestFiles()
     ODLG = new QFileDialog(this);
     ODLG->setObjectName(u"ODLG"_s);
     ODLG->setOption(QFileDialog::DontUseNativeDialog);
-    connect(SearchPage->ui.BsaveRequest, &QPushButton::clicked, this, &TfMain::BsaveRequestClick);
-    connect(SearchPage->ui.BLoadRequest, &QPushButton::clicked, this, &TfMain::BLoadRequestClick);
-    connect(SearchPage->ui.bSaveSRURequest, &QPushButton::clicked, this,
-            &TfMain::BsaveRequestClick);
-    connect(SearchPage->ui.bLoadSRUQuery, &QPushButton::clicked, this, &TfMain::BLoadRequestClick);
+    connect(SearchPage, &TSearchPage::saveRequestRequested, this, &TfMain::BsaveRequestClick);
+    connect(SearchPage, &TSearchPage::loadRequestRequested, this, &TfMain::BLoadRequestClick);
 }
 
 // ---------------------------------------------------------------------------
@@ -141,7 +138,7 @@ void TfMain::FormToRequest(TSearchRecord &Request)
         Request.isFiltered = fFilter->isFiltered;
     }
     Request.MaxRec = page.eMaxRec->text();
-    Request.Z_Site = TickedSites().join(u';');
+    Request.Z_Site = SearchPage->TickedSites().join(u';');
     Request.Z_Index1 = page.cCrit1->currentText();
     Request.Z_Index2 = page.cCrit2->currentText();
     Request.Z_Index3 = page.cCrit3->currentText();
@@ -272,7 +269,7 @@ void TfMain::ReadRequestFile(const QString &FileName)
     }
     for (int i = 0; i < siteList->count() && !named.isEmpty(); ++i) {
         QListWidgetItem *item = siteList->item(i);
-        if (named.contains(rtl::Trim(TextAfterTag(SiteItemText(item)))))
+        if (named.contains(rtl::Trim(TextAfterTag(TSearchPage::SiteItemText(item)))))
             item->setCheckState(Qt::Checked);
     }
     for (int n = 1; n <= 3; ++n)

@@ -124,20 +124,14 @@ void TfMain::SetUpResultActions()
     for (QAction *action : {ui.aDisplayCaddy, ui.aEmptyCaddy, ui.aAddToCaddy, ui.a001})
         action->setEnabled(false);
 
-    ResultPage->ui.BSaveRecord->setDefaultAction(ui.aCopyRecord);
-    ResultPage->ui.BIndex->setDefaultAction(ui.aCreateIndex);
-    auto *treeMenu = new QMenu(ResultPage->ui.TTW);
+    ResultPage->SetActions({ui.aSelectNotice, ui.aGoTo, ui.aCopyRecord, ui.aCreateIndex, ui.aPrint,
+                            ui.ASave2709, ui.aGoogleDatas});
+    auto *treeMenu = new QMenu(&ResultPage->Tree());
     treeMenu->setObjectName(u"MTreeMenu"_s);
     treeMenu->addActions({ui.aAddToCaddy, ui.aDeleteRecord, ui.aCopyRecord, ui.a001});
-    ResultPage->ui.TTW->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(ResultPage->ui.TTW, &QWidget::customContextMenuRequested, this,
-            [this, treeMenu](const QPoint &at) {
-                treeMenu->popup(ResultPage->ui.TTW->viewport()->mapToGlobal(at));
-            });
+    ResultPage->SetTreeMenu(treeMenu);
     if (auto *gridMenu = ResultPage->findChild<QMenu *>(u"MResultMenu"_s))
         gridMenu->addActions({ui.aDeleteRecord, ui.aPrintRecord});
-    ResultPage->ui.BPrint->setDefaultAction(ui.aPrint);
-    ResultPage->ui.BExport->setDefaultAction(ui.ASave2709);
 
     connect(ui.aAddToCaddy, &QAction::triggered, this, &TfMain::aAddToCaddyExecute);
     connect(ui.aDisplayCaddy, &QAction::triggered, this, &TfMain::aDisplayCaddyExecute);
@@ -148,8 +142,8 @@ void TfMain::SetUpResultActions()
     connect(ui.aCreateIndex, &QAction::triggered, this, &TfMain::aCreateIndexExecute);
     connect(ui.aPrintRecord, &QAction::triggered, this, &TfMain::bPrintRecordClick);
     connect(ui.aPrint, &QAction::triggered, this, &TfMain::aPrintExecute);
-    connect(ResultPage->ui.BWord, &QToolButton::clicked, this, &TfMain::bWordClick);
-    connect(ResultPage->ui.BDouble, &QPushButton::clicked, this, &TfMain::BDoubleClick);
+    connect(ResultPage, &TResultPage::wordRequested, this, &TfMain::bWordClick);
+    connect(ResultPage, &TResultPage::doublesRequested, this, &TfMain::BDoubleClick);
     connect(ui.ASave2709, &QAction::triggered, this, &TfMain::ASave2709Execute);
 }
 
@@ -166,7 +160,7 @@ void TfMain::ShowCaddyCount()
 void TfMain::ClearRecordPanels()
 {
     ShowReceived({});
-    ResultPage->ui.MISBD->clear();
+    ResultPage->ClearISBD();
 }
 
 // ---------------------------------------------------------------------------
@@ -174,7 +168,7 @@ void TfMain::ClearRecordPanels()
 
 void TfMain::aAddToCaddyExecute()
 {
-    const int number = TTWModel()->EntryNumber(ResultPage->ui.TTW->currentIndex());
+    const int number = TTWModel()->EntryNumber(ResultPage->CurrentNode());
     if (number == 0) {
         ShowMessage(MainText(u"IDS_114"_s));
         return;
@@ -219,7 +213,7 @@ void TfMain::aDisplayCaddyExecute()
     for (int i = 0; i < kept.Count(); ++i)
         chosen.push_back(kept.Shared(i));
     Z3950->Clear();
-    ResultPage->ui.TTW->clear();
+    ResultPage->ClearTree();
     QSet<quint64> listed;
     for (std::shared_ptr<TRecord> &entry : chosen) {
         // An entry chosen twice shows twice; each line of the list has an
@@ -262,7 +256,7 @@ void TfMain::BDoubleClick()
 
 void TfMain::aDeleteRecordExecute()
 {
-    const int number = TTWModel()->EntryNumber(ResultPage->ui.TTW->currentIndex());
+    const int number = TTWModel()->EntryNumber(ResultPage->CurrentNode());
     if (number > 0 && Z3950->DelRecord(number - 1))
         ShowGrid();
 }
@@ -339,7 +333,7 @@ void TfMain::bPrintRecordClick()
         // The painter's origin is the printable area's corner.
         const QSize area = target->pageLayout().paintRectPixels(target->resolution()).size();
         QPainter painter(target);
-        paintGrid(painter, *ResultPage->ui.SG, QRectF(QPointF(0, 0), QSizeF(area)));
+        paintGrid(painter, ResultPage->Grid(), QRectF(QPointF(0, 0), QSizeF(area)));
     });
     preview.exec();
 }

@@ -233,8 +233,7 @@ void TfMain::cbSortChange(int index)
     if (!fFilter)
         return;
     fFilter->SetSortIndex(index);
-    if (index < SearchPage->ui.cbSRUSort->count())
-        SearchPage->ui.cbSRUSort->setCurrentIndex(index);
+    SearchPage->SetSRUSortIndex(index);
     fFilter->rSortByClick();
     fFilter->ManageFilter();
     if (index == int(TSortType::ByZone)) {
@@ -253,7 +252,7 @@ bool TfMain::SearchOptionsSet() const
 {
     const Ui::TSearchPage &page = SearchPage->ui;
     if (page.cNoDisplay->isChecked() || page.cIndex->isChecked() || page.cSaveInFile->isChecked() ||
-        ResultPage->ui.cFilterResult->isChecked())
+        ResultPage->FacetsChecked())
         return true;
     for (const QComboBox *option : SearchPage->OptionCombos())
         if (!option->currentText().isEmpty())
@@ -288,8 +287,8 @@ void TfMain::SetQueryOptions()
     if (!Z3950->Option1.isEmpty() || !Z3950->Option2.isEmpty() || !Z3950->Option3.isEmpty())
         return;
     const int target = SearchPage->ApplyOptionsTo();
-    const bool second = !SearchPage->ui.eSearchString2->text().isEmpty();
-    const bool third = !SearchPage->ui.eSearchString3->text().isEmpty();
+    const bool second = !SearchPage->SearchEdit(2)->text().isEmpty();
+    const bool third = !SearchPage->SearchEdit(3)->text().isEmpty();
     const auto add = [](QString &to, const QString &option) {
         to = to.isEmpty() ? option : to + u" @attr "_s + option;
     };
@@ -310,14 +309,14 @@ void TfMain::SetQueryOptions()
 void TfMain::BuildZ3950Query()
 {
     TZ3950 &z = *Z3950;
-    if (!SearchPage->ui.eSearchString1->text().startsWith(u'@')) {
+    if (!SearchPage->SearchEdit(1)->text().startsWith(u'@')) {
         // The criterion of each term that is there.
-        if (!SearchPage->ui.eSearchString1->text().isEmpty())
-            z.Attribute1 = attributeOfCriterion(SearchPage->ui.cCrit1->currentText());
+        if (!SearchPage->SearchEdit(1)->text().isEmpty())
+            z.Attribute1 = attributeOfCriterion(SearchPage->Criterion(1)->currentText());
         if (!z.SearchString2.isEmpty())
-            z.Attribute2 = attributeOfCriterion(SearchPage->ui.cCrit2->currentText());
+            z.Attribute2 = attributeOfCriterion(SearchPage->Criterion(2)->currentText());
         if (!z.SearchString3.isEmpty())
-            z.Attribute3 = attributeOfCriterion(SearchPage->ui.cCrit3->currentText());
+            z.Attribute3 = attributeOfCriterion(SearchPage->Criterion(3)->currentText());
         QString *terms[] = {&z.SearchString1, &z.SearchString2, &z.SearchString3};
         QString *attributes[] = {&z.Attribute1, &z.Attribute2, &z.Attribute3};
         for (int n = 1; n <= 3; ++n) {
@@ -339,7 +338,7 @@ void TfMain::BuildZ3950Query()
             *terms[n - 1] = term;
         }
     } else {
-        z.QueryString = SearchPage->ui.eSearchString1->text();
+        z.QueryString = SearchPage->SearchEdit(1)->text();
     }
     static const QString operators[] = {u"and"_s, u"or"_s, u"not"_s};
     z.Operator1 = operators[SearchPage->OperatorIndex(1)];
@@ -421,9 +420,9 @@ void TfMain::bLaunchClick()
         const QListWidgetItem *item = page.lbSiteMain->item(i);
         if (item->checkState() != Qt::Checked)
             continue;
-        const QString refusal =
-            siteRefusal(*Z3950, TextAfterTag(SiteItemText(item)), text(page.eSearchString1),
-                        page.cCrit1->currentText(), page.cIndex->isChecked());
+        const QString refusal = siteRefusal(*Z3950, TextAfterTag(TSearchPage::SiteItemText(item)),
+                                            text(page.eSearchString1), page.cCrit1->currentText(),
+                                            page.cIndex->isChecked());
         searchable = refusal.isEmpty();
         refusals.append(refusal);
     }
@@ -443,7 +442,7 @@ void TfMain::bLaunchClick()
     RecordCopy.Clear();
     LoadGrid({});
     RecordPage->ui.AdvTP->hide();
-    ResultPage->ui.IMG->hide();
+    ResultPage->HideCover();
     FromOAI = false;
     FromSRU = false;
     Z3950->OnDisplayRecord = nullptr;
@@ -454,7 +453,7 @@ void TfMain::bLaunchClick()
         fFilterRecord->ResetRecordFilter();
     page.eSRUMaxRec->setValue(page.eMaxRec->value());
     if (!page.cFusion->isChecked()) {
-        ResultPage->ui.TTW->clear();
+        ResultPage->ClearTree();
         if (Z3950Thrd->RecordList.Count() > 0)
             Z3950Thrd->Clear();
         if (Z3950->RecordList.Count() > 0)
@@ -478,8 +477,8 @@ void TfMain::bLaunchClick()
         u"Sort: "_s + (fFilter ? fFilter->SortCaptions().value(fFilter->SortIndex()) : QString()));
     if (fFilter)
         Z3950->FilterLocation = fFilter->ui.MFilterLocation->toPlainText();
-    ResultPage->ui.MResultRec->clear();
-    ResultPage->ui.MISBD->clear();
+    ResultPage->ClearReceivedText();
+    ResultPage->ClearISBD();
 
     Z3950->MaxRec = page.eMaxRec->value();
     RecordPage->ui.MemoX->clear();
@@ -552,7 +551,7 @@ void TfMain::SearchZ3950Local()
         if (item->checkState() != Qt::Checked)
             continue;
         z.Attribute1 = firstAttribute;
-        const QString site = TextAfterTag(SiteItemText(item));
+        const QString site = TextAfterTag(TSearchPage::SiteItemText(item));
         if (!z.LoadFromProfile(site)) {
             ShowSiteError(site, noProfileLine(site));
             continue;
@@ -603,7 +602,7 @@ void TfMain::SearchZ3950Local()
     // the hand-out of the next ones.
     runner.Search();
     if (z.Scan && scanned == 0)
-        ResultPage->ui.MResultRec->appendPlainText(z.Host + u" : No index ?"_s);
+        ResultPage->AppendReceivedText(z.Host + u" : No index ?"_s);
     SetBusyCursor(false);
 }
 
@@ -613,7 +612,7 @@ void TfMain::SearchZ3950Local()
 void TfMain::EndSearchState()
 {
     fSearchRunning = false;
-    SearchPage->ui.BLaunch->setEnabled(true);
+    SearchPage->EnableLaunch(true);
     ui.aEmpty->setEnabled(true);
     SetBusyCursor(false);
 }
@@ -795,7 +794,7 @@ void TfMain::HandOverResults(bool scan)
     SetActionsEnabled(kHandOverActions, true);
     Ui::TSearchPage &page = SearchPage->ui;
     if (scan) {
-        ResultPage->ui.MResultRec->setPlainText(scanned.join(u'\n'));
+        ResultPage->SetReceivedText(scanned.join(u'\n'));
         RecordCopy.Take(scanned);
         return;
     }
@@ -806,8 +805,7 @@ void TfMain::HandOverResults(bool scan)
     } else if (page.cNoDisplay->isChecked()) {
         SetStatusPanel(1, QString::number(collected));
         SetActionsEnabled({u"aPrint"_s, kExportAction}, true);
-        ResultPage->ui.MResultRec->setPlainText(u"No display\n"_s + StatusPanel(1) +
-                                                u" records in memory"_s);
+        ResultPage->SetReceivedText(u"No display\n"_s + StatusPanel(1) + u" records in memory"_s);
     } else {
         ShowGrid();
     }
@@ -877,11 +875,10 @@ void TfMain::aEmptyExecute()
     // back into the emptied window.
     StopSearch();
     Ui::TSearchPage &page = SearchPage->ui;
-    ResultPage->ui.TTW->clear();
+    ResultPage->ClearTree();
     RecordPage->ui.MemoJSON->clear();
     RecordCopy.Clear();
-    ResultPage->ui.SG->clearContents();
-    ResultPage->ui.SG->setRowCount(2);
+    ResultPage->ClearGrid();
     RecordPage->ui.LBA->clear();
     SetStatusPanel(1, u"0/0"_s);
     SetStatusPanel(2, QString());
@@ -902,8 +899,8 @@ void TfMain::aEmptyExecute()
         box->setChecked(false);
     for (int n = 1; n <= 3; ++n)
         SearchPage->SearchEdit(n)->clear();
-    ResultPage->ui.MResultRec->clear();
-    ResultPage->ui.MISBD->clear();
+    ResultPage->ClearReceivedText();
+    ResultPage->ClearISBD();
     RecordPage->ui.MemoX->clear();
     RecordPage->ui.browser->clear();
     page.eMaxRec->setValue(20);

@@ -32,7 +32,6 @@ using namespace Qt::StringLiterals;
 namespace {
 
 const QString kUserKey = QString::fromUtf16(TZ3950::UserSettingsKey);
-constexpr int kSitesInOneColumn = 15;
 
 // The font of the record's texts. The settings name Windows families
 // ("Arial Unicode MS"); where the one named is not installed, a fixed-width
@@ -249,7 +248,7 @@ bool TfMain::Initialize()
         if (search.CSRUSites->findText(sruSite) >= 0)
             search.CSRUSites->setCurrentText(sruSite);
     }
-    SetSiteListColumns(search.lbSiteMain->count() > kSitesInOneColumn ? 2 : 1);
+    SearchPage->FitSiteListColumns();
     // 9.
     Z3950->Notice->cbLang = fLangBox.get();
     Z3950->Notice->cbCountry = fCountryBox.get();
@@ -374,20 +373,10 @@ void TfMain::CheckLanguageItem()
 void TfMain::ShowChosenFont(const QString &family, int size)
 {
     const QFont font = recordFont(family, size);
-    for (QWidget *w : std::initializer_list<QWidget *>{
-             ResultPage->ui.MResultRec, RecordPage->ui.MemoX, ResultPage->ui.MISBD,
-             SearchPage->ui.eSearchString1, SearchPage->ui.eSearchString2})
-        w->setFont(font);
+    ResultPage->SetTextsFont(font);
+    RecordPage->ui.MemoX->setFont(font);
+    SearchPage->SetTermsFont(font, 2);
     SetStatusPanel(2, family + u" size: "_s + QString::number(size));
-}
-
-void TfMain::RemoveSearchSite(const QString &name)
-{
-    QListWidget *list = SearchPage->ui.lbSiteMain;
-    for (int i = list->count() - 1; i >= 0; --i)
-        if (TextAfterTag(SiteItemText(list->item(i))).compare(name, Qt::CaseInsensitive) == 0)
-            delete list->takeItem(i);
-    SetSiteListColumns(list->count() > kSitesInOneColumn ? 2 : 1);
 }
 
 void TfMain::LoadFontsAndStyle()
@@ -419,10 +408,9 @@ void TfMain::LoadFontsAndStyle()
         Z3950->SetFont(font);
     }
     const QFont font = recordFont(Z3950->Font().Name, Z3950->Font().Size);
-    for (QWidget *w : std::initializer_list<QWidget *>{
-             SearchPage->ui.eSearchString1, SearchPage->ui.eSearchString2,
-             SearchPage->ui.eSearchString3, RecordPage->ui.MemoX, ResultPage->ui.SG,
-             ResultPage->ui.MResultRec, RecordPage->ui.MXML})
+    SearchPage->SetTermsFont(font, 3);
+    ResultPage->SetRecordFont(font);
+    for (QWidget *w : std::initializer_list<QWidget *>{RecordPage->ui.MemoX, RecordPage->ui.MXML})
         w->setFont(font);
 }
 

@@ -98,7 +98,7 @@ void TfMain::SetUpSRUPage()
     // The two maximums are one setting.
     connect(page.eSRUMaxRec, &QSpinBox::valueChanged, page.eMaxRec, &QSpinBox::setValue);
     connect(page.cbSRUSort, &QComboBox::activated, this, [this](int index) {
-        SearchPage->ui.cbSort->setCurrentIndex(index);
+        SearchPage->SetSortIndex(index);
         cbSortChange(index);
     });
     WatchShowHide(
@@ -145,7 +145,7 @@ void TfMain::SRUPageShown()
 
 void TfMain::SRUPageLeft()
 {
-    const QString site = SearchPage->ui.CSRUSites->currentText();
+    const QString site = SearchPage->SRUSite();
     if (site.isEmpty())
         return;
     TRegistry reg;
@@ -260,7 +260,7 @@ void TfMain::BLaunchSRUClick()
     SetStatusPanel(1, u"0/0"_s);
     const bool merge = page.cSRUFusion->isChecked();
     ExportCanceled = false;
-    ResultPage->ui.MResultRec->clear();
+    ResultPage->ClearReceivedText();
     RecordCopy.Clear();
     if (!merge) {
         LoadGrid({});
@@ -278,7 +278,7 @@ void TfMain::BLaunchSRUClick()
     Z3950->SaveRecordsToFile = page.cSaveInFile->isChecked();
     TTWExpanded = false;
     if (!merge) {
-        ResultPage->ui.TTW->clear();
+        ResultPage->ClearTree();
         if (Z3950Thrd->RecordList.Count() > 0)
             Z3950Thrd->Clear();
         Z3950->Clear();
@@ -320,7 +320,7 @@ void TfMain::SRUGetRecord(const TSruProgress &p)
 
 void TfMain::SRUGetRecordNumber(const TSruProgress &p)
 {
-    SearchPage->ui.lRecNr->setText(u"Items: "_s + QString::number(p.NumberOfRecords));
+    SearchPage->ShowSRUHits(p.NumberOfRecords);
     if (fWaitForResults)
         fWaitForResults->ui.eSort->setText(fWaitForResults->ui.eSort->text() + u"\nSRU: "_s +
                                            p.query + u" Items: "_s +

@@ -184,18 +184,11 @@ void TfMain::FormShow()
             fFilter->ui.eSortField->setText(zone.left(dollar));
             fFilter->ui.eSortSubfield->setText(zone.mid(dollar + 1, 1));
         }
-        for (QComboBox *box :
-             {SearchPage->ui.cbSort, SearchPage->ui.cbSRUSort, SearchPage->ui.cbOAISort}) {
-            const QSignalBlocker quiet(box);
-            box->clear();
-            box->addItems(fFilter->SortCaptions());
-            box->setCurrentIndex(fFilter->SortIndex());
-        }
+        SearchPage->SetSortCaptions(fFilter->SortCaptions(), fFilter->SortIndex());
     }
     // 10.
     const QDate yesterday = Clock::now().date().addDays(-1);
-    SearchPage->ui.eDateFrom->setDate(yesterday);
-    SearchPage->ui.eDateTo->setDate(yesterday);
+    SearchPage->SetHarvestDates(yesterday, yesterday);
     // 12.
     ReadCommandLine();
     // 13.

@@ -19,7 +19,7 @@ using namespace Qt::StringLiterals;
 
 void TfMain::aDoublingExecute()
 {
-    if (ResultPage->ui.MResultRec->toPlainText().isEmpty()) {
+    if (ResultPage->ReceivedText().isEmpty()) {
         ShowMyMessage(u"???"_s);
         return;
     }
@@ -33,7 +33,7 @@ void TfMain::aDoublingExecute()
     for (int i = 0; i < sites->count(); ++i)
         doubling.ui.cTarget->addItem(sites->itemText(i));
     doubling.SelectDefaultTarget();
-    doubling.ui.LSource->setText(ResultPage->ui.LSmSite->text());
+    doubling.ui.LSource->setText(ResultPage->SiteShown());
     doubling.SourceLeader = RecordPage->ui.LLeader->text();
     QApplication::processEvents();
     doubling.BGoClick();

@@ -97,18 +97,13 @@ void TfMain::SetUpXmlPages()
             ConvertMarcToXML(false);
     });
     Ui::TSearchPage &page = SearchPage->ui;
-    connect(page.MSource, &QPlainTextEdit::textChanged, this, [this] {
-        const bool filled = !SearchPage->ui.MSource->toPlainText().isEmpty();
-        SearchPage->ui.BXMLSave->setEnabled(filled);
-        SearchPage->ui.BCopyToGrid->setEnabled(filled);
-    });
     connect(page.BXMLOpen, &QToolButton::clicked, this, &TfMain::BXMLOpenClick);
     connect(page.BCopyToGrid, &QToolButton::clicked, this, &TfMain::BCopyToGridClick);
     connect(page.bXSLOpen, &QToolButton::clicked, this, &TfMain::bXSLOpenClick);
     connect(page.BXMLSave, &QToolButton::clicked, this,
-            [this] { saveText(this, SearchPage->ui.MSource->toPlainText()); });
+            [this] { saveText(this, SearchPage->XmlSource()); });
     connect(page.BXSLSave, &QToolButton::clicked, this,
-            [this] { saveText(this, SearchPage->ui.MOutPut->toPlainText()); });
+            [this] { saveText(this, SearchPage->XmlOutput()); });
     connect(ui.BSurf, &QAction::triggered, this, &TfMain::BSurfClick);
 }
 
@@ -189,9 +184,8 @@ QString TfMain::XslOutput() const
 {
     // With a style sheet, its output is what the pane gives to import;
     // without one, the pane's records were read into the list already.
-    const QString sheet = rtl::Trim(SearchPage->ui.eStyleSheet->text());
-    return !sheet.isEmpty() && QFileInfo(sheet).isFile() ? SearchPage->ui.MOutPut->toPlainText()
-                                                         : QString();
+    const QString sheet = rtl::Trim(SearchPage->StyleSheet());
+    return !sheet.isEmpty() && QFileInfo(sheet).isFile() ? SearchPage->XmlOutput() : QString();
 }
 
 bool TfMain::ProcessXmlSource(const QString &text)

@@ -95,7 +95,7 @@ void TfMain::SetUpRecordEditing()
 
     // The field grid's menu offers the transliteration files of the
     // configuration folder.
-    if (auto *menu = ResultPage->ui.SG->findChild<QMenu *>(u"MResultMenu"_s)) {
+    if (auto *menu = ResultPage->GridMenu()) {
         auto *transliterate = menu->addMenu(MainText(u"Transliterate"_s));
         transliterate->setObjectName(u"Transliterate"_s);
         connect(menu, &QMenu::aboutToShow, this, [this, transliterate] {
@@ -167,7 +167,7 @@ void TfMain::aTransformExecute(QObject *Sender)
             const QString before = record.MemoX->toPlainText();
             if (before.isEmpty()) {
                 const QString pasted = QApplication::clipboard()->text();
-                ResultPage->ui.MResultRec->setPlainText(pasted);
+                ResultPage->SetReceivedText(pasted);
                 record.MemoX->setPlainText(pasted);
                 RecordCopy.Take(rtl::SplitListText(pasted));
             }
@@ -507,14 +507,14 @@ void TfMain::aPasteFromClipboardExecute()
         return;
     }
 
-    const bool merge = SearchPage->ui.cFusion->isChecked();
+    const bool merge = SearchPage->MergeChecked();
     ExportCanceled = false;
     FromOAI = false;
     FromSRU = false;
     Z3950->OnDisplayRecord = nullptr;
     Z3950->StopImport = false;
     if (!merge) {
-        ResultPage->ui.TTW->clear();
+        ResultPage->ClearTree();
         if (Z3950Thrd->RecordList.Count() > 0)
             Z3950Thrd->Clear();
         Z3950->Clear();
@@ -522,11 +522,11 @@ void TfMain::aPasteFromClipboardExecute()
     }
     ui.PControl->setCurrentWidget(RecordPage);
     record.AdvTP->hide();
-    ResultPage->ui.IMG->hide();
+    ResultPage->HideCover();
     RecordCopy.Clear();
     LoadGrid({});
     record.MemoX->clear();
-    ResultPage->ui.MResultRec->clear();
+    ResultPage->ClearReceivedText();
 
     t = withoutDisplayMarks(t);
     t.remove(u'\u034F');
@@ -544,7 +544,7 @@ void TfMain::aPasteFromClipboardExecute()
         marc = NormalizePastedMarc(t);
     }
     if (marc.isEmpty()) {
-        ResultPage->ui.MISBD->setPlainText(u"Unsupported XML datas"_s);
+        ResultPage->SetISBD(u"Unsupported XML datas"_s);
         return;
     }
 
@@ -630,7 +630,7 @@ void TfMain::MemoXChange()
         return;
     }
     if (ui.PControl->currentWidget() == RecordPage &&
-        !rtl::Trim(ResultPage->ui.MResultRec->toPlainText()).isEmpty())
+        !rtl::Trim(ResultPage->ReceivedText()).isEmpty())
         for (QAction *action : {ui.aTransform, ui.aSort, ui.aDoubling, ui.aFusion})
             action->setEnabled(true);
 }
@@ -724,7 +724,7 @@ void TfMain::MyOnClick(const QString &fileName)
         return;
     }
     const QStringList pairs = rtl::SplitListText(ansi::decodeUtf8OrAnsi(file.readAll()));
-    QTableWidget *grid = ResultPage->ui.SG;
+    QTableWidget *grid = &ResultPage->Grid();
     auto *editor = qobject_cast<QLineEdit *>(grid->focusWidget());
     const bool inEditor = editor && editor->hasSelectedText() && grid->isAncestorOf(editor);
     QList<int> rows;
@@ -760,6 +760,6 @@ void TfMain::MyOnClick(const QString &fileName)
         LoadMemoResult();
     }
     ShowCopy();
-    LoadTextGrid(RecordCopy.Lines());
+    ResultPage->LoadTextGrid(RecordCopy.Lines());
     aSaveRecordExecute();
 }

@@ -8,7 +8,6 @@
 #include "dialogs/uFilter.h"
 #include "gui/EventAction.h"
 #include "gui/FlowLayout.h"
-#include "gui/LanguageDispatcher.h"
 #include "gui/ShellOpen.h"
 #include "mainwindow/CoverLoader.h"
 #include "mainwindow/RecordDisplay.h"
@@ -99,7 +98,7 @@ protected:
             return;
         const QString tag = index.sibling(index.row(), 1).data().toString();
         const QString data = index.sibling(index.row(), 4).data().toString();
-        if (const std::optional<QColor> colour = TfMain::SGGetCellColor(tag, data)) {
+        if (const std::optional<QColor> colour = TResultPage::SGGetCellColor(tag, data)) {
             option->font.setBold(true);
             option->palette.setColor(QPalette::Text, *colour);
             option->palette.setColor(QPalette::HighlightedText, *colour);
@@ -152,7 +151,6 @@ bool locateSite(TClientDataSet &table, const QString &site)
 
 void TfMain::SetUpRecordPanels()
 {
-    Ui::TResultPage &list = ResultPage->ui;
     Ui::TRecordPage &record = RecordPage->ui;
 
     fCovers = std::make_unique<TCoverLoader>(
@@ -161,8 +159,6 @@ void TfMain::SetUpRecordPanels()
     // Commands.
     addActions({ui.aSelectNotice, ui.aPrev, ui.aNext, ui.aGoTo, ui.aSort, ui.aFilterResult,
                 ui.aUsefilterResult, ui.aShowResults});
-    list.BSelectNotice->setDefaultAction(ui.aSelectNotice);
-    list.BGoTo->setDefaultAction(ui.aGoTo);
     record.BSort->setDefaultAction(ui.aSort);
     connect(ui.aSelectNotice, &QAction::triggered, this, [this] { aSelectNoticeExecute(); });
     connect(ui.aPrev, &QAction::triggered, this, &TfMain::aPrevExecute);
@@ -174,38 +170,36 @@ void TfMain::SetUpRecordPanels()
     connect(ui.aSort, &QAction::triggered, this, &TfMain::aSortExecute);
     connect(ui.aFilterResult, &QAction::triggered, this, &TfMain::aFilterResultExecute);
     connect(ui.aShowResults, &QAction::triggered, this, &TfMain::aShowResultsExecute);
-    connect(list.BDeploy, &QPushButton::clicked, this, &TfMain::BDeployClick);
-    connect(list.BShowFacets, &QPushButton::clicked, this, &TfMain::BShowFacetsClick);
+    connect(ResultPage, &TResultPage::deployRequested, this, &TfMain::BDeployClick);
+    connect(ResultPage, &TResultPage::facetsRequested, this, &TfMain::BShowFacetsClick);
     // The facet switch: the action and the check box are one.
     connect(ui.aUsefilterResult, &QAction::toggled, this, [this](bool on) {
-        const QSignalBlocker blocker(ResultPage->ui.cFilterResult);
-        ResultPage->ui.cFilterResult->setChecked(on);
+        ResultPage->SetFacetsChecked(on);
         // Switched on over results already shown, the lists take their
         // values now: the facets window is of use at once.
         const bool results = TTWModel()->TopLevelCount() > 0;
         if (on && results)
             FillFacetsFromResults();
         ui.aFilterResult->setEnabled(on);
-        ResultPage->ui.BShowFacets->setEnabled(on && results);
+        ResultPage->EnableFacetsButton(on && results);
         // The facets count among the search options that the sort window
         // shows as active.
         if (fFilter)
             fFilter->ManageFilter();
     });
-    connect(list.cFilterResult, &QCheckBox::toggled, ui.aUsefilterResult, &QAction::setChecked);
+    connect(ResultPage, &TResultPage::facetsToggled, ui.aUsefilterResult, &QAction::setChecked);
     ui.aFilterResult->setEnabled(false);
     for (QAction *action : {ui.aSelectNotice, ui.aPrev, ui.aNext, ui.aGoTo, ui.aSaveRecord,
                             ui.aSort, ui.aShowResults})
         action->setEnabled(false);
 
     // Navigation buttons.
-    connect(list.BNavPrior, &QToolButton::clicked, this, [this] { BNavClick(false); });
-    connect(list.BNavNext, &QToolButton::clicked, this, [this] { BNavClick(true); });
+    connect(ResultPage, &TResultPage::navigateRequested, this, &TfMain::BNavClick);
     connect(record.BNav1Prior, &QToolButton::clicked, this, [this] { BNavClick(false); });
     connect(record.BNav1Next, &QToolButton::clicked, this, [this] { BNavClick(true); });
 
     // The tree, whose nodes show the entries of the main result list.
-    TResultTreeView *tree = list.TTW;
+    TResultTreeView *tree = &ResultPage->Tree();
     tree->Model()->SetEntries(&Z3950->RecordList);
     connect(tree->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex &current) {
@@ -218,31 +212,27 @@ void TfMain::SetUpRecordPanels()
     connect(tree, &TResultTreeView::keyHandled, this, [this] { up = false; });
 
     // The field grid and its menu.
-    auto *menu = new QMenu(list.SG);
+    QTableWidget *grid = &ResultPage->Grid();
+    auto *menu = new QMenu(grid);
     menu->setObjectName(u"MResultMenu"_s);
     menu->addAction(ui.aSaveRecord);
     menu->addAction(ui.aDeleteZone);
     menu->addAction(ui.aCopyMarcGrid);
-    list.bGridMenu->setMenu(menu);
-    list.SG->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(list.SG, &QWidget::customContextMenuRequested, this,
-            [this, menu](const QPoint &at) { menu->popup(ResultPage->ui.SG->mapToGlobal(at)); });
+    ResultPage->SetGridMenu(menu);
     auto *delegate =
-        new TFieldGridDelegate(list.SG, menu, [this] { ui.aSaveRecord->setEnabled(true); });
-    list.SG->setItemDelegate(delegate);
+        new TFieldGridDelegate(grid, menu, [this] { ui.aSaveRecord->setEnabled(true); });
+    grid->setItemDelegate(delegate);
     // The end of an edit is handled once the grid has taken the new text.
     connect(delegate, &QAbstractItemDelegate::closeEditor, this, [this] {
         QMetaObject::invokeMethod(this, &TfMain::SGEditingDone, Qt::QueuedConnection);
     });
     // The data column takes what the others leave.
     for (const auto &[column, width] : {std::pair{0, 36}, {1, 48}, {2, 33}, {3, 33}})
-        list.SG->setColumnWidth(column, width);
-    connect(list.MResultRec, &QPlainTextEdit::textChanged, this, &TfMain::MResultChange);
+        grid->setColumnWidth(column, width);
+    connect(ResultPage, &TResultPage::receivedTextChanged, this, &TfMain::MResultChange);
 
     // The cover.
-    new TEventAction(
-        list.IMG, QEvent::MouseButtonDblClick, [this] { IMGDblClick(); },
-        TEventAction::Then::Consume);
+    connect(ResultPage, &TResultPage::coverDoubleClicked, this, &TfMain::IMGDblClick);
 
     // The authority panel: a click on it (not on its list) puts it away.
     new TEventAction(record.AdvTP, QEvent::MouseButtonRelease, [this] { AdvTPClick(); });
@@ -308,19 +298,19 @@ void TfMain::TTWChange(const QModelIndex &node)
     ui.aSaveJSON->setEnabled(true);
     if (!node.isValid())
         return;
-    TResultTreeView *tree = ResultPage->ui.TTW;
+    TResultTreeView *tree = &ResultPage->Tree();
     TResultTreeModel *model = TTWModel();
     ImageURL.clear();
     ui.aGoogleDatas->setText(QString());
     ui.aGoogleDatas->setEnabled(false);
     ui.aGoogleDatas->setChecked(false);
-    ResultPage->ui.IMG->hide();
+    ResultPage->HideCover();
     ++fCoverTicket;
     if (!ui.aSelectNotice->isEnabled()) {
         ui.aSelectNotice->setEnabled(true);
         ui.aGetHeadings->setEnabled(true);
     }
-    ResultPage->ui.BShowFacets->setEnabled(ui.aFilterResult->isEnabled());
+    ResultPage->EnableFacetsButton(ui.aFilterResult->isEnabled());
     for (QAction *action : {ui.aGoTo, ui.a001, ui.aSetValidate})
         action->setEnabled(true);
 
@@ -373,8 +363,7 @@ void TfMain::TTWChange(const QModelIndex &node)
             rtl::SplitListText(isbd.left(TCustomNotice::MaxDisplayedText)).join(u'\n');
         const QString author = entry->Author();
         const QString head = author.isEmpty() ? QString() : author + u'\n';
-        recorddisplay::Show(ResultPage->ui.MISBD, head + display,
-                            whole ? -1 : head.size() + length);
+        ResultPage->ShowISBD(head + display, whole ? -1 : head.size() + length);
     }
 
     // The lines that the showing read, unless an index scan showed none.
@@ -433,16 +422,16 @@ void TfMain::ShowRecordNumber()
 {
     const QString count =
         QString::number(Z3950->ActiveRecord) + u'/' + QString::number(Z3950->RecordCount);
-    ResultPage->ui.lCount->setText(count);
+    ResultPage->ShowCount(count);
     bool back = true;
     bool forward = true;
     if (Z3950->ActiveRecord == 1)
         back = false;
     else if (quint32(Z3950->ActiveRecord) == Z3950->SetRecordCount)
         forward = false;
-    ResultPage->ui.BNavPrior->setEnabled(back);
+    ResultPage->EnablePrior(back);
     RecordPage->ui.BNav1Prior->setEnabled(back);
-    ResultPage->ui.BNavNext->setEnabled(forward);
+    ResultPage->EnableNext(forward);
     RecordPage->ui.BNav1Next->setEnabled(forward);
     SetStatusPanel(1, count);
 }
@@ -462,27 +451,27 @@ QStringList TfMain::ShowRecord(int id)
     TClientDataSet &table = *Z3950->Notice->CfgTable();
     if (locateSite(table, entry->HostName())) {
         if (FromOAI)
-            SetStatusPanel(0, u"OAI-PMH: "_s + SearchPage->ui.cOaiSites->currentText());
+            SetStatusPanel(0, u"OAI-PMH: "_s + SearchPage->OaiSite());
         else if (FromSRU)
-            SetStatusPanel(0, u"SRU: "_s + SearchPage->ui.CSRUSites->currentText());
+            SetStatusPanel(0, u"SRU: "_s + SearchPage->SRUSite());
         else
             SetStatusPanel(0, table.FieldText(u"Z3950host"_s) + u'/' +
                                   table.FieldText(u"Z3950DB"_s) + u':' +
                                   table.FieldText(u"Z3950Port"_s));
     }
     record.lSite->setText(u"  "_s + entry->HostName());
-    ResultPage->ui.LSmSite->setText(u"  "_s + entry->HostName());
+    ResultPage->ShowSite(u"  "_s + entry->HostName());
 
     if (!entry->Leader().isEmpty()) {
         showCode(record.CType, rtl::CharAt(entry->Leader(), 7));
         showCode(record.CBibLevel, rtl::CharAt(entry->Leader(), 8));
         record.LLeader->setText(entry->Leader());
-        ResultPage->ui.bGridMenu->setEnabled(true);
+        ResultPage->EnableGridMenu(true);
         ui.aTranslitterate->setEnabled(true);
         ui.aCopyRecord->setEnabled(true);
     } else {
         record.LLeader->clear();
-        ResultPage->ui.bGridMenu->setEnabled(false);
+        ResultPage->EnableGridMenu(false);
         ui.aCopyRecord->setEnabled(false);
     }
 
@@ -533,8 +522,7 @@ void TfMain::ShowCopy()
     {
         // What the memo's change would do is done here once, the grid left
         // to the caller.
-        const QSignalBlocker blocker(ResultPage->ui.MResultRec);
-        recorddisplay::ShowLines(ResultPage->ui.MResultRec, RecordCopy.Lines());
+        ResultPage->ShowReceivedLines(RecordCopy.Lines());
     }
     ui.aCopyRecord->setEnabled(!RecordCopy.IsEmpty());
 }
@@ -608,7 +596,7 @@ void TfMain::SelectRecord(const QStringList &receivedLines, QObject *Sender)
         if (ui.aSaveRecord->isEnabled())
             LoadMemoResult();
         else
-            SetReceivedText(GridFieldLines(receivedLines));
+            SetReceivedText(TResultPage::GridFieldLines(receivedLines));
 
         // 3.
         if (RecordCopy.IsEmpty())
@@ -632,7 +620,7 @@ void TfMain::SelectRecord(const QStringList &receivedLines, QObject *Sender)
         ui.aTransform->setEnabled(false);
         if (!record.LLeader->text().isEmpty()) {
             Z3950->Notice->SetLeader(record.LLeader->text());
-            ResultPage->ui.bGridMenu->setEnabled(true);
+            ResultPage->EnableGridMenu(true);
             ui.aTranslitterate->setEnabled(true);
             ui.aCopyRecord->setEnabled(true);
         }
@@ -708,226 +696,24 @@ void TfMain::cSite2Click()
 // ---------------------------------------------------------------------------
 // The field grid
 
-namespace {
-
-// A row of the field grid: a field's tag, indicators and data.
-struct FieldRow
-{
-    QString tag;
-    QString i1;
-    QString i2;
-    QString data;
-};
-
-// The row of a field line: the indicators and the trimmed data of a data
-// field; the data of a control field exactly as it stands, so that its
-// positions survive the way back.
-FieldRow fieldRow(const QString &line)
-{
-    FieldRow row;
-    row.tag = line.left(3);
-    if (row.tag > u"008"_s) {
-        row.i1 = rtl::CharAt(line, 5);
-        row.i2 = rtl::CharAt(line, 6);
-        row.data = rtl::Trim(rtl::CopyFrom(line, 8));
-    } else {
-        row.data = rtl::CopyFrom(line, 5);
-    }
-    return row;
-}
-
-// The rows of MARC text lines, one a line: a line that does not begin with
-// a digit continues the field of the line before and leaves its own row
-// empty.
-QList<FieldRow> fieldRows(const QStringList &lines)
-{
-    QList<FieldRow> rows(lines.size());
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-        const QString &line = lines.at(i);
-        if (line.isEmpty())
-            continue;
-        if (line.at(0).isDigit())
-            rows[i] = fieldRow(line);
-        else if (i > 0)
-            rows[i - 1].data += u' ' + rtl::Trim(line);
-    }
-    return rows;
-}
-
-// The field lines of rows, those without a tag left out: blank indicators
-// are written as blanks, and a short 008 is completed to its 40
-// characters, the cataloguing source "d" last.
-QStringList fieldLines(const QList<FieldRow> &rows)
-{
-    QStringList lines;
-    for (const FieldRow &row : rows) {
-        if (row.tag.isEmpty())
-            continue;
-        const QString i1 = row.i1.isEmpty() ? u" "_s : row.i1;
-        const QString i2 = row.i2.isEmpty() ? u" "_s : row.i2;
-        QString line = row.tag > u"008"_s ? row.tag + u' ' + i1 + i2 + u' ' + row.data
-                                          : row.tag + u' ' + row.data;
-        if (row.tag == u"008"_s && line.size() < 44) {
-            line = line.leftJustified(44, u' ');
-            line[43] = u'd';
-        }
-        lines.append(line);
-    }
-    return lines;
-}
-
-// True when the grid gives a field line back as it stands: its tag and a
-// blank, for a data field its indicators, a blank and its data without
-// blanks at its ends; an 008 of its whole length.
-bool inGridForm(const QString &line)
-{
-    if (line.size() < 4 || !line.at(0).isDigit() || line.at(3) != u' ')
-        return false;
-    const QStringView tag = QStringView(line).left(3);
-    if (tag <= u"008") {
-        return tag != u"008" || line.size() >= 44;
-    }
-    if (line.size() < 7 || line.at(6) != u' ')
-        return false;
-    return line.size() == 7 ||
-           (line.at(7).unicode() > 0x20 && line.at(line.size() - 1).unicode() > 0x20);
-}
-
-void setCell(QTableWidget *grid, int row, int column, const QString &text)
-{
-    auto *item = new QTableWidgetItem(text);
-    if (column == 0)
-        item->setFlags(item->flags() & ~Qt::ItemIsEditable);
-    grid->setItem(row, column, item);
-}
-
-// Grid row number `number` showing a field: its number and tag, its
-// indicators when it is a data field, and its data.
-void fillGridRow(QTableWidget *grid, int number, const FieldRow &row)
-{
-    setCell(grid, number, 0, QString::number(number));
-    setCell(grid, number, 1, row.tag);
-    if (row.tag > u"008"_s) {
-        setCell(grid, number, 2, row.i1);
-        setCell(grid, number, 3, row.i2);
-    }
-    setCell(grid, number, 4, row.data);
-}
-
-// The grid's first row, its header, in the user's language.
-void showGridCaptions(QTableWidget *grid)
-{
-    static const QStringList header{QString(), u"Tag"_s, u"I1"_s, u"I2"_s, u"Datas"_s};
-    for (int c = 0; c < header.size(); ++c) {
-        const QString caption = TLanguageDispatcher::Instance().Text(u"Columns"_s, header.at(c));
-        auto *item = new QTableWidgetItem(caption.isEmpty() ? header.at(c) : caption);
-        item->setFlags(item->flags() & ~Qt::ItemIsEditable);
-        grid->setItem(0, c, item);
-    }
-}
-
-void startGrid(QTableWidget *grid, int rows)
-{
-    grid->clearContents();
-    grid->setRowCount(rows);
-    showGridCaptions(grid);
-}
-
-} // namespace
-
-void TfMain::ShowGridCaptions()
-{
-    showGridCaptions(ResultPage->ui.SG);
-}
-
-std::optional<QColor> TfMain::SGGetCellColor(const QString &tag, const QString &data)
-{
-    const QColor heading(205, 92, 92);
-    if (tag.startsWith(u'1') || tag == u"700"_s || tag == u"710"_s || tag == u"711"_s ||
-        tag.startsWith(u"78"_s) || tag.startsWith(u'4'))
-        return heading;
-    if (tag == u"880"_s) {
-        const QChar linked = rtl::CharAt(data, 4);
-        if (linked == u'1' || linked == u'7')
-            return heading;
-    }
-    if (tag == u"773"_s)
-        return QColor(0, 128, 0);
-    if (tag == u"245"_s)
-        return QColor(0, 0, 128);
-    if (tag == u"830"_s)
-        return QColor(255, 0, 0);
-    return std::nullopt;
-}
-
 void TfMain::LoadGrid(const QStringList &S)
 {
-    QTableWidget *grid = ResultPage->ui.SG;
-    const QSignalBlocker blocker(grid);
-    bool cut = false;
-    const QStringList shown = recorddisplay::Lines(S, &cut);
-    // A cut record gets one row more, for the notice.
-    startGrid(grid,
-              cut ? int(shown.size()) + 2 : int(std::max(RecordCopy.Lines().size(), S.size())) + 1);
-    recorddisplay::SetCut(grid, cut);
-    const QList<FieldRow> rows = fieldRows(shown);
-    for (qsizetype i = 0; i < rows.size(); ++i) {
-        const FieldRow &row = rows.at(i);
-        if (!row.tag.isEmpty())
-            fillGridRow(grid, int(i) + 1, row);
-        else if (!row.data.isEmpty())
-            setCell(grid, int(i) + 1, 4, row.data); // continued lines of a row left empty
-    }
-    if (cut)
-        setCell(grid, grid->rowCount() - 1, 4, recorddisplay::Notice(S));
-    grid->resizeRowsToContents();
-}
-
-void TfMain::LoadTextGrid(const QStringList &S)
-{
-    QTableWidget *grid = ResultPage->ui.SG;
-    const QSignalBlocker blocker(grid);
-    bool cut = false;
-    const QStringList shown = recorddisplay::Lines(S, &cut);
-    startGrid(grid, int(shown.size()) + (cut ? 2 : 1));
-    recorddisplay::SetCut(grid, cut);
-    for (qsizetype i = 0; i < shown.size(); ++i)
-        fillGridRow(grid, int(i) + 1, fieldRow(shown.at(i)));
-    if (cut)
-        setCell(grid, grid->rowCount() - 1, 4, recorddisplay::Notice(S));
-    grid->repaint();
-    grid->resizeRowsToContents();
-}
-
-QStringList TfMain::GridFieldLines(const QStringList &lines)
-{
-    // Lines in the grid's form already are kept as they are, not copied: a
-    // record of megabytes took seconds to be rebuilt into itself.
-    if (std::all_of(lines.cbegin(), lines.cend(), inGridForm))
-        return lines;
-    return fieldLines(fieldRows(lines));
+    ResultPage->LoadGrid(S, RecordCopy.Lines().size());
 }
 
 void TfMain::LoadMemoResult()
 {
-    QTableWidget *grid = ResultPage->ui.SG;
     // A grid showing a cut record holds only its first part.
-    if (recorddisplay::IsCut(grid))
+    const std::optional<QStringList> lines = ResultPage->GridLines();
+    if (!lines)
         return;
-    const auto cell = [grid](int row, int column) {
-        const QTableWidgetItem *item = grid->item(row, column);
-        return item ? item->text() : QString();
-    };
-    QList<FieldRow> rows;
-    for (int row = 1; row < grid->rowCount(); ++row)
-        rows.append({cell(row, 1), cell(row, 2), cell(row, 3), cell(row, 4)});
-    RecordCopy.Change(fieldLines(rows));
-    ResultPage->ui.MResultRec->setPlainText(RecordCopy.Text());
+    RecordCopy.Change(*lines);
+    ResultPage->SetReceivedText(RecordCopy.Text());
 }
 
 void TfMain::MResultChange()
 {
-    ui.aCopyRecord->setEnabled(!ResultPage->ui.MResultRec->toPlainText().isEmpty());
+    ui.aCopyRecord->setEnabled(!ResultPage->ReceivedText().isEmpty());
     LoadGrid(RecordCopy.Lines());
 }
 
@@ -957,10 +743,10 @@ void TfMain::SGEditingDone()
 
 void TfMain::aSaveRecordExecute()
 {
-    const QModelIndex focused = ResultPage->ui.TTW->currentIndex();
+    const QModelIndex focused = ResultPage->CurrentNode();
     if (!focused.isValid() || Z3950->ActiveRecord <= 0)
         return;
-    if (recorddisplay::IsCut(ResultPage->ui.SG)) {
+    if (recorddisplay::IsCut(&ResultPage->Grid())) {
         ui.aSaveRecord->setEnabled(false);
         return;
     }
@@ -973,14 +759,14 @@ void TfMain::aSaveRecordExecute()
     RecordCopy.WriteBack(*entry);
     FillNodeData(*entry, focused);
     const QString text = RecordCopy.Text();
-    ResultPage->ui.MResultRec->setPlainText(text);
+    ResultPage->SetReceivedText(text);
     RecordPage->ui.MemoX->setPlainText(text);
     ui.aSaveRecord->setEnabled(false);
 }
 
 void TfMain::aDeleteZoneExecute()
 {
-    QTableWidget *grid = ResultPage->ui.SG;
+    QTableWidget *grid = &ResultPage->Grid();
     const int row = grid->currentRow();
     if (row <= 0 || recorddisplay::IsCut(grid))
         return;
@@ -996,7 +782,7 @@ void TfMain::aDeleteZoneExecute()
 
 void TfMain::aCopyMarcGridExecute()
 {
-    QApplication::clipboard()->setText(ResultPage->ui.MResultRec->toPlainText());
+    QApplication::clipboard()->setText(ResultPage->ReceivedText());
 }
 
 // ---------------------------------------------------------------------------
@@ -1009,7 +795,7 @@ QStringList TfMain::SortedRecordLines(const QStringList &lines)
 
 void TfMain::LoadBrowser(bool isXML)
 {
-    const QString received = ResultPage->ui.MResultRec->toPlainText();
+    const QString received = ResultPage->ReceivedText();
     const QString memo = RecordPage->ui.MemoX->toPlainText();
     if (received.isEmpty() && memo.isEmpty())
         return;
@@ -1082,7 +868,7 @@ void TfMain::CTypeChange()
         leader[7] = level.at(0);
     notice.SetLeader(leader);
     RecordPage->ui.LLeader->setText(leader);
-    ResultPage->ui.bGridMenu->setEnabled(true);
+    ResultPage->EnableGridMenu(true);
     ui.aTranslitterate->setEnabled(true);
     ui.aCopyRecord->setEnabled(true);
     LoadBrowser(false);
@@ -1116,10 +902,10 @@ void TfMain::aPrevExecute()
     if (Z3950->ActiveRecord > 1)
         --Z3950->ActiveRecord;
     if (Z3950->ActiveRecord == 1) {
-        ResultPage->ui.BNavPrior->setEnabled(false);
+        ResultPage->EnablePrior(false);
         RecordPage->ui.BNav1Prior->setEnabled(false);
     }
-    TResultTreeView *tree = ResultPage->ui.TTW;
+    TResultTreeView *tree = &ResultPage->Tree();
     TResultTreeModel *model = TTWModel();
     const QModelIndex focused = tree->currentIndex();
     if (focused.isValid()) {
@@ -1150,7 +936,7 @@ void TfMain::aNextExecute()
         Z3950->ActiveRecord = int(Z3950->SetRecordCount);
     else
         ++Z3950->ActiveRecord;
-    TResultTreeView *tree = ResultPage->ui.TTW;
+    TResultTreeView *tree = &ResultPage->Tree();
     const QModelIndex focused = tree->currentIndex();
     if (focused.isValid()) {
         const QModelIndex next = TTWModel()->NextNode(focused);
@@ -1165,7 +951,7 @@ void TfMain::aNextExecute()
 void TfMain::BNavClick(bool forward)
 {
     if (ResultPage->isVisible())
-        ResultPage->ui.TTW->setFocus();
+        ResultPage->FocusTree();
     RecordPage->ui.LMSG->clear();
     if (RecordPage->ui.AdvTP->isHidden() || Z3950->CheckAuthority)
         RecordPage->ui.LBA->clear();
@@ -1202,7 +988,7 @@ void TfMain::GoToRecord(const QString &text)
         if (model->Data(node)->Index != number)
             continue;
         Z3950->ActiveRecord = number;
-        ResultPage->ui.TTW->setCurrentIndex(node);
+        ResultPage->SetCurrentNode(node);
         TTWClick();
         return;
     }
@@ -1213,8 +999,7 @@ void TfMain::GoToRecord(const QString &text)
 
 void TfMain::LoadCoverImage(const QString &address)
 {
-    QLabel *image = ResultPage->ui.IMG;
-    image->setToolTip(address);
+    ResultPage->SetCoverAddress(address);
     const quint64 ticket = ++fCoverTicket;
     fCovers->SetProxy(Z3950->Proxy.ForHttp());
     fCovers->Fetch(ticket, address);
@@ -1225,15 +1010,12 @@ void TfMain::CoverArrived(quint64 ticket, const QImage &image)
     // A picture for an entry that is no longer current is dropped.
     if (ticket != fCoverTicket || image.isNull())
         return;
-    QLabel *label = ResultPage->ui.IMG;
-    label->setPixmap(QPixmap::fromImage(
-        image.scaled(QSize(160, 220), Qt::KeepAspectRatio, Qt::SmoothTransformation)));
-    label->show();
+    ResultPage->ShowCover(image);
 }
 
 void TfMain::IMGDblClick()
 {
-    const QString address = ResultPage->ui.IMG->toolTip();
+    const QString address = ResultPage->CoverAddress();
     // Addresses from records open outside only on the web.
     if (TCoverLoader::IsFetchable(address))
         ShellOpen(QUrl(address));

@@ -6,6 +6,7 @@
 
 #include "dialogs/uFilterRecord.h"
 #include "dialogs/uWaitForResults.h"
+#include "gui/EventAction.h"
 #include "gui/FlowLayout.h"
 #include "mainwindow/ResultTree.h"
 #include "mainwindow/uMain.h"
@@ -33,6 +34,19 @@ TResultPage::TResultPage(QWidget *parent)
     // The row of buttons wraps rather than widens the window past the screen.
     TFlowLayout::Replace(ui.PResultTop);
     ui.PResultTop = nullptr;
+
+    connect(ui.BNavPrior, &QToolButton::clicked, this, [this] { Q_EMIT navigateRequested(false); });
+    connect(ui.BNavNext, &QToolButton::clicked, this, [this] { Q_EMIT navigateRequested(true); });
+    connect(ui.BDeploy, &QPushButton::clicked, this, &TResultPage::deployRequested);
+    connect(ui.BShowFacets, &QPushButton::clicked, this, &TResultPage::facetsRequested);
+    connect(ui.cFilterResult, &QCheckBox::toggled, this, &TResultPage::facetsToggled);
+    connect(ui.BWord, &QToolButton::clicked, this, &TResultPage::wordRequested);
+    connect(ui.BDouble, &QPushButton::clicked, this, &TResultPage::doublesRequested);
+    connect(ui.MResultRec, &QPlainTextEdit::textChanged, this, &TResultPage::receivedTextChanged);
+    connect(ui.cGoogleCheck, &QCheckBox::clicked, this, &TResultPage::googleCheckClicked);
+    new TEventAction(
+        ui.IMG, QEvent::MouseButtonDblClick, [this] { Q_EMIT coverDoubleClicked(); },
+        TEventAction::Then::Consume);
 }
 
 namespace {
@@ -121,12 +135,12 @@ private:
 
 TResultTreeModel *TfMain::TTWModel() const
 {
-    return ResultPage->ui.TTW->Model();
+    return ResultPage->Model();
 }
 
 void TfMain::ShowGrid()
 {
-    TResultTreeView *tree = ResultPage->ui.TTW;
+    TResultTreeView *tree = &ResultPage->Tree();
     TResultTreeModel *model = tree->Model();
     QApplication::setOverrideCursor(Qt::WaitCursor);
     model->BeginUpdate();
@@ -144,15 +158,15 @@ void TfMain::ShowGrid()
 
     model->Clear();
     model->SetSortResult(Z3950->SortResult);
-    model->SetIndexList(SearchPage->ui.cIndex->isChecked());
+    model->SetIndexList(SearchPage->IndexListChecked());
     const int count = Z3950->RecordList.Count();
     if (count == 0) {
         // Nothing to act on: every command on results goes off, and the
         // panels no longer show a record that is not in the list.
         EnableResultActions(false);
         ClearRecordPanels();
-        ResultPage->ui.IMG->hide();
-        ResultPage->ui.lCount->setText(u"0/0"_s);
+        ResultPage->HideCover();
+        ResultPage->ShowCount(u"0/0"_s);
     } else {
         EnableResultActions(true);
         for (QAction *action :
@@ -162,7 +176,7 @@ void TfMain::ShowGrid()
         Z3950->RecordCount = quint32(count);
         Z3950->SetRecordCount = quint32(count);
 
-        const bool facets = ResultPage->ui.cFilterResult->isChecked();
+        const bool facets = ResultPage->FacetsChecked();
         std::optional<FacetLists> facetLists;
         if (facets)
             facetLists.emplace();
@@ -216,7 +230,7 @@ void TfMain::ShowGrid()
     EmptyBrowser();
     RecordPage->ui.MemoX->clear();
     if (Z3950->Scan && count == 0)
-        ResultPage->ui.MISBD->appendPlainText(Z3950->Host + u" : 0 records : Maybe no index ?"_s);
+        ResultPage->AppendISBD(Z3950->Host + u" : 0 records : Maybe no index ?"_s);
     // The first node made current on the way out shows its entry: showing
     // entry 1 here as well would read a record twice.
     if (!FromOAI)
@@ -260,11 +274,10 @@ void TfMain::EnableResultActions(bool on)
     for (QAction *action : {ui.ASave2709, ui.aDeleteRecord, ui.aDeleteZone, ui.aCreateIndex,
                             ui.aShowResults, ui.aPrint})
         action->setEnabled(on);
-    ResultPage->ui.BDeploy->setEnabled(on);
-    ResultPage->ui.BDouble->setEnabled(on);
+    ResultPage->EnableResultButtons(on);
     // Merging into the results needs results. (The SRU and OAI-PMH pages'
     // merge boxes come with those pages.)
-    SearchPage->ui.cFusion->setEnabled(on);
+    SearchPage->EnableMerge(on);
     if (!on) {
         ui.aCopyRecord->setEnabled(false);
         // With no result, nothing that acts on one stays on either.
@@ -273,17 +286,20 @@ void TfMain::EnableResultActions(bool on)
                                 ui.aCopyMarcGrid, ui.aFilterResult, ui.aSaveRecord, ui.aSort,
                                 ui.aSaveJSON, ui.aSetValidate, ui.aDoubling, ui.aGoogleDatas})
             action->setEnabled(false);
-        for (QWidget *w : std::initializer_list<QWidget *>{
-                 ResultPage->ui.BShowFacets, ResultPage->ui.BNavPrior, ResultPage->ui.BNavNext,
-                 RecordPage->ui.BNav1Prior, RecordPage->ui.BNav1Next, ResultPage->ui.bGridMenu})
+        ResultPage->EnableFacetsButton(false);
+        ResultPage->EnablePrior(false);
+        ResultPage->EnableNext(false);
+        for (QWidget *w :
+             std::initializer_list<QWidget *>{RecordPage->ui.BNav1Prior, RecordPage->ui.BNav1Next})
             w->setEnabled(false);
+        ResultPage->EnableGridMenu(false);
     }
 }
 
 void TfMain::TTWClick()
 {
     TResultTreeModel *model = TTWModel();
-    const QModelIndex focused = ResultPage->ui.TTW->currentIndex();
+    const QModelIndex focused = ResultPage->CurrentNode();
     if (TMyRec *data = model->Data(focused)) {
         data->selected = true;
         model->NodeChanged(focused);
@@ -292,16 +308,8 @@ void TfMain::TTWClick()
 
 void TfMain::BDeployClick()
 {
-    TResultTreeView *tree = ResultPage->ui.TTW;
-    tree->setUpdatesEnabled(false);
-    if (TTWExpanded) {
-        tree->collapseAll();
-        TTWExpanded = false;
-    } else {
-        tree->expandAll();
-        TTWExpanded = true;
-    }
-    tree->setUpdatesEnabled(true);
+    TTWExpanded = !TTWExpanded;
+    ResultPage->ExpandTree(TTWExpanded);
 }
 
 void TfMain::FillFacetsFromResults()

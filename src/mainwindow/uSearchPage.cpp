@@ -1,7 +1,5 @@
 #include "mainwindow/uSearchPage.h"
 
-#include "mainwindow/uMain.h"
-
 #include <QAction>
 #include <QButtonGroup>
 #include <QListWidget>
@@ -180,6 +178,16 @@ TSearchPage::TSearchPage(QWidget *parent)
     connect(ui.BCheckAll, &QPushButton::clicked, this, &TSearchPage::BCheckAllClick);
     connect(ui.BUncheckAll, &QPushButton::clicked, this, &TSearchPage::BUncheckAllClick);
     connect(ui.BCheckAuth, &QPushButton::clicked, this, &TSearchPage::BCheckAuthClick);
+    for (QPushButton *button : {ui.BsaveRequest, ui.bSaveSRURequest})
+        connect(button, &QPushButton::clicked, this, &TSearchPage::saveRequestRequested);
+    for (QPushButton *button : {ui.BLoadRequest, ui.bLoadSRUQuery})
+        connect(button, &QPushButton::clicked, this, &TSearchPage::loadRequestRequested);
+    connect(ui.MSource, &QPlainTextEdit::textChanged, this, [this] {
+        const bool filled = !ui.MSource->toPlainText().isEmpty();
+        ui.BXMLSave->setEnabled(filled);
+        ui.BCopyToGrid->setEnabled(filled);
+    });
+    ui.lbSiteMain->viewport()->installEventFilter(this);
 
     auto *about = new QAction(u"Au sujet de..."_s, this);
     about->setObjectName(u"AboutPopup"_s);
@@ -339,7 +347,7 @@ void TSearchPage::BCheckAllClick()
     QListWidget *sites = ui.lbSiteMain;
     for (int i = 0; i < sites->count(); ++i) {
         QListWidgetItem *item = sites->item(i);
-        const bool bibliographic = !TfMain::SiteItemText(item).contains(u'<');
+        const bool bibliographic = !SiteItemText(item).contains(u'<');
         item->setCheckState(bibliographic ? Qt::Checked : Qt::Unchecked);
     }
 }

@@ -2,10 +2,12 @@
 
 // The page "Z39.50 / SRU" of the main window: the Z39.50, SRU and OAI-PMH search
 // pages with their terms, sites and options.
-// The main window reaches the controls through ui. The page's own handlers
-// (criteria menus, Enter in a term, the exact-match box, ticking the sites)
-// are here; the launch and the option resets belong to the main window.
+// The page's own handlers (criteria menus, Enter in a term, the exact-match
+// box, ticking the sites, the site list's columns) are here; the launch and
+// the option resets belong to the main window, which asks the page for what
+// it shows through the operations below.
 
+#include <QStringList>
 #include <QWidget>
 
 #include <array>
@@ -13,6 +15,9 @@
 #include "ui_uSearchPage.h"
 
 class QButtonGroup;
+class QDate;
+class QFont;
+class QListWidgetItem;
 class QMenu;
 
 class TSearchPage : public QWidget
@@ -64,6 +69,58 @@ public:
     // "...Autorités": exactly the authority sites ticked.
     void BCheckAuthClick();
 
+    // --- what the main window asks of the page (uSearchPage_state.cpp) ---
+    // The site list: the text of an item as the page keeps it (the name,
+    // after an image tag for authority and web-search sites), the names of
+    // the sites, and of those ticked, in list order.
+    static QString SiteItemText(const QListWidgetItem *item);
+    QStringList SiteNames() const;
+    QStringList TickedSites() const;
+    // A site deleted from the profile table leaves the list.
+    void RemoveSite(const QString &name);
+    // Columns of the site list (1, or 2 for a long list).
+    int SiteListColumns() const { return fSiteColumns; }
+    void SetSiteListColumns(int columns);
+    // The columns the list takes for its number of sites.
+    void FitSiteListColumns();
+    // The sites chosen on the SRU and OAI-PMH pages.
+    QString SRUSite() const;
+    QString OaiSite() const;
+    // "Liste d'index" (cIndex): the result tree lists index terms.
+    bool IndexListChecked() const;
+    // "Fusion": the results of a search are merged into the list.
+    bool MergeChecked() const;
+    void EnableMerge(bool on);
+    // "Ne pas afficher" and "Marc complet".
+    bool NoDisplay() const;
+    void SetNoDisplay(bool on);
+    void SetFullFormat(bool on);
+    void EnableLaunch(bool on);
+    void EnableOAIStop(bool on);
+    void EnableSuppressFilter(bool on);
+    // The sort boxes of the three pages: the Z39.50 page's (which the
+    // others follow) and the SRU page's, lent to the sort window.
+    QComboBox &SortBox() const;
+    QComboBox &SRUSortBox() const;
+    void SetSortIndex(int index);
+    // The SRU page's sort box follows, when it has the item.
+    void SetSRUSortIndex(int index);
+    // The three sort boxes filled with the sort window's captions, the index
+    // current; or the OAI-PMH page's alone, its index kept.
+    void SetSortCaptions(const QStringList &captions, int index);
+    void SetOAISortCaptions(const QStringList &captions);
+    // The harvest's dates, from and to.
+    void SetHarvestDates(const QDate &from, const QDate &to);
+    // The hit count of the SRU page's search.
+    void ShowSRUHits(quint32 count);
+    // The font of the record texts on the first count terms.
+    void SetTermsFont(const QFont &font, int count);
+    // The XML source pane: its text, the style sheet named, and the style
+    // sheet's output.
+    QString XmlSource() const;
+    QString StyleSheet() const;
+    QString XmlOutput() const;
+
 Q_SIGNALS:
     // Enter in a term edit.
     void launchRequested();
@@ -71,9 +128,14 @@ Q_SIGNALS:
     void sruLaunchRequested();
     // "Au sujet de..." of the page's pop-up.
     void aboutRequested();
+    // "Sauver la recherche" and "Charger une recherche" of the Z39.50 and
+    // SRU pages.
+    void saveRequestRequested();
+    void loadRequestRequested();
 
 protected:
     void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void BuildCriteriaMenus();
@@ -84,4 +146,5 @@ private:
     QButtonGroup *fApplyOptionsTo = nullptr;
     QButtonGroup *fSRUOperator1 = nullptr;
     QButtonGroup *fSRUOperator2 = nullptr;
+    int fSiteColumns = 1;
 };

@@ -9,6 +9,8 @@
 #include "support/Screenshots.h"
 #include "support/TestSupport.h"
 
+#include "PageWidgets.h"
+
 #include "dialogs/uConfig.h"
 #include "gui/GuiMessageSink.h"
 #include "gui/LanguageDispatcher.h"

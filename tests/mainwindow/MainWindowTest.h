@@ -112,9 +112,12 @@ protected:
     }
     void TearDown() override { halvik::DestroyForms(); }
 
-    TResultTreeView *tree() const { return main->ResultPage->ui.TTW; }
+    TResultTreeView *tree() const
+    {
+        return PageWidget<TResultTreeView>(main->ResultPage, u"TTW"_s);
+    }
     TResultTreeModel *model() const { return main->TTWModel(); }
-    Ui::TResultPage &list() const { return main->ResultPage->ui; }
+    TResultPage &list() const { return *main->ResultPage; }
     Ui::TRecordPage &record() const { return main->RecordPage->ui; }
     TMyRec &dataOf(const QModelIndex &node) const { return *model()->Data(node); }
     TRecord &entryOf(const QModelIndex &node) const { return *model()->Entry(node); }
@@ -123,7 +126,8 @@ protected:
     // Cell text of the field grid.
     QString cell(int row, int column) const
     {
-        const QTableWidgetItem *item = list().SG->item(row, column);
+        const QTableWidgetItem *item =
+            PageWidget<QTableWidget>(&list(), u"SG"_s)->item(row, column);
         return item ? item->text() : QString();
     }
 

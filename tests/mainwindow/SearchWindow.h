@@ -19,6 +19,7 @@
 namespace searchtest {
 
 using namespace Qt::StringLiterals;
+using guitest::PageWidget;
 using guitest::waitUntil;
 
 // A site profile: a Z39.50 catalogue, or a web search (format "5") with its

@@ -99,7 +99,7 @@ protected:
     // The 001 of the record that the field grid shows.
     QString shownId() const
     {
-        for (int row = 1; row < list().SG->rowCount(); ++row)
+        for (int row = 1; row < PageWidget<QTableWidget>(&list(), u"SG"_s)->rowCount(); ++row)
             if (cell(row, 1) == u"001"_s)
                 return rtl::Trim(cell(row, 2) + cell(row, 3) + cell(row, 4));
         return {};
@@ -153,7 +153,7 @@ TEST_F(TreeEntries, EveryWindowThatChangesTheListLeavesEachNodeOnItsOwnRecord)
              add({u"A"_s, u"Corvaz, Nils"_s});
              main->ShowGrid();
              ASSERT_EQ(z->RecordList.Count(), 6);
-             list().BDouble->click();
+             PageWidget<QPushButton>(&list(), u"BDouble"_s)->click();
          },
          {u"C"_s, u"D"_s, u"A"_s, u"B"_s}},
         {"sorted again by title",
@@ -218,7 +218,7 @@ TEST_F(TreeEntries, ABatchLookupLeavesEachNodeOnItsOwnRecord)
     if (!s_zebra)
         GTEST_FAIL() << s_why.toStdString();
     *z->Notice->CfgTable() = lookupSiteTable({LookupSite::z3950(u"ZEBRA"_s, s_zebra->port())});
-    new QListWidgetItem(u"ZEBRA"_s, main->SearchPage->ui.lbSiteMain);
+    new QListWidgetItem(u"ZEBRA"_s, PageWidget<QListWidget>(main->SearchPage, u"lbSiteMain"_s));
     RecordingMessageSink messages;
     TFHLISO lookup(main->ForDialogs());
     lookup.show();

@@ -137,14 +137,17 @@ TEST_F(Styles, TheFontOfTheSettingsGoesToTheTermFieldsAndRecordViews)
     EXPECT_EQ(fMain->Z3950->Font().Name, u"DejaVu Sans Mono"_s);
     EXPECT_EQ(fMain->Z3950->Font().Size, 11);
     for (QWidget *w : std::initializer_list<QWidget *>{
-             fMain->SearchPage->ui.eSearchString1, fMain->SearchPage->ui.eSearchString2,
-             fMain->SearchPage->ui.eSearchString3, fMain->RecordPage->ui.MemoX,
-             fMain->ResultPage->ui.SG, fMain->ResultPage->ui.MResultRec,
+             PageWidget<QLineEdit>(fMain->SearchPage, u"eSearchString1"_s),
+             PageWidget<QLineEdit>(fMain->SearchPage, u"eSearchString2"_s),
+             PageWidget<QLineEdit>(fMain->SearchPage, u"eSearchString3"_s),
+             fMain->RecordPage->ui.MemoX, PageWidget<QTableWidget>(fMain->ResultPage, u"SG"_s),
+             PageWidget<QPlainTextEdit>(fMain->ResultPage, u"MResultRec"_s),
              fMain->RecordPage->ui.MXML}) {
         EXPECT_EQ(w->font().family(), u"DejaVu Sans Mono"_s) << w->objectName().toStdString();
         EXPECT_EQ(w->font().pointSize(), 11) << w->objectName().toStdString();
     }
-    EXPECT_NE(fMain->SearchPage->ui.lbSiteMain->font().family(), u"DejaVu Sans Mono"_s);
+    EXPECT_NE(PageWidget<QListWidget>(fMain->SearchPage, u"lbSiteMain"_s)->font().family(),
+              u"DejaVu Sans Mono"_s);
 }
 
 // The settings' own family (a Windows one) is not installed here: the record
@@ -157,8 +160,9 @@ TEST_F(Styles, AFamilyThatIsNotInstalledGivesWayToAFixedWidthOne)
     ASSERT_TRUE(program.started());
     ASSERT_FALSE(QFontDatabase::hasFamily(u"Arial Unicode MS"_s));
     for (QWidget *w : std::initializer_list<QWidget *>{
-             fMain->SearchPage->ui.eSearchString1, fMain->RecordPage->ui.MemoX,
-             fMain->ResultPage->ui.SG, fMain->ResultPage->ui.MResultRec}) {
+             PageWidget<QLineEdit>(fMain->SearchPage, u"eSearchString1"_s),
+             fMain->RecordPage->ui.MemoX, PageWidget<QTableWidget>(fMain->ResultPage, u"SG"_s),
+             PageWidget<QPlainTextEdit>(fMain->ResultPage, u"MResultRec"_s)}) {
         const QFontInfo shown(w->font());
         EXPECT_TRUE(shown.fixedPitch())
             << w->objectName().toStdString() << " " << shown.family().toStdString();

@@ -257,7 +257,7 @@ TEST_F(RecordMerge, ANumberWithoutHitIsNotFoundAndARecordWithout040ClearsTheFlag
 TEST_F(RecordMerge, TheActionOpensTheWindowOnTheRecordText)
 {
     main->ui.PControl->setCurrentWidget(main->RecordPage);
-    list().MResultRec->setPlainText(u"001 x"_s);
+    PageWidget<QPlainTextEdit>(&list(), u"MResultRec"_s)->setPlainText(u"001 x"_s);
     record().MemoX->setPlainText(kSource + u"\n"_s);
     ASSERT_TRUE(main->ui.aFusion->isEnabled());
     QString source, site;
@@ -283,7 +283,7 @@ TEST_F(RecordMerge, TheActionOpensTheWindowOnTheRecordText)
 // of their kinds; a site without a profile is named in the message.
 TEST_F(RecordMerge, TheSitesAreListedByNameAndAMissingProfileIsNamed)
 {
-    QListWidget *sites = main->SearchPage->ui.lbSiteMain;
+    QListWidget *sites = PageWidget<QListWidget>(main->SearchPage, u"lbSiteMain"_s);
     for (const QString &marked : {u"<IMG src=\"idx:1\">WEB"_s, u"<IMG src=\"idx:0\">INDEX"_s}) {
         auto *item = new QListWidgetItem(PlainSiteName(marked), sites);
         item->setData(Qt::UserRole, marked);

@@ -253,7 +253,7 @@ TEST_F(BookData, ASelectedBookGetsItsSummaryAndCover)
     EXPECT_EQ(main->ui.aGoogleDatas->text(), u"Résumé"_s);
     EXPECT_TRUE(main->ui.GoogleDatas1->isEnabled());
     EXPECT_TRUE(main->ui.GoogleDatas2->isEnabled());
-    ASSERT_TRUE(waitUntil([&] { return !list().IMG->isHidden(); }));
+    ASSERT_TRUE(waitUntil([&] { return !PageWidget<QLabel>(&list(), u"IMG"_s)->isHidden(); }));
 
     // The window shows the volume, and its key is nowhere in it.
     EXPECT_EQ(FGoogle->ui.M1->toPlainText(), kSummary);
@@ -337,7 +337,7 @@ TEST_F(BookData, WithoutThumbnailTheCoverPageGivesTheCover)
     // Found without a description: the window says so, and nothing is copied.
     EXPECT_EQ(FGoogle->ui.M1->toPlainText(), u"Pas de résumé"_s);
     EXPECT_FALSE(main->ui.aGoogleDatas->isEnabled());
-    ASSERT_TRUE(waitUntil([&] { return !list().IMG->isHidden(); }));
+    ASSERT_TRUE(waitUntil([&] { return !PageWidget<QLabel>(&list(), u"IMG"_s)->isHidden(); }));
     const QString before = z->GetRecord(0)->MARC();
     FGoogle->BCopy1Click();
     EXPECT_EQ(z->GetRecord(0)->MARC(), before);
@@ -370,7 +370,7 @@ TEST_F(BookData, AFailedAnswerChangesNothing)
         EXPECT_TRUE(dataOf(node).ImageURL.isEmpty());
         EXPECT_FALSE(main->ui.aGoogleDatas->isEnabled());
         EXPECT_FALSE(main->ui.GoogleDatas1->isEnabled());
-        EXPECT_TRUE(list().IMG->isHidden());
+        EXPECT_TRUE(PageWidget<QLabel>(&list(), u"IMG"_s)->isHidden());
         EXPECT_EQ(z->GetRecord(0)->MARC().count(u"520"_s), 0);
     }
 }
@@ -396,7 +396,8 @@ TEST_F(BookData, ASlowServiceLeavesTheTreeUsable)
     main->BNavClick(true);
     EXPECT_FALSE(slowAnswered);
     EXPECT_EQ(z->ActiveRecord, 2);
-    EXPECT_TRUE(list().MISBD->toPlainText().contains(u"Titre b"_s));
+    EXPECT_TRUE(
+        PageWidget<QPlainTextEdit>(&list(), u"MISBD"_s)->toPlainText().contains(u"Titre b"_s));
     EXPECT_FALSE(slowAnswered);
 
     // Once the slow answer is in, the next node's lookup follows.

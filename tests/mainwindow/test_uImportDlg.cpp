@@ -456,5 +456,7 @@ TEST_F(ImportDialog, ResultsKeptByAFailedImportStillShowWithTheirNumber)
     main->BNavClick(true);
     EXPECT_EQ(z->ActiveRecord, 2);
     EXPECT_EQ(main->StatusPanel(1), u"2/2"_s);
-    EXPECT_TRUE(main->ResultPage->ui.MISBD->toPlainText().contains(u"Second"_s));
+    EXPECT_TRUE(PageWidget<QPlainTextEdit>(main->ResultPage, u"MISBD"_s)
+                    ->toPlainText()
+                    .contains(u"Second"_s));
 }

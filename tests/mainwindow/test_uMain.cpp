@@ -88,9 +88,9 @@ void removeShippedProfiles()
 QStringList siteItems()
 {
     QStringList out;
-    QListWidget *list = fMain->SearchPage->ui.lbSiteMain;
+    QListWidget *list = PageWidget<QListWidget>(fMain->SearchPage, u"lbSiteMain"_s);
     for (int i = 0; i < list->count(); ++i)
-        out << TfMain::SiteItemText(list->item(i));
+        out << TSearchPage::SiteItemText(list->item(i));
     return out;
 }
 
@@ -153,13 +153,15 @@ TEST_F(StartUp, AFreshInstallationMakesTheSettingsAndShowsTheMainWindow)
     // marked, and also offered on the SRU page.
     EXPECT_EQ(siteItems(), (QStringList{u"BN"_s, u"<IMG src=\"idx:1\">DNB"_s, u"LOC"_s,
                                         u"<IMG src=\"idx:1\">SLSP"_s, u"SUDOC"_s}));
-    EXPECT_EQ(comboItems(fMain->SearchPage->ui.CSRUSites), (QStringList{u"DNB"_s, u"SLSP"_s}));
+    EXPECT_EQ(comboItems(PageWidget<QComboBox>(fMain->SearchPage, u"CSRUSites"_s)),
+              (QStringList{u"DNB"_s, u"SLSP"_s}));
     // A second initialisation (after the configuration window) lists each
     // site once, and keeps the SRU site shown.
-    fMain->SearchPage->ui.CSRUSites->setCurrentText(u"SLSP"_s);
+    PageWidget<QComboBox>(fMain->SearchPage, u"CSRUSites"_s)->setCurrentText(u"SLSP"_s);
     ASSERT_TRUE(fMain->ForDialogs().ReloadSettings());
-    EXPECT_EQ(comboItems(fMain->SearchPage->ui.CSRUSites), (QStringList{u"DNB"_s, u"SLSP"_s}));
-    EXPECT_EQ(fMain->SearchPage->ui.CSRUSites->currentText(), u"SLSP"_s);
+    EXPECT_EQ(comboItems(PageWidget<QComboBox>(fMain->SearchPage, u"CSRUSites"_s)),
+              (QStringList{u"DNB"_s, u"SLSP"_s}));
+    EXPECT_EQ(PageWidget<QComboBox>(fMain->SearchPage, u"CSRUSites"_s)->currentText(), u"SLSP"_s);
     EXPECT_EQ(siteItems().size(), 5);
     EXPECT_EQ(comboItems(fMain->RecordPage->ui.cSite).size(), 5);
     // The mapping tables reach the engine and the record object.
@@ -175,7 +177,8 @@ TEST_F(StartUp, AFreshInstallationMakesTheSettingsAndShowsTheMainWindow)
     EXPECT_TRUE(fMain->RecordPage->ui.browser->source().toLocalFile().endsWith(u"start_fr.htm"_s));
     EXPECT_FALSE(fMain->RecordPage->ui.AdvTP->isVisible());
     EXPECT_TRUE(fMain->ui.heActivate->isChecked());
-    EXPECT_EQ(fMain->SearchPage->ui.eDateFrom->date(), QDate::currentDate().addDays(-1));
+    EXPECT_EQ(PageWidget<QDateEdit>(fMain->SearchPage, u"eDateFrom"_s)->date(),
+              QDate::currentDate().addDays(-1));
     saveScreenshot(fMain, u"main-window-start"_s);
     fMain->ui.PControl->setCurrentWidget(fMain->SearchPage);
     saveScreenshot(fMain, u"main-window-search-page"_s);
@@ -284,14 +287,16 @@ TEST_F(StartUp, TheSiteListsFollowTheProfilesAndTheUsersSites)
     ASSERT_TRUE(program.started());
     EXPECT_EQ(siteItems(),
               (QStringList{u"A"_s, u"<IMG src=\"idx:0\">B"_s, u"<IMG src=\"idx:1\">C"_s, u"D"_s}));
-    EXPECT_EQ(comboItems(fMain->SearchPage->ui.CSRUSites), (QStringList{u"C"_s, u"D"_s}));
-    EXPECT_EQ(comboItems(fMain->SearchPage->ui.cOaiSites), QStringList{u"E"_s});
-    EXPECT_EQ(fMain->SearchPage->ui.cOaiSites->currentText(), u"E"_s);
+    EXPECT_EQ(comboItems(PageWidget<QComboBox>(fMain->SearchPage, u"CSRUSites"_s)),
+              (QStringList{u"C"_s, u"D"_s}));
+    EXPECT_EQ(comboItems(PageWidget<QComboBox>(fMain->SearchPage, u"cOaiSites"_s)),
+              QStringList{u"E"_s});
+    EXPECT_EQ(PageWidget<QComboBox>(fMain->SearchPage, u"cOaiSites"_s)->currentText(), u"E"_s);
     EXPECT_EQ(comboItems(fMain->RecordPage->ui.cSite),
               (QStringList{u"A"_s, u"b"_s, u"C"_s, u"D"_s, u"F"_s, u"E"_s, u"Nowhere"_s}));
     EXPECT_EQ(comboItems(fConfig->ui.cLocalSite),
               (QStringList{u"A"_s, u"B"_s, u"C"_s, u"D"_s, u"DEMO"_s, u"E"_s, u"F"_s, u"G"_s}));
-    EXPECT_EQ(fMain->SiteListColumns(), 1);
+    EXPECT_EQ(fMain->SearchPage->SiteListColumns(), 1);
 }
 
 TEST_F(StartUp, MoreThanFifteenSitesShowInTwoColumns)
@@ -308,8 +313,8 @@ TEST_F(StartUp, MoreThanFifteenSitesShowInTwoColumns)
         writeSettings({{u"Sites"_s, names.join(u';')}});
         StartedProgram program;
         ASSERT_TRUE(program.started());
-        EXPECT_EQ(fMain->SearchPage->ui.lbSiteMain->count(), count);
-        EXPECT_EQ(fMain->SiteListColumns(), count > 15 ? 2 : 1);
+        EXPECT_EQ(PageWidget<QListWidget>(fMain->SearchPage, u"lbSiteMain"_s)->count(), count);
+        EXPECT_EQ(fMain->SearchPage->SiteListColumns(), count > 15 ? 2 : 1);
     }
 }
 
@@ -325,7 +330,7 @@ TEST_F(StartUp, AnEmptySiteListAsksTheCataloguerToTickSites)
     EXPECT_FALSE(fMain->firstLog);
     EXPECT_EQ(fConfig->ui.cbSites->count(), 6);
     EXPECT_EQ(fConfig->ui.cAuthoritySite->count(), 6);
-    EXPECT_EQ(fMain->SearchPage->ui.lbSiteMain->count(), 0);
+    EXPECT_EQ(PageWidget<QListWidget>(fMain->SearchPage, u"lbSiteMain"_s)->count(), 0);
 }
 
 TEST_F(StartUp, TheProxyOfTheIniFileIsReadWithItsPasswordDeciphered)
@@ -379,20 +384,20 @@ TEST_F(StartUp, TheBookDataOptionFollowsTheSettings)
     StartedProgram program;
     ASSERT_TRUE(program.started());
     EXPECT_FALSE(fMain->ui.heActivate->isChecked());
-    EXPECT_FALSE(fMain->ResultPage->ui.cGoogleCheck->isChecked());
+    EXPECT_FALSE(PageWidget<QCheckBox>(fMain->ResultPage, u"cGoogleCheck"_s)->isChecked());
     // The box and the menu item are one switch, which the lookups follow.
-    fMain->ResultPage->ui.cGoogleCheck->click();
+    PageWidget<QCheckBox>(fMain->ResultPage, u"cGoogleCheck"_s)->click();
     EXPECT_TRUE(fMain->ui.heActivate->isChecked());
     EXPECT_TRUE(fMain->Z3950->CheckGoogle);
     fMain->ui.heActivate->trigger();
-    EXPECT_FALSE(fMain->ResultPage->ui.cGoogleCheck->isChecked());
+    EXPECT_FALSE(PageWidget<QCheckBox>(fMain->ResultPage, u"cGoogleCheck"_s)->isChecked());
     EXPECT_FALSE(fMain->Z3950->CheckGoogle);
 
     // Ticked in the configuration and saved: the main window's switch
     // follows, and so does the full-format box the current profile gives.
     fConfig->show();
     fConfig->ui.cCheckGoogle->setChecked(true);
-    fMain->SearchPage->ui.cFullFormat->setChecked(false);
+    PageWidget<QCheckBox>(fMain->SearchPage, u"cFullFormat"_s)->setChecked(false);
     TClientDataSet &table = *fMain->Z3950->Notice->CfgTable();
     table.Edit();
     table.FieldByName(u"XMLCODE"_s).SetAsString(u"Vrai"_s);
@@ -401,7 +406,7 @@ TEST_F(StartUp, TheBookDataOptionFollowsTheSettings)
     ASSERT_FALSE(fConfig->isVisible());
     EXPECT_TRUE(fMain->Z3950->CheckGoogle);
     EXPECT_TRUE(fMain->ui.heActivate->isChecked());
-    EXPECT_TRUE(fMain->ResultPage->ui.cGoogleCheck->isChecked());
+    EXPECT_TRUE(PageWidget<QCheckBox>(fMain->ResultPage, u"cGoogleCheck"_s)->isChecked());
 }
 
 // What the configuration window changes at once in the main window: the
@@ -414,15 +419,16 @@ TEST_F(StartUp, TheConfigurationsFontAndDeletedSitesShowAtOnce)
     IMainWindow &forDialogs = fMain->ForDialogs();
     forDialogs.ShowChosenFont(u"DejaVu Sans"_s, 17);
     for (QWidget *w : std::initializer_list<QWidget *>{
-             fMain->ResultPage->ui.MResultRec, fMain->RecordPage->ui.MemoX,
-             fMain->ResultPage->ui.MISBD, fMain->SearchPage->ui.eSearchString1,
-             fMain->SearchPage->ui.eSearchString2}) {
+             PageWidget<QPlainTextEdit>(fMain->ResultPage, u"MResultRec"_s),
+             fMain->RecordPage->ui.MemoX, PageWidget<QPlainTextEdit>(fMain->ResultPage, u"MISBD"_s),
+             PageWidget<QLineEdit>(fMain->SearchPage, u"eSearchString1"_s),
+             PageWidget<QLineEdit>(fMain->SearchPage, u"eSearchString2"_s)}) {
         SCOPED_TRACE(w->objectName().toStdString());
         EXPECT_EQ(w->font().pointSize(), 17);
     }
     EXPECT_EQ(fMain->StatusPanel(2), u"DejaVu Sans size: 17"_s);
 
-    QListWidget *sites = fMain->SearchPage->ui.lbSiteMain;
+    QListWidget *sites = PageWidget<QListWidget>(fMain->SearchPage, u"lbSiteMain"_s);
     const int before = sites->count();
     ASSERT_EQ(sites->findItems(u"DNB"_s, Qt::MatchEndsWith).size(), 1);
     forDialogs.RemoveSearchSite(u"DNB"_s);
@@ -462,7 +468,7 @@ TEST_F(StartUp, AProfileTableThatCannotBeOpenedGetsItsSiteIndexBack)
     ASSERT_TRUE(program.started());
     TClientDataSet &table = *fMain->Z3950->Notice->CfgTable();
     EXPECT_FALSE(table.Active());
-    EXPECT_EQ(fMain->SearchPage->ui.lbSiteMain->count(), 0);
+    EXPECT_EQ(PageWidget<QListWidget>(fMain->SearchPage, u"lbSiteMain"_s)->count(), 0);
     ASSERT_EQ(table.IndexDefs().size(), 1);
     EXPECT_EQ(table.IndexDefs().first().name, u"HOSTNAMEINDEX"_s);
     EXPECT_EQ(table.IndexDefs().first().options, TClientDataSet::ixPrimary |
@@ -634,8 +640,9 @@ TEST_F(StartUp, ResizingReloadsTheFieldGridFromTheReceivedLines)
     fMain->RecordCopy.Take(
         {u"001 DEMO0001"_s, u"245 10 $a Le jardin :"_s, u"   $b du lac"_s, u"650  7 $a Jardins"_s});
     fMain->resize(fMain->width() + 20, fMain->height());
-    ASSERT_TRUE(waitUntil([] { return fMain->ResultPage->ui.SG->rowCount() == 5; }));
-    QTableWidget *grid = fMain->ResultPage->ui.SG;
+    ASSERT_TRUE(waitUntil(
+        [] { return PageWidget<QTableWidget>(fMain->ResultPage, u"SG"_s)->rowCount() == 5; }));
+    QTableWidget *grid = PageWidget<QTableWidget>(fMain->ResultPage, u"SG"_s);
     const auto text = [grid](int r, int c) {
         return grid->item(r, c) ? grid->item(r, c)->text() : QString();
     };

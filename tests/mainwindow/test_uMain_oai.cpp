@@ -279,7 +279,7 @@ TEST_F(OaiPage, AMissingStyleSheetIsReportedBeforeAnyRequestAndKeepsTheResults)
     };
     ASSERT_TRUE(harvest());
     ASSERT_EQ(ids(), (QStringList{u"k1"_s, u"k2"_s}));
-    const int nodes = fMain->ResultPage->ui.TTW->model()->rowCount();
+    const int nodes = PageWidget<TResultTreeView>(fMain->ResultPage, u"TTW"_s)->model()->rowCount();
     ASSERT_GT(nodes, 0);
     s_server->clearRequests();
     s_program->TakeMessages();
@@ -294,7 +294,7 @@ TEST_F(OaiPage, AMissingStyleSheetIsReportedBeforeAnyRequestAndKeepsTheResults)
     EXPECT_TRUE(Page().BSearchOAI->isEnabled());
     // Nothing was cleared: the list and the tree stay.
     EXPECT_EQ(ids(), (QStringList{u"k1"_s, u"k2"_s}));
-    EXPECT_EQ(fMain->ResultPage->ui.TTW->model()->rowCount(), nodes);
+    EXPECT_EQ(PageWidget<TResultTreeView>(fMain->ResultPage, u"TTW"_s)->model()->rowCount(), nodes);
 }
 
 TEST_F(OaiPage, TheChosenStyleSheetIsKeptInTheIniFile)

@@ -338,7 +338,7 @@ TEST_F(ProgressTest, NoDisplayKeepsTheRecordsAndSaysHowMany)
     Page().eSearchString1->setText(u"4"_s);
     Page().cNoDisplay->setChecked(true);
     ASSERT_TRUE(Launch());
-    EXPECT_EQ(fMain->ResultPage->ui.MResultRec->toPlainText(),
+    EXPECT_EQ(PageWidget<QPlainTextEdit>(fMain->ResultPage, u"MResultRec"_s)->toPlainText(),
               u"No display\n4 records in memory"_s);
     EXPECT_EQ(fMain->StatusPanel(1), u"4"_s);
     EXPECT_EQ(fMain->Z3950->RecordList.Count(), 4);
@@ -454,7 +454,8 @@ TEST_F(ProgressTest, AnIndexScanShowsTheTermsWithoutWorkers)
     Page().eSearchString1->setText(u"\u9F98"_s);
     ASSERT_TRUE(Launch());
     EXPECT_EQ(fMain->Z3950->RecordList.Count(), 0);
-    EXPECT_EQ(fMain->ResultPage->ui.MResultRec->toPlainText(), u"127.0.0.1 : No index ?"_s);
+    EXPECT_EQ(PageWidget<QPlainTextEdit>(fMain->ResultPage, u"MResultRec"_s)->toPlainText(),
+              u"127.0.0.1 : No index ?"_s);
 }
 
 } // namespace

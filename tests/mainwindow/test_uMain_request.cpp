@@ -139,7 +139,7 @@ protected:
         ASSERT_TRUE(file.open(QIODevice::Append));
         file.write("DefaultSearchFile=\"" + path.toUtf8() + "\"\n");
     }
-    static QStringList ticked() { return fMain->TickedSites(); }
+    static QStringList ticked() { return fMain->SearchPage->TickedSites(); }
     static Ui::TfFilter &sortWindow() { return fFilter->ui; }
 };
 

@@ -412,11 +412,11 @@ TEST_F(ResultActions, RemoveDuplicatesLeavesACollapsedTree)
     entry(u"f"_s, u"Salvadé, Thaïs"_s, u"ONE"_s, u"2"_s);
     entry(u"g"_s, u"Aubert, Jean"_s, u"ONE"_s, u"2"_s);
     main->ShowGrid();
-    ASSERT_TRUE(list().BDouble->isEnabled());
-    list().BDeploy->click();
+    ASSERT_TRUE(PageWidget<QPushButton>(&list(), u"BDouble"_s)->isEnabled());
+    PageWidget<QPushButton>(&list(), u"BDeploy"_s)->click();
     ASSERT_TRUE(main->TTWExpanded);
 
-    list().BDouble->click();
+    PageWidget<QPushButton>(&list(), u"BDouble"_s)->click();
 
     QStringList kept;
     for (int i = 0; i < z->RecordList.Count(); ++i)
@@ -427,14 +427,14 @@ TEST_F(ResultActions, RemoveDuplicatesLeavesACollapsedTree)
     const QModelIndex salvade = model()->index(1, 0);
     ASSERT_EQ(model()->rowCount(salvade), 3);
     EXPECT_FALSE(tree()->isExpanded(salvade));
-    list().BDeploy->click();
+    PageWidget<QPushButton>(&list(), u"BDeploy"_s)->click();
     EXPECT_TRUE(tree()->isExpanded(salvade));
     saveScreenshot(main, u"duplicates-removed"_s);
 
     // Nothing left to compare: the button is off.
     z->Clear();
     main->ShowGrid();
-    EXPECT_FALSE(list().BDouble->isEnabled());
+    EXPECT_FALSE(PageWidget<QPushButton>(&list(), u"BDouble"_s)->isEnabled());
 }
 
 // The print and Word launchers open their windows on the list as it stands:
@@ -445,7 +445,7 @@ TEST_F(ResultActions, PrintAndWordOpenTheirWindowsOnTheList)
     QList<QUrl> opened;
     SetShellOpenHandler([&](const QUrl &url) { opened << url; });
     const auto restore = qScopeGuard([] { SetShellOpenHandler({}); });
-    list().TTW->setCurrentIndex(main->TTWModel()->index(0, 0));
+    PageWidget<TResultTreeView>(&list(), u"TTW"_s)->setCurrentIndex(main->TTWModel()->index(0, 0));
     int gridPages = 0;
     {
         ModalWatcher modal([&](QDialog *dialog) {
@@ -457,7 +457,7 @@ TEST_F(ResultActions, PrintAndWordOpenTheirWindowsOnTheList)
             }
             dialog->reject();
         });
-        list().BPrint->click();
+        PageWidget<QToolButton>(&list(), u"BPrint"_s)->click();
         main->ui.aPrintRecord->trigger();
         ASSERT_EQ(modal.seen().size(), 2);
         EXPECT_EQ(modal.seen().at(0).name, u"fPrint"_s);
@@ -465,7 +465,7 @@ TEST_F(ResultActions, PrintAndWordOpenTheirWindowsOnTheList)
         EXPECT_EQ(modal.seen().at(1).name, u"PrintRecordPreview"_s);
     }
     EXPECT_EQ(gridPages, 1);
-    list().CMarc->setChecked(true);
+    PageWidget<QCheckBox>(&list(), u"CMarc"_s)->setChecked(true);
     {
         ModalWatcher modal([](QDialog *dialog) {
             if (auto *word = qobject_cast<TfPrintWord *>(dialog)) {
@@ -476,7 +476,7 @@ TEST_F(ResultActions, PrintAndWordOpenTheirWindowsOnTheList)
             } else
                 dialog->reject();
         });
-        list().BWord->click();
+        PageWidget<QToolButton>(&list(), u"BWord"_s)->click();
         EXPECT_EQ(modal.texts(), QStringList{u"Export dans Word"_s});
     }
     ASSERT_EQ(opened.size(), 1);
@@ -516,7 +516,7 @@ TEST_F(ResultActions, ExportWritesTheListAndTheUnattendedRunClosesTheWindow)
                 saveAs(file)(dialog);
             }
         });
-        list().BExport->click();
+        PageWidget<QToolButton>(&list(), u"BExport"_s)->click();
         ASSERT_FALSE(modal.seen().isEmpty());
         EXPECT_EQ(modal.seen().first().text, u" Export"_s);
     }

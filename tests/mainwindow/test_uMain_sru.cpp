@@ -329,9 +329,11 @@ TEST_F(SruPage, ALaunchWithoutSiteOrWordIsRefused)
     ASSERT_EQ(fMain->Z3950->RecordList.Count(), 3);
     s_program->TakeMessages();
     const auto shown = [] {
-        return QStringList{QString::number(fMain->Z3950->RecordList.Count()),
-                           QString::number(fMain->ResultPage->ui.TTW->model()->rowCount()),
-                           fMain->StatusPanel(1), fMain->StatusPanel(3)};
+        return QStringList{
+            QString::number(fMain->Z3950->RecordList.Count()),
+            QString::number(
+                PageWidget<TResultTreeView>(fMain->ResultPage, u"TTW"_s)->model()->rowCount()),
+            fMain->StatusPanel(1), fMain->StatusPanel(3)};
     };
     const QStringList before = shown();
 

@@ -690,7 +690,7 @@ TEST_F(Editing, TransliterationChangesOnlyTheSelectedRows)
     main->ShowGrid();
     main->ui.PControl->setCurrentWidget(main->ResultPage);
     writeFile(u"cfg/latin.trl"_s, "a=\xce\xb1\nb=\xce\xb2\n");
-    QTableWidget *grid = list().SG;
+    QTableWidget *grid = PageWidget<QTableWidget>(&list(), u"SG"_s);
     grid->clearSelection();
     grid->selectRow(2);
     main->MyOnClick(u"latin.trl"_s);

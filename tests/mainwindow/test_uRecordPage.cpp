@@ -69,10 +69,13 @@ TEST_F(RecordPanels, AGroupNodeMakesItsFirstChildCurrent)
     tree()->setCurrentIndex(group);
     EXPECT_EQ(current(), model()->index(0, 0, group));
     EXPECT_EQ(z->ActiveRecord, 2);
-    EXPECT_EQ(list().lCount->text(), u"2/3"_s);
+    EXPECT_EQ(PageWidget<QLabel>(&list(), u"lCount"_s)->text(), u"2/3"_s);
     EXPECT_EQ(main->StatusPanel(1), u"2/3"_s);
-    EXPECT_EQ(list().MISBD->toPlainText(), u"Corvaz, Nils\nLe jardin des étoiles"_s);
-    EXPECT_TRUE(list().MResultRec->toPlainText().contains(u"245 10 $a Le jardin des étoiles"_s));
+    EXPECT_EQ(PageWidget<QPlainTextEdit>(&list(), u"MISBD"_s)->toPlainText(),
+              u"Corvaz, Nils\nLe jardin des étoiles"_s);
+    EXPECT_TRUE(PageWidget<QPlainTextEdit>(&list(), u"MResultRec"_s)
+                    ->toPlainText()
+                    .contains(u"245 10 $a Le jardin des étoiles"_s));
 }
 
 TEST_F(RecordPanels, NavigationButtonsFollowThePosition)
@@ -93,9 +96,9 @@ TEST_F(RecordPanels, NavigationButtonsFollowThePosition)
             addEntry(*z, QString(QChar(u'a' + i)), QString(), u"T"_s + QString::number(i), kBook);
         main->ShowGrid();
         main->GoToRecord(QString::number(c.goTo));
-        EXPECT_EQ(list().BNavPrior->isEnabled(), c.back);
+        EXPECT_EQ(PageWidget<QToolButton>(&list(), u"BNavPrior"_s)->isEnabled(), c.back);
         EXPECT_EQ(record().BNav1Prior->isEnabled(), c.back);
-        EXPECT_EQ(list().BNavNext->isEnabled(), c.forward);
+        EXPECT_EQ(PageWidget<QToolButton>(&list(), u"BNavNext"_s)->isEnabled(), c.forward);
         EXPECT_EQ(record().BNav1Next->isEnabled(), c.forward);
     }
 }
@@ -190,7 +193,7 @@ TEST_F(RecordPanels, ALeaderCodeWithoutItemIsShownBare)
     main->ShowGrid();
     EXPECT_TRUE(record().CType->currentText().isEmpty());
     EXPECT_TRUE(record().LLeader->text().isEmpty());
-    EXPECT_FALSE(list().bGridMenu->isEnabled());
+    EXPECT_FALSE(PageWidget<QToolButton>(&list(), u"bGridMenu"_s)->isEnabled());
 }
 
 TEST_F(RecordPanels, TheCombosWriteTheLeader)
@@ -234,9 +237,10 @@ TEST_F(RecordPanels, TheGridGivesBackControlFieldsAsTheyStand)
         main->LoadGrid(c.lines);
         main->LoadMemoResult();
         EXPECT_EQ(gridLines(*main), c.expected);
-        EXPECT_EQ(list().MResultRec->toPlainText(), c.expected.join(u'\n'));
+        EXPECT_EQ(PageWidget<QPlainTextEdit>(&list(), u"MResultRec"_s)->toPlainText(),
+                  c.expected.join(u'\n'));
         // Without a grid, the same lines.
-        EXPECT_EQ(TfMain::GridFieldLines(c.lines), c.expected);
+        EXPECT_EQ(TResultPage::GridFieldLines(c.lines), c.expected);
         // The record page takes them so, and the entry and the grid keep the
         // record as received.
         z->Clear();
@@ -254,8 +258,8 @@ TEST_F(RecordPanels, TheGridGivesBackControlFieldsAsTheyStand)
     EXPECT_EQ((QStringList{cell(2, 0), cell(2, 1), cell(2, 2), cell(2, 3), cell(2, 4)}),
               (QStringList{u"2"_s, u"245"_s, u"1"_s, u"0"_s, u"$a Titre / $c Moi"_s}));
     // Every line is a row of the text grid.
-    main->LoadTextGrid({u"001 X"_s, u"suite"_s});
-    EXPECT_EQ(list().SG->rowCount(), 3);
+    main->ResultPage->LoadTextGrid({u"001 X"_s, u"suite"_s});
+    EXPECT_EQ(PageWidget<QTableWidget>(&list(), u"SG"_s)->rowCount(), 3);
     EXPECT_EQ(cell(2, 1), u"sui"_s);
 }
 
@@ -285,7 +289,7 @@ TEST(FieldGridColours, MarkHeadingsHostTitleAndSeries)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE((c.tag + u' ' + c.data).toStdString());
-        EXPECT_EQ(TfMain::SGGetCellColor(c.tag, c.data), c.colour);
+        EXPECT_EQ(TResultPage::SGGetCellColor(c.tag, c.data), c.colour);
     }
 }
 
@@ -297,7 +301,7 @@ TEST_F(RecordPanels, AnEditOfTheGridIsSavedOrDroppedAsAsked)
     ASSERT_EQ(cell(2, 4), u"$a Le jardin"_s);
 
     // Typed into the grid's own editor, then Enter.
-    QTableWidget *grid = list().SG;
+    QTableWidget *grid = PageWidget<QTableWidget>(&list(), u"SG"_s);
     grid->setCurrentCell(2, 4);
     grid->editItem(grid->item(2, 4));
     auto *editor = grid->findChild<QLineEdit *>();
@@ -344,18 +348,19 @@ TEST_F(RecordPanels, ASaveWithoutAChangeLeavesTheEntryAsReceived)
     EXPECT_EQ(z->GetRecord(0)->MARC(), received);
     EXPECT_FALSE(main->ui.aSaveRecord->isEnabled());
 
-    list().SG->item(2, 4)->setText(u"$a Le jardin secret"_s);
+    PageWidget<QTableWidget>(&list(), u"SG"_s)->item(2, 4)->setText(u"$a Le jardin secret"_s);
     main->ui.aSaveRecord->setEnabled(true);
     main->aSaveRecordExecute();
     EXPECT_EQ(z->GetRecord(0)->MARC(), u"001 A\r\n245 10 $a Le jardin secret\r\n"_s);
-    EXPECT_EQ(list().MResultRec->toPlainText(), u"001 A\n245 10 $a Le jardin secret"_s);
+    EXPECT_EQ(PageWidget<QPlainTextEdit>(&list(), u"MResultRec"_s)->toPlainText(),
+              u"001 A\n245 10 $a Le jardin secret"_s);
 }
 
 TEST_F(RecordPanels, AResizeKeepsAGridEditNotSavedYet)
 {
     addEntry(*z, u"a"_s, QString(), u"Le jardin"_s, kBook, u"001 A\r\n245 10 $a Le jardin\r\n"_s);
     main->ShowGrid();
-    list().SG->item(2, 4)->setText(u"$a Le jardin secret"_s);
+    PageWidget<QTableWidget>(&list(), u"SG"_s)->item(2, 4)->setText(u"$a Le jardin secret"_s);
     main->ui.aSaveRecord->setEnabled(true);
     const auto resize = [this] {
         QResizeEvent event(main->size() + QSize(10, 0), main->size());
@@ -375,7 +380,7 @@ TEST_F(RecordPanels, Field008CannotBeDeleted)
     addEntry(*z, u"a"_s, QString(), u"Le jardin"_s, kBook,
              u"001 A\r\n008 260101s2009    enk                 fre d\r\n245 10 $a Le jardin\r\n"_s);
     main->ShowGrid();
-    QTableWidget *grid = list().SG;
+    QTableWidget *grid = PageWidget<QTableWidget>(&list(), u"SG"_s);
     {
         testsupport::RecordingMessageSink messages;
         grid->setCurrentCell(2, 1);
@@ -505,9 +510,10 @@ TEST_F(RecordPanels, ARecordLongerThanAnyRecordIsShownCutAndKeptWhole)
         main->ShowGrid();
         main->aSelectNoticeExecute();
 
-        QList<QPlainTextEdit *> memos{record().MemoX, list().MResultRec};
+        QList<QPlainTextEdit *> memos{record().MemoX,
+                                      PageWidget<QPlainTextEdit>(&list(), u"MResultRec"_s)};
         if (!c.json.isEmpty())
-            memos << record().MemoJSON << list().MISBD;
+            memos << record().MemoJSON << PageWidget<QPlainTextEdit>(&list(), u"MISBD"_s);
         for (QPlainTextEdit *memo : memos) {
             SCOPED_TRACE(memo->objectName().toStdString());
             const QString shown = memo->toPlainText();
@@ -525,7 +531,7 @@ TEST_F(RecordPanels, ARecordLongerThanAnyRecordIsShownCutAndKeptWhole)
             EXPECT_TRUE(reader.indentedText().startsWith(part));
         }
         EXPECT_TRUE(record().browser->toPlainText().contains(u"The record is cut"_s));
-        QTableWidget *grid = list().SG;
+        QTableWidget *grid = PageWidget<QTableWidget>(&list(), u"SG"_s);
         EXPECT_LT(grid->rowCount(), 10);
         EXPECT_TRUE(cell(grid->rowCount() - 1, 4).startsWith(u"The record is cut"_s));
         EXPECT_EQ(grid->editTriggers(), QAbstractItemView::NoEditTriggers);
@@ -542,7 +548,7 @@ TEST_F(RecordPanels, ARecordLongerThanAnyRecordIsShownCutAndKeptWhole)
         main->BNavClick(true);
         EXPECT_EQ(record().MemoX->toPlainText(), u"001 B\n245 10 $a La ville"_s);
         EXPECT_FALSE(record().MemoX->isReadOnly());
-        EXPECT_FALSE(list().MResultRec->isReadOnly());
+        EXPECT_FALSE(PageWidget<QPlainTextEdit>(&list(), u"MResultRec"_s)->isReadOnly());
         EXPECT_NE(grid->editTriggers(), QAbstractItemView::NoEditTriggers);
     }
 }
@@ -574,7 +580,7 @@ TEST_F(RecordPanels, EachPageOffersItsOwnRecordActionsOnlyWithAReceivedRecord)
         if (c.page == before)
             before = main->ResultPage;
         main->ui.PControl->setCurrentWidget(before);
-        list().MResultRec->setPlainText(c.received);
+        PageWidget<QPlainTextEdit>(&list(), u"MResultRec"_s)->setPlainText(c.received);
         main->ui.PControl->setCurrentWidget(c.page);
         for (QAction *action : listActions)
             EXPECT_EQ(action->isEnabled(), c.listOn) << action->objectName().toStdString();
@@ -623,7 +629,7 @@ TEST_F(RecordPanels, AGridEditNotSavedYetGoesToTheRecordPageOnly)
 {
     addEntry(*z, u"a"_s, QString(), u"Le jardin"_s, kBook, u"001 A\r\n245 10 $a Le jardin\r\n"_s);
     main->ShowGrid();
-    list().SG->item(2, 4)->setText(u"$a Le jardin secret"_s);
+    PageWidget<QTableWidget>(&list(), u"SG"_s)->item(2, 4)->setText(u"$a Le jardin secret"_s);
     main->ui.aSaveRecord->setEnabled(true);
     main->aSelectNoticeExecute();
     EXPECT_EQ(record().MemoX->toPlainText(), u"001 A\n245 10 $a Le jardin secret"_s);
@@ -668,13 +674,13 @@ TEST_F(RecordPanels, ATreeLeftBehindByTheListShowsAndSelectsNothing)
 {
     fourEntries();
     const QModelIndex last = model()->index(2, 0);
-    const QString isbd = list().MISBD->toPlainText();
+    const QString isbd = PageWidget<QPlainTextEdit>(&list(), u"MISBD"_s)->toPlainText();
     z->Clear();
     EXPECT_EQ(model()->Entry(last), nullptr);
     EXPECT_FALSE(last.data().isValid());
     tree()->grab();
     tree()->setCurrentIndex(last);
-    EXPECT_EQ(list().MISBD->toPlainText(), isbd);
+    EXPECT_EQ(PageWidget<QPlainTextEdit>(&list(), u"MISBD"_s)->toPlainText(), isbd);
 }
 
 TEST_F(RecordPanels, AListRebuiltWhileASelectionWaitsOnAMessageIsLeftAlone)
@@ -701,7 +707,7 @@ TEST_F(RecordPanels, AListRebuiltWhileASelectionWaitsOnAMessageIsLeftAlone)
     tree()->setCurrentIndex(model()->index(29, 0));
     ASSERT_TRUE(rebuilt);
     EXPECT_EQ(model()->rowCount(), 1);
-    EXPECT_EQ(list().MISBD->toPlainText(), u"Nouvelle"_s);
+    EXPECT_EQ(PageWidget<QPlainTextEdit>(&list(), u"MISBD"_s)->toPlainText(), u"Nouvelle"_s);
 }
 
 TEST_F(RecordPanels, ASiteWithoutProfileIsToldAndLeftThere)
@@ -760,7 +766,7 @@ TEST_F(RecordPanels, TheCoverOfTheCurrentEntryIsFetchedAndShown)
              withCover(u"D"_s, server.baseUrl() + u"x.png"_s));
     main->ShowGrid();
 
-    QLabel *image = list().IMG;
+    QLabel *image = PageWidget<QLabel>(&list(), u"IMG"_s);
     ASSERT_TRUE(waitUntil([&] { return !image->isHidden(); }));
     EXPECT_EQ(image->pixmap().height(), 220);
     EXPECT_EQ(image->toolTip(), server.baseUrl() + u"cover.jpg"_s);

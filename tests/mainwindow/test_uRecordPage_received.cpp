@@ -109,10 +109,10 @@ Held sruRecords(const QString &url)
 }
 
 // A field line as the grid holds it, put together again.
-QString gridLine(const Ui::TResultPage &list, int row)
+QString gridLine(const TResultPage &list, int row)
 {
     const auto cell = [&](int column) {
-        const QTableWidgetItem *item = list.SG->item(row, column);
+        const QTableWidgetItem *item = PageWidget<QTableWidget>(&list, u"SG"_s)->item(row, column);
         return item ? item->text() : QString();
     };
     const QString tag = cell(1);
@@ -196,8 +196,11 @@ protected:
     }
 
     static TResultTreeModel *model() { return fMain->TTWModel(); }
-    static TResultTreeView *tree() { return fMain->ResultPage->ui.TTW; }
-    static Ui::TResultPage &list() { return fMain->ResultPage->ui; }
+    static TResultTreeView *tree()
+    {
+        return PageWidget<TResultTreeView>(fMain->ResultPage, u"TTW"_s);
+    }
+    static TResultPage &list() { return *fMain->ResultPage; }
     static Ui::TRecordPage &record() { return fMain->RecordPage->ui; }
 
     static QList<QModelIndex> leaves()
@@ -242,9 +245,10 @@ protected:
         EXPECT_EQ(lines, held.lines);
         EXPECT_EQ(entry->Leader(), held.leader);
         EXPECT_EQ(fMain->Z3950->ActiveRecord, model()->Data(node)->Index);
-        EXPECT_EQ(list().MResultRec->toPlainText().split(u'\n'), held.lines);
+        EXPECT_EQ(PageWidget<QPlainTextEdit>(&list(), u"MResultRec"_s)->toPlainText().split(u'\n'),
+                  held.lines);
         EXPECT_EQ(record().LLeader->text(), held.leader);
-        ASSERT_EQ(list().SG->rowCount(), held.lines.size() + 1);
+        ASSERT_EQ(PageWidget<QTableWidget>(&list(), u"SG"_s)->rowCount(), held.lines.size() + 1);
         QStringList grid;
         for (int row = 1; row <= held.lines.size(); ++row)
             grid << gridLine(list(), row);

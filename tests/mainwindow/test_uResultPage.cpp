@@ -47,7 +47,7 @@ TEST_F(ResultTree, AnEmptyListLeavesNothingToActOn)
              u"00000nam a2200000 i 4500"_s);
     main->ShowGrid();
     ASSERT_TRUE(main->ui.aSelectNotice->isEnabled());
-    ASSERT_GT(list().SG->rowCount(), 1);
+    ASSERT_GT(PageWidget<QTableWidget>(&list(), u"SG"_s)->rowCount(), 1);
     record().MemoX->setPlainText(u"245 10 $a earlier"_s);
 
     z->Clear();
@@ -59,17 +59,21 @@ TEST_F(ResultTree, AnEmptyListLeavesNothingToActOn)
     for (QAction *action : resultActions(*main))
         EXPECT_FALSE(action->isEnabled()) << action->objectName().toStdString();
     for (QWidget *w :
-         std::initializer_list<QWidget *>{list().BDeploy, list().BShowFacets, list().BNavPrior,
-                                          list().BNavNext, record().BNav1Prior, record().BNav1Next})
+         std::initializer_list<QWidget *>{PageWidget<QPushButton>(&list(), u"BDeploy"_s),
+                                          PageWidget<QPushButton>(&list(), u"BShowFacets"_s),
+                                          PageWidget<QToolButton>(&list(), u"BNavPrior"_s),
+                                          PageWidget<QToolButton>(&list(), u"BNavNext"_s),
+                                          record().BNav1Prior, record().BNav1Next})
         EXPECT_FALSE(w->isEnabled()) << w->objectName().toStdString();
     // The panels no longer show the record that went.
-    EXPECT_EQ(list().SG->rowCount(), 1);
-    EXPECT_TRUE(list().MISBD->toPlainText().isEmpty());
+    EXPECT_EQ(PageWidget<QTableWidget>(&list(), u"SG"_s)->rowCount(), 1);
+    EXPECT_TRUE(PageWidget<QPlainTextEdit>(&list(), u"MISBD"_s)->toPlainText().isEmpty());
 
     z->Scan = true;
     z->Host = u"z3950.example.org"_s;
     main->ShowGrid();
-    EXPECT_EQ(list().MISBD->toPlainText(), u"z3950.example.org : 0 records : Maybe no index ?"_s);
+    EXPECT_EQ(PageWidget<QPlainTextEdit>(&list(), u"MISBD"_s)->toPlainText(),
+              u"z3950.example.org : 0 records : Maybe no index ?"_s);
 }
 
 TEST_F(ResultTree, EntriesOfOneHeadingGoUnderOneBoldGroupNode)
@@ -152,7 +156,7 @@ TEST_F(ResultTree, TheDocumentOrderHeadsGroupsByTheKindOfRecord)
 
 TEST_F(ResultTree, AHiddenEntryIsNeitherShownNorCountedInTheFacets)
 {
-    list().cFilterResult->setChecked(true);
+    PageWidget<QCheckBox>(&list(), u"cFilterResult"_s)->setChecked(true);
     EXPECT_TRUE(main->ui.aUsefilterResult->isChecked());
     TRecord &first = addEntry(*z, u"a"_s, u"Zola, Émile"_s, u"Un"_s);
     first.setAuthors(u"Zola, Émile\r\nÉbert, Anne\r\n "_s);
@@ -183,7 +187,7 @@ TEST_F(ResultTree, AHiddenEntryIsNeitherShownNorCountedInTheFacets)
 
     // Facets off: the action that shows them goes off, the lists stay.
     main->aUsefilterResultExecute();
-    EXPECT_FALSE(list().cFilterResult->isChecked());
+    EXPECT_FALSE(PageWidget<QCheckBox>(&list(), u"cFilterResult"_s)->isChecked());
     EXPECT_FALSE(main->ui.aFilterResult->isEnabled());
 }
 
@@ -196,18 +200,18 @@ TEST_F(ResultTree, FacetsSwitchedOnOverShownResultsFillTheWindowThatFacetsOpens)
     second.setAuthors(u"Ébert, Anne"_s);
     second.setEditionPlace(u"London"_s);
     main->ShowGrid();
-    EXPECT_FALSE(list().BShowFacets->isEnabled());
+    EXPECT_FALSE(PageWidget<QPushButton>(&list(), u"BShowFacets"_s)->isEnabled());
     EXPECT_TRUE(comboItems(fFilterRecord->ui.CFAuthor).join(QString()).isEmpty());
 
     // Ticked after the list was built: the lists take the shown results at once,
     // and the option counts as one that the sort window shows as active.
-    list().cFilterResult->click();
+    PageWidget<QCheckBox>(&list(), u"cFilterResult"_s)->click();
     EXPECT_EQ(comboItems(fFilterRecord->ui.CFAuthor),
               (QStringList{u"Ébert, Anne"_s, u"Zola, Émile"_s}));
     EXPECT_EQ(comboItems(fFilterRecord->ui.CFYear), QStringList{u"2009"_s});
     EXPECT_EQ(comboItems(fFilterRecord->ui.CFEdPlace), QStringList{u"London"_s});
     EXPECT_TRUE(main->ui.aFilterResult->isEnabled());
-    ASSERT_TRUE(list().BShowFacets->isEnabled());
+    ASSERT_TRUE(PageWidget<QPushButton>(&list(), u"BShowFacets"_s)->isEnabled());
     EXPECT_TRUE(fFilter->isFiltered);
     EXPECT_EQ(main->StatusPanel(2), u"Filter/option on"_s);
     EXPECT_TRUE(search().BSuppressFilter->isEnabled());
@@ -221,11 +225,11 @@ TEST_F(ResultTree, FacetsSwitchedOnOverShownResultsFillTheWindowThatFacetsOpens)
         saveScreenshot(dialog, u"facets-window"_s);
         dialog->reject();
     });
-    list().BShowFacets->click();
+    PageWidget<QPushButton>(&list(), u"BShowFacets"_s)->click();
     EXPECT_TRUE(opened);
 
     // Off again, and nothing else set: the options are no longer active.
-    list().cFilterResult->click();
+    PageWidget<QCheckBox>(&list(), u"cFilterResult"_s)->click();
     EXPECT_FALSE(fFilter->isFiltered);
     EXPECT_TRUE(main->StatusPanel(2).isEmpty());
     EXPECT_FALSE(search().BSuppressFilter->isEnabled());
@@ -367,9 +371,12 @@ TEST_F(ResultTree, TheFirstNodeShowsItsEntry)
     main->ShowGrid();
     EXPECT_EQ(z->ActiveRecord, 2);
     EXPECT_EQ(tree()->currentIndex(), model()->index(0, 0, model()->index(0, 0)));
-    EXPECT_EQ(list().lCount->text(), u"2/3"_s);
-    EXPECT_EQ(list().MISBD->toPlainText(), u"Corvaz, Nils\nLe jardin des étoiles"_s);
-    EXPECT_TRUE(list().MResultRec->toPlainText().contains(u"245 10 $a Le jardin des étoiles"_s));
+    EXPECT_EQ(PageWidget<QLabel>(&list(), u"lCount"_s)->text(), u"2/3"_s);
+    EXPECT_EQ(PageWidget<QPlainTextEdit>(&list(), u"MISBD"_s)->toPlainText(),
+              u"Corvaz, Nils\nLe jardin des étoiles"_s);
+    EXPECT_TRUE(PageWidget<QPlainTextEdit>(&list(), u"MResultRec"_s)
+                    ->toPlainText()
+                    .contains(u"245 10 $a Le jardin des étoiles"_s));
 }
 
 TEST(ResultTreeHeadings, AGroupShowsItsHeadingWithoutTheFieldsPunctuation)

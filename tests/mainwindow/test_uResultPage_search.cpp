@@ -125,8 +125,11 @@ protected:
     }
 
     static TResultTreeModel *model() { return fMain->TTWModel(); }
-    static TResultTreeView *tree() { return fMain->ResultPage->ui.TTW; }
-    static Ui::TResultPage &list() { return fMain->ResultPage->ui; }
+    static TResultTreeView *tree()
+    {
+        return PageWidget<TResultTreeView>(fMain->ResultPage, u"TTW"_s);
+    }
+    static TResultPage &list() { return *fMain->ResultPage; }
     static Ui::TRecordPage &record() { return fMain->RecordPage->ui; }
     static TMyRec &dataOf(const QModelIndex &node) { return *model()->Data(node); }
     static TRecord &entryOf(const QModelIndex &node) { return *model()->Entry(node); }
@@ -158,19 +161,21 @@ TEST_F(DemoCatalogueSearch, EveryRecordFoundIsShownAsTheServerHoldsIt)
     for (const QModelIndex &node : nodes) {
         tree()->setCurrentIndex(node);
         ASSERT_EQ(tree()->currentIndex(), node);
-        const QStringList shown = list().MResultRec->toPlainText().split(u'\n');
+        const QStringList shown =
+            PageWidget<QPlainTextEdit>(&list(), u"MResultRec"_s)->toPlainText().split(u'\n');
         const QString id = shown.first().mid(4);
         SCOPED_TRACE(id.toStdString());
         ASSERT_TRUE(held.contains(id));
         seen.insert(id);
         EXPECT_EQ(shown, held.value(id).fields);
         EXPECT_EQ(record().LLeader->text(), held.value(id).leader);
-        EXPECT_EQ(list().lCount->text(),
+        EXPECT_EQ(PageWidget<QLabel>(&list(), u"lCount"_s)->text(),
                   QString::number(dataOf(node).Index) + u'/' + QString::number(held.size()));
         // The grid holds the same fields, one a row.
-        EXPECT_EQ(list().SG->rowCount(), shown.size() + 1);
-        EXPECT_TRUE(list().MISBD->toPlainText().contains(
-            rtl::SplitListText(entryOf(node).ISBD()).join(u'\n')));
+        EXPECT_EQ(PageWidget<QTableWidget>(&list(), u"SG"_s)->rowCount(), shown.size() + 1);
+        EXPECT_TRUE(PageWidget<QPlainTextEdit>(&list(), u"MISBD"_s)
+                        ->toPlainText()
+                        .contains(rtl::SplitListText(entryOf(node).ISBD()).join(u'\n')));
     }
     EXPECT_EQ(seen.size(), held.size());
 

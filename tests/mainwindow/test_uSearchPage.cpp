@@ -237,11 +237,13 @@ TEST_F(SearchPageTest, RefusedLaunchesSayWhyAndKeepTheResults)
     // What the cataloguer sees of the results: the list, its tree, the
     // record page and the status bar.
     const auto shown = [] {
-        return QStringList{QString::number(fMain->Z3950->RecordList.Count()),
-                           QString::number(fMain->ResultPage->ui.TTW->model()->rowCount()),
-                           fMain->RecordPage->ui.MemoX->toPlainText() +
-                               fMain->ResultPage->ui.MResultRec->toPlainText(),
-                           fMain->StatusPanel(1), fMain->StatusPanel(3)};
+        return QStringList{
+            QString::number(fMain->Z3950->RecordList.Count()),
+            QString::number(
+                PageWidget<TResultTreeView>(fMain->ResultPage, u"TTW"_s)->model()->rowCount()),
+            fMain->RecordPage->ui.MemoX->toPlainText() +
+                PageWidget<QPlainTextEdit>(fMain->ResultPage, u"MResultRec"_s)->toPlainText(),
+            fMain->StatusPanel(1), fMain->StatusPanel(3)};
     };
     const QStringList before = shown();
     ASSERT_NE(before[1], u"0"_s);
@@ -484,7 +486,7 @@ TEST_F(SearchPageTest, CheckAllTicksTheBibliographicSites)
         const QListWidgetItem *item = list->item(i);
         SCOPED_TRACE(item->text().toStdString());
         EXPECT_EQ(item->checkState(),
-                  TfMain::SiteItemText(item).contains(u'<') ? Qt::Unchecked : Qt::Checked);
+                  TSearchPage::SiteItemText(item).contains(u'<') ? Qt::Unchecked : Qt::Checked);
     }
     EXPECT_EQ(list->findItems(u"ZTEST-SRU"_s, Qt::MatchExactly).value(0)->checkState(),
               Qt::Unchecked);
