@@ -9,6 +9,7 @@
 
 #include "Zoomsh.h"
 
+#include "search/ProfileTable.h"
 #include "support/CatalogueServers.h"
 #include "support/TestSupport.h"
 

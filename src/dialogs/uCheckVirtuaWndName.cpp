@@ -6,6 +6,7 @@
 #include "platform/Registry.h"
 #include "platform/RtlText.h"
 #include "record/uVikNotice.h"
+#include "search/ConfigFileDownload.h"
 #include "search/uZ3950compo.h"
 
 #include <QCloseEvent>

@@ -11,6 +11,7 @@
 #include "platform/Registry.h"
 #include "platform/Vigenere.h"
 #include "record/uVikNotice.h"
+#include "search/ProfileTable.h"
 #include "search/uZ3950compo.h"
 
 #include <QDir>

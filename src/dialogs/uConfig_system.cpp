@@ -13,6 +13,7 @@
 #include "platform/ProgramFolder.h"
 #include "platform/RtlText.h"
 #include "record/uVikNotice.h"
+#include "search/ProfileTable.h"
 #include "search/uZ3950compo.h"
 
 #include <QButtonGroup>

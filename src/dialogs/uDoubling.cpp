@@ -6,6 +6,7 @@
 #include "record/UCustomNotice.h"
 #include "record/nubUtils.h"
 #include "search/PqfQuery.h"
+#include "search/ProfileTable.h"
 
 #include <QCloseEvent>
 #include <QHeaderView>

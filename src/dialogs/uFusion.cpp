@@ -7,6 +7,7 @@
 #include "platform/RtlText.h"
 #include "record/uVikNotice.h"
 #include "search/PqfQuery.h"
+#include "search/ProfileTable.h"
 #include "search/uZ3950compo.h"
 
 #include <QApplication>

@@ -4,6 +4,7 @@
 #include "platform/MessageSink.h"
 #include "platform/ProgramFolder.h"
 #include "record/uVikNotice.h"
+#include "search/ProfileTable.h"
 #include "search/uZ3950compo.h"
 
 #include <QApplication>

@@ -26,6 +26,7 @@
 #include "platform/ProgramFolder.h"
 #include "platform/RtlText.h"
 #include "record/nubUtils.h"
+#include "search/ProfileTable.h"
 #include "search/uZ3950compo.h"
 #include "search/uZ3950compo_sru.h"
 #include "search/uZ3950compo_thrd.h"

@@ -18,6 +18,7 @@
 #include "platform/Registry.h"
 #include "platform/UrlKey.h"
 #include "platform/Vigenere.h"
+#include "search/ProfileTable.h"
 #include "search/uZ3950compo.h"
 
 #include <algorithm>

@@ -17,6 +17,7 @@
 #include "search/uZ3950compo.h"
 #include "search/uZ3950compo_sru.h"
 #include "search/uZ3950compo_thrd.h"
+#include "search/uZ3950compo_transform.h"
 
 #include <QApplication>
 #include <QClipboard>

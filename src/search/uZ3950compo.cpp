@@ -8,6 +8,7 @@
 #include "record/SortedLines.h"
 #include "record/nubUtils.h"
 #include "search/DocumentService.h"
+#include "search/SearchRecord.h"
 
 #include <QDir>
 #include <QFile>
@@ -247,23 +248,7 @@ void TZ3950::SetException(const QString &ErrorMsg)
 
 QString TZ3950::ScriptFileOfProfile(const QString &fieldsToAdd, const QString &folder)
 {
-    static const QString marker = u"#SCRIPTFILE="_s;
-    const qsizetype at = fieldsToAdd.indexOf(marker);
-    if (at < 0)
-        return {};
-    QString name = fieldsToAdd.mid(at + marker.size());
-    const qsizetype end = name.indexOf(QRegularExpression(u"[\r\n]"_s));
-    if (end >= 0)
-        name.truncate(end);
-    name = rtl::Trim(name);
-    // Profiles written on Windows may hold a path: only its file name counts.
-    const qsizetype cut =
-        std::max({name.lastIndexOf(u'/'), name.lastIndexOf(u'\\'), name.lastIndexOf(u':')});
-    name = name.mid(cut + 1);
-    if (name.size() <= 6 || !name.startsWith(u"T_"_s, Qt::CaseInsensitive) ||
-        !name.endsWith(u".xml"_s, Qt::CaseInsensitive))
-        return {};
-    return QDir(folder).filePath(name);
+    return TScriptDriver::ScriptFileOfProfile(fieldsToAdd, folder);
 }
 
 TZ3950::TProfilePeek TZ3950::PeekProfile(const QString &S)

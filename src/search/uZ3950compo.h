@@ -10,6 +10,12 @@
 // what the main window hands in is plain values or the record model's
 // interfaces.
 //
+// Parts that stand alone and that the component runs with its own values:
+// the site-profile table (ProfileTable.h), the configuration download
+// (ConfigFileDownload.h), the transformation scripts (ScriptDriver.h) and the
+// result list (uZ3950compo_recordlist.h, its entries in ResultEntry.h). The
+// component's values are in SearchSettings.h.
+//
 // The operations are spread over several source files behind this header:
 // uZ3950compo.cpp (lifecycle, profile, log, copy-time changes),
 // uZ3950compo_results.cpp (entries of the result list),
@@ -17,24 +23,22 @@
 // uZ3950compo_iso2709.cpp (ISO 2709 records), uZ3950compo_marcxml.cpp
 // (records as MARCXML), uZ3950compo_virtua.cpp (the hand-over to the
 // cataloguing client) and the others named at their sections below.
-//
-// Enumerations keep their values for ever: they are saved as numbers.
 
-#include "platform/HttpClient.h"
-#include "platform/MessageError.h"
-#include "platform/PackedTexts.h"
-#include "platform/PlainFile.h"
 #include "platform/WindowDriver.h"
 #include "record/uVikNotice.h"
+#include "search/ConfigFileDownload.h"
+#include "search/FontDescription.h"
+#include "search/InitializeSteps.h"
+#include "search/ProxySettings.h"
+#include "search/SearchEnums.h"
+#include "search/SearchSettings.h"
 #include "search/uZ3950compo_recordlist.h"
-#include "search/uZ3950compo_transform.h"
 #include "search/zoom.h"
 
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
 
-#include <array>
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -47,509 +51,9 @@ class QObject;
 class TClientDataSet;
 class TIniFile;
 class TMarc_List;
+class TProfileTable;
+class TTransform;
 class TZ3950;
-struct TFieldDef;
-
-// ---------------------------------------------------------------------------
-// Enumerations
-
-// Character set of a site's records.
-enum class TCharset : quint8 {
-    UTF8,
-    MARC8,
-    MARC8s,
-    UTF8_NEGCHARSET,
-    NO_HYPHEN_UTF8,
-    ISO646,
-    ISO88591,
-    ISO5426,
-    UTF16,
-    ANSI_UTF8,
-    ANSI_MARC8,
-    UTF8_MARC8,
-    ANSI,
-    ADVANCEGREEK,
-    JSON,
-};
-
-// Zones of the short display of an entry.
-enum class TZones : quint8 {
-    oAdr,
-    oAuthor,
-    oCallNumber,
-    oCollation,
-    oCollection,
-    oEd,
-    oISBN,
-    oItems,
-    oNotes,
-    oResponsability,
-    oReview,
-    oTitle,
-};
-
-// A set of TZones.
-class TDisplayOptions
-{
-public:
-    bool contains(TZones zone) const { return m_bits & bit(zone); }
-    void insert(TZones zone) { m_bits |= bit(zone); }
-    void remove(TZones zone) { m_bits &= ~bit(zone); }
-    void clear() { m_bits = 0; }
-    bool isEmpty() const { return m_bits == 0; }
-    // Bit n stands for the zone of value n.
-    quint32 bits() const { return m_bits; }
-    void setBits(quint32 bits) { m_bits = bits; }
-    bool operator==(const TDisplayOptions &) const = default;
-
-private:
-    static quint32 bit(TZones zone) { return quint32(1) << quint32(zone); }
-    quint32 m_bits = 0;
-};
-
-// Order of the result list.
-enum class TSortType : quint8 {
-    byAuthor,
-    byAuthorTitle,
-    byTitle,
-    ByZone,
-    BySite,
-    ByHits,
-    ByYear,
-    ByDocument,
-};
-
-enum class TQueryType : quint8 { pqf, rpn };
-
-enum class TProxyAuth : quint8 { httpAuthNone, httpAuthBasic, httpAuthNtlm };
-
-// ---------------------------------------------------------------------------
-// Plain types of the module
-
-// The values of the ByZone order's sort field, at most MaxSortValues; empty
-// in the other orders.
-using TSortValues = QStringList;
-
-// The name of one entry for its whole life, which no other entry of the run
-// is ever given: what refers to an entry from outside its list (a node of
-// the result tree, the basket) keeps it, never a position, which another
-// entry takes when the list changes. A copy of an entry is another entry.
-class TEntrySerial
-{
-public:
-    TEntrySerial()
-        : m_value(next())
-    {}
-    TEntrySerial(const TEntrySerial &)
-        : m_value(next())
-    {}
-    TEntrySerial &operator=(const TEntrySerial &) { return *this; }
-    quint64 value() const { return m_value; }
-
-private:
-    // From 1: 0 names no entry. Entries are made on every worker thread.
-    static quint64 next();
-    quint64 m_value;
-};
-
-// One entry of a result list, held by its line (and the basket's). A list
-// holds hundreds of thousands: an entry's texts are kept in one compact block
-// (read and written through the accessors named after them), its sort key as
-// the text the list line shares, and the sort values only in the order that
-// uses them.
-class TRecord
-{
-public:
-    static constexpr qsizetype MaxSortValues = 100;
-
-    // An entry lives as long as its texts: both are cut from the same slabs.
-    static void *operator new(size_t bytes) { return packedtexts::allocateObject(bytes); }
-    static void operator delete(void *entry) { packedtexts::releaseObject(entry); }
-
-    // The texts of an entry, in the order of the block.
-    enum class Text : quint8 {
-        BibID,    // field 001
-        ISBD,     // short display
-        MARC,     // MARC text, lines joined by CR LF
-        JSON,     // the JSON text the record came from
-        Server,   // the component's Host
-        HostName, // the site
-        CallNumber,
-        CallNumberSort, // kept empty; copied by Assign
-        CDU,            // kept empty; copied by Assign
-        Author,         // the heading the list groups under
-        Leader,
-        Lang,
-        Country,
-        Year,
-        Authors, // main-entry headings, one a line
-        EditionPlace,
-        Serie,
-        ISBN,    // first 020 $a
-        NbZones, // number of fields, at least 3 digits
-    };
-    static constexpr int TextCount = int(Text::NbZones) + 1;
-    // Views of the texts to pack: they need live only until setTexts.
-    using Texts = std::array<packedtexts::Source, TextCount>;
-
-    int Index = 0;           // set by the web searches and imports
-    quint8 NbDoc = 0;        // ByZone order: values found in the sort field
-    quint8 PosTitleSort = 0; // nonfiling characters of the sort title
-    quint8 Format = 0;       // the record object's FormatMarc
-    bool Modified = false;
-    bool visible = true;
-    TSortValues SortValues; // ByZone order: the values of the sort field
-
-    QString text(Text which) const { return m_texts.at(int(which)); }
-    // A text asked about without decoding it whole (a field of a record of
-    // megabytes); valid until the entry's texts change.
-    packedtexts::StoredText stored(Text which) const { return m_texts.stored(int(which)); }
-    void setText(Text which, QStringView value) { m_texts.set(int(which), value); }
-    // Every text at once, indexed by Text: one allocation.
-    void setTexts(const Texts &texts);
-    // Memory the texts take, in bytes.
-    qsizetype textBytes() const { return m_texts.byteSize(); }
-
-    QString BibID() const { return text(Text::BibID); }
-    QString ISBD() const { return text(Text::ISBD); }
-    QString MARC() const { return text(Text::MARC); }
-    QString JSON() const { return text(Text::JSON); }
-    QString Server() const { return text(Text::Server); }
-    QString HostName() const { return text(Text::HostName); }
-    QString CallNumber() const { return text(Text::CallNumber); }
-    QString CallNumberSort() const { return text(Text::CallNumberSort); }
-    QString CDU() const { return text(Text::CDU); }
-    QString Author() const { return text(Text::Author); }
-    QString Leader() const { return text(Text::Leader); }
-    QString Lang() const { return text(Text::Lang); }
-    QString Country() const { return text(Text::Country); }
-    QString Year() const { return text(Text::Year); }
-    QString Authors() const { return text(Text::Authors); }
-    QString EditionPlace() const { return text(Text::EditionPlace); }
-    QString Serie() const { return text(Text::Serie); }
-    QString ISBN() const { return text(Text::ISBN); }
-    QString NbZones() const { return text(Text::NbZones); }
-    // The sort key, also the list line.
-    const QString &Sort() const { return m_sort; }
-    quint64 Serial() const { return m_serial.value(); }
-    // The record's fields, one a line (split as rtl::SplitListText splits
-    // MARC()): each decoded from the compact form on its own, the whole
-    // text never made. Views read the record so, not by splitting MARC().
-    QStringList Lines() const { return stored(Text::MARC).lines(); }
-
-    void setBibID(QStringView v) { setText(Text::BibID, v); }
-    void setISBD(QStringView v) { setText(Text::ISBD, v); }
-    void setMARC(QStringView v) { setText(Text::MARC, v); }
-    // The lines become the record, each ended by CR LF (rtl::ListText's
-    // text), packed without their join being made.
-    void setLines(const QStringList &lines)
-    {
-        m_texts.set(int(Text::MARC), packedtexts::Source(lines, true));
-    }
-    void setJSON(QStringView v) { setText(Text::JSON, v); }
-    void setServer(QStringView v) { setText(Text::Server, v); }
-    void setHostName(QStringView v) { setText(Text::HostName, v); }
-    void setCallNumber(QStringView v) { setText(Text::CallNumber, v); }
-    void setAuthor(QStringView v) { setText(Text::Author, v); }
-    void setLeader(QStringView v) { setText(Text::Leader, v); }
-    void setLang(QStringView v) { setText(Text::Lang, v); }
-    void setCountry(QStringView v) { setText(Text::Country, v); }
-    void setYear(QStringView v) { setText(Text::Year, v); }
-    void setAuthors(QStringView v) { setText(Text::Authors, v); }
-    void setEditionPlace(QStringView v) { setText(Text::EditionPlace, v); }
-    void setSerie(QStringView v) { setText(Text::Serie, v); }
-    void setISBN(QStringView v) { setText(Text::ISBN, v); }
-    void setNbZones(QStringView v) { setText(Text::NbZones, v); }
-    void setSort(const QString &v) { m_sort = v; }
-
-    // Copies every field but NbDoc and Modified.
-    void Assign(const TRecord &OldRec);
-
-private:
-    PackedTexts<TextCount> m_texts;
-    QString m_sort;
-    TEntrySerial m_serial;
-};
-static_assert(alignof(TRecord) <= alignof(void *), "entries are cut aligned as a pointer");
-
-// A saved search request.
-class TSearchRecord
-{
-public:
-    QString Format;
-    QString FormatMarc;
-    quint8 SortBy = 0;
-    QString SortField;
-    QString SortSubfield;
-    QString ConditionSubfield;
-    QString ConditionValue;
-    bool CallNumberSort = false;
-    QString FilterField;
-    QString FilterSubfield;
-    QString FilterWord;
-    bool aNot = false;
-    QString FilterLocation;
-    bool isFiltered = false;
-    QString ConditionSubField2;
-    QString ConditionValue2;
-    QString MaxRec;
-    QString Z_Site;
-    QString Z_Index1;
-    QString Z_Index2;
-    QString Z_Index3;
-    QString Z_SearchString1;
-    QString Z_SearchString2;
-    QString Z_SearchString3;
-    quint8 Z_Operator = 0;
-    quint8 Z_Operator2 = 0;
-    QString Z_Relation;
-    QString Z_Position;
-    QString Z_Structure;
-    QString Z_Truncation;
-    QString Z_Completness;
-    int Z_ApplyOptionsTo = 0;
-    QString S_Site;
-    QString S_Index1;
-    QString S_Index2;
-    QString S_Index3;
-    QString S_SearchString1;
-    QString S_SearchString2;
-    QString S_SearchString3;
-    quint8 S_Operator = 0;
-    quint8 S_Operator2 = 0;
-    QString S_URL;
-    bool S_FullFormat = false;
-
-    // Empties every text but ConditionSubField2 and ConditionValue2;
-    // FormatMarc "usmarc", numbers 0, flags false, Z_ApplyOptionsTo -1,
-    // S_FullFormat true.
-    void Clear();
-};
-
-// Heading alignment against an authority site.
-class TAlignHeading
-{
-public:
-    bool Active = false;
-    QString Site;
-    QString Attribute;
-    QString Tags;
-};
-
-class TProxy
-{
-public:
-    QString URL;
-    QString Port;
-    QString UserName;
-    QString Password;
-    QString ProxyConnection;
-    TProxyAuth ProxyAuth = TProxyAuth::httpAuthNone;
-
-    // The proxy as the HTTP layer takes it: none when the host is empty or
-    // the port is "0", empty or not a port number.
-    http::Proxy ForHttp() const;
-    // The ini's [PROXY] section, the password deciphered; an authentication
-    // the section does not name leaves ProxyAuth as it was.
-    void Read(const TIniFile &ini);
-};
-
-// The one font of the component, as the settings store it; the GUI makes a
-// QFont of it.
-struct TFontDescription
-{
-    QString Name = QStringLiteral("Arial Unicode MS");
-    int Size = 8;
-    int Charset = 0; // the Windows character-set number of the setting
-    bool operator==(const TFontDescription &) const = default;
-};
-
-// The main window's embedded browser, handed from the runner to the workers'
-// components; the engine only passes it on.
-class IEmbeddedBrowser
-{
-public:
-    virtual ~IEmbeddedBrowser() = default;
-};
-
-// Steps of Initialize that other parts of the engine carry out: the
-// configuration-file download and the question to the cataloguing client.
-// A component without one skips them.
-class IInitializeSteps
-{
-public:
-    virtual ~IInitializeSteps() = default;
-    // Fetches the missing and newer configuration files of the server at
-    // CfgURL (or CfgURL2) into CfgFilePath. What it throws, Initialize logs
-    // as the download's failure.
-    virtual void DownloadFilesFromServer(TZ3950 &Z3950) = 0;
-    // The client's interface language ("" when unknown), after setting the
-    // record object's key sequences and window titles by it.
-    virtual QString CheckVirtuaLanguage(TZ3950 &Z3950) = 0;
-};
-
-// The engine's own steps of Initialize: the component's configuration
-// download (DownloadFilesFromServer without a memo) and its question to the
-// cataloguing client (CheckVirtuaLanguage). (uZ3950compo_download.cpp)
-std::shared_ptr<IInitializeSteps> EngineInitializeSteps();
-
-// A configuration server's answer that could not be had.
-class EHTTPError : public EMessageError
-{
-public:
-    using EMessageError::EMessageError;
-};
-
-// ---------------------------------------------------------------------------
-// The component's values. They travel whole: a search's settings go from the
-// main window's component to the multi-site runner, to each of its workers
-// and on to the worker's own component as one value.
-
-// The site a component searches, as LoadFromProfile sets it from the site's
-// profile.
-struct TSiteConnection
-{
-    // The library network's catalogue server, until a profile names another.
-    static constexpr char16_t DefaultHost[] = u"localhost";
-
-    QString HostName = QStringLiteral("OVRA");
-    QString Host = QString::fromUtf16(DefaultHost);
-    int Port = 3950;
-    QString Database = QStringLiteral("DEFAULT");
-    QString UserID;
-    QString Password;
-    QString PreferredSyntax = QStringLiteral("USmarc");
-    QString ElementSetName;
-    TCharset Charset = TCharset::UTF8;
-    bool isSRU = false;
-    QString SRUURL;
-    QStringList SRUMapping; // use attribute "=" web-search index
-    // The profile's deciphered API key. Never shown or logged.
-    QString AccessToken;
-    bool IsAuthority = false;
-    bool TransformByScript = false;
-    QString ScriptFileName;
-};
-
-// What a search asks: up to three terms with their attributes, options and
-// operators, or a ready query.
-struct TSearchQuery
-{
-    TQueryType QueryType = TQueryType::pqf;
-    QString QueryString;
-    QString SearchString1;
-    QString SearchString2;
-    QString SearchString3;
-    QString Attribute1;
-    QString Attribute2;
-    QString Attribute3;
-    QString Option1;
-    QString Option2;
-    QString Option3;
-    QString Operator1 = QStringLiteral("and");
-    QString Operator2 = QStringLiteral("and");
-    bool Scan = false;
-    int MaxRec = 20;
-    bool operator==(const TSearchQuery &) const = default;
-};
-
-// How received records become entries: the order of the list, the record
-// filter and the zones of the short display.
-struct TListSettings
-{
-    TSortType SortResult = TSortType::byAuthor;
-    QString SortZone;
-    QString SortCondition;
-    QString SortCondition2;
-    bool SortCallNumber = false;
-    QString FilterZone;
-    QString FilterLocation;
-    TDisplayOptions DisplayOptions;
-    bool operator==(const TListSettings &) const = default;
-};
-
-// What a multi-site search hands to every site: the query, the list
-// settings and the few program settings a worker's component needs.
-struct TSearchSettings : TSearchQuery, TListSettings
-{
-    bool DoubleLigature = false;
-    IEmbeddedBrowser *Browser = nullptr; // not owned
-    // Seconds without a byte from a catalogue, and seconds one exchange with
-    // it (a connect, a search, a fetch, an HTTP request) may take in all,
-    // before it is given up.
-    int NetworkTimeout = 30;
-    int NetworkDeadline = 120;
-    // The record object's holdings field and its subfields.
-    QString ItemZone;
-    QString ItemLocationSubfield;
-    QString ItemBarcodeSubfield;
-    bool operator==(const TSearchSettings &) const = default;
-};
-
-// The program's settings that Initialize loads (ini file, the user's key,
-// the configuration folder); the other parts of the program read them.
-struct TProgramSettings
-{
-    QString SiteName;
-    QString SiteCode;
-    // The address of the library's web catalogue.
-    QString WebGatewayURL;
-    QString LocalSite;
-    QString AuthorityScanSite;
-    QStringList SiteList;
-    QStringList SiteListServer;
-    QStringList Profiles; // sorted
-    QString DefaultSearchFile;
-    QString InifileName;
-    QString HLVFileName;
-    QString CfgFilePath;
-    QString Marc21FileName;
-    QString UniMarcFileName;
-    QString InterMarcFileName;
-    QString SubfieldsFileName;
-    QString CountryCodesFileName;
-    // Mapping tables of the configuration window, not owned.
-    TClientDataSet *UniMarcFile = nullptr;
-    TClientDataSet *InterMarcFile = nullptr;
-    TClientDataSet *SubfieldsFile = nullptr;
-    QStringList MapISO646; // name=value lines of "ISO646Map.txt"
-    bool UniToUsMarc = false;
-    QString CfgURL;
-    QString CfgURL2;
-    bool CheckNewCfgFiles = false;
-    int CopyDelay = 200; // milliseconds
-    // The folder that may hold FOP's "fop.xconf", and the FOP program.
-    QString FopDirectory;
-    QString FopProgram = QStringLiteral("/usr/bin/fop");
-    bool FopThroughPowershell = false;
-    QString VericatDirectory;
-    QString VericatFilesDirectory;
-    // The validator; empty for VericatDirectory + "vericat.exe".
-    QString VericatProgram;
-    // Seconds a validator may run before it is ended as hanging.
-    int VericatTimeout = 120;
-    // As in TSearchSettings: "NetworkTimeout" and "NetworkDeadline" of the
-    // user's settings.
-    int NetworkTimeout = 30;
-    int NetworkDeadline = 120;
-    bool ValidateOnCopy = false;
-    bool ApplyFilterAfter = false;
-    bool CheckGoogle = false;
-    bool CheckAuthority = false;
-    QString SystemNumberIndex;
-    QString BibIDIndex;
-    QString BibIDAuthIndex;
-    bool SwissGermanSort = true;
-    QStringList IndexFields;
-    TAlignHeading AlignHeading;
-    bool DoubleLigature = false;
-    bool DeleteNonFilingChar = false;
-    bool ShowIdxButton = false;
-    QStringList HeadersValues;
-    QString IndexCharToDelete;           // characters removed from sort keys
-    IEmbeddedBrowser *Browser = nullptr; // not owned
-    QStringList TransliterationFiles;    // duplicates ignored
-};
 
 // ---------------------------------------------------------------------------
 // The component
@@ -681,10 +185,7 @@ public:
     // Whether the profile named S (without regard to case) is the one the
     // last successful LoadFromProfile made current.
     bool ProfileLoaded(const QString &S) const;
-    // The script a profile's "FieldsToAdd" text names: the rest of the first
-    // line after "#SCRIPTFILE=", reduced to its file name, which must be of
-    // the form "T_*.xml", in folder. Empty when there is none or the name is
-    // refused.
+    // TScriptDriver::ScriptFileOfProfile.
     static QString ScriptFileOfProfile(const QString &fieldsToAdd, const QString &folder);
     // The character set of the current profile row.
     TCharset GetCharset() const;
@@ -705,25 +206,16 @@ public:
     // Names of the location codes of the item fields appended as "$7".
     QStringList ReplaceLocation(QStringList S);
 
-    // Runs the transformation scripts that Z's current profile names (each
-    // "#SCRIPTFILE=" line of its "FieldsToAdd", a T_*.xml file of Z's
-    // configuration folder) on one record's MARC text, in place. A refused record empties
-    // the MARC text of Z's record object. Ldr is read, not changed.
-    // (uZ3950compo_transform.cpp)
+    // --- transformation scripts (TScriptDriver, ScriptDriver.h) ---
+
+    // Runs the scripts of Z's current profile on one record's MARC text, in
+    // place, in Z's configuration folder (TScriptDriver::Run); a refused
+    // record empties the MARC text of Z's record object. Ldr is read only.
     void TransformScript(QString &raw_data, QString &Ldr, TZ3950 &Z);
-    // The script files of every "#SCRIPTFILE" line of a "FieldsToAdd" text,
-    // in order (an empty name where ScriptFileOfProfile refuses one).
     static QStringList ScriptFilesOfProfile(const QString &fieldsToAdd, const QString &folder);
     // Those of the current profile row; none without a profile table.
     QStringList ProfileScriptFiles() const;
-    // Runs the rows of an open script over one record's lines (no leader
-    // line), the lines sorted between two rows. With leaderEntry, "LD" rows
-    // change its leader and it takes the engine's leader after each row;
-    // without, "LD" rows are skipped. False when a row refused the record
-    // (the lines are then those before that row). Errors of a row reach the
-    // caller, the lines as the rows before it left them; a row's text past
-    // the engine's text bound, taken from lines (TTransform::StartRecord),
-    // is such an error. row counts the rows begun.
+    // TScriptDriver::RunRows with the record object and configuration folder.
     bool RunScriptRows(TTransform &engine, TClientDataSet &script, QStringList &lines,
                        TRecord *leaderEntry, int *row = nullptr);
 
@@ -903,77 +395,38 @@ public:
     // registry; true.
     bool WebInitialize();
 
-    // --- site-profile table (uZ3950compo_cfgtable.cpp) ---
+    // --- site-profile table (TProfileTable, ProfileTable.h) ---
+    // On the record object's CfgTable and CDSTemp, with HLVFileName and
+    // CfgFilePath; Open fills Profiles, the rebuild TransliterationFiles, and
+    // errors go to the log.
 
-    // Opens the record object's profile table from HLVFileName (made from the
-    // template "emptytable_unicode.xml" of the program folder when missing),
-    // orders it by HOSTNAME without regard to case, rebuilds it with
-    // LoadCfgTable and fills Profiles. Errors go to the log.
-    void OpenCfgTable();
-    // Rebuilds the table from the files "cfg*.xml" of CfgFilePath (in name
-    // order; nothing changes when there is none), saves it to HLVFileName and
-    // adds the "*.trl" files to TransliterationFiles. One file's error is
-    // logged and the next file follows.
-    void LoadCfgTable();
-    // Appends the first row of one per-site file (read through the record
-    // object's CDSTemp) unless the table has a row of exactly that name; a
-    // file that cannot be read with the profile columns is reported and
-    // upgraded, and left out until the next rebuild.
-    void LoadRecordFromTable(const QString &FileName);
-    // Rewrites a per-site file with the template's columns, each taken from
-    // the column of the same name.
-    void UpgradeCfgFile(const QString &FileName);
+    void OpenCfgTable();                               // TProfileTable::Open
+    void LoadCfgTable();                               // TProfileTable::Load
+    void LoadRecordFromTable(const QString &FileName); // TProfileTable::LoadRecordFromFile
+    void UpgradeCfgFile(const QString &FileName);      // TProfileTable::UpgradeFile
 
-    // --- configuration-file download (uZ3950compo_download.cpp) ---
+    // --- configuration-file download (TConfigFileDownload, ConfigFileDownload.h) ---
+    // Each runs a TConfigFileDownload with CfgURL, CfgURL2, CfgFilePath, the
+    // program's own ini and table names, DownloadHttp with Proxy and
+    // DownloadDeadlineMs; its events fire with this component as sender, its
+    // failures go to WriteLog, and SiteList, SiteListServer and RemoteTime
+    // come back, however it ends.
 
-    // The server's Last-Modified date of the file checked last (UTC);
-    // invalid when the server gave none.
     QDateTime RemoteTime;
-    // How the download's requests go out: time-outs, trusted authorities,
-    // size cap. The proxy comes from Proxy at each request.
+    // Time-outs, trusted authorities, size cap; the proxy comes from Proxy.
     http::Options DownloadHttp;
-    // Checks the files that "filelist.txt" of the configuration server
-    // (CfgURL, else CfgURL2) lists and fetches each missing or newer one into
-    // CfgFilePath; a new site profile adds its site to the user's "Sites" and
-    // is announced. Only plain file names of the configuration kinds are
-    // taken, never the program's own ini or profile table. One file's failure
-    // is logged and the others are still checked; a list that neither
-    // address gives is reported through the message sink. Memo, when given,
-    // receives a header and a line of dates for each file checked. True when
-    // the last file tried was fetched.
-    // What a server lists is bounded: at most MaxDownloadFiles files are
-    // checked and MaxNewSites new sites taken per download, and the whole
-    // download ends after DownloadDeadlineMs; what is left waits for the
-    // next download. The new sites are announced in one message, together
-    // with what was left.
     bool DownloadFilesFromServer(QStringList *Memo = nullptr);
-    static constexpr int MaxDownloadFiles = 500;
-    static constexpr int MaxNewSites = 50;
+    static constexpr int MaxDownloadFiles = TConfigFileDownload::MaxDownloadFiles;
+    static constexpr int MaxNewSites = TConfigFileDownload::MaxNewSites;
     int DownloadDeadlineMs = 120000;
     // The deadline of the download that Initialize runs at start-up, which
     // the main window waits for.
     int StartupDownloadDeadlineMs = 10000;
-    // Checks one file against LocalTime (invalid when there is no local
-    // copy) and fetches it when the server's copy is newer, or when there is
-    // no local copy; a copy without a server date is never replaced. CfgURL2
-    // is tried when CfgURL fails. The file is replaced whole or not at all;
-    // a name that is not a plain file name is refused.
-    // LocalTime comes back in UTC. True when the file was fetched.
     bool Downloadfile(const QString &aFile, QDateTime &LocalTime, QStringList *Memo);
-    // Adds a line to the download's memo, when there is one, and tells
-    // OnMemoLine.
     void AddMemoLine(QStringList *Memo, const QString &line);
-    // The text of one address (decoded as the answer says); with
-    // GetLastModified a HEAD request first sets RemoteTime. Throws
-    // EHTTPError when the server cannot be reached or refuses.
     QString GetHTTPData(const QString &URL, bool GetLastModified);
-    // The file's last-access date in local time, to two seconds; invalid when
-    // the file does not exist.
     static QDateTime GetFileLastAccessTime(const QString &FileName);
-    // The Last-Modified date the address answers (invalid when it gives
-    // none); nothing when it cannot be reached.
     std::optional<QDateTime> GetLastModifiedInternetFileDate(const QString &URL);
-    // A per-site profile file: "cfg" + site + ".xml", without regard to case.
     static bool IsSiteProfileFile(const QString &FileName);
 
     // --- Z39.50 search and scan (uZ3950compo_zoom.cpp) ---
@@ -1022,6 +475,9 @@ public:
     QString ConfigFolder() const;
 
 private:
+    TProfileTable profileTable();
+    TConfigFileDownload configDownload();
+    void takeDownloadState(const TConfigFileDownload &d);
     // Steps of Search for one record: its bytes to MARC text and leader, and
     // the character clean-up that follows. ERecordCodecError for a raw
     // record that is not ISO 2709.
@@ -1075,18 +531,3 @@ private:
     void sortZoneValues(const QStringList &marc, TRecord &rec) const;
     bool recordFiltered(const QStringList &marc) const;
 };
-
-// The 46 columns of a site profile, in their order.
-QList<TFieldDef> ProfileTableFields();
-// The profile table's index by site name.
-QString ProfileIndexName();
-// Who may read a profile table's file (the whole table or one site's file,
-// saved here or downloaded): its owner only when a row holds a secret (a
-// Z39.50 password, an API key).
-plainfile::Access ProfileAccess(const TClientDataSet &table);
-// Saves a profile table with that access, whole or not at all. Throws
-// EDatabaseError when it cannot be written.
-void SaveProfileTable(TClientDataSet &table, const QString &fileName);
-// Sets every column of the target's row being edited from the source's
-// current row's column of the same name; columns the source lacks stay empty.
-void CopyProfileRow(const TClientDataSet &source, TClientDataSet &target);

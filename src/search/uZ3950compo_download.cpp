@@ -1,116 +1,16 @@
-// The configuration download: the files that the library network's
-// configuration server lists in "filelist.txt" are compared with those of the
-// configuration folder, and each missing or newer one is fetched. A new site
-// profile adds its site to the user's site list.
-//
-// What the server names is outside input: only plain file names of the
-// configuration kinds are fetched, into the configuration folder and nowhere
-// else, never a program or library and never the program's own ini or
-// profile table. A file is replaced whole or not at all, with the bytes the
-// server sent.
+// The component's configuration download: TConfigFileDownload run with the
+// component's addresses, folder, proxy and file names, its events passed on
+// with the component as sender, and what it found taken back.
 
 #include "search/uZ3950compo.h"
 
-#include "platform/ClientDataSet.h"
-#include "platform/FileTime.h"
-#include "platform/MessageSink.h"
-#include "platform/PlainFile.h"
-#include "platform/Registry.h"
-#include "platform/RtlText.h"
-#include "record/SortedLines.h"
+#include "search/ConfigFileDownload.h"
 
-#include <QDeadlineTimer>
-#include <QFileInfo>
 #include <QScopeGuard>
-
-#include <climits>
 
 using namespace Qt::StringLiterals;
 
 namespace {
-
-const QByteArray kUserAgent(http::BrowserUserAgent);
-
-// The kinds of file a configuration server hands out, by their ending:
-// profiles and tables, text lists, the translation file, transliterations,
-// validation lists, ini files. Programs and libraries are not among them:
-// nothing fetched is ever run.
-const char16_t *const kAcceptedKinds[] = {u".XML", u".CDS", u".TXT", u".SIB",
-                                          u".TRL", u".VAL", u".UTF", u".INI"};
-
-bool isAcceptedKind(const QString &name)
-{
-    const QString upper = rtl::UpperCase(name);
-    for (const char16_t *kind : kAcceptedKinds)
-        if (upper.endsWith(QString::fromUtf16(kind)))
-            return true;
-    return false;
-}
-
-// A name that can only mean a file of the configuration folder itself.
-bool isPlainFileName(const QString &name)
-{
-    if (name.isEmpty() || name.contains(u".."_s))
-        return false;
-    for (const QChar c : name)
-        if (!c.isLetterOrNumber() && c != u'_' && c != u'-' && c != u'.')
-            return false;
-    return true;
-}
-
-const QString kNotPlain = u" : not a file name of the configuration folder"_s;
-
-// The site of "cfg" + site + ".xml".
-QString siteOfProfileFile(const QString &name)
-{
-    return name.mid(3, name.size() - 7);
-}
-
-// Dates of the list of changed files: "yyyy-mm-dd hh:mm:ss" in UTC, zeros
-// when unknown.
-QString memoDate(const QDateTime &value)
-{
-    return value.isValid() ? rtl::FormatDateTime(u"yyyy-mm-dd hh:mm:ss"_s, value.toUTC())
-                           : u"0000-00-00 00:00:00"_s;
-}
-
-http::Options requestOptions(const TZ3950 &z, const QByteArray &userAgent)
-{
-    http::Options options = z.DownloadHttp;
-    options.proxy = z.Proxy.ForHttp();
-    options.userAgent = userAgent;
-    return options;
-}
-
-// Adds the site to the user's "Sites" (kept sorted, without duplicates, no
-// empty entry) and returns the list.
-QStringList addToUserSites(const QString &site)
-{
-    const QString key = QString::fromUtf16(TZ3950::UserSettingsKey);
-    TRegistry reg;
-    if (!reg.OpenKey(key, true))
-        throw ERegistryException(u"Failed to open key %1"_s.arg(key));
-    QStringList sites = reg.ReadString(u"Sites"_s).split(u';', Qt::SkipEmptyParts);
-    SortLines(sites, true);
-    AddSortedLine(sites, site);
-    reg.WriteString(u"Sites"_s, sites.join(u';'));
-    return sites;
-}
-
-// A site profile is written as the profile table's own save writes it: its
-// owner's alone when it holds a secret, and so is one that cannot be read.
-plainfile::Access downloadedAccess(const QString &name, const QByteArray &bytes)
-{
-    if (!TZ3950::IsSiteProfileFile(name))
-        return plainfile::Access::Kept;
-    try {
-        TClientDataSet profile;
-        profile.SetXMLData(QString::fromUtf8(bytes));
-        return ProfileAccess(profile);
-    } catch (const EDatabaseError &) {
-        return plainfile::Access::OwnerOnly;
-    }
-}
 
 class TEngineInitializeSteps : public IInitializeSteps
 {
@@ -133,255 +33,85 @@ std::shared_ptr<IInitializeSteps> EngineInitializeSteps()
     return std::make_shared<TEngineInitializeSteps>();
 }
 
-bool TZ3950::IsSiteProfileFile(const QString &FileName)
+TConfigFileDownload TZ3950::configDownload()
 {
-    return FileName.size() > 7 && FileName.startsWith(u"cfg"_s, Qt::CaseInsensitive) &&
-           FileName.endsWith(u".xml"_s, Qt::CaseInsensitive);
-}
-
-QString TZ3950::GetHTTPData(const QString &URL, bool GetLastModified)
-{
-    const http::Options options = requestOptions(*this, kUserAgent);
-    if (GetLastModified) {
-        const http::Response head = http::Head(URL, options);
-        if (!head.ok)
-            throw EHTTPError(URL + u" : "_s + head.error);
-        RemoteTime = head.lastModified;
-    }
-    const http::Response response = http::Get(URL, options);
-    if (!response.ok)
-        throw EHTTPError(URL + u" : "_s + response.error);
-    return http::DecodeBody(response.body, response.contentType);
-}
-
-bool TZ3950::Downloadfile(const QString &aFile, QDateTime &LocalTime, QStringList *Memo)
-{
-    RemoteTime = QDateTime();
-    if (!isPlainFileName(aFile)) {
-        WriteLog(u"Files: "_s + aFile + kNotPlain);
-        return false;
-    }
-    const http::Options options = requestOptions(*this, kUserAgent);
-    const QString first = CfgURL + aFile;
-    const QString second = CfgURL2 + aFile;
-    bool firstAnswered = false;
-    const http::Response head = http::Head(first, options);
-    if (head.ok) {
-        RemoteTime = head.lastModified;
-        firstAnswered = true;
-    } else {
-        WriteLog(u"Files: "_s + first + u" : "_s + head.error);
-        // The second address is not asked for a date, so a local copy stays.
-        if (CfgURL2.isEmpty() || LocalTime.isValid())
-            return false;
-    }
-
-    LocalTime = LocalTime.toUTC();
-    RemoteTime = RemoteTime.toUTC();
-    AddMemoLine(Memo, rtl::DateTimeToStr(LocalTime) + u'\t' + rtl::DateTimeToStr(RemoteTime) +
-                          u'\t' + aFile);
-    // A copy the server gives no date for is never replaced; a missing one is
-    // always fetched.
-    if (LocalTime.isValid() && (!RemoteTime.isValid() || LocalTime >= RemoteTime))
-        return false;
-
-    if (OnDownloadFile)
-        OnDownloadFile(this, aFile);
-    QByteArray bytes;
-    const auto fetch = [&](const QString &url, const QString &failure) {
-        const http::Response response = http::Get(url, options);
-        if (response.ok && !response.body.isEmpty()) {
-            bytes = response.body;
-            return true;
-        }
-        WriteLog(failure + url + u" : "_s +
-                 (response.ok ? u"the server sent an empty file"_s : response.error));
-        return false;
+    TConfigFileDownload d;
+    d.CfgURL = CfgURL;
+    d.CfgURL2 = CfgURL2;
+    d.CfgFilePath = CfgFilePath;
+    d.OwnFiles = {GetIniFile(u".ini"_s), GetIniFile(u".cds"_s), InifileName, HLVFileName};
+    d.Http = DownloadHttp;
+    d.Http.proxy = Proxy.ForHttp();
+    d.DeadlineMs = DownloadDeadlineMs;
+    d.SettingsKey = QString::fromUtf16(UserSettingsKey);
+    d.SiteList = SiteList;
+    d.SiteListServer = SiteListServer;
+    d.RemoteTime = RemoteTime;
+    d.OnLog = [this](const QString &message) { WriteLog(message); };
+    d.OnCheckFile = [this](const QString &file) {
+        if (OnCheckFile)
+            OnCheckFile(this, file);
     };
-    const bool fetched = (firstAnswered && fetch(first, u"Files: "_s)) ||
-                         (!CfgURL2.isEmpty() && fetch(second, u"Unable to load "_s));
-    if (!fetched)
-        return false;
-
-    // Written beside the old copy and renamed over it: an interrupted write
-    // leaves the old file as it was.
-    const QString path = CfgFilePath + aFile;
-    plainfile::SaveFile file(path, downloadedAccess(aFile, bytes));
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        WriteLog(u"Files: "_s + path + u" : "_s + file.errorString());
-        return false;
-    }
-    return true;
+    d.OnDownloadFile = [this](const QString &file) {
+        if (OnDownloadFile)
+            OnDownloadFile(this, file);
+    };
+    d.OnMemoLine = [this](const QString &line) {
+        if (OnMemoLine)
+            OnMemoLine(this, line);
+    };
+    d.OnCheckfilesFromServer = [this](const QString &what, int count) {
+        if (OnCheckfilesFromServer)
+            OnCheckfilesFromServer(this, what, count);
+    };
+    return d;
 }
 
-void TZ3950::AddMemoLine(QStringList *Memo, const QString &line)
+// What a download found, back into the component, however it ended.
+void TZ3950::takeDownloadState(const TConfigFileDownload &d)
 {
-    if (!Memo)
-        return;
-    Memo->append(line);
-    if (OnMemoLine)
-        OnMemoLine(this, line);
+    SiteList = d.SiteList;
+    SiteListServer = d.SiteListServer;
+    RemoteTime = d.RemoteTime;
 }
 
 bool TZ3950::DownloadFilesFromServer(QStringList *Memo)
 {
-    // However the check ends, a user without sites gets those of the server.
-    struct SitesAtEnd
-    {
-        TZ3950 &z;
-        ~SitesAtEnd()
-        {
-            if (z.SiteList.isEmpty())
-                z.SiteList = z.SiteListServer;
-        }
-    } sitesAtEnd{*this};
-
-    // Every request gets what is left of the whole download's time, at most
-    // its own time-out.
-    const QDeadlineTimer deadline(qMax(0, DownloadDeadlineMs));
-    const http::Options ownHttp = DownloadHttp;
-    const auto restoreHttp = qScopeGuard([this, ownHttp] { DownloadHttp = ownHttp; });
-    const auto withinDeadline = [&] {
-        const int left = int(qMin<qint64>(deadline.remainingTime(), INT_MAX));
-        DownloadHttp.timeoutMs = qMax(1, qMin(ownHttp.timeoutMs, left));
-        DownloadHttp.connectTimeoutMs = qMax(1, qMin(ownHttp.connectTimeoutMs, left));
-        return !deadline.hasExpired();
-    };
-
-    QString list;
-    QString address = CfgURL + u"filelist.txt"_s;
-    withinDeadline();
-    try {
-        list = GetHTTPData(address, false);
-    } catch (const EHTTPError &e) {
-        WriteLog(u"Files: "_s + e.message());
-        bool reached = false;
-        if (!CfgURL2.isEmpty() && withinDeadline()) {
-            address = CfgURL2 + u"filelist.txt"_s;
-            try {
-                list = GetHTTPData(address, false);
-                reached = true;
-            } catch (const EHTTPError &second) {
-                WriteLog(u"Files: "_s + second.message());
-            }
-        }
-        if (!reached)
-            ShowMessage(address + u" unreachable"_s);
-    }
-
-    AddMemoLine(Memo, u"Local date (GMT)\t\tRemote date (GMT)\tFileName"_s);
-    AddMemoLine(Memo, u" "_s);
-    SiteListServer.clear();
-
-    // Files that belong to this installation alone.
-    QStringList ownFiles = {GetIniFile(u".ini"_s), GetIniFile(u".cds"_s), InifileName, HLVFileName};
-    for (QString &own : ownFiles)
-        own = QFileInfo(own).fileName();
-    ownFiles.removeAll(QString());
-
-    const QStringList lines = rtl::SplitListText(list);
-    const int count = int(lines.size());
-    bool result = false;
-    QStringList newSites;
-    // Files and new sites left for the next download, and whether the
-    // deadline left them.
-    int filesLeft = 0;
-    int sitesLeft = 0;
-    bool outOfTime = false;
-    int filesChecked = 0;
-    for (const QString &line : lines) {
-        const QString name = rtl::Trim(line.section(u'~', 0, 0));
-        if (name.isEmpty() || !isAcceptedKind(name))
-            continue;
-        if (!isPlainFileName(name)) {
-            WriteLog(u"Files: "_s + name + kNotPlain);
-            continue;
-        }
-        const bool profile = IsSiteProfileFile(name);
-        if (profile)
-            SiteListServer.append(siteOfProfileFile(name));
-        if (std::any_of(ownFiles.cbegin(), ownFiles.cend(),
-                        [&name](const QString &own) { return rtl::SameText(own, name); }))
-            continue;
-
-        QDateTime localTime = fileModificationTime(CfgFilePath + name);
-        const bool newSite = profile && !localTime.isValid();
-        if (newSite && newSites.size() >= MaxNewSites) {
-            ++sitesLeft;
-            continue;
-        }
-        if (outOfTime || filesChecked >= MaxDownloadFiles || !withinDeadline()) {
-            outOfTime = outOfTime || filesChecked < MaxDownloadFiles;
-            ++filesLeft;
-            continue;
-        }
-        ++filesChecked;
-        if (!localTime.isValid()) {
-            if (OnCheckfilesFromServer)
-                OnCheckfilesFromServer(this, u"Download: "_s + name, count);
-            result = Downloadfile(name, localTime, Memo);
-            if (result && profile) {
-                const QString site = siteOfProfileFile(name);
-                try {
-                    SiteList = addToUserSites(site);
-                    newSites.append(site);
-                } catch (const ERegistryException &e) {
-                    WriteLog(u"Sites: "_s + e.message());
-                }
-            }
-        } else {
-            if (OnCheckFile)
-                OnCheckFile(this, name);
-            result = Downloadfile(name, localTime, Memo);
-            if (result) {
-                if (OnCheckfilesFromServer)
-                    OnCheckfilesFromServer(this, name, count);
-                AddMemoLine(Memo,
-                            memoDate(localTime) + u'\t' + memoDate(RemoteTime) + u'\t' + name);
-            }
-        }
-    }
-
-    // One message for the whole download, however many sites it brought.
-    QStringList said;
-    if (!newSites.isEmpty())
-        said.append(u"New site / Nouveau réservoir / Neue Datenbank: "_s + newSites.join(u", "_s));
-    if (sitesLeft > 0 || filesLeft > 0) {
-        const QString left =
-            u"Configuration download from %1: %2 new sites and %3 other files were left for the "
-            u"next download (%4)"_s.arg(address.left(address.size() - 12))
-                .arg(sitesLeft)
-                .arg(filesLeft)
-                .arg(outOfTime ? u"the download took longer than %1 s"_s.arg(
-                                     (DownloadDeadlineMs + 999) / 1000)
-                               : u"at most %1 new sites and %2 files are taken at a time"_s
-                                     .arg(MaxNewSites)
-                                     .arg(MaxDownloadFiles));
-        WriteLog(u"Files: "_s + left);
-        AddMemoLine(Memo, left);
-        said.append(left);
-    }
-    if (!said.isEmpty())
-        ShowMessage(said.join(u"\r\n"_s));
-    return result;
+    TConfigFileDownload d = configDownload();
+    const auto back = qScopeGuard([&] { takeDownloadState(d); });
+    return d.DownloadFilesFromServer(Memo);
 }
 
-QDateTime TZ3950::GetFileLastAccessTime(const QString &FileName)
+bool TZ3950::Downloadfile(const QString &aFile, QDateTime &LocalTime, QStringList *Memo)
 {
-    const QFileInfo info(FileName);
-    if (!info.exists())
-        return QDateTime();
-    // A file date of the original's runtime counts seconds in twos.
-    QDateTime date = info.lastRead().toLocalTime();
-    const QTime time = date.time();
-    date.setTime(QTime(time.hour(), time.minute(), time.second() - time.second() % 2));
-    return date;
+    TConfigFileDownload d = configDownload();
+    const auto back = qScopeGuard([&] { takeDownloadState(d); });
+    return d.Downloadfile(aFile, LocalTime, Memo);
+}
+
+void TZ3950::AddMemoLine(QStringList *Memo, const QString &line)
+{
+    configDownload().AddMemoLine(Memo, line);
+}
+
+QString TZ3950::GetHTTPData(const QString &URL, bool GetLastModified)
+{
+    TConfigFileDownload d = configDownload();
+    const auto back = qScopeGuard([&] { takeDownloadState(d); });
+    return d.GetHTTPData(URL, GetLastModified);
 }
 
 std::optional<QDateTime> TZ3950::GetLastModifiedInternetFileDate(const QString &URL)
 {
-    const http::Response response = http::Head(URL, requestOptions(*this, "MyApp"));
-    if (!response.ok)
-        return std::nullopt;
-    return response.lastModified;
+    return configDownload().GetLastModifiedInternetFileDate(URL);
+}
+
+QDateTime TZ3950::GetFileLastAccessTime(const QString &FileName)
+{
+    return TConfigFileDownload::GetFileLastAccessTime(FileName);
+}
+
+bool TZ3950::IsSiteProfileFile(const QString &FileName)
+{
+    return TConfigFileDownload::IsSiteProfileFile(FileName);
 }

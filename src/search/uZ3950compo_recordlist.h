@@ -10,6 +10,9 @@
 // a hundred thousand entries moves a few hundred entries, not the whole list.
 // A list is used by one thread at a time.
 
+// The entries come with their list: who reads a line reads its entry.
+#include "search/ResultEntry.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -17,8 +20,6 @@
 #include <array>
 #include <memory>
 #include <vector>
-
-class TRecord;
 
 // The order of result keys: case-insensitive and locale-aware (one collator
 // per thread, all set up alike, so that keys made on a worker compare with

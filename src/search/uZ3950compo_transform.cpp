@@ -1,5 +1,6 @@
 #include "search/uZ3950compo_transform.h"
 
+#include "search/ScriptDriver.h"
 #include "search/uZ3950compo.h"
 
 #include "platform/Ansi.h"
@@ -227,8 +228,14 @@ void TTransform::LoadRow(const TClientDataSet &script, const QStringList &lines)
 
 void TTransform::RunRow(const TClientDataSet &script, const QStringList &lines, TZ3950 &Z3950)
 {
+    RunRow(script, lines, *Z3950.Notice, Z3950.ConfigFolder());
+}
+
+void TTransform::RunRow(const TClientDataSet &script, const QStringList &lines, TVikNotice &notice,
+                        const QString &folder)
+{
     LoadRow(script, lines);
-    Transform(Z3950, Z3950.SiteName, Z3950.HostName);
+    Transform(notice, folder);
     CheckTextLimit(TextSize(Source));
 }
 
@@ -320,8 +327,13 @@ void TTransform::Transform(TZ3950 &Z3950, const QString &SiteName, const QString
 {
     Q_UNUSED(SiteName);
     Q_UNUSED(HostName);
+    Transform(*Z3950.Notice, Z3950.ConfigFolder());
+}
+
+void TTransform::Transform(TVikNotice &notice, const QString &folder)
+{
     Action = rtl::Trim(Action);
-    fCfgFilePath = Z3950.ConfigFolder();
+    fCfgFilePath = folder;
     if (Action.startsWith(u'F')) {
         RemoveNonFilingChar();
         return;
@@ -360,10 +372,10 @@ void TTransform::Transform(TZ3950 &Z3950, const QString &SiteName, const QString
         if (PreventVik())
             Canceled = true;
     } else if (Action == u"RP"_s) {
-        RestorePunctuation(Z3950);
+        RestorePunctuation(notice);
     } else if (Action == u"DC"_s) {
         QStringList lines = Source;
-        Z3950.Notice->DeleteLastChars(lines);
+        notice.DeleteLastChars(lines);
         Source = lines;
     } else if (Action == u"WC"_s) {
         for (QString &l : Source)
@@ -939,11 +951,15 @@ void TTransform::RemoveLeadingArticle()
 
 void TTransform::RestorePunctuation(TZ3950 &Z3950)
 {
+    RestorePunctuation(*Z3950.Notice);
+}
+
+void TTransform::RestorePunctuation(const TVikNotice &notice)
+{
     int line = 0;
     if (!ApplyChanges(line, -1))
         return;
     // The check only reads the record object's punctuation table.
-    const TVikNotice &notice = *Z3950.Notice;
     for (QString &l : Source)
         notice.CheckCharBeforeDollar(tagOf(l), l);
 }
@@ -1059,112 +1075,28 @@ void TTransform::DeleteDollar0()
     }
 }
 
-// --- the script loop that the import and the record conversion share ---
+// --- the component's script operations, run by the script driver ---
 
 QStringList TZ3950::ScriptFilesOfProfile(const QString &fieldsToAdd, const QString &folder)
 {
-    QStringList scripts;
-    for (const QString &line : rtl::SplitListText(fieldsToAdd))
-        if (rtl::Contains(line, u"#SCRIPTFILE"_s))
-            scripts.append(ScriptFileOfProfile(line, folder));
-    return scripts;
+    return TScriptDriver::ScriptFilesOfProfile(fieldsToAdd, folder);
 }
 
 QStringList TZ3950::ProfileScriptFiles() const
 {
-    const TClientDataSet *profiles = Notice->CfgTable();
-    if (!profiles || !profiles->Active())
-        return {};
-    const TField fieldsToAdd = profiles->FindField(u"FieldsToAdd"_s);
-    if (!fieldsToAdd)
-        return {};
-    return ScriptFilesOfProfile(fieldsToAdd.AsString(), ConfigFolder());
+    return TScriptDriver::ProfileScriptFiles(Notice->CfgTable(), ConfigFolder());
 }
 
 bool TZ3950::RunScriptRows(TTransform &engine, TClientDataSet &script, QStringList &lines,
                            TRecord *leaderEntry, int *row)
 {
-    engine.StartRecord(lines);
-    for (script.First(); !script.Eof(); script.Next()) {
-        if (row)
-            ++*row;
-        // A row that fails leaves the lines as the rows before it made them.
-        if (rtl::Trim(script.FieldText(u"Action"_s)) == u"LD"_s) {
-            if (!leaderEntry)
-                continue;
-            engine.LoadRow(script, lines);
-            engine.ModifyLeader(*leaderEntry, script);
-        } else {
-            engine.RunRow(script, lines, *this);
-        }
-        if (engine.Canceled)
-            return false;
-        SortLines(engine.Source, false);
-        for (QString &l : engine.Source)
-            l = rtl::StringReplace(l, u": :"_s, u":"_s);
-        lines = engine.Source;
-        if (leaderEntry)
-            leaderEntry->setLeader(engine.Leader);
-    }
-    return true;
+    return TScriptDriver(*Notice, ConfigFolder()).RunRows(engine, script, lines, leaderEntry, row);
 }
-
-// --- the import's driver ---
-
-namespace {
-
-QString scriptStopped(const QString &path, int row, const QString &action, const QString &why)
-{
-    return u"Script %1, row %2 (%3): %4; the script was stopped and the record keeps its text "
-           u"from before it."_s.arg(QFileInfo(path).fileName())
-               .arg(row)
-               .arg(rtl::Trim(action), why);
-}
-
-} // namespace
 
 void TZ3950::TransformScript(QString &raw_data, QString &Ldr, TZ3950 &Z)
 {
-    // A name that is not of the form T_*.xml ends the run like a missing
-    // file.
-    const QStringList scripts = Z.ProfileScriptFiles();
-    if (scripts.isEmpty())
-        return;
-
-    TTransform engine;
-    QStringList lines = rtl::SplitListText(raw_data);
-    bool ran = false;
-    for (const QString &path : scripts) {
-        if (path.isEmpty() || !QFileInfo(path).isFile())
-            break;
-        TClientDataSet script;
-        try {
-            script.LoadFromFile(path);
-        } catch (const EDatabaseError &) {
-            break;
-        }
-        ran = true;
-        engine.Leader = Ldr;
-        const QStringList before = lines;
-        bool refused = false;
-        int row = 0;
-        try {
-            if (!Z.RunScriptRows(engine, script, lines, nullptr, &row)) {
-                Z.Notice->TextMARC().clear();
-                refused = true;
-            }
-        } catch (const ETransformLimit &e) {
-            lines = before;
-            Z.WriteLog(scriptStopped(path, row, engine.Action, e.message()));
-        } catch (const std::bad_alloc &) {
-            lines = before;
-            Z.WriteLog(scriptStopped(path, row, engine.Action, u"out of memory"_s));
-        } catch (const std::exception &) {
-            // An error ends this script silently; the next one runs.
-        }
-        if (refused)
-            break;
-    }
-    if (ran)
-        raw_data = rtl::ListText(lines);
+    TScriptDriver driver(*Z.Notice, Z.ConfigFolder());
+    driver.OnLog = [&Z](const QString &message) { Z.WriteLog(message); };
+    if (!driver.Run(Z.ProfileScriptFiles(), raw_data, Ldr))
+        Z.Notice->TextMARC().clear();
 }

@@ -25,6 +25,7 @@
 #include "platform/MessageError.h"
 
 class TRecord;
+class TVikNotice;
 class TZ3950;
 
 // The columns of a script, in their stored order. The three values are wide
@@ -103,6 +104,9 @@ public:
     // the punctuation table of "RP" and the configuration folder in which
     // "AC" finds its index files. The two names are not used.
     void Transform(TZ3950 &Z3950, const QString &SiteName, const QString &HostName);
+    // The same with the record object and the configuration folder given
+    // alone, as the script driver runs it.
+    void Transform(TVikNotice &notice, const QString &folder);
 
     // The current row of a script made ready to run on lines: Clear, Load the
     // row, take the lines. Every driver starts a row so.
@@ -111,6 +115,8 @@ public:
     // Transform, then the text bound checked (ETransformLimit). "LD" rows are the driver's
     // (LoadRow, then ModifyLeader).
     void RunRow(const TClientDataSet &script, const QStringList &lines, TZ3950 &Z3950);
+    void RunRow(const TClientDataSet &script, const QStringList &lines, TVikNotice &notice,
+                const QString &folder);
 
     // The loaded condition on Source: SourceLineNumber -1 examines every
     // line, another value only that line. LineNumber receives the matching
@@ -151,6 +157,7 @@ public:
     void AddPrimaryKey();                   // PK
     void RemoveLeadingArticle();            // RA
     void RestorePunctuation(TZ3950 &Z3950); // RP
+    void RestorePunctuation(const TVikNotice &notice);
     void ReplaceUnicodeCharValue();         // RU
     void SortSubfield();                    // S
     void AddCode();                         // AC

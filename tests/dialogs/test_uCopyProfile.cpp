@@ -5,6 +5,7 @@
 
 #include "dialogs/uCopyProfile.h"
 #include "platform/ClientDataSet.h"
+#include "search/ProfileTable.h"
 #include "search/uZ3950compo.h"
 
 using namespace Qt::StringLiterals;

@@ -8,6 +8,7 @@
 
 #include "dialogs/uFilter.h"
 #include "platform/ConvertError.h"
+#include "search/SearchRecord.h"
 
 #include <QAbstractItemView>
 #include <QApplication>

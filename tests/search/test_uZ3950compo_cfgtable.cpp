@@ -4,6 +4,7 @@
 #include "search/uZ3950compo.h"
 
 #include "platform/ClientDataSet.h"
+#include "search/ProfileTable.h"
 #include "support/TestSupport.h"
 
 #include <QDir>

@@ -8,6 +8,7 @@
 #include "platform/IniFile.h"
 #include "platform/Registry.h"
 #include "platform/RtlText.h"
+#include "search/ProfileTable.h"
 #include "support/CatalogueServers.h"
 #include "support/HttpTestServer.h"
 #include "support/PrintQt.h"

@@ -1,7 +1,7 @@
 // The result list: its one order, equal keys, duplicates, and positions in a
 // list that spans many blocks.
 
-#include "search/uZ3950compo.h"
+#include "search/uZ3950compo_recordlist.h"
 
 #include "support/PrintQt.h"
 

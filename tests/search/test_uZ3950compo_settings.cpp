@@ -8,6 +8,7 @@
 #include "platform/ClientDataSet.h"
 #include "platform/IniFile.h"
 #include "platform/Registry.h"
+#include "search/ProfileTable.h"
 #include "support/TestSupport.h"
 
 #include <QDir>

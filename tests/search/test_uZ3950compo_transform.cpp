@@ -8,6 +8,7 @@
 #include "platform/ConvertError.h"
 #include "platform/RtlText.h"
 #include "record/SortedLines.h"
+#include "search/uZ3950compo_transform.h"
 #include "support/HostileInputs.h"
 #include "support/PrintQt.h"
 #include "support/TestSupport.h"

@@ -10,6 +10,7 @@
 // - "bulk-1" ... "bulk-200": 200 books by "Dupont, Jean".
 
 #include "platform/ClientDataSet.h"
+#include "search/ProfileTable.h"
 #include "search/uZ3950compo.h"
 #include "support/CatalogueServers.h"
 
