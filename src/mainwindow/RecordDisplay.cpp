@@ -1,6 +1,7 @@
 #include "mainwindow/RecordDisplay.h"
 
 #include "platform/JsonPathReader.h"
+#include "platform/RtlText.h"
 #include "record/UCustomNotice.h"
 
 #include <QPlainTextEdit>
@@ -111,6 +112,42 @@ bool ShowLines(QPlainTextEdit *memo, const QStringList &lines)
     }
     memo->setPlainText(shown + u"\n\n"_s + TCustomNotice::CutNotice(length));
     return true;
+}
+
+QStringList LinesAsShown(QStringList lines)
+{
+    bool breaks = false;
+    for (QString &line : lines) {
+        // Read without a copy; a line is copied only when it changes.
+        for (qsizetype i = 0; i < line.size(); ++i) {
+            switch (line.at(i).unicode()) {
+            case QChar::Nbsp:
+                line[i] = u' ';
+                break;
+            case u'\r':
+            case u'\n':
+            case QChar::ParagraphSeparator:
+            case QChar::LineSeparator:
+            case 0xFDD0: // the document's frame marks
+            case 0xFDD1:
+                breaks = true;
+                break;
+            default:
+                break;
+            }
+        }
+    }
+    if (breaks) {
+        QString text = lines.join(u'\n');
+        for (QChar &c : text)
+            if (c == QChar::ParagraphSeparator || c == QChar::LineSeparator ||
+                c.unicode() == 0xFDD0 || c.unicode() == 0xFDD1)
+                c = u'\n';
+        return rtl::SplitListText(text);
+    }
+    if (!lines.isEmpty() && lines.constLast().isEmpty())
+        lines.removeLast();
+    return lines;
 }
 
 bool ShowJson(QPlainTextEdit *memo, const QString &json, qsizetype length)

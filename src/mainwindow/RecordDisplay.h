@@ -38,6 +38,12 @@ bool Show(QPlainTextEdit *memo, const QString &text, qsizetype length = -1);
 // more of them than it shows. True when cut.
 bool ShowLines(QPlainTextEdit *memo, const QStringList &lines);
 
+// The lines that a memo showing lines joined by line breaks gives back when
+// its plain text is split into lines: the memo's text turns a no-break space
+// into a blank and its own separators into line breaks, and a last empty
+// line ends the text. The lines are read without the memo.
+QStringList LinesAsShown(QStringList lines);
+
 // Shows a JSON text in memo written again with indentation (as it stands
 // when it is not JSON), or the first part of that and the notice when it is
 // longer than the limit. A text longer than the limit is not parsed: its

@@ -328,6 +328,12 @@ public:
     // result back to MemoX; ExportCanceled tells whether a script refused
     // the record. No stored entry changes.
     void aTransformExecute(QObject *Sender = nullptr);
+    // Converts a record's lines, as the record page's memo shows them (see
+    // recorddisplay::LinesAsShown), to the local format into the memo; returns
+    // the lines it shows then (none when a script refused the record), or
+    // nothing when the record was not converted (no site to convert by, an
+    // error said) and the memo shows it as it was.
+    std::optional<QStringList> TransformLines(QStringList lines, QObject *Sender = nullptr);
     // Set by the validation window's "no copy": the copy to the cataloguing
     // client under way is not made.
     bool StopCopyToVirtua = false;

@@ -3,6 +3,7 @@
 // the import's hand-over, and the removal of duplicate entries.
 
 #include "dialogs/uImportDlg.h"
+#include "mainwindow/RecordDisplay.h"
 #include "mainwindow/ResultTree.h"
 #include "mainwindow/uMain.h"
 #include "mainwindow/uRecordPage.h"
@@ -116,17 +117,24 @@ void TfMain::HandOverImport()
 QString TfMain::ConvertHarvested(const TRecord &entry)
 {
     Ui::TRecordPage &record = RecordPage->ui;
-    // The entry read once: the memo shows its lines and the record object
-    // takes them.
+    // The entry read once: the memo shows its lines and the conversion reads
+    // them.
     const QStringList lines = entry.Lines();
     record.MemoX->setPlainText(lines.join(u'\n'));
     TVikNotice &notice = *Z3950->Notice;
     notice.SetLeader(entry.Leader());
-    notice.setTextMARC(lines);
-    aTransformExecute(this);
+    const QStringList shown = recorddisplay::LinesAsShown(lines);
+    const std::optional<QStringList> converted = TransformLines(shown, this);
+    if (!converted) {
+        // Not converted: the record as received, when it holds more than
+        // its leader.
+        const bool leaderOnly =
+            lines.isEmpty() || (lines.size() == 1 && lines.first().startsWith(u"LDR"_s));
+        return leaderOnly ? QString() : shown.join(u"\r\n"_s);
+    }
     if (notice.TextMARC().isEmpty())
         return {};
-    return rtl::SplitListText(record.MemoX->toPlainText()).join(u"\r\n"_s);
+    return converted->join(u"\r\n"_s);
 }
 
 void TfMain::deletedoubles()

@@ -5,6 +5,7 @@
 
 #include "dialogs/uVericat.h"
 #include "gui/LanguageDispatcher.h"
+#include "mainwindow/RecordDisplay.h"
 #include "mainwindow/ResultTree.h"
 #include "mainwindow/uRecordPage.h"
 #include "mainwindow/uResultPage.h"
@@ -91,7 +92,7 @@ void TfMain::aSetValidateExecute()
         ShowRecordNumber();
         if (vericat.transf) {
             ExportCanceled = false;
-            aTransformExecute();
+            TransformLines(recorddisplay::LinesAsShown(lines));
             // A record a script refuses is not the library's to validate.
             if (ExportCanceled)
                 continue;

@@ -1,6 +1,7 @@
 // The actions on the record of the record page: its conversion to the local
 // format with the site's scripts.
 
+#include "mainwindow/RecordDisplay.h"
 #include "mainwindow/uMain.h"
 #include "mainwindow/uRecordPage.h"
 #include "mainwindow/uResultPage.h"
@@ -32,6 +33,7 @@
 #include <QToolButton>
 
 #include <algorithm>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -124,6 +126,12 @@ void TfMain::ISBNValidateClick()
 
 void TfMain::aTransformExecute(QObject *Sender)
 {
+    // The memo's text: the cataloguer's edit of the record, if any.
+    TransformLines(rtl::SplitListText(RecordPage->ui.MemoX->toPlainText()), Sender);
+}
+
+std::optional<QStringList> TfMain::TransformLines(QStringList L, QObject *Sender)
+{
     Q_UNUSED(Sender);
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const auto restore = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
@@ -145,13 +153,13 @@ void TfMain::aTransformExecute(QObject *Sender)
         if (!site->currentText().isEmpty() && !knownSite()) {
             if (!ExportDialogOpen) {
                 ShowMyMessage(MainText(u"IDS_15"_s));
-                return;
+                return std::nullopt;
             }
             site->setCurrentText(Z3950->HostName);
         }
         if (site->currentText().isEmpty()) {
             ShowMyMessage(MainText(u"IDS_126"_s));
-            return;
+            return std::nullopt;
         }
         if (!knownSite())
             ShowMyMessage(MainText(u"IDS_15"_s));
@@ -163,14 +171,15 @@ void TfMain::aTransformExecute(QObject *Sender)
         record.lSite->setText(siteName);
         TVikNotice &notice = *Z3950->Notice;
 
-        // 3. Labelled text.
+        // 3. Labelled text; an empty memo takes the clipboard's.
         if (notice.FormatMarc == 0) {
             const QString before = record.MemoX->toPlainText();
-            if (before.isEmpty()) {
-                const QString pasted = QApplication::clipboard()->text();
-                ResultPage->SetReceivedText(pasted);
-                record.MemoX->setPlainText(pasted);
-                RecordCopy.Take(rtl::SplitListText(pasted));
+            const bool pasted = L.isEmpty();
+            if (pasted) {
+                const QString text = QApplication::clipboard()->text();
+                ResultPage->SetReceivedText(text);
+                record.MemoX->setPlainText(text);
+                RecordCopy.Take(rtl::SplitListText(text));
             }
             notice.Source = RecordCopy.Lines();
             notice.LoadFromLibelle(siteName, record.cLang->currentText(),
@@ -178,10 +187,11 @@ void TfMain::aTransformExecute(QObject *Sender)
             notice.SetLeader(kLabelledTextLeader);
             if (record.MemoX->document()->blockCount() <= 1)
                 record.MemoX->setPlainText(before);
+            if (pasted)
+                L = rtl::SplitListText(record.MemoX->toPlainText());
         }
 
         // 4. The work list, its leader line first.
-        QStringList L = rtl::SplitListText(record.MemoX->toPlainText());
         const QString bibId = bibIdOf(L);
         QString leader;
         if (L.isEmpty() || !L.first().startsWith(u"LDR"_s)) {
@@ -192,7 +202,8 @@ void TfMain::aTransformExecute(QObject *Sender)
             notice.SetLeader(leader);
         }
 
-        // 5.
+        // 5. The conversion's reading of the record; the work list is read
+        // again below only where a step changed it.
         notice.Clear();
         notice.SetLeader(leader);
         // Without scripts the copy-time changes convert it (step 8): a
@@ -200,30 +211,44 @@ void TfMain::aTransformExecute(QObject *Sender)
         if ((notice.FormatMarc == 2 || notice.FormatMarc == 3) && Z3950->TransformByScript)
             L = rtl::SplitListText(notice.TransformMarc21(rtl::ListText(L)));
         notice.setTextMARC(L);
+        bool parsed = true;
 
         // 6.
         if (rtl::SameText(Z3950->PreferredSyntax, u"XML"_s) ||
             rtl::SameText(Z3950->PreferredSyntax, u"OPAC"_s)) {
             try {
-                L = rtl::SplitListText(Z3950->XMLToMarc(rtl::ListText(L)));
+                QStringList fromXml;
+                if (Z3950->xmlToMarc(rtl::ListText(L), fromXml)) {
+                    L = rtl::SplitLinesAtLineEnds(std::move(fromXml));
+                    parsed = false;
+                }
             } catch (const std::exception &) {
                 ShowMyMessage(MainText(u"IDS_3"_s));
-                return;
+                return std::nullopt;
             }
         }
 
         // 7. and 8.
         const bool scripts = Z3950->TransformByScript;
-        if (scripts && !Z3950->ApplyFilterAfter && !RunSiteScripts(L, leader))
-            return;
+        if (scripts && !Z3950->ApplyFilterAfter) {
+            parsed = false;
+            if (!RunSiteScripts(L, leader))
+                return QStringList();
+        }
         if (!notice.TextMARC().isEmpty()) {
-            L = Z3950->TransformNotice(L);
+            L = Z3950->TransformNotice(L, parsed);
             if (scripts && Z3950->ApplyFilterAfter && !RunSiteScripts(L, leader))
-                return;
-            QString text = rtl::ListText(L);
-            if (!bibId.isEmpty() && text.contains(u"@BIBID@"_s)) {
-                text = ReplaceAllChunked(text, u"@BIBID@"_s, bibId);
-                L = rtl::SplitListText(text);
+                return QStringList();
+            if (!bibId.isEmpty()) {
+                bool replaced = false;
+                for (QString &line : L) {
+                    if (line.contains(u"@BIBID@"_s)) {
+                        line = ReplaceAllChunked(line, u"@BIBID@"_s, bibId);
+                        replaced = true;
+                    }
+                }
+                if (replaced)
+                    L = rtl::SplitLinesAtLineEnds(std::move(L));
             }
             if (notice.CheckISBN)
                 CheckRecordISBNs(L);
@@ -233,11 +258,13 @@ void TfMain::aTransformExecute(QObject *Sender)
 
         // 9.
         record.MemoX->setPlainText(L.join(u'\n'));
+        return recorddisplay::LinesAsShown(std::move(L));
     } catch (const EMessageError &e) {
         ShowMyMessage(EscapeForMessage(e.message()));
     } catch (const std::exception &e) {
         ShowMyMessage(EscapeForMessage(QString::fromUtf8(e.what())));
     }
+    return std::nullopt;
 }
 
 void TfMain::CheckRecordISBNs(const QStringList &lines)
@@ -563,13 +590,15 @@ void TfMain::aPasteFromClipboardExecute()
             leader = complete;
         }
     }
-    const QString text = RepairUtf8ShownAsAnsi(lines.join(u"\r\n"_s));
+    // The pasted record's lines, split once: the record object, the memo and
+    // the entry read them.
+    const QStringList pasted = rtl::SplitListText(RepairUtf8ShownAsAnsi(lines.join(u"\r\n"_s)));
     TVikNotice &notice = *Z3950->Notice;
-    if (!text.isEmpty())
-        notice.setTextMARC(rtl::SplitListText(text));
-    record.MemoX->setPlainText(rtl::SplitListText(text).join(u'\n'));
+    if (!pasted.isEmpty())
+        notice.setTextMARC(pasted);
+    record.MemoX->setPlainText(pasted.join(u'\n'));
     Z3950->LoadFromProfile(record.cSite->currentText());
-    Z3950->AddRecordToDisplayList(text, QString(), leader, 0);
+    Z3950->AddRecordToDisplayList(pasted, leader, 0, true);
     Z3950->ActiveRecord = 1;
     ShowGrid();
 }
@@ -685,11 +714,9 @@ void TfMain::XmlToolClick(const QString &tool)
         notice.SetLeader(record.LLeader->text());
         try {
             QString leader = record.LLeader->text();
-            const QString fields = notice.ISO2709Decode(this, leader, ansi::encode(text));
             // The field data as the record's bytes: UTF-8 when they are.
-            const QString decoded = ansi::decodeUtf8OrAnsi(fields.toLatin1());
-            mxml->setPlainText(u"LDR "_s + leader + u'\n' +
-                               rtl::SplitListText(decoded).join(u'\n'));
+            const QStringList lines = Z3950->ISO2709RecordLines(ansi::encode(text), leader);
+            mxml->setPlainText(u"LDR "_s + leader + u'\n' + lines.join(u'\n'));
         } catch (const std::exception &e) {
             const auto *message = dynamic_cast<const EMessageError *>(&e);
             ShowMyMessage(

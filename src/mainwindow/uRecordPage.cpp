@@ -614,7 +614,7 @@ void TfMain::SelectRecord(const QStringList &receivedLines, QObject *Sender)
         // A site without a profile was told by cSite2Click; there are no
         // rules to convert by.
         if (!cut && locateSite(*Z3950->Notice->CfgTable(), site->currentText()))
-            aTransformExecute(Sender);
+            TransformLines(recorddisplay::LinesAsShown(RecordCopy.Lines()), Sender);
         if (ExportCanceled)
             return;
         ui.aTransform->setEnabled(false);

@@ -388,6 +388,14 @@ const std::vector<LineSpan> &lineBounds(QStringView text)
 
 } // namespace
 
+QStringList SplitLinesAtLineEnds(QStringList lines)
+{
+    const bool broken = std::any_of(lines.cbegin(), lines.cend(), [](const QString &line) {
+        return indexOfLineEnd(line, 0) >= 0;
+    });
+    return broken ? SplitListText(ListText(lines)) : lines;
+}
+
 QStringList SplitListText(QStringView text)
 {
     const auto &bounds = lineBounds(text);

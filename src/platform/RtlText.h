@@ -96,6 +96,9 @@ QString ListText(const QStringList &lines);
 // Splits a text at CR, LF or CR LF; a final line end adds no empty line.
 QStringList SplitListText(const QString &text);
 QStringList SplitListText(QStringView text);
+// The lines, each one that holds a CR or an LF split where it breaks, as
+// SplitListText splits their ListText; lines without one are kept, not copied.
+QStringList SplitLinesAtLineEnds(QStringList lines);
 // The same lines held in one block that they share, for lines that are made
 // and let go together (a record's): one allocation instead of one a line. A
 // line that changes while another holds the block gets a block of its own;

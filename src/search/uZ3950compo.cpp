@@ -386,11 +386,14 @@ TCharset TZ3950::GetCharset() const
 // ---------------------------------------------------------------------------
 // Copy-time changes
 
-QStringList TZ3950::TransformNotice(QStringList s1)
+QStringList TZ3950::TransformNotice(QStringList s1, bool parsed)
 {
-    if ((Notice->FormatMarc == 2 || Notice->FormatMarc == 3) && !TransformByScript)
+    if ((Notice->FormatMarc == 2 || Notice->FormatMarc == 3) && !TransformByScript) {
         s1 = rtl::SplitListText(Notice->TransformMarc21(rtl::ListText(s1)));
-    Notice->setTextMARC(s1);
+        parsed = false;
+    }
+    if (!parsed)
+        Notice->setTextMARC(s1);
 
     if (!SiteName.isEmpty() && !SiteCode.isEmpty()) {
         const auto own = std::find_if(s1.begin(), s1.end(), [&](const QString &line) {

@@ -197,8 +197,9 @@ public:
 
     // The copy-time changes of a taken-over record; returns the changed lines.
     // A UNIMARC or INTERMARC mapping table that cannot be read throws
-    // EDatabaseError to the caller.
-    QStringList TransformNotice(QStringList s1);
+    // EDatabaseError to the caller. parsed: the record object holds s1 read
+    // already, and is not read again unless a change of the format does it.
+    QStringList TransformNotice(QStringList s1, bool parsed = false);
     // The placeholders of a record's text: every "@DATE...@" (pass after
     // pass, until one changes nothing), "@SITENAME@" and "@HOSTNAME@", and
     // "@BIBID@" with the 001 value of lines when they hold one.
@@ -252,9 +253,11 @@ public:
     // Adds one received record (MARC text, optionally led by a leader line).
     void AddRecordToDisplayList(const QString &raw_record, const QString &JSON,
                                 const QString &aLeader, int p);
-    // The same for the lines of a record's text whose line ends were LFs,
-    // without a JSON text, as a search decodes them.
-    void AddRecordToDisplayList(QStringList lines, const QString &aLeader, int p);
+    // The same for the lines of a record's text whose line ends were LFs, as
+    // a search decodes them; with crLf, of a text whose line ends were CR LFs
+    // (an empty line is one of the record's).
+    void AddRecordToDisplayList(QStringList lines, const QString &aLeader, int p, bool crLf = false,
+                                const QString &JSON = QString());
     // Cleans, converts and shows one MARC text and adds its entry.
     void DisplayRecord(int Index, const QString &res, bool KeepOriginal, bool Transform);
     // The same for a record's lines (which hold no line end), as a reader
@@ -324,6 +327,11 @@ public:
     // record that cannot be read is left out and reported as the imports
     // report theirs.
     QString ISO2709ToText(const QByteArray &res, quint32 Limit, int &count);
+    // One ISO 2709 record as its lines, read by the imports' reader with its
+    // field data in UTF-8, or in ANSI when it is no UTF-8; a line end inside
+    // a field ends a line. leader receives the record's. Throws the record
+    // model's error when the bytes hold no record.
+    QStringList ISO2709RecordLines(const QByteArray &record, QString &leader);
     // Reads an ISO 2709 file whole into the result list (Limit 0: 1,000,000
     // records); result gets the records' MARC texts, separated by an empty
     // line. With SortZone each record's lines are sorted; sLog, when given,

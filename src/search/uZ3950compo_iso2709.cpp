@@ -738,6 +738,16 @@ void TZ3950::LoadISO2709File(const QString &FileName, int Limit, QString &result
     result = rtl::Trim(result);
 }
 
+QStringList TZ3950::ISO2709RecordLines(const QByteArray &record, QString &leader)
+{
+    import::Iso2709Reader decoder(TCharset::UTF8, Iso2709Road::InMemory);
+    DecodedRecord decoded;
+    decoded.leader = leader;
+    decoder.decode(*Notice, record, decoded);
+    leader = decoded.leader;
+    return rtl::SplitLinesAtLineEnds(std::move(decoded.lines));
+}
+
 QString TZ3950::ISO2709ToText(const QByteArray &res, quint32 Limit, int &count)
 {
     import::Iso2709Reader decoder(Charset, Iso2709Road::InMemory);

@@ -420,18 +420,22 @@ void TZ3950::AddRecordToDisplayList(const QString &raw_record, const QString &JS
     displayLines(p, std::move(lines), empty, true, isClean(rest));
 }
 
-void TZ3950::AddRecordToDisplayList(QStringList lines, const QString &aLeader, int p)
+void TZ3950::AddRecordToDisplayList(QStringList lines, const QString &aLeader, int p, bool crLf,
+                                    const QString &JSON)
 {
-    // A CR of a line's own ends a line as the text's LFs do, which the text
-    // road tells apart.
-    const auto holdsCr = [](const QString &line) { return line.contains(u'\r'); };
-    if (std::any_of(lines.cbegin(), lines.cend(), holdsCr)) {
-        AddRecordToDisplayList(lines.join(u'\n'), QString(), aLeader, p);
+    // A CR of a line's own ends a line as the text's LFs do, and an LF of a
+    // line's own among CR LFs, which the text road tells apart.
+    const auto holdsLineEnd = [crLf](const QString &line) {
+        return line.contains(u'\r') || (crLf && line.contains(u'\n'));
+    };
+    const QString lineEnd = crLf ? kCrLf : kLf;
+    if (std::any_of(lines.cbegin(), lines.cend(), holdsLineEnd)) {
+        AddRecordToDisplayList(lines.join(lineEnd), JSON, aLeader, p);
         return;
     }
     if (lines.isEmpty() || (lines.size() == 1 && lines.constFirst().isEmpty()))
         return;
-    receiveRecord(QString(), aLeader);
+    receiveRecord(JSON, aLeader);
 
     // The text trimmed, without the server's remarks in parentheses before
     // the record: the lines as the text road cuts them.
@@ -448,12 +452,15 @@ void TZ3950::AddRecordToDisplayList(QStringList lines, const QString &aLeader, i
     QString start;
     for (qsizetype i = 0; i < lines.size() && start.size() < 4; ++i) {
         if (i > 0)
-            start += u'\n';
-        start += QStringView(lines.at(i)).left(4 - start.size());
+            start += lineEnd;
+        if (start.size() < 4)
+            start += QStringView(lines.at(i)).left(4 - start.size());
     }
     if (start.size() >= 4 && start.at(3) == u' ' && !start.startsWith(u"LDR")) {
-        // The lines as DisplayRecord splits their text: a double LF is one.
-        import::SingleLineEnds(lines);
+        // The lines as DisplayRecord splits their text: a double LF is one
+        // (CR LFs hold none).
+        if (!crLf)
+            import::SingleLineEnds(lines);
         displayLines(p, std::move(lines), false, true, false);
         return;
     }

@@ -449,7 +449,7 @@ QString TSRU::LoadRec(bool AddToList)
                     result += kCRLF + MARC;
                     if (AddToList) {
                         const int before = Z3950->RecordList.Count();
-                        Z3950->AddRecordToDisplayList(MARC, QString(), leader, index);
+                        Z3950->AddRecordToDisplayList(lines, leader, index, true);
                         // A record the list's filter dropped takes no index.
                         if (Z3950->RecordList.Count() > before)
                             ++index;
@@ -762,7 +762,7 @@ QString TSRU::jsonPage(const QString &ServiceURL, bool AddToList, const QString 
         result = marc;
         if (AddToList) {
             try {
-                Z3950->AddRecordToDisplayList(marc, hit, notice.Leader(), taken);
+                Z3950->AddRecordToDisplayList(lines, notice.Leader(), taken, true, hit);
             } catch (const std::exception &) {
                 ShowMessage(u"Erreur notice : "_s + marc);
             }

@@ -56,23 +56,46 @@ QByteArray recordForm(const QString &syntax, TCharset charset)
 }
 
 // Hexadecimal character references that the MARC-8 conversion leaves for
-// characters it cannot map ("&#x200F;"): each reference of at most four
-// digits is replaced, everywhere, by its character; the first that is not
-// closed within its first 8 characters ends the decoding, and it and the
+// characters it cannot map ("&#x200F;"), in the lines of a record's text
+// (line ends LF): each reference of at most four digits is replaced,
+// everywhere, by its character; the first that is not closed within its
+// first 8 characters of the text ends the decoding, and it and the
 // references after it stay.
-void decodeCharacterReferences(QString &s)
+void decodeCharacterReferences(QStringList &lines)
 {
-    s.replace(u"&#x200f;"_s, u"\u200F"_s);
-    s.replace(u"&#\u066C\u0662\u0660\u0660\u0646\u061B"_s, u"\u200F"_s);
+    for (QString &line : lines) {
+        if (!line.contains(u"&#"_s))
+            continue;
+        line.replace(u"&#x200f;"_s, u"\u200F"_s);
+        line.replace(u"&#\u066C\u0662\u0660\u0660\u0646\u061B"_s, u"\u200F"_s);
+    }
     QChar last = u'\u200F';
     for (;;) {
-        const qsizetype start = s.indexOf(u"&#x"_s);
+        qsizetype l = 0;
+        qsizetype start = -1;
+        for (; l < lines.size() && start < 0; ++l)
+            start = lines.at(l).indexOf(u"&#x"_s);
         if (start < 0)
             return;
-        const qsizetype end = s.indexOf(u';', start);
-        if (end < 0 || end - start + 1 > 8)
+        --l;
+        // The reference as the text holds it: up to its ";", within 8
+        // characters, a line end counting as one.
+        QString reference;
+        bool closed = false;
+        for (qsizetype k = l, i = start; !closed && reference.size() < 8;) {
+            if (i < lines.at(k).size()) {
+                reference += lines.at(k).at(i++);
+                closed = reference.back() == u';';
+            } else if (k + 1 < lines.size()) {
+                reference += u'\n';
+                ++k;
+                i = 0;
+            } else {
+                break;
+            }
+        }
+        if (!closed)
             return;
-        const QString reference = s.mid(start, end - start + 1);
         const QString digits = reference.mid(3, reference.size() - 4);
         bool ok = false;
         const uint code = digits.toUInt(&ok, 16);
@@ -81,8 +104,35 @@ void decodeCharacterReferences(QString &s)
         } else {
             ShowMessage(u"Decoding error for $"_s + digits);
         }
-        s.replace(reference, QString(last));
+        if (reference.contains(u'\n')) {
+            // A damaged reference across a line end joins the lines it
+            // stands on, wherever it stands.
+            QString text = lines.join(u'\n');
+            text.replace(reference, QString(last));
+            lines = text.split(u'\n');
+            continue;
+        }
+        for (QString &line : lines)
+            if (line.contains(reference))
+                line.replace(reference, QString(last));
     }
+}
+
+// The lines of the lines' text split at its LFs: a line that holds LFs of
+// its own is made several.
+QStringList splitAtLfs(const QStringList &lines)
+{
+    if (lines.isEmpty())
+        return {QString()};
+    QStringList out;
+    out.reserve(lines.size());
+    for (const QString &line : lines) {
+        if (line.contains(u'\n'))
+            out.append(line.split(u'\n'));
+        else
+            out.append(line);
+    }
+    return out;
 }
 
 // The two half marks of a double diacritic around the letter that follows
@@ -291,8 +341,7 @@ QStringList TZ3950::decodeRecord(const QByteArray &bytes, const QString &syntax,
         import::Iso2709Reader(Charset, import::Iso2709Road::Fetched).decode(*Notice, bytes, record);
         leader = std::move(record.leader);
         // The fields' lines end with LF: a CR LF of a field's own is one LF.
-        lines =
-            record.ownLineEnds ? record.lines.join(u'\n').split(u'\n') : std::move(record.lines);
+        lines = record.ownLineEnds ? splitAtLfs(record.lines) : std::move(record.lines);
     } else {
         QString s =
             import::RecordsAreUtf8(Charset) ? QString::fromUtf8(bytes) : ansi::decode(bytes);
@@ -331,14 +380,9 @@ void TZ3950::finishRecord(QStringList &lines) const
             line = RemoveGraphemeJoiners(line);
     }
     if (isMarc8Set(Charset)) {
-        // A reference may stand across a line end: the references are
-        // decoded in the record's text.
         const auto referring = [](const QString &line) { return line.contains(u"&#"_s); };
-        if (std::any_of(lines.cbegin(), lines.cend(), referring)) {
-            QString text = lines.join(u'\n');
-            decodeCharacterReferences(text);
-            lines = text.split(u'\n');
-        }
+        if (std::any_of(lines.cbegin(), lines.cend(), referring))
+            decodeCharacterReferences(lines);
         // Without YAZ's MARC-8 conversion the diacritics are still ANSEL
         // pairs.
         if (Charset == TCharset::ANSI_MARC8 || Charset == TCharset::UTF8_MARC8)

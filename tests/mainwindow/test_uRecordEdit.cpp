@@ -642,6 +642,13 @@ TEST_F(Editing, XmlToolsAgreeWithOutsideTools)
     ASSERT_GE(decoded.size(), 3);
     EXPECT_TRUE(decoded.first().startsWith(u"LDR "_s));
     EXPECT_EQ(decoded.mid(1), (QStringList{u"001 T2"_s, u"245 10 $a Café $b du lac"_s}));
+    // Field data that is no UTF-8 is read as ANSI.
+    const QByteArray latin = lineFormToIso("00000nam a2200000 a 4500\n001 T3\n245 10 $a Caf\xe9\n");
+    ASSERT_FALSE(latin.isEmpty());
+    r.MXML->setPlainText(ansi::decode(latin));
+    r.BISO2709Decode->click();
+    EXPECT_EQ(r.MXML->toPlainText().split(u'\n').mid(1),
+              (QStringList{u"001 T3"_s, u"245 10 $a Café"_s}));
 
     // A damaged record is told and the page keeps it.
     const QString damaged = u"00042nam  22000"_s;

@@ -20,6 +20,7 @@
 #include <QBuffer>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QScopeGuard>
 #include <QTabBar>
 #include <QTest>
@@ -290,6 +291,33 @@ TEST(FieldGridColours, MarkHeadingsHostTitleAndSeries)
     for (const Case &c : cases) {
         SCOPED_TRACE((c.tag + u' ' + c.data).toStdString());
         EXPECT_EQ(TResultPage::SGGetCellColor(c.tag, c.data), c.colour);
+    }
+}
+
+// The conversion reads a record's lines as the memo that shows them would
+// give them back, without the memo: checked against a real memo.
+TEST(RecordDisplayLines, AsShownAreWhatTheMemoGivesBack)
+{
+    const QString nbsp(QChar(QChar::Nbsp));
+    const QString lineSep(QChar(QChar::LineSeparator));
+    const QString paraSep(QChar(QChar::ParagraphSeparator));
+    const QList<QStringList> cases = {
+        {},
+        {u""_s},
+        {u""_s, u""_s},
+        {u"001 A"_s, u"245 10 $a T"_s},
+        {u"001 A"_s, u"245 10 $a T"_s, u""_s},
+        {u"001 A"_s, u""_s, u"500    $a N"_s, u""_s, u""_s},
+        {u"245 10 $a Le"_s + nbsp + u"titre"_s, nbsp},
+        {u"245 10 $a a"_s + lineSep + u"b"_s, u"500    $a c"_s + paraSep + u"d"_s},
+        {u"245 10 $a a\rb"_s, u"500    $a c\r\nd\n"_s, u"520    $a e\n\rf"_s},
+        {u"001 A"_s, u"245 10 $a \t tab, \u00e9t\u00e9, \U0001F4DA"_s},
+    };
+    QPlainTextEdit memo;
+    for (const QStringList &lines : cases) {
+        SCOPED_TRACE(lines.join(u'|').toStdString());
+        memo.setPlainText(lines.join(u'\n'));
+        EXPECT_EQ(recorddisplay::LinesAsShown(lines), rtl::SplitListText(memo.toPlainText()));
     }
 }
 

@@ -163,6 +163,27 @@ TEST(RtlText, ListTextEndsEveryLineWithCrLf)
     EXPECT_EQ(SplitListText(QString()), QStringList());
 }
 
+// Lines that hold line ends are split as the joined text would be; others
+// are kept as they stand.
+TEST(RtlText, SplitLinesAtLineEndsSplitsAsTheJoinedText)
+{
+    const QList<QStringList> cases = {
+        {},
+        {u""_s},
+        {u"a"_s, u""_s, u"b"_s},
+        {u"a\r\nb"_s, u"c"_s},
+        {u"a\n"_s, u"\rb"_s, u"c\r"_s},
+        {u"a\n\n"_s, u""_s},
+    };
+    for (const QStringList &lines : cases) {
+        SCOPED_TRACE(lines.join(u'|').toStdString());
+        EXPECT_EQ(SplitLinesAtLineEnds(lines), SplitListText(ListText(lines)));
+    }
+    const QStringList plain{QString::number(1), QString::number(2)};
+    const QStringList kept = SplitLinesAtLineEnds(plain);
+    EXPECT_EQ(kept.constFirst().constData(), plain.constFirst().constData());
+}
+
 // A text and a view of it split alike: line for line, empty lines empty
 // rather than null, whatever the line ends and wherever they fall in the
 // scan's steps of eight characters.

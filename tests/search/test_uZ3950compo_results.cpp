@@ -121,6 +121,52 @@ TEST(AddRecordToDisplayList, CleansUpTheLinesOfTheRecord)
     }
 }
 
+// A record's lines (and its JSON text) give the entry that their text gives,
+// whichever line end joined them: a double LF is one line end, an empty line
+// between CR LFs is one of the record's.
+TEST(AddRecordToDisplayList, LinesGiveTheEntryOfTheirText)
+{
+    const QString leader = u"LDR 01234cam a2200289 a 4500"_s;
+    const QList<QStringList> cases = {
+        {leader, u"001 a"_s, u"245 10 $a T"_s},
+        {u"001 a"_s, u"020    $a 1"_s, u"245 10 $a T"_s},
+        {u"001 a"_s, u""_s, u"245 10 $a T"_s},
+        {leader, u"001 a"_s, u""_s, u""_s, u"245 10 $a T"_s},
+        {u"ab"_s, u" 001 a"_s, u"245 10 $a T"_s},
+        {u"abc"_s, u"001 a"_s, u"245 10 $a T"_s},
+        {u"001 a"_s, u"245 10 $a T\nsuite"_s, u"500    $a N"_s},
+        {u"001 a"_s, u"245 10 $a T\rsuite"_s},
+        {u"(remark)"_s, u"001 a"_s, u"245 10 $a T"_s},
+        {u""_s, u"  001 a"_s, u"245 10 $a T  "_s, u" "_s},
+        {u"(remark)"_s},
+        {u""_s},
+        {},
+    };
+    const auto entries = [](const TZ3950 &z) {
+        QStringList all;
+        for (int i = 0; i < z.RecordList.Count(); ++i)
+            all << z.RecordList.Objects(i)->Leader() + u'|' + z.RecordList.Objects(i)->MARC() +
+                       u'|' + z.RecordList.Objects(i)->JSON();
+        return all;
+    };
+    const QString handed = u"00000ngm a2200000 a 4500"_s;
+    const QString json = u"{\"id\": \"a\",\n \"title\": \"T\"}"_s;
+    for (const QStringList &lines : cases) {
+        for (const bool crLf : {false, true}) {
+            // Lines split at LFs hold none.
+            if (!crLf && lines.join(QString()).contains(u'\n'))
+                continue;
+            SCOPED_TRACE((lines.join(u'|') + (crLf ? u" CR LF"_s : u" LF"_s)).toStdString());
+            RecordingMessageSink sink;
+            auto byText = component();
+            byText->AddRecordToDisplayList(lines.join(crLf ? u"\r\n"_s : u"\n"_s), json, handed, 1);
+            auto byLines = component();
+            byLines->AddRecordToDisplayList(lines, handed, 1, crLf, json);
+            EXPECT_EQ(entries(*byLines), entries(*byText));
+        }
+    }
+}
+
 TEST(AddRecordToDisplayList, NothingComesOfAnEmptyOrRemarkOnlyRecord)
 {
     RecordingMessageSink sink;

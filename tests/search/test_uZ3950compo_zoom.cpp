@@ -4,6 +4,8 @@
 
 #include "search/uZ3950compo.h"
 
+#include "record/UCustomNotice.h"
+
 #include "support/CatalogueServerTest.h"
 #include "support/PrintQt.h"
 #include "support/TestSupport.h"
@@ -157,6 +159,77 @@ TEST(DecodeFetchedRecord, TheCleanUpRulesReadTheRecordsLinesAsOneText)
         const QStringList lines = z.DecodeFetchedRecord(c.text.toUtf8(), leader);
         EXPECT_EQ(lines.join(u'\n'), c.lines);
         EXPECT_EQ(leader, c.leader);
+    }
+}
+
+// A MARC-8 record's character references are decoded in the lines as in
+// their text: each reference everywhere at once, a damaged one said and
+// given the last character decoded, the first one not closed within 8
+// characters ending the decoding, a line end counting as a character.
+TEST(DecodeFetchedRecord, CharacterReferencesAreDecodedAsInTheRecordsText)
+{
+    struct Case
+    {
+        const char *what;
+        QString text;
+        QString lines;
+        QStringList messages;
+    };
+    const QList<Case> cases = {
+        {"one reference twice, another after",
+         u"001 r1\n500    $a A &#x0151; B &#x0151; C\n520    $a &#x41; D"_s,
+         u"001 r1\n500    $a A \u0151 B \u0151 C\n520    $a A D"_s,
+         {}},
+        {"the right-to-left mark's two forms",
+         u"001 r2\n245 10 $a &#x200f;X&#\u066C\u0662\u0660\u0660\u0646\u061B"_s,
+         u"001 r2\n245 10 $a \u200FX\u200F"_s,
+         {}},
+        {"a damaged reference takes the last character",
+         u"001 r3\n500    $a &#x41; B &#xZZ; C"_s,
+         u"001 r3\n500    $a A B A C"_s,
+         {u"Decoding error for $ZZ"_s}},
+        {"one not closed within 8 ends the decoding",
+         u"001 r4\n500    $a A &#x1F600; B\n520    $a &#x41;"_s,
+         u"001 r4\n500    $a A &#x1F600; B\n520    $a &#x41;"_s,
+         {}},
+        {"one across a line end joins the lines",
+         u"001 r5\n500    $a A &#x4\n1; B\n520    $a C"_s,
+         u"001 r5\n500    $a A \u200F B\n520    $a C"_s,
+         {u"Decoding error for $4\n1"_s}},
+        {"one at the text's end not closed",
+         u"001 r6\n500    $a A &#x41"_s,
+         u"001 r6\n500    $a A &#x41"_s,
+         {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        RecordingMessageSink sink;
+        TZ3950 z;
+        z.Charset = TCharset::MARC8;
+        z.PreferredSyntax = u"usmarc"_s;
+        QString leader;
+        const QStringList lines = z.DecodeFetchedRecord(c.text.toUtf8(), leader);
+        EXPECT_EQ(lines.join(u'\n'), c.lines);
+        EXPECT_EQ(sink.messages(), c.messages);
+    }
+}
+
+// An ISO 2709 record whose tag holds an LF of its own (no UTF-8 reading
+// then): the LF ends a line of the record's text.
+TEST(DecodeFetchedRecord, AnLfInsideAFieldEndsALine)
+{
+    TCustomNotice notice;
+    notice.SetLeader(u"00000nam a2200000 a 4500"_s);
+    QStringList fields = {u"001 c1"_s, u"2Q6 10 $a x"_s, u"245 10 $a T"_s};
+    const QByteArray record = notice.ISO2709(nullptr, fields, false).replace("2Q6", "2\n6");
+    for (const TCharset charset : {TCharset::ANSI, TCharset::UTF8}) {
+        SCOPED_TRACE(int(charset));
+        TZ3950 z;
+        z.Charset = charset;
+        z.PreferredSyntax = u"ISO2709"_s;
+        QString leader;
+        const QStringList lines = z.DecodeFetchedRecord(record, leader);
+        EXPECT_EQ(lines.join(u'|'), u"001 c1|2|6 10 $a x|245 10 $a T"_s);
     }
 }
 
