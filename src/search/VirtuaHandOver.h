@@ -65,9 +65,17 @@ public:
     // The same for the client's add-field dialog through its controls, which
     // see it whether or not the desktop put it in front: an open dialog left
     // behind is brought to the front, unless the cataloguer put another
-    // program's window there (said, false); once it is closed, the client's
-    // window takes the front back from none or from this program.
+    // program's window there (said, false); once it is closed (and the
+    // desktop no longer names it the active window, which a busy desktop
+    // does a while longer), the client's window takes the front back from
+    // none or from a window setStartedFrom accepts.
     bool waitForAddField(ClientWindows &client, bool opened, int timeoutMs);
+    // The windows of this program the client's window may take the front
+    // back from once its dialog closed; by default every one.
+    void setStartedFrom(std::function<bool(WindowHandle)> startedFrom)
+    {
+        m_startedFrom = std::move(startedFrom);
+    }
 
 private:
     // `put`: the text is not on the desktop's clipboard yet.
@@ -75,4 +83,7 @@ private:
 
     WindowDriver &m_driver;
     WindowHandle m_client;
+    std::function<bool(WindowHandle)> m_startedFrom;
+    // The desktop's window of the add-field dialog last seen open.
+    WindowHandle m_addField = 0;
 };

@@ -88,19 +88,29 @@ bool TVirtuaHandOver::waitForAddField(ClientWindows &client, bool opened, int ti
         const WindowHandle active = m_driver.activeWindow();
         if (opened && dialog != 0) {
             const WindowHandle window = client.desktopWindow(dialog);
+            m_addField = window;
             if (window != 0 && active == window)
                 return true;
+            // The cataloguer took the front: nothing is brought over it.
             if (active != 0 && active != m_client && !m_driver.sameProgram(active, m_client))
                 return clientInFront();
+            // The desktop may leave a new window of the client behind the
+            // editor, or between two windows for a moment.
             if (window != 0 && m_driver.activateWindow(window))
                 return true;
-        } else if (!opened && dialog == 0) {
-            if (active == 0 || m_driver.isOwnWindow(active))
+        } else if (!opened && dialog == 0 && (active == 0 || active != m_addField)) {
+            // The desktop gives the front of a closed window to the window
+            // the hand-over was started from, or to none: the client's
+            // window takes it back. Any other window there stops what
+            // follows.
+            const bool startedFrom = active != 0 && (m_startedFrom ? m_startedFrom(active)
+                                                                   : m_driver.isOwnWindow(active));
+            if (active == 0 || startedFrom)
                 m_driver.activateWindow(m_client);
             return true;
         }
         if (clock.elapsed() > timeoutMs)
-            return false;
+            return !opened && dialog == 0;
         m_driver.pause(20);
     }
 }
