@@ -1,12 +1,12 @@
 #include "dialogs/uVirtuaFeed.h"
 
 #include "gui/LanguageDispatcher.h"
-#include "platform/KeyRoutines.h"
+#include "handover/KeyRoutines.h"
+#include "handover/VirtuaFeed.h"
+#include "handover/VirtuaHandOver.h"
 #include "platform/MessageSink.h"
 #include "platform/RtlText.h"
 #include "record/uVikNotice.h"
-#include "search/VirtuaFeed.h"
-#include "search/VirtuaHandOver.h"
 #include "search/uZ3950compo.h"
 
 #include <QCoreApplication>

@@ -6,7 +6,7 @@
 // memo goes through the client's add-field dialog (Ctrl+Shift+A, the tag,
 // TAB, the indicators, Return), and its data, once the cell memo has moved
 // to the new field, into it; steps CopyDelay apart. The client's controls are
-// reached through platform/ClientWindows.h; without it they cannot be read:
+// reached through handover/ClientWindows.h; without it they cannot be read:
 // the 040 and site-code fields are then left alone, the cataloguer is told
 // so, and each field waits a fixed pause. Keys go only while a window of the
 // client is in front; the cataloguer's clipboard is given back at the end.
@@ -14,8 +14,8 @@
 #include <QDialog>
 
 #include "dialogs/IMainWindow.h"
-#include "platform/ClientWindows.h"
-#include "platform/WindowDriver.h"
+#include "handover/ClientWindows.h"
+#include "handover/WindowDriver.h"
 
 #include <functional>
 #include <optional>

@@ -10,7 +10,7 @@
 #include "dialogs/uVirtuaFeed.h"
 
 #include "gui/LanguageDispatcher.h"
-#include "platform/WineClientWindows.h"
+#include "handover/WineClientWindows.h"
 #include "support/HeldPauseDriver.h"
 #include "support/LookupCatalogue.h"
 #include "support/Screenshots.h"

@@ -34,7 +34,7 @@
 //   --move-delay MS    how long the selection waits before it moves on a DOWN
 //                      or TAB key, keys received meanwhile taken in turn (0)
 
-#include "platform/wine/Utf8.h"
+#include "handover/wine/Utf8.h"
 
 #include <windows.h>
 

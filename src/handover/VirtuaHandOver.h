@@ -4,8 +4,8 @@
 // every key goes out only while a window of the client is the active one, so
 // that nothing is typed into another program the user brought to the front.
 
-#include "platform/ClientWindows.h"
-#include "platform/WindowDriver.h"
+#include "handover/ClientWindows.h"
+#include "handover/WindowDriver.h"
 
 #include <QList>
 #include <QString>
@@ -27,7 +27,7 @@ public:
     static std::optional<quint16> KeyOf(QChar c);
 
     // A top-level window of the client by its class: its Win32 class through
-    // the client's controls when they are in reach (platform/ClientWindows.h),
+    // the client's controls when they are in reach (handover/ClientWindows.h),
     // else the desktop's class. The desktop's window; 0 when not found.
     static WindowHandle FindByClass(WindowDriver &driver, const QString &className);
     // The client's main window and its MARC editor: by their class, else
