@@ -22,7 +22,7 @@ function(halvik_add_windows_program target)
   add_custom_command(OUTPUT ${ARG_OUTPUT}
     COMMAND ${HALVIK_MINGW_CXX} -std=c++17 -O2 -Wall -Wextra -static -s
       -I${CMAKE_SOURCE_DIR}/src -o ${ARG_OUTPUT} ${ARG_SOURCE} ${libs}
-    DEPENDS ${ARG_SOURCE} ${CMAKE_SOURCE_DIR}/src/platform/wine/Utf8.h
+    DEPENDS ${ARG_SOURCE} ${CMAKE_SOURCE_DIR}/src/handover/wine/Utf8.h
     COMMENT "Building the Windows program ${target}"
     VERBATIM)
   add_custom_target(${target} ALL DEPENDS ${ARG_OUTPUT})

@@ -1,12 +1,12 @@
 #include "dialogs/uVirtuaFeed.h"
 
 #include "gui/LanguageDispatcher.h"
-#include "platform/KeyRoutines.h"
+#include "handover/KeyRoutines.h"
+#include "handover/VirtuaFeed.h"
+#include "handover/VirtuaHandOver.h"
 #include "platform/MessageSink.h"
 #include "platform/RtlText.h"
 #include "record/uVikNotice.h"
-#include "search/VirtuaFeed.h"
-#include "search/VirtuaHandOver.h"
 #include "search/uZ3950compo.h"
 
 #include <QCoreApplication>
@@ -24,7 +24,6 @@ const QString kFeedWindow = u"TFVirtuaFeed"_s;
 constexpr int kLookUps = 50;
 const QString kEditorClass = u"TEditorWindow"_s;
 const QString kMemoClass = u"TMemo"_s;
-const QString kAddFieldClass = u"TAddTagDlg"_s;
 
 QString handleText(WindowHandle window)
 {
@@ -152,6 +151,7 @@ void TFVirtuaFeed::Feed()
     driver.activateWindow(editor);
     driver.processEvents();
     TVirtuaHandOver handOver(driver, editor);
+    handOver.setStartedFrom([this](WindowHandle window) { return StartedFrom(window); });
     bool stopped = false;
     bool updated040 = false;
     ClientWindow memo = 0;
@@ -242,22 +242,29 @@ std::optional<QString> TFVirtuaFeed::MemoText(ClientWindows &client, ClientWindo
     return client.text(memo);
 }
 
+TFVirtuaFeed::CellMove
+TFVirtuaFeed::WaitForMemoMove(const std::function<std::optional<QPoint>()> &place,
+                              const std::optional<QPoint> &before)
+{
+    for (int lookUp = 1; lookUp <= kLookUps + 1; ++lookUp) {
+        const std::optional<QPoint> now = place();
+        if (now && now != before)
+            return CellMove::Moved;
+        if (!now && before)
+            return CellMove::Failed;
+        if (lookUp <= kLookUps)
+            Pause();
+    }
+    return CellMove::Stuck;
+}
+
 TFVirtuaFeed::CellMove TFVirtuaFeed::MoveCell(TVirtuaHandOver &handOver, ClientWindows &client,
                                               ClientWindow memo, quint16 key)
 {
     const std::optional<QPoint> before = MemoPlace(client, memo);
     if (!before || !Key(handOver, key, 0))
         return CellMove::Failed;
-    for (int lookUp = 1; lookUp <= kLookUps + 1; ++lookUp) {
-        const std::optional<QPoint> place = MemoPlace(client, memo);
-        if (!place)
-            return CellMove::Failed;
-        if (*place != *before)
-            return CellMove::Moved;
-        if (lookUp <= kLookUps)
-            Pause();
-    }
-    return CellMove::Stuck;
+    return WaitForMemoMove([&] { return MemoPlace(client, memo); }, before);
 }
 
 std::optional<QString> TFVirtuaFeed::DataCell(TVirtuaHandOver &handOver, ClientWindows &client,
@@ -272,16 +279,22 @@ std::optional<QString> TFVirtuaFeed::DataCell(TVirtuaHandOver &handOver, ClientW
 bool TFVirtuaFeed::Update040(TVirtuaHandOver &handOver, ClientWindows &client, ClientWindow editor,
                              bool &stopped)
 {
-    WindowDriver &driver = CurrentWindowDriver();
     const TZ3950 &z = m_main.MainSearch();
-    // The editor's first cell selected, as a click there does.
-    driver.pause(300);
+    // The editor's first cell selected, as a click there does: the memo
+    // comes to it from the cell selected before (or appears). A memo that
+    // was there already does not move: the wait then ends at its bound.
+    const auto memoPlace = [&]() -> std::optional<QPoint> {
+        const ClientWindow memo = client.find(kMemoClass, {}, editor);
+        return memo != 0 ? MemoPlace(client, memo) : std::nullopt;
+    };
+    const std::optional<QPoint> before = memoPlace();
     if (!client.click(editor, {5, 5}, true)) {
         stopped = true;
         return false;
     }
-    driver.pause(500);
     client.click(editor, {5, 5}, false);
+    if (WaitForMemoMove(memoPlace, before) == CellMove::Failed)
+        return false;
     const ClientWindow memo = client.find(kMemoClass, {}, editor);
     if (memo == 0)
         return false;
@@ -402,66 +415,11 @@ bool TFVirtuaFeed::PasteText(TVirtuaHandOver &handOver, const QString &text)
     return true;
 }
 
-WindowHandle TFVirtuaFeed::FindAddFieldDialog(ClientWindows &client)
-{
-    const ClientWindow dialog = client.find(kAddFieldClass, {});
-    return dialog != 0 ? client.desktopWindow(dialog) : 0;
-}
-
 bool TFVirtuaFeed::StartedFrom(WindowHandle window) const
 {
     for (const QWidget *w = this; w; w = w->parentWidget())
         if (w->isWindow() && w->isVisible() && WindowHandle(w->winId()) == window)
             return true;
-    return false;
-}
-
-bool TFVirtuaFeed::AddFieldDialogInFront(TVirtuaHandOver &handOver, ClientWindows &client,
-                                         WindowHandle editor, WindowHandle &dialog)
-{
-    WindowDriver &driver = CurrentWindowDriver();
-    for (int lookUp = 1; lookUp <= kLookUps + 1; ++lookUp) {
-        dialog = FindAddFieldDialog(client);
-        if (dialog != 0) {
-            const WindowHandle active = driver.activeWindow();
-            if (active == dialog)
-                return true;
-            // The cataloguer took the front: nothing is brought over it.
-            if (active != 0 && active != editor && !driver.sameProgram(active, editor))
-                return handOver.clientInFront();
-            // The desktop may leave a new window of the client behind the
-            // editor, or between two windows for a moment.
-            if (driver.activateWindow(dialog))
-                return true;
-        }
-        if (lookUp <= kLookUps)
-            Pause();
-    }
-    return false;
-}
-
-bool TFVirtuaFeed::AddFieldDialogGone(ClientWindows &client, WindowHandle editor,
-                                      WindowHandle dialog)
-{
-    WindowDriver &driver = CurrentWindowDriver();
-    for (int lookUp = 1; lookUp <= kLookUps + 1; ++lookUp) {
-        if (client.find(kAddFieldClass, {}) == 0) {
-            // The desktop gives the front of a closed window to the window
-            // the feeding was started from, or to none: the editor takes it
-            // back. Any other window there stops the feeding. A busy desktop
-            // names the closed dialog a while longer.
-            const WindowHandle active = driver.activeWindow();
-            if (active != 0 && active == dialog && lookUp <= kLookUps) {
-                Pause();
-                continue;
-            }
-            if (active == 0 || StartedFrom(active))
-                driver.activateWindow(editor);
-            return true;
-        }
-        if (lookUp <= kLookUps)
-            Pause();
-    }
     return false;
 }
 
@@ -479,8 +437,7 @@ bool TFVirtuaFeed::SendField(TVirtuaHandOver &handOver, WindowHandle editor, con
         before = ReadMemoCell(*client, memo);
     if (!handOver.chord({vk::Control, vk::Shift}, 'A', failure))
         return false;
-    WindowHandle dialog = 0;
-    if (before ? !AddFieldDialogInFront(handOver, *client, editor, dialog)
+    if (before ? !handOver.waitForAddField(*client, true, waitMs)
                : !handOver.waitForDialog(true, waitMs)) {
         Display(Text(u"IDS_4"_s));
         return false;
@@ -496,7 +453,7 @@ bool TFVirtuaFeed::SendField(TVirtuaHandOver &handOver, WindowHandle editor, con
     if (!handOver.enter(failure))
         return false;
     // The data must reach the new field, not the dialog.
-    if (before ? !AddFieldDialogGone(*client, editor, dialog)
+    if (before ? !handOver.waitForAddField(*client, false, waitMs)
                : !handOver.waitForDialog(false, waitMs)) {
         Display(Text(u"IDS_13"_s));
         return false;

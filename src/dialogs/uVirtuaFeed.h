@@ -6,7 +6,7 @@
 // memo goes through the client's add-field dialog (Ctrl+Shift+A, the tag,
 // TAB, the indicators, Return), and its data, once the cell memo has moved
 // to the new field, into it; steps CopyDelay apart. The client's controls are
-// reached through platform/ClientWindows.h; without it they cannot be read:
+// reached through handover/ClientWindows.h; without it they cannot be read:
 // the 040 and site-code fields are then left alone, the cataloguer is told
 // so, and each field waits a fixed pause. Keys go only while a window of the
 // client is in front; the cataloguer's clipboard is given back at the end.
@@ -14,9 +14,10 @@
 #include <QDialog>
 
 #include "dialogs/IMainWindow.h"
-#include "platform/ClientWindows.h"
-#include "platform/WindowDriver.h"
+#include "handover/ClientWindows.h"
+#include "handover/WindowDriver.h"
 
+#include <functional>
 #include <optional>
 
 #include "ui_uVirtuaFeed.h"
@@ -71,6 +72,11 @@ private:
     // client moves it a while after the key. Stuck when it did not move (the
     // last row); Failed when the key could not go or the memo not be read.
     enum class CellMove { Moved, Stuck, Failed };
+    // The wait, up to 50 look-ups CopyDelay apart, until the memo's place
+    // (nullopt: no memo, or not readable) differs from the one before: Failed
+    // when a memo that was there can no longer be read.
+    CellMove WaitForMemoMove(const std::function<std::optional<QPoint>()> &place,
+                             const std::optional<QPoint> &before);
     CellMove MoveCell(TVirtuaHandOver &handOver, ClientWindows &client, ClientWindow memo,
                       quint16 key);
     // The selected row's data cell, three TABs from its tag, and its text;
@@ -91,15 +97,8 @@ private:
     // One key to the client's editor, then the pause given (the event loop
     // running); false when it could not go.
     bool Key(TVirtuaHandOver &handOver, quint16 key, int pauseMs);
-    // The client's add-field dialog: its desktop window, 0 when it is not
-    // open; in front within 51 look-ups CopyDelay apart; gone within as many.
-    WindowHandle FindAddFieldDialog(ClientWindows &client);
-    bool AddFieldDialogInFront(TVirtuaHandOver &handOver, ClientWindows &client,
-                               WindowHandle editor, WindowHandle &dialog);
-    // `dialog` is the desktop's window of the dialog, which the desktop may
-    // still name as the active one for a moment after it closed.
-    bool AddFieldDialogGone(ClientWindows &client, WindowHandle editor, WindowHandle dialog);
-    // The window is this one or the window it was opened from.
+    // The window is this one or the window it was opened from: the client's
+    // editor takes the front back from it once the add-field dialog closed.
     bool StartedFrom(WindowHandle window) const;
     // One field through the add-field dialog; false when the feeding must
     // stop. With the client's controls in reach, the data waits until the

@@ -21,10 +21,10 @@
 // uZ3950compo_results.cpp (entries of the result list),
 // uZ3950compo_import.cpp (XML record texts and small conversions),
 // uZ3950compo_iso2709.cpp (ISO 2709 records), uZ3950compo_marcxml.cpp
-// (records as MARCXML), uZ3950compo_virtua.cpp (the hand-over to the
+// (records as MARCXML), uZ3950compo_handover.cpp (the hand-over to the
 // cataloguing client) and the others named at their sections below.
 
-#include "platform/WindowDriver.h"
+#include "handover/WindowDriver.h"
 #include "record/uVikNotice.h"
 #include "search/ConfigFileDownload.h"
 #include "search/FontDescription.h"
@@ -354,30 +354,12 @@ public:
     // replacing the file; a failure is shown and leaves an old file as it was.
     void SaveToUnicodeFile(const QString &aSource, const QString &aFileName) const;
 
-    // --- the cataloguing client (uZ3950compo_virtua.cpp) ---
-    // It is driven like a user would, through the installed WindowDriver, on
-    // the GUI thread. Every pause keeps the event loop running (the clipboard
-    // it pastes is served by this program), and before every burst of keys
-    // and every paste the client must be the active program; otherwise the
-    // hand-over stops with a message and nothing more is sent.
-
-    // The client's main window: the top-level window titled "virtua", else
-    // one of class "TVirtuaMainForm"; 0, with the message "Virtua window not
-    // found", when there is neither.
+    // --- the cataloguing client (uZ3950compo_handover.cpp) ---
+    // The hand-over of handover/VirtuaBridge.h with the record object and
+    // CopyDelay.
     WindowHandle GetWndExe();
-    // Makes the client open the record file: Alt with the first letter of
-    // the record object's VirtuaKeyCodes, then the others, CopyDelay ms
-    // apart; then Ctrl+V of the file name, which the caller has put on the
-    // clipboard in the form the client reads (wine::WindowsPath), and Enter.
     void WriteToVirtua(const QString &FileName);
-    // Makes the client save its current record under the name the caller
-    // has put on the clipboard (VirtuaKeyCodesImport in the editor window,
-    // Ctrl+V, Enter). False when the client or its sequence is missing or
-    // not every key could be sent; the client itself never answers.
     bool ReadFromVirtua();
-    // The client's language from its registry key (the Wine prefix's user
-    // registry); when there is one, the record object's key sequences and
-    // editor window titles are set for it. Returns "" when there is none.
     QString CheckVirtuaLanguage();
 
     // --- settings store (uZ3950compo_settings.cpp) ---

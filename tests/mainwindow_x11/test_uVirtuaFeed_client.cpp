@@ -7,8 +7,8 @@
 #include "dialogs/uVirtuaFeed.h"
 
 #include "gui/LanguageDispatcher.h"
+#include "handover/VirtuaFeed.h"
 #include "record/uVikNotice.h"
-#include "search/VirtuaFeed.h"
 #include "support/HeldPauseDriver.h"
 #include "support/Screenshots.h"
 #include "support/StandInClient.h"

@@ -10,7 +10,7 @@
 #include "dialogs/uVirtuaFeed.h"
 
 #include "gui/LanguageDispatcher.h"
-#include "platform/WineClientWindows.h"
+#include "handover/WineClientWindows.h"
 #include "support/HeldPauseDriver.h"
 #include "support/LookupCatalogue.h"
 #include "support/Screenshots.h"
@@ -147,7 +147,9 @@ TEST_F(VirtuaFeedWine, An040AlreadyNamingTheHostStaysAsItIsButItsLinesAreStillLe
 TEST_F(VirtuaFeedWine, TheLookUpForTheSiteFieldStopsAtTheLastRow)
 {
     // No site-code field: the DOWN key on the last row moves nothing, and
-    // the look-up ends there instead of pressing on to its last row.
+    // the look-up ends there instead of pressing on to its last row. The
+    // client moves its selection a while after each key and after the click
+    // on its first cell, which the feeding waits for before its first key.
     StandInClient client(StandInClient::UnderWine{},
                          {u"--record"_s, u"001 x|040    $a FR|245 10 $a Titre"_s, u"--move-delay"_s,
                           QString::number(kWineDelay)});

@@ -7,7 +7,7 @@
 // key, a window brought to the front), however busy the machine. Installed
 // while it lives.
 
-#include "platform/WindowDriver.h"
+#include "handover/WindowDriver.h"
 
 #include "support/TestSupport.h"
 

@@ -6,7 +6,7 @@
 //   "paste <clipboard text>" (V pressed while Ctrl is down), "pause 300".
 // It installs itself while it lives.
 
-#include "platform/WindowDriver.h"
+#include "handover/WindowDriver.h"
 
 #include <QList>
 #include <QSet>

@@ -3,8 +3,8 @@
 // A test on the program's X server with the X11 desktop driver installed;
 // it fails, with the reason, when there is no server.
 
-#include "platform/WindowDriver.h"
-#include "platform/x11/X11WindowDriver.h"
+#include "handover/WindowDriver.h"
+#include "handover/x11/X11WindowDriver.h"
 
 #include "support/X11TestDisplay.h"
 

@@ -32,9 +32,10 @@
 //   --memo-delay MS    how long the selection waits before it moves to a new
 //                      field's data cell (0)
 //   --move-delay MS    how long the selection waits before it moves on a DOWN
-//                      or TAB key, keys received meanwhile taken in turn (0)
+//                      or TAB key or a click, each received meanwhile taken in
+//                      turn (0)
 
-#include "platform/wine/Utf8.h"
+#include "handover/wine/Utf8.h"
 
 #include <windows.h>
 
@@ -69,7 +70,13 @@ bool g_settingMemo = false;
 int g_memoDelay = 0;
 int g_pendingRow = -1;
 int g_moveDelay = 0;
-std::vector<WPARAM> g_pendingMoves;
+// A key (DOWN or TAB), or a click on a cell (key 0).
+struct PendingMove
+{
+    WPARAM key;
+    int row, column;
+};
+std::vector<PendingMove> g_pendingMoves;
 std::wstring g_fieldTag, g_fieldIndicators;
 int g_fieldPart = 0;
 
@@ -273,14 +280,22 @@ void move(WPARAM key)
     }
 }
 
-// A busy client moves the selection a while after the key.
-void moveLater(WPARAM key)
+void move(const PendingMove &m)
+{
+    if (m.key != 0)
+        move(m.key);
+    else
+        select(m.row, m.column);
+}
+
+// A busy client moves the selection a while after the key or click.
+void moveLater(const PendingMove &m)
 {
     if (g_moveDelay <= 0) {
-        move(key);
+        move(m);
         return;
     }
-    g_pendingMoves.push_back(key);
+    g_pendingMoves.push_back(m);
     if (g_pendingMoves.size() == 1)
         SetTimer(g_editor, kMoveTimer, UINT(g_moveDelay), nullptr);
 }
@@ -317,7 +332,7 @@ LRESULT CALLBACK editorProc(HWND window, UINT message, WPARAM w, LPARAM l)
         for (int c = 0; c < kColumns; ++c)
             if (x >= kLeft[c])
                 column = c;
-        select((y - kTop) / kRowHeight, column);
+        moveLater({0, (y - kTop) / kRowHeight, column});
         SetFocus(window);
         return 0;
     }
@@ -352,7 +367,7 @@ LRESULT CALLBACK editorProc(HWND window, UINT message, WPARAM w, LPARAM l)
         if (!logKey("editor", w))
             return 0;
         if (w == VK_DOWN || w == VK_TAB) {
-            moveLater(w);
+            moveLater({w, 0, 0});
         } else if (w == VK_UP) {
             select(g_row - 1, g_column);
         } else if (w == VK_RETURN) {

@@ -1,7 +1,7 @@
 // The keystroke and window routines on a real X server, against the stand-in
 // client, which logs every key event it receives.
 
-#include "platform/KeyRoutines.h"
+#include "handover/KeyRoutines.h"
 
 #include "support/PrintQt.h"
 #include "support/StandInClient.h"

@@ -4,8 +4,8 @@
 // replaced in it, the window routines through it, and the windows of a
 // program that is not the client refused.
 
-#include "platform/KeyRoutines.h"
-#include "platform/WineClientWindows.h"
+#include "handover/KeyRoutines.h"
+#include "handover/WineClientWindows.h"
 
 #include "support/StandInClient.h"
 #include "support/WinePrefix.h"

@@ -35,7 +35,7 @@
 // by --client-class, are reached), "gone" (no such window), "timeout" (the
 // window's program did not answer), "error <reason>" (a bad request).
 
-#include "platform/wine/Utf8.h"
+#include "handover/wine/Utf8.h"
 
 #include <windows.h>
 

@@ -1,4 +1,4 @@
-#include "platform/KeyRoutines.h"
+#include "handover/KeyRoutines.h"
 
 #include "support/RecordingWindowDriver.h"
 #include "support/TestSupport.h"

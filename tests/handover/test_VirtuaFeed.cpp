@@ -1,7 +1,7 @@
 // The plan of a feeding into the cataloguing client's editor: which lines go,
 // and as which tag, indicators and data.
 
-#include "search/VirtuaFeed.h"
+#include "handover/VirtuaFeed.h"
 
 #include "support/PrintQt.h"
 

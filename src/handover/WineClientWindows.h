@@ -1,11 +1,11 @@
 #pragma once
 
-// The client's controls through the helper program (src/platform/wine)
+// The client's controls through the helper program (src/handover/wine)
 // that runs with Wine in the client's prefix: started at the first request,
 // kept for the session, asked one request per line. A helper that ends or
 // does not answer in time is started again at the next request.
 
-#include "platform/ClientWindows.h"
+#include "handover/ClientWindows.h"
 
 #include <QStringList>
 

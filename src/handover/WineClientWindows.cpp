@@ -1,4 +1,6 @@
-#include "platform/WineClientWindows.h"
+#include "handover/WineClientWindows.h"
+
+#include "handover/EventWait.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -7,10 +9,6 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
-#include <QTimer>
-
-#include <algorithm>
-#include <chrono>
 
 using namespace Qt::StringLiterals;
 
@@ -67,12 +65,10 @@ bool waitForOutput(QProcess &process, const QDeadlineTimer &deadline)
 {
     if (!QCoreApplication::instance())
         return process.waitForReadyRead(int(deadline.remainingTime()));
-    QEventLoop loop;
-    QObject::connect(&process, &QProcess::readyReadStandardOutput, &loop, &QEventLoop::quit);
-    QObject::connect(&process, &QProcess::finished, &loop, &QEventLoop::quit);
-    QTimer::singleShot(std::chrono::milliseconds(std::max<qint64>(1, deadline.remainingTime())),
-                       &loop, &QEventLoop::quit);
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    WaitWithEvents(deadline, [&process](QEventLoop &loop) {
+        QObject::connect(&process, &QProcess::readyReadStandardOutput, &loop, &QEventLoop::quit);
+        QObject::connect(&process, &QProcess::finished, &loop, &QEventLoop::quit);
+    });
     return !deadline.hasExpired() || process.bytesAvailable() > 0;
 }
 

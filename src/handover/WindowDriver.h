@@ -5,7 +5,7 @@
 // active, send key events and use the clipboard. The engine and the record
 // model reach the desktop only through this interface, so that they link no
 // windowing library; the program installs the X11 implementation at start
-// (platform/x11), the tests a recording one or the real one under Xvfb.
+// (handover/x11), the tests a recording one or the real one under Xvfb.
 //
 // Keys are named by Windows virtual-key codes (the numbers the cataloguing
 // client's key protocol is written in); each implementation maps them to its
@@ -91,9 +91,11 @@ public:
     virtual QString clipboardText() = 0;
 
     // Lets pending events run (the X11 clipboard is served by its owner, so
-    // a paste needs this program's event loop).
+    // a paste needs this program's event loop), but not the user's input
+    // (handover/EventWait.h).
     virtual void processEvents();
-    // Waits for the time given while the event loop keeps running.
+    // Waits for the time given while the event loop keeps running, the
+    // user's input held back.
     virtual void pause(int milliseconds);
 };
 

@@ -5,7 +5,7 @@
 // through _NET_ACTIVE_WINDOW (or the input focus), keys through XTest, the
 // clipboard through Qt (a QGuiApplication must exist for it).
 
-#include "platform/WindowDriver.h"
+#include "handover/WindowDriver.h"
 
 #include <QString>
 

@@ -6,8 +6,8 @@
 // Keys typed while another window has the focus go to that window: callers
 // check the active window first.
 
-#include "platform/ClientWindows.h"
-#include "platform/WindowDriver.h"
+#include "handover/ClientWindows.h"
+#include "handover/WindowDriver.h"
 
 #include <QChar>
 #include <QString>
@@ -18,7 +18,7 @@
 // events. False when it could not be typed.
 bool SendKeyInput(QChar key, bool ctrl, bool shift, bool alt);
 
-// One press or release of a key named by its virtual-key code (platform/
+// One press or release of a key named by its virtual-key code (handover/
 // WindowDriver.h). False when the key could not be sent.
 bool KeyDown(quint16 virtualKey);
 bool KeyUp(quint16 virtualKey);
@@ -30,7 +30,7 @@ bool PasteKeys();
 
 // Puts a text into the edit field of another program's top-level window found
 // by its title (any class); false, with nothing sent, when no window bears
-// that title. With the client's controls in reach (platform/ClientWindows.h)
+// that title. With the client's controls in reach (handover/ClientWindows.h)
 // the text is set into the window's first "Edit" control, and true comes
 // also when it has none; otherwise the window is brought to the front and the
 // text pasted into its focused field (a dialog opens with its first edit

@@ -1,4 +1,4 @@
-#include "search/VirtuaFeed.h"
+#include "handover/VirtuaFeed.h"
 
 #include "platform/RtlText.h"
 

@@ -1,14 +1,7 @@
-// The hand-over of record files to the cataloguing client, which has no
-// programming interface: its windows are brought to the front and sent the
-// keys a user would type.
+#include "handover/VirtuaHandOver.h"
 
-#include "search/VirtuaHandOver.h"
-#include "search/uZ3950compo.h"
-
-#include "platform/KeyRoutines.h"
+#include "handover/KeyRoutines.h"
 #include "platform/MessageSink.h"
-#include "platform/Registry.h"
-#include "platform/RtlText.h"
 
 #include <QElapsedTimer>
 
@@ -18,31 +11,13 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QString kMainTitle = u"virtua"_s;
 const QString kMainClass = u"TVirtuaMainForm"_s;
 const QString kEditorClass = u"TeditorWindow"_s;
 const QString kMemoClass = u"TMemo"_s;
 const QString kAddFieldClass = u"TAddTagDlg"_s;
-const QString kNotFound = u"Virtua window not found"_s;
-const QString kOpeningUndefined = u"Virtua grid opening sequence not defined"_s;
-const QString kImportingUndefined = u"Virtua grid importing sequence not defined"_s;
 const QString kNotInFront =
     u"The Virtua window is no longer in front: nothing more was sent to it"_s;
 const QString kLineBreak = u"The text to paste into Virtua holds a line break: it was not pasted"_s;
-
-// The keys of a sequence of letters and digits; nullopt when another
-// character is in it.
-std::optional<QList<quint16>> sequenceKeys(const QString &sequence)
-{
-    QList<quint16> keys;
-    for (const QChar c : sequence) {
-        const std::optional<quint16> key = TVirtuaHandOver::KeyOf(c);
-        if (!key || c == u' ')
-            return std::nullopt;
-        keys.append(*key);
-    }
-    return keys;
-}
 
 } // namespace
 
@@ -88,19 +63,29 @@ bool TVirtuaHandOver::waitForAddField(ClientWindows &client, bool opened, int ti
         const WindowHandle active = m_driver.activeWindow();
         if (opened && dialog != 0) {
             const WindowHandle window = client.desktopWindow(dialog);
+            m_addField = window;
             if (window != 0 && active == window)
                 return true;
+            // The cataloguer took the front: nothing is brought over it.
             if (active != 0 && active != m_client && !m_driver.sameProgram(active, m_client))
                 return clientInFront();
+            // The desktop may leave a new window of the client behind the
+            // editor, or between two windows for a moment.
             if (window != 0 && m_driver.activateWindow(window))
                 return true;
-        } else if (!opened && dialog == 0) {
-            if (active == 0 || m_driver.isOwnWindow(active))
+        } else if (!opened && dialog == 0 && (active == 0 || active != m_addField)) {
+            // The desktop gives the front of a closed window to the window
+            // the hand-over was started from, or to none: the client's
+            // window takes it back. Any other window there stops what
+            // follows.
+            const bool startedFrom = active != 0 && (m_startedFrom ? m_startedFrom(active)
+                                                                   : m_driver.isOwnWindow(active));
+            if (active == 0 || startedFrom)
                 m_driver.activateWindow(m_client);
             return true;
         }
         if (clock.elapsed() > timeoutMs)
-            return false;
+            return !opened && dialog == 0;
         m_driver.pause(20);
     }
 }
@@ -225,127 +210,4 @@ bool TVirtuaHandOver::putAndPaste(const QString &text, bool put, const QString &
 bool TVirtuaHandOver::enter(const QString &failure)
 {
     return send([] { return PressKey(vk::Return); }, failure);
-}
-
-WindowHandle TZ3950::GetWndExe()
-{
-    WindowDriver &driver = CurrentWindowDriver();
-    WindowHandle window = driver.findWindow({}, kMainTitle);
-    if (window == 0)
-        window = TVirtuaHandOver::FindByClass(driver, kMainClass);
-    if (window == 0)
-        ShowMessage(kNotFound);
-    return window;
-}
-
-void TZ3950::WriteToVirtua(const QString &FileName)
-{
-    WindowDriver &driver = CurrentWindowDriver();
-    const WindowHandle main = GetWndExe();
-    if (main == 0)
-        return;
-    driver.activateWindow(main);
-    const QString sequence = rtl::Trim(Notice->VirtuaKeyCodes);
-    const std::optional<QList<quint16>> keys = sequenceKeys(sequence);
-    if (sequence.isEmpty() || !keys) {
-        ShowMessage(kOpeningUndefined);
-        return;
-    }
-    driver.activateWindow(main);
-    driver.pause(CopyDelay);
-
-    TVirtuaHandOver handOver(driver, main);
-    if (!handOver.typeSequence(*keys, CopyDelay, kOpeningUndefined))
-        return;
-    driver.processEvents();
-    driver.pause(CopyDelay);
-    // Without the client's dialog in sight, the name comes from the
-    // clipboard, where the caller put it.
-    if (!SetWindowEditText(Notice->VirtuaEditionWndName, FileName)) {
-        if (!handOver.paste(kOpeningUndefined))
-            return;
-        driver.processEvents();
-        driver.pause(CopyDelay);
-    }
-    driver.pause(CopyDelay);
-    handOver.enter(kOpeningUndefined);
-}
-
-bool TZ3950::ReadFromVirtua()
-{
-    WindowDriver &driver = CurrentWindowDriver();
-    const WindowHandle main = GetWndExe();
-    if (main == 0)
-        return false;
-    const QString sequence = rtl::Trim(Notice->VirtuaKeyCodesImport);
-    if (sequence.isEmpty()) {
-        ShowMessage(kImportingUndefined);
-        return false;
-    }
-    const std::optional<QList<quint16>> keys = sequenceKeys(sequence);
-    if (!keys) {
-        ShowMessage(kOpeningUndefined);
-        return false;
-    }
-
-    driver.activateWindow(main);
-    const WindowHandle mainForm = TVirtuaHandOver::FindByClass(driver, kMainClass);
-    driver.pause(200);
-    if (mainForm == 0) {
-        ShowMessage(kNotFound);
-        return false;
-    }
-    driver.activateWindow(mainForm);
-
-    WindowHandle editor = TVirtuaHandOver::FindByClass(driver, kEditorClass);
-    driver.pause(200);
-    if (editor == 0) {
-        editor = TVirtuaHandOver::FindByClass(driver, kEditorClass);
-        driver.pause(200);
-    }
-    if (editor != 0)
-        driver.activateWindow(editor);
-    driver.pause(300);
-    driver.processEvents();
-
-    TVirtuaHandOver handOver(driver, main);
-    if (!handOver.typeSequence(*keys, 100, kOpeningUndefined))
-        return false;
-    driver.processEvents();
-    driver.pause(CopyDelay);
-    if (!handOver.paste(kOpeningUndefined))
-        return false;
-    driver.processEvents();
-    driver.pause(CopyDelay);
-    return handOver.enter(kOpeningUndefined);
-}
-
-QString TZ3950::CheckVirtuaLanguage()
-{
-    QString LanguageName;
-    {
-        TRegistry reg;
-        if (reg.OpenKeyReadOnly(u"\\Software\\VTLS, Inc\\VTLS Virtua\\Language"_s))
-            LanguageName = reg.ReadString(u"LanguageName"_s);
-    }
-    if (LanguageName.isEmpty())
-        return LanguageName;
-
-    QString from = u"Editeur MARC"_s;
-    QString to = u"MARC Editor"_s;
-    if (rtl::Contains(LanguageName, u"French"_s)) {
-        Notice->VirtuaKeyCodes = u"FOE"_s;
-        Notice->VirtuaKeyCodesImport = u"FS"_s;
-        std::swap(from, to);
-    } else if (rtl::Contains(LanguageName, u"German"_s)) {
-        Notice->VirtuaKeyCodes = u"DAB"_s;
-        Notice->VirtuaKeyCodesImport = u"DH"_s;
-    } else if (rtl::Contains(LanguageName, u"English"_s)) {
-        Notice->VirtuaKeyCodes = u"FRE"_s;
-        Notice->VirtuaKeyCodesImport = u"FS"_s;
-    }
-    for (QString *title :
-         {&Notice->VirtuaWndName, &Notice->VirtuaLocalWndName, &Notice->VirtuaEditionWndName})
-        *title = rtl::StringReplace(*title, from, to, rtl::ReplaceFirst);
-    return LanguageName;
 }

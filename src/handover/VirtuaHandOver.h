@@ -4,8 +4,8 @@
 // every key goes out only while a window of the client is the active one, so
 // that nothing is typed into another program the user brought to the front.
 
-#include "platform/ClientWindows.h"
-#include "platform/WindowDriver.h"
+#include "handover/ClientWindows.h"
+#include "handover/WindowDriver.h"
 
 #include <QList>
 #include <QString>
@@ -27,7 +27,7 @@ public:
     static std::optional<quint16> KeyOf(QChar c);
 
     // A top-level window of the client by its class: its Win32 class through
-    // the client's controls when they are in reach (platform/ClientWindows.h),
+    // the client's controls when they are in reach (handover/ClientWindows.h),
     // else the desktop's class. The desktop's window; 0 when not found.
     static WindowHandle FindByClass(WindowDriver &driver, const QString &className);
     // The client's main window and its MARC editor: by their class, else
@@ -65,9 +65,17 @@ public:
     // The same for the client's add-field dialog through its controls, which
     // see it whether or not the desktop put it in front: an open dialog left
     // behind is brought to the front, unless the cataloguer put another
-    // program's window there (said, false); once it is closed, the client's
-    // window takes the front back from none or from this program.
+    // program's window there (said, false); once it is closed (and the
+    // desktop no longer names it the active window, which a busy desktop
+    // does a while longer), the client's window takes the front back from
+    // none or from a window setStartedFrom accepts.
     bool waitForAddField(ClientWindows &client, bool opened, int timeoutMs);
+    // The windows of this program the client's window may take the front
+    // back from once its dialog closed; by default every one.
+    void setStartedFrom(std::function<bool(WindowHandle)> startedFrom)
+    {
+        m_startedFrom = std::move(startedFrom);
+    }
 
 private:
     // `put`: the text is not on the desktop's clipboard yet.
@@ -75,4 +83,7 @@ private:
 
     WindowDriver &m_driver;
     WindowHandle m_client;
+    std::function<bool(WindowHandle)> m_startedFrom;
+    // The desktop's window of the add-field dialog last seen open.
+    WindowHandle m_addField = 0;
 };

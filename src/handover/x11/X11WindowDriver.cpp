@@ -1,4 +1,4 @@
-#include "platform/x11/X11WindowDriver.h"
+#include "handover/x11/X11WindowDriver.h"
 
 #include <QClipboard>
 #include <QCoreApplication>

@@ -4,13 +4,13 @@
 // memo that shows the selected cell, its dialogs' parts), named by their
 // Win32 class. Under Wine these are drawn by Wine inside the client's X
 // windows and are no windows of the desktop driver: a helper program inside
-// the client's Wine prefix reaches them (platform/WineClientWindows.h).
+// the client's Wine prefix reaches them (handover/WineClientWindows.h).
 // Handles are the client's Win32 handles, never desktop windows. Every call
 // refuses, as 0, nullopt or false, a window that is not the client's, a
 // window that is gone and a window whose program does not answer. All calls
 // belong to the GUI thread.
 
-#include "platform/WindowDriver.h"
+#include "handover/WindowDriver.h"
 
 #include <QPoint>
 #include <QRect>

@@ -1,9 +1,8 @@
-#include "platform/WindowDriver.h"
+#include "handover/WindowDriver.h"
+
+#include "handover/EventWait.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QEventLoop>
-#include <QTimer>
 
 #include <atomic>
 #include <chrono>
@@ -38,8 +37,7 @@ std::atomic<WindowDriver *> g_driver{nullptr};
 
 void WindowDriver::processEvents()
 {
-    if (QCoreApplication::instance())
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
+    RunPendingEvents();
 }
 
 void WindowDriver::pause(int milliseconds)
@@ -52,16 +50,7 @@ void WindowDriver::pause(int milliseconds)
         std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
         return;
     }
-    QElapsedTimer clock;
-    clock.start();
-    // A timer's wake-up may come a little early; the loop makes the pause
-    // last at least the time asked.
-    for (qint64 left = milliseconds; left > 0; left = milliseconds - clock.elapsed()) {
-        QEventLoop loop;
-        QTimer::singleShot(std::chrono::milliseconds(left), Qt::PreciseTimer, &loop,
-                           &QEventLoop::quit);
-        loop.exec();
-    }
+    WaitWithEvents(QDeadlineTimer(milliseconds, Qt::PreciseTimer));
 }
 
 WindowDriver &CurrentWindowDriver()

@@ -1,4 +1,4 @@
-#include "platform/ClientWindows.h"
+#include "handover/ClientWindows.h"
 
 #include <atomic>
 

@@ -1,4 +1,4 @@
-#include "platform/KeyRoutines.h"
+#include "handover/KeyRoutines.h"
 
 #include <QDir>
 #include <QFileInfo>
