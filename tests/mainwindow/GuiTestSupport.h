@@ -6,6 +6,7 @@
 // under the build tree.
 
 #include "support/PrintQt.h"
+#include "support/ProgramForms.h"
 #include "support/Screenshots.h"
 #include "support/TestSupport.h"
 
@@ -224,7 +225,7 @@ public:
     explicit StartedProgram(const QStringList &commandLine = {},
                             const std::function<void()> &beforeShow = {})
     {
-        halvik::CreateForms();
+        CreateTestForms();
         fMain->CommandLine = commandLine;
         if (beforeShow)
             beforeShow();
@@ -237,7 +238,7 @@ public:
     {
         if (fMain && fMain->isVisible())
             fMain->close();
-        halvik::DestroyForms();
+        DestroyTestForms();
     }
     StartedProgram(const StartedProgram &) = delete;
     StartedProgram &operator=(const StartedProgram &) = delete;

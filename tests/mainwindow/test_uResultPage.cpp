@@ -174,11 +174,13 @@ TEST_F(ResultTree, AHiddenEntryIsNeitherShownNorCountedInTheFacets)
         nodes += model()->rowCount(n) == 0;
     EXPECT_EQ(nodes, 2);
     EXPECT_EQ(z->RecordCount, 3u);
-    EXPECT_EQ(comboItems(fFilterRecord->ui.CFAuthor),
+    EXPECT_EQ(comboItems(TestAccess::Ui(*fFilterRecord).CFAuthor),
               (QStringList{u"Ébert, Anne"_s, u"Zola, Émile"_s}));
-    EXPECT_EQ(comboItems(fFilterRecord->ui.CFYear), (QStringList{u"1991"_s, u"2009"_s}));
-    EXPECT_EQ(comboItems(fFilterRecord->ui.CFSerie), QStringList{u"Collection du Quai Gris"_s});
-    EXPECT_EQ(comboItems(fFilterRecord->ui.CFEdPlace), QStringList{u"London"_s});
+    EXPECT_EQ(comboItems(TestAccess::Ui(*fFilterRecord).CFYear),
+              (QStringList{u"1991"_s, u"2009"_s}));
+    EXPECT_EQ(comboItems(TestAccess::Ui(*fFilterRecord).CFSerie),
+              QStringList{u"Collection du Quai Gris"_s});
+    EXPECT_EQ(comboItems(TestAccess::Ui(*fFilterRecord).CFEdPlace), QStringList{u"London"_s});
     EXPECT_TRUE(main->ui.aFilterResult->isEnabled());
 
     // Facets off: the action that shows them goes off, the lists stay.
@@ -197,15 +199,15 @@ TEST_F(ResultTree, FacetsSwitchedOnOverShownResultsFillTheWindowThatFacetsOpens)
     second.setEditionPlace(u"London"_s);
     main->ShowGrid();
     EXPECT_FALSE(list().BShowFacets->isEnabled());
-    EXPECT_TRUE(comboItems(fFilterRecord->ui.CFAuthor).join(QString()).isEmpty());
+    EXPECT_TRUE(comboItems(TestAccess::Ui(*fFilterRecord).CFAuthor).join(QString()).isEmpty());
 
     // Ticked after the list was built: the lists take the shown results at once,
     // and the option counts as one that the sort window shows as active.
     list().cFilterResult->click();
-    EXPECT_EQ(comboItems(fFilterRecord->ui.CFAuthor),
+    EXPECT_EQ(comboItems(TestAccess::Ui(*fFilterRecord).CFAuthor),
               (QStringList{u"Ébert, Anne"_s, u"Zola, Émile"_s}));
-    EXPECT_EQ(comboItems(fFilterRecord->ui.CFYear), QStringList{u"2009"_s});
-    EXPECT_EQ(comboItems(fFilterRecord->ui.CFEdPlace), QStringList{u"London"_s});
+    EXPECT_EQ(comboItems(TestAccess::Ui(*fFilterRecord).CFYear), QStringList{u"2009"_s});
+    EXPECT_EQ(comboItems(TestAccess::Ui(*fFilterRecord).CFEdPlace), QStringList{u"London"_s});
     EXPECT_TRUE(main->ui.aFilterResult->isEnabled());
     ASSERT_TRUE(list().BShowFacets->isEnabled());
     EXPECT_TRUE(fFilter->isFiltered);
@@ -242,7 +244,7 @@ TEST_F(ResultTree, TheSortAndFilterActionOpensTheSortWindowBeforeASearch)
             return;
         opened = true;
         saveScreenshot(dialog, u"sort-and-filter-window"_s);
-        fFilter->ui.eFilterfield->setText(u"650"_s);
+        TestAccess::Ui(*fFilter).eFilterfield->setText(u"650"_s);
         dialog->accept();
     });
     search().BFilter->click();
@@ -251,7 +253,7 @@ TEST_F(ResultTree, TheSortAndFilterActionOpensTheSortWindowBeforeASearch)
     EXPECT_TRUE(fFilter->isFiltered);
     EXPECT_TRUE(search().BSuppressFilter->isEnabled());
     search().BSuppressFilter->click();
-    EXPECT_TRUE(fFilter->ui.eFilterfield->text().isEmpty());
+    EXPECT_TRUE(TestAccess::Ui(*fFilter).eFilterfield->text().isEmpty());
 }
 
 TEST_F(ResultTree, AClickOnTheAuthorityPanelPutsItAway)
