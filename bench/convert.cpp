@@ -34,6 +34,9 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+// The main window the benchmark made.
+TfMain *fMain = nullptr;
+
 // One script: a subfield order and an added field, as a site's would.
 const QList<testsupport::ScriptRow> kRows = {
     {.Action = u"S "_s, .ActionZone = u"245"_s, .ActionValue = u"ab"_s},
@@ -55,7 +58,8 @@ int main(int argc, char **argv)
     QDir::setCurrent(home.path());
     const int count = argc > 1 ? std::atoi(argv[1]) : 10000;
 
-    halvik::CreateForms();
+    std::unique_ptr<TfMain> program = halvik::CreateForms();
+    fMain = program.get();
     TZ3950 &z = *fMain->Z3950;
     z.CfgFilePath = home.path() + u'/';
     testsupport::WriteScript(home.filePath(u"T_bench.xml"_s), kRows);
@@ -107,6 +111,6 @@ int main(int argc, char **argv)
         std::printf("yaz-marcdump line to MARCXML, %d records: %.0f ms\n", 2 * count,
                     msSince(timer));
     }
-    halvik::DestroyForms();
+    program.reset();
     return 0;
 }

@@ -101,7 +101,7 @@ int runOne(const QString &format, int entries, const QString &sheet)
     dialog.show();
     const bool html = format == u"html"_s;
     dialog.SetSaveFormatIndex(html ? TfExportDLG::SourceHtml : TfExportDLG::Xml);
-    dialog.ui.eStyleSheet->setText(html ? sheet : QString());
+    TestAccess::Ui(dialog).eStyleSheet->setText(html ? sheet : QString());
     const QString out = QDir::current().absoluteFilePath(html ? u"ours.html"_s : u"ours.xml"_s);
     dialog.AskSaveFileName = [out](const QString &, const QString &) { return out; };
     QApplication::processEvents();

@@ -295,19 +295,24 @@ struct OwnApplication
 };
 
 #ifdef HALVIK_BENCH_WINDOWS
+// The main window of the windows the benchmark made.
+TfMain *fMain = nullptr;
+
 // The program's windows, offscreen, with a home of their own and no message
 // box.
 struct OwnWindows
 {
     QTemporaryDir home;
     std::unique_ptr<OwnApplication<QApplication>> application;
+    std::unique_ptr<TfMain> window;
 
     OwnWindows()
     {
         bench::UseOwnHome(home);
         application = std::make_unique<OwnApplication<QApplication>>();
         SetMessageSink([](const QString &) {});
-        halvik::CreateForms();
+        window = halvik::CreateForms();
+        fMain = window.get();
         fMain->resize(1150, 780);
     }
 };

@@ -35,6 +35,9 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+// The main window the benchmark made.
+TfMain *fMain = nullptr;
+
 constexpr int Runs = 3;
 
 using bench::processorSeconds;
@@ -85,22 +88,23 @@ double engineSeconds(const QString &path, int &entries)
 
 double dialogSeconds(const QString &path, int &entries, int &nodes)
 {
-    halvik::CreateForms();
+    std::unique_ptr<TfMain> program = halvik::CreateForms();
+    fMain = program.get();
     prepare(*fMain->Z3950);
     fMain->Z3950->Notice->CfgTable()->SetXMLData(
         u"<?xml version=\"1.0\" encoding=\"UTF-8\"?><DATAPACKET Version=\"2.0\"><METADATA>"
         "<FIELDS><FIELD attrname=\"HOSTNAME\" fieldtype=\"string.uni\" WIDTH=\"40\"/>"
         "<FIELD attrname=\"FORMAT\" fieldtype=\"string\" WIDTH=\"10\"/></FIELDS><PARAMS/>"
         "</METADATA><ROWDATA><ROW HOSTNAME=\"OVRA\" FORMAT=\"1\"/></ROWDATA></DATAPACKET>"_s);
-    fImportDLG->show();
-    fImportDLG->ui.eFileName->setText(path);
-    fImportDLG->SetFormat(TfImportDLG::IsoUtf8);
+    fMain->fImportDLG->show();
+    TestAccess::Ui(*fMain->fImportDLG).eFileName->setText(path);
+    fMain->fImportDLG->SetFormat(TfImportDLG::IsoUtf8);
     const double start = processorSeconds(RUSAGE_SELF);
-    fImportDLG->bImportClick(fImportDLG->ui.bImport);
+    fMain->fImportDLG->bImportClick(TestAccess::Ui(*fMain->fImportDLG).bImport);
     const double seconds = processorSeconds(RUSAGE_SELF) - start;
     entries = fMain->Z3950->RecordList.Count();
     nodes = fMain->TTWModel()->TopLevelCount();
-    halvik::DestroyForms();
+    program.reset();
     return seconds;
 }
 

@@ -34,6 +34,9 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+// The main window the benchmark made.
+TfMain *fMain = nullptr;
+
 double timedMs(const std::function<void()> &step)
 {
     QElapsedTimer timer;
@@ -59,7 +62,8 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     const int count = argc > 1 ? std::atoi(argv[1]) : 100000;
 
-    halvik::CreateForms();
+    std::unique_ptr<TfMain> program = halvik::CreateForms();
+    fMain = program.get();
     TZ3950 &z = *fMain->Z3950;
     z.Clear();
     z.DisplayOptions.insert(TZones::oTitle);
@@ -80,16 +84,17 @@ int main(int argc, char **argv)
     const double plain = timedMs([] { fMain->ShowGrid(); });
     fMain->ResultPage->ui.cFilterResult->setChecked(true);
     const double withFacets = timedMs([] { fMain->ShowGrid(); });
-    const QString author = fFilterRecord->ui.CFAuthor->itemText(1).section(u' ', 0, 0);
-    fFilterRecord->ui.CFAuthor->setEditText(author);
-    fFilterRecord->ui.eRecContain->setText(u"zurich"_s);
-    const double applied = timedMs([] { fFilterRecord->bApplyClick(false); });
+    const QString author =
+        TestAccess::Ui(*fMain->fFilterRecord).CFAuthor->itemText(1).section(u' ', 0, 0);
+    TestAccess::Ui(*fMain->fFilterRecord).CFAuthor->setEditText(author);
+    TestAccess::Ui(*fMain->fFilterRecord).eRecContain->setText(u"zurich"_s);
+    const double applied = timedMs([] { fMain->fFilterRecord->bApplyClick(false); });
     const int shown = visibleCount(z);
-    const double all = timedMs([] { fFilterRecord->bEmptyClick(); });
+    const double all = timedMs([] { fMain->fFilterRecord->bEmptyClick(); });
     std::printf("facets                                   ms\n");
     std::printf("  tree rebuilt without facets       %8.0f\n", plain);
     std::printf("  tree rebuilt, facet lists filled  %8.0f  (%d authors)\n", withFacets,
-                fFilterRecord->ui.CFAuthor->count());
+                TestAccess::Ui(*fMain->fFilterRecord).CFAuthor->count());
     std::printf("  author \"%s\" + text \"zurich\"  %8.0f  (%d shown)\n",
                 author.toUtf8().constData(), applied, shown);
     std::printf("  everything shown again            %8.0f  (%d shown)\n\n", all, visibleCount(z));
@@ -98,14 +103,14 @@ int main(int argc, char **argv)
     z.SortResult = TSortType::byTitle;
     const double sorted = timedMs([&] { z.SortListAgain(); });
     const qint64 gnu = bench::GnuSortMs(z.RecordList.Lines());
-    fFilter->SetSortIndex(int(TSortType::byAuthor));
-    fFilter->show();
-    const double newSort = timedMs([] { fFilter->BNewSortClick(); });
+    fMain->fFilter->SetSortIndex(int(TSortType::byAuthor));
+    fMain->fFilter->show();
+    const double newSort = timedMs([] { fMain->fFilter->BNewSortClick(); });
     std::printf("Nouveau tri of %d entries                ms\n", z.RecordList.Count());
     std::printf("  keyed again by title and sorted   %8.0f\n", sorted);
     std::printf("  the button (by author, tree too)  %8.0f\n", newSort);
     std::printf("  GNU sort -f of the title keys     %8lld\n", qlonglong(gnu));
     std::printf("  times GNU sort -f: %.1f\n", gnu > 0 ? sorted / double(gnu) : 0.0);
-    halvik::DestroyForms();
+    program.reset();
     return 0;
 }

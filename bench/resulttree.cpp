@@ -52,6 +52,9 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+// The main window the benchmark made.
+TfMain *fMain = nullptr;
+
 // Title words of the generated entries.
 const QStringList kWords = {
     u"jardin"_s, u"Stadt"_s, u"mémoires"_s, u"river"_s,  u"Lieder"_s, u"sonates"_s,
@@ -259,7 +262,8 @@ int main(int argc, char **argv)
     const int small = argc > 1 ? std::atoi(argv[1]) : 10000;
     const int large = argc > 2 ? std::atoi(argv[2]) : 100000;
 
-    halvik::CreateForms();
+    std::unique_ptr<TfMain> program = halvik::CreateForms();
+    fMain = program.get();
     fMain->resize(1150, 780);
     TZ3950 &z = *fMain->Z3950;
     z.DisplayOptions.insert(TZones::oAuthor);
@@ -306,6 +310,6 @@ int main(int argc, char **argv)
     std::printf("  record page (converted, HTML)         %7.2f %7.2f\n", recordPage.median,
                 recordPage.worst);
     std::printf("  QTreeView + QPlainTextEdit + grid     %7.2f %7.2f\n", plain.median, plain.worst);
-    halvik::DestroyForms();
+    program.reset();
     return 0;
 }

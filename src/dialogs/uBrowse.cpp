@@ -4,8 +4,6 @@
 
 using namespace Qt::StringLiterals;
 
-TfBrowse *fBrowse = nullptr;
-
 TfBrowse::TfBrowse(QWidget *parent)
     : QDialog(parent)
 {
@@ -19,4 +17,14 @@ TfBrowse::TfBrowse(QWidget *parent)
 void TfBrowse::BSurfClick()
 {
     accept();
+}
+
+QString TfBrowse::Address() const
+{
+    return ui.eURL->text();
+}
+
+bool TfBrowse::FetchIntoRecord() const
+{
+    return ui.cInHLV->isChecked();
 }

@@ -7,6 +7,7 @@
 
 #include <QDialog>
 
+#include "gui/TestAccess.h"
 #include "ui_uBrowse.h"
 
 class TfBrowse : public QDialog
@@ -16,10 +17,15 @@ class TfBrowse : public QDialog
 public:
     explicit TfBrowse(QWidget *parent = nullptr);
 
-    Ui::TfBrowse ui;
+    // The address typed, and whether its MARCXML answer is to be fetched
+    // into the record views (else the desktop's browser opens it).
+    QString Address() const;
+    bool FetchIntoRecord() const;
 
     // "Go", and Enter in the address: the prompt closes.
     void BSurfClick();
-};
 
-extern TfBrowse *fBrowse;
+private:
+    friend struct TestAccess;
+    Ui::TfBrowse ui;
+};

@@ -238,3 +238,14 @@ void TfCheckVirtuaWndName::FormClose()
         ShowMessage(e.message());
     }
 }
+
+void TfCheckVirtuaWndName::SetClientFolders(const QString &client, const QString &validation)
+{
+    ui.eDir->setText(client);
+    ui.eDirVericat->setText(validation);
+}
+
+void TfCheckVirtuaWndName::SetValidatorFolder(const QString &folder)
+{
+    ui.eVericat->setText(folder);
+}

@@ -9,6 +9,7 @@
 
 #include "dialogs/IMainWindow.h"
 
+#include "gui/TestAccess.h"
 #include "ui_uCheckVirtuaWndName.h"
 
 class TfCheckVirtuaWndName : public QDialog
@@ -18,10 +19,12 @@ class TfCheckVirtuaWndName : public QDialog
 public:
     explicit TfCheckVirtuaWndName(IMainWindow &main, QWidget *parent = nullptr);
 
-    Ui::TfCheckVirtuaWndName ui;
-
     // The client's root folder.
     QString Dir;
+    // The folders the window offers, found by the caller: the client's, its
+    // validation files', and the validator's.
+    void SetClientFolders(const QString &client, const QString &validation);
+    void SetValidatorFolder(const QString &folder);
 
     // The site tree from the lines of a site list ("group TAB name TAB
     // code", UTF-8): one node per group, under it one node per site,
@@ -47,6 +50,8 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    friend struct TestAccess;
+    Ui::TfCheckVirtuaWndName ui;
     bool MayClose();
     void FormClose();
     QString Text(const QString &id, const QString &fallback) const;

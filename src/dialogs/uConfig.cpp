@@ -23,8 +23,6 @@
 
 using namespace Qt::StringLiterals;
 
-TfConfig *fConfig = nullptr;
-
 namespace {
 
 const QString kUserKey = QString::fromUtf16(TZ3950::UserSettingsKey);
@@ -124,6 +122,45 @@ TfConfig::TfConfig(IMainWindow &mainWindow, QWidget *parent)
 }
 
 TfConfig::~TfConfig() = default;
+
+void TfConfig::ChooseVirtuaEditionWndName(int language)
+{
+    ui.eVirtuaEditionWndName->setCurrentIndex(language - 1);
+}
+
+void TfConfig::ClearSitesToTick()
+{
+    ui.cbSites->clear();
+}
+
+void TfConfig::SetLocalSites(const QStringList &names, const QString &current)
+{
+    ui.cLocalSite->clear();
+    ui.cLocalSite->addItems(names);
+    ui.cLocalSite->setCurrentText(current);
+}
+
+void TfConfig::OfferSites(const QStringList &names)
+{
+    ui.cAuthoritySite->clear();
+    for (const QString &name : names) {
+        auto *item = new QListWidgetItem(name, ui.cbSites);
+        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+        item->setCheckState(Qt::Unchecked);
+        ui.cAuthoritySite->addItem(name);
+    }
+}
+
+QString TfConfig::AuthoritySite() const
+{
+    return ui.cAuthoritySite->currentText();
+}
+
+void TfConfig::ChooseStyle(int choice)
+{
+    ui.cStyle->setCurrentIndex(choice);
+    cStyleChange();
+}
 
 int TfConfig::StyleOfChoice(int position)
 {

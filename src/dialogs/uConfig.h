@@ -12,6 +12,7 @@
 #include "platform/ClientDataSet.h"
 #include "platform/HttpClient.h"
 
+#include "gui/TestAccess.h"
 #include "ui_uConfig.h"
 
 #include <memory>
@@ -31,8 +32,6 @@ class TfConfig : public QDialog
 public:
     explicit TfConfig(IMainWindow &mainWindow, QWidget *parent = nullptr);
     ~TfConfig() override;
-
-    Ui::TfConfig ui;
 
     // The engine's scratch profile table (the 46 profile columns).
     TClientDataSet CDSTEMP;
@@ -58,6 +57,20 @@ public:
     // The cataloguing client's edit-window title for a user-interface
     // language (1 French, 2 English, 3 German); empty for others.
     static QString VirtuaEditionWndNameFor(int language);
+    // The edit-window title box shows the one of that language.
+    void ChooseVirtuaEditionWndName(int language);
+
+    // The sites the main window offers, after a (re)load of the settings:
+    // the list of sites to tick emptied; every site of the profile table as
+    // local site, the current one chosen; the sites to tick (unticked) and
+    // the authority sites.
+    void ClearSitesToTick();
+    void SetLocalSites(const QStringList &names, const QString &current);
+    void OfferSites(const QStringList &names);
+    // The authority site chosen, empty when none.
+    QString AuthoritySite() const;
+    // The style box shows a choice, applied as when it is chosen.
+    void ChooseStyle(int choice);
 
     // The administrator's password is kept as a salted PBKDF2 hash in the
     // ini file's "SECURITY"/"AdminPassword":
@@ -168,6 +181,8 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    friend struct TestAccess;
+    Ui::TfConfig ui;
     void ActivateClick();
     void CheckAllClick();
     // "Auto detect...": the proxy the system gives into the proxy fields.
@@ -288,5 +303,3 @@ private:
     // The Google Books address read from the ini when the window was shown.
     QString fGoogleStored;
 };
-
-extern TfConfig *fConfig;

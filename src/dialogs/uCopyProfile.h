@@ -8,6 +8,7 @@
 #include <optional>
 #include <utility>
 
+#include "gui/TestAccess.h"
 #include "ui_uCopyProfile.h"
 
 class TClientDataSet;
@@ -18,8 +19,6 @@ class TfCopyProfile : public QDialog
 
 public:
     explicit TfCopyProfile(const QStringList &sites, QWidget *parent = nullptr);
-
-    Ui::TfCopyProfile ui;
 
     // The site picked, empty when none.
     QString SelectedSite() const;
@@ -32,4 +31,8 @@ public:
     // when the site is not there.
     static std::optional<QList<std::pair<QString, QString>>> RulesOf(const TClientDataSet &table,
                                                                      const QString &site);
+
+private:
+    friend struct TestAccess;
+    Ui::TfCopyProfile ui;
 };

@@ -344,3 +344,14 @@ void TFDoubling::ShowTarget(int number)
     ui.MDest->setPlainText(u"LDR: "_s + entry->Leader() + u'\n' +
                            entry->MARC().replace(u"\r\n"_s, u"\n"_s));
 }
+
+void TFDoubling::SetSource(const QString &marc, const QString &site)
+{
+    ui.MSource->setPlainText(marc);
+    ui.LSource->setText(site);
+}
+
+void TFDoubling::AddTargets(const QStringList &sites)
+{
+    ui.cTarget->addItems(sites);
+}

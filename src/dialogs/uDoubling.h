@@ -14,6 +14,7 @@
 #include "platform/ClientDataSet.h"
 #include "search/uZ3950compo.h"
 
+#include "gui/TestAccess.h"
 #include "ui_uDoubling.h"
 
 class TFDoubling : public QDialog
@@ -40,7 +41,11 @@ public:
     explicit TFDoubling(IMainWindow &mainWindow, QWidget *parent = nullptr);
     ~TFDoubling() override;
 
-    Ui::TFDoubling ui;
+    // The record to compare (its MARC text) and its site; the sites it may
+    // be compared in, added to the target list.
+    void SetSource(const QString &marc, const QString &site);
+    void AddTargets(const QStringList &sites);
+
     // The scratch profile table of ZDoubling's record object.
     TClientDataSet CDS;
     // The window's own search component, on the program's settings.
@@ -82,6 +87,8 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    friend struct TestAccess;
+    Ui::TFDoubling ui;
     void ClearGrid();
     void FillGrid(const QStringList &log);
     void ApplyFilter();

@@ -5,6 +5,7 @@
 
 #include <QDialog>
 
+#include "gui/TestAccess.h"
 #include "ui_uExportBy.h"
 
 class TfExportBy : public QDialog
@@ -14,8 +15,10 @@ class TfExportBy : public QDialog
 public:
     explicit TfExportBy(QWidget *parent = nullptr);
 
-    Ui::TfExportBy ui;
-
     // 0 code, 1 table.
     int ExportType() const;
+
+private:
+    friend struct TestAccess;
+    Ui::TfExportBy ui;
 };

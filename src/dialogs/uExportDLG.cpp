@@ -194,7 +194,7 @@ TfExportDLG::TfExportDLG(IMainWindow &mainWindow, QWidget *parent)
     };
     ShowXmlSource = [this](const QString &xml) {
         TFMarcDisplay display(this);
-        display.ui.MMarc->setPlainText(xml);
+        display.SetText(xml);
         display.exec();
     };
 

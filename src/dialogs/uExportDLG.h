@@ -12,6 +12,7 @@
 
 #include <functional>
 
+#include "gui/TestAccess.h"
 #include "ui_uExportDLG.h"
 
 class IMainWindow;
@@ -44,8 +45,6 @@ public:
 
     explicit TfExportDLG(IMainWindow &mainWindow, QWidget *parent = nullptr);
     ~TfExportDLG() override;
-
-    Ui::TfExportDLG ui;
 
     // The last FOP command, shell-quoted; the PDF or RTF file it makes; the
     // FOP program; its arguments, shell-quoted.
@@ -92,6 +91,8 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    friend struct TestAccess;
+    Ui::TfExportDLG ui;
     struct TocRow;
     struct ExportRun;
 

@@ -11,6 +11,7 @@
 #include "dialogs/IMainWindow.h"
 #include "search/ConfigDownload.h"
 
+#include "gui/TestAccess.h"
 #include "ui_uFileDownload.h"
 
 class TfFileDownload : public QDialog
@@ -20,8 +21,6 @@ class TfFileDownload : public QDialog
 public:
     TfFileDownload(IMainWindow &mainWindow, const QString &source, const QString &destination,
                    QWidget *parent = nullptr);
-
-    Ui::TfFileDownload ui;
 
     // "Go": starts the download; at its end, "ok" when it went through
     // without an error.
@@ -35,6 +34,8 @@ public:
     void reject() override;
 
 private:
+    friend struct TestAccess;
+    Ui::TfFileDownload ui;
     void Finish(const TConfigDownloadResult &result);
 
     IMainWindow &fMainWindow;

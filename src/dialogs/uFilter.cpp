@@ -12,8 +12,6 @@
 
 using namespace Qt::StringLiterals;
 
-TfFilter *fFilter = nullptr;
-
 namespace {
 
 constexpr int kSortCount = 8;
@@ -165,4 +163,62 @@ void TfFilter::done(int result)
 {
     ManageFilter();
     QDialog::done(result);
+}
+
+TfFilter::Choices TfFilter::CurrentChoices() const
+{
+    Choices c;
+    c.SortIndex = SortIndex();
+    c.SortField = ui.eSortField->text();
+    c.SortSubfield = ui.eSortSubfield->text();
+    c.ConditionSubfield = ui.eConditionSubfield->text();
+    c.ConditionValue = ui.eConditionValue->text();
+    c.ConditionSubfield2 = ui.eConditionSubfield2->text();
+    c.ConditionValue2 = ui.eConditionValue2->text();
+    c.CallNumberSort = ui.cCallNumberSort->isChecked();
+    c.FilterField = ui.eFilterfield->text();
+    c.FilterSubfield = ui.eFilterSubfield->text();
+    c.FilterWord = ui.eFilterWord->text();
+    c.Not = ui.cNot->isChecked();
+    c.Locations = ui.MFilterLocation->toPlainText();
+    return c;
+}
+
+void TfFilter::SetChoices(const Choices &c)
+{
+    SetSortIndex(c.SortIndex);
+    ui.eSortField->setText(c.SortField);
+    ui.eSortSubfield->setText(c.SortSubfield);
+    ui.eConditionSubfield->setText(c.ConditionSubfield);
+    ui.eConditionValue->setText(c.ConditionValue);
+    ui.cCallNumberSort->setChecked(c.CallNumberSort);
+    ui.eFilterfield->setText(c.FilterField);
+    ui.eFilterSubfield->setText(c.FilterSubfield);
+    ui.eFilterWord->setText(c.FilterWord);
+    ui.cNot->setChecked(c.Not);
+    if (ui.MFilterLocation->toPlainText() != c.Locations)
+        ui.MFilterLocation->setPlainText(c.Locations);
+    SetSecondCondition(c.ConditionSubfield2, c.ConditionValue2);
+}
+
+void TfFilter::SetSecondCondition(const QString &subfield, const QString &value)
+{
+    ui.eConditionSubfield2->setText(subfield);
+    ui.eConditionValue2->setText(value);
+}
+
+QString TfFilter::FilterLocations() const
+{
+    return ui.MFilterLocation->toPlainText();
+}
+
+void TfFilter::SetSortZone(const QString &field, const QString &subfield)
+{
+    ui.eSortField->setText(field);
+    ui.eSortSubfield->setText(subfield);
+}
+
+void TfFilter::ShowSortPage()
+{
+    ui.PFilter->setCurrentWidget(ui.TSort);
 }

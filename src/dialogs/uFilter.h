@@ -10,6 +10,7 @@
 
 #include "dialogs/IMainWindow.h"
 
+#include "gui/TestAccess.h"
 #include "ui_uFilter.h"
 
 class QButtonGroup;
@@ -21,7 +22,29 @@ class TfFilter : public QDialog
 public:
     explicit TfFilter(IMainWindow &mainWindow, QWidget *parent = nullptr);
 
-    Ui::TfFilter ui;
+    // What the window's fields hold, as a request file keeps them.
+    struct Choices
+    {
+        int SortIndex = 0;
+        QString SortField, SortSubfield;
+        QString ConditionSubfield, ConditionValue;
+        QString ConditionSubfield2, ConditionValue2;
+        bool CallNumberSort = false;
+        QString FilterField, FilterSubfield, FilterWord;
+        bool Not = false;
+        // The locations to keep, one a line.
+        QString Locations;
+    };
+    Choices CurrentChoices() const;
+    void SetChoices(const Choices &choices);
+    // The second condition of the zone order: its subfield and value.
+    void SetSecondCondition(const QString &subfield, const QString &value);
+    // The locations to keep, one a line.
+    QString FilterLocations() const;
+    // The zone order's field and subfield ("245", "a").
+    void SetSortZone(const QString &field, const QString &subfield);
+    // The page of the zone order shown.
+    void ShowSortPage();
 
     // A filter or a search option is active (set by ManageFilter).
     bool isFiltered = false;
@@ -56,8 +79,8 @@ private:
     // The main window's sort boxes, of the Z39.50 and the SRU tab.
     QList<QComboBox *> SortBoxes() const;
 
+    friend struct TestAccess;
+    Ui::TfFilter ui;
     IMainWindow &fMainWindow;
     QButtonGroup *fSortGroup = nullptr;
 };
-
-extern TfFilter *fFilter;

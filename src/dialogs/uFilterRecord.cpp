@@ -1,16 +1,19 @@
 #include "dialogs/uFilterRecord.h"
 
 #include "gui/LanguageDispatcher.h"
+#include "platform/RtlText.h"
 #include "record/nubUtils.h"
 #include "search/uZ3950compo.h"
+#include "search/uZ3950compo_recordlist.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QScopeGuard>
+#include <QSignalBlocker>
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
-
-TfFilterRecord *fFilterRecord = nullptr;
 
 namespace {
 
@@ -119,4 +122,68 @@ void TfFilterRecord::bEmptyClick()
     SetRecordVisibility(true);
     fMainWindow.ShowGrid();
     close();
+}
+
+TfFilterRecord::FacetFeed::FacetFeed(TfFilterRecord &window)
+    : m_authors(window.ui.CFAuthor)
+    , m_years(window.ui.CFYear)
+    , m_series(window.ui.CFSerie)
+    , m_places(window.ui.CFEdPlace)
+{}
+
+void TfFilterRecord::FacetFeed::add(const TRecord &entry)
+{
+    for (const QString &line : rtl::SplitListText(entry.Authors()))
+        if (!rtl::Trim(line).isEmpty())
+            m_authors.add(line);
+    if (!rtl::Trim(entry.Year()).isEmpty())
+        m_years.add(entry.Year());
+    if (!rtl::Trim(entry.Serie()).isEmpty())
+        m_series.add(entry.Serie());
+    if (!rtl::Trim(entry.EditionPlace()).isEmpty())
+        m_places.add(entry.EditionPlace());
+}
+
+void TfFilterRecord::FacetFeed::finish()
+{
+    for (List *list : {&m_authors, &m_years, &m_series, &m_places})
+        list->finish();
+}
+
+TfFilterRecord::FacetFeed::List::List(QComboBox *box)
+    : m_box(box)
+{
+    for (int i = 0; i < box->count(); ++i)
+        m_items.insert(box->itemText(i));
+}
+
+void TfFilterRecord::FacetFeed::List::add(const QString &value)
+{
+    if (!m_items.contains(value)) {
+        m_items.insert(value);
+        m_added = true;
+    }
+}
+
+void TfFilterRecord::FacetFeed::List::finish()
+{
+    if (!m_added)
+        return;
+    QStringList items(m_items.cbegin(), m_items.cend());
+    // The order of the result list's own lines; texts it finds equal keep
+    // one fixed order.
+    std::sort(items.begin(), items.end(), [](const QString &a, const QString &b) {
+        const int order = CompareResultKeys(a, b);
+        return order != 0 ? order < 0 : a < b;
+    });
+    const QString text = m_box->currentText();
+    const QSignalBlocker blocker(m_box);
+    m_box->setUpdatesEnabled(false);
+    m_box->clear();
+    m_box->addItems(items);
+    const int chosen = m_box->findText(text, Qt::MatchExactly);
+    m_box->setCurrentIndex(chosen);
+    if (chosen < 0 && m_box->isEditable())
+        m_box->setEditText(text);
+    m_box->setUpdatesEnabled(true);
 }

@@ -6,11 +6,14 @@
 // the main search's list and redraws the tree.
 
 #include <QDialog>
+#include <QSet>
 
 #include "dialogs/IMainWindow.h"
 
+#include "gui/TestAccess.h"
 #include "ui_uFilterRecord.h"
 
+class QComboBox;
 class TRecord;
 
 class TfFilterRecord : public QDialog
@@ -19,8 +22,6 @@ class TfFilterRecord : public QDialog
 
 public:
     explicit TfFilterRecord(IMainWindow &mainWindow, QWidget *parent = nullptr);
-
-    Ui::TfFilterRecord ui;
 
     // Each facet list back to one empty item, chosen; the text to look for
     // emptied; the SRU page's sort back to its first order. The entries'
@@ -41,12 +42,39 @@ public:
     // closed.
     void bEmptyClick();
 
+    // The facet lists fed entry by entry while the result tree is built:
+    // each entry adds its authors (one a line), year, series and place;
+    // finish() sorts each list the entries added to, in the result list's
+    // order, and keeps its choice.
+    class FacetFeed
+    {
+    public:
+        explicit FacetFeed(TfFilterRecord &window);
+        void add(const TRecord &entry);
+        void finish();
+
+    private:
+        class List
+        {
+        public:
+            explicit List(QComboBox *box);
+            void add(const QString &value);
+            void finish();
+
+        private:
+            QComboBox *m_box;
+            QSet<QString> m_items;
+            bool m_added = false;
+        };
+        List m_authors, m_years, m_series, m_places;
+    };
+
 private:
+    friend struct TestAccess;
+    Ui::TfFilterRecord ui;
     // A facet was chosen (or Enter typed in it): applied at once when it
     // holds text.
     void CFAuthorChange(const QString &text);
 
     IMainWindow &fMainWindow;
 };
-
-extern TfFilterRecord *fFilterRecord;

@@ -58,3 +58,9 @@ bool TfFindDLG::FindNext()
     ui.LMessage->setText(Text(u"IDS_1"_s, u"Texte introuvable : %1"_s).arg(text));
     return false;
 }
+
+void TfFindDLG::FocusFindText()
+{
+    ui.eFind->setFocus();
+    ui.eFind->selectAll();
+}

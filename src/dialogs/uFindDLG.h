@@ -6,6 +6,7 @@
 
 #include <QDialog>
 
+#include "gui/TestAccess.h"
 #include "ui_uFindDLG.h"
 
 class QPlainTextEdit;
@@ -17,15 +18,17 @@ class TfFindDLG : public QDialog
 public:
     explicit TfFindDLG(QPlainTextEdit *memo, QWidget *parent = nullptr);
 
-    Ui::TfFindDLG ui;
-
     // The text looked for, e.g. the value of a node the cataloguer selected.
     void SetFindText(const QString &text);
+    // The text to find takes the focus, selected whole.
+    void FocusFindText();
     // "Suivant": the next match from the memo's cursor in the chosen
     // direction; true when one was found and selected.
     bool FindNext();
 
 private:
+    friend struct TestAccess;
+    Ui::TfFindDLG ui;
     QString Text(const QString &id, const QString &fallback) const;
 
     QPlainTextEdit *m_memo;

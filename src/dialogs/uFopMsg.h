@@ -13,6 +13,7 @@
 #include <QProcess>
 #include <QStringDecoder>
 
+#include "gui/TestAccess.h"
 #include "ui_uFopMsg.h"
 
 class QTimer;
@@ -24,8 +25,6 @@ class TFFopMsg : public QDialog
 public:
     explicit TFFopMsg(QWidget *parent = nullptr);
     ~TFFopMsg() override;
-
-    Ui::TFFopMsg ui;
 
     // The command: the program, its arguments and the folder it runs in;
     // CmdL is its shell-quoted form, shown and copied.
@@ -64,6 +63,8 @@ protected:
     void reject() override;
 
 private:
+    friend struct TestAccess;
+    Ui::TFFopMsg ui;
     void addLine(const QString &text, const QColor &colour = {});
     void readOutput();
     void stopRun();

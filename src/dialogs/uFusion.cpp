@@ -28,8 +28,8 @@ const QString kFusionWindow = u"TfFusion"_s;
 class FusionItemDelegate : public QStyledItemDelegate
 {
 public:
-    explicit FusionItemDelegate(const TfFusion &window)
-        : QStyledItemDelegate(window.ui.CLB)
+    FusionItemDelegate(const TfFusion &window, QObject *list)
+        : QStyledItemDelegate(list)
         , m_window(window)
     {}
     void paint(QPainter *painter, const QStyleOptionViewItem &option,
@@ -72,7 +72,7 @@ TfFusion::TfFusion(IMainWindow &main, QWidget *parent)
     for (const QString &name : m_main.SiteNames())
         ui.cSite->addItem(PlainSiteName(name));
     ui.mSource->setPlainText(m_main.RecordText());
-    ui.CLB->setItemDelegate(new FusionItemDelegate(*this));
+    ui.CLB->setItemDelegate(new FusionItemDelegate(*this, ui.CLB));
     ui.CLB->setUniformItemSizes(false);
     connect(ui.cSite, &QComboBox::textActivated, this, &TfFusion::cSiteChange);
     connect(ui.bSearch, &QPushButton::clicked, this, &TfFusion::bSearchClick);
@@ -280,7 +280,7 @@ void TfFusion::bFusionClick()
     }
     TFVirtuaFeed feed(m_main, this);
     feed.SiteField = m_siteField;
-    feed.ui.DataMemo->setPlainText(added.join(u'\n'));
+    feed.SetData(added);
     if (ui.cInfos->isChecked())
         feed.exec();
     else

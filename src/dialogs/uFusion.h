@@ -11,6 +11,7 @@
 
 #include "dialogs/IMainWindow.h"
 
+#include "gui/TestAccess.h"
 #include "ui_uFusion.h"
 
 class QPainter;
@@ -30,7 +31,6 @@ public:
 
     explicit TfFusion(IMainWindow &main, QWidget *parent = nullptr);
 
-    Ui::TfFusion ui;
     // The fetched record's 001 line and leader.
     QString _001_ForFusion;
     QString LDR;
@@ -67,6 +67,8 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    friend struct TestAccess;
+    Ui::TfFusion ui;
     QString Text(const QString &id) const;
     // Lists the fetched record and the source record's lines it lacks.
     void FillList(const QStringList &fetched);

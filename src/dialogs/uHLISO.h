@@ -10,6 +10,7 @@
 #include "dialogs/IMainWindow.h"
 #include "search/BatchLookup.h"
 
+#include "gui/TestAccess.h"
 #include "ui_uHLISO.h"
 
 class TFHLISO : public QDialog
@@ -20,7 +21,6 @@ public:
     explicit TFHLISO(IMainWindow &mainWindow, QWidget *parent = nullptr);
     ~TFHLISO() override;
 
-    Ui::TFHLISO ui;
     // The Bib-1 use attribute of the run: the number in CIndex's parentheses.
     QString IndexValue;
 
@@ -49,6 +49,8 @@ protected:
     void done(int result) override;
 
 private:
+    friend struct TestAccess;
+    Ui::TFHLISO ui;
     void ShowSiteAddress();
     void SetStatus(const QString &text, bool bold);
     void LookupDone(bool errors);

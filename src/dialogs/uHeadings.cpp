@@ -315,9 +315,9 @@ void TfHeadings::BEmptyClick()
 void TfHeadings::BTagsClick()
 {
     TfTagsToRetrieve tags(this);
-    tags.ui.MTags->setPlainText(headings::SourceTags(ui.LTagsToRetrieve->text()).join(u'\n'));
+    tags.SetTags(headings::SourceTags(ui.LTagsToRetrieve->text()));
     tags.exec();
-    QStringList lines = tags.ui.MTags->toPlainText().split(u'\n');
+    QStringList lines = tags.Tags();
     lines.removeIf([](const QString &line) { return rtl::Trim(line).isEmpty(); });
     const QString joined = lines.join(u'@');
     ui.LTagsToRetrieve->setText(joined);

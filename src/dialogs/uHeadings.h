@@ -14,6 +14,7 @@
 #include "dialogs/IMainWindow.h"
 #include "platform/ClientDataSet.h"
 
+#include "gui/TestAccess.h"
 #include "ui_uHeadings.h"
 
 #include <functional>
@@ -26,7 +27,6 @@ public:
     explicit TfHeadings(IMainWindow &mainWindow, QWidget *parent = nullptr);
     ~TfHeadings() override;
 
-    Ui::TfHeadings ui;
     // The table of headings (bound to "headings.xml" in the program folder).
     TClientDataSet HCDS;
 
@@ -68,6 +68,8 @@ public:
 
 private:
 private:
+    friend struct TestAccess;
+    Ui::TfHeadings ui;
     QString Text(const QString &id) const;
     void LoadTable();
     void SaveTable();

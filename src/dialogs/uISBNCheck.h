@@ -6,6 +6,7 @@
 
 #include <QDialog>
 
+#include "gui/TestAccess.h"
 #include "ui_uISBNCheck.h"
 
 class IMainWindow;
@@ -17,8 +18,6 @@ class TFISBN : public QDialog
 public:
     explicit TFISBN(IMainWindow &mainWindow, QWidget *parent = nullptr);
 
-    Ui::TFISBN ui;
-
     // M1 filled with the ISBNs of the result list's entries, in list order.
     void BGetFromResultClick();
     // Checks the lines of M1; M2 lists the invalid ones.
@@ -28,5 +27,7 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    friend struct TestAccess;
+    Ui::TFISBN ui;
     IMainWindow &fMainWindow;
 };

@@ -20,8 +20,6 @@
 
 using namespace Qt::StringLiterals;
 
-TfImportDLG *fImportDLG = nullptr;
-
 namespace {
 
 const QString kWindow = u"TfImportDLG"_s;
@@ -165,7 +163,18 @@ void TfImportDLG::fillSites()
         ui.DBGSite->setCurrentIndex(at);
 }
 
-void TfImportDLG::showStatus(const QString &text)
+void TfImportDLG::SetFileName(const QString &fileName)
+{
+    ui.eFileName->setText(fileName);
+    ui.MManyFiles->clear();
+}
+
+void TfImportDLG::SetMerge(bool merge)
+{
+    ui.cFusion->setChecked(merge);
+}
+
+void TfImportDLG::ShowStatus(const QString &text)
 {
     ui.sBar->setText(text);
     // Painted now: the step that follows holds the thread.
@@ -314,7 +323,7 @@ void TfImportDLG::showEditor(QObject *Sender, const QString &fileName, int limit
                                     ui.cISO5426->isChecked(), limit, count);
     ui.lCount->setText(QString::number(count));
     TFMarcDisplay display(this);
-    display.ui.MMarc->setPlainText(marc);
+    display.SetText(marc);
     display.exec();
 }
 
@@ -353,7 +362,7 @@ TfImportDLG::Outcome TfImportDLG::importIso2709(QFile &file, int limit)
         list.LoadFromFileStop();
         return Outcome::Nothing;
     }
-    showStatus(u"Count records..."_s);
+    ShowStatus(u"Count records..."_s);
     const int count = list.GetCount();
     z.RecordCount = quint32(count);
     ui.PBar->setMaximum(std::max(limit > 0 ? std::min(limit, count) : count, 1));
@@ -377,7 +386,7 @@ TfImportDLG::Outcome TfImportDLG::importFile(QObject *Sender, const QString &fil
             return Outcome::Failed;
         }
         m_main.SetStatusPanel(3, fileName);
-        showStatus(u"Open and read file..."_s);
+        ShowStatus(u"Open and read file..."_s);
     }
     ui.lCount->setText(u"0"_s);
     if (ui.cEditor->isChecked() && ui.cEditor->isEnabled() && format != Json) {

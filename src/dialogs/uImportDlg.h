@@ -11,6 +11,7 @@
 #include <QDialog>
 #include <QElapsedTimer>
 
+#include "gui/TestAccess.h"
 #include "ui_uImportDlg.h"
 
 class IMainWindow;
@@ -28,7 +29,12 @@ public:
     explicit TfImportDLG(IMainWindow &main, QWidget *parent = nullptr);
     ~TfImportDLG() override;
 
-    Ui::TfImportDLG ui;
+    // The one file the next import reads (no list of several files).
+    void SetFileName(const QString &fileName);
+    // "Fusionner": the records read join those of the result list.
+    void SetMerge(bool merge);
+    // Shows a step in the status line at once.
+    void ShowStatus(const QString &text);
 
     Format CurrentFormat() const;
     void SetFormat(Format format);
@@ -66,6 +72,8 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    friend struct TestAccess;
+    Ui::TfImportDLG ui;
     // What one file's reading gave.
     enum class Outcome { Nothing, Read, Failed };
     Outcome importFile(QObject *Sender, const QString &fileName, int limit);
@@ -76,8 +84,6 @@ private:
     void handOver(int limit);
     void endImport();
     void setBusy(bool busy);
-    // Shows a step in the status line at once.
-    void showStatus(const QString &text);
     QString chosenSite() const;
     void fillSites();
 
@@ -86,5 +92,3 @@ private:
     bool m_running = false;
     bool m_cancelled = false;
 };
-
-extern TfImportDLG *fImportDLG;

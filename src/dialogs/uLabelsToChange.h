@@ -10,6 +10,7 @@
 
 #include <QDialog>
 
+#include "gui/TestAccess.h"
 #include "ui_uLabelsToChange.h"
 
 // One line of the column, by its parts.
@@ -32,8 +33,6 @@ public:
     // The editor of a profile's column, given as its text.
     explicit TfLabelsToChange(const QString &column, QWidget *parent = nullptr);
 
-    Ui::TfLabelsToChange ui;
-
     // The column's line of a change; an empty indicator is written as a blank.
     static QString LabelLine(const TLabelChange &change);
     // A line split at its first "*", "%" and "@"; blank indicators read as
@@ -53,6 +52,8 @@ Q_SIGNALS:
     void LinesChanged(const QStringList &lines);
 
 private:
+    friend struct TestAccess;
+    Ui::TfLabelsToChange ui;
     QString Text(const QString &id, const QString &fallback) const;
     // Both tags of three characters, else a message and false.
     bool TagsAreValid();

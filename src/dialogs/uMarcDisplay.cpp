@@ -39,3 +39,8 @@ void TFMarcDisplay::BSaveClick()
     if (!SaveTo(name, &why))
         ShowMessage(u"%1: %2"_s.arg(name, why));
 }
+
+void TFMarcDisplay::SetText(const QString &text)
+{
+    ui.MMarc->setPlainText(text);
+}

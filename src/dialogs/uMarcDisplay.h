@@ -6,6 +6,7 @@
 
 #include <QDialog>
 
+#include "gui/TestAccess.h"
 #include "ui_uMarcDisplay.h"
 
 class TFMarcDisplay : public QDialog
@@ -15,10 +16,15 @@ class TFMarcDisplay : public QDialog
 public:
     explicit TFMarcDisplay(QWidget *parent = nullptr);
 
-    Ui::TFMarcDisplay ui;
+    // The text shown.
+    void SetText(const QString &text);
 
     // "Sauver": the text into a file chosen by the cataloguer, as UTF-8.
     void BSaveClick();
     // Writes the text to the file; false, with the reason, when it cannot.
     bool SaveTo(const QString &fileName, QString *why = nullptr) const;
+
+private:
+    friend struct TestAccess;
+    Ui::TFMarcDisplay ui;
 };

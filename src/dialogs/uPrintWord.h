@@ -14,6 +14,7 @@
 
 #include <functional>
 
+#include "gui/TestAccess.h"
 #include "ui_uPrintWord.h"
 
 class IMainWindow;
@@ -42,8 +43,6 @@ class TfPrintWord : public QDialog
 public:
     explicit TfPrintWord(IMainWindow &mainWindow, QWidget *parent = nullptr);
 
-    Ui::TfPrintWord ui;
-
     // The export; Enter in the title runs it too.
     void bPrintClick();
     // The document of the last export; empty before one.
@@ -54,6 +53,8 @@ public:
     std::function<QString(const QString &proposed)> AskSaveFileName;
 
 private:
+    friend struct TestAccess;
+    Ui::TfPrintWord ui;
     // A document of the user's documents folder named after the title, not
     // yet there.
     QString proposedDocumentFile() const;

@@ -11,8 +11,6 @@
 
 using namespace Qt::StringLiterals;
 
-TfSplash *fSplash = nullptr;
-
 namespace {
 
 const QString kWindow = u"TfSplash"_s;
@@ -72,4 +70,9 @@ void TfSplash::SetInfo(const QString &text)
     if (isVisible())
         repaint();
     Q_EMIT infoShown(text);
+}
+
+void TfSplash::SetVersion(const QString &version)
+{
+    ui.Label1->setText(version);
 }

@@ -7,6 +7,7 @@
 
 #include <QWidget>
 
+#include "gui/TestAccess.h"
 #include "ui_uSplash.h"
 
 class TfSplash : public QWidget
@@ -16,8 +17,6 @@ class TfSplash : public QWidget
 public:
     // Sizes the window to its picture and centres it on the screen.
     explicit TfSplash(QWidget *parent = nullptr);
-
-    Ui::TfSplash ui;
 
     // The texts the splash shows, in the active language.
     enum Step {
@@ -30,6 +29,8 @@ public:
         Motto
     };
     static QString StepText(Step step);
+    // The program's version under the picture.
+    void SetVersion(const QString &version);
 
     // Writes a step into BInfo and paints it at once: start-up runs without
     // returning to the event loop.
@@ -37,6 +38,8 @@ public:
 
 Q_SIGNALS:
     void infoShown(const QString &text);
-};
 
-extern TfSplash *fSplash;
+private:
+    friend struct TestAccess;
+    Ui::TfSplash ui;
+};

@@ -4,6 +4,7 @@
 
 #include <QDialog>
 
+#include "gui/TestAccess.h"
 #include "ui_uTagsToRetrieve.h"
 
 class TfTagsToRetrieve : public QDialog
@@ -13,5 +14,11 @@ class TfTagsToRetrieve : public QDialog
 public:
     explicit TfTagsToRetrieve(QWidget *parent = nullptr);
 
+    // The tags, one a line.
+    QStringList Tags() const;
+    void SetTags(const QStringList &tags);
+
+private:
+    friend struct TestAccess;
     Ui::TfTagsToRetrieve ui;
 };

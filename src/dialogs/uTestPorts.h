@@ -10,6 +10,7 @@
 #include "platform/ClientDataSet.h"
 #include "search/ConnectionTest.h"
 
+#include "gui/TestAccess.h"
 #include "ui_uTestPorts.h"
 
 class TfTestPorts : public QDialog
@@ -20,8 +21,6 @@ public:
     explicit TfTestPorts(IMainWindow &mainWindow, QWidget *parent = nullptr);
     ~TfTestPorts() override;
 
-    Ui::TfTestPorts ui;
-
     // "Test": lists the sites and starts the worker; "ok" when it is done.
     void TestClick();
     bool Running() const { return fTest.Running(); }
@@ -30,6 +29,8 @@ public:
     static QString TestIniName();
 
 private:
+    friend struct TestAccess;
+    Ui::TfTestPorts ui;
     void Finish();
     // A text of the window in the active language.
     static QString Text(const QString &id);

@@ -16,6 +16,7 @@
 #include "dialogs/IMainWindow.h"
 #include "platform/ClientDataSet.h"
 
+#include "gui/TestAccess.h"
 #include "ui_uTransform.h"
 
 #include <functional>
@@ -35,8 +36,6 @@ class TfTransform : public QDialog
 public:
     explicit TfTransform(IMainWindow &mainWindow, QWidget *parent = nullptr);
     ~TfTransform() override;
-
-    Ui::TfTransform ui;
 
     // The open script; inactive when none is open.
     TClientDataSet CDS;
@@ -94,6 +93,8 @@ protected:
     void reject() override;
 
 private:
+    friend struct TestAccess;
+    Ui::TfTransform ui;
     // The boxes below the grid and the column each one edits.
     struct Binding
     {

@@ -21,8 +21,6 @@
 
 using namespace Qt::StringLiterals;
 
-TFVericat *FVericat = nullptr;
-
 namespace {
 
 const QString kWindow = u"TFVericat"_s;
@@ -332,4 +330,19 @@ void TFVericat::SGVDblClickCell(int row)
     const int number = item ? item->text().toInt(&ok) : 0;
     if (ok && number > 0)
         fMainWindow.SelectResult(number);
+}
+
+QString TFVericat::Counter() const
+{
+    return ui.LCount->text();
+}
+
+int TFVericat::ErrorCount() const
+{
+    return ui.SGV->rowCount();
+}
+
+void TFVericat::EnableNoClientCopy()
+{
+    ui.BNoVirtuaCopy->setEnabled(true);
 }

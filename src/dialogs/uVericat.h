@@ -14,6 +14,7 @@
 #include <QDialog>
 #include <QStringList>
 
+#include "gui/TestAccess.h"
 #include "ui_uVericat.h"
 
 class IMainWindow;
@@ -27,8 +28,6 @@ class TFVericat : public QDialog
 public:
     explicit TFVericat(IMainWindow &mainWindow, QWidget *parent = nullptr);
     ~TFVericat() override;
-
-    Ui::TFVericat ui;
 
     // The last error file's remaining lines.
     QStringList sLog;
@@ -56,8 +55,16 @@ public:
     void ClearGrid();
     // Sets the counter's text and status image.
     void SetCounter(const QString &text, int image);
+    // The counter's text.
+    QString Counter() const;
+    // The number of error lines in the grid.
+    int ErrorCount() const;
+    // "Pas de copie" may be pressed: the copy to the client waits on it.
+    void EnableNoClientCopy();
 
 private:
+    friend struct TestAccess;
+    Ui::TFVericat ui;
     // Runs the validator and waits; true when it ended normally.
     bool RunValidator(const QString &program, const QStringList &arguments, const QString &folder,
                       QString &failure);
@@ -70,5 +77,3 @@ private:
     IMainWindow &fMainWindow;
     QProcess *fRunning = nullptr;
 };
-
-extern TFVericat *FVericat;

@@ -491,3 +491,8 @@ bool TFVirtuaFeed::SendField(TVirtuaHandOver &handOver, WindowHandle editor, con
     Pause();
     return true;
 }
+
+void TFVirtuaFeed::SetData(const QStringList &lines)
+{
+    ui.DataMemo->setPlainText(lines.join(u'\n'));
+}

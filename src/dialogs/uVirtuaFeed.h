@@ -20,6 +20,7 @@
 #include <functional>
 #include <optional>
 
+#include "gui/TestAccess.h"
 #include "ui_uVirtuaFeed.h"
 
 class TVirtuaHandOver;
@@ -32,7 +33,8 @@ class TFVirtuaFeed : public QDialog
 public:
     explicit TFVirtuaFeed(IMainWindow &main, QWidget *parent = nullptr);
 
-    Ui::TFVirtuaFeed ui;
+    // The lines to feed into the client, one field a line.
+    void SetData(const QStringList &lines);
 
     // The record fetched for the merge holds the site's own field.
     bool SiteField = false;
@@ -50,6 +52,8 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    friend struct TestAccess;
+    Ui::TFVirtuaFeed ui;
     QString Text(const QString &id) const;
     void Feed();
     // The client's main window and editor, each reported; 0 when missing.

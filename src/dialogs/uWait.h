@@ -4,6 +4,7 @@
 
 #include <QDialog>
 
+#include "gui/TestAccess.h"
 #include "ui_uWait.h"
 
 class TfWait : public QDialog
@@ -13,5 +14,7 @@ class TfWait : public QDialog
 public:
     explicit TfWait(QWidget *parent = nullptr);
 
+private:
+    friend struct TestAccess;
     Ui::TfWait ui;
 };

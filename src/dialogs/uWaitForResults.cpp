@@ -11,8 +11,6 @@
 
 using namespace Qt::StringLiterals;
 
-TfWaitForResults *fWaitForResults = nullptr;
-
 TfWaitForResults::TfWaitForResults(IMainWindow &mainWindow, QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
     , fMainWindow(mainWindow)
@@ -33,6 +31,7 @@ TfWaitForResults::TfWaitForResults(IMainWindow &mainWindow, QWidget *parent)
     note.setColor(QPalette::WindowText, Qt::darkRed);
     ui.LInfos->setPalette(note);
     connect(ui.BStop, &QToolButton::clicked, this, &TfWaitForResults::BStopClick);
+    connect(ui.BStop, &QToolButton::clicked, this, &TfWaitForResults::stopPressed);
     connect(ui.Bclose, &QToolButton::clicked, this, &TfWaitForResults::BCloseClick);
     TLanguageDispatcher::Instance().Register(this, u"TfWaitForResults"_s);
 }
@@ -120,6 +119,53 @@ void TfWaitForResults::FitRows()
     const int height = ui.L1->y() + ui.GErrors->height() + 39 + lowest * RowHeight;
     setMinimumHeight(height);
     resize(width(), height);
+}
+
+void TfWaitForResults::StartSearch()
+{
+    ResetRows();
+    ui.Label1->setText(TLanguageDispatcher::Instance().Text(u"TfWaitForResults"_s, u"IDS_0"_s));
+    ui.Bclose->setEnabled(false);
+}
+
+void TfWaitForResults::EnableClose()
+{
+    ui.Bclose->setEnabled(true);
+}
+
+QString TfWaitForResults::SearchSummary() const
+{
+    return ui.eSort->text();
+}
+
+void TfWaitForResults::SetSearchSummary(const QString &text)
+{
+    ui.eSort->setText(text);
+}
+
+void TfWaitForResults::AppendToSummary(const QString &line)
+{
+    ui.eSort->setText(ui.eSort->text() + u'\n' + line);
+}
+
+void TfWaitForResults::SetFilterTitle(const QString &title)
+{
+    ui.eFilter->setTitle(title);
+}
+
+void TfWaitForResults::AddError(const QString &line)
+{
+    ui.MErrors->appendPlainText(line);
+}
+
+void TfWaitForResults::ShowMoreSitesNote()
+{
+    ui.LInfos->show();
+}
+
+void TfWaitForResults::SetPanelPalette(const QPalette &palette)
+{
+    ui.PWait->setPalette(palette);
 }
 
 void TfWaitForResults::BStopClick()

@@ -11,6 +11,7 @@
 
 #include "dialogs/IMainWindow.h"
 
+#include "gui/TestAccess.h"
 #include "ui_uWaitForResults.h"
 
 class QLabel;
@@ -25,8 +26,6 @@ public:
     static constexpr int RowHeight = 23;
 
     explicit TfWaitForResults(IMainWindow &mainWindow, QWidget *parent = nullptr);
-
-    Ui::TfWaitForResults ui;
 
     // Row n (1 to 10): the label L<n> and the bar P<n>; the bar is found by
     // its name without regard to case, as the second and third are spelled
@@ -51,6 +50,23 @@ public:
     // with the whole of it as tip, and no bar.
     void ShowFailedSite(int n, const QString &line);
 
+    // A search begins: the rows reset, IDS_0 in Label1, "Fermer" disabled
+    // until the search ends or fails.
+    void StartSearch();
+    void EnableClose();
+    // The search's order, filter and queries, one a line, under the rows.
+    QString SearchSummary() const;
+    void SetSearchSummary(const QString &text);
+    void AppendToSummary(const QString &line);
+    // The title of the filter's box: the filter applied, or empty.
+    void SetFilterTitle(const QString &title);
+    // A site's error line at the end of the error list.
+    void AddError(const QString &line);
+    // The note that only the first ten sites have a row.
+    void ShowMoreSitesNote();
+    // The panel behind the rows in the application style's colours.
+    void SetPanelPalette(const QPalette &palette);
+
     // "Stop": the main search is told to stop, and pending events run.
     void BStopClick();
     void BCloseClick();
@@ -60,6 +76,10 @@ public:
     // Centred on the main window, as each showing does.
     void CenterOnMainWindow();
 
+Q_SIGNALS:
+    // "Stop" was pressed, after the main search was told to stop.
+    void stopPressed();
+
 protected:
     void showEvent(QShowEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
@@ -67,10 +87,11 @@ protected:
 private:
     void FitRows();
 
+    friend struct TestAccess;
+    Ui::TfWaitForResults ui;
+
     IMainWindow &fMainWindow;
     // The rows' widgets, found once: the bars are moved for every record.
     std::array<QLabel *, RowCount> fLabels{};
     std::array<QProgressBar *, RowCount> fBars{};
 };
-
-extern TfWaitForResults *fWaitForResults;

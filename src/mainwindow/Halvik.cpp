@@ -1,12 +1,5 @@
 #include "mainwindow/Halvik.h"
 
-#include "dialogs/uBrowse.h"
-#include "dialogs/uConfig.h"
-#include "dialogs/uFilter.h"
-#include "dialogs/uFilterRecord.h"
-#include "dialogs/uImportDlg.h"
-#include "dialogs/uVericat.h"
-#include "dialogs/uWaitForResults.h"
 #include "gui/GuiMessageSink.h"
 #include "gui/LanguageDispatcher.h"
 #include "handover/WineClientWindows.h"
@@ -130,43 +123,11 @@ bool TakeInstanceLock(QLockFile &lock)
     return lock.removeStaleLockFile() && lock.tryLock(0);
 }
 
-void CreateForms()
+std::unique_ptr<TfMain> CreateForms()
 {
-    fMain = new TfMain;
-    fWaitForResults = new TfWaitForResults(fMain->ForDialogs());
-    fConfig = new TfConfig(fMain->ForDialogs());
-    fFilter = new TfFilter(fMain->ForDialogs());
-    fFilterRecord = new TfFilterRecord(fMain->ForDialogs());
-    FVericat = new TFVericat(fMain->ForDialogs());
-    FVericat->ValidationFiles = &fConfig->CDSVericat;
-    fImportDLG = new TfImportDLG(fMain->ForDialogs());
-    fBrowse = new TfBrowse;
-    FGoogle = new TFGoogle;
-    FCheckAuthorities = new TFCheckAuthorities;
-}
-
-void DestroyForms()
-{
-    delete FCheckAuthorities;
-    FCheckAuthorities = nullptr;
-    delete FGoogle;
-    FGoogle = nullptr;
-    delete fBrowse;
-    fBrowse = nullptr;
-    delete fImportDLG;
-    fImportDLG = nullptr;
-    delete FVericat;
-    FVericat = nullptr;
-    delete fFilterRecord;
-    fFilterRecord = nullptr;
-    delete fFilter;
-    fFilter = nullptr;
-    delete fConfig;
-    fConfig = nullptr;
-    delete fWaitForResults;
-    fWaitForResults = nullptr;
-    delete fMain;
-    fMain = nullptr;
+    auto main = std::make_unique<TfMain>();
+    main->CreateDialogs();
+    return main;
 }
 
 int Run(int argc, char **argv)
@@ -219,30 +180,31 @@ int Run(int argc, char **argv)
     TGuiMessageSink sink;
     TGuiMessageSink::SetUnattended(quitWhenShown || unattended);
 
-    CreateForms();
-    QObject::connect(fMain, &TfMain::closed, &app, &QCoreApplication::quit, Qt::QueuedConnection);
+    std::unique_ptr<TfMain> owned = CreateForms();
+    TfMain *const window = owned.get();
+    QObject::connect(window, &TfMain::closed, &app, &QCoreApplication::quit, Qt::QueuedConnection);
     if (quitWhenShown) {
-        QObject::connect(fMain, &TfMain::startupFinished, fMain, [] {
+        QObject::connect(window, &TfMain::startupFinished, window, [window] {
             std::printf("Halvik: main window shown (language %d)\n",
                         TLanguageDispatcher::Instance().ActiveLanguage());
             std::printf("Halvik: sites ticked: %s\n",
-                        qPrintable(fMain->SearchPage->TickedSites().join(u';')));
-            std::printf("Halvik: results: %d\n", fMain->Z3950->RecordList.Count());
+                        qPrintable(window->SearchPage->TickedSites().join(u';')));
+            std::printf("Halvik: results: %d\n", window->Z3950->RecordList.Count());
             std::fflush(stdout);
-            QTimer::singleShot(0, fMain, &QWidget::close);
+            QTimer::singleShot(0, window, &QWidget::close);
         });
     }
     if (unattended) {
-        QObject::connect(fMain, &TfMain::startupFinished, fMain, [] {
-            if (fMain->forAutoExport)
-                QTimer::singleShot(0, fMain, &TfMain::RunUnattended);
+        QObject::connect(window, &TfMain::startupFinished, window, [window] {
+            if (window->forAutoExport)
+                QTimer::singleShot(0, window, &TfMain::RunUnattended);
         });
     }
-    fMain->show();
+    window->show();
     int result = QApplication::exec();
-    if (result == 0 && fMain->forAutoExport)
-        result = fMain->UnattendedExitStatus();
-    DestroyForms();
+    if (result == 0 && window->forAutoExport)
+        result = window->UnattendedExitStatus();
+    owned.reset();
     SetClientWindows(nullptr);
     SetWindowDriver(nullptr);
     return result;

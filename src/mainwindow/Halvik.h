@@ -5,7 +5,10 @@
 
 #include <QString>
 
+#include <memory>
+
 class QLockFile;
+class TfMain;
 
 namespace halvik {
 
@@ -19,11 +22,10 @@ QString InstanceLockPath();
 // stale and taken over. False when another instance holds it.
 bool TakeInstanceLock(QLockFile &lock);
 
-// Creates the windows that live for the whole run, each kept in its global
-// (fMain, fWaitForResults, fConfig, ...), in the order of start-up; and
-// destroys them in the reverse order.
-void CreateForms();
-void DestroyForms();
+// Creates the windows that live for the whole run in the order of start-up:
+// the main window, then the windows it owns. Destroying it destroys them, in
+// the reverse order.
+std::unique_ptr<TfMain> CreateForms();
 
 // The whole program. With HALVIK_QUIT_WHEN_SHOWN set in the environment,
 // messages go to stderr and the program ends once the main window has shown,

@@ -5,6 +5,7 @@
 
 #include <QDialog>
 
+#include "gui/TestAccess.h"
 #include "ui_uAbout.h"
 
 class TfAbout : public QDialog
@@ -15,12 +16,14 @@ public:
     // webSite: the web site of the installation's settings; no link when empty.
     explicit TfAbout(const QString &webSite, QWidget *parent = nullptr);
 
-    Ui::TfAbout ui;
-
     // The address a link label's text opens: "http://" in front when the
     // text holds neither "http://" nor "https://".
     static QString LinkAddress(const QString &text);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    friend struct TestAccess;
+    Ui::TfAbout ui;
 };

@@ -9,8 +9,6 @@
 
 using namespace Qt::StringLiterals;
 
-TFCheckAuthorities *FCheckAuthorities = nullptr;
-
 namespace {
 
 const QColor kSkyBlue(0xA6, 0xCA, 0xF0);
@@ -177,4 +175,14 @@ void TFCheckAuthorities::BSearchAuthorityClick()
     const QString site = ui.BSearchAuthority->text();
     if (OnSearch)
         OnSearch(site);
+}
+
+bool TFCheckAuthorities::Filtered() const
+{
+    return ui.cbFilter->isChecked();
+}
+
+void TFCheckAuthorities::SetFiltered(bool on)
+{
+    ui.cbFilter->setChecked(on);
 }

@@ -8,6 +8,7 @@
 
 #include <QDialog>
 
+#include "gui/TestAccess.h"
 #include "ui_uCheckAuthorities.h"
 
 #include <functional>
@@ -21,8 +22,6 @@ public:
     enum Column { Heading, Identifier, Relator, Link };
 
     explicit TFCheckAuthorities(QWidget *parent = nullptr);
-
-    Ui::TFCheckAuthorities ui;
 
     // The site the grid shows ("GND" or "IDREF").
     QString Site;
@@ -42,6 +41,9 @@ public:
     void AddCandidateRow(const QString &line, int lineIndex);
     // Caption, site button and filter as a new check shows them.
     void ShowSite(const QString &site);
+    // The window's filter box.
+    bool Filtered() const;
+    void SetFiltered(bool on);
     // The page of an identifier: IdRef's record page, else the national
     // library's catalogue.
     QString IdentifierAddress(const QString &identifier) const;
@@ -57,10 +59,10 @@ public:
     void done(int result) override;
 
 private:
+    friend struct TestAccess;
+    Ui::TFCheckAuthorities ui;
     QString text(const QString &id) const;
     QString fSurfAddress;
     // The grid's column captions in the active language.
     void ShowColumnCaptions();
 };
-
-extern TFCheckAuthorities *FCheckAuthorities;

@@ -7,6 +7,7 @@
 #include <QDialog>
 #include <QUrl>
 
+#include "gui/TestAccess.h"
 #include "ui_uDownLoadVersion.h"
 
 class TFUpdateVersion : public QDialog
@@ -18,11 +19,11 @@ public:
     // also the download page.
     TFUpdateVersion(const QString &version, const QUrl &versionFolder, QWidget *parent = nullptr);
 
-    Ui::TFUpdateVersion ui;
-
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    friend struct TestAccess;
+    Ui::TFUpdateVersion ui;
     QUrl m_folder;
 };

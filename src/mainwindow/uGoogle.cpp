@@ -13,8 +13,6 @@
 
 using namespace Qt::StringLiterals;
 
-TFGoogle *FGoogle = nullptr;
-
 namespace {
 
 const QString kWindow = u"TFGoogle"_s;

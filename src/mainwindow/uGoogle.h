@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 
+#include "gui/TestAccess.h"
 #include "ui_uGoogle.h"
 
 class TCoverLoader;
@@ -55,8 +56,6 @@ public:
 
     explicit TFGoogle(QWidget *parent = nullptr);
     ~TFGoogle() override;
-
-    Ui::TFGoogle ui;
 
     // Settings, from the main window. GoogleURL holds the service's key: it is
     // never shown nor logged.
@@ -111,6 +110,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    friend struct TestAccess;
+    Ui::TFGoogle ui;
     void ShowBookData(const TBookData &data);
     void LoadCover(const QString &address, const QString &hint);
     void CoverArrived(quint64 ticket, const QImage &image);
@@ -123,5 +124,3 @@ private:
     quint64 fAsked = 0;
     quint64 fCoverTicket = 0;
 };
-
-extern TFGoogle *FGoogle;

@@ -30,3 +30,8 @@ void TFLogin::done(int result)
     }
     QDialog::done(result);
 }
+
+QString TFLogin::UserName() const
+{
+    return ui.eUser->text();
+}

@@ -6,6 +6,7 @@
 
 #include <QDialog>
 
+#include "gui/TestAccess.h"
 #include "ui_uLogin.h"
 
 class TFLogin : public QDialog
@@ -15,7 +16,12 @@ class TFLogin : public QDialog
 public:
     explicit TFLogin(QWidget *parent = nullptr);
 
-    Ui::TFLogin ui;
+    // The user name typed.
+    QString UserName() const;
 
     void done(int result) override;
+
+private:
+    friend struct TestAccess;
+    Ui::TFLogin ui;
 };

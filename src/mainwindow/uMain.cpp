@@ -3,8 +3,11 @@
 #include "mainwindow/ResultTree.h"
 
 #include "dialogs/IMainWindow.h"
+#include "dialogs/uBrowse.h"
 #include "dialogs/uConfig.h"
 #include "dialogs/uFilter.h"
+#include "dialogs/uFilterRecord.h"
+#include "dialogs/uImportDlg.h"
 #include "dialogs/uSplash.h"
 #include "dialogs/uTestPorts.h"
 #include "dialogs/uTransform.h"
@@ -17,6 +20,8 @@
 #include "mainwindow/CDDBConnect.h"
 #include "mainwindow/CoverLoader.h"
 #include "mainwindow/uAbout.h"
+#include "mainwindow/uCheckAuthorities.h"
+#include "mainwindow/uGoogle.h"
 #include "mainwindow/uRecordPage.h"
 #include "mainwindow/uResultPage.h"
 #include "mainwindow/uSearchPage.h"
@@ -46,8 +51,6 @@
 #include <cstdio>
 
 using namespace Qt::StringLiterals;
-
-TfMain *fMain = nullptr;
 
 namespace {
 
@@ -345,6 +348,16 @@ TfMain::TfMain(QWidget *parent)
 
 TfMain::~TfMain()
 {
+    // The windows it owns go first, the last made first.
+    FCheckAuthorities.reset();
+    FGoogle.reset();
+    fBrowse.reset();
+    fImportDLG.reset();
+    FVericat.reset();
+    fFilterRecord.reset();
+    fFilter.reset();
+    fConfig.reset();
+    fWaitForResults.reset();
     // An unfinished version check ends within its time-out; its answer is
     // dropped with the window.
     if (fVersionCheck.joinable())
@@ -362,8 +375,20 @@ TfMain::~TfMain()
     // the window's children do: the model goes first.
     ClearJsonTree();
     RecordCopy.Clear();
-    if (fMain == this)
-        fMain = nullptr;
+}
+
+void TfMain::CreateDialogs()
+{
+    fWaitForResults = std::make_unique<TfWaitForResults>(ForDialogs());
+    fConfig = std::make_unique<TfConfig>(ForDialogs());
+    fFilter = std::make_unique<TfFilter>(ForDialogs());
+    fFilterRecord = std::make_unique<TfFilterRecord>(ForDialogs());
+    FVericat = std::make_unique<TFVericat>(ForDialogs());
+    FVericat->ValidationFiles = &fConfig->CDSVericat;
+    fImportDLG = std::make_unique<TfImportDLG>(ForDialogs());
+    fBrowse = std::make_unique<TfBrowse>();
+    FGoogle = std::make_unique<TFGoogle>();
+    FCheckAuthorities = std::make_unique<TFCheckAuthorities>();
 }
 
 // ---------------------------------------------------------------------------

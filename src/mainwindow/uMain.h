@@ -43,8 +43,17 @@ class QModelIndex;
 class QStandardItemModel;
 class QPersistentModelIndex;
 class TCDDBConnect;
+class TfBrowse;
+class TfConfig;
 class TfExportDLG;
+class TfFilter;
+class TfFilterRecord;
 class TfFindDLG;
+class TfImportDLG;
+class TfWaitForResults;
+class TFCheckAuthorities;
+class TFGoogle;
+class TFVericat;
 class TCoverLoader;
 class TLatestRequestRunner;
 class QTreeWidgetItem;
@@ -396,11 +405,25 @@ public:
 
     // True once the first showing's steps are over.
     bool StartupDone() const { return fStartupDone; }
-    // The splash while start-up runs (the global fSplash), else null.
+    // The splash while start-up runs, else null.
     TfSplash *Splash() const { return fSplash; }
     // The window as the dialogs see it, given to those that need it when
     // they are created.
     IMainWindow &ForDialogs() { return *fForDialogs; }
+
+    // The windows the main window owns for the whole run: made once it
+    // exists (CreateDialogs), in the order of start-up, and destroyed before
+    // it, in the reverse order. Null before CreateDialogs.
+    void CreateDialogs();
+    std::unique_ptr<TfWaitForResults> fWaitForResults;
+    std::unique_ptr<TfConfig> fConfig;
+    std::unique_ptr<TfFilter> fFilter;
+    std::unique_ptr<TfFilterRecord> fFilterRecord;
+    std::unique_ptr<TFVericat> FVericat;
+    std::unique_ptr<TfImportDLG> fImportDLG;
+    std::unique_ptr<TfBrowse> fBrowse;
+    std::unique_ptr<TFGoogle> FGoogle;
+    std::unique_ptr<TFCheckAuthorities> FCheckAuthorities;
 
     // --- searching (uMain_search.cpp) ---
 
@@ -831,6 +854,8 @@ private:
     void ReportSearchOutcome();
 
     QAction *fCaddyCount = nullptr; // mBInfo's first item
+    // The splash, a child of the window while start-up runs.
+    TfSplash *fSplash = nullptr;
     std::unique_ptr<IMainWindow> fForDialogs;
     // The start page last shown, so that a change of language shows it in
     // the new one while it is still there.
@@ -897,5 +922,3 @@ private:
     QSet<QString> fFailedSites;
     bool fBusyCursor = false;
 };
-
-extern TfMain *fMain;

@@ -331,13 +331,13 @@ void TfMain::SearchAuthorities(const QString &Site)
     }
     if (fAuthorityWorker->Busy() || recorddisplay::IsCut(memo))
         return;
-    TFCheckAuthorities *window = FCheckAuthorities;
+    TFCheckAuthorities *window = FCheckAuthorities.get();
     const QStringList lines = memoLines(memo);
     const authority::TSettings settings = AuthoritySettings();
     // A check that opens the window starts unfiltered, as the window shows.
     if (!window->isVisible())
-        window->ui.cbFilter->setChecked(false);
-    const bool filter = window->ui.cbFilter->isChecked();
+        window->SetFiltered(false);
+    const bool filter = window->Filtered();
     authority::TWebCheck check;
     SetBusyCursor(true);
     fAuthorityWorker->Run([&](const std::atomic<bool> *cancel) {

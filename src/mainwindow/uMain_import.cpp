@@ -55,8 +55,7 @@ void TfMain::aImportExecute()
 
 void TfMain::ImportCommandLineFile(const QString &fileName)
 {
-    fImportDLG->ui.eFileName->setText(fileName);
-    fImportDLG->ui.MManyFiles->clear();
+    fImportDLG->SetFileName(fileName);
     // Showing the dialog chooses XML; the file's name says its format, and
     // ISO 2709 files are read as UTF-8.
     fImportDLG->show();
@@ -76,7 +75,7 @@ void TfMain::PasteFromClipboard()
         const bool merge =
             QMessageBox::question(this, windowTitle(), u"Fusion?"_s,
                                   QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
-        fImportDLG->ui.cFusion->setChecked(merge);
+        fImportDLG->SetMerge(merge);
     }
     QString text = rtl::Trim(QApplication::clipboard()->text());
     if (text.isEmpty()) {
@@ -96,8 +95,7 @@ void TfMain::PasteFromClipboard()
         ShowMessage(u"%1: %2"_s.arg(path, file.errorString()));
         return;
     }
-    fImportDLG->ui.eFileName->setText(path);
-    fImportDLG->ui.MManyFiles->clear();
+    fImportDLG->SetFileName(path);
     fImportDLG->SetFormat(TfImportDLG::XmlUtf8);
     // The records are the site's of the record page's box, which the paste
     // asked for.

@@ -412,8 +412,7 @@ void TfMain::aFindExecute()
     FindDLG->show();
     FindDLG->raise();
     FindDLG->activateWindow();
-    FindDLG->ui.eFind->setFocus();
-    FindDLG->ui.eFind->selectAll();
+    FindDLG->FocusFindText();
 }
 
 void TfMain::ListJSONNodes()

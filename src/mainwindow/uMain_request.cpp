@@ -22,6 +22,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QListWidget>
+#include <QScopeGuard>
 #include <QSet>
 
 using namespace Qt::StringLiterals;
@@ -113,28 +114,28 @@ void TfMain::FormToRequest(TSearchRecord &Request)
     const Ui::TSearchPage &page = SearchPage->ui;
     Request.Format.clear();
     if (fFilter) {
-        const Ui::TfFilter &f = fFilter->ui;
-        Request.SortBy = quint8(fFilter->SortIndex());
-        Request.SortField = f.eSortField->text();
-        Request.SortSubfield = f.eSortSubfield->text();
-        Request.ConditionSubfield = f.eConditionSubfield->text();
-        Request.ConditionValue = f.eConditionValue->text();
-        Request.ConditionSubField2 = f.eConditionSubfield2->text();
-        Request.ConditionValue2 = f.eConditionValue2->text();
-        Request.CallNumberSort = f.cCallNumberSort->isChecked();
-        Request.FilterField = f.eFilterfield->text();
-        Request.FilterSubfield = f.eFilterSubfield->text();
-        Request.FilterWord = f.eFilterWord->text();
-        Request.aNot = f.cNot->isChecked();
+        const TfFilter::Choices f = fFilter->CurrentChoices();
+        Request.SortBy = quint8(f.SortIndex);
+        Request.SortField = f.SortField;
+        Request.SortSubfield = f.SortSubfield;
+        Request.ConditionSubfield = f.ConditionSubfield;
+        Request.ConditionValue = f.ConditionValue;
+        Request.ConditionSubField2 = f.ConditionSubfield2;
+        Request.ConditionValue2 = f.ConditionValue2;
+        Request.CallNumberSort = f.CallNumberSort;
+        Request.FilterField = f.FilterField;
+        Request.FilterSubfield = f.FilterSubfield;
+        Request.FilterWord = f.FilterWord;
+        Request.aNot = f.Not;
         // One location a line in the memo, ";" between them in the file.
-        QString locations = f.MFilterLocation->toPlainText();
+        QString locations = f.Locations;
         locations.replace(u"\r\n"_s, u";"_s);
         locations.replace(u'\r', u';');
         locations.replace(u'\n', u';');
         if (locations.endsWith(u';'))
             locations.chop(1);
         Request.FilterLocation = locations;
-        fFilter->isFiltered = !f.eFilterfield->text().isEmpty();
+        fFilter->isFiltered = !f.FilterField.isEmpty();
         Request.isFiltered = fFilter->isFiltered;
     }
     Request.MaxRec = page.eMaxRec->text();
@@ -240,18 +241,21 @@ void TfMain::ReadRequestFile(const QString &FileName)
 
     // Line 1, the kind of query, says nothing the other lines do not.
     if (fFilter) {
-        Ui::TfFilter &f = fFilter->ui;
-        fFilter->SetSortIndex(rtl::StrToInt(line(2)));
-        f.eSortField->setText(line(3));
-        f.eSortSubfield->setText(line(4));
-        f.eConditionSubfield->setText(line(5));
-        f.eConditionValue->setText(line(6));
-        f.cCallNumberSort->setChecked(rtl::StrToBool(line(7)));
-        f.eFilterfield->setText(line(8));
-        f.eFilterSubfield->setText(line(9));
-        f.eFilterWord->setText(line(10));
-        f.cNot->setChecked(rtl::StrToBool(line(11)));
-        f.MFilterLocation->setPlainText(QString(line(12)).replace(u';', u'\n'));
+        // A value that is no number or yes/no stops the reading: what came
+        // before it is shown.
+        TfFilter::Choices f = fFilter->CurrentChoices();
+        const auto show = qScopeGuard([&] { fFilter->SetChoices(f); });
+        f.SortIndex = rtl::StrToInt(line(2));
+        f.SortField = line(3);
+        f.SortSubfield = line(4);
+        f.ConditionSubfield = line(5);
+        f.ConditionValue = line(6);
+        f.CallNumberSort = rtl::StrToBool(line(7));
+        f.FilterField = line(8);
+        f.FilterSubfield = line(9);
+        f.FilterWord = line(10);
+        f.Not = rtl::StrToBool(line(11));
+        f.Locations = QString(line(12)).replace(u';', u'\n');
         fFilter->isFiltered = !line(13).isEmpty() && rtl::StrToBool(line(13));
     }
     // The maximum is a number box: a text that is no number leaves it.
@@ -294,10 +298,8 @@ void TfMain::ReadRequestFile(const QString &FileName)
     SearchPage->SetSRUOperatorIndex(2, line(38).isEmpty() ? 0 : rtl::StrToInt(line(38)));
     page.eSRUUrl->setText(line(39));
     page.cFullFormat->setChecked(!line(40).isEmpty() && rtl::StrToBool(line(40)));
-    if (fFilter) {
-        fFilter->ui.eConditionSubfield2->setText(line(41));
-        fFilter->ui.eConditionValue2->setText(line(42));
-    }
+    if (fFilter)
+        fFilter->SetSecondCondition(line(41), line(42));
     SearchPage->EnableSaveRequest();
 }
 

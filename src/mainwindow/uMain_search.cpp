@@ -84,11 +84,6 @@ QString optionValue(const QString &item)
     return blank < 0 ? text : text.left(blank);
 }
 
-void appendLine(QLabel *label, const QString &line)
-{
-    label->setText(label->text() + u'\n' + line);
-}
-
 // A term as typed, made ready for the query: trimmed, a pair of double
 // quotes made one, and a colon and a blank, which separate a title from its
 // subtitle, made a blank so that the two stay two words.
@@ -189,7 +184,7 @@ void TfMain::SetUpSearch()
     connect(ui.aEmpty, &QAction::triggered, this, &TfMain::aEmptyExecute);
     connect(page.eMaxRec, &QSpinBox::valueChanged, page.eSRUMaxRec, &QSpinBox::setValue);
     connect(page.cbSort, &QComboBox::activated, this, &TfMain::cbSortChange);
-    const auto manageFilter = [] {
+    const auto manageFilter = [this] {
         if (fFilter)
             fFilter->ManageFilter();
     };
@@ -237,7 +232,7 @@ void TfMain::cbSortChange(int index)
     fFilter->rSortByClick();
     fFilter->ManageFilter();
     if (index == int(TSortType::ByZone)) {
-        fFilter->ui.PFilter->setCurrentWidget(fFilter->ui.TSort);
+        fFilter->ShowSortPage();
         fFilter->exec();
     }
 }
@@ -350,28 +345,29 @@ void TfMain::ApplyFilter(TZ3950 &Z)
 {
     if (!fFilter)
         return;
-    const Ui::TfFilter &f = fFilter->ui;
-    Z.SortResult = TSortType(fFilter->SortIndex());
-    const QString field = f.eSortField->text();
-    const QString subfield = f.eSortSubfield->text();
+    const TfFilter::Choices f = fFilter->CurrentChoices();
+    Z.SortResult = TSortType(f.SortIndex);
+    const QString field = f.SortField;
+    const QString subfield = f.SortSubfield;
     Z.SortZone = field.isEmpty() ? QString() : subfield.isEmpty() ? field : field + u'$' + subfield;
-    const auto condition = [](const QLineEdit *sub, const QLineEdit *value) {
-        return sub->text().isEmpty() ? QString() : sub->text() + u'$' + value->text();
+    const auto condition = [](const QString &sub, const QString &value) {
+        return sub.isEmpty() ? QString() : sub + u'$' + value;
     };
-    Z.SortCondition = condition(f.eConditionSubfield, f.eConditionValue);
-    Z.SortCondition2 = condition(f.eConditionSubfield2, f.eConditionValue2);
-    Z.SortCallNumber = f.cCallNumberSort->isChecked();
-    QGroupBox *filterLabel = fWaitForResults ? fWaitForResults->ui.eFilter : nullptr;
-    if (f.eFilterfield->text().isEmpty() && f.eFilterWord->text().isEmpty()) {
+    Z.SortCondition = condition(f.ConditionSubfield, f.ConditionValue);
+    Z.SortCondition2 = condition(f.ConditionSubfield2, f.ConditionValue2);
+    Z.SortCallNumber = f.CallNumberSort;
+    TfWaitForResults *filterLabel = fWaitForResults.get();
+    if (f.FilterField.isEmpty() && f.FilterWord.isEmpty()) {
         Z.FilterZone.clear();
         if (filterLabel)
-            filterLabel->setTitle(QString());
+            filterLabel->SetFilterTitle(QString());
     } else {
-        const bool except = f.cNot->isChecked();
-        Z.FilterZone = f.eFilterfield->text() + u'$' + f.eFilterSubfield->text() + u'%' +
-                       f.eFilterWord->text() + u'\u00A7' + (except ? u'0' : u'1');
+        const bool except = f.Not;
+        Z.FilterZone = f.FilterField + u'$' + f.FilterSubfield + u'%' + f.FilterWord + u'\u00A7' +
+                       (except ? u'0' : u'1');
         if (filterLabel)
-            filterLabel->setTitle((except ? u"NOT - "_s : u"WITH - "_s) + u' ' + Z.FilterZone);
+            filterLabel->SetFilterTitle((except ? u"NOT - "_s : u"WITH - "_s) + u' ' +
+                                        Z.FilterZone);
     }
 }
 
@@ -460,10 +456,8 @@ void TfMain::bLaunchClick()
             Z3950->Clear();
     }
     SaveSortResult = Z3950->SortResult;
-    Ui::TfWaitForResults &wait = fWaitForResults->ui;
-    fWaitForResults->ResetRows();
-    wait.Label1->setText(TLanguageDispatcher::Instance().Text(u"TfWaitForResults"_s, u"IDS_0"_s));
-    wait.Bclose->setEnabled(false);
+    TfWaitForResults &wait = *fWaitForResults;
+    wait.StartSearch();
 
     Z3950->Terminated = false;
     Z3950Thrd->SetTerminated(false);
@@ -473,10 +467,10 @@ void TfMain::bLaunchClick()
     Z3950->Scan = page.cIndex->isChecked();
 
     ApplyFilter(*Z3950);
-    wait.eSort->setText(
+    wait.SetSearchSummary(
         u"Sort: "_s + (fFilter ? fFilter->SortCaptions().value(fFilter->SortIndex()) : QString()));
     if (fFilter)
-        Z3950->FilterLocation = fFilter->ui.MFilterLocation->toPlainText();
+        Z3950->FilterLocation = fFilter->FilterLocations();
     ResultPage->ClearReceivedText();
     ResultPage->ClearISBD();
 
@@ -503,7 +497,7 @@ void TfMain::bLaunchClick()
         Z3950->SearchString1 = text(page.eSearchString1);
     if (Z3950->QueryString.isEmpty())
         Z3950->QueryString = Z3950->BuildQueryString();
-    appendLine(wait.eSort, Z3950->QueryString);
+    wait.AppendToSummary(Z3950->QueryString);
     Z3950->QueryString = TidyPqfQuery(Z3950->QueryString);
 
     try {
@@ -532,13 +526,14 @@ void TfMain::bLaunchClick()
 void TfMain::SearchZ3950Local()
 {
     Ui::TSearchPage &page = SearchPage->ui;
-    Ui::TfWaitForResults &wait = fWaitForResults->ui;
+    TfWaitForResults &wait = *fWaitForResults;
     SetBusyCursor(true);
     TZ3950 &z = *Z3950;
     TZ3950Thrd &runner = *Z3950Thrd;
     z.Scan = page.cIndex->isChecked();
     if (!z.Scan) {
-        connect(wait.BStop, &QToolButton::clicked, this, &TfMain::StopSites, Qt::UniqueConnection);
+        connect(&wait, &TfWaitForResults::stopPressed, this, &TfMain::StopSites,
+                Qt::UniqueConnection);
         fWaitForResults->show();
         fWaitForResults->repaint();
     }
@@ -559,7 +554,7 @@ void TfMain::SearchZ3950Local()
         if (!z.isSRU && z.QueryString.isEmpty()) {
             SetQueryOptions();
             z.QueryString = z.BuildQueryString();
-            appendLine(wait.eSort, z.QueryString);
+            wait.AppendToSummary(z.QueryString);
         }
         if (z.Scan) {
             scanned = z.ScanIndex();
@@ -655,7 +650,7 @@ void TfMain::WMSearchProgress(const TSearchProgress &progress)
     if (!fWaitForResults)
         return;
     if (progress.Row > TfWaitForResults::RowCount) {
-        fWaitForResults->ui.LInfos->show();
+        fWaitForResults->ShowMoreSitesNote();
         return;
     }
     QLabel *label = fWaitForResults->SiteLabel(progress.Row);
@@ -714,7 +709,7 @@ void TfMain::Z3950ThrdEndSearch(const TZ3950ThrdEvent &)
 
 void TfMain::ShowSiteError(const QString &site, const QString &line)
 {
-    fWaitForResults->ui.MErrors->appendPlainText(line);
+    fWaitForResults->AddError(line);
     if (!fFailedSites.contains(site)) {
         fFailedSites.insert(site);
         fSiteFailures.append(line);
@@ -723,7 +718,7 @@ void TfMain::ShowSiteError(const QString &site, const QString &line)
         return;
     const int row = ProgressRow(site);
     if (row > TfWaitForResults::RowCount)
-        fWaitForResults->ui.LInfos->show();
+        fWaitForResults->ShowMoreSitesNote();
     else
         fWaitForResults->ShowFailedSite(row, line);
 }
@@ -738,7 +733,7 @@ void TfMain::Z3950ThrdThreadException(const TZ3950ThrdEvent &e)
     // The kind of fault is the program's business, not the cataloguer's.
     ShowSiteError(e.SiteName,
                   e.SiteName + MainText(u"IDS_106"_s).trimmed() + u' ' + e.ExceptionMessage);
-    fWaitForResults->ui.Bclose->setEnabled(true);
+    fWaitForResults->EnableClose();
 }
 
 // ---------------------------------------------------------------------------
@@ -846,7 +841,7 @@ void TfMain::ReportSearchOutcome()
 void TfMain::Z3950BeginSearch()
 {
     if (!SRU->query.isEmpty() && fWaitForResults)
-        appendLine(fWaitForResults->ui.eSort, u"SRU: "_s + SRU->query);
+        fWaitForResults->AppendToSummary(u"SRU: "_s + SRU->query);
 }
 
 void TfMain::Z3950CheckFile(const QString &Site)

@@ -124,7 +124,7 @@ bool TfMain::Initialize()
     // 4.
     RecordPage->ui.cSite->clear();
     search.lbSiteMain->clear();
-    fConfig->ui.cbSites->clear();
+    fConfig->ClearSitesToTick();
     // The SRU and OAI site lists are filled again below: a second
     // initialisation (after the first-use or the configuration window) would
     // list each site twice. The site shown stays when it is still there.
@@ -215,13 +215,13 @@ bool TfMain::Initialize()
     QStringList checkList;
     QStringList webSites;
     if (table.Active()) {
-        fConfig->ui.cLocalSite->clear();
+        QStringList localSites;
         TClientDataSet rows = table;
         for (rows.First(); !rows.Eof(); rows.Next()) {
             const QString name = rows.FieldByName(u"HOSTNAME"_s).AsString();
             if (name.isEmpty())
                 continue;
-            fConfig->ui.cLocalSite->addItem(name);
+            localSites.append(name);
             const QString format = rows.FieldByName(u"FORMAT"_s).AsString();
             if (format != u"4"_s && format != u"0"_s && inSiteList(name) &&
                 !checkList.contains(name)) {
@@ -245,7 +245,7 @@ bool TfMain::Initialize()
                 search.CSRUSites->addItem(name);
             }
         }
-        fConfig->ui.cLocalSite->setCurrentText(Z3950->LocalSite);
+        fConfig->SetLocalSites(localSites, Z3950->LocalSite);
         if (search.CSRUSites->findText(sruSite) >= 0)
             search.CSRUSites->setCurrentText(sruSite);
     }
@@ -254,12 +254,8 @@ bool TfMain::Initialize()
     Z3950->Notice->cbLang = fLangBox.get();
     Z3950->Notice->cbCountry = fCountryBox.get();
     // 10.
-    const auto offerInConfiguration = [](const QStringList &names) {
-        fConfig->ui.cAuthoritySite->clear();
-        for (const QString &name : names) {
-            addCheckItem(fConfig->ui.cbSites, QIcon(), name);
-            fConfig->ui.cAuthoritySite->addItem(name);
-        }
+    const auto offerInConfiguration = [this](const QStringList &names) {
+        fConfig->OfferSites(names);
     };
     if (firstLog && Z3950->SiteList.isEmpty()) {
         offerInConfiguration(Z3950->Profiles);
@@ -394,8 +390,7 @@ void TfMain::LoadFontsAndStyle()
             reg.WriteInteger(u"AppStyle"_s, choice);
         }
         if (TfConfig::StyleOfChoice(choice) >= 0) {
-            fConfig->ui.cStyle->setCurrentIndex(choice);
-            fConfig->cStyleChange();
+            fConfig->ChooseStyle(choice);
         }
         TFontDescription font = Z3950->Font();
         if (reg.ValueExists(u"Font"_s))
@@ -436,5 +431,5 @@ void TfMain::AppStyleChange()
     if (fAppStyle != 0)
         RecordPage->ui.AdvTP->setPalette(*panel);
     if (fWaitForResults)
-        fWaitForResults->ui.PWait->setPalette(*panel);
+        fWaitForResults->SetPanelPalette(*panel);
 }

@@ -209,7 +209,7 @@ void TfMain::BuildSRUQuery(bool isHeadingOrNot)
 {
     Ui::TSearchPage &page = SearchPage->ui;
     if (fWaitForResults)
-        fWaitForResults->ui.eSort->clear();
+        fWaitForResults->SetSearchSummary(QString());
     SRU->isHeading = isHeadingOrNot;
     // A merged search asks for as many more as the list holds.
     SRU->MaximumRecords = quint32(page.eSRUMaxRec->value() + Z3950->RecordList.Count());
@@ -232,8 +232,7 @@ void TfMain::BuildSRUQuery(bool isHeadingOrNot)
     SRU->Operator1 = sruOperator(SearchPage->SRUOperatorIndex(1));
     SRU->Operator2 = sruOperator(SearchPage->SRUOperatorIndex(2));
     if (fWaitForResults)
-        fWaitForResults->ui.eSort->setText(fWaitForResults->ui.eSort->text() + u"\nSRU: "_s +
-                                           SRU->query);
+        fWaitForResults->AppendToSummary(u"SRU: "_s + SRU->query);
 }
 
 // ---------------------------------------------------------------------------
@@ -290,7 +289,7 @@ void TfMain::BLaunchSRUClick()
     SetBusyCursor(true);
     Z3950->LoadFromProfile(site);
     if (fFilter)
-        Z3950->FilterLocation = fFilter->ui.MFilterLocation->toPlainText();
+        Z3950->FilterLocation = fFilter->FilterLocations();
     ApplyFilter(*Z3950);
     BuildSRUQuery(false);
     // The page's address holds the placeholders; the request fills them.
@@ -322,9 +321,8 @@ void TfMain::SRUGetRecordNumber(const TSruProgress &p)
 {
     SearchPage->ShowSRUHits(p.NumberOfRecords);
     if (fWaitForResults)
-        fWaitForResults->ui.eSort->setText(fWaitForResults->ui.eSort->text() + u"\nSRU: "_s +
-                                           p.query + u" Items: "_s +
-                                           QString::number(p.NumberOfRecords));
+        fWaitForResults->AppendToSummary(u"SRU: "_s + p.query + u" Items: "_s +
+                                         QString::number(p.NumberOfRecords));
 }
 
 void TfMain::SRUSearchDone(TRecordList &entries, const TSruProgress &p, const QString &error)

@@ -107,7 +107,7 @@ void TfMain::FormShow()
     // above it.
     fSplash = new TfSplash(this);
     connect(fSplash, &TfSplash::infoShown, this, &TfMain::startupStep);
-    fSplash->ui.Label1->setText(Version());
+    fSplash->SetVersion(Version());
     fSplash->show();
     fSplash->repaint();
 
@@ -181,8 +181,7 @@ void TfMain::FormShow()
         const QString &zone = Z3950->SortZone;
         const qsizetype dollar = zone.indexOf(u'$');
         if (dollar >= 0) {
-            fFilter->ui.eSortField->setText(zone.left(dollar));
-            fFilter->ui.eSortSubfield->setText(zone.mid(dollar + 1, 1));
+            fFilter->SetSortZone(zone.left(dollar), zone.mid(dollar + 1, 1));
         }
         SearchPage->SetSortCaptions(fFilter->SortCaptions(), fFilter->SortIndex());
     }
@@ -222,7 +221,7 @@ void TfMain::FindUserName()
     if (name.isEmpty() && !TGuiMessageSink::Unattended()) {
         TFLogin login(this);
         login.exec();
-        name = login.ui.eUser->text();
+        name = login.UserName();
         if (reg.HasOpenKey())
             reg.WriteString(u"TSUserName"_s, name);
     }

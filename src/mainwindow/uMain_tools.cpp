@@ -28,12 +28,13 @@ void TfMain::aDoublingExecute()
     TfWait wait(this);
     wait.show();
     TFDoubling doubling(ForDialogs(), this);
-    doubling.ui.MSource->setPlainText(RecordPage->ui.MemoX->toPlainText());
+    doubling.SetSource(RecordPage->ui.MemoX->toPlainText(), ResultPage->SiteShown());
     QComboBox *sites = RecordPage->ui.cSite;
+    QStringList targets;
     for (int i = 0; i < sites->count(); ++i)
-        doubling.ui.cTarget->addItem(sites->itemText(i));
+        targets.append(sites->itemText(i));
+    doubling.AddTargets(targets);
     doubling.SelectDefaultTarget();
-    doubling.ui.LSource->setText(ResultPage->SiteShown());
     doubling.SourceLeader = RecordPage->ui.LLeader->text();
     QApplication::processEvents();
     doubling.BGoClick();

@@ -48,7 +48,7 @@ void TfMain::aValidateExecute(QObject *Sender)
     vericat.Validate(Sender, record.LLeader->text(), record.MemoX->toPlainText());
     if (!vericat.Validated) {
         SetStatusPanel(1, vericatText(u"IDS_1"_s));
-    } else if (vericat.ui.SGV->rowCount() < 1) {
+    } else if (vericat.ErrorCount() < 1) {
         SetStatusPanel(1, u"Verif. ok..."_s);
     } else {
         vericat.exec();
@@ -101,6 +101,6 @@ void TfMain::aSetValidateExecute()
         if (vericat.Validate(this, leader, record.MemoX->toPlainText()))
             break;
     }
-    vericat.SetCounter(vericat.ui.LCount->text(), 3);
+    vericat.SetCounter(vericat.Counter(), 3);
     vericat.raise();
 }

@@ -106,7 +106,7 @@ void TfMain::FunctionKeyMacro(int number)
 void TfMain::aVirtuaExecute(QObject *Sender)
 {
     Q_UNUSED(Sender);
-    if (fConfig->ui.cAuthoritySite->currentText().isEmpty()) {
+    if (fConfig->AuthoritySite().isEmpty()) {
         ShowMyMessage(EscapeForMessage(MainText(u"IDS_4301"_s)));
         return;
     }
@@ -143,7 +143,7 @@ void TfMain::CopyToVirtua()
 {
     StopCopyToVirtua = false;
     if (Z3950->ValidateOnCopy) {
-        FVericat->ui.BNoVirtuaCopy->setEnabled(true);
+        FVericat->EnableNoClientCopy();
         aValidateExecute(this);
         if (StopCopyToVirtua)
             return;
@@ -328,7 +328,7 @@ void TfMain::Importerunenoticevirtua1Click()
         }
         driver.pause(200);
     }
-    fImportDLG->ui.cFusion->setChecked(true);
+    fImportDLG->SetMerge(true);
     ImportCommandLineFile(path);
 }
 
@@ -452,12 +452,11 @@ bool TfMain::CheckVirtuaWndName()
         virtua = notice.VirtuaDirectory;
     if (!virtua.isEmpty() && QFileInfo(virtua).isDir()) {
         window.Dir = virtua;
-        window.ui.eDir->setText(virtua);
-        window.ui.eDirVericat->setText(QDir(virtua).filePath(u"catalog/validate/"_s));
+        window.SetClientFolders(virtua, QDir(virtua).filePath(u"catalog/validate/"_s));
     }
     const QString vericat = QDir(programFiles).filePath(u"vericat"_s);
-    window.ui.eVericat->setText(QFileInfo(vericat).isDir() ? vericat + u'/'
-                                                           : Z3950->VericatDirectory);
+    window.SetValidatorFolder(QFileInfo(vericat).isDir() ? vericat + u'/'
+                                                         : Z3950->VericatDirectory);
     window.exec();
     IsVirtuaPresent = true;
 
@@ -466,7 +465,7 @@ bool TfMain::CheckVirtuaWndName()
                                                                               : 3;
     const QString titlePart = language == 1 ? u"Editeur MARC"_s : u"MARC Editor"_s;
     notice.VirtuaEditionWndName = TfConfig::VirtuaEditionWndNameFor(language);
-    fConfig->ui.eVirtuaEditionWndName->setCurrentIndex(language - 1);
+    fConfig->ChooseVirtuaEditionWndName(language);
     if (!notice.VirtuaWndName.contains(titlePart))
         notice.VirtuaWndName = titlePart + notice.VirtuaWndName;
     if (Z3950->SiteCode.isEmpty() && Z3950->SiteName.isEmpty())

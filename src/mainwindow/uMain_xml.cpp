@@ -240,13 +240,13 @@ void TfMain::BCopyToGridClick()
     if (page.MSource->toPlainText().isEmpty())
         return;
     fImportDLG->setEnabled(false);
-    fImportDLG->ui.cFusion->setChecked(true);
+    fImportDLG->SetMerge(true);
     fImportDLG->SetFormat(TfImportDLG::XmlUtf8);
     if (!page.cOaiSites->currentText().isEmpty()) {
         RecordPage->ui.cSite->setCurrentText(page.cOaiSites->currentText());
         FromOAI = true;
     }
-    fImportDLG->ui.sBar->setText(u"Import. Please wait...."_s);
+    fImportDLG->ShowStatus(u"Import. Please wait...."_s);
     fImportDLG->bImportClick(nullptr);
     fImportDLG->setEnabled(true);
 }
@@ -282,12 +282,12 @@ void TfMain::BSurfClick()
     ui.PControl->setCurrentWidget(RecordPage);
     fBrowse->exec();
     QString why;
-    const QString address = SurfAddress(fBrowse->ui.eURL->text(), &why);
+    const QString address = SurfAddress(fBrowse->Address(), &why);
     if (address.isEmpty()) {
         ShowMessage(why);
         return;
     }
-    if (!fBrowse->ui.cInHLV->isChecked()) {
+    if (!fBrowse->FetchIntoRecord()) {
         // The record page's viewer shows no web page: the desktop's browser
         // does.
         ShellOpen(QUrl(address));

@@ -49,90 +49,6 @@ TResultPage::TResultPage(QWidget *parent)
         TEventAction::Then::Consume);
 }
 
-namespace {
-
-// One facet list of the record filter window while the tree is built: what
-// it holds, and what the entries add to it.
-class FacetList
-{
-public:
-    explicit FacetList(QComboBox *box)
-        : m_box(box)
-    {
-        for (int i = 0; i < box->count(); ++i)
-            m_items.insert(box->itemText(i));
-    }
-    void add(const QString &value)
-    {
-        if (!m_items.contains(value)) {
-            m_items.insert(value);
-            m_added = true;
-        }
-    }
-    // The list, sorted, when the entries added to it.
-    void finish()
-    {
-        if (!m_added)
-            return;
-        QStringList items(m_items.cbegin(), m_items.cend());
-        // The order of the result list's own lines; texts it finds equal
-        // keep one fixed order.
-        std::sort(items.begin(), items.end(), [](const QString &a, const QString &b) {
-            const int order = CompareResultKeys(a, b);
-            return order != 0 ? order < 0 : a < b;
-        });
-        const QString text = m_box->currentText();
-        const QSignalBlocker blocker(m_box);
-        m_box->setUpdatesEnabled(false);
-        m_box->clear();
-        m_box->addItems(items);
-        const int chosen = m_box->findText(text, Qt::MatchExactly);
-        m_box->setCurrentIndex(chosen);
-        if (chosen < 0 && m_box->isEditable())
-            m_box->setEditText(text);
-        m_box->setUpdatesEnabled(true);
-    }
-
-private:
-    QComboBox *m_box;
-    QSet<QString> m_items;
-    bool m_added = false;
-};
-
-// The four facet lists of the record filter window, fed entry by entry.
-class FacetLists
-{
-public:
-    FacetLists()
-        : m_authors(fFilterRecord->ui.CFAuthor)
-        , m_years(fFilterRecord->ui.CFYear)
-        , m_series(fFilterRecord->ui.CFSerie)
-        , m_places(fFilterRecord->ui.CFEdPlace)
-    {}
-    void add(const TRecord &entry)
-    {
-        for (const QString &line : rtl::SplitListText(entry.Authors()))
-            if (!rtl::Trim(line).isEmpty())
-                m_authors.add(line);
-        if (!rtl::Trim(entry.Year()).isEmpty())
-            m_years.add(entry.Year());
-        if (!rtl::Trim(entry.Serie()).isEmpty())
-            m_series.add(entry.Serie());
-        if (!rtl::Trim(entry.EditionPlace()).isEmpty())
-            m_places.add(entry.EditionPlace());
-    }
-    void finish()
-    {
-        for (FacetList *list : {&m_authors, &m_years, &m_series, &m_places})
-            list->finish();
-    }
-
-private:
-    FacetList m_authors, m_years, m_series, m_places;
-};
-
-} // namespace
-
 TResultTreeModel *TfMain::TTWModel() const
 {
     return ResultPage->Model();
@@ -177,9 +93,9 @@ void TfMain::ShowGrid()
         Z3950->SetRecordCount = quint32(count);
 
         const bool facets = ResultPage->FacetsChecked();
-        std::optional<FacetLists> facetLists;
+        std::optional<TfFilterRecord::FacetFeed> facetLists;
         if (facets)
-            facetLists.emplace();
+            facetLists.emplace(*fFilterRecord);
         const bool grouped = Z3950->DisplayOptions.contains(TZones::oAuthor);
         const QComboBox *types = RecordPage->ui.CType;
 
@@ -314,7 +230,7 @@ void TfMain::BDeployClick()
 
 void TfMain::FillFacetsFromResults()
 {
-    FacetLists lists;
+    TfFilterRecord::FacetFeed lists(*fFilterRecord);
     const int count = Z3950->RecordList.Count();
     for (int i = 0; i < count; ++i)
         if (const TRecord *entry = Z3950->GetRecord(i); entry && entry->visible)

@@ -66,7 +66,7 @@ protected:
             ask->setTextValue(text);
             ask->accept();
         });
-        config.ui.bActivate->click();
+        TestAccess::Ui(config).bActivate->click();
     }
 
     TfConfig config{main};
@@ -144,21 +144,21 @@ protected:
     {
         ASSERT_TRUE(config.Unlock(u"quibdorn"_s));
         config.show();
-        config.ui.PConfig->setCurrentWidget(config.ui.TSystem);
-        config.ui.PSystem->setCurrentWidget(config.ui.TSite);
-        config.ui.eCfgFilePath->setText(folder());
+        TestAccess::Ui(config).PConfig->setCurrentWidget(TestAccess::Ui(config).TSystem);
+        TestAccess::Ui(config).PSystem->setCurrentWidget(TestAccess::Ui(config).TSite);
+        TestAccess::Ui(config).eCfgFilePath->setText(folder());
     }
 
     // Chooses a site's row in the grid as the cataloguer clicks it.
     void chooseSite(const QString &name)
     {
-        QAbstractItemModel *model = config.ui.GProfiles->model();
+        QAbstractItemModel *model = TestAccess::Ui(config).GProfiles->model();
         for (int row = 0; row < model->rowCount(); ++row) {
             if (model->index(row, 0).data().toString() == name) {
                 const QModelIndex index = model->index(row, 0);
-                config.ui.GProfiles->setCurrentIndex(index);
-                Q_EMIT config.ui.GProfiles->clicked(index);
-                ASSERT_EQ(config.ui.eHostName->text(), name);
+                TestAccess::Ui(config).GProfiles->setCurrentIndex(index);
+                Q_EMIT TestAccess::Ui(config).GProfiles->clicked(index);
+                ASSERT_EQ(TestAccess::Ui(config).eHostName->text(), name);
                 return;
             }
         }

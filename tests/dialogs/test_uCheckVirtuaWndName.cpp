@@ -53,7 +53,7 @@ TEST_F(FirstUse, TheSiteListBecomesATreeAndASiteIsChosen)
     writeSites(kSites);
     TfCheckVirtuaWndName window(main);
     window.show();
-    QTreeWidget *tree = window.ui.TW;
+    QTreeWidget *tree = TestAccess::Ui(window).TW;
     ASSERT_EQ(tree->topLevelItemCount(), 2);
     EXPECT_EQ(tree->topLevelItem(0)->text(0), u"Gen\u00E8ve"_s);
     ASSERT_EQ(tree->topLevelItem(0)->childCount(), 2);
@@ -63,7 +63,7 @@ TEST_F(FirstUse, TheSiteListBecomesATreeAndASiteIsChosen)
     // A group sets nothing.
     tree->setCurrentItem(tree->topLevelItem(1));
     window.TWClick();
-    EXPECT_TRUE(window.ui.lSitecode->text().isEmpty());
+    EXPECT_TRUE(TestAccess::Ui(window).lSitecode->text().isEmpty());
     EXPECT_TRUE(main.search.SiteCode.isEmpty());
 
     // Without a site the window stays.
@@ -78,7 +78,7 @@ TEST_F(FirstUse, TheSiteListBecomesATreeAndASiteIsChosen)
     EXPECT_EQ(main.search.SiteName, u"Universit\u00E9 de Gen\u00E8ve"_s);
     saveScreenshot(&window, u"first-use"_s);
 
-    window.ui.eVericat->setText(u"/opt/vericat/"_s);
+    TestAccess::Ui(window).eVericat->setText(u"/opt/vericat/"_s);
     window.accept();
     EXPECT_FALSE(window.isVisible());
     EXPECT_EQ(setting(u"SiteCode"_s), u"UNIGE"_s);
@@ -97,12 +97,12 @@ TEST_F(FirstUse, UntickingNotUsedEnablesTheFoldersAndTheOldKeyFillsThem)
     writeSites(kSites);
     TfCheckVirtuaWndName window(main);
     window.show();
-    EXPECT_EQ(window.ui.eDir->text(), u"/old/vtls"_s);
-    EXPECT_EQ(window.ui.eDirVericat->text(), u"/old/vtls/catalog/validate/"_s);
-    window.ui.cNotVirtua->setChecked(true);
-    EXPECT_FALSE(window.ui.gVirtua->isEnabled());
-    window.ui.cNotVirtua->setChecked(false);
-    EXPECT_TRUE(window.ui.gVirtua->isEnabled());
+    EXPECT_EQ(TestAccess::Ui(window).eDir->text(), u"/old/vtls"_s);
+    EXPECT_EQ(TestAccess::Ui(window).eDirVericat->text(), u"/old/vtls/catalog/validate/"_s);
+    TestAccess::Ui(window).cNotVirtua->setChecked(true);
+    EXPECT_FALSE(TestAccess::Ui(window).gVirtua->isEnabled());
+    TestAccess::Ui(window).cNotVirtua->setChecked(false);
+    EXPECT_TRUE(TestAccess::Ui(window).gVirtua->isEnabled());
 }
 
 TEST_F(FirstUse, WithoutTheOldKeyTheFoldersStartFromTheCurrentSettings)
@@ -114,17 +114,17 @@ TEST_F(FirstUse, WithoutTheOldKeyTheFoldersStartFromTheCurrentSettings)
     z.VericatDirectory = u"/opt/vericat/"_s;
     TfCheckVirtuaWndName window(main);
     window.show();
-    EXPECT_EQ(window.ui.eDir->text(), u"/opt/vtls"_s);
-    EXPECT_EQ(window.ui.eDirVericat->text(), u"/opt/vtls/catalog/validate/"_s);
-    EXPECT_EQ(window.ui.eVericat->text(), u"/opt/vericat/"_s);
+    EXPECT_EQ(TestAccess::Ui(window).eDir->text(), u"/opt/vtls"_s);
+    EXPECT_EQ(TestAccess::Ui(window).eDirVericat->text(), u"/opt/vtls/catalog/validate/"_s);
+    EXPECT_EQ(TestAccess::Ui(window).eVericat->text(), u"/opt/vericat/"_s);
 
     // What the main window preset before showing it stays.
     TfCheckVirtuaWndName preset(main);
-    preset.ui.eDir->setText(u"/srv/client"_s);
-    preset.ui.eDirVericat->setText(u"/srv/client/catalog/validate/"_s);
+    TestAccess::Ui(preset).eDir->setText(u"/srv/client"_s);
+    TestAccess::Ui(preset).eDirVericat->setText(u"/srv/client/catalog/validate/"_s);
     preset.show();
-    EXPECT_EQ(preset.ui.eDir->text(), u"/srv/client"_s);
-    EXPECT_EQ(preset.ui.eDirVericat->text(), u"/srv/client/catalog/validate/"_s);
+    EXPECT_EQ(TestAccess::Ui(preset).eDir->text(), u"/srv/client"_s);
+    EXPECT_EQ(TestAccess::Ui(preset).eDirVericat->text(), u"/srv/client/catalog/validate/"_s);
 }
 
 TEST_F(FirstUse, WithoutASiteListTheWindowSaysSoAndStillCloses)

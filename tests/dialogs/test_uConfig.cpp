@@ -77,12 +77,12 @@ TEST_F(Configuration, TheLockOpensForThePasswordInAnyCaseOnly)
             ask->setTextValue(c.typed);
             ask->accept();
         });
-        window.ui.bActivate->click();
+        TestAccess::Ui(window).bActivate->click();
         EXPECT_EQ(fresh.administrator, c.opens);
-        EXPECT_EQ(window.ui.TSystem->isEnabled(), c.opens);
-        EXPECT_EQ(window.ui.bActivate->isEnabled(), !c.opens);
+        EXPECT_EQ(TestAccess::Ui(window).TSystem->isEnabled(), c.opens);
+        EXPECT_EQ(TestAccess::Ui(window).bActivate->isEnabled(), !c.opens);
         EXPECT_EQ(sink.messages(), c.opens ? QStringList() : QStringList{u"Mot de passe faux"_s});
-        EXPECT_EQ(window.ui.PConfig->tabText(1),
+        EXPECT_EQ(TestAccess::Ui(window).PConfig->tabText(1),
                   c.opens ? u"Paramètres système (activé)"_s : u"Paramètres système (désactivé)"_s);
     }
 }
@@ -110,23 +110,23 @@ TEST_F(Configuration, TheUsersPagesAreSavedAndTheWindowReloadsTheSettings)
     ASSERT_TRUE(proxy.start());
     config.show();
     // The sites the user searches are ticked when the window opens.
-    EXPECT_EQ(config.ui.cbSites->item(1)->checkState(), Qt::Checked);
-    EXPECT_EQ(config.ui.cbSites->item(0)->checkState(), Qt::Unchecked);
-    config.ui.cbSites->item(1)->setCheckState(Qt::Unchecked);
-    config.ui.eVirtuaKeyCodes->setCurrentText(u"DAB (allemand)"_s);
-    config.ui.eVirtuaKeyCodesImport->setCurrentText(u"DS (allemand)"_s);
-    config.ui.eVirtuaEditionWndName->setCurrentIndex(1);
-    config.ui.eCopyDelay->setText(u"abc"_s);
-    config.ui.eWebGatewayURL->setText(u" https://opac.example.org/ "_s);
-    config.ui.eExeName->setCurrentText(u"ALMA"_s);
-    config.ui.eProxyURL->setText(u"127.0.0.1"_s);
-    config.ui.eProxyPort->setText(QString::number(proxy.port()));
-    config.ui.eProxyUser->setText(u"anna"_s);
-    config.ui.eProxyPassword->setText(u"s3cret"_s);
+    EXPECT_EQ(TestAccess::Ui(config).cbSites->item(1)->checkState(), Qt::Checked);
+    EXPECT_EQ(TestAccess::Ui(config).cbSites->item(0)->checkState(), Qt::Unchecked);
+    TestAccess::Ui(config).cbSites->item(1)->setCheckState(Qt::Unchecked);
+    TestAccess::Ui(config).eVirtuaKeyCodes->setCurrentText(u"DAB (allemand)"_s);
+    TestAccess::Ui(config).eVirtuaKeyCodesImport->setCurrentText(u"DS (allemand)"_s);
+    TestAccess::Ui(config).eVirtuaEditionWndName->setCurrentIndex(1);
+    TestAccess::Ui(config).eCopyDelay->setText(u"abc"_s);
+    TestAccess::Ui(config).eWebGatewayURL->setText(u" https://opac.example.org/ "_s);
+    TestAccess::Ui(config).eExeName->setCurrentText(u"ALMA"_s);
+    TestAccess::Ui(config).eProxyURL->setText(u"127.0.0.1"_s);
+    TestAccess::Ui(config).eProxyPort->setText(QString::number(proxy.port()));
+    TestAccess::Ui(config).eProxyUser->setText(u"anna"_s);
+    TestAccess::Ui(config).eProxyPassword->setText(u"s3cret"_s);
     saveScreenshot(&config, u"configuration-user-pages"_s);
-    config.ui.PUser->setCurrentWidget(config.ui.TVirtua);
+    TestAccess::Ui(config).PUser->setCurrentWidget(TestAccess::Ui(config).TVirtua);
     saveScreenshot(&config, u"configuration-virtua-page"_s);
-    config.ui.BOK->button(QDialogButtonBox::Ok)->click();
+    TestAccess::Ui(config).BOK->button(QDialogButtonBox::Ok)->click();
 
     EXPECT_FALSE(config.isVisible());
     EXPECT_EQ(main.reloads, 1);
@@ -168,8 +168,8 @@ TEST_F(Configuration, ASystemSaveIntoAFolderThatDoesNotExistSavesNothingAndDoesN
     ASSERT_TRUE(config.Unlock(u"quibdorn"_s));
     config.show();
     const QString missing = QDir(program::Folder()).filePath(u"nowhere"_s);
-    config.ui.eCfgFilePath->setText(missing);
-    config.ui.eCfgURL->setText(u"https://cfg.example.org/halvik"_s);
+    TestAccess::Ui(config).eCfgFilePath->setText(missing);
+    TestAccess::Ui(config).eCfgURL->setText(u"https://cfg.example.org/halvik"_s);
     int asked = 0;
     answerCloseUnsaved(QMessageBox::Yes, &asked);
     config.done(QDialog::Accepted);
@@ -180,8 +180,8 @@ TEST_F(Configuration, ASystemSaveIntoAFolderThatDoesNotExistSavesNothingAndDoesN
 
     // A folder that exists: the server addresses get their "/".
     config.show();
-    config.ui.eCfgFilePath->setText(program::Folder());
-    config.ui.eCfgURL->setText(u"https://cfg.example.org/halvik"_s);
+    TestAccess::Ui(config).eCfgFilePath->setText(program::Folder());
+    TestAccess::Ui(config).eCfgURL->setText(u"https://cfg.example.org/halvik"_s);
     saveScreenshot(&config, u"configuration-system-pages"_s);
     config.done(QDialog::Accepted);
     EXPECT_EQ(main.reloads, 1);
@@ -213,23 +213,23 @@ TEST_F(Configuration, ASaveThatFailsSaysWhereAndWhyAndKeepsTheWindow)
         QFile::remove(brelum);
         c.breakIt();
         config.show();
-        config.ui.eF3->setText(u"typed"_s);
+        TestAccess::Ui(config).eF3->setText(u"typed"_s);
         RecordingMessageSink sink;
         int asked = 0;
         answerCloseUnsaved(QMessageBox::No, &asked);
-        config.ui.BOK->button(QDialogButtonBox::Ok)->click();
+        TestAccess::Ui(config).BOK->button(QDialogButtonBox::Ok)->click();
         EXPECT_EQ(asked, 1);
         ASSERT_EQ(sink.messages().size(), 1) << sink.messages().join(u'|').toStdString();
         EXPECT_TRUE(sink.messages()[0].startsWith(u"Les paramètres n'ont pas été enregistrés : "_s +
                                                   c.named))
             << sink.messages()[0].toStdString();
         EXPECT_TRUE(config.isVisible());
-        EXPECT_EQ(config.ui.eF3->text(), u"typed"_s);
+        EXPECT_EQ(TestAccess::Ui(config).eF3->text(), u"typed"_s);
         EXPECT_EQ(main.reloads, 0);
 
         // Closed without the save.
         answerCloseUnsaved(QMessageBox::Yes, &asked);
-        config.ui.BOK->button(QDialogButtonBox::Ok)->click();
+        TestAccess::Ui(config).BOK->button(QDialogButtonBox::Ok)->click();
         EXPECT_EQ(asked, 2);
         EXPECT_FALSE(config.isVisible());
         EXPECT_EQ(main.reloads, 0);
@@ -241,18 +241,19 @@ TEST_F(Configuration, ASaveThatFailsSaysWhereAndWhyAndKeepsTheWindow)
 TEST_F(Configuration, TheSystemCaptionFollowsTheLockWhenTheWindowOpensAgain)
 {
     const auto caption = [this] {
-        return config.ui.PConfig->tabText(config.ui.PConfig->indexOf(config.ui.TSystem));
+        return TestAccess::Ui(config).PConfig->tabText(
+            TestAccess::Ui(config).PConfig->indexOf(TestAccess::Ui(config).TSystem));
     };
     config.show();
     EXPECT_EQ(caption(), u"Paramètres système (désactivé)"_s);
     ASSERT_TRUE(config.Unlock(u"quibdorn"_s));
     EXPECT_EQ(caption(), u"Paramètres système (activé)"_s);
-    config.ui.eCfgFilePath->setText(program::Folder());
+    TestAccess::Ui(config).eCfgFilePath->setText(program::Folder());
     config.done(QDialog::Accepted);
     ASSERT_FALSE(config.isVisible());
     TLanguageDispatcher::Instance().Apply(&config, u"TfConfig"_s);
     config.show();
-    EXPECT_TRUE(config.ui.TSystem->isEnabled());
+    EXPECT_TRUE(TestAccess::Ui(config).TSystem->isEnabled());
     EXPECT_EQ(caption(), u"Paramètres système (activé)"_s);
 }
 
@@ -263,18 +264,18 @@ TEST_F(Configuration, TheUpdateUsesTheServerAddressAsTyped)
     ASSERT_TRUE(config.Unlock(u"quibdorn"_s));
     config.show();
     main.search.CfgURL = u"https://old.example.org/"_s;
-    config.ui.eCfgURL->setText(u"https://new.example.org/halvik"_s);
-    config.ui.eCfgFilePath->setText(program::Folder());
+    TestAccess::Ui(config).eCfgURL->setText(u"https://new.example.org/halvik"_s);
+    TestAccess::Ui(config).eCfgFilePath->setText(program::Folder());
     QString source;
     QString destination;
     QTimer::singleShot(0, [&] {
         auto *window = qobject_cast<TfFileDownload *>(QApplication::activeModalWidget());
         ASSERT_NE(window, nullptr);
-        source = window->ui.lSource->text();
-        destination = window->ui.lDestination->text();
+        source = TestAccess::Ui(*window).lSource->text();
+        destination = TestAccess::Ui(*window).lDestination->text();
         window->reject();
     });
-    config.ui.bCheckFiles->click();
+    TestAccess::Ui(config).bCheckFiles->click();
     EXPECT_EQ(source, u"https://new.example.org/halvik/"_s);
     EXPECT_EQ(destination, program::Folder() + u'/');
 }
@@ -310,18 +311,18 @@ TEST_F(Configuration, AutoDetectFillsTheProxyFromTheEnvironment)
     const QByteArray saved = qgetenv("http_proxy");
     config.show();
     qputenv("http_proxy", "http://proxy.test:3128");
-    config.ui.bAutoDetect->click();
-    EXPECT_EQ(config.ui.eProxyURL->text(), u"proxy.test"_s);
-    EXPECT_EQ(config.ui.eProxyPort->text(), u"3128"_s);
+    TestAccess::Ui(config).bAutoDetect->click();
+    EXPECT_EQ(TestAccess::Ui(config).eProxyURL->text(), u"proxy.test"_s);
+    EXPECT_EQ(TestAccess::Ui(config).eProxyPort->text(), u"3128"_s);
 
     // Nothing set: the fields stay empty and the cataloguer is told.
     qunsetenv("http_proxy");
-    config.ui.eProxyURL->clear();
-    config.ui.eProxyPort->clear();
+    TestAccess::Ui(config).eProxyURL->clear();
+    TestAccess::Ui(config).eProxyPort->clear();
     RecordingMessageSink sink;
-    config.ui.bAutoDetect->click();
+    TestAccess::Ui(config).bAutoDetect->click();
     EXPECT_EQ(sink.messages(), QStringList{u"No proxy detected"_s});
-    EXPECT_TRUE(config.ui.eProxyURL->text().isEmpty());
+    EXPECT_TRUE(TestAccess::Ui(config).eProxyURL->text().isEmpty());
     if (!saved.isEmpty())
         qputenv("http_proxy", saved);
 }
@@ -353,15 +354,15 @@ TEST_F(Configuration, TheFileListHoldsWhatLsListsLessTheProfileTableAndItself)
     RecordingMessageSink sink;
     ASSERT_TRUE(config.Unlock(u"quibdorn"_s));
     config.show();
-    config.ui.eCfgFilePath->setText(folder);
-    config.ui.eCfgURL->setText(u"https://cfg.example.org/"_s);
-    config.ui.bFileList->click();
+    TestAccess::Ui(config).eCfgFilePath->setText(folder);
+    TestAccess::Ui(config).eCfgURL->setText(u"https://cfg.example.org/"_s);
+    TestAccess::Ui(config).bFileList->click();
     EXPECT_EQ(QString::fromUtf8(testsupport::readFile(folder + u"filelist.txt"_s))
                   .split(u"\r\n"_s, Qt::SkipEmptyParts),
               expected);
     EXPECT_EQ(sink.messages(), QStringList{u"Fichier "_s + folder + u"filelist.txt généré"_s});
 
     // No server address, no list.
-    config.ui.eCfgURL->clear();
-    EXPECT_FALSE(config.ui.bFileList->isEnabled());
+    TestAccess::Ui(config).eCfgURL->clear();
+    EXPECT_FALSE(TestAccess::Ui(config).bFileList->isEnabled());
 }

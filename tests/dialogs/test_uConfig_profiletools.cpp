@@ -56,25 +56,25 @@ TEST_F(ProfileTools, UpdateKeyKeepsThePostAddressAndAHardKeySurvivesTheSave)
     openSystemPages();
     chooseSite(u"LOC"_s);
     // The row's key line, as stored.
-    EXPECT_EQ(config.ui.eApiKey->text(), u"old"_s);
+    EXPECT_EQ(TestAccess::Ui(config).eApiKey->text(), u"old"_s);
 
-    config.ui.eApiKey->setText(u" "_s + kHardKey + u" "_s);
-    config.ui.bCrypt->click();
-    const QString stored = config.ui.eApiKey->text();
+    TestAccess::Ui(config).eApiKey->setText(u" "_s + kHardKey + u" "_s);
+    TestAccess::Ui(config).bCrypt->click();
+    const QString stored = TestAccess::Ui(config).eApiKey->text();
     EXPECT_EQ(stored, profilekey::Encipher(kHardKey, u"LOC"_s));
-    config.ui.bDecrypt->click();
-    EXPECT_EQ(config.ui.eApiKey->text(), kHardKey);
-    config.ui.bCrypt->click();
-    config.ui.bUpdateKey->click();
+    TestAccess::Ui(config).bDecrypt->click();
+    EXPECT_EQ(TestAccess::Ui(config).eApiKey->text(), kHardKey);
+    TestAccess::Ui(config).bCrypt->click();
+    TestAccess::Ui(config).bUpdateKey->click();
     EXPECT_EQ(column(u"LOC"_s, u"VARIA_3"_s), (QStringList{kPost, u"ApiKey="_s + stored}));
     saveScreenshot(&config, u"configuration-site-key"_s);
 
     // Another row and back: the field shows the row's own key.
     chooseSite(u"BN"_s);
-    EXPECT_TRUE(config.ui.eApiKey->text().isEmpty());
-    EXPECT_FALSE(config.ui.bUpdateKey->isEnabled());
+    EXPECT_TRUE(TestAccess::Ui(config).eApiKey->text().isEmpty());
+    EXPECT_FALSE(TestAccess::Ui(config).bUpdateKey->isEnabled());
     chooseSite(u"LOC"_s);
-    EXPECT_EQ(config.ui.eApiKey->text(), stored);
+    EXPECT_EQ(TestAccess::Ui(config).eApiKey->text(), stored);
 
     config.done(QDialog::Accepted);
     ASSERT_EQ(main.reloads, 1);
@@ -106,31 +106,31 @@ TEST_F(ProfileTools, AProfileCopyTakesTheRulesButLeavesTheWordsToIgnore)
     main.recordSites = {u"BN"_s, u"DNB"_s, u"LOC"_s};
     openSystemPages();
     chooseSite(u"BN"_s);
-    config.ui.PSystem->setCurrentWidget(config.ui.TMarc21);
+    TestAccess::Ui(config).PSystem->setCurrentWidget(TestAccess::Ui(config).TMarc21);
 
     const auto pick = [](const QString &site) {
         QTimer::singleShot(0, [site] {
             auto *window = qobject_cast<TfCopyProfile *>(QApplication::activeModalWidget());
             ASSERT_NE(window, nullptr);
-            const auto found = window->ui.LBSites->findItems(site, Qt::MatchExactly);
+            const auto found = TestAccess::Ui(*window).LBSites->findItems(site, Qt::MatchExactly);
             ASSERT_EQ(found.size(), 1);
-            window->ui.LBSites->setCurrentItem(found.first());
+            TestAccess::Ui(*window).LBSites->setCurrentItem(found.first());
             window->accept();
         });
     };
     RecordingMessageSink sink;
     pick(u"DNB"_s);
-    config.ui.bCopyProfile->click();
+    TestAccess::Ui(config).bCopyProfile->click();
     EXPECT_EQ(column(u"BN"_s, u"FieldsToAdd"_s), QStringList{u"#SCRIPTFILE=T_dnb.xml"_s});
     EXPECT_EQ(column(u"BN"_s, u"WordsToChange"_s), QStringList{u"u.a.=and others"_s});
     EXPECT_EQ(column(u"BN"_s, u"LabelsToChange"_s), QStringList{u"245 ##=246 ##*%@"_s});
     EXPECT_EQ(column(u"BN"_s, u"FieldsToDelete"_s), QStringList{u"BN's words"_s});
-    EXPECT_EQ(config.ui.mLabelsToChange->toPlainText(), u"245 ##=246 ##*%@"_s);
+    EXPECT_EQ(TestAccess::Ui(config).mLabelsToChange->toPlainText(), u"245 ##=246 ##*%@"_s);
     EXPECT_TRUE(sink.messages().isEmpty()) << sink.messages().join(u'|').toStdString();
 
     // Onto itself: refused.
     pick(u"BN"_s);
-    config.ui.bCopyProfile->click();
+    TestAccess::Ui(config).bCopyProfile->click();
     EXPECT_EQ(sink.messages(), QStringList{u"Le site est identique. Recopie non effectuée"_s});
 }
 
@@ -143,16 +143,16 @@ TEST_F(ProfileTools, TheLabelEditorWritesIntoTheRowShown)
         auto *editor = qobject_cast<TfLabelsToChange *>(QApplication::activeModalWidget());
         ASSERT_NE(editor, nullptr);
         EXPECT_EQ(editor->Lines(), QStringList{u"100 ##=700 ##*%@"_s});
-        editor->ui.eOldTag->setText(u"245"_s);
-        editor->ui.eOldI1->setText(u"1"_s);
-        editor->ui.eNewTag->setText(u"246"_s);
-        editor->ui.mPairs->setPlainText(u"a=b"_s);
-        editor->ui.mDelete->setPlainText(u"x"_s);
-        editor->ui.eDollars->setText(u"gx"_s);
-        editor->ui.bAdd->click();
+        TestAccess::Ui(*editor).eOldTag->setText(u"245"_s);
+        TestAccess::Ui(*editor).eOldI1->setText(u"1"_s);
+        TestAccess::Ui(*editor).eNewTag->setText(u"246"_s);
+        TestAccess::Ui(*editor).mPairs->setPlainText(u"a=b"_s);
+        TestAccess::Ui(*editor).mDelete->setPlainText(u"x"_s);
+        TestAccess::Ui(*editor).eDollars->setText(u"gx"_s);
+        TestAccess::Ui(*editor).bAdd->click();
         editor->accept();
     });
-    config.ui.bLabelsToChange->click();
+    TestAccess::Ui(config).bLabelsToChange->click();
     EXPECT_EQ(column(u"LOC"_s, u"LabelsToChange"_s),
               (QStringList{u"100 ##=700 ##*%@"_s, u"245 1 =246 ##*a=b%x@gx"_s}));
 }

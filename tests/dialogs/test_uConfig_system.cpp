@@ -38,23 +38,23 @@ TEST_F(SystemPages, TheSaveWritesEverySiteFileInAFormOthersReadAndKeepsTheOrderO
     }
     openSystemPages();
     chooseSite(u"LOC"_s);
-    EXPECT_TRUE(config.ui.gSRU->isVisibleTo(&config));
+    EXPECT_TRUE(TestAccess::Ui(config).gSRU->isVisibleTo(&config));
     chooseSite(u"BN"_s);
-    EXPECT_FALSE(config.ui.gSRU->isVisibleTo(&config));
+    EXPECT_FALSE(TestAccess::Ui(config).gSRU->isVisibleTo(&config));
     chooseSite(u"DNB"_s);
-    config.ui.mFieldsToAdd->setPlainText(u"#SCRIPTFILE=T_second.xml\n"
-                                         "#SCRIPTFILE=C:\\scripts\\T_first.xml\n"
-                                         "\n"
-                                         "  \n"
-                                         "#SCRIPTFILE=T_second.xml\n"
-                                         "500 ## $a Zeta\n"
-                                         "500 ## $a alpha"_s);
-    config.ui.mWordsToChange->setPlainText(u"zz=b\nAA=c\nzz=b"_s);
-    config.ui.eZ3950PWD->setText(u"s3cret"_s);
-    config.ui.PSystem->setCurrentWidget(config.ui.TMarc21);
+    TestAccess::Ui(config).mFieldsToAdd->setPlainText(u"#SCRIPTFILE=T_second.xml\n"
+                                                      "#SCRIPTFILE=C:\\scripts\\T_first.xml\n"
+                                                      "\n"
+                                                      "  \n"
+                                                      "#SCRIPTFILE=T_second.xml\n"
+                                                      "500 ## $a Zeta\n"
+                                                      "500 ## $a alpha"_s);
+    TestAccess::Ui(config).mWordsToChange->setPlainText(u"zz=b\nAA=c\nzz=b"_s);
+    TestAccess::Ui(config).eZ3950PWD->setText(u"s3cret"_s);
+    TestAccess::Ui(config).PSystem->setCurrentWidget(TestAccess::Ui(config).TMarc21);
     saveScreenshot(&config, u"configuration-system-marc21"_s);
     answerSaveQuestion(QMessageBox::Yes);
-    config.ui.BOK->button(QDialogButtonBox::Ok)->click();
+    TestAccess::Ui(config).BOK->button(QDialogButtonBox::Ok)->click();
     EXPECT_EQ(main.reloads, 1);
 
     const QStringList files = siteFiles();
@@ -113,49 +113,49 @@ TEST_F(SystemPages, ASiteNameMustBeAFileNameOfOneWord)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name.toStdString());
         RecordingMessageSink sink;
-        config.ui.bNavInsert->click();
-        config.ui.eHostName->setText(c.name);
-        config.ui.rbFormat1->click();
-        Q_EMIT config.ui.eHostName->editingFinished();
-        config.ui.bNavPost->click();
+        TestAccess::Ui(config).bNavInsert->click();
+        TestAccess::Ui(config).eHostName->setText(c.name);
+        TestAccess::Ui(config).rbFormat1->click();
+        Q_EMIT TestAccess::Ui(config).eHostName->editingFinished();
+        TestAccess::Ui(config).bNavPost->click();
         const QStringList expected =
             c.name.isEmpty() ? QStringList{c.message} : QStringList{c.message, c.message};
         EXPECT_EQ(sink.messages(), expected);
         EXPECT_EQ(config.CDSHalvik().RecordCount(), 3);
-        config.ui.bNavCancel->click();
+        TestAccess::Ui(config).bNavCancel->click();
     }
 
     // A new row without a format is refused; with one it is posted and
     // offered among the sites.
     RecordingMessageSink sink;
-    config.ui.bNavInsert->click();
-    config.ui.eHostName->setText(u"NEW"_s);
+    TestAccess::Ui(config).bNavInsert->click();
+    TestAccess::Ui(config).eHostName->setText(u"NEW"_s);
     EXPECT_FALSE(config.PostProfileRow());
     EXPECT_EQ(sink.messages(), QStringList{u"Format manquant"_s});
-    config.ui.rbFormat2->click();
+    TestAccess::Ui(config).rbFormat2->click();
     EXPECT_TRUE(config.PostProfileRow());
     EXPECT_EQ(config.CDSHalvik().RecordCount(), 4);
     EXPECT_EQ(config.CDSHalvik().FieldText(u"FORMAT"_s), u"2"_s);
-    EXPECT_EQ(config.ui.cbSites->findItems(u"NEW"_s, Qt::MatchFixedString).size(), 1);
+    EXPECT_EQ(TestAccess::Ui(config).cbSites->findItems(u"NEW"_s, Qt::MatchFixedString).size(), 1);
 }
 
 TEST_F(SystemPages, DeletingASiteRemovesItsFileOrKeepsTheRowWhenTheFileStays)
 {
     openSystemPages();
-    config.ui.cbSites->clear();
+    TestAccess::Ui(config).cbSites->clear();
     for (const QString &name : {u"BN"_s, u"DNB"_s, u"LOC"_s})
-        config.ui.cbSites->addItem(name);
+        TestAccess::Ui(config).cbSites->addItem(name);
 
     // A site never written to a file deletes.
     ASSERT_TRUE(QFile::remove(folder() + u"cfgBN.xml"_s));
     chooseSite(u"BN"_s);
     {
         RecordingMessageSink sink;
-        config.ui.bNavDelete->click();
+        TestAccess::Ui(config).bNavDelete->click();
         EXPECT_EQ(sink.messages(), QStringList{u"Enregistrement effacé"_s});
     }
     EXPECT_FALSE(TClientDataSet(config.CDSHalvik()).Locate(u"HOSTNAME"_s, u"BN"_s));
-    EXPECT_TRUE(config.ui.cbSites->findItems(u"BN"_s, Qt::MatchFixedString).isEmpty());
+    EXPECT_TRUE(TestAccess::Ui(config).cbSites->findItems(u"BN"_s, Qt::MatchFixedString).isEmpty());
     EXPECT_EQ(main.recordSites, QStringList{u"DNB"_s});
     EXPECT_EQ(main.removedSearchSites, QStringList{u"BN"_s});
 
@@ -165,15 +165,15 @@ TEST_F(SystemPages, DeletingASiteRemovesItsFileOrKeepsTheRowWhenTheFileStays)
     chooseSite(u"LOC"_s);
     {
         RecordingMessageSink sink;
-        config.ui.bNavDelete->click();
+        TestAccess::Ui(config).bNavDelete->click();
         EXPECT_EQ(sink.messages(), QStringList{u"Effacement impossible"_s});
     }
     EXPECT_TRUE(TClientDataSet(config.CDSHalvik()).Locate(u"HOSTNAME"_s, u"LOC"_s));
-    EXPECT_EQ(config.ui.cbSites->findItems(u"LOC"_s, Qt::MatchFixedString).size(), 1);
+    EXPECT_EQ(TestAccess::Ui(config).cbSites->findItems(u"LOC"_s, Qt::MatchFixedString).size(), 1);
 
     // A written file goes with its row.
     chooseSite(u"DNB"_s);
-    config.ui.bNavDelete->click();
+    TestAccess::Ui(config).bNavDelete->click();
     EXPECT_FALSE(QFileInfo::exists(folder() + u"cfgDNB.xml"_s));
 }
 
@@ -183,7 +183,7 @@ TEST_F(SystemPages, AFileThatCannotBeWrittenIsSaidTheOthersAreWrittenAndNothingR
     ASSERT_TRUE(QDir(folder()).mkdir(u"cfgBN.xml"_s));
     openSystemPages();
     chooseSite(u"DNB"_s);
-    config.ui.eDescription->setText(u"Deutsche Nationalbibliothek, neu"_s);
+    TestAccess::Ui(config).eDescription->setText(u"Deutsche Nationalbibliothek, neu"_s);
 
     // A message box turns the event loop: nothing queued may run before the
     // last file is written.
@@ -233,13 +233,13 @@ TEST_F(SystemPages, AProfileTableThatIsNoDatapacketIsSaidAndLeftAsItIs)
 TEST_F(SystemPages, MappingRowsAreCompletedFilteredAndSaved)
 {
     openSystemPages();
-    config.ui.PSystem->setCurrentWidget(config.ui.TGeneral);
-    config.ui.PGeneral->setCurrentWidget(config.ui.TIntermarc);
-    QAbstractItemModel *model = config.ui.GIntermarc->model();
+    TestAccess::Ui(config).PSystem->setCurrentWidget(TestAccess::Ui(config).TGeneral);
+    TestAccess::Ui(config).PGeneral->setCurrentWidget(TestAccess::Ui(config).TIntermarc);
+    QAbstractItemModel *model = TestAccess::Ui(config).GIntermarc->model();
     const int before = model->rowCount();
-    config.ui.bIntermarcInsert->click();
+    TestAccess::Ui(config).bIntermarcInsert->click();
     ASSERT_EQ(model->rowCount(), before + 1);
-    const int row = config.ui.GIntermarc->currentIndex().row();
+    const int row = TestAccess::Ui(config).GIntermarc->currentIndex().row();
     // The columns by their captions in French.
     const auto column = [model](const QString &name) {
         const QString caption = name == u"OldZone"_s   ? u"Ancienne zone"_s
@@ -256,14 +256,14 @@ TEST_F(SystemPages, MappingRowsAreCompletedFilteredAndSaved)
     saveScreenshot(&config, u"configuration-system-intermarc"_s);
 
     // Filtered by the source field, then by the MARC 21 one.
-    config.ui.eIntermarcFilter->setText(u"99"_s);
+    TestAccess::Ui(config).eIntermarcFilter->setText(u"99"_s);
     EXPECT_EQ(model->rowCount(), 1);
-    config.ui.rbIntermarcMarc21->setChecked(true);
+    TestAccess::Ui(config).rbIntermarcMarc21->setChecked(true);
     EXPECT_EQ(model->rowCount(), 1);
     EXPECT_EQ(model->index(0, column(u"NewZone"_s)).data().toString(), u"998"_s);
-    config.ui.eIntermarcFilter->setText(u"999"_s);
+    TestAccess::Ui(config).eIntermarcFilter->setText(u"999"_s);
     EXPECT_EQ(model->rowCount(), 0);
-    config.ui.bIntermarcShowAll->click();
+    TestAccess::Ui(config).bIntermarcShowAll->click();
     EXPECT_EQ(model->rowCount(), before + 1);
 
     config.done(QDialog::Accepted);
@@ -282,20 +282,20 @@ TEST_F(SystemPages, AcceptedFieldsAndEndCharactersAreSaved)
     main.search.Notice->EndCharsToDelete = u".,"_s;
     main.search.Notice->ZonesToDeleteEndChar = {u"7ae"_s, u"500"_s};
     openSystemPages();
-    config.ui.PSystem->setCurrentWidget(config.ui.TGeneral);
-    config.ui.PGeneral->setCurrentWidget(config.ui.TAccepted);
-    EXPECT_EQ(config.ui.mFieldsToAccept->toPlainText(), u"001\n245"_s);
-    EXPECT_FALSE(config.ui.bSaveAccepted->isEnabled());
-    config.ui.mFieldsToAccept->setPlainText(u"001\n245\n\n  650 \n"_s);
-    ASSERT_TRUE(config.ui.bSaveAccepted->isEnabled());
-    config.ui.bSaveAccepted->click();
+    TestAccess::Ui(config).PSystem->setCurrentWidget(TestAccess::Ui(config).TGeneral);
+    TestAccess::Ui(config).PGeneral->setCurrentWidget(TestAccess::Ui(config).TAccepted);
+    EXPECT_EQ(TestAccess::Ui(config).mFieldsToAccept->toPlainText(), u"001\n245"_s);
+    EXPECT_FALSE(TestAccess::Ui(config).bSaveAccepted->isEnabled());
+    TestAccess::Ui(config).mFieldsToAccept->setPlainText(u"001\n245\n\n  650 \n"_s);
+    ASSERT_TRUE(TestAccess::Ui(config).bSaveAccepted->isEnabled());
+    TestAccess::Ui(config).bSaveAccepted->click();
     EXPECT_EQ(testsupport::readFile(folder() + u"FieldsToAccept.txt"_s), "001\r\n245\r\n650\r\n");
     EXPECT_EQ(main.search.Notice->FieldsToAccept, (QStringList{u"001"_s, u"245"_s, u"650"_s}));
-    EXPECT_FALSE(config.ui.bSaveAccepted->isEnabled());
+    EXPECT_FALSE(TestAccess::Ui(config).bSaveAccepted->isEnabled());
 
-    config.ui.PGeneral->setCurrentWidget(config.ui.TPunctuation);
-    EXPECT_EQ(config.ui.mEndCharFields->toPlainText(), u"7ae\n500"_s);
-    config.ui.mEndCharFields->setPlainText(u"7ae\n505 0\n1a*"_s);
+    TestAccess::Ui(config).PGeneral->setCurrentWidget(TestAccess::Ui(config).TPunctuation);
+    EXPECT_EQ(TestAccess::Ui(config).mEndCharFields->toPlainText(), u"7ae\n500"_s);
+    TestAccess::Ui(config).mEndCharFields->setPlainText(u"7ae\n505 0\n1a*"_s);
     saveScreenshot(&config, u"configuration-system-punctuation"_s);
     config.done(QDialog::Accepted);
     EXPECT_EQ(testsupport::readFile(folder() + u"ZonesToDeleteEndChars.txt"_s), ".,@7ae|505 0|1a*");
@@ -312,26 +312,26 @@ TEST_F(SystemPages, EveryPageUnlocked)
         QWidget *inner;
         QString name;
     } pages[] = {
-        {config.ui.TFiles, nullptr, u"files"_s},
-        {config.ui.TSite, nullptr, u"site"_s},
-        {config.ui.TMarc21, nullptr, u"marc21"_s},
-        {config.ui.TLabels, nullptr, u"labels"_s},
-        {config.ui.TGeneral, config.ui.TAccepted, u"accepted"_s},
-        {config.ui.TGeneral, config.ui.TPunctuation, u"punctuation"_s},
-        {config.ui.TGeneral, config.ui.TUnimarc, u"unimarc"_s},
-        {config.ui.TGeneral, config.ui.TIntermarc, u"intermarc"_s},
-        {config.ui.TGeneral, config.ui.TJson, u"json"_s},
+        {TestAccess::Ui(config).TFiles, nullptr, u"files"_s},
+        {TestAccess::Ui(config).TSite, nullptr, u"site"_s},
+        {TestAccess::Ui(config).TMarc21, nullptr, u"marc21"_s},
+        {TestAccess::Ui(config).TLabels, nullptr, u"labels"_s},
+        {TestAccess::Ui(config).TGeneral, TestAccess::Ui(config).TAccepted, u"accepted"_s},
+        {TestAccess::Ui(config).TGeneral, TestAccess::Ui(config).TPunctuation, u"punctuation"_s},
+        {TestAccess::Ui(config).TGeneral, TestAccess::Ui(config).TUnimarc, u"unimarc"_s},
+        {TestAccess::Ui(config).TGeneral, TestAccess::Ui(config).TIntermarc, u"intermarc"_s},
+        {TestAccess::Ui(config).TGeneral, TestAccess::Ui(config).TJson, u"json"_s},
     };
     for (const auto &p : pages) {
-        config.ui.PSystem->setCurrentWidget(p.page);
+        TestAccess::Ui(config).PSystem->setCurrentWidget(p.page);
         if (p.inner)
-            config.ui.PGeneral->setCurrentWidget(p.inner);
+            TestAccess::Ui(config).PGeneral->setCurrentWidget(p.inner);
         EXPECT_TRUE(p.page->isEnabled());
         saveScreenshot(&config, u"configuration-system-page-"_s + p.name);
     }
     // The site's password shows once the lock is open.
-    EXPECT_EQ(config.ui.eZ3950PWD->echoMode(), QLineEdit::Normal);
-    EXPECT_TRUE(config.ui.NavProfiles->isEnabled());
+    EXPECT_EQ(TestAccess::Ui(config).eZ3950PWD->echoMode(), QLineEdit::Normal);
+    EXPECT_TRUE(TestAccess::Ui(config).NavProfiles->isEnabled());
 }
 
 TEST_F(SystemPages, ClosingWithARowBeingEditedAsksAndNoWithholdsTheRow)
@@ -339,7 +339,7 @@ TEST_F(SystemPages, ClosingWithARowBeingEditedAsksAndNoWithholdsTheRow)
     openSystemPages();
     chooseSite(u"DNB"_s);
     const QString description = config.CDSHalvik().FieldText(u"Description"_s);
-    config.ui.eDescription->setText(u"not to be kept"_s);
+    TestAccess::Ui(config).eDescription->setText(u"not to be kept"_s);
     answerSaveQuestion(QMessageBox::No);
     config.done(QDialog::Accepted);
     EXPECT_EQ(main.reloads, 1);

@@ -47,7 +47,7 @@ protected:
         config.CDSCountryCodes.SetFileName(main.search.CountryCodesFileName);
     }
 
-    void save() { config.ui.BOK->button(QDialogButtonBox::Ok)->click(); }
+    void save() { TestAccess::Ui(config).BOK->button(QDialogButtonBox::Ok)->click(); }
 
     QTemporaryDir cfgFolder;
 };
@@ -69,32 +69,33 @@ TEST_F(UserPages, MacrosZonesAndTheClientsSettingsAreSavedAndCopied)
     main.search.DisplayOptions.insert(TZones::oAuthor);
     main.search.Notice->VirtuaLanguage = u"French"_s;
     config.show();
-    EXPECT_EQ(config.ui.eF2->text(), u"590 ##$a old"_s);
-    EXPECT_TRUE(config.ui.cAuthor->isChecked());
-    EXPECT_FALSE(config.ui.cISBN->isChecked());
+    EXPECT_EQ(TestAccess::Ui(config).eF2->text(), u"590 ##$a old"_s);
+    EXPECT_TRUE(TestAccess::Ui(config).cAuthor->isChecked());
+    EXPECT_FALSE(TestAccess::Ui(config).cISBN->isChecked());
     // A known language sets the key sequences.
-    EXPECT_FALSE(config.ui.eVirtuaKeyCodes->isEnabled());
+    EXPECT_FALSE(TestAccess::Ui(config).eVirtuaKeyCodes->isEnabled());
 
-    config.ui.eF2->setText(u"590 ##$a Don de la famille "_s);
-    config.ui.eF10->setText(u"949 ##$D GE"_s);
-    config.ui.cAuthor->setChecked(false);
-    config.ui.cISBN->setChecked(true);
-    config.ui.cCheckNewCfgFiles->setChecked(false);
-    config.ui.cAuthoritySite->setCurrentText(u"GND"_s);
-    config.ui.cAlignActive->setChecked(true);
-    config.ui.cAlignSite->setCurrentText(u"DNB"_s);
-    config.ui.eAlignIndex->setText(u"1003"_s);
-    config.ui.eAlignTags->setText(u"100,700"_s);
-    config.ui.eItemZone->setText(u" 852 "_s);
-    config.ui.eBibIDIndex->setText(u"12"_s);
-    config.ui.eIndexCharToDelete->setText(u"- :"_s);
-    config.ui.eSummaryZone->setText(u"520"_s);
-    config.ui.cValidateOnCopy->setChecked(true);
-    config.ui.cCheckISBN->setChecked(true);
-    config.ui.eVericatDirectory->setText(u"/opt/vericat/"_s);
-    for (QWidget *page : {config.ui.TFormat, config.ui.TSites, config.ui.TMacros,
-                          config.ui.TCountryCodes, config.ui.TVirtua, config.ui.TValidate}) {
-        config.ui.PUser->setCurrentWidget(page);
+    TestAccess::Ui(config).eF2->setText(u"590 ##$a Don de la famille "_s);
+    TestAccess::Ui(config).eF10->setText(u"949 ##$D GE"_s);
+    TestAccess::Ui(config).cAuthor->setChecked(false);
+    TestAccess::Ui(config).cISBN->setChecked(true);
+    TestAccess::Ui(config).cCheckNewCfgFiles->setChecked(false);
+    TestAccess::Ui(config).cAuthoritySite->setCurrentText(u"GND"_s);
+    TestAccess::Ui(config).cAlignActive->setChecked(true);
+    TestAccess::Ui(config).cAlignSite->setCurrentText(u"DNB"_s);
+    TestAccess::Ui(config).eAlignIndex->setText(u"1003"_s);
+    TestAccess::Ui(config).eAlignTags->setText(u"100,700"_s);
+    TestAccess::Ui(config).eItemZone->setText(u" 852 "_s);
+    TestAccess::Ui(config).eBibIDIndex->setText(u"12"_s);
+    TestAccess::Ui(config).eIndexCharToDelete->setText(u"- :"_s);
+    TestAccess::Ui(config).eSummaryZone->setText(u"520"_s);
+    TestAccess::Ui(config).cValidateOnCopy->setChecked(true);
+    TestAccess::Ui(config).cCheckISBN->setChecked(true);
+    TestAccess::Ui(config).eVericatDirectory->setText(u"/opt/vericat/"_s);
+    for (QWidget *page : {TestAccess::Ui(config).TFormat, TestAccess::Ui(config).TSites,
+                          TestAccess::Ui(config).TMacros, TestAccess::Ui(config).TCountryCodes,
+                          TestAccess::Ui(config).TVirtua, TestAccess::Ui(config).TValidate}) {
+        TestAccess::Ui(config).PUser->setCurrentWidget(page);
         saveScreenshot(&config, u"configuration-user-"_s + page->objectName());
     }
     save();
@@ -126,15 +127,15 @@ TEST_F(UserPages, AnUnknownClientLanguageIsAFourthChoiceWithSequencesSetByHand)
 {
     main.search.Notice->VirtuaLanguage = u"Italian"_s;
     config.show();
-    EXPECT_EQ(config.ui.cVirtuaLanguage->count(), 4);
-    EXPECT_EQ(config.ui.cVirtuaLanguage->currentText(), u"Italian"_s);
-    EXPECT_TRUE(config.ui.eVirtuaKeyCodes->isEnabled());
+    EXPECT_EQ(TestAccess::Ui(config).cVirtuaLanguage->count(), 4);
+    EXPECT_EQ(TestAccess::Ui(config).cVirtuaLanguage->currentText(), u"Italian"_s);
+    EXPECT_TRUE(TestAccess::Ui(config).eVirtuaKeyCodes->isEnabled());
     config.done(QDialog::Accepted);
     // Shown again with a known language: the fourth choice goes.
     main.search.Notice->VirtuaLanguage = u"German"_s;
     config.show();
-    EXPECT_EQ(config.ui.cVirtuaLanguage->count(), 3);
-    EXPECT_FALSE(config.ui.eVirtuaKeyCodes->isEnabled());
+    EXPECT_EQ(TestAccess::Ui(config).cVirtuaLanguage->count(), 3);
+    EXPECT_FALSE(TestAccess::Ui(config).eVirtuaKeyCodes->isEnabled());
 }
 
 TEST_F(UserPages, TheCitySearchGoesToTheFirstCityBeginningWithTheText)
@@ -143,34 +144,34 @@ TEST_F(UserPages, TheCitySearchGoesToTheFirstCityBeginningWithTheText)
     // Focus changes reach only the active window.
     config.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&config));
-    config.ui.PUser->setCurrentWidget(config.ui.TCountryCodes);
+    TestAccess::Ui(config).PUser->setCurrentWidget(TestAccess::Ui(config).TCountryCodes);
     const struct
     {
         QString typed;
         int from, row;
     } cases[] = {{u"l"_s, 0, 2}, {u"BER"_s, 2, 1}, {u"gen"_s, 1, 0}, {u"x"_s, 1, 1}};
-    QAbstractItemModel *grid = config.ui.GCountryCodes->model();
+    QAbstractItemModel *grid = TestAccess::Ui(config).GCountryCodes->model();
     for (const auto &c : cases) {
         SCOPED_TRACE(c.typed.toStdString());
-        config.ui.GCountryCodes->setCurrentIndex(grid->index(c.from, 0));
-        config.ui.eCitySearch->setFocus();
-        QTest::keyClicks(config.ui.eCitySearch, c.typed);
-        EXPECT_EQ(config.ui.GCountryCodes->currentIndex().row(), c.row);
-        config.ui.GCountryCodes->setFocus();
+        TestAccess::Ui(config).GCountryCodes->setCurrentIndex(grid->index(c.from, 0));
+        TestAccess::Ui(config).eCitySearch->setFocus();
+        QTest::keyClicks(TestAccess::Ui(config).eCitySearch, c.typed);
+        EXPECT_EQ(TestAccess::Ui(config).GCountryCodes->currentIndex().row(), c.row);
+        TestAccess::Ui(config).GCountryCodes->setFocus();
     }
     // Enter does not close the window, and entering the field empties it.
-    QTest::keyClicks(config.ui.eCitySearch, u"la"_s);
-    QTest::keyClick(config.ui.eCitySearch, Qt::Key_Return);
+    QTest::keyClicks(TestAccess::Ui(config).eCitySearch, u"la"_s);
+    QTest::keyClick(TestAccess::Ui(config).eCitySearch, Qt::Key_Return);
     EXPECT_TRUE(config.isVisible());
-    config.ui.GCountryCodes->setFocus();
-    config.ui.eCitySearch->setFocus();
-    EXPECT_TRUE(config.ui.eCitySearch->text().isEmpty());
+    TestAccess::Ui(config).GCountryCodes->setFocus();
+    TestAccess::Ui(config).eCitySearch->setFocus();
+    EXPECT_TRUE(TestAccess::Ui(config).eCitySearch->text().isEmpty());
 }
 
 TEST_F(UserPages, ChangedCountryCodesAreSavedFirstAndAFailureStopsTheSave)
 {
     config.show();
-    QAbstractItemModel *grid = config.ui.GCountryCodes->model();
+    QAbstractItemModel *grid = TestAccess::Ui(config).GCountryCodes->model();
     ASSERT_TRUE(grid->setData(grid->index(1, 1), u"ge "_s));
     save();
     const QString file = main.search.CountryCodesFileName;
@@ -186,7 +187,7 @@ TEST_F(UserPages, ChangedCountryCodesAreSavedFirstAndAFailureStopsTheSave)
     QFile::remove(file);
     ASSERT_TRUE(QDir().mkpath(file));
     config.show();
-    config.ui.eF3->setText(u"not saved"_s);
+    TestAccess::Ui(config).eF3->setText(u"not saved"_s);
     ASSERT_TRUE(grid->setData(grid->index(0, 1), u"fr "_s));
     RecordingMessageSink sink;
     answerCloseUnsaved(QMessageBox::Yes);
@@ -208,8 +209,8 @@ TEST_F(UserPages, AChosenFontAppliesAtOnce)
         fonts->setCurrentFont(font);
         fonts->accept();
     });
-    config.ui.bFont->click();
-    EXPECT_EQ(config.ui.eFontName->text(), u"DejaVu Sans"_s);
+    TestAccess::Ui(config).bFont->click();
+    EXPECT_EQ(TestAccess::Ui(config).eFontName->text(), u"DejaVu Sans"_s);
     EXPECT_EQ(main.chosenFont, u"DejaVu Sans:15"_s);
     EXPECT_EQ(main.search.Font().Name, u"DejaVu Sans"_s);
     EXPECT_EQ(main.search.Font().Size, 15);
@@ -220,9 +221,9 @@ TEST_F(UserPages, TheValidatorsTableIsSavedAfterEachChange)
 {
     config.CDSVericat.EmptyDataSet();
     config.show();
-    config.ui.PUser->setCurrentWidget(config.ui.TValidate);
-    config.ui.bVericatAdd->click();
-    QAbstractItemModel *grid = config.ui.GVericat->model();
+    TestAccess::Ui(config).PUser->setCurrentWidget(TestAccess::Ui(config).TValidate);
+    TestAccess::Ui(config).bVericatAdd->click();
+    QAbstractItemModel *grid = TestAccess::Ui(config).GVericat->model();
     ASSERT_EQ(grid->rowCount(), 1);
     ASSERT_TRUE(grid->setData(grid->index(0, 0), u"m"_s));
     ASSERT_TRUE(grid->setData(grid->index(0, 1), u"a"_s));
@@ -258,19 +259,20 @@ TEST_F(UserPages, SearchingTheClientsSettingsShowsWhatTheFirstUseWindowFound)
         main.search.Notice->VirtuaWndName = u"MARC Editor - Virtua"_s;
     };
     config.show();
-    config.ui.PUser->setCurrentWidget(config.ui.TVirtua);
-    config.ui.eVirtuaKeyCodes->setCurrentIndex(2);
-    config.ui.eVirtuaKeyCodesImport->setCurrentIndex(1);
-    config.ui.bSearchVirtuaSettings->click();
+    TestAccess::Ui(config).PUser->setCurrentWidget(TestAccess::Ui(config).TVirtua);
+    TestAccess::Ui(config).eVirtuaKeyCodes->setCurrentIndex(2);
+    TestAccess::Ui(config).eVirtuaKeyCodesImport->setCurrentIndex(1);
+    TestAccess::Ui(config).bSearchVirtuaSettings->click();
 
     EXPECT_EQ(main.firstUseWindows, 1);
-    EXPECT_EQ(config.ui.cVirtuaLanguage->currentText(), u"German"_s);
-    EXPECT_EQ(config.ui.eSiteName->text(), u"Bibliothèque de Genève"_s);
-    EXPECT_EQ(config.ui.eSiteCode->text(), u"BGE"_s);
-    EXPECT_EQ(config.ui.eVirtuaWndName->text(), u"MARC Editor - Virtua"_s);
-    EXPECT_EQ(config.ui.eVirtuaKeyCodes->currentIndex(), 0);
-    EXPECT_EQ(config.ui.eVirtuaKeyCodesImport->currentIndex(), 0);
-    config.ui.SVirtua->ensureWidgetVisible(config.ui.bSearchVirtuaSettings);
+    EXPECT_EQ(TestAccess::Ui(config).cVirtuaLanguage->currentText(), u"German"_s);
+    EXPECT_EQ(TestAccess::Ui(config).eSiteName->text(), u"Bibliothèque de Genève"_s);
+    EXPECT_EQ(TestAccess::Ui(config).eSiteCode->text(), u"BGE"_s);
+    EXPECT_EQ(TestAccess::Ui(config).eVirtuaWndName->text(), u"MARC Editor - Virtua"_s);
+    EXPECT_EQ(TestAccess::Ui(config).eVirtuaKeyCodes->currentIndex(), 0);
+    EXPECT_EQ(TestAccess::Ui(config).eVirtuaKeyCodesImport->currentIndex(), 0);
+    TestAccess::Ui(config).SVirtua->ensureWidgetVisible(
+        TestAccess::Ui(config).bSearchVirtuaSettings);
     saveScreenshot(&config, u"configuration-user-TVirtua-end"_s);
     save();
     EXPECT_EQ(setting(u"SiteCode"_s), u"BGE"_s);
@@ -293,11 +295,12 @@ QString storedGoogleAddressInIni()
 // Every text the window shows a cataloguer, but the Google key field's own.
 QStringList shownTexts(const TfConfig &config)
 {
-    QStringList texts{config.windowTitle(), config.ui.SBConfig->currentMessage()};
+    QStringList texts{config.windowTitle(), TestAccess::Ui(config).SBConfig->currentMessage()};
     for (const QWidget *w : config.findChildren<QWidget *>()) {
         texts << w->toolTip() << w->statusTip();
         if (const auto *edit = qobject_cast<const QLineEdit *>(w))
-            texts << (edit == config.ui.eGoogleKey ? edit->displayText() : edit->text());
+            texts << (edit == TestAccess::Ui(config).eGoogleKey ? edit->displayText()
+                                                                : edit->text());
         else if (const auto *label = qobject_cast<const QLabel *>(w))
             texts << label->text();
         else if (const auto *button = qobject_cast<const QAbstractButton *>(w))
@@ -317,12 +320,12 @@ TEST_F(UserPages, AGoogleKeyTypedInTheClearIsStoredEncipheredAndNeverShown)
 {
     const QString address = u"https://www.googleapis.com/books/v1/volumes?q=isbn:#DATAS"_s;
     config.show();
-    config.ui.PUser->setCurrentWidget(config.ui.TVirtua);
-    EXPECT_EQ(config.ui.eGoogleURL->text(), address);
-    EXPECT_EQ(config.ui.eGoogleKey->text(), QString());
-    EXPECT_EQ(config.ui.eGoogleKey->echoMode(), QLineEdit::Password);
-    QTest::keyClicks(config.ui.eGoogleKey, u" AIzaS3cret"_s);
-    config.ui.SVirtua->ensureWidgetVisible(config.ui.eGoogleKey);
+    TestAccess::Ui(config).PUser->setCurrentWidget(TestAccess::Ui(config).TVirtua);
+    EXPECT_EQ(TestAccess::Ui(config).eGoogleURL->text(), address);
+    EXPECT_EQ(TestAccess::Ui(config).eGoogleKey->text(), QString());
+    EXPECT_EQ(TestAccess::Ui(config).eGoogleKey->echoMode(), QLineEdit::Password);
+    QTest::keyClicks(TestAccess::Ui(config).eGoogleKey, u" AIzaS3cret"_s);
+    TestAccess::Ui(config).SVirtua->ensureWidgetVisible(TestAccess::Ui(config).eGoogleKey);
     saveScreenshot(&config, u"configuration-user-TVirtua-google-key"_s);
     for (const QString &text : shownTexts(config))
         EXPECT_FALSE(text.contains(u"S3cret"_s)) << text.toStdString();
@@ -339,8 +342,8 @@ TEST_F(UserPages, AGoogleKeyTypedInTheClearIsStoredEncipheredAndNeverShown)
     EXPECT_EQ(file.permissions() & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
     // Shown again, the key is the field's, masked.
     config.show();
-    EXPECT_EQ(config.ui.eGoogleURL->text(), address);
-    EXPECT_EQ(config.ui.eGoogleKey->text(), u"AIzaS3cret"_s);
+    EXPECT_EQ(TestAccess::Ui(config).eGoogleURL->text(), address);
+    EXPECT_EQ(TestAccess::Ui(config).eGoogleKey->text(), u"AIzaS3cret"_s);
     for (const QString &text : shownTexts(config))
         EXPECT_FALSE(text.contains(u"S3cret"_s)) << text.toStdString();
 }
@@ -365,11 +368,12 @@ TEST_F(UserPages, AnUntouchedGoogleKeyKeepsItsStoredBytesAndItsPlace)
         SCOPED_TRACE(c.name);
         TIniFile(iniName()).WriteString(u"EXTERNAL DATAS"_s, u"GooglebooksURL"_s, google);
         config.show();
-        EXPECT_EQ(config.ui.eGoogleURL->text(), u"https://books.example/v1?q=isbn:#DATAS"_s);
-        EXPECT_EQ(config.ui.eGoogleKey->text(), u"AIzaS3cret "_s);
+        EXPECT_EQ(TestAccess::Ui(config).eGoogleURL->text(),
+                  u"https://books.example/v1?q=isbn:#DATAS"_s);
+        EXPECT_EQ(TestAccess::Ui(config).eGoogleKey->text(), u"AIzaS3cret "_s);
         if (!c.address.isEmpty())
-            config.ui.eGoogleURL->setText(c.address);
-        config.ui.eAmazonURL->setText(u"https://www.amazon.de/dp/#DATAS"_s);
+            TestAccess::Ui(config).eGoogleURL->setText(c.address);
+        TestAccess::Ui(config).eAmazonURL->setText(u"https://www.amazon.de/dp/#DATAS"_s);
         save();
         EXPECT_EQ(storedGoogleAddressInIni(), c.stored);
     }
@@ -401,10 +405,10 @@ TEST_F(UserPages, TheGoogleKeyIsReplacedOrRemovedAsTheFieldsSay)
         SCOPED_TRACE(c.name);
         TIniFile(iniName()).WriteString(u"EXTERNAL DATAS"_s, u"GooglebooksURL"_s, google);
         config.show();
-        config.ui.eGoogleKey->clear();
-        QTest::keyClicks(config.ui.eGoogleKey, c.key);
+        TestAccess::Ui(config).eGoogleKey->clear();
+        QTest::keyClicks(TestAccess::Ui(config).eGoogleKey, c.key);
         if (!c.address.isEmpty())
-            config.ui.eGoogleURL->setText(c.address);
+            TestAccess::Ui(config).eGoogleURL->setText(c.address);
         save();
         EXPECT_EQ(storedGoogleAddressInIni(), c.stored);
         EXPECT_FALSE(storedGoogleAddressInIni().contains(u"AIza"_s));
@@ -419,7 +423,7 @@ TEST_F(UserPages, AGoogleKeyWhoseCipherWouldNotReadBackIsNotSaved)
     const QString before = storedGoogleAddressInIni();
     RecordingMessageSink messages;
     config.show();
-    QTest::keyClicks(config.ui.eGoogleKey, u"A"_s);
+    QTest::keyClicks(TestAccess::Ui(config).eGoogleKey, u"A"_s);
     // The window stays with the key typed.
     answerCloseUnsaved(QMessageBox::No);
     save();
@@ -428,18 +432,18 @@ TEST_F(UserPages, AGoogleKeyWhoseCipherWouldNotReadBackIsNotSaved)
     EXPECT_EQ(storedGoogleAddressInIni(), before);
     EXPECT_EQ(main.reloads, 0);
     EXPECT_TRUE(config.isVisible());
-    EXPECT_EQ(config.ui.eGoogleKey->text(), u"A"_s);
+    EXPECT_EQ(TestAccess::Ui(config).eGoogleKey->text(), u"A"_s);
 }
 
 TEST_F(UserPages, TheBookServicesAddressesAreKept)
 {
     config.show();
-    config.ui.PUser->setCurrentWidget(config.ui.TVirtua);
-    EXPECT_EQ(config.ui.eAmazonURL->text(), u"https://www.amazon.com/dp/#DATAS"_s);
-    config.ui.eAmazonURL->setText(u" https://www.amazon.de/dp/#DATAS "_s);
-    config.ui.eGoogleURL->setText(u"https://books.example/v1?q=isbn:#DATAS"_s);
-    config.ui.eCDTitlesZone->setText(u"505"_s);
-    config.ui.eProxyPort->setText(u"0"_s);
+    TestAccess::Ui(config).PUser->setCurrentWidget(TestAccess::Ui(config).TVirtua);
+    EXPECT_EQ(TestAccess::Ui(config).eAmazonURL->text(), u"https://www.amazon.com/dp/#DATAS"_s);
+    TestAccess::Ui(config).eAmazonURL->setText(u" https://www.amazon.de/dp/#DATAS "_s);
+    TestAccess::Ui(config).eGoogleURL->setText(u"https://books.example/v1?q=isbn:#DATAS"_s);
+    TestAccess::Ui(config).eCDTitlesZone->setText(u"505"_s);
+    TestAccess::Ui(config).eProxyPort->setText(u"0"_s);
     save();
 
     // The reload reads them back from the ini.
@@ -460,21 +464,21 @@ TEST_F(UserPages, TheServerListOpensInTheBrowserAndShowsWhileHovered)
     SetShellOpenHandler([&opened](const QUrl &url) { opened << url; });
     const auto restore = qScopeGuard([] { SetShellOpenHandler({}); });
     config.show();
-    config.ui.PUser->setCurrentWidget(config.ui.TSites);
+    TestAccess::Ui(config).PUser->setCurrentWidget(TestAccess::Ui(config).TSites);
     // The status bar names the files the window works on.
-    const auto *iniLabel = config.ui.SBConfig->findChild<QLabel *>(u"LIniFileName"_s);
+    const auto *iniLabel = TestAccess::Ui(config).SBConfig->findChild<QLabel *>(u"LIniFileName"_s);
     ASSERT_NE(iniLabel, nullptr);
     EXPECT_EQ(iniLabel->text(), u"Fichier ini : "_s + iniName());
 
     QEvent enter(QEvent::Enter);
-    QApplication::sendEvent(config.ui.bServerList, &enter);
-    const QString address = config.ui.SBConfig->currentMessage();
+    QApplication::sendEvent(TestAccess::Ui(config).bServerList, &enter);
+    const QString address = TestAccess::Ui(config).SBConfig->currentMessage();
     EXPECT_TRUE(address.startsWith(u"https://"_s)) << address.toStdString();
     saveScreenshot(&config, u"configuration-user-TSites-server-list"_s);
     QEvent leave(QEvent::Leave);
-    QApplication::sendEvent(config.ui.bServerList, &leave);
-    EXPECT_TRUE(config.ui.SBConfig->currentMessage().isEmpty());
+    QApplication::sendEvent(TestAccess::Ui(config).bServerList, &leave);
+    EXPECT_TRUE(TestAccess::Ui(config).SBConfig->currentMessage().isEmpty());
 
-    config.ui.bServerList->click();
+    TestAccess::Ui(config).bServerList->click();
     EXPECT_EQ(opened, QList<QUrl>{QUrl(address)});
 }

@@ -54,10 +54,10 @@ TEST_F(DialogTest, CopyProfileOffersTheSitesAndGivesThePickedOne)
     TfCopyProfile window({u"BN"_s, u"DNB"_s, u"LOC"_s});
     window.show();
     EXPECT_EQ(window.windowTitle(), u"Copie de profil"_s);
-    EXPECT_EQ(window.ui.LSelect->text(), u"Veuillez sélectionner un site"_s);
-    EXPECT_EQ(window.ui.LBSites->count(), 3);
+    EXPECT_EQ(TestAccess::Ui(window).LSelect->text(), u"Veuillez sélectionner un site"_s);
+    EXPECT_EQ(TestAccess::Ui(window).LBSites->count(), 3);
     EXPECT_EQ(window.SelectedSite(), QString());
-    window.ui.LBSites->setCurrentRow(1);
+    TestAccess::Ui(window).LBSites->setCurrentRow(1);
     saveScreenshot(&window, u"copy-profile"_s);
     EXPECT_EQ(window.SelectedSite(), u"DNB"_s);
 }

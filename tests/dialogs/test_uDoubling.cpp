@@ -51,7 +51,7 @@ protected:
                              LookupSite::z3950(u"LOGIN"_s, s_login->port(), u"cat"_s, u"s3cret"_s),
                              LookupSite::z3950(u"CLOSED"_s, 1)});
         main.search.AuthorityScanSite = u"ZEBRA"_s;
-        w->ui.cTarget->setCurrentText(u"ZEBRA"_s);
+        TestAccess::Ui(*w).cTarget->setCurrentText(u"ZEBRA"_s);
         w->SourceLeader = kLeader;
     }
 
@@ -59,7 +59,7 @@ protected:
     QStringList check(const QString &text, ZebraServer *server = s_zebra)
     {
         const qsizetype mark = zebraSearches(server->log()).size();
-        w->ui.MSource->setPlainText(text);
+        TestAccess::Ui(*w).MSource->setPlainText(text);
         w->BGoClick();
         return zebraSearches(server->log()).mid(mark);
     }
@@ -68,12 +68,12 @@ protected:
     QStringList shownRows() const
     {
         QStringList rows;
-        for (int row = 0; row < w->ui.SG->rowCount(); ++row) {
-            if (w->ui.SG->isRowHidden(row))
+        for (int row = 0; row < TestAccess::Ui(*w).SG->rowCount(); ++row) {
+            if (TestAccess::Ui(*w).SG->isRowHidden(row))
                 continue;
             QStringList cells;
             for (int column = 0; column < TFDoubling::ColumnCount; ++column) {
-                const QTableWidgetItem *item = w->ui.SG->item(row, column);
+                const QTableWidgetItem *item = TestAccess::Ui(*w).SG->item(row, column);
                 cells.append(item ? item->text() : QString());
             }
             rows.append(cells.join(u'|'));
@@ -135,7 +135,7 @@ TEST_F(DuplicateCheck, ATitleHoldingQuotesIsSearchedWhole)
 
 TEST_F(DuplicateCheck, ATargetThatNeedsALoginIsSearched)
 {
-    w->ui.cTarget->setCurrentText(u"LOGIN"_s);
+    TestAccess::Ui(*w).cTarget->setCurrentText(u"LOGIN"_s);
     const QStringList searches =
         check(source(u"001 s6\n020    $a 2070360024\n245 10 $a Le petit prince"_s), s_login);
     EXPECT_EQ(searches, QStringList{u"@attr 1=7 2070360024"_s});
@@ -167,17 +167,17 @@ TEST_F(DuplicateCheck, TheGridScoresEachTargetAndShowsItsSummaryRows)
     }
     EXPECT_EQ(summaries, w->ZDoubling.RecordList.Count());
     // The first target is shown.
-    EXPECT_TRUE(w->ui.MDest->toPlainText().startsWith(u"LDR: "_s));
+    EXPECT_TRUE(TestAccess::Ui(*w).MDest->toPlainText().startsWith(u"LDR: "_s));
 
     // "Filtrer" shows every row, "Détail" the summaries again.
     w->BFilterClick();
-    EXPECT_EQ(w->ui.BFilter->text(), u"Filtrer"_s);
-    EXPECT_EQ(shownRows().size(), w->ui.SG->rowCount());
-    EXPECT_GT(w->ui.SG->rowCount(), summaries);
+    EXPECT_EQ(TestAccess::Ui(*w).BFilter->text(), u"Filtrer"_s);
+    EXPECT_EQ(shownRows().size(), TestAccess::Ui(*w).SG->rowCount());
+    EXPECT_GT(TestAccess::Ui(*w).SG->rowCount(), summaries);
     w->show();
     saveScreenshot(w.get(), u"duplicate-check"_s);
     w->BFilterClick();
-    EXPECT_EQ(w->ui.BFilter->text(), u"Détail"_s);
+    EXPECT_EQ(TestAccess::Ui(*w).BFilter->text(), u"Détail"_s);
     EXPECT_EQ(shownRows().size(), summaries);
 }
 
@@ -187,18 +187,19 @@ TEST_F(DuplicateCheck, AClickOnATargetBibIDShowsThatRecordAndOnePastTheListNothi
     ASSERT_EQ(w->ZDoubling.RecordList.Count(), 2);
     const TRecord &second = *w->ZDoubling.RecordList.Objects(1);
     int row = 0;
-    while (row < w->ui.SG->rowCount() && w->ui.SG->item(row, TFDoubling::ColId)->text() != u"2"_s)
+    while (row < TestAccess::Ui(*w).SG->rowCount() &&
+           TestAccess::Ui(*w).SG->item(row, TFDoubling::ColId)->text() != u"2"_s)
         ++row;
-    ASSERT_LT(row, w->ui.SG->rowCount());
+    ASSERT_LT(row, TestAccess::Ui(*w).SG->rowCount());
     w->SGClickCell(row, TFDoubling::ColTargetBibID);
-    EXPECT_EQ(w->ui.MDest->toPlainText(),
+    EXPECT_EQ(TestAccess::Ui(*w).MDest->toPlainText(),
               u"LDR: "_s + second.Leader() + u'\n' + second.MARC().replace(u"\r\n"_s, u"\n"_s));
 
     // A number that is no record of the list leaves the memo as it is.
-    w->ui.SG->item(row, TFDoubling::ColId)->setText(u"42"_s);
-    const QString before = w->ui.MDest->toPlainText();
+    TestAccess::Ui(*w).SG->item(row, TFDoubling::ColId)->setText(u"42"_s);
+    const QString before = TestAccess::Ui(*w).MDest->toPlainText();
     w->SGClickCell(row, TFDoubling::ColTargetBibID);
-    EXPECT_EQ(w->ui.MDest->toPlainText(), before);
+    EXPECT_EQ(TestAccess::Ui(*w).MDest->toPlainText(), before);
 }
 
 TEST_F(DuplicateCheck, NoHitSaysNoDoubleAndNoTargetSaysSo)
@@ -206,10 +207,10 @@ TEST_F(DuplicateCheck, NoHitSaysNoDoubleAndNoTargetSaysSo)
     RecordingMessageSink messages;
     check(source(u"001 s9\n020    $a 9999999999\n245 10 $a Rien du tout"_s));
     EXPECT_EQ(messages.messages(), QStringList{u"No double"_s});
-    EXPECT_EQ(w->ui.SG->rowCount(), 0);
+    EXPECT_EQ(TestAccess::Ui(*w).SG->rowCount(), 0);
     EXPECT_EQ(w->ZDoubling.RecordList.Count(), 0);
 
-    w->ui.cTarget->setCurrentText(QString());
+    TestAccess::Ui(*w).cTarget->setCurrentText(QString());
     w->BGoClick();
     EXPECT_EQ(main.messages, QStringList{u"Target?"_s});
 }
@@ -217,15 +218,15 @@ TEST_F(DuplicateCheck, NoHitSaysNoDoubleAndNoTargetSaysSo)
 TEST_F(DuplicateCheck, ASourceWithoutLeaderLineTakesTheMainWindowsLeader)
 {
     check(u"001 s10\n020    $a 2070360024\n245 10 $a Le petit prince"_s);
-    EXPECT_TRUE(w->ui.MSource->toPlainText().startsWith(u"LDR: "_s + kLeader + u'\n'));
+    EXPECT_TRUE(TestAccess::Ui(*w).MSource->toPlainText().startsWith(u"LDR: "_s + kLeader + u'\n'));
     EXPECT_EQ(w->ZDoubling.RecordList.Count(), 1);
 }
 
 TEST_F(DuplicateCheck, ATargetThatCannotBeAskedIsNeverNoDouble)
 {
     RecordingMessageSink messages;
-    w->ui.cTarget->setCurrentText(u"CLOSED"_s);
-    w->ui.MSource->setPlainText(
+    TestAccess::Ui(*w).cTarget->setCurrentText(u"CLOSED"_s);
+    TestAccess::Ui(*w).MSource->setPlainText(
         source(u"001 s11\n020    $a 2070360024\n245 10 $a Le petit prince"_s));
     w->BGoClick();
     ASSERT_EQ(main.messages.size(), 1);
@@ -233,12 +234,12 @@ TEST_F(DuplicateCheck, ATargetThatCannotBeAskedIsNeverNoDouble)
         << main.messages.first().toStdString();
     EXPECT_FALSE(messages.messages().contains(u"No double"_s))
         << messages.messages().join(u'\n').toStdString();
-    EXPECT_EQ(w->ui.SG->rowCount(), 0);
+    EXPECT_EQ(TestAccess::Ui(*w).SG->rowCount(), 0);
 }
 
 TEST_F(DuplicateCheck, TheDefaultTargetIsASiteOfTheList)
 {
-    w->ui.cTarget->addItems({u"ZEBRA"_s, u"LOGIN"_s, u"CLOSED"_s});
+    TestAccess::Ui(*w).cTarget->addItems({u"ZEBRA"_s, u"LOGIN"_s, u"CLOSED"_s});
     const struct
     {
         QString scanSite;
@@ -251,9 +252,9 @@ TEST_F(DuplicateCheck, TheDefaultTargetIsASiteOfTheList)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.scanSite.toStdString());
         main.search.AuthorityScanSite = c.scanSite;
-        w->ui.cTarget->setCurrentText(u"elsewhere"_s);
+        TestAccess::Ui(*w).cTarget->setCurrentText(u"elsewhere"_s);
         w->show();
-        EXPECT_EQ(w->ui.cTarget->currentText(), c.target);
+        EXPECT_EQ(TestAccess::Ui(*w).cTarget->currentText(), c.target);
         w->hide();
     }
 }

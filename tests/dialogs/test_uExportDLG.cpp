@@ -135,7 +135,7 @@ TEST_F(ExportDialog, SplitFilesHoldTheGivenNumberOfRecords)
         TfExportDLG dialog(main);
         dialog.show();
         dialog.SetFormatIndex(TfExportDLG::Iso2709Utf8);
-        dialog.ui.cManyFiles->setChecked(true);
+        TestAccess::Ui(dialog).cManyFiles->setChecked(true);
         EXPECT_TRUE(dialog.bExportClick());
         const QStringList files = dialog.SplitFiles();
         ASSERT_EQ(size_t(files.size()), c.perFile.size());
@@ -160,7 +160,7 @@ TEST_F(ExportDialog, TheActiveRecordAloneIsWrittenWhenAsked)
     TfExportDLG dialog(main);
     dialog.show();
     dialog.SetFormatIndex(TfExportDLG::Iso2709Utf8);
-    dialog.ui.cActive->setChecked(true);
+    TestAccess::Ui(dialog).cActive->setChecked(true);
     ASSERT_TRUE(exportTo(dialog, absolute(u"one.mrc"_s)));
     const auto records = readBack(absolute(u"one.mrc"_s), {});
     ASSERT_EQ(records.size(), 1u);
@@ -178,7 +178,7 @@ TEST_F(ExportDialog, MarcXmlWithAndWithoutPrefixIsValidAndGivesEveryRecordBack)
         opened.clear();
         TfExportDLG dialog(main);
         dialog.show();
-        dialog.ui.cMarcHeader->setChecked(prefixed);
+        TestAccess::Ui(dialog).cMarcHeader->setChecked(prefixed);
         const QString file = absolute(prefixed ? u"marc.xml"_s : u"plain.xml"_s);
         ASSERT_TRUE(exportTo(dialog, file));
         EXPECT_EQ(opened, QStringList{file});
@@ -207,7 +207,7 @@ TEST_F(ExportDialog, SourceHtmlIsXsltprocsOutputWithoutDoubledBreaks)
     TfExportDLG dialog(main);
     dialog.show();
     dialog.SetSaveFormatIndex(TfExportDLG::SourceHtml);
-    dialog.ui.eStyleSheet->setText(dataPath(u"export/list_html.xsl"_s));
+    TestAccess::Ui(dialog).eStyleSheet->setText(dataPath(u"export/list_html.xsl"_s));
     saveScreenshot(&dialog, u"export_html"_s);
     ASSERT_TRUE(exportTo(dialog, absolute(u"list.html"_s)));
     EXPECT_EQ(opened, QStringList{absolute(u"list.html"_s)});
@@ -233,8 +233,8 @@ TEST_F(ExportDialog, SourceXmlShowsTheDocumentInTheMarcDisplay)
     dialog.show();
     dialog.SetSaveFormatIndex(TfExportDLG::SourceXml);
     // The prefix with a style sheet: the root declares it.
-    dialog.ui.cMarcHeader->setChecked(true);
-    dialog.ui.eStyleSheet->setText(dataPath(u"export/list_html.xsl"_s));
+    TestAccess::Ui(dialog).cMarcHeader->setChecked(true);
+    TestAccess::Ui(dialog).eStyleSheet->setText(dataPath(u"export/list_html.xsl"_s));
     const QStringList filesBefore = QDir::current().entryList(QDir::Files);
     QString shown;
     QTimer poll;
@@ -243,7 +243,7 @@ TEST_F(ExportDialog, SourceXmlShowsTheDocumentInTheMarcDisplay)
         if (!display)
             return;
         poll.stop();
-        shown = display->ui.MMarc->toPlainText();
+        shown = TestAccess::Ui(*display).MMarc->toPlainText();
         saveScreenshot(display, u"export_source_xml"_s);
         display->close();
     });
@@ -318,7 +318,7 @@ TEST_F(ExportDialog, BadInputIsReportedAndTheDialogIsGivenBack)
         dialog.show();
         dialog.SetFormatIndex(c.format);
         dialog.SetSaveFormatIndex(c.saveFormat);
-        dialog.ui.eStyleSheet->setText(c.sheet);
+        TestAccess::Ui(dialog).eStyleSheet->setText(c.sheet);
         EXPECT_FALSE(exportTo(dialog, absolute(c.file)));
         ASSERT_FALSE(sink.messages().isEmpty());
         EXPECT_TRUE(sink.messages().last().contains(c.message))
@@ -326,8 +326,8 @@ TEST_F(ExportDialog, BadInputIsReportedAndTheDialogIsGivenBack)
         EXPECT_NE(sink.messages().last(), u"OK"_s);
         for (const QString &file : c.notWritten)
             EXPECT_FALSE(QFileInfo::exists(absolute(file))) << file.toStdString();
-        EXPECT_TRUE(dialog.ui.BExport->isEnabled());
-        EXPECT_TRUE(dialog.ui.BClose->isEnabled());
+        EXPECT_TRUE(TestAccess::Ui(dialog).BExport->isEnabled());
+        EXPECT_TRUE(TestAccess::Ui(dialog).BClose->isEnabled());
         EXPECT_TRUE(main.search.CheckGoogle);
         EXPECT_TRUE(opened.isEmpty());
     }
@@ -368,8 +368,8 @@ TEST_F(ExportDialog, TheTableOfContentsNestsTheRecordsUnderTheirCodes)
 
     TfExportDLG dialog(main);
     dialog.show();
-    dialog.ui.eToc->setText(absolute(u"toc.txt"_s));
-    dialog.ui.cCount->setChecked(true);
+    TestAccess::Ui(dialog).eToc->setText(absolute(u"toc.txt"_s));
+    TestAccess::Ui(dialog).cCount->setChecked(true);
     ASSERT_TRUE(exportTo(dialog, absolute(u"toc.xml"_s)));
 
     const auto query = [&](const QString &xpath) {
@@ -409,8 +409,8 @@ TEST_F(ExportDialog, CduLevelsComeFromTheCodesPrefixesAndAnEmptyCodeHasNone)
     add({u"001 R1"_s, u"245 10 $a Metaphysics"_s}, u"110$m"_s);
     TfExportDLG dialog(main);
     dialog.show();
-    dialog.ui.eToc->setText(absolute(u"toc.txt"_s));
-    dialog.ui.cCdu->setChecked(true);
+    TestAccess::Ui(dialog).eToc->setText(absolute(u"toc.txt"_s));
+    TestAccess::Ui(dialog).cCdu->setChecked(true);
     ASSERT_TRUE(exportTo(dialog, absolute(u"cdu.xml"_s)));
     const auto query = [&](const QString &xpath) {
         const auto r = runProgram(u"xmllint"_s, {u"--xpath"_s, xpath, absolute(u"cdu.xml"_s)});
@@ -441,19 +441,19 @@ TEST_F(ExportDialog, TheSameFopCommandIsOnlyForItsOwnFormat)
     testsupport::writeFile(u"sheet.xsl"_s, readFile(dataPath(u"export/catalogue_fo.xsl"_s)));
     TfExportDLG dialog(main);
     dialog.show();
-    dialog.ui.eStyleSheet->setText(absolute(u"sheet.xsl"_s));
-    dialog.ui.cFopMessages->setChecked(false);
+    TestAccess::Ui(dialog).eStyleSheet->setText(absolute(u"sheet.xsl"_s));
+    TestAccess::Ui(dialog).cFopMessages->setChecked(false);
     dialog.SetSaveFormatIndex(TfExportDLG::Pdf);
     ASSERT_TRUE(exportTo(dialog, absolute(u"list.xml"_s)))
         << sink.messages().join(u'\n').toStdString();
     EXPECT_EQ(opened, QStringList{absolute(u"list.pdf"_s)});
 
     dialog.SetSaveFormatIndex(TfExportDLG::Pdf);
-    EXPECT_TRUE(dialog.ui.cSameCommand->isEnabled());
-    dialog.ui.cSameCommand->setChecked(true);
+    EXPECT_TRUE(TestAccess::Ui(dialog).cSameCommand->isEnabled());
+    TestAccess::Ui(dialog).cSameCommand->setChecked(true);
     dialog.SetSaveFormatIndex(TfExportDLG::Rtf);
-    EXPECT_FALSE(dialog.ui.cSameCommand->isEnabled());
-    EXPECT_FALSE(dialog.ui.cSameCommand->isChecked());
+    EXPECT_FALSE(TestAccess::Ui(dialog).cSameCommand->isEnabled());
+    EXPECT_FALSE(TestAccess::Ui(dialog).cSameCommand->isChecked());
     QFile::remove(absolute(u"list.pdf"_s));
     ASSERT_TRUE(exportTo(dialog, absolute(u"list.xml"_s)))
         << sink.messages().join(u'\n').toStdString();
@@ -524,7 +524,7 @@ TEST_F(ExportDialog, TheSaveDialogProposesTheDocumentsFolderAndTheOutputsKind)
         dialog.show();
         dialog.SetFormatIndex(c.format);
         dialog.SetSaveFormatIndex(c.saveFormat);
-        dialog.ui.eStyleSheet->setText(dataPath(u"export/list_html.xsl"_s));
+        TestAccess::Ui(dialog).eStyleSheet->setText(dataPath(u"export/list_html.xsl"_s));
         QString proposed;
         QString filter;
         dialog.AskSaveFileName = [&](const QString &name, const QString &filters) {
@@ -537,7 +537,7 @@ TEST_F(ExportDialog, TheSaveDialogProposesTheDocumentsFolderAndTheOutputsKind)
         EXPECT_EQ(proposed, QDir(documents).filePath(c.name));
         EXPECT_TRUE(filter.startsWith(c.filter) || filter.contains(c.filter))
             << filter.toStdString();
-        EXPECT_TRUE(dialog.ui.BExport->isEnabled());
+        EXPECT_TRUE(TestAccess::Ui(dialog).BExport->isEnabled());
     }
     EXPECT_TRUE(QDir(documents).isEmpty());
 }
@@ -564,15 +564,15 @@ TEST_F(ExportDialog, TheShippedStyleSheetsFollowTheFormat)
     };
     for (const auto &s : steps) {
         dialog.SetSaveFormatIndex(s.saveFormat);
-        EXPECT_EQ(dialog.ui.eStyleSheet->text(), s.sheet) << s.saveFormat;
+        EXPECT_EQ(TestAccess::Ui(dialog).eStyleSheet->text(), s.sheet) << s.saveFormat;
         if (!s.sheet.isEmpty()) {
             EXPECT_TRUE(QFileInfo(s.sheet).isFile());
         }
     }
-    dialog.ui.eStyleSheet->setText(dataPath(u"export/catalogue_fo.xsl"_s));
+    TestAccess::Ui(dialog).eStyleSheet->setText(dataPath(u"export/catalogue_fo.xsl"_s));
     dialog.SetSaveFormatIndex(TfExportDLG::Pdf);
     dialog.SetSaveFormatIndex(TfExportDLG::SourceHtml);
-    EXPECT_EQ(dialog.ui.eStyleSheet->text(), dataPath(u"export/catalogue_fo.xsl"_s));
+    EXPECT_EQ(TestAccess::Ui(dialog).eStyleSheet->text(), dataPath(u"export/catalogue_fo.xsl"_s));
 }
 
 TEST_F(ExportDialog, TheOptionsFollowEachOther)
@@ -581,39 +581,40 @@ TEST_F(ExportDialog, TheOptionsFollowEachOther)
     main.search.IndexFields = {u"A_100_abcdq"_s};
     TfExportDLG dialog(main);
     dialog.show();
-    EXPECT_EQ(dialog.ui.eMarcZone->text(), u"852"_s);
-    EXPECT_EQ(dialog.ui.eSubfieldCode->text(), u"h"_s);
-    EXPECT_EQ(dialog.ui.MIndexFields->toPlainText(), u"A_100_abcdq"_s);
-    EXPECT_FALSE(dialog.ui.cPowershell->isVisible());
+    EXPECT_EQ(TestAccess::Ui(dialog).eMarcZone->text(), u"852"_s);
+    EXPECT_EQ(TestAccess::Ui(dialog).eSubfieldCode->text(), u"h"_s);
+    EXPECT_EQ(TestAccess::Ui(dialog).MIndexFields->toPlainText(), u"A_100_abcdq"_s);
+    EXPECT_FALSE(TestAccess::Ui(dialog).cPowershell->isVisible());
 
     // The FOP messages only for PDF and RTF.
     for (int format = TfExportDLG::Xml; format <= TfExportDLG::Rtf; ++format) {
         dialog.SetSaveFormatIndex(format);
-        EXPECT_EQ(dialog.ui.cFopMessages->isEnabled(),
+        EXPECT_EQ(TestAccess::Ui(dialog).cFopMessages->isEnabled(),
                   format == TfExportDLG::Pdf || format == TfExportDLG::Rtf)
             << format;
-        EXPECT_FALSE(dialog.ui.cSameCommand->isEnabled()) << "no command was built yet";
+        EXPECT_FALSE(TestAccess::Ui(dialog).cSameCommand->isEnabled())
+            << "no command was built yet";
     }
-    dialog.ui.cSameCommand->setChecked(true);
-    dialog.ui.cUSEFOP->click();
-    EXPECT_FALSE(dialog.ui.cFopMessages->isChecked());
-    EXPECT_FALSE(dialog.ui.cSameCommand->isChecked());
+    TestAccess::Ui(dialog).cSameCommand->setChecked(true);
+    TestAccess::Ui(dialog).cUSEFOP->click();
+    EXPECT_FALSE(TestAccess::Ui(dialog).cFopMessages->isChecked());
+    EXPECT_FALSE(TestAccess::Ui(dialog).cSameCommand->isChecked());
 
     // A style sheet whose folder has "indexfields.def" brings its
     // definitions when the dialog has none.
     QDir().mkpath(u"fo"_s);
     testsupport::writeFile(u"fo/indexfields.def"_s, "A_100_abcdq\r\nT_245_ahp\r\n");
-    dialog.ui.MIndexFields->clear();
-    dialog.ui.eStyleSheet->setText(absolute(u"fo/catalogue.xsl"_s));
-    EXPECT_EQ(dialog.ui.MIndexFields->toPlainText(), u"A_100_abcdq\nT_245_ahp"_s);
+    TestAccess::Ui(dialog).MIndexFields->clear();
+    TestAccess::Ui(dialog).eStyleSheet->setText(absolute(u"fo/catalogue.xsl"_s));
+    EXPECT_EQ(TestAccess::Ui(dialog).MIndexFields->toPlainText(), u"A_100_abcdq\nT_245_ahp"_s);
     EXPECT_EQ(main.search.IndexFields, (QStringList{u"A_100_abcdq"_s, u"T_245_ahp"_s}));
 
-    for (QWidget *page : {dialog.ui.TabNodes, dialog.ui.TabIndex}) {
-        dialog.ui.PageControl1->setCurrentWidget(page);
+    for (QWidget *page : {TestAccess::Ui(dialog).TabNodes, TestAccess::Ui(dialog).TabIndex}) {
+        TestAccess::Ui(dialog).PageControl1->setCurrentWidget(page);
         saveScreenshot(&dialog, u"export_"_s + page->objectName());
     }
     // "Annuler" stops a running export and closes.
-    dialog.ui.W7ToolButton1->click();
+    TestAccess::Ui(dialog).W7ToolButton1->click();
     EXPECT_TRUE(main.search.StopImport);
     EXPECT_FALSE(dialog.isVisible());
 }

@@ -55,7 +55,7 @@ protected:
     {
         dialog.show();
         dialog.SetSaveFormatIndex(saveFormat);
-        dialog.ui.eStyleSheet->setText(sheet);
+        TestAccess::Ui(dialog).eStyleSheet->setText(sheet);
         dialog.AskSaveFileName = [file](const QString &, const QString &) { return file; };
     }
 
@@ -66,9 +66,9 @@ protected:
         opened.clear();
         TfExportDLG dialog(main);
         prepare(dialog, saveFormat, dataPath(u"export/catalogue_fo.xsl"_s), absolute(xmlName));
-        dialog.ui.cFopMessages->setChecked(false);
-        dialog.ui.MCustomNodes->setPlainText(u"yearIssueNumber=2024"_s);
-        dialog.ui.eToc->setText(toc);
+        TestAccess::Ui(dialog).cFopMessages->setChecked(false);
+        TestAccess::Ui(dialog).MCustomNodes->setPlainText(u"yearIssueNumber=2024"_s);
+        TestAccess::Ui(dialog).eToc->setText(toc);
         EXPECT_TRUE(dialog.bExportClick()) << sink.messages().join(u'\n').toStdString();
         EXPECT_EQ(opened.size(), 1);
         return opened.value(0);
@@ -196,7 +196,7 @@ TEST_F(FopExport, TheShippedSheetsPrintTheDemonstrationRecords)
     TfExportDLG pdfDialog(main);
     pdfDialog.show();
     pdfDialog.SetSaveFormatIndex(TfExportDLG::Pdf);
-    pdfDialog.ui.cFopMessages->setChecked(false);
+    TestAccess::Ui(pdfDialog).cFopMessages->setChecked(false);
     pdfDialog.AskSaveFileName = [this](const QString &, const QString &) {
         return absolute(u"demo.pdf"_s);
     };
@@ -239,20 +239,20 @@ TEST_F(FopExport, AFailingSheetKeepsTheMessagesOpenAndOpensNothing)
     testsupport::writeFile(absolute(u"bad.pdf"_s), "%PDF-1.4 old");
     TfExportDLG dialog(main);
     prepare(dialog, TfExportDLG::Pdf, dataPath(u"export/broken_fo.xsl"_s), absolute(u"bad.xml"_s));
-    ASSERT_TRUE(dialog.ui.cFopMessages->isChecked());
+    ASSERT_TRUE(TestAccess::Ui(dialog).cFopMessages->isChecked());
 
     // Each run's message window: its state once FOP has ended, then closed.
     QStringList errorLabels, errorLines;
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, &dialog, [&] {
         auto *fop = qobject_cast<TFFopMsg *>(QApplication::activeModalWidget());
-        if (!fop || fop->Started || !fop->ui.BClose->isVisible())
+        if (!fop || fop->Started || !TestAccess::Ui(*fop).BClose->isVisible())
             return;
-        errorLabels << fop->ui.LError->text();
-        errorLines << fop->ui.MErrors->toPlainText();
+        errorLabels << TestAccess::Ui(*fop).LError->text();
+        errorLines << TestAccess::Ui(*fop).MErrors->toPlainText();
         if (errorLabels.size() == 1)
             saveScreenshot(fop, u"fop_errors"_s);
-        fop->ui.BClose->click();
+        TestAccess::Ui(*fop).BClose->click();
     });
     poll.start(50);
 
@@ -267,15 +267,15 @@ TEST_F(FopExport, AFailingSheetKeepsTheMessagesOpenAndOpensNothing)
     EXPECT_TRUE(main.xmlPane.contains(u"broken_fo.xsl"_s));
 
     // "Relancer la même commande FOP" runs the same command: the same end.
-    ASSERT_TRUE(dialog.ui.cSameCommand->isEnabled());
-    ASSERT_TRUE(dialog.ui.cSameCommand->isChecked());
+    ASSERT_TRUE(TestAccess::Ui(dialog).cSameCommand->isEnabled());
+    ASSERT_TRUE(TestAccess::Ui(dialog).cSameCommand->isChecked());
     testsupport::writeFile(absolute(u"bad.pdf"_s), "%PDF-1.4 old");
     EXPECT_FALSE(dialog.bExportClick());
     ASSERT_EQ(errorLabels.size(), 2);
     EXPECT_EQ(errorLabels[1], u"Messages d'erreur"_s);
     EXPECT_FALSE(QFileInfo::exists(absolute(u"bad.pdf"_s)));
     EXPECT_TRUE(opened.isEmpty());
-    EXPECT_TRUE(dialog.ui.BExport->isEnabled());
+    EXPECT_TRUE(TestAccess::Ui(dialog).BExport->isEnabled());
 }
 
 TEST_F(FopExport, AStopReachesEveryProcessOfTheGroupEvenWhenSigintIsIgnored)
@@ -290,8 +290,9 @@ TEST_F(FopExport, AStopReachesEveryProcessOfTheGroupEvenWhenSigintIsIgnored)
     fop.Program = script;
     fop.CmdL = script;
     fop.show();
-    ASSERT_TRUE(testsupport::waitUntil(
-        [&] { return fop.Started && fop.ui.RFopMsg->toPlainText().contains(u"started"_s); }));
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        return fop.Started && TestAccess::Ui(fop).RFopMsg->toPlainText().contains(u"started"_s);
+    }));
     const qint64 group = fop.ProcessGroup();
     ASSERT_GT(group, 0);
     fop.close();
@@ -299,14 +300,14 @@ TEST_F(FopExport, AStopReachesEveryProcessOfTheGroupEvenWhenSigintIsIgnored)
     EXPECT_TRUE(fop.Abort);
     ASSERT_TRUE(testsupport::waitUntil([&] { return !fop.Started; }, 10000));
     EXPECT_GT(fop.lastStamp, 0u);
-    EXPECT_TRUE(fop.ui.RFopMsg->toPlainText().contains(
+    EXPECT_TRUE(TestAccess::Ui(fop).RFopMsg->toPlainText().contains(
         u"Délai dépassé en attendant la fin du programme"_s));
     // Two seconds after the stop, nothing of the group runs (a killed child
     // stays a zombie until whoever adopted it reaps it).
     EXPECT_TRUE(testsupport::waitUntil([&] { return liveMembers(group).isEmpty(); }, 1000))
         << liveMembers(group).join(u' ').toStdString();
     EXPECT_FALSE(fop.ExitedCleanly());
-    EXPECT_EQ(fop.ui.LError->text(), u"Messages d'erreur"_s);
+    EXPECT_EQ(TestAccess::Ui(fop).LError->text(), u"Messages d'erreur"_s);
 }
 
 } // namespace

@@ -27,7 +27,7 @@ namespace {
 // Presses "Go" and waits for the download's end.
 bool runUpdate(TfFileDownload &window)
 {
-    window.ui.bGo->click();
+    TestAccess::Ui(window).bGo->click();
     return waitUntil([&window] { return !window.Running(); }, testsupport::kHangMs);
 }
 
@@ -80,7 +80,7 @@ TEST_F(UpdateWindow, FetchesTheListedFilesAndShowsTheirDates)
     main.search.CfgFilePath = root.path() + u"/elsewhere/"_s;
 
     TfFileDownload window(main, http.baseUrl(), cfg() + u'/');
-    EXPECT_EQ(window.ui.lSource->text(), http.baseUrl());
+    EXPECT_EQ(TestAccess::Ui(window).lSource->text(), http.baseUrl());
     window.show();
     RecordingMessageSink sink;
     ASSERT_TRUE(runUpdate(window));
@@ -88,13 +88,13 @@ TEST_F(UpdateWindow, FetchesTheListedFilesAndShowsTheirDates)
 
     EXPECT_EQ(testsupport::readFile(cfg(u"T_one.xml"_s)), "<script/>");
     EXPECT_EQ(testsupport::readFile(cfg(u"latin.trl"_s)), "a=b");
-    ASSERT_EQ(window.ui.SG->rowCount(), 2);
-    EXPECT_EQ(window.ui.SG->item(0, 0)->text(), u"T_one.xml"_s);
-    EXPECT_EQ(window.ui.SG->item(1, 0)->text(), u"latin.trl"_s);
+    ASSERT_EQ(TestAccess::Ui(window).SG->rowCount(), 2);
+    EXPECT_EQ(TestAccess::Ui(window).SG->item(0, 0)->text(), u"T_one.xml"_s);
+    EXPECT_EQ(TestAccess::Ui(window).SG->item(1, 0)->text(), u"latin.trl"_s);
     // No local copy before: the local date is none, the server's is one.
-    EXPECT_TRUE(window.ui.SG->item(0, 1)->text().isEmpty());
-    EXPECT_FALSE(window.ui.SG->item(0, 2)->text().isEmpty());
-    EXPECT_EQ(window.ui.lFile->text(), u"latin.trl"_s);
+    EXPECT_TRUE(TestAccess::Ui(window).SG->item(0, 1)->text().isEmpty());
+    EXPECT_FALSE(TestAccess::Ui(window).SG->item(0, 2)->text().isEmpty());
+    EXPECT_EQ(TestAccess::Ui(window).lFile->text(), u"latin.trl"_s);
     EXPECT_EQ(sink.messages(), QStringList{u"ok"_s});
     EXPECT_EQ(main.search.CfgURL, saved);
     EXPECT_EQ(main.search.CfgFilePath, root.path() + u"/elsewhere/"_s);
@@ -107,9 +107,9 @@ TEST_F(UpdateWindow, AServerThatCannotBeReachedGivesNoOk)
     RecordingMessageSink sink;
     ASSERT_TRUE(runUpdate(window));
     EXPECT_FALSE(sink.messages().contains(u"ok"_s)) << sink.messages().join(u'|').toStdString();
-    EXPECT_EQ(window.ui.SG->rowCount(), 0);
-    EXPECT_TRUE(window.ui.Memo->toPlainText().contains(u"Files: "_s))
-        << window.ui.Memo->toPlainText().toStdString();
+    EXPECT_EQ(TestAccess::Ui(window).SG->rowCount(), 0);
+    EXPECT_TRUE(TestAccess::Ui(window).Memo->toPlainText().contains(u"Files: "_s))
+        << TestAccess::Ui(window).Memo->toPlainText().toStdString();
 }
 
 TEST(UpdateMemo, LinesWithoutTabsArePassedOver)
@@ -120,11 +120,11 @@ TEST(UpdateMemo, LinesWithoutTabsArePassedOver)
          {u"Local date (GMT)\t\tRemote date (GMT)\tFileName"_s, u" "_s,
           u"2024-01-01 00:00:00\t2024-05-01 10:00:00\tcfgA.xml"_s, u"no tab here"_s})
         window.AddMemoLine(line);
-    ASSERT_EQ(window.ui.SG->rowCount(), 1);
-    EXPECT_EQ(window.ui.SG->item(0, 0)->text(), u"cfgA.xml"_s);
-    EXPECT_EQ(window.ui.SG->item(0, 1)->text(), u"2024-01-01 00:00:00"_s);
-    EXPECT_EQ(window.ui.SG->item(0, 2)->text(), u"2024-05-01 10:00:00"_s);
-    EXPECT_EQ(window.ui.Memo->toPlainText().count(u'\n'), 3);
+    ASSERT_EQ(TestAccess::Ui(window).SG->rowCount(), 1);
+    EXPECT_EQ(TestAccess::Ui(window).SG->item(0, 0)->text(), u"cfgA.xml"_s);
+    EXPECT_EQ(TestAccess::Ui(window).SG->item(0, 1)->text(), u"2024-01-01 00:00:00"_s);
+    EXPECT_EQ(TestAccess::Ui(window).SG->item(0, 2)->text(), u"2024-05-01 10:00:00"_s);
+    EXPECT_EQ(TestAccess::Ui(window).Memo->toPlainText().count(u'\n'), 3);
 }
 
 // The server answers the second file only when the test lets it: by then
@@ -154,26 +154,26 @@ TEST_F(UpdateWindow, EachLineShowsAsItComes)
     TfFileDownload window(main, http.baseUrl(), cfg() + u'/');
     window.show();
     RecordingMessageSink sink;
-    window.ui.bGo->click();
-    ASSERT_TRUE(
-        waitUntil([&window] { return window.ui.SG->rowCount() == 1; }, testsupport::kHangMs))
-        << window.ui.Memo->toPlainText().toStdString();
+    TestAccess::Ui(window).bGo->click();
+    ASSERT_TRUE(waitUntil([&window] { return TestAccess::Ui(window).SG->rowCount() == 1; },
+                          testsupport::kHangMs))
+        << TestAccess::Ui(window).Memo->toPlainText().toStdString();
     EXPECT_TRUE(window.Running());
     EXPECT_FALSE(second.isOpen());
-    EXPECT_EQ(window.ui.SG->item(0, 0)->text(), u"T_one.xml"_s);
-    EXPECT_EQ(window.ui.lFile->text(), u"T_one.xml"_s);
-    EXPECT_TRUE(window.ui.Memo->toPlainText().startsWith(u"Local date (GMT)"_s));
-    EXPECT_FALSE(window.ui.Memo->toPlainText().contains(u"T_two.xml"_s));
-    EXPECT_FALSE(window.ui.BOK->isEnabled());
+    EXPECT_EQ(TestAccess::Ui(window).SG->item(0, 0)->text(), u"T_one.xml"_s);
+    EXPECT_EQ(TestAccess::Ui(window).lFile->text(), u"T_one.xml"_s);
+    EXPECT_TRUE(TestAccess::Ui(window).Memo->toPlainText().startsWith(u"Local date (GMT)"_s));
+    EXPECT_FALSE(TestAccess::Ui(window).Memo->toPlainText().contains(u"T_two.xml"_s));
+    EXPECT_FALSE(TestAccess::Ui(window).BOK->isEnabled());
     window.reject();
     EXPECT_TRUE(window.isVisible());
     EXPECT_TRUE(sink.messages().isEmpty());
 
     second.open();
     ASSERT_TRUE(waitUntil([&window] { return !window.Running(); }, testsupport::kHangMs));
-    ASSERT_EQ(window.ui.SG->rowCount(), 2);
-    EXPECT_EQ(window.ui.SG->item(1, 0)->text(), u"T_two.xml"_s);
+    ASSERT_EQ(TestAccess::Ui(window).SG->rowCount(), 2);
+    EXPECT_EQ(TestAccess::Ui(window).SG->item(1, 0)->text(), u"T_two.xml"_s);
     EXPECT_EQ(testsupport::readFile(cfg(u"T_two.xml"_s)), "<script/>");
     EXPECT_EQ(sink.messages(), QStringList{u"ok"_s});
-    EXPECT_TRUE(window.ui.BOK->isEnabled());
+    EXPECT_TRUE(TestAccess::Ui(window).BOK->isEnabled());
 }

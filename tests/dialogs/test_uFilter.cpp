@@ -56,9 +56,9 @@ TEST_F(SortWindow, AnOrderGoesToTheMainSearchAndBothSortBoxes)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.index);
-        filter.ui.eSortField->setText(c.field);
-        filter.ui.eSortSubfield->setText(c.subfield);
-        filter.ui.cCallNumberSort->setChecked(c.callNumber);
+        TestAccess::Ui(filter).eSortField->setText(c.field);
+        TestAccess::Ui(filter).eSortSubfield->setText(c.subfield);
+        TestAccess::Ui(filter).cCallNumberSort->setChecked(c.callNumber);
         filter.SetSortIndex(c.index);
         filter.rSortByClick();
         EXPECT_EQ(main.search.SortResult, TSortType(c.index));
@@ -67,7 +67,7 @@ TEST_F(SortWindow, AnOrderGoesToTheMainSearchAndBothSortBoxes)
         EXPECT_EQ(main.search.SortZone, c.sortZone);
         EXPECT_EQ(main.sortBox.currentIndex(), c.index);
         EXPECT_EQ(main.sruSortBox.currentIndex(), c.index);
-        EXPECT_EQ(filter.ui.gSortZone->isEnabled(), c.index == int(TSortType::ByZone));
+        EXPECT_EQ(TestAccess::Ui(filter).gSortZone->isEnabled(), c.index == int(TSortType::ByZone));
     }
 }
 
@@ -91,7 +91,7 @@ TEST_F(SortWindow, TheFilterStateShowsInTheStatusBarAndNoFilterResetsTheOrder)
         SCOPED_TRACE(c.name);
         filter.SetSortIndex(2);
         filter.rSortByClick();
-        filter.ui.eFilterWord->setText(c.word);
+        TestAccess::Ui(filter).eFilterWord->setText(c.word);
         main.searchOptions = c.options;
         main.panels[2] = c.panelBefore;
         main.suppressFilterEnabled = !c.filtered;
@@ -107,7 +107,7 @@ TEST_F(SortWindow, TheFilterStateShowsInTheStatusBarAndNoFilterResetsTheOrder)
         EXPECT_EQ(main.panels[2], c.panelAfter);
         EXPECT_EQ(main.suppressFilterEnabled, c.filtered);
         EXPECT_EQ(main.filterMark, c.filtered);
-        EXPECT_EQ(filter.ui.eFilterWord->text(), c.filtered ? c.word : QString());
+        EXPECT_EQ(TestAccess::Ui(filter).eFilterWord->text(), c.filtered ? c.word : QString());
         EXPECT_EQ(main.sortBox.currentIndex(), 0);
         EXPECT_EQ(main.search.SortResult, TSortType::byAuthor);
     }
@@ -131,11 +131,11 @@ TEST_F(SortWindow, TheSortBoxesSpeakTheActiveLanguageAndKeepTheirChoice)
 TEST_F(DialogTest, TheFacetResetEmptiesEveryFacetAndPutsTheSruOrderBack)
 {
     TfFilterRecord facets(main);
-    for (QComboBox *facet :
-         {facets.ui.CFAuthor, facets.ui.CFEdPlace, facets.ui.CFSerie, facets.ui.CFYear})
+    for (QComboBox *facet : {TestAccess::Ui(facets).CFAuthor, TestAccess::Ui(facets).CFEdPlace,
+                             TestAccess::Ui(facets).CFSerie, TestAccess::Ui(facets).CFYear})
         facet->addItems({u"Vernet, Anne"_s, u"1991"_s});
-    facets.ui.CFAuthor->setEditText(u"Vern"_s);
-    facets.ui.eRecContain->setText(u"jardin"_s);
+    TestAccess::Ui(facets).CFAuthor->setEditText(u"Vern"_s);
+    TestAccess::Ui(facets).eRecContain->setText(u"jardin"_s);
 
     // An SRU sort box without orders stays as it is.
     facets.ResetRecordFilter();
@@ -145,25 +145,26 @@ TEST_F(DialogTest, TheFacetResetEmptiesEveryFacetAndPutsTheSruOrderBack)
     main.sruSortBox.setCurrentIndex(1);
     facets.ResetRecordFilter();
     for (const QComboBox *facet :
-         {facets.ui.CFAuthor, facets.ui.CFEdPlace, facets.ui.CFSerie, facets.ui.CFYear}) {
+         {TestAccess::Ui(facets).CFAuthor, TestAccess::Ui(facets).CFEdPlace,
+          TestAccess::Ui(facets).CFSerie, TestAccess::Ui(facets).CFYear}) {
         EXPECT_EQ(items(*facet), QStringList{QString()}) << facet->objectName().toStdString();
         EXPECT_EQ(facet->currentIndex(), 0);
     }
-    EXPECT_TRUE(facets.ui.eRecContain->text().isEmpty());
+    EXPECT_TRUE(TestAccess::Ui(facets).eRecContain->text().isEmpty());
     EXPECT_EQ(main.sruSortBox.currentIndex(), 0);
 }
 
 TEST_F(SortWindow, AnEmptySortSubfieldKeepsTheZoneOfTheMainSearch)
 {
     main.search.SortZone = u"650$a"_s;
-    filter.ui.eSortField->setText(u"700"_s);
+    TestAccess::Ui(filter).eSortField->setText(u"700"_s);
     filter.SetSortIndex(int(TSortType::ByZone));
     filter.ManageFilter();
     EXPECT_TRUE(filter.isFiltered);
     EXPECT_EQ(main.search.SortZone, u"650$a"_s);
     EXPECT_EQ(main.search.SortResult, TSortType::ByZone);
 
-    filter.ui.eSortSubfield->setText(u"x"_s);
+    TestAccess::Ui(filter).eSortSubfield->setText(u"x"_s);
     filter.ManageFilter();
     EXPECT_EQ(main.search.SortZone, u"700$x"_s);
 }
@@ -177,19 +178,19 @@ TEST_F(SortWindow, EveryWayOfClosingAppliesWhatTheWindowHolds)
     } ways[] = {
         {"the close box", [](TfFilter &f) { f.close(); }},
         {"Escape", [](TfFilter &f) { QTest::keyClick(&f, Qt::Key_Escape); }},
-        {"OK", [](TfFilter &f) { f.ui.BOk->click(); }},
-        {"the OK of the filter page", [](TfFilter &f) { f.ui.BOK2->click(); }},
+        {"OK", [](TfFilter &f) { TestAccess::Ui(f).BOk->click(); }},
+        {"the OK of the filter page", [](TfFilter &f) { TestAccess::Ui(f).BOK2->click(); }},
         {"Enter in the first condition",
-         [](TfFilter &f) { QTest::keyClick(f.ui.eConditionValue, Qt::Key_Return); }},
+         [](TfFilter &f) { QTest::keyClick(TestAccess::Ui(f).eConditionValue, Qt::Key_Return); }},
         {"Enter in the second condition",
-         [](TfFilter &f) { QTest::keyClick(f.ui.eConditionValue2, Qt::Key_Return); }},
+         [](TfFilter &f) { QTest::keyClick(TestAccess::Ui(f).eConditionValue2, Qt::Key_Return); }},
     };
     for (const auto &w : ways) {
         SCOPED_TRACE(w.way);
         for (const bool word : {true, false}) {
             main.panels[2] = word ? QString() : u"Filter/option on"_s;
             main.suppressFilterEnabled = !word;
-            filter.ui.eFilterWord->setText(word ? u"roman"_s : QString());
+            TestAccess::Ui(filter).eFilterWord->setText(word ? u"roman"_s : QString());
             filter.show();
             EXPECT_FALSE(filter.isFiltered);
             w.close(filter);
@@ -223,14 +224,14 @@ TEST_F(SortWindow, NewSortIsOnWithResultsOnlyAndSortsTheListShownAgain)
     filter.isFiltered = true;
     filter.show();
     EXPECT_FALSE(filter.isFiltered);
-    EXPECT_FALSE(filter.ui.BNewSort->isEnabled());
+    EXPECT_FALSE(TestAccess::Ui(filter).BNewSort->isEnabled());
     filter.close();
 
     main.resultsShown = true;
     filter.show();
-    ASSERT_TRUE(filter.ui.BNewSort->isEnabled());
+    ASSERT_TRUE(TestAccess::Ui(filter).BNewSort->isEnabled());
     filter.findChild<QRadioButton *>(u"rSortBy_2"_s)->click();
-    filter.ui.BNewSort->click();
+    TestAccess::Ui(filter).BNewSort->click();
     EXPECT_FALSE(filter.isVisible());
     EXPECT_EQ(main.filterApplied, 1);
     EXPECT_EQ(main.gridShown, 1);
@@ -240,7 +241,7 @@ TEST_F(SortWindow, NewSortIsOnWithResultsOnlyAndSortsTheListShownAgain)
     // again.
     filter.show();
     filter.findChild<QRadioButton *>(u"rSortBy_0"_s)->click();
-    filter.ui.BNewSort->click();
+    TestAccess::Ui(filter).BNewSort->click();
     EXPECT_EQ(ids(), (QStringList{u"2"_s, u"3"_s, u"1"_s}));
     EXPECT_EQ(main.search.RecordList.Objects(0)->Author(), u"Balzac, Honoré de"_s);
     saveScreenshot(&filter, u"sort-window"_s);
@@ -328,12 +329,12 @@ TEST_F(FacetWindow, AnEntryIsShownWhenItPassesEveryChoice)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        facets.ui.CFAuthor->setEditText(c.author);
-        facets.ui.CFEdPlace->setEditText(c.place);
-        facets.ui.CFYear->setEditText(c.year);
-        facets.ui.eRecContain->setText(c.text);
-        facets.ui.cNotContain->setChecked(c.notContain);
-        facets.ui.cReturn->setChecked(c.lineStart);
+        TestAccess::Ui(facets).CFAuthor->setEditText(c.author);
+        TestAccess::Ui(facets).CFEdPlace->setEditText(c.place);
+        TestAccess::Ui(facets).CFYear->setEditText(c.year);
+        TestAccess::Ui(facets).eRecContain->setText(c.text);
+        TestAccess::Ui(facets).cNotContain->setChecked(c.notContain);
+        TestAccess::Ui(facets).cReturn->setChecked(c.lineStart);
         facets.SetRecordVisibility(false);
         EXPECT_EQ(shown(), c.shown);
         const TRecord &first = *main.search.RecordList.Objects(0);
@@ -349,21 +350,23 @@ TEST_F(FacetWindow, ApplyRedrawsAndOnlyItsButtonCloses)
         std::function<void(TfFilterRecord &)> apply;
         bool closes;
     } ways[] = {
-        {"Appliquer", [](TfFilterRecord &f) { f.ui.bApply->click(); }, true},
+        {"Appliquer", [](TfFilterRecord &f) { TestAccess::Ui(f).bApply->click(); }, true},
         {"Enter in the text",
-         [](TfFilterRecord &f) { QTest::keyClick(f.ui.eRecContain, Qt::Key_Return); }, false},
+         [](TfFilterRecord &f) { QTest::keyClick(TestAccess::Ui(f).eRecContain, Qt::Key_Return); },
+         false},
         {"a year chosen",
          [](TfFilterRecord &f) {
-             f.ui.CFYear->addItem(u"2019"_s);
-             f.ui.CFYear->setCurrentIndex(f.ui.CFYear->count() - 1);
-             Q_EMIT f.ui.CFYear->textActivated(f.ui.CFYear->currentText());
+             TestAccess::Ui(f).CFYear->addItem(u"2019"_s);
+             TestAccess::Ui(f).CFYear->setCurrentIndex(TestAccess::Ui(f).CFYear->count() - 1);
+             Q_EMIT TestAccess::Ui(f).CFYear->textActivated(
+                 TestAccess::Ui(f).CFYear->currentText());
          },
          false},
     };
     for (const auto &w : ways) {
         SCOPED_TRACE(w.how);
         facets.ResetRecordFilter();
-        facets.ui.eRecContain->setText(u"Zürich"_s);
+        TestAccess::Ui(facets).eRecContain->setText(u"Zürich"_s);
         main.gridShown = main.panelsCleared = 0;
         facets.show();
         w.apply(facets);
@@ -376,14 +379,14 @@ TEST_F(FacetWindow, ApplyRedrawsAndOnlyItsButtonCloses)
     saveScreenshot(&facets, u"facet-window"_s);
 
     // A facet emptied applies nothing.
-    Q_EMIT facets.ui.CFSerie->textActivated(QString());
+    Q_EMIT TestAccess::Ui(facets).CFSerie->textActivated(QString());
     EXPECT_EQ(main.gridShown, 1);
 
     // "Tout réafficher": everything shown, choices emptied, window closed.
     facets.show();
-    facets.ui.bEmpty->click();
+    TestAccess::Ui(facets).bEmpty->click();
     EXPECT_EQ(shown(), (QStringList{u"1"_s, u"2"_s, u"3"_s, u"4"_s}));
-    EXPECT_TRUE(facets.ui.eRecContain->text().isEmpty());
+    EXPECT_TRUE(TestAccess::Ui(facets).eRecContain->text().isEmpty());
     EXPECT_EQ(main.gridShown, 2);
     EXPECT_FALSE(facets.isVisible());
 }

@@ -50,15 +50,16 @@ protected:
     // to its end.
     void run(const QString &site, const QString &index, const QString &values)
     {
-        w->ui.CBSite->setCurrentText(site);
+        TestAccess::Ui(*w).CBSite->setCurrentText(site);
         w->CBSiteClick();
-        w->ui.CIndex->setCurrentIndex(w->ui.CIndex->findText(index, Qt::MatchEndsWith));
-        w->ui.M->setPlainText(values);
-        ASSERT_TRUE(w->ui.BFind->isEnabled());
+        TestAccess::Ui(*w).CIndex->setCurrentIndex(
+            TestAccess::Ui(*w).CIndex->findText(index, Qt::MatchEndsWith));
+        TestAccess::Ui(*w).M->setPlainText(values);
+        ASSERT_TRUE(TestAccess::Ui(*w).BFind->isEnabled());
         bool ended = false;
         const QMetaObject::Connection c =
             QObject::connect(w.get(), &TFHLISO::lookupEnded, w.get(), [&] { ended = true; });
-        w->ui.BFind->click();
+        TestAccess::Ui(*w).BFind->click();
         QElapsedTimer t;
         t.start();
         while (!ended && t.elapsed() < 60000)
@@ -69,7 +70,7 @@ protected:
 
     QStringList resultLines() const
     {
-        return w->ui.MResult->toPlainText().split(u'\n', Qt::SkipEmptyParts);
+        return TestAccess::Ui(*w).MResult->toPlainText().split(u'\n', Qt::SkipEmptyParts);
     }
 
     QStringList mainIds() const
@@ -108,19 +109,19 @@ TEST_F(BatchLookupWindow, StartsFromOvraElseFromTheLocalSite)
         main.search.LocalSite = c.localSite;
         w = std::make_unique<TFHLISO>(main);
         w->show();
-        EXPECT_EQ(w->ui.CBSite->currentText(), c.shown);
+        EXPECT_EQ(TestAccess::Ui(*w).CBSite->currentText(), c.shown);
         // Shown again, it keeps the cataloguer's choice.
-        w->ui.CBSite->setCurrentText(u"ZEBRA"_s);
+        TestAccess::Ui(*w).CBSite->setCurrentText(u"ZEBRA"_s);
         w->hide();
         w->show();
-        EXPECT_EQ(w->ui.CBSite->currentText(), u"ZEBRA"_s);
+        EXPECT_EQ(TestAccess::Ui(*w).CBSite->currentText(), u"ZEBRA"_s);
     }
 }
 
 TEST_F(BatchLookupWindow, LooksUpEachValueIntoTheLinesAndTheMainList)
 {
-    EXPECT_EQ(w->ui.CBSite->itemText(0), u"ZEBRASRU"_s);
-    EXPECT_EQ(w->ui.CIndex->currentText(), u"N° contrôle 001 (12101)"_s);
+    EXPECT_EQ(TestAccess::Ui(*w).CBSite->itemText(0), u"ZEBRASRU"_s);
+    EXPECT_EQ(TestAccess::Ui(*w).CIndex->currentText(), u"N° contrôle 001 (12101)"_s);
     const qsizetype mark = zebraSearches(s_zebra->log()).size();
     run(u"ZEBRA"_s, u"(7)"_s, u"2070360024\n0000000000\n"_s);
     EXPECT_EQ(w->IndexValue, u"7"_s);
@@ -130,13 +131,13 @@ TEST_F(BatchLookupWindow, LooksUpEachValueIntoTheLinesAndTheMainList)
                                           u"Saint-Exupéry. - Paris : Gallimard, 1999"_s}));
     EXPECT_EQ(mainIds(), QStringList({u"prince-1999"_s}));
     EXPECT_EQ(messages.messages(), QStringList({u"ok"_s}));
-    EXPECT_EQ(w->ui.SBAR1_0->text(), u"1 records"_s);
-    EXPECT_TRUE(w->ui.BCopy->isEnabled());
-    EXPECT_TRUE(w->ui.BGrid->isEnabled());
+    EXPECT_EQ(TestAccess::Ui(*w).SBAR1_0->text(), u"1 records"_s);
+    EXPECT_TRUE(TestAccess::Ui(*w).BCopy->isEnabled());
+    EXPECT_TRUE(TestAccess::Ui(*w).BGrid->isEnabled());
 
     // An author of 200 records with "Max enreg." 20: 20 fetched, the count
     // kept.
-    w->ui.eSRUMaxRec->setValue(20);
+    TestAccess::Ui(*w).eSRUMaxRec->setValue(20);
     run(u"ZEBRA"_s, u"(1003)"_s, u"Dupont, Jean"_s);
     EXPECT_EQ(resultLines().size(), 20);
     EXPECT_EQ(main.search.RecordList.Count(), 20);
@@ -146,28 +147,28 @@ TEST_F(BatchLookupWindow, LooksUpEachValueIntoTheLinesAndTheMainList)
 
 TEST_F(BatchLookupWindow, ExactMatchQuotesEachValueOnce)
 {
-    w->ui.M->setPlainText(u"Le petit prince\n\"Nana\"\n"_s);
-    w->ui.cExactMatch->setChecked(true);
+    TestAccess::Ui(*w).M->setPlainText(u"Le petit prince\n\"Nana\"\n"_s);
+    TestAccess::Ui(*w).cExactMatch->setChecked(true);
     w->cExactMatchClick();
-    EXPECT_EQ(w->ui.M->toPlainText(), u"\"Le petit prince\"\n\"Nana\""_s);
+    EXPECT_EQ(TestAccess::Ui(*w).M->toPlainText(), u"\"Le petit prince\"\n\"Nana\""_s);
     const qsizetype mark = zebraSearches(s_zebra->log()).size();
-    w->ui.CIndex->addItem(u"Titre (4)"_s);
-    run(u"ZEBRA"_s, u"(4)"_s, w->ui.M->toPlainText());
+    TestAccess::Ui(*w).CIndex->addItem(u"Titre (4)"_s);
+    run(u"ZEBRA"_s, u"(4)"_s, TestAccess::Ui(*w).M->toPlainText());
     EXPECT_EQ(zebraSearches(s_zebra->log()).mid(mark),
               QStringList({u"@attr 1=4 \"Le petit prince\""_s, u"@attr 1=4 Nana"_s}));
     EXPECT_EQ(mainIds(), QStringList({u"nana"_s, u"prince-1999"_s, u"prince-2001"_s}));
     // Unticking takes every quote away, the cataloguer's too.
-    w->ui.M->setPlainText(u"\"a\" b \"c\""_s);
-    w->ui.cExactMatch->setChecked(false);
+    TestAccess::Ui(*w).M->setPlainText(u"\"a\" b \"c\""_s);
+    TestAccess::Ui(*w).cExactMatch->setChecked(false);
     w->cExactMatchClick();
-    EXPECT_EQ(w->ui.M->toPlainText(), u"a b c"_s);
+    EXPECT_EQ(TestAccess::Ui(*w).M->toPlainText(), u"a b c"_s);
 }
 
 TEST_F(BatchLookupWindow, DoesNotContainDropsTheRecordsHoldingTheWord)
 {
-    w->ui.eSRUMaxRec->setValue(200);
-    w->ui.eContent->setText(u"Paris"_s);
-    w->ui.rFilter_1->setChecked(true);
+    TestAccess::Ui(*w).eSRUMaxRec->setValue(200);
+    TestAccess::Ui(*w).eContent->setText(u"Paris"_s);
+    TestAccess::Ui(*w).rFilter_1->setChecked(true);
     run(u"ZEBRA"_s, u"(1003)"_s, u"Dupont, Jean"_s);
     EXPECT_EQ(main.search.RecordList.Count(), 100);
     for (int i = 0; i < main.search.RecordList.Count(); ++i)
@@ -178,22 +179,22 @@ TEST_F(BatchLookupWindow, DoesNotContainDropsTheRecordsHoldingTheWord)
 TEST_F(BatchLookupWindow, AClosedPortEndsWithErrors)
 {
     run(u"CLOSED"_s, u"(7)"_s, u"2070360024"_s);
-    EXPECT_TRUE(w->ui.SBAR1_1->text().startsWith(u"Error: 127.0.0.1 -> "_s))
-        << w->ui.SBAR1_1->text().toStdString();
-    EXPECT_TRUE(w->ui.SBAR1_1->font().bold());
+    EXPECT_TRUE(TestAccess::Ui(*w).SBAR1_1->text().startsWith(u"Error: 127.0.0.1 -> "_s))
+        << TestAccess::Ui(*w).SBAR1_1->text().toStdString();
+    EXPECT_TRUE(TestAccess::Ui(*w).SBAR1_1->font().bold());
     EXPECT_EQ(main.messages, QStringList({u"Ended with errors"_s}));
     EXPECT_TRUE(messages.messages().isEmpty());
 }
 
 TEST_F(BatchLookupWindow, TheSruVariantStopsAtABlankLineAndGridShowsWhatItKept)
 {
-    w->ui.eContent->setText(u"London"_s);
-    w->ui.rFilter_1->setChecked(true);
+    TestAccess::Ui(*w).eContent->setText(u"London"_s);
+    TestAccess::Ui(*w).rFilter_1->setChecked(true);
     run(u"ZEBRASRU"_s, u"(1003)"_s, u"Antoine\n\nZola"_s);
     EXPECT_EQ(mainIds(), QStringList({u"prince-1999"_s}));
     ASSERT_EQ(resultLines().size(), 1);
     EXPECT_TRUE(resultLines().first().startsWith(u"prince-1999\tLe petit prince"_s));
-    w->ui.BGrid->click();
+    TestAccess::Ui(*w).BGrid->click();
     EXPECT_EQ(main.gridCounts, QList<int>({0, 1}));
     EXPECT_FALSE(w->isVisible());
 }
@@ -207,7 +208,7 @@ TEST_F(BatchLookupWindow, EveryWayOutLeavesTheTreeShowingTheList)
         const char *name;
         std::function<void(TFHLISO &)> leave;
     } ways[] = {
-        {"&Quitter", [](TFHLISO &w) { w.ui.BQuit->click(); }},
+        {"&Quitter", [](TFHLISO &w) { TestAccess::Ui(w).BQuit->click(); }},
         {"the close box", [](TFHLISO &w) { w.close(); }},
         {"Escape", [](TFHLISO &w) { w.reject(); }},
     };
@@ -225,7 +226,7 @@ TEST_F(BatchLookupWindow, EveryWayOutLeavesTheTreeShowingTheList)
     // A window left without a lookup leaves the tree alone.
     main.gridCounts.clear();
     w->show();
-    w->ui.BQuit->click();
+    TestAccess::Ui(*w).BQuit->click();
     EXPECT_TRUE(main.gridCounts.isEmpty());
 }
 
@@ -234,20 +235,20 @@ TEST_F(BatchLookupWindow, AnnulerStopsBetweenValuesWhileTheWindowRuns)
     QStringList values;
     for (int i = 0; i < 300; ++i)
         values.append(u"Dupont, Jean"_s);
-    w->ui.eSRUMaxRec->setValue(1);
+    TestAccess::Ui(*w).eSRUMaxRec->setValue(1);
     // The cataloguer cancels as the third value's line comes in, while the
     // run is on; however far the worker has gone by then, the run ends there.
     bool pressed = false;
-    QObject::connect(w->ui.MResult, &QPlainTextEdit::textChanged, w.get(), [&] {
-        if (!pressed && resultLines().size() == 3 && w->ui.BAbort->isEnabled()) {
+    QObject::connect(TestAccess::Ui(*w).MResult, &QPlainTextEdit::textChanged, w.get(), [&] {
+        if (!pressed && resultLines().size() == 3 && TestAccess::Ui(*w).BAbort->isEnabled()) {
             pressed = true;
-            w->ui.BAbort->click();
+            TestAccess::Ui(*w).BAbort->click();
         }
     });
     run(u"ZEBRA"_s, u"(1003)"_s, values.join(u'\n'));
     ASSERT_TRUE(pressed);
     EXPECT_EQ(main.search.RecordList.Count(), 3);
     EXPECT_EQ(resultLines().size(), 3);
-    EXPECT_EQ(w->ui.SBAR1_0->text(), u"3 records"_s);
-    EXPECT_FALSE(w->ui.BAbort->isEnabled());
+    EXPECT_EQ(TestAccess::Ui(*w).SBAR1_0->text(), u"3 records"_s);
+    EXPECT_FALSE(TestAccess::Ui(*w).BAbort->isEnabled());
 }

@@ -92,8 +92,8 @@ protected:
     {
         const int c = int(headings::Fields().indexOf(field));
         QStringList cells;
-        for (int r = 0; r < w->ui.Grid->rowCount(); ++r)
-            cells << w->ui.Grid->item(r, c)->text();
+        for (int r = 0; r < TestAccess::Ui(*w).Grid->rowCount(); ++r)
+            cells << TestAccess::Ui(*w).Grid->item(r, c)->text();
         return cells;
     }
     // Runs step once, at the first event the window's run lets through.
@@ -125,14 +125,14 @@ protected:
 TEST_F(HeadingsWindow, CollectedFormsBecomeDisplayFormsAndTheMarkedOnesJoinTheRecord)
 {
     // A first use: no "headings.xml", an empty table.
-    EXPECT_EQ(w->ui.Grid->rowCount(), 0);
+    EXPECT_EQ(TestAccess::Ui(*w).Grid->rowCount(), 0);
     EXPECT_TRUE(w->HCDS.Active());
     w->BSearchClick();
     EXPECT_EQ(main.messages.value(0), u"Site ?"_s);
-    w->ui.cSiteAlias->setCurrentText(u"GND"_s);
+    TestAccess::Ui(*w).cSiteAlias->setCurrentText(u"GND"_s);
     w->BSearchClick();
     EXPECT_EQ(main.messages.last(), u"ok"_s);
-    EXPECT_EQ(w->ui.LCountH->text(), u"2/2"_s);
+    EXPECT_EQ(TestAccess::Ui(*w).LCountH->text(), u"2/2"_s);
     // Rows of the first record only; the shared authority is looked up once.
     EXPECT_EQ(column(u"RejectedForm"_s),
               (QStringList{u"$a Dupont, J."_s, u"$a \u02DCLe \u0153cœur Dupont"_s}));
@@ -147,7 +147,7 @@ TEST_F(HeadingsWindow, CollectedFormsBecomeDisplayFormsAndTheMarkedOnesJoinTheRe
               (QStringList{u"$a Dupont, J. $x Dupont, Jean 1900-1980"_s,
                            u"$a Le cœur Dupont $x Dupont, Jean 1900-1980"_s}));
     // The cataloguer marks the first row.
-    w->ui.Grid->item(0, 5)->setText(u"y"_s);
+    TestAccess::Ui(*w).Grid->item(0, 5)->setText(u"y"_s);
     EXPECT_EQ(column(u"ToKeep"_s), (QStringList{u"Y"_s, u"N"_s}));
     saveScreenshot(w.get(), u"headings-window"_s);
 
@@ -176,10 +176,10 @@ print(json.dumps({"rows": rows, "bold": font.b, "size": font.sz, "name": font.na
         rows << cells;
     }
     QList<QStringList> expected{headings::Fields()};
-    for (int r = 0; r < w->ui.Grid->rowCount(); ++r) {
+    for (int r = 0; r < TestAccess::Ui(*w).Grid->rowCount(); ++r) {
         QStringList cells;
-        for (int c = 0; c < w->ui.Grid->columnCount(); ++c)
-            cells << w->ui.Grid->item(r, c)->text();
+        for (int c = 0; c < TestAccess::Ui(*w).Grid->columnCount(); ++c)
+            cells << TestAccess::Ui(*w).Grid->item(r, c)->text();
         expected << cells;
     }
     EXPECT_EQ(rows, expected);
@@ -210,9 +210,9 @@ print(json.dumps({"rows": rows, "bold": font.b, "size": font.sz, "name": font.na
 
 TEST_F(HeadingsWindow, ReplaceModeChangesBothRecordsSharingAnAuthority)
 {
-    w->ui.BApplyResult->click();
-    EXPECT_FALSE(w->ui.BApplyResult->isChecked());
-    EXPECT_EQ(w->ui.cSiteAlias->currentText(), u"GND"_s);
+    TestAccess::Ui(*w).BApplyResult->click();
+    EXPECT_FALSE(TestAccess::Ui(*w).BApplyResult->isChecked());
+    EXPECT_EQ(TestAccess::Ui(*w).cSiteAlias->currentText(), u"GND"_s);
     EXPECT_EQ(marc(0).value(1), u"100 1  $a Dupont, Jean $d 1900-1980 $0 (DE-588)4001234-5"_s);
     EXPECT_EQ(marc(1).value(2),
               u"700 1  $a Dupont, Jean $d 1900-1980 $0 (DE-588)4001234-5 $4 ill"_s);
@@ -228,28 +228,28 @@ TEST_F(HeadingsWindow, ReplaceModeChangesBothRecordsSharingAnAuthority)
 
 TEST_F(HeadingsWindow, FiltersTagsAndTheSavedTableComeBack)
 {
-    w->ui.cSiteAlias->setCurrentText(u"GND"_s);
+    TestAccess::Ui(*w).cSiteAlias->setCurrentText(u"GND"_s);
     w->BSearchClick();
-    w->ui.cFilter->setCurrentIndex(w->ui.cFilter->findText(u"400"_s));
+    TestAccess::Ui(*w).cFilter->setCurrentIndex(TestAccess::Ui(*w).cFilter->findText(u"400"_s));
     w->cFilterClick();
-    EXPECT_EQ(w->ui.Grid->rowCount(), 2);
-    w->ui.cFilter->setCurrentIndex(8); // checked
+    EXPECT_EQ(TestAccess::Ui(*w).Grid->rowCount(), 2);
+    TestAccess::Ui(*w).cFilter->setCurrentIndex(8); // checked
     w->cFilterClick();
-    EXPECT_EQ(w->ui.Grid->rowCount(), 0);
-    w->ui.cFilter->setCurrentIndex(9); // not checked
+    EXPECT_EQ(TestAccess::Ui(*w).Grid->rowCount(), 0);
+    TestAccess::Ui(*w).cFilter->setCurrentIndex(9); // not checked
     w->cFilterClick();
-    EXPECT_EQ(w->ui.Grid->rowCount(), 2);
+    EXPECT_EQ(TestAccess::Ui(*w).Grid->rowCount(), 2);
 
     // The source tags, one a line in their window, "@"-joined in the setting.
     QTimer::singleShot(0, [] {
         auto *tags = qobject_cast<TfTagsToRetrieve *>(QApplication::activeModalWidget());
         ASSERT_NE(tags, nullptr);
-        tags->ui.MTags->setPlainText(u"7\n\n651 31"_s);
+        TestAccess::Ui(*tags).MTags->setPlainText(u"7\n\n651 31"_s);
         saveScreenshot(tags, u"headings-source-tags"_s);
-        tags->ui.BOK->click();
+        TestAccess::Ui(*tags).BOK->click();
     });
     w->BTagsClick();
-    EXPECT_EQ(w->ui.LTagsToRetrieve->text(), u"7@651 31"_s);
+    EXPECT_EQ(TestAccess::Ui(*w).LTagsToRetrieve->text(), u"7@651 31"_s);
     TRegistry reg;
     ASSERT_TRUE(reg.OpenKeyReadOnly(QString::fromUtf16(TZ3950::UserSettingsKey)));
     EXPECT_EQ(reg.ReadString(u"HeadingsTagsToRetrieve"_s), u"7@651 31"_s);
@@ -260,8 +260,8 @@ TEST_F(HeadingsWindow, FiltersTagsAndTheSavedTableComeBack)
     ASSERT_TRUE(QFile::exists(TfHeadings::TableFile()));
     EXPECT_TRUE(testsupport::readFile(TfHeadings::TableFile()).startsWith("<?xml"));
     open();
-    EXPECT_EQ(w->ui.Grid->rowCount(), 2);
-    EXPECT_EQ(w->ui.LTagsToRetrieve->text(), u"7@651 31"_s);
+    EXPECT_EQ(TestAccess::Ui(*w).Grid->rowCount(), 2);
+    EXPECT_EQ(TestAccess::Ui(*w).LTagsToRetrieve->text(), u"7@651 31"_s);
 }
 
 // A "headings.xml" the window cannot read (damaged, or a binary datapacket)
@@ -287,7 +287,7 @@ TEST_F(HeadingsWindow, AnUnreadableTableFileIsNamedAndNeverOverwrittenUnasked)
         open();
         ASSERT_EQ(main.messages.size(), 1) << main.messages.join(u'\n').toStdString();
         EXPECT_TRUE(main.messages.first().contains(file)) << main.messages.first().toStdString();
-        EXPECT_EQ(w->ui.Grid->rowCount(), 0);
+        EXPECT_EQ(TestAccess::Ui(*w).Grid->rowCount(), 0);
 
         // "Delete all?" Yes, then "Save?" Yes, each refused at the question
         // naming the file: the file stays.
@@ -318,9 +318,9 @@ TEST_F(HeadingsWindow, ClosingAsksToSaveOnlyATableThatChanged)
     // A search that finds nothing: the table is as it was read.
     TRecordList records = std::move(main.search.RecordList);
     main.search.RecordList.Clear();
-    w->ui.cSiteAlias->setCurrentText(u"GND"_s);
+    TestAccess::Ui(*w).cSiteAlias->setCurrentText(u"GND"_s);
     w->BSearchClick();
-    EXPECT_EQ(w->ui.Grid->rowCount(), 0);
+    EXPECT_EQ(TestAccess::Ui(*w).Grid->rowCount(), 0);
     w->close();
     EXPECT_FALSE(w->isVisible());
     EXPECT_FALSE(asked.contains(u"Sauver?"_s)) << asked.join(u'\n').toStdString();
@@ -329,9 +329,9 @@ TEST_F(HeadingsWindow, ClosingAsksToSaveOnlyATableThatChanged)
     // One that finds headings: the question comes, and Yes saves them.
     open();
     main.search.RecordList = std::move(records);
-    w->ui.cSiteAlias->setCurrentText(u"GND"_s);
+    TestAccess::Ui(*w).cSiteAlias->setCurrentText(u"GND"_s);
     w->BSearchClick();
-    ASSERT_GT(w->ui.Grid->rowCount(), 0);
+    ASSERT_GT(TestAccess::Ui(*w).Grid->rowCount(), 0);
     answer = QMessageBox::Yes;
     w->close();
     EXPECT_EQ(asked.count(u"Sauver?"_s), 1);
@@ -340,7 +340,7 @@ TEST_F(HeadingsWindow, ClosingAsksToSaveOnlyATableThatChanged)
     // Read again and closed untouched: no question.
     asked.clear();
     open();
-    ASSERT_GT(w->ui.Grid->rowCount(), 0);
+    ASSERT_GT(TestAccess::Ui(*w).Grid->rowCount(), 0);
     w->close();
     EXPECT_TRUE(asked.isEmpty()) << asked.join(u'\n').toStdString();
 }
@@ -354,33 +354,33 @@ TEST_F(HeadingsWindow, TheExportDialogsGetHeadingsOpensTheWindow)
     QTimer::singleShot(0, [&] {
         auto *list = qobject_cast<TfHeadings *>(QApplication::activeModalWidget());
         ASSERT_NE(list, nullptr);
-        opened = list->ui.cSiteAlias->findText(u"GND"_s) >= 0;
+        opened = TestAccess::Ui(*list).cSiteAlias->findText(u"GND"_s) >= 0;
         list->Ask = [](const QString &, QMessageBox::StandardButtons) { return QMessageBox::No; };
         list->reject();
     });
-    ASSERT_TRUE(exporter.ui.BLaunch->isVisible());
-    exporter.ui.BLaunch->click();
+    ASSERT_TRUE(TestAccess::Ui(exporter).BLaunch->isVisible());
+    TestAccess::Ui(exporter).BLaunch->click();
     EXPECT_TRUE(opened);
 }
 
 TEST_F(HeadingsWindow, StopAndClosingEndTheRunBeforeItsNextRecord)
 {
-    w->ui.cSiteAlias->setCurrentText(u"GND"_s);
+    TestAccess::Ui(*w).cSiteAlias->setCurrentText(u"GND"_s);
     // Pressed while the first record is under way.
     whileRunning([this] {
-        EXPECT_FALSE(w->ui.BEmpty->isEnabled());
-        w->ui.BStop->click();
+        EXPECT_FALSE(TestAccess::Ui(*w).BEmpty->isEnabled());
+        TestAccess::Ui(*w).BStop->click();
     });
     w->BSearchClick();
-    EXPECT_EQ(w->ui.LCountH->text(), u"1/2"_s);
-    EXPECT_FALSE(w->ui.BStop->isEnabled());
-    EXPECT_TRUE(w->ui.BEmpty->isEnabled());
+    EXPECT_EQ(TestAccess::Ui(*w).LCountH->text(), u"1/2"_s);
+    EXPECT_FALSE(TestAccess::Ui(*w).BStop->isEnabled());
+    EXPECT_TRUE(TestAccess::Ui(*w).BEmpty->isEnabled());
 
     // Closing during a run stops it; the window closes once it has ended.
     w->HCDS.EmptyDataSet();
     whileRunning([this] { w->close(); });
     w->BSearchClick();
-    EXPECT_EQ(w->ui.LCountH->text(), u"1/2"_s);
+    EXPECT_EQ(TestAccess::Ui(*w).LCountH->text(), u"1/2"_s);
     EXPECT_FALSE(w->isVisible());
     EXPECT_TRUE(asked.contains(u"Sauver?"_s));
 }

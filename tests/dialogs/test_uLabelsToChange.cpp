@@ -44,20 +44,20 @@ protected:
               const QString &newTag, const QString &pairs, const QString &deletes,
               const QString &dollars)
     {
-        editor.ui.eOldTag->setText(oldTag);
-        editor.ui.eOldI1->setText(oldI1);
-        editor.ui.eOldI2->setText(oldI2);
-        editor.ui.eNewTag->setText(newTag);
-        editor.ui.mPairs->setPlainText(pairs);
-        editor.ui.mDelete->setPlainText(deletes);
-        editor.ui.eDollars->setText(dollars);
+        TestAccess::Ui(editor).eOldTag->setText(oldTag);
+        TestAccess::Ui(editor).eOldI1->setText(oldI1);
+        TestAccess::Ui(editor).eOldI2->setText(oldI2);
+        TestAccess::Ui(editor).eNewTag->setText(newTag);
+        TestAccess::Ui(editor).mPairs->setPlainText(pairs);
+        TestAccess::Ui(editor).mDelete->setPlainText(deletes);
+        TestAccess::Ui(editor).eDollars->setText(dollars);
     }
 
     void selectLine(int row)
     {
-        QListWidgetItem *item = editor.ui.LBLines->item(row);
-        editor.ui.LBLines->setCurrentItem(item);
-        Q_EMIT editor.ui.LBLines->itemClicked(item);
+        QListWidgetItem *item = TestAccess::Ui(editor).LBLines->item(row);
+        TestAccess::Ui(editor).LBLines->setCurrentItem(item);
+        Q_EMIT TestAccess::Ui(editor).LBLines->itemClicked(item);
     }
 
     // Two rules, the second after an "&" as hand-made columns have them.
@@ -98,25 +98,25 @@ TEST_F(LabelEditor, ShowsTheColumnAsTheRulesAreRead)
 {
     EXPECT_EQ(editor.Lines(),
               (QStringList{u"100 ##=700 ##*%@"_s, u"600 #0=650 #7*%9@"_s, u"700 1 =710 # *%@"_s}));
-    EXPECT_FALSE(editor.ui.bAdd->isEnabled());
-    EXPECT_FALSE(editor.ui.bModify->isEnabled());
-    EXPECT_EQ(editor.ui.eNewI1->text(), u"#"_s);
-    EXPECT_EQ(editor.ui.eNewI2->text(), u"#"_s);
+    EXPECT_FALSE(TestAccess::Ui(editor).bAdd->isEnabled());
+    EXPECT_FALSE(TestAccess::Ui(editor).bModify->isEnabled());
+    EXPECT_EQ(TestAccess::Ui(editor).eNewI1->text(), u"#"_s);
+    EXPECT_EQ(TestAccess::Ui(editor).eNewI2->text(), u"#"_s);
 }
 
 TEST_F(LabelEditor, AddsTheLineTheFieldsDescribe)
 {
     editor.show();
     fill(u"245"_s, u"1"_s, u""_s, u"246"_s, u"a=b\n"_s, u"x"_s, u"gx"_s);
-    EXPECT_TRUE(editor.ui.bAdd->isEnabled());
+    EXPECT_TRUE(TestAccess::Ui(editor).bAdd->isEnabled());
     saveScreenshot(&editor, u"labels-to-change"_s);
-    editor.ui.bAdd->click();
+    TestAccess::Ui(editor).bAdd->click();
     ASSERT_EQ(written.size(), 1);
     EXPECT_TRUE(written.last().endsWith(u'|' + kLine245));
     // The fields start again.
-    EXPECT_TRUE(editor.ui.eOldTag->text().isEmpty());
-    EXPECT_EQ(editor.ui.eNewI1->text(), u"#"_s);
-    EXPECT_FALSE(editor.ui.bAdd->isEnabled());
+    EXPECT_TRUE(TestAccess::Ui(editor).eOldTag->text().isEmpty());
+    EXPECT_EQ(TestAccess::Ui(editor).eNewI1->text(), u"#"_s);
+    EXPECT_FALSE(TestAccess::Ui(editor).bAdd->isEnabled());
 }
 
 TEST_F(LabelEditor, RefusesTagsThatAreNotThreeCharacters)
@@ -133,36 +133,36 @@ TEST_F(LabelEditor, RefusesTagsThatAreNotThreeCharacters)
         SCOPED_TRACE((c.oldTag + u'/' + c.newTag).toStdString());
         RecordingMessageSink sink;
         fill(c.oldTag, QString(), QString(), c.newTag, QString(), QString(), QString());
-        editor.ui.bAdd->click();
+        TestAccess::Ui(editor).bAdd->click();
         EXPECT_EQ(sink.messages(), QStringList{c.message});
         EXPECT_TRUE(written.isEmpty());
         EXPECT_EQ(editor.Lines().size(), 3);
     }
     // The fields take no more than a tag and an indicator.
-    editor.ui.eOldTag->setText(u"2456"_s);
-    editor.ui.eOldI1->setText(u"12"_s);
-    EXPECT_EQ(editor.ui.eOldTag->text(), u"245"_s);
-    EXPECT_EQ(editor.ui.eOldI1->text(), u"1"_s);
+    TestAccess::Ui(editor).eOldTag->setText(u"2456"_s);
+    TestAccess::Ui(editor).eOldI1->setText(u"12"_s);
+    EXPECT_EQ(TestAccess::Ui(editor).eOldTag->text(), u"245"_s);
+    EXPECT_EQ(TestAccess::Ui(editor).eOldI1->text(), u"1"_s);
 }
 
 TEST_F(LabelEditor, ALineSavedUnchangedThroughModifyStaysTheSame)
 {
     fill(u"245"_s, u"1"_s, u""_s, u"246"_s, u"a=b"_s, u"x"_s, u"gx"_s);
-    editor.ui.bAdd->click();
+    TestAccess::Ui(editor).bAdd->click();
     selectLine(3);
-    EXPECT_EQ(editor.ui.eOldTag->text(), u"245"_s);
-    EXPECT_EQ(editor.ui.eOldI1->text(), u"1"_s);
-    EXPECT_EQ(editor.ui.eOldI2->text(), QString());
-    EXPECT_EQ(editor.ui.eNewI1->text(), u"#"_s);
-    EXPECT_EQ(editor.ui.mPairs->toPlainText(), u"a=b"_s);
-    EXPECT_EQ(editor.ui.mDelete->toPlainText(), u"x"_s);
-    EXPECT_EQ(editor.ui.eDollars->text(), u"gx"_s);
-    EXPECT_TRUE(editor.ui.bModify->isEnabled());
-    EXPECT_FALSE(editor.ui.bAdd->isEnabled());
+    EXPECT_EQ(TestAccess::Ui(editor).eOldTag->text(), u"245"_s);
+    EXPECT_EQ(TestAccess::Ui(editor).eOldI1->text(), u"1"_s);
+    EXPECT_EQ(TestAccess::Ui(editor).eOldI2->text(), QString());
+    EXPECT_EQ(TestAccess::Ui(editor).eNewI1->text(), u"#"_s);
+    EXPECT_EQ(TestAccess::Ui(editor).mPairs->toPlainText(), u"a=b"_s);
+    EXPECT_EQ(TestAccess::Ui(editor).mDelete->toPlainText(), u"x"_s);
+    EXPECT_EQ(TestAccess::Ui(editor).eDollars->text(), u"gx"_s);
+    EXPECT_TRUE(TestAccess::Ui(editor).bModify->isEnabled());
+    EXPECT_FALSE(TestAccess::Ui(editor).bAdd->isEnabled());
 
     QString asked;
     answerConfirmation(QMessageBox::Yes, &asked);
-    editor.ui.bModify->click();
+    TestAccess::Ui(editor).bModify->click();
     EXPECT_EQ(asked, u"Cette zone existe déjà\u00A0. Modifier?"_s);
     EXPECT_EQ(editor.Lines().value(3), kLine245);
     EXPECT_EQ(written.size(), 2);
@@ -170,15 +170,15 @@ TEST_F(LabelEditor, ALineSavedUnchangedThroughModifyStaysTheSame)
 
     // Changed, then refused: the list stays.
     selectLine(0);
-    editor.ui.eNewTag->setText(u"710"_s);
+    TestAccess::Ui(editor).eNewTag->setText(u"710"_s);
     answerConfirmation(QMessageBox::No);
-    editor.ui.bModify->click();
+    TestAccess::Ui(editor).bModify->click();
     EXPECT_EQ(editor.Lines().value(0), u"100 ##=700 ##*%@"_s);
     EXPECT_EQ(written.size(), 2);
 
     // Accepted: one line changes, and the others keep their order.
     answerConfirmation(QMessageBox::Yes);
-    editor.ui.bModify->click();
+    TestAccess::Ui(editor).bModify->click();
     EXPECT_EQ(editor.Lines(), (QStringList{u"100 ##=710 ##*%@"_s, u"600 #0=650 #7*%9@"_s,
                                            u"700 1 =710 # *%@"_s, kLine245}));
 }
@@ -186,12 +186,12 @@ TEST_F(LabelEditor, ALineSavedUnchangedThroughModifyStaysTheSame)
 TEST_F(LabelEditor, DeletesAndClosingKeepsALineBeingChanged)
 {
     selectLine(1);
-    editor.ui.bDelete->click();
+    TestAccess::Ui(editor).bDelete->click();
     EXPECT_EQ(written, QStringList{u"100 ##=700 ##*%@|700 1 =710 # *%@"_s});
 
     editor.show();
     selectLine(0);
-    editor.ui.mDelete->setPlainText(u"z\nw"_s);
+    TestAccess::Ui(editor).mDelete->setPlainText(u"z\nw"_s);
     answerConfirmation(QMessageBox::Yes);
     editor.close();
     EXPECT_EQ(editor.Lines().value(0), u"100 ##=700 ##*%zw@"_s);

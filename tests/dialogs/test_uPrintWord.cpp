@@ -161,7 +161,7 @@ protected:
         chooseFileIn(word, QDir::currentPath());
         configure(word);
         word.show();
-        word.ui.bPrint->click();
+        TestAccess::Ui(word).bPrint->click();
         EXPECT_EQ(opened.size(), 1);
         return opened.isEmpty() ? QString() : opened.takeLast();
     }
@@ -262,10 +262,10 @@ TEST_F(WordExport, OptionsChangeTheListAsTicked)
 {
     addListEntries();
     configure = [](TfPrintWord &word) {
-        word.ui.cBold->setChecked(false);
-        word.ui.cColumn->setChecked(true);
-        word.ui.cComeFrom->setChecked(true);
-        word.ui.etitle->setText(u"Nouveautés: mars/avril"_s);
+        TestAccess::Ui(word).cBold->setChecked(false);
+        TestAccess::Ui(word).cColumn->setChecked(true);
+        TestAccess::Ui(word).cComeFrom->setChecked(true);
+        TestAccess::Ui(word).etitle->setText(u"Nouveautés: mars/avril"_s);
     };
     const QString file = exportNow();
     // The title's slash and colon do not reach the file name.
@@ -309,7 +309,7 @@ TEST_F(WordExport, TheMarcFormIsOneTableUnderBlackRecordRows)
         "245 10 $a Premier livre\r\n\r\n999    $a VTLSSORT x\r\n"_s);
     add(QString(), u"Second"_s, u"001 B2\r\n245 00 $a Second\r\n"_s, u"Site B"_s);
     main.wordAsMarcTable = true;
-    configure = [](TfPrintWord &word) { word.ui.cComeFrom->setChecked(true); };
+    configure = [](TfPrintWord &word) { TestAccess::Ui(word).cComeFrom->setChecked(true); };
     const QJsonObject doc = readWithPythonDocx({exportNow()}).at(0).toObject();
     const QList<QJsonArray> tables = tablesOf(doc);
     ASSERT_EQ(tables.size(), 1);
@@ -340,7 +340,7 @@ TEST_F(WordExport, TheMarcFormIsOneTableUnderBlackRecordRows)
 TEST_F(WordExport, AnEmptyListOrAnUnwritableFolderIsSaid)
 {
     TfPrintWord word(main);
-    word.ui.bPrint->click();
+    TestAccess::Ui(word).bPrint->click();
     EXPECT_EQ(sink.messages(), QStringList{u"Aucune notice à  exporter"_s});
 
     add(u"A"_s, u"B"_s);
@@ -350,7 +350,7 @@ TEST_F(WordExport, AnEmptyListOrAnUnwritableFolderIsSaid)
     chooseFileIn(word, file + u"/folder"_s);
     word.show();
     // Enter in the title runs the export too.
-    QTest::keyClick(word.ui.etitle, Qt::Key_Return);
+    QTest::keyClick(TestAccess::Ui(word).etitle, Qt::Key_Return);
     ASSERT_EQ(sink.messages().size(), 2);
     EXPECT_TRUE(sink.messages().at(1).startsWith(
         u"Le document %1/folder/Liste Halvik.docx n'a pas pu être écrit : "_s.arg(file)))
@@ -360,7 +360,7 @@ TEST_F(WordExport, AnEmptyListOrAnUnwritableFolderIsSaid)
 
     // A cancelled save dialog writes nothing and says nothing.
     word.AskSaveFileName = [](const QString &) { return QString(); };
-    word.ui.bPrint->click();
+    TestAccess::Ui(word).bPrint->click();
     EXPECT_EQ(sink.messages().size(), 2);
     EXPECT_TRUE(word.DocumentFile().isEmpty());
     EXPECT_TRUE(word.isVisible());
@@ -379,7 +379,7 @@ TEST_F(WordExport, TheDocumentIsSavedWhereTheCataloguerChooses)
     testsupport::writeFile(documents + u"/Nouveautés: mars.docx"_s, "earlier");
     testsupport::writeFile(documents + u"/Nouveautés_ mars.docx"_s, "earlier");
     TfPrintWord word(main);
-    word.ui.etitle->setText(u"Nouveautés: mars"_s);
+    TestAccess::Ui(word).etitle->setText(u"Nouveautés: mars"_s);
     const QString chosen = QDir::current().filePath(u"elsewhere/liste"_s);
     QDir().mkpath(QFileInfo(chosen).path());
     word.AskSaveFileName = [&](const QString &proposed) {
@@ -387,7 +387,7 @@ TEST_F(WordExport, TheDocumentIsSavedWhereTheCataloguerChooses)
         return chosen;
     };
     word.show();
-    word.ui.bPrint->click();
+    TestAccess::Ui(word).bPrint->click();
     qputenv("HOME", home.toUtf8());
     EXPECT_EQ(proposals, QStringList{documents + u"/Nouveautés_ mars_2.docx"_s});
     EXPECT_EQ(word.DocumentFile(), chosen + u".docx"_s);
@@ -411,7 +411,7 @@ TEST_F(WordExport, WithoutAnApplicationForDocxTheFolderIsSaid)
     {
         const testsupport::DesktopWithoutApplications bare(
             QDir::current().filePath(u"no-applications"_s));
-        word.ui.bPrint->click();
+        TestAccess::Ui(word).bPrint->click();
     }
     const QString written = QDir::current().filePath(u"Liste Halvik.docx"_s);
     EXPECT_TRUE(QFileInfo(written).size() > 0);
@@ -433,8 +433,8 @@ TEST_F(WordExport, AWordProcessorConvertsEveryDocument)
     QStringList files;
     files << exportNow();
     configure = [](TfPrintWord &word) {
-        word.ui.cColumn->setChecked(true);
-        word.ui.cJustify->setChecked(true);
+        TestAccess::Ui(word).cColumn->setChecked(true);
+        TestAccess::Ui(word).cJustify->setChecked(true);
     };
     files << exportNow();
     main.wordAsMarcTable = true;
@@ -443,7 +443,7 @@ TEST_F(WordExport, AWordProcessorConvertsEveryDocument)
     main.search.RecordList.Clear();
     add(u"A < B & C"_s, u"Titre <b>&amp; \u0001fin \"cité\" \U0001F600"_s,
         u"245 10 $a A < B & \u0001C\r\n"_s);
-    configure = [](TfPrintWord &word) { word.ui.etitle->setText(u"<Liste> & co"_s); };
+    configure = [](TfPrintWord &word) { TestAccess::Ui(word).etitle->setText(u"<Liste> & co"_s); };
     files << exportNow();
     // Markup stays text; the control character is left out.
     const QJsonObject hostile = readWithPythonDocx({files.last()}).at(0).toObject();

@@ -78,8 +78,8 @@ TEST_F(ConnectionTestWindow, SortsTheUsersSitesIntoConnectedAndErrors)
     QTimer tick;
     QObject::connect(&tick, &QTimer::timeout, [&ticks] { ++ticks; });
     tick.start(5);
-    window.ui.bTest->click();
-    EXPECT_FALSE(window.ui.bTest->isEnabled());
+    TestAccess::Ui(window).bTest->click();
+    EXPECT_FALSE(TestAccess::Ui(window).bTest->isEnabled());
     QElapsedTimer t;
     t.start();
     while (window.Running() && t.elapsed() < 60000)
@@ -87,16 +87,16 @@ TEST_F(ConnectionTestWindow, SortsTheUsersSitesIntoConnectedAndErrors)
     ASSERT_FALSE(window.Running());
     saveScreenshot(&window, u"connection-test-window"_s);
 
-    ASSERT_EQ(window.ui.lbSites->count(), 3);
-    EXPECT_EQ(window.ui.lbSites->item(0)->text(), u"ZTEST"_s);
-    EXPECT_EQ(window.ui.lbSites->item(0)->checkState(), Qt::Checked);
-    EXPECT_EQ(window.ui.lbSites->item(1)->text(), u"CLOSED"_s);
-    EXPECT_EQ(window.ui.lbSites->item(1)->checkState(), Qt::Unchecked);
-    EXPECT_EQ(window.ui.lbSites->item(2)->text(), u"NOWHERE"_s);
-    EXPECT_EQ(lines(window.ui.mConnected),
+    ASSERT_EQ(TestAccess::Ui(window).lbSites->count(), 3);
+    EXPECT_EQ(TestAccess::Ui(window).lbSites->item(0)->text(), u"ZTEST"_s);
+    EXPECT_EQ(TestAccess::Ui(window).lbSites->item(0)->checkState(), Qt::Checked);
+    EXPECT_EQ(TestAccess::Ui(window).lbSites->item(1)->text(), u"CLOSED"_s);
+    EXPECT_EQ(TestAccess::Ui(window).lbSites->item(1)->checkState(), Qt::Unchecked);
+    EXPECT_EQ(TestAccess::Ui(window).lbSites->item(2)->text(), u"NOWHERE"_s);
+    EXPECT_EQ(lines(TestAccess::Ui(window).mConnected),
               QStringList{u"ZTEST = 127.0.0.1:%1/Default"_s.arg(ztest.port())});
     // A closed port and a host no name server knows read differently.
-    const QStringList errors = lines(window.ui.mErrors);
+    const QStringList errors = lines(TestAccess::Ui(window).mErrors);
     ASSERT_EQ(errors.size(), 4);
     EXPECT_EQ(errors.at(0), u"CLOSED = 127.0.0.1:%1/Default"_s.arg(closedPort));
     EXPECT_TRUE(errors.at(1).startsWith(u"->Erreur : "_s)) << errors.at(1).toStdString();
@@ -106,7 +106,7 @@ TEST_F(ConnectionTestWindow, SortsTheUsersSitesIntoConnectedAndErrors)
     EXPECT_TRUE(errors.at(3).contains(u"Unknown host nowhere.invalid"_s))
         << errors.at(3).toStdString();
     EXPECT_GT(ticks, 0);
-    EXPECT_TRUE(window.ui.bTest->isEnabled());
+    EXPECT_TRUE(TestAccess::Ui(window).bTest->isEnabled());
     // The end says how many failed; "Terminé" only when none did.
     EXPECT_EQ(sink.messages(), QStringList{u"2 site(s) sur 3 en échec"_s});
     // The copy stays, its owner's only like the ini it copies.
@@ -115,21 +115,21 @@ TEST_F(ConnectionTestWindow, SortsTheUsersSitesIntoConnectedAndErrors)
               fs::perms::owner_read | fs::perms::owner_write);
 
     // Tested again: the same sites, the memos emptied first.
-    window.ui.bTest->click();
+    TestAccess::Ui(window).bTest->click();
     while (window.Running() && t.elapsed() < 60000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    EXPECT_EQ(window.ui.lbSites->count(), 3);
-    EXPECT_EQ(lines(window.ui.mConnected).size(), 1);
-    EXPECT_EQ(lines(window.ui.mErrors).size(), 4);
+    EXPECT_EQ(TestAccess::Ui(window).lbSites->count(), 3);
+    EXPECT_EQ(lines(TestAccess::Ui(window).mConnected).size(), 1);
+    EXPECT_EQ(lines(TestAccess::Ui(window).mErrors).size(), 4);
 
     // Every site answers: "ok".
-    window.ui.lbSites->clear();
+    TestAccess::Ui(window).lbSites->clear();
     TRegistry reg;
     ASSERT_TRUE(reg.OpenKey(QString::fromUtf16(TZ3950::UserSettingsKey), true));
     reg.WriteString(u"Sites"_s, u"ZTEST"_s);
     reg.CloseKey();
     RecordingMessageSink allAnswered;
-    window.ui.bTest->click();
+    TestAccess::Ui(window).bTest->click();
     while (window.Running() && t.elapsed() < 60000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     EXPECT_EQ(allAnswered.messages(), QStringList{u"Terminé"_s});
@@ -142,11 +142,11 @@ TEST_F(ConnectionTestWindow, AProgramFolderThatCannotBeWrittenStopsTheTest)
     TfTestPorts window(main);
     window.show();
     RecordingMessageSink sink;
-    window.ui.bTest->click();
+    TestAccess::Ui(window).bTest->click();
     EXPECT_FALSE(window.Running());
     EXPECT_EQ(sink.messages(), QStringList{u"Vous n'avez pas les droits d'écriture dans le "
                                            u"répertoire "_s +
                                            program::Folder()});
-    EXPECT_EQ(window.ui.lbSites->count(), 0);
+    EXPECT_EQ(TestAccess::Ui(window).lbSites->count(), 0);
     QDir(TfTestPorts::TestIniName()).removeRecursively();
 }

@@ -104,8 +104,8 @@ protected:
     QList<int> sequences()
     {
         QList<int> out;
-        for (int row = 0; row < ed->ui.Grid->rowCount(); ++row)
-            out.append(ed->ui.Grid->item(row, 17)->text().toInt());
+        for (int row = 0; row < TestAccess::Ui(*ed).Grid->rowCount(); ++row)
+            out.append(TestAccess::Ui(*ed).Grid->item(row, 17)->text().toInt());
         return out;
     }
 
@@ -123,7 +123,7 @@ protected:
 
     void chooseAction(const QString &entryStart)
     {
-        QComboBox *list = ed->ui.cAction;
+        QComboBox *list = TestAccess::Ui(*ed).cAction;
         for (int i = 0; i < list->count(); ++i) {
             if (list->itemText(i).startsWith(entryStart)) {
                 list->setCurrentIndex(i);
@@ -154,7 +154,7 @@ TEST_F(ScriptEditor, EdgeCases)
          [this] {
              saveAnswer = path(u"T_new.xml"_s);
              ed->aNewExecute();
-             typeRow(u"D - "_s, {{ed->ui.eActionZone, u"500"_s}});
+             typeRow(u"D - "_s, {{TestAccess::Ui(*ed).eActionZone, u"500"_s}});
              saveAnswer = path(u"rules.xml"_s);
              ed->aSaveExecute();
              EXPECT_TRUE(QFile::exists(path(u"T_rules.xml"_s)));
@@ -187,15 +187,18 @@ TEST_F(ScriptEditor, EdgeCases)
          [this] {
              saveAnswer = path(u"T_i2.xml"_s);
              ed->aNewExecute();
-             typeRow(u"M - "_s, {{ed->ui.eActionZone, u"245"_s}, {ed->ui.eActionI2, u"x"_s}});
+             typeRow(u"M - "_s, {{TestAccess::Ui(*ed).eActionZone, u"245"_s},
+                                 {TestAccess::Ui(*ed).eActionI2, u"x"_s}});
              ASSERT_TRUE(ed->PostRow());
              EXPECT_EQ(ed->CDS.FieldByName(u"ActionI2"_s).AsString(), u"#"_s);
-             typeRow(u"LD - "_s, {{ed->ui.eActionI1, u"0"_s}, {ed->ui.eActionI2, u"x"_s}});
-             EXPECT_EQ(ed->ui.eActionZone->text(), u"LDR"_s);
+             typeRow(u"LD - "_s, {{TestAccess::Ui(*ed).eActionI1, u"0"_s},
+                                  {TestAccess::Ui(*ed).eActionI2, u"x"_s}});
+             EXPECT_EQ(TestAccess::Ui(*ed).eActionZone->text(), u"LDR"_s);
              ASSERT_TRUE(ed->PostRow());
              EXPECT_EQ(ed->CDS.FieldByName(u"ActionZone"_s).AsString(), u"LDR"_s);
              EXPECT_EQ(ed->CDS.FieldByName(u"ActionI2"_s).AsString(), u"x"_s);
-             typeRow(u"D - "_s, {{ed->ui.eActionZone, u"650"_s}, {ed->ui.eActionI2, u" "_s}});
+             typeRow(u"D - "_s, {{TestAccess::Ui(*ed).eActionZone, u"650"_s},
+                                 {TestAccess::Ui(*ed).eActionI2, u" "_s}});
              ASSERT_TRUE(ed->PostRow());
              EXPECT_EQ(ed->CDS.FieldByName(u"ActionI2"_s).AsString(), u" "_s);
          }},
@@ -205,11 +208,11 @@ TEST_F(ScriptEditor, EdgeCases)
              for (const char16_t *tag : {u"501", u"502", u"503", u"504", u"505"})
                  rows.append({u"D "_s, QString::fromUtf16(tag)});
              ASSERT_TRUE(open(writeScript(u"T_five.xml"_s, rows)));
-             ed->ui.Grid->setCurrentCell(2, 0);
+             TestAccess::Ui(*ed).Grid->setCurrentCell(2, 0);
              ASSERT_EQ(ed->CDS.FieldByName(u"ActionZone"_s).AsString(), u"503"_s);
              ed->aInsertExecute();
              chooseAction(u"D - "_s);
-             QTest::keyClicks(ed->ui.eActionZone, u"999"_s);
+             QTest::keyClicks(TestAccess::Ui(*ed).eActionZone, u"999"_s);
              ASSERT_TRUE(ed->PostRow());
              EXPECT_EQ(sequences(), (QList<int>{1, 2, 3, 4, 5, 6}));
              ed->CDS.Locate(u"Sequence"_s, 3);
@@ -298,7 +301,7 @@ TEST_F(ScriptEditor, ANewScriptKeepsItsOwnNameAndTheOneOpenedBeforeIsLeftAlone)
     ed->aNewExecute();
     EXPECT_EQ(ed->StatusPanel(2), path(u"T_fresh.xml"_s));
     EXPECT_TRUE(QFile::exists(path(u"T_fresh.xml"_s)));
-    EXPECT_TRUE(ed->ui.bNew->isEnabled());
+    EXPECT_TRUE(TestAccess::Ui(*ed).bNew->isEnabled());
     saveAnswer.clear();
     offered.clear();
     ed->aSaveExecute();
@@ -357,19 +360,20 @@ TEST_F(ScriptEditor, ARefusedRowKeepsTheWindowAndItsRowsOpen)
             const QByteArray before = fileBytes(script);
             ASSERT_TRUE(open(script));
             ed->show();
-            typeRow(u"A - "_s, {{ed->ui.eActionZone, u"590"_s}, {ed->ui.eActionValue, u"$a x"_s}});
+            typeRow(u"A - "_s, {{TestAccess::Ui(*ed).eActionZone, u"590"_s},
+                                {TestAccess::Ui(*ed).eActionValue, u"$a x"_s}});
             ASSERT_TRUE(ed->PostRow());
             ed->bNewClick();
             if (!c.action.isEmpty())
                 chooseAction(c.action);
             for (const auto &[box, text] : c.boxes)
-                QTest::keyClicks(ed->ui.*box, text);
+                QTest::keyClicks(TestAccess::Ui(*ed).*box, text);
             leave(*ed);
             EXPECT_TRUE(ed->isVisible());
             EXPECT_EQ(main.messages.value(0), c.message);
             EXPECT_EQ(fileBytes(script), before);
             EXPECT_TRUE(ed->CDS.Active());
-            EXPECT_GE(ed->ui.Grid->rowCount(), 2);
+            EXPECT_GE(TestAccess::Ui(*ed).Grid->rowCount(), 2);
         }
     }
 }
@@ -385,7 +389,7 @@ TEST_F(ScriptEditor, ClosingWithoutSavingIsAskedFirst)
         const QByteArray before = fileBytes(script);
         ASSERT_TRUE(open(script));
         ed->show();
-        typeRow(u"D - "_s, {{ed->ui.eActionZone, u"650"_s}});
+        typeRow(u"D - "_s, {{TestAccess::Ui(*ed).eActionZone, u"650"_s}});
         ASSERT_TRUE(ed->PostRow());
         QStringList asked;
         ed->AskSaveFileName = [](const QString &) { return QString(); };
@@ -405,12 +409,12 @@ TEST_F(ScriptEditor, SaveKeepsTheScriptOpen)
 {
     const QString script = writeScript(u"T_open.xml"_s, {{u"D "_s, u"500"_s}});
     ASSERT_TRUE(open(script));
-    typeRow(u"D - "_s, {{ed->ui.eActionZone, u"650"_s}});
+    typeRow(u"D - "_s, {{TestAccess::Ui(*ed).eActionZone, u"650"_s}});
     EXPECT_EQ(ed->StatusPanel(0), u"Modif."_s);
     ed->aSaveExecute();
     EXPECT_TRUE(ed->CDS.Active());
-    EXPECT_EQ(ed->ui.Grid->rowCount(), 2);
-    EXPECT_TRUE(ed->ui.aApply->isEnabled());
+    EXPECT_EQ(TestAccess::Ui(*ed).Grid->rowCount(), 2);
+    EXPECT_TRUE(TestAccess::Ui(*ed).aApply->isEnabled());
     EXPECT_TRUE(ed->StatusPanel(0).isEmpty());
     EXPECT_EQ(ed->StatusPanel(2), script);
     EXPECT_FALSE(ed->ScriptChanged());
@@ -447,7 +451,7 @@ TEST_F(ScriptEditor, AFileThatIsNoScriptIsReportedAndLeftAsItIs)
         EXPECT_TRUE(main.messages.first().contains(u"T_bad.xml"_s))
             << main.messages.first().toStdString();
         EXPECT_EQ(fileBytes(fileName), c.bytes);
-        EXPECT_FALSE(ed->ui.aSave->isEnabled());
+        EXPECT_FALSE(TestAccess::Ui(*ed).aSave->isEnabled());
     }
 }
 
@@ -456,13 +460,17 @@ TEST_F(ScriptEditor, ApplyGivesWhatTheImportsScriptDriverGives)
     // A script made in the window, row by row.
     saveAnswer = path(u"T_made.xml"_s);
     ed->aNewExecute();
-    typeRow(u"DS - "_s, {{ed->ui.eActionZone, u"650"_s}, {ed->ui.eActionCode, u"x"_s}});
-    typeRow(u"A - "_s, {{ed->ui.eActionZone, u"590"_s}, {ed->ui.eActionValue, u"$a added"_s}});
-    typeRow(u"AL - "_s, {{ed->ui.eActionValue, u"Tome"_s}, {ed->ui.eNewValue, u"Volume"_s}});
-    typeRow(
-        u"M - "_s,
-        {{ed->ui.eActionZone, u"245"_s}, {ed->ui.eActionI1, u"1"_s}, {ed->ui.eNewZone, u"246"_s}});
-    typeRow(u"S - "_s, {{ed->ui.eActionZone, u"245"_s}, {ed->ui.eActionValue, u"ab"_s}});
+    typeRow(u"DS - "_s, {{TestAccess::Ui(*ed).eActionZone, u"650"_s},
+                         {TestAccess::Ui(*ed).eActionCode, u"x"_s}});
+    typeRow(u"A - "_s, {{TestAccess::Ui(*ed).eActionZone, u"590"_s},
+                        {TestAccess::Ui(*ed).eActionValue, u"$a added"_s}});
+    typeRow(u"AL - "_s, {{TestAccess::Ui(*ed).eActionValue, u"Tome"_s},
+                         {TestAccess::Ui(*ed).eNewValue, u"Volume"_s}});
+    typeRow(u"M - "_s, {{TestAccess::Ui(*ed).eActionZone, u"245"_s},
+                        {TestAccess::Ui(*ed).eActionI1, u"1"_s},
+                        {TestAccess::Ui(*ed).eNewZone, u"246"_s}});
+    typeRow(u"S - "_s, {{TestAccess::Ui(*ed).eActionZone, u"245"_s},
+                        {TestAccess::Ui(*ed).eActionValue, u"ab"_s}});
     ASSERT_TRUE(ed->PostRow());
     ed->aSaveExecute();
     const QString script = path(u"T_made.xml"_s);
@@ -628,18 +636,18 @@ TEST_F(ScriptEditor, TheActionDecidesWhichBoxesShow)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.row);
-        ed->ui.Grid->setCurrentCell(c.row, 0);
-        EXPECT_EQ(ed->ui.gNew->isVisible(), c.becomes);
-        EXPECT_EQ(ed->ui.eActionCode->isVisible(), c.actionCode);
-        EXPECT_EQ(ed->ui.eNewCode->isVisibleTo(ed->ui.gNew), c.newCode);
+        TestAccess::Ui(*ed).Grid->setCurrentCell(c.row, 0);
+        EXPECT_EQ(TestAccess::Ui(*ed).gNew->isVisible(), c.becomes);
+        EXPECT_EQ(TestAccess::Ui(*ed).eActionCode->isVisible(), c.actionCode);
+        EXPECT_EQ(TestAccess::Ui(*ed).eNewCode->isVisibleTo(TestAccess::Ui(*ed).gNew), c.newCode);
         EXPECT_EQ(ed->StatusPanel(1), c.panel);
         if (c.row == 0)
             saveScreenshot(ed.get(), u"script_editor_open"_s);
         if (c.row == 1)
             saveScreenshot(ed.get(), u"script_editor_leader_row"_s);
     }
-    EXPECT_TRUE(ed->ui.BUp->isEnabled());
-    EXPECT_FALSE(ed->ui.BDown->isEnabled());
+    EXPECT_TRUE(TestAccess::Ui(*ed).BUp->isEnabled());
+    EXPECT_FALSE(TestAccess::Ui(*ed).BDown->isEnabled());
     ed->BUpClick();
     EXPECT_EQ(ed->CDS.FieldByName(u"Action"_s).AsString(), u"RA"_s);
     EXPECT_EQ(ed->CDS.FieldByName(u"Sequence"_s).AsInteger(), 3);

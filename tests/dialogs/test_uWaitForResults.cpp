@@ -61,25 +61,25 @@ TEST_F(ProgressWindow, TwelveSitesShowTenRowsAndTheNote)
 {
     w.show();
     w.ResetRows();
-    const int baseHeight = w.ui.L1->y() + w.ui.GErrors->height() + 39;
+    const int baseHeight = TestAccess::Ui(w).L1->y() + TestAccess::Ui(w).GErrors->height() + 39;
     EXPECT_EQ(w.height(), baseHeight);
     EXPECT_EQ(visibleRows(w), 0);
-    EXPECT_FALSE(w.ui.LInfos->isVisible());
+    EXPECT_FALSE(TestAccess::Ui(w).LInfos->isVisible());
 
-    w.ui.eSort->setText(u"Sort: Auteur\n@attr 1=4 \"jardin\""_s);
+    TestAccess::Ui(w).eSort->setText(u"Sort: Auteur\n@attr 1=4 \"jardin\""_s);
     for (int site = 1; site <= 12; ++site) {
         w.ShowSite(site, u"SITE%1 = %2"_s.arg(site).arg(site * 7));
         if (site <= TfWaitForResults::RowCount)
             w.ProgressBar(site)->setValue(40 + site * 5);
         EXPECT_EQ(w.height(), baseHeight + std::min(site, 10) * TfWaitForResults::RowHeight);
-        EXPECT_EQ(w.ui.LInfos->isVisible(), site > 10);
+        EXPECT_EQ(TestAccess::Ui(w).LInfos->isVisible(), site > 10);
     }
     EXPECT_EQ(visibleRows(w), 10);
     EXPECT_EQ(w.SiteLabel(10)->text(), u"SITE10 = 70"_s);
     // Every row stays above the error box, which keeps to the bottom.
-    EXPECT_LT(w.SiteLabel(10)->geometry().bottom(), w.ui.GErrors->y());
-    EXPECT_EQ(w.ui.GErrors->geometry().bottom(), w.height() - 9);
-    w.ui.MErrors->appendPlainText(u"SITE11: Connect failed"_s);
+    EXPECT_LT(w.SiteLabel(10)->geometry().bottom(), TestAccess::Ui(w).GErrors->y());
+    EXPECT_EQ(TestAccess::Ui(w).GErrors->geometry().bottom(), w.height() - 9);
+    TestAccess::Ui(w).MErrors->appendPlainText(u"SITE11: Connect failed"_s);
     w.AnimStop();
     saveScreenshot(&w, u"progress-window"_s);
 
@@ -87,8 +87,8 @@ TEST_F(ProgressWindow, TwelveSitesShowTenRowsAndTheNote)
     w.ResetRows();
     EXPECT_EQ(w.height(), baseHeight);
     EXPECT_EQ(visibleRows(w), 0);
-    EXPECT_FALSE(w.ui.LInfos->isVisible());
-    EXPECT_TRUE(w.ui.MErrors->toPlainText().isEmpty());
+    EXPECT_FALSE(TestAccess::Ui(w).LInfos->isVisible());
+    EXPECT_TRUE(TestAccess::Ui(w).MErrors->toPlainText().isEmpty());
     for (int n = 1; n <= TfWaitForResults::RowCount; ++n)
         EXPECT_EQ(w.ProgressBar(n)->value(), 0);
 }
@@ -134,37 +134,37 @@ TEST_F(ProgressWindow, StopTellsTheSearchAndDoneEnablesClose)
     main.window.setGeometry(40, 30, 1150, 780);
     w.show();
     EXPECT_LE((w.geometry().center() - main.window.geometry().center()).manhattanLength(), 2);
-    EXPECT_EQ(w.ui.Label1->text(), u"Recherche en cours"_s);
-    w.ui.Bclose->setEnabled(false);
+    EXPECT_EQ(TestAccess::Ui(w).Label1->text(), u"Recherche en cours"_s);
+    TestAccess::Ui(w).Bclose->setEnabled(false);
     main.search.Terminated = false;
-    w.ui.BStop->click();
+    TestAccess::Ui(w).BStop->click();
     EXPECT_TRUE(main.search.Terminated);
 
     w.AnimStop();
-    EXPECT_EQ(w.ui.Label1->text(), u"Recherche terminée"_s);
-    EXPECT_TRUE(w.ui.Bclose->isEnabled());
-    EXPECT_TRUE(w.ui.Bclose->hasFocus());
+    EXPECT_EQ(TestAccess::Ui(w).Label1->text(), u"Recherche terminée"_s);
+    EXPECT_TRUE(TestAccess::Ui(w).Bclose->isEnabled());
+    EXPECT_TRUE(TestAccess::Ui(w).Bclose->hasFocus());
     TLanguageDispatcher::Instance().SetActiveLanguage(TLanguageDispatcher::German);
     w.AnimStop();
-    EXPECT_EQ(w.ui.Label1->text(), u"Suche beendet"_s);
-    w.ui.Bclose->click();
+    EXPECT_EQ(TestAccess::Ui(w).Label1->text(), u"Suche beendet"_s);
+    TestAccess::Ui(w).Bclose->click();
     EXPECT_FALSE(w.isVisible());
 }
 
 TEST_F(ProgressWindow, TheSplashIsTheSizeOfItsPictureAndShowsEachStepAtOnce)
 {
     TfSplash splash;
-    EXPECT_EQ(splash.size(), splash.ui.img->pixmap().size());
+    EXPECT_EQ(splash.size(), TestAccess::Ui(splash).img->pixmap().size());
     EXPECT_EQ(splash.windowTitle(), u"Bienvenue..."_s);
-    EXPECT_EQ(splash.ui.BInfo->text(), u"Chargement..."_s);
+    EXPECT_EQ(TestAccess::Ui(splash).BInfo->text(), u"Chargement..."_s);
     splash.show();
     QStringList shown;
     QObject::connect(&splash, &TfSplash::infoShown, [&](const QString &text) {
         shown << text;
-        EXPECT_EQ(splash.ui.BInfo->text(), text);
+        EXPECT_EQ(TestAccess::Ui(splash).BInfo->text(), text);
     });
     splash.SetInfo(u"Check config files..."_s);
-    splash.ui.Label1->setText(u"4.6"_s);
+    TestAccess::Ui(splash).Label1->setText(u"4.6"_s);
     saveScreenshot(&splash, u"splash-window"_s);
     EXPECT_EQ(shown, QStringList{u"Check config files..."_s});
 }

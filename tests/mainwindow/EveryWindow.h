@@ -39,6 +39,7 @@
 #include "mainwindow/uGoogle.h"
 #include "mainwindow/uLogin.h"
 #include "mainwindow/uMain.h"
+#include "support/ProgramForms.h"
 
 #include <QList>
 #include <QUrl>

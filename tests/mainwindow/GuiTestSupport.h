@@ -6,6 +6,7 @@
 // under the build tree.
 
 #include "support/PrintQt.h"
+#include "support/ProgramForms.h"
 #include "support/Screenshots.h"
 #include "support/TestSupport.h"
 
@@ -226,7 +227,7 @@ public:
     explicit StartedProgram(const QStringList &commandLine = {},
                             const std::function<void()> &beforeShow = {})
     {
-        halvik::CreateForms();
+        CreateTestForms();
         fMain->CommandLine = commandLine;
         if (beforeShow)
             beforeShow();
@@ -239,7 +240,7 @@ public:
     {
         if (fMain && fMain->isVisible())
             fMain->close();
-        halvik::DestroyForms();
+        DestroyTestForms();
     }
     StartedProgram(const StartedProgram &) = delete;
     StartedProgram &operator=(const StartedProgram &) = delete;

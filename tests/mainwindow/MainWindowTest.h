@@ -102,7 +102,7 @@ class MainWindowTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        halvik::CreateForms();
+        CreateTestForms();
         main = fMain;
         main->resize(1150, 780);
         z = main->Z3950.get();
@@ -110,7 +110,7 @@ protected:
         z->DisplayOptions.insert(TZones::oTitle);
         z->DisplayOptions.insert(TZones::oAuthor);
     }
-    void TearDown() override { halvik::DestroyForms(); }
+    void TearDown() override { DestroyTestForms(); }
 
     TResultTreeView *tree() const
     {

@@ -158,7 +158,7 @@ TEST(TranslationFile, EveryRowOfTheShippedFileNamesAControlOfItsWindow)
     bool ok = false;
     const auto table = parsed(testsupport::readFile(sourcePath(u"resources/halvik.sib"_s)), &ok);
     ASSERT_TRUE(ok);
-    halvik::CreateForms();
+    CreateTestForms();
     {
         const EveryWindow windows;
         for (const auto &row : table) {
@@ -181,7 +181,7 @@ TEST(TranslationFile, EveryRowOfTheShippedFileNamesAControlOfItsWindow)
                 << row.window.toStdString() << " " << id.toStdString();
         }
     }
-    halvik::DestroyForms();
+    DestroyTestForms();
 }
 
 TEST(Dispatcher, RenamesEveryKindOfControlOfTheWindowsItKnows)
@@ -356,21 +356,21 @@ TEST_F(Languages, AChoiceInTheMenuRenamesEveryOpenWindowAndIsKept)
         EXPECT_EQ(tabText(fMain->RecordPage), u"Record - HTML"_s);
         EXPECT_EQ(fMain->RecordPage->ui.AdvTP->title(), u"Authorities"_s);
         EXPECT_EQ(fWaitForResults->windowTitle(), u"Z3950 search"_s);
-        EXPECT_EQ(fWaitForResults->ui.Label1->text(), u"Search in progress"_s);
-        EXPECT_EQ(fWaitForResults->ui.Bclose->text(), u"Close"_s);
-        EXPECT_EQ(fWaitForResults->ui.GErrors->title(), u"Errors"_s);
+        EXPECT_EQ(TestAccess::Ui(*fWaitForResults).Label1->text(), u"Search in progress"_s);
+        EXPECT_EQ(TestAccess::Ui(*fWaitForResults).Bclose->text(), u"Close"_s);
+        EXPECT_EQ(TestAccess::Ui(*fWaitForResults).GErrors->title(), u"Errors"_s);
         saveScreenshot(fMain, u"main-window-en"_s);
         saveScreenshot(fWaitForResults, u"progress-window-en"_s);
 
         fMain->ui.Franais3->trigger();
         EXPECT_EQ(storedLanguage(), 3);
         EXPECT_EQ(fMain->ui.Quitter1->text(), u"Beenden"_s);
-        EXPECT_EQ(fWaitForResults->ui.Bclose->text(), u"Schliessen"_s);
+        EXPECT_EQ(TestAccess::Ui(*fWaitForResults).Bclose->text(), u"Schliessen"_s);
         saveScreenshot(fMain, u"main-window-de"_s);
 
         fMain->ui.aFrench->trigger();
         EXPECT_EQ(storedLanguage(), 1);
-        EXPECT_EQ(fWaitForResults->ui.Label1->text(), u"Recherche en cours"_s);
+        EXPECT_EQ(TestAccess::Ui(*fWaitForResults).Label1->text(), u"Recherche en cours"_s);
         fMain->ui.Franais2->trigger();
         fWaitForResults->hide();
     }
@@ -429,15 +429,15 @@ TEST_F(Languages, EachLanguageShowsTheSearchAndRecordPagesInItAfterARestart)
         saveScreenshot(fMain->RecordPage->ui.CType->view()->window(), u"leader-list-"_s + language);
         fMain->RecordPage->ui.CType->hidePopup();
 
-        EXPECT_EQ(tabText(fConfig->ui.TUser), c.userPage);
-        EXPECT_EQ(fConfig->ui.LSites->text(), c.sitesLabel);
+        EXPECT_EQ(tabText(TestAccess::Ui(*fConfig).TUser), c.userPage);
+        EXPECT_EQ(TestAccess::Ui(*fConfig).LSites->text(), c.sitesLabel);
         EXPECT_EQ(fConfig->windowTitle(),
                   language == u"de"_s ? u" Konfiguration "_s : u" Configuration "_s);
-        fConfig->ui.PUser->setCurrentWidget(fConfig->ui.TSites);
+        TestAccess::Ui(*fConfig).PUser->setCurrentWidget(TestAccess::Ui(*fConfig).TSites);
         saveScreenshot(fConfig, u"configuration-"_s + language);
         TfAbout about(u"www.example.org"_s, fMain);
         EXPECT_EQ(about.windowTitle(), c.about);
-        EXPECT_EQ(about.ui.LVersion->text(), u"Version 4.6"_s);
+        EXPECT_EQ(TestAccess::Ui(about).LVersion->text(), u"Version 4.6"_s);
         saveScreenshot(&about, u"about-"_s + language);
     }
 }

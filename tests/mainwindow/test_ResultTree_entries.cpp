@@ -160,7 +160,7 @@ TEST_F(TreeEntries, EveryWindowThatChangesTheListLeavesEachNodeOnItsOwnRecord)
          [&] {
              fFilter->show();
              fFilter->SetSortIndex(int(TSortType::byTitle));
-             fFilter->ui.BNewSort->click();
+             TestAccess::Ui(*fFilter).BNewSort->click();
          },
          {u"A"_s, u"B"_s, u"C"_s}},
         {"the basket kept across a new search and shown",
@@ -190,12 +190,12 @@ TEST_F(TreeEntries, EveryWindowThatChangesTheListLeavesEachNodeOnItsOwnRecord)
                        importFile({{u"r1"_s, u"Bovet, Anne"_s}, {u"r2"_s, u"Zurcher, Paul"_s}}));
              TfImportDLG *dlg = fImportDLG;
              dlg->show();
-             dlg->ui.cFusion->setChecked(true);
-             dlg->ui.eLimit->setValue(0);
-             dlg->ui.MManyFiles->clear();
-             dlg->ui.eFileName->setText(path);
+             TestAccess::Ui(*dlg).cFusion->setChecked(true);
+             TestAccess::Ui(*dlg).eLimit->setValue(0);
+             TestAccess::Ui(*dlg).MManyFiles->clear();
+             TestAccess::Ui(*dlg).eFileName->setText(path);
              dlg->SetFormat(TfImportDLG::XmlUtf8);
-             dlg->ui.bImport->click();
+             TestAccess::Ui(*dlg).bImport->click();
              dlg->close();
          },
          {u"C"_s, u"r1"_s, u"A"_s, u"B"_s, u"r2"_s}},
@@ -222,20 +222,21 @@ TEST_F(TreeEntries, ABatchLookupLeavesEachNodeOnItsOwnRecord)
     RecordingMessageSink messages;
     TFHLISO lookup(main->ForDialogs());
     lookup.show();
-    lookup.ui.CBSite->setCurrentText(u"ZEBRA"_s);
+    TestAccess::Ui(lookup).CBSite->setCurrentText(u"ZEBRA"_s);
     lookup.CBSiteClick();
-    lookup.ui.CIndex->setCurrentIndex(lookup.ui.CIndex->findText(u"(1003)"_s, Qt::MatchEndsWith));
-    lookup.ui.M->setPlainText(u"Martin, Paul\n"_s);
+    TestAccess::Ui(lookup).CIndex->setCurrentIndex(
+        TestAccess::Ui(lookup).CIndex->findText(u"(1003)"_s, Qt::MatchEndsWith));
+    TestAccess::Ui(lookup).M->setPlainText(u"Martin, Paul\n"_s);
     bool ended = false;
     QObject::connect(&lookup, &TFHLISO::lookupEnded, &lookup, [&] { ended = true; });
-    lookup.ui.BFind->click();
+    TestAccess::Ui(lookup).BFind->click();
     QElapsedTimer t;
     t.start();
     while (!ended && t.elapsed() < kHangMs)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     ASSERT_TRUE(ended);
     ASSERT_GE(z->RecordList.Count(), 1);
-    lookup.ui.BGrid->click();
+    TestAccess::Ui(lookup).BGrid->click();
     EXPECT_EQ(shownRecords(), QStringList{u"quoted"_s});
 }
 

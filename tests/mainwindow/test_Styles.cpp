@@ -83,7 +83,7 @@ TEST_F(Styles, TheChoiceOfTheSettingsIsAppliedAndAMissingOneBecomesOne)
         StartedProgram program;
         ASSERT_TRUE(program.started());
         EXPECT_EQ(fMain->AppStyle(), c.style);
-        EXPECT_EQ(fConfig->ui.cStyle->currentIndex(), c.stored);
+        EXPECT_EQ(TestAccess::Ui(*fConfig).cStyle->currentIndex(), c.stored);
         TRegistry reg;
         ASSERT_TRUE(reg.OpenKeyReadOnly(kUserKey));
         EXPECT_EQ(reg.ReadInteger(u"AppStyle"_s), c.stored);
@@ -98,7 +98,7 @@ TEST_F(Styles, PanelsTakeTheStyleButOliveGivesThemBlueAndBlueLeavesTheAuthorityP
     ASSERT_TRUE(program.started());
     QWidget *search = fMain->SearchPage;
     QWidget *authority = fMain->RecordPage->ui.AdvTP;
-    QWidget *progress = fWaitForResults->ui.PWait;
+    QWidget *progress = TestAccess::Ui(*fWaitForResults).PWait;
     const struct
     {
         int style;

@@ -85,14 +85,14 @@ TEST_F(VersionCheck, TheSameVersionShowsNothingAnotherOneTheUpdateWindow)
         EXPECT_EQ(update != nullptr && update->isVisible(), c.update);
         if (update) {
             EXPECT_EQ(update->windowTitle(), u"Mise à jour d'HLV"_s);
-            EXPECT_EQ(update->ui.LVersion->text(),
+            EXPECT_EQ(TestAccess::Ui(*update).LVersion->text(),
                       u"Nouvelle version disponible : "_s + QString::fromLatin1(c.body).trimmed());
-            EXPECT_TRUE(
-                update->ui.LDownload->text().endsWith(server.baseUrl() + u"halvik/version/"_s));
+            EXPECT_TRUE(TestAccess::Ui(*update).LDownload->text().endsWith(server.baseUrl() +
+                                                                           u"halvik/version/"_s));
             QList<QUrl> opened;
             SetShellOpenHandler([&](const QUrl &url) { opened << url; });
-            QTest::mouseDClick(update->ui.LHistory, Qt::LeftButton);
-            QTest::mouseDClick(update->ui.LDownload, Qt::LeftButton);
+            QTest::mouseDClick(TestAccess::Ui(*update).LHistory, Qt::LeftButton);
+            QTest::mouseDClick(TestAccess::Ui(*update).LDownload, Qt::LeftButton);
             SetShellOpenHandler({});
             EXPECT_EQ(opened,
                       (QList<QUrl>{QUrl(server.baseUrl() + u"halvik/version/version_history.htm"_s),

@@ -29,7 +29,7 @@ const QString kHeadingsRecord = u"001 b1\n100 1  $a Dupont, Jean $4 aut\n245 10 
 QStringList gridRows(const TFCheckAuthorities &window)
 {
     QStringList out;
-    const QTableWidget *grid = window.ui.Grid;
+    const QTableWidget *grid = TestAccess::Ui(window).Grid;
     for (int r = 0; r < grid->rowCount(); ++r) {
         QStringList cells;
         for (int c = 0; c < grid->columnCount(); ++c)
@@ -116,7 +116,7 @@ TEST_F(WebAuthorityCheck, ChangeWritesTheGndCandidateOnceIntoItsOwnLine)
     int changes = 0;
     ModalWatcher watcher(onCandidates([&](TFCheckAuthorities &window) {
         shown = gridRows(window);
-        button = window.ui.BSearchAuthority->text();
+        button = TestAccess::Ui(window).BSearchAuthority->text();
         const int jean = gridRowOf(window, u"100 1  $a Dupont, Jean $d"_s);
         // The changes the window asks of the record, counted.
         const auto change = window.OnChange;
@@ -159,10 +159,10 @@ TEST_F(WebAuthorityCheck, IdRefCandidateCarriesItsOwnIdentifierAndTheButtonAlter
     z->AuthorityScanSite = u"GND"_s;
     QStringList buttons;
     ModalWatcher watcher(onCandidates([&](TFCheckAuthorities &window) {
-        buttons << window.ui.BSearchAuthority->text();
+        buttons << TestAccess::Ui(window).BSearchAuthority->text();
         // "IDREF": the same record searched there, in the same window.
-        window.ui.BSearchAuthority->click();
-        buttons << window.ui.BSearchAuthority->text() << window.windowTitle();
+        TestAccess::Ui(window).BSearchAuthority->click();
+        buttons << TestAccess::Ui(window).BSearchAuthority->text() << window.windowTitle();
         clickChange(window, u"100    $a Dupont, Jean (1900-1980)"_s);
         window.close();
     }));
@@ -179,8 +179,8 @@ TEST_F(WebAuthorityCheck, TheLastIdentifierPageOpensAgainUntilTheWindowCloses)
     QString expected;
     bool afterClose = true;
     ModalWatcher watcher(onCandidates([&](TFCheckAuthorities &window) {
-        QTableWidget *grid = window.ui.Grid;
-        EXPECT_FALSE(window.ui.BSurf->isEnabled());
+        QTableWidget *grid = TestAccess::Ui(window).Grid;
+        EXPECT_FALSE(TestAccess::Ui(window).BSurf->isEnabled());
         for (int row = 0; row < grid->rowCount() && expected.isEmpty(); ++row) {
             const QTableWidgetItem *id = grid->item(row, TFCheckAuthorities::Identifier);
             if (id && !id->text().isEmpty()) {
@@ -188,10 +188,10 @@ TEST_F(WebAuthorityCheck, TheLastIdentifierPageOpensAgainUntilTheWindowCloses)
                 window.GridDblClickCell(row, TFCheckAuthorities::Identifier);
             }
         }
-        EXPECT_TRUE(window.ui.BSurf->isEnabled());
-        window.ui.BSurf->click();
+        EXPECT_TRUE(TestAccess::Ui(window).BSurf->isEnabled());
+        TestAccess::Ui(window).BSurf->click();
         window.close();
-        afterClose = window.SurfAddress().isEmpty() && !window.ui.BSurf->isEnabled();
+        afterClose = window.SurfAddress().isEmpty() && !TestAccess::Ui(window).BSurf->isEnabled();
     }));
     main->ui.BAuthority->trigger();
     SetShellOpenHandler({});
@@ -356,7 +356,7 @@ TEST_F(PlainSruAuthorityCheck, FilterKeepsHeadingsHoldingTheNameUntilTheWindowOp
     ModalWatcher watcher(onCandidates([&](TFCheckAuthorities &window) {
         shown << gridRows(window);
         if (shown.size() == 1) {
-            window.ui.cbFilter->click();
+            TestAccess::Ui(window).cbFilter->click();
             shown << gridRows(window);
         }
         window.close();

@@ -73,7 +73,7 @@ protected:
         z->BibIDAuthIndex = u"12102"_s;
         record().MemoX->setPlainText(kSource);
         w = std::make_unique<TfFusion>(main->ForDialogs(), main);
-        w->ui.cSite->setCurrentText(u"ZEBRA"_s);
+        TestAccess::Ui(*w).cSite->setCurrentText(u"ZEBRA"_s);
     }
     void TearDown() override
     {
@@ -85,7 +85,7 @@ protected:
     QStringList search(const QString &identifier, TfFusion::ZoneID zone = TfFusion::Zone001Bib)
     {
         const qsizetype mark = zebraSearches(s_zebra->log()).size();
-        w->ui.eBibID->setText(identifier);
+        TestAccess::Ui(*w).eBibID->setText(identifier);
         w->SetZone(zone);
         w->bSearchClick();
         return zebraSearches(s_zebra->log()).mid(mark);
@@ -101,8 +101,8 @@ protected:
     QList<Item> items() const
     {
         QList<Item> list;
-        for (int i = 0; i < w->ui.CLB->count(); ++i) {
-            const QListWidgetItem *item = w->ui.CLB->item(i);
+        for (int i = 0; i < TestAccess::Ui(*w).CLB->count(); ++i) {
+            const QListWidgetItem *item = TestAccess::Ui(*w).CLB->item(i);
             list.append({item->text(), item->checkState() == Qt::Checked,
                          item->flags().testFlag(Qt::ItemIsEnabled)});
         }
@@ -153,9 +153,9 @@ TEST(MergeQuery, TheIdentifierIsQuotedAndLosesItsFirstVtlsButIn035Bib)
 TEST_F(RecordMerge, TheFetchedRecordIsListedWithTheMainRecordsMissingLinesTicked)
 {
     w->show();
-    EXPECT_EQ(w->ui.cSite->currentText(), u"OVRA"_s);
-    EXPECT_FALSE(w->ui.bFusion->isEnabled());
-    w->ui.cSite->setCurrentText(u"ZEBRA"_s);
+    EXPECT_EQ(TestAccess::Ui(*w).cSite->currentText(), u"OVRA"_s);
+    EXPECT_FALSE(TestAccess::Ui(*w).bFusion->isEnabled());
+    TestAccess::Ui(*w).cSite->setCurrentText(u"ZEBRA"_s);
     EXPECT_EQ(search(u"vtls000012"_s), QStringList{u"@attr 1=12101 000012"_s});
     const QStringList served = servedLines(0);
     // The server makes a leader of its own (its status "n"); the record's
@@ -164,7 +164,7 @@ TEST_F(RecordMerge, TheFetchedRecordIsListedWithTheMainRecordsMissingLinesTicked
     EXPECT_EQ(w->LDR.size(), 24);
     EXPECT_EQ(w->_001_ForFusion, u"001 000012"_s);
     EXPECT_TRUE(main->Code040Exists);
-    EXPECT_TRUE(w->ui.bFusion->isEnabled());
+    EXPECT_TRUE(TestAccess::Ui(*w).bFusion->isEnabled());
 
     QList<Item> expected;
     for (const QString &line : served.mid(1))
@@ -176,7 +176,7 @@ TEST_F(RecordMerge, TheFetchedRecordIsListedWithTheMainRecordsMissingLinesTicked
     EXPECT_EQ(items(), expected);
     EXPECT_TRUE(modals.seen().isEmpty()) << modals.texts().join(u'\n').toStdString();
 
-    w->ui.CLB->setCurrentRow(2);
+    TestAccess::Ui(*w).CLB->setCurrentRow(2);
     saveScreenshot(w.get(), u"record-merge"_s);
 }
 
@@ -185,7 +185,7 @@ TEST_F(RecordMerge, AnIsoFileMergeGoesToTheBasketWithTheCatalogueRecordsLeaderAn
     if (!haveProgram(u"yaz-marcdump"_s))
         GTEST_SKIP() << "yaz-marcdump is needed";
     search(u"vtls000012"_s);
-    w->ui.cIso->setChecked(true);
+    TestAccess::Ui(*w).cIso->setChecked(true);
     w->bFusionClick();
 
     ASSERT_EQ(main->Z_CADDY->RecordList.Count(), 1);
@@ -216,20 +216,20 @@ TEST_F(RecordMerge, AnIsoFileMergeGoesToTheBasketWithTheCatalogueRecordsLeaderAn
 TEST_F(RecordMerge, OnlyTheLinesTheCatalogueRecordLacksGoToTheFeeding)
 {
     search(u"vtls000012"_s);
-    w->ui.cInfos->setChecked(true);
+    TestAccess::Ui(*w).cInfos->setChecked(true);
     QString handed;
     modals.setHandler([&handed](QDialog *dialog) {
         if (auto *feed = qobject_cast<TFVirtuaFeed *>(dialog))
-            handed = feed->ui.DataMemo->toPlainText();
+            handed = TestAccess::Ui(*feed).DataMemo->toPlainText();
         dialog->reject();
     });
     w->bFusionClick();
     EXPECT_EQ(handed, kAdded.join(u'\n'));
 
     // Nothing left to add: the cataloguer is told, no feeding opens.
-    for (int i = 0; i < w->ui.CLB->count(); ++i)
-        if (w->ui.CLB->item(i)->flags().testFlag(Qt::ItemIsEnabled))
-            w->ui.CLB->item(i)->setCheckState(Qt::Unchecked);
+    for (int i = 0; i < TestAccess::Ui(*w).CLB->count(); ++i)
+        if (TestAccess::Ui(*w).CLB->item(i)->flags().testFlag(Qt::ItemIsEnabled))
+            TestAccess::Ui(*w).CLB->item(i)->setCheckState(Qt::Unchecked);
     const qsizetype seen = modals.seen().size();
     w->bFusionClick();
     EXPECT_EQ(modals.seen().size(), seen);
@@ -245,12 +245,12 @@ TEST_F(RecordMerge, ANumberWithoutHitIsNotFoundAndARecordWithout040ClearsTheFlag
     ASSERT_EQ(modals.seen().size(), 1);
     EXPECT_EQ(modals.seen().first().text,
               u"<br>"_s + TLanguageDispatcher::Instance().Text(u"TfFusion"_s, u"IDS_2"_s));
-    EXPECT_EQ(w->ui.CLB->count(), 0);
+    EXPECT_EQ(TestAccess::Ui(*w).CLB->count(), 0);
     EXPECT_FALSE(main->Code040Exists);
 
     main->Code040Exists = true;
     search(u"000077"_s);
-    EXPECT_EQ(w->ui.CLB->count(), 2 + int(kAdded.size()) + 1);
+    EXPECT_EQ(TestAccess::Ui(*w).CLB->count(), 2 + int(kAdded.size()) + 1);
     EXPECT_FALSE(main->Code040Exists);
 }
 
@@ -264,9 +264,9 @@ TEST_F(RecordMerge, TheActionOpensTheWindowOnTheRecordText)
     bool fusionEnabled = true;
     modals.setHandler([&](QDialog *dialog) {
         if (auto *fusion = qobject_cast<TfFusion *>(dialog)) {
-            source = fusion->ui.mSource->toPlainText();
-            site = fusion->ui.cSite->currentText();
-            fusionEnabled = fusion->ui.bFusion->isEnabled();
+            source = TestAccess::Ui(*fusion).mSource->toPlainText();
+            site = TestAccess::Ui(*fusion).cSite->currentText();
+            fusionEnabled = TestAccess::Ui(*fusion).bFusion->isEnabled();
         }
         dialog->reject();
     });
@@ -290,13 +290,13 @@ TEST_F(RecordMerge, TheSitesAreListedByNameAndAMissingProfileIsNamed)
     }
     TfFusion fusion(main->ForDialogs(), main);
     QStringList listed;
-    for (int i = 0; i < fusion.ui.cSite->count(); ++i)
-        listed << fusion.ui.cSite->itemText(i);
+    for (int i = 0; i < TestAccess::Ui(fusion).cSite->count(); ++i)
+        listed << TestAccess::Ui(fusion).cSite->itemText(i);
     EXPECT_TRUE(listed.contains(u"WEB"_s) && listed.contains(u"INDEX"_s))
         << listed.join(u' ').toStdString();
     EXPECT_FALSE(listed.join(u' ').contains(u"<IMG"_s));
 
-    fusion.ui.cSite->setCurrentText(u"WEB"_s);
+    TestAccess::Ui(fusion).cSite->setCurrentText(u"WEB"_s);
     const qsizetype seen = modals.seen().size();
     fusion.cSiteChange();
     ASSERT_EQ(modals.seen().size(), seen + 1);

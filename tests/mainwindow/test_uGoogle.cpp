@@ -256,9 +256,10 @@ TEST_F(BookData, ASelectedBookGetsItsSummaryAndCover)
     ASSERT_TRUE(waitUntil([&] { return !PageWidget<QLabel>(&list(), u"IMG"_s)->isHidden(); }));
 
     // The window shows the volume, and its key is nowhere in it.
-    EXPECT_EQ(FGoogle->ui.M1->toPlainText(), kSummary);
-    EXPECT_EQ(FGoogle->ui.eGooglebooks->text(), u"https://books.example.org/volume?id=1"_s);
-    EXPECT_TRUE(FGoogle->ui.M2->toPlainText().contains(u"Les Misérables"_s));
+    EXPECT_EQ(TestAccess::Ui(*FGoogle).M1->toPlainText(), kSummary);
+    EXPECT_EQ(TestAccess::Ui(*FGoogle).eGooglebooks->text(),
+              u"https://books.example.org/volume?id=1"_s);
+    EXPECT_TRUE(TestAccess::Ui(*FGoogle).M2->toPlainText().contains(u"Les Misérables"_s));
     for (QWidget *widget : FGoogle->findChildren<QWidget *>()) {
         const QVariant text = widget->property("text");
         const QVariant plain = widget->property("plainText");
@@ -266,7 +267,7 @@ TEST_F(BookData, ASelectedBookGetsItsSummaryAndCover)
         EXPECT_FALSE(plain.toString().contains(u"SECRET"_s));
     }
     FGoogle->show();
-    ASSERT_TRUE(waitUntil([&] { return !FGoogle->ui.IMG->isHidden(); }));
+    ASSERT_TRUE(waitUntil([&] { return !TestAccess::Ui(*FGoogle).IMG->isHidden(); }));
     testsupport::saveScreenshot(FGoogle, u"google_window"_s);
     FGoogle->hide();
 
@@ -300,10 +301,10 @@ TEST_F(BookData, TheSummaryIsCopiedIntoTheEntryAfterTheQuestion)
             }
             auto *poll = new QTimer(dialog);
             QObject::connect(poll, &QTimer::timeout, dialog, [poll] {
-                if (FGoogle->ui.M1->toPlainText().isEmpty())
+                if (TestAccess::Ui(*FGoogle).M1->toPlainText().isEmpty())
                     return;
                 poll->stop();
-                FGoogle->ui.BCopy1->click();
+                TestAccess::Ui(*FGoogle).BCopy1->click();
             });
             poll->start(20);
         };
@@ -335,7 +336,7 @@ TEST_F(BookData, WithoutThumbnailTheCoverPageGivesTheCover)
     EXPECT_EQ(main->ImageURL, server.baseUrl() + u"cover_SS500.png"_s);
     EXPECT_TRUE(dataOf(node).summary.isEmpty());
     // Found without a description: the window says so, and nothing is copied.
-    EXPECT_EQ(FGoogle->ui.M1->toPlainText(), u"Pas de résumé"_s);
+    EXPECT_EQ(TestAccess::Ui(*FGoogle).M1->toPlainText(), u"Pas de résumé"_s);
     EXPECT_FALSE(main->ui.aGoogleDatas->isEnabled());
     ASSERT_TRUE(waitUntil([&] { return !PageWidget<QLabel>(&list(), u"IMG"_s)->isHidden(); }));
     const QString before = z->GetRecord(0)->MARC();
@@ -418,7 +419,7 @@ TEST_F(BookData, QuittingDoesNotWaitForALookupUnderWay)
     // service still holds the request, which gives up instead of keeping
     // the process (and its one-instance lock) until its time-out.
     main->close();
-    halvik::DestroyForms();
+    DestroyTestForms();
     EXPECT_FALSE(hangingAnswered);
 }
 

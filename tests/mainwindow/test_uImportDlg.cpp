@@ -120,8 +120,8 @@ protected:
         giveOvraProfile(*z);
         dlg = fImportDLG;
         dlg->show();
-        dlg->ui.cFusion->setChecked(false);
-        dlg->ui.eLimit->setValue(0);
+        TestAccess::Ui(*dlg).cFusion->setChecked(false);
+        TestAccess::Ui(*dlg).eLimit->setValue(0);
     }
     void TearDown() override
     {
@@ -135,12 +135,12 @@ protected:
     {
         if (!dlg->isVisible())
             dlg->show();
-        dlg->ui.MManyFiles->clear();
-        dlg->ui.eFileName->setText(file);
+        TestAccess::Ui(*dlg).MManyFiles->clear();
+        TestAccess::Ui(*dlg).eFileName->setText(file);
         dlg->SetFormat(format);
         if (!screenshot.isEmpty())
             testsupport::saveScreenshot(dlg, screenshot);
-        dlg->ui.bImport->click();
+        TestAccess::Ui(*dlg).bImport->click();
     }
 
     // The result list's MARC texts by 001.
@@ -213,17 +213,17 @@ TEST_F(ImportDialog, TheEditorViewShowsEachRecordAfterItsLeaderAndZeroMeansAll)
 
     // Through the dialog: the view opens, modal, and nothing is imported.
     addEntry(*z, u"kept"_s, u"A"_s, u"Kept"_s).setBibID(u"kept"_s);
-    dlg->ui.cEditor->setChecked(true);
+    TestAccess::Ui(*dlg).cEditor->setChecked(true);
     QString shown;
     modal.setHandler([&](QDialog *dialog) {
         if (auto *view = qobject_cast<TFMarcDisplay *>(dialog)) {
-            shown = view->ui.MMarc->toPlainText();
+            shown = TestAccess::Ui(*view).MMarc->toPlainText();
             testsupport::saveScreenshot(view, u"marc-display"_s);
         }
         dialog->close();
     });
     import(path, TfImportDLG::IsoUtf8);
-    dlg->ui.cEditor->setChecked(false);
+    TestAccess::Ui(*dlg).cEditor->setChecked(false);
     EXPECT_EQ(shown.count(u"LDR "_s), 2);
     EXPECT_EQ(z->RecordList.Count(), 1);
 }
@@ -233,7 +233,7 @@ TEST_F(ImportDialog, ALimitOfFiveOfTwentyGivesTheFirstFive)
     if (!haveProgram(u"yaz-marcdump"_s))
         GTEST_SKIP() << "yaz-marcdump is needed";
     const QString path = isoFile(u"twenty.mrc"_s, marcXml(20));
-    dlg->ui.eLimit->setValue(5);
+    TestAccess::Ui(*dlg).eLimit->setValue(5);
     import(path, TfImportDLG::IsoUtf8);
     EXPECT_EQ(results().keys(), (QStringList{u"r1"_s, u"r2"_s, u"r3"_s, u"r4"_s, u"r5"_s}));
 }
@@ -252,17 +252,17 @@ TEST_F(ImportDialog, SeveralXmlFilesAddUpAndARecordTwiceIsKeptOnce)
 {
     const QString three = xmlFile(u"three.xml"_s, marcXml(3, 1));
     const QString two = xmlFile(u"two.xml"_s, marcXml(2, 10));
-    dlg->ui.MManyFiles->setPlainText(three + u"\n"_s + two + u"\n"_s);
-    dlg->ui.eFileName->clear();
-    dlg->ui.bImport->click();
+    TestAccess::Ui(*dlg).MManyFiles->setPlainText(three + u"\n"_s + two + u"\n"_s);
+    TestAccess::Ui(*dlg).eFileName->clear();
+    TestAccess::Ui(*dlg).bImport->click();
     EXPECT_EQ(results().keys(), (QStringList{u"r1"_s, u"r10"_s, u"r11"_s, u"r2"_s, u"r3"_s}));
-    EXPECT_TRUE(dlg->ui.cFusion->isChecked());
+    EXPECT_TRUE(TestAccess::Ui(*dlg).cFusion->isChecked());
 
     z->Clear();
     main->ShowGrid();
     dlg->show();
-    dlg->ui.MManyFiles->setPlainText(three + u"\n"_s + three);
-    dlg->ui.bImport->click();
+    TestAccess::Ui(*dlg).MManyFiles->setPlainText(three + u"\n"_s + three);
+    TestAccess::Ui(*dlg).bImport->click();
     EXPECT_EQ(results().keys(), (QStringList{u"r1"_s, u"r2"_s, u"r3"_s}));
     EXPECT_EQ(z->RecordList.Count(), 3);
 }
@@ -298,7 +298,7 @@ TEST_F(ImportDialog, CancelStopsAGeneratedFileEarlyWhileTheWindowRuns)
     QObject::connect(&ticker, &QTimer::timeout, [&] {
         ++ticks;
         if (ticks >= 5 && z->RecordList.Count() > 0 && dlg->isVisible())
-            dlg->ui.BCancel->click();
+            TestAccess::Ui(*dlg).BCancel->click();
     });
     ticker.start(10);
     import(path, TfImportDLG::IsoUtf8);
@@ -315,7 +315,7 @@ TEST_F(ImportDialog, TheBarMovesOnASecondImport)
     for (int run = 0; run < 2; ++run) {
         SCOPED_TRACE(run);
         QList<int> values;
-        auto connection = QObject::connect(dlg->ui.PBar, &QProgressBar::valueChanged,
+        auto connection = QObject::connect(TestAccess::Ui(*dlg).PBar, &QProgressBar::valueChanged,
                                            [&](int value) { values << value; });
         import(path, TfImportDLG::XmlUtf8);
         QObject::disconnect(connection);
@@ -376,11 +376,12 @@ TEST_F(ImportDialog, EachShowingStartsFromTheLocalProfile)
         "<ROW HOSTNAME=\"SUDOC\"/></ROWDATA></DATAPACKET>"_s);
     dlg->close();
     dlg->show();
-    EXPECT_EQ(dlg->ui.DBGSite->currentText(), u"OVRA"_s);
-    dlg->ui.DBGSite->setCurrentIndex(dlg->ui.DBGSite->findText(u"SUDOC"_s));
+    EXPECT_EQ(TestAccess::Ui(*dlg).DBGSite->currentText(), u"OVRA"_s);
+    TestAccess::Ui(*dlg).DBGSite->setCurrentIndex(
+        TestAccess::Ui(*dlg).DBGSite->findText(u"SUDOC"_s));
     dlg->close();
     dlg->show();
-    EXPECT_EQ(dlg->ui.DBGSite->currentText(), u"OVRA"_s);
+    EXPECT_EQ(TestAccess::Ui(*dlg).DBGSite->currentText(), u"OVRA"_s);
 
     // Profiles without "OVRA": the local site of the settings, not the first
     // one listed; the record page's site follows only an import.
@@ -396,7 +397,7 @@ TEST_F(ImportDialog, EachShowingStartsFromTheLocalProfile)
     recordSite->setCurrentText(u"SUDOC"_s);
     dlg->close();
     dlg->show();
-    EXPECT_EQ(dlg->ui.DBGSite->currentText(), u"DEMO"_s);
+    EXPECT_EQ(TestAccess::Ui(*dlg).DBGSite->currentText(), u"DEMO"_s);
     EXPECT_EQ(recordSite->currentText(), u"SUDOC"_s);
 }
 

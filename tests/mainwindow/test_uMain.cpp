@@ -188,7 +188,7 @@ TEST_F(StartUp, AFreshInstallationMakesTheSettingsAndShowsTheMainWindow)
 
 TEST_F(StartUp, EveryWindowOfTheStartHasItsCaption)
 {
-    halvik::CreateForms();
+    CreateTestForms();
     const struct
     {
         QWidget *window;
@@ -218,7 +218,7 @@ TEST_F(StartUp, EveryWindowOfTheStartHasItsCaption)
     EXPECT_EQ(about.windowTitle(), u"A propos"_s);
     about.show();
     saveScreenshot(&about, u"about-window"_s);
-    halvik::DestroyForms();
+    DestroyTestForms();
 }
 
 TEST_F(StartUp, WithoutTheIniFileTheWindowSaysSoAndStaysUsable)
@@ -294,7 +294,7 @@ TEST_F(StartUp, TheSiteListsFollowTheProfilesAndTheUsersSites)
     EXPECT_EQ(PageWidget<QComboBox>(fMain->SearchPage, u"cOaiSites"_s)->currentText(), u"E"_s);
     EXPECT_EQ(comboItems(fMain->RecordPage->ui.cSite),
               (QStringList{u"A"_s, u"b"_s, u"C"_s, u"D"_s, u"F"_s, u"E"_s, u"Nowhere"_s}));
-    EXPECT_EQ(comboItems(fConfig->ui.cLocalSite),
+    EXPECT_EQ(comboItems(TestAccess::Ui(*fConfig).cLocalSite),
               (QStringList{u"A"_s, u"B"_s, u"C"_s, u"D"_s, u"DEMO"_s, u"E"_s, u"F"_s, u"G"_s}));
     EXPECT_EQ(fMain->SearchPage->SiteListColumns(), 1);
 }
@@ -328,8 +328,8 @@ TEST_F(StartUp, AnEmptySiteListAsksTheCataloguerToTickSites)
               u"<br>Veuillez cocher les sites à utiliser sous<br>\"Paramètres utilisateur\" - "
               u"\"Sites à\u00a0 utiliser\""_s);
     EXPECT_FALSE(fMain->firstLog);
-    EXPECT_EQ(fConfig->ui.cbSites->count(), 6);
-    EXPECT_EQ(fConfig->ui.cAuthoritySite->count(), 6);
+    EXPECT_EQ(TestAccess::Ui(*fConfig).cbSites->count(), 6);
+    EXPECT_EQ(TestAccess::Ui(*fConfig).cAuthoritySite->count(), 6);
     EXPECT_EQ(PageWidget<QListWidget>(fMain->SearchPage, u"lbSiteMain"_s)->count(), 0);
 }
 
@@ -357,9 +357,9 @@ TEST_F(StartUp, AGoogleKeyTypedInTheConfigurationReachesTheRequestsInTheClear)
     StartedProgram program;
     ASSERT_TRUE(program.started());
     fConfig->show();
-    fConfig->ui.eGoogleKey->clear();
-    QTest::keyClicks(fConfig->ui.eGoogleKey, u"AIzaS3cret"_s);
-    fConfig->ui.BOK->button(QDialogButtonBox::Ok)->click();
+    TestAccess::Ui(*fConfig).eGoogleKey->clear();
+    QTest::keyClicks(TestAccess::Ui(*fConfig).eGoogleKey, u"AIzaS3cret"_s);
+    TestAccess::Ui(*fConfig).BOK->button(QDialogButtonBox::Ok)->click();
 
     // The reload read the address from the ini.
     EXPECT_EQ(TFGoogle::RequestUrl(fMain->GoogleURL, u"9782070409228"_s),
@@ -396,13 +396,13 @@ TEST_F(StartUp, TheBookDataOptionFollowsTheSettings)
     // Ticked in the configuration and saved: the main window's switch
     // follows, and so does the full-format box the current profile gives.
     fConfig->show();
-    fConfig->ui.cCheckGoogle->setChecked(true);
+    TestAccess::Ui(*fConfig).cCheckGoogle->setChecked(true);
     PageWidget<QCheckBox>(fMain->SearchPage, u"cFullFormat"_s)->setChecked(false);
     TClientDataSet &table = *fMain->Z3950->Notice->CfgTable();
     table.Edit();
     table.FieldByName(u"XMLCODE"_s).SetAsString(u"Vrai"_s);
     table.Post();
-    fConfig->ui.BOK->button(QDialogButtonBox::Ok)->click();
+    TestAccess::Ui(*fConfig).BOK->button(QDialogButtonBox::Ok)->click();
     ASSERT_FALSE(fConfig->isVisible());
     EXPECT_TRUE(fMain->Z3950->CheckGoogle);
     EXPECT_TRUE(fMain->ui.heActivate->isChecked());
@@ -494,8 +494,8 @@ TEST_F(StartUp, ATerminalServerUserIsAskedOnceAndKept)
         auto *login = qobject_cast<TFLogin *>(dialog);
         ASSERT_NE(login, nullptr);
         ++asked;
-        login->ui.eUser->setText(u"J DOE"_s);
-        login->ui.BOK->click();
+        TestAccess::Ui(*login).eUser->setText(u"J DOE"_s);
+        TestAccess::Ui(*login).BOK->click();
     });
     {
         StartedProgram program;
@@ -535,14 +535,14 @@ TEST(Login, CannotBeClosedWithoutANameAndUpperCasesWhatIsTyped)
 {
     TFLogin login;
     login.show();
-    login.ui.BOK->click();
+    TestAccess::Ui(login).BOK->click();
     EXPECT_TRUE(login.isVisible());
-    EXPECT_EQ(login.ui.LError->text(), u"Nom d'utilisateur ?"_s);
-    login.ui.eUser->setFocus();
-    QTest::keyClicks(login.ui.eUser, u"zoe m"_s);
-    EXPECT_EQ(login.ui.eUser->text(), u"ZOE M"_s);
-    EXPECT_TRUE(login.ui.LError->text().isEmpty());
-    login.ui.BOK->click();
+    EXPECT_EQ(TestAccess::Ui(login).LError->text(), u"Nom d'utilisateur ?"_s);
+    TestAccess::Ui(login).eUser->setFocus();
+    QTest::keyClicks(TestAccess::Ui(login).eUser, u"zoe m"_s);
+    EXPECT_EQ(TestAccess::Ui(login).eUser->text(), u"ZOE M"_s);
+    EXPECT_TRUE(TestAccess::Ui(login).LError->text().isEmpty());
+    TestAccess::Ui(login).BOK->click();
     EXPECT_FALSE(login.isVisible());
     EXPECT_EQ(login.result(), QDialog::Accepted);
 }
@@ -665,7 +665,7 @@ TEST_F(StartUp, ShellCommands)
     SetShellOpenHandler([&](const QUrl &url) { opened << url; });
     modal().setHandler([](QDialog *dialog) {
         if (auto *about = qobject_cast<TfAbout *>(dialog)) {
-            EXPECT_EQ(about->ui.LVersion->text(), u"Version 4.6"_s);
+            EXPECT_EQ(TestAccess::Ui(*about).LVersion->text(), u"Version 4.6"_s);
         }
         dialog->accept();
     });

@@ -95,7 +95,7 @@ protected:
         return hits;
     }
 
-    static QString errors() { return fWaitForResults->ui.MErrors->toPlainText(); }
+    static QString errors() { return TestAccess::Ui(*fWaitForResults).MErrors->toPlainText(); }
 
     static inline YazZtestServer *s_ztest = nullptr;
     static inline ZebraServer *s_zebra = nullptr;
@@ -155,7 +155,7 @@ TEST_F(ProgressTest, OneLaunchOverSeveralCataloguesHandsEachReachableSiteOverOnc
                                  u"DEMO = %1"_s.arg(zebra.value(u"Default"_s)),
                                  u"ZSLOW = %1"_s.arg(ztest.value(u"Default?search-delay=1"_s)),
                                  u"ZTEST = %1"_s.arg(ztest.value(u"Default"_s))}));
-    EXPECT_TRUE(fWaitForResults->ui.Bclose->isEnabled());
+    EXPECT_TRUE(TestAccess::Ui(*fWaitForResults).Bclose->isEnabled());
     EXPECT_FALSE(fWaitForResults->isVisible());
     EXPECT_TRUE(Page().BLaunch->isEnabled());
     EXPECT_TRUE(fMain->ui.aEmpty->isEnabled());
@@ -183,7 +183,7 @@ TEST_F(ProgressTest, ElevenSitesShowTenRowsAndTheNoteAndAllAreHandedOver)
         EXPECT_EQ(fWaitForResults->SiteLabel(n)->text(), siteName(n) + u" = 3"_s);
         EXPECT_EQ(fWaitForResults->ProgressBar(n)->value(), 3);
     }
-    EXPECT_FALSE(fWaitForResults->ui.LInfos->isHidden());
+    EXPECT_FALSE(TestAccess::Ui(*fWaitForResults).LInfos->isHidden());
     for (const QString &site : sites)
         EXPECT_EQ(EntriesOf(site), 3) << site.toStdString();
     EXPECT_EQ(fMain->Z3950->RecordList.Count(), 33);
@@ -191,7 +191,7 @@ TEST_F(ProgressTest, ElevenSitesShowTenRowsAndTheNoteAndAllAreHandedOver)
     // A search of fewer sites hides the note and the rows again.
     Tick({siteName(1)});
     ASSERT_TRUE(Launch());
-    EXPECT_TRUE(fWaitForResults->ui.LInfos->isHidden());
+    EXPECT_TRUE(TestAccess::Ui(*fWaitForResults).LInfos->isHidden());
     EXPECT_TRUE(fWaitForResults->SiteLabel(2)->isHidden());
     EXPECT_EQ(fMain->Z3950->RecordList.Count(), 3);
 }
@@ -361,7 +361,7 @@ TEST_F(ProgressTest, StopEndsTheRunningSitesAndKeepsWhatCame)
     guitest::saveScreenshot(fWaitForResults, u"progress-window-site-waiting"_s);
     QElapsedTimer t;
     t.start();
-    fWaitForResults->ui.BStop->click();
+    TestAccess::Ui(*fWaitForResults).BStop->click();
     ASSERT_TRUE(waitUntil([] { return !fMain->SearchRunning(); }));
     // Before the waiting site's answer.
     EXPECT_LT(t.elapsed(), testsupport::kHangMs);
@@ -381,7 +381,7 @@ TEST_F(ProgressTest, ASiteThatFailsNamesItselfAndLetsTheWindowBeClosed)
         << errors().toStdString();
     // Before the slow site has ended.
     EXPECT_TRUE(fMain->SearchRunning());
-    EXPECT_TRUE(fWaitForResults->ui.Bclose->isEnabled());
+    EXPECT_TRUE(TestAccess::Ui(*fWaitForResults).Bclose->isEnabled());
     // The program's own names of faults stay out of the window.
     EXPECT_FALSE(errors().contains(u"ESRUError"_s)) << errors().toStdString();
     // Its row: the reason, cut to the row with all of it at hand, no bar.
@@ -419,15 +419,15 @@ TEST_F(ProgressTest, TheChosenOrderAndFilterGoWithTheSearch)
     Q_EMIT Page().cbSort->activated(2); // "Titre", as chosen with the mouse
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        fFilter->ui.eFilterfield->setText(c.word.isEmpty() ? QString() : u"245"_s);
-        fFilter->ui.eFilterSubfield->setText(c.word.isEmpty() ? QString() : u"a"_s);
-        fFilter->ui.eFilterWord->setText(c.word);
-        fFilter->ui.cNot->setChecked(c.except);
+        TestAccess::Ui(*fFilter).eFilterfield->setText(c.word.isEmpty() ? QString() : u"245"_s);
+        TestAccess::Ui(*fFilter).eFilterSubfield->setText(c.word.isEmpty() ? QString() : u"a"_s);
+        TestAccess::Ui(*fFilter).eFilterWord->setText(c.word);
+        TestAccess::Ui(*fFilter).cNot->setChecked(c.except);
         ASSERT_TRUE(Launch());
         EXPECT_EQ(fMain->Z3950->SortResult, TSortType::byTitle);
-        EXPECT_TRUE(fWaitForResults->ui.eSort->text().startsWith(u"Sort: Titre\n"_s))
-            << fWaitForResults->ui.eSort->text().toStdString();
-        EXPECT_EQ(fWaitForResults->ui.eFilter->title(), c.label);
+        EXPECT_TRUE(TestAccess::Ui(*fWaitForResults).eSort->text().startsWith(u"Sort: Titre\n"_s))
+            << TestAccess::Ui(*fWaitForResults).eSort->text().toStdString();
+        EXPECT_EQ(TestAccess::Ui(*fWaitForResults).eFilter->title(), c.label);
         EXPECT_EQ(EntriesOf(u"DEMO"_s), c.entries);
     }
     fFilter->SuppressFilter();

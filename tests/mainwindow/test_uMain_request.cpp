@@ -141,7 +141,7 @@ protected:
         file.write("DefaultSearchFile=\"" + path.toUtf8() + "\"\n");
     }
     static QStringList ticked() { return fMain->SearchPage->TickedSites(); }
-    static Ui::TfFilter &sortWindow() { return fFilter->ui; }
+    static Ui::TfFilter &sortWindow() { return TestAccess::Ui(*fFilter); }
 };
 
 TEST_F(RequestFileTest, ALoadedRequestFillsTheWindowsAndIsWrittenBackByteForByte)

@@ -353,9 +353,9 @@ TEST_F(ResultActions, NewSortKeepsTheBasketAndShowsTheNewOrder)
     ASSERT_EQ(main->Z_CADDY->RecordList.Count(), 2);
 
     fFilter->show();
-    ASSERT_TRUE(fFilter->ui.BNewSort->isEnabled());
+    ASSERT_TRUE(TestAccess::Ui(*fFilter).BNewSort->isEnabled());
     fFilter->SetSortIndex(int(TSortType::byTitle));
-    fFilter->ui.BNewSort->click();
+    TestAccess::Ui(*fFilter).BNewSort->click();
     EXPECT_FALSE(fFilter->isVisible());
     // By title: La ville, Le jardin, Voyages.
     EXPECT_EQ(ids(), (QStringList{u"B"_s, u"A"_s, u"C"_s}));
@@ -386,7 +386,7 @@ TEST_F(ResultActions, NewSortKeepsTheBasketAndShowsTheNewOrder)
     z->Clear();
     main->ShowGrid();
     fFilter->show();
-    EXPECT_FALSE(fFilter->ui.BNewSort->isEnabled());
+    EXPECT_FALSE(TestAccess::Ui(*fFilter).BNewSort->isEnabled());
     fFilter->close();
 }
 
@@ -472,7 +472,7 @@ TEST_F(ResultActions, PrintAndWordOpenTheirWindowsOnTheList)
                 // Saved under the name the window proposes, as a cataloguer
                 // who accepts it.
                 word->AskSaveFileName = [](const QString &proposed) { return proposed; };
-                word->ui.bPrint->click();
+                TestAccess::Ui(*word).bPrint->click();
             } else
                 dialog->reject();
         });
@@ -504,11 +504,11 @@ TEST_F(ResultActions, ExportWritesTheListAndTheUnattendedRunClosesTheWindow)
     {
         ModalWatcher modal([&](QDialog *dialog) {
             if (auto *exporter = qobject_cast<TfExportDLG *>(dialog)) {
-                exporter->ui.RFormatUtf8->setChecked(true);
+                TestAccess::Ui(*exporter).RFormatUtf8->setChecked(true);
                 QMetaObject::invokeMethod(
                     exporter,
                     [exporter] {
-                        exporter->ui.BExport->click();
+                        TestAccess::Ui(*exporter).BExport->click();
                         exporter->close();
                     },
                     Qt::QueuedConnection);

@@ -78,11 +78,11 @@ TEST_F(MainWindowTools, TheDuplicateCheckOpensWithEveryRowOrSaysNoDouble)
             dialog->accept();
             return;
         }
-        rows = doubling->ui.SG->rowCount();
+        rows = TestAccess::Ui(*doubling).SG->rowCount();
         shown = 0;
         for (int row = 0; row < rows; ++row)
-            shown += doubling->ui.SG->isRowHidden(row) ? 0 : 1;
-        filterText = doubling->ui.BFilter->text();
+            shown += TestAccess::Ui(*doubling).SG->isRowHidden(row) ? 0 : 1;
+        filterText = TestAccess::Ui(*doubling).BFilter->text();
         saveScreenshot(doubling, u"duplicate-check-window"_s);
         doubling->reject();
     });
@@ -109,7 +109,7 @@ TEST_F(MainWindowTools, TheBatchLookupOpensFromItsCommand)
     watcher->setHandler([&](QDialog *dialog) {
         if (auto *lookup = qobject_cast<TFHLISO *>(dialog)) {
             opened = true;
-            EXPECT_NE(lookup->ui.CBSite->findText(u"ZEBRA"_s), -1);
+            EXPECT_NE(TestAccess::Ui(*lookup).CBSite->findText(u"ZEBRA"_s), -1);
         }
         dialog->reject();
     });
@@ -124,7 +124,7 @@ TEST_F(MainWindowTools, TheHeadingsListOpensFromItsCommand)
     watcher->setHandler([&](QDialog *dialog) {
         if (auto *list = qobject_cast<TfHeadings *>(dialog)) {
             opened = true;
-            EXPECT_NE(list->ui.cSiteAlias->findText(u"ZEBRA"_s), -1);
+            EXPECT_NE(TestAccess::Ui(*list).cSiteAlias->findText(u"ZEBRA"_s), -1);
             list->Ask = [](const QString &, QMessageBox::StandardButtons) {
                 return QMessageBox::No;
             };

@@ -85,8 +85,8 @@ protected:
         QString why;
         ASSERT_TRUE(server.start(&why)) << why.toStdString();
         SetShellOpenHandler([this](const QUrl &url) { opened.append(url.toString()); });
-        fConfig->ui.cAuthoritySite->clear();
-        fConfig->ui.cAuthoritySite->addItem(u"OVRA"_s);
+        TestAccess::Ui(*fConfig).cAuthoritySite->clear();
+        TestAccess::Ui(*fConfig).cAuthoritySite->addItem(u"OVRA"_s);
         z->LocalSite = u"OVRA"_s;
         writeProfile(u"ApiKey="_s + scrambled(u"k-1"_s) + u"\r\nPostURL="_s + server.baseUrl() +
                      u"bibs?key=@KEY@\r\nEditURL="_s + server.baseUrl() + u"edit/@BIBID@"_s);
@@ -318,7 +318,7 @@ TEST_F(Delivery, AnInvenioAnswerThatIsNoJsonIsSaidWithItsStatusAndType)
 
 TEST_F(Delivery, NothingIsSentWithoutAnAuthoritySite)
 {
-    fConfig->ui.cAuthoritySite->clear();
+    TestAccess::Ui(*fConfig).cAuthoritySite->clear();
     deliver(u"INVENIO"_s);
     EXPECT_TRUE(modal.sawTextContaining(u"Veuillez renseigner le site cible"_s))
         << modal.texts().join(u'\n').toStdString();

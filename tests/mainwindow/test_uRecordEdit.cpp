@@ -337,7 +337,7 @@ protected:
     }
     QString gridCell(int row, int column) const
     {
-        const QTableWidgetItem *item = FVericat->ui.SGV->item(row, column);
+        const QTableWidgetItem *item = TestAccess::Ui(*FVericat).SGV->item(row, column);
         return item ? item->text() : QString();
     }
 
@@ -354,13 +354,13 @@ TEST_F(Validation, ErrorsAreListedAndTheRecordIsOneIso2709Record)
     boxes.setHandler([&](QDialog *dialog) {
         if (dialog == FVericat) {
             saveScreenshot(dialog, u"validation"_s);
-            grids << QString::number(FVericat->ui.SGV->rowCount());
+            grids << QString::number(TestAccess::Ui(*FVericat).SGV->rowCount());
         }
         dialog->accept();
     });
     validate("001 B1\\r\\nField 245: first indicator\\r\\nNo errors\\r\\n\\r\\n");
     EXPECT_EQ(grids, QStringList{u"1"_s});
-    ASSERT_EQ(FVericat->ui.SGV->rowCount(), 1);
+    ASSERT_EQ(TestAccess::Ui(*FVericat).SGV->rowCount(), 1);
     EXPECT_EQ(gridCell(0, 0), QString::number(z->ActiveRecord));
     EXPECT_EQ(gridCell(0, 1), u"B1"_s);
     EXPECT_EQ(gridCell(0, 2), title.left(40) + u"..."_s);
@@ -403,7 +403,7 @@ TEST_F(Validation, Answers)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.answer.toStdString());
         validate(c.answer, c.leader);
-        EXPECT_EQ(FVericat->ui.SGV->rowCount(), c.rows);
+        EXPECT_EQ(TestAccess::Ui(*FVericat).SGV->rowCount(), c.rows);
         if (!c.status.isEmpty()) {
             EXPECT_EQ(main->StatusPanel(1), c.status);
         }
@@ -439,7 +439,7 @@ TEST_F(Validation, AHangingValidatorIsEnded)
     QTimer ticker;
     QObject::connect(&ticker, &QTimer::timeout, [&] {
         if (++ticks > 5 && !FVericat->StopValidate && QFile::exists(program + u"args.txt"_s))
-            FVericat->ui.BStop->click();
+            TestAccess::Ui(*FVericat).BStop->click();
     });
     ticker.start(20);
     clock.restart();
@@ -463,13 +463,13 @@ TEST_F(Validation, EveryResultInTurn)
     });
     qputenv("STANDIN_ANSWER", "001 x\\nField 650: missing\\n");
     main->aSetValidateExecute();
-    ASSERT_EQ(FVericat->ui.SGV->rowCount(), 2);
+    ASSERT_EQ(TestAccess::Ui(*FVericat).SGV->rowCount(), 2);
     EXPECT_EQ(gridCell(0, 0), u"1"_s);
     EXPECT_EQ(gridCell(0, 1), u"v1"_s);
     EXPECT_EQ(gridCell(1, 0), u"2"_s);
     EXPECT_EQ(gridCell(1, 1), u"v2"_s);
     EXPECT_FALSE(FVericat->transf);
-    EXPECT_EQ(FVericat->ui.LCount->text(), u"2/2"_s);
+    EXPECT_EQ(TestAccess::Ui(*FVericat).LCount->text(), u"2/2"_s);
     FVericat->close();
 }
 

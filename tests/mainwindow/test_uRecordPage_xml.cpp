@@ -441,10 +441,10 @@ TEST_F(RecordPageXml, SurfFetchesMarcXmlAndRefusesWhatIsNotAWebAddress)
     });
     ASSERT_TRUE(server.start());
     record().cSite->setCurrentText(u"OVRA"_s);
-    fBrowse->ui.cInHLV->setChecked(true);
+    TestAccess::Ui(*fBrowse).cInHLV->setChecked(true);
 
     const auto surf = [&](const QString &address) {
-        fBrowse->ui.eURL->setText(address);
+        TestAccess::Ui(*fBrowse).eURL->setText(address);
         main->BSurfClick();
     };
     surf(server.baseUrl() + u"record.xml"_s);
@@ -467,13 +467,13 @@ TEST(BrowsePrompt, EnterClosesThePromptWithoutABreakAndTheValuesStay)
 {
     TfBrowse prompt;
     prompt.show();
-    prompt.ui.eURL->setText(u"http://example.org/x"_s);
-    prompt.ui.cInHLV->setChecked(true);
-    QTest::keyClick(prompt.ui.eURL, Qt::Key_Return);
+    TestAccess::Ui(prompt).eURL->setText(u"http://example.org/x"_s);
+    TestAccess::Ui(prompt).cInHLV->setChecked(true);
+    QTest::keyClick(TestAccess::Ui(prompt).eURL, Qt::Key_Return);
     EXPECT_FALSE(prompt.isVisible());
-    EXPECT_EQ(prompt.ui.eURL->text(), u"http://example.org/x"_s);
+    EXPECT_EQ(TestAccess::Ui(prompt).eURL->text(), u"http://example.org/x"_s);
     prompt.show();
-    EXPECT_TRUE(prompt.ui.cInHLV->isChecked());
+    EXPECT_TRUE(TestAccess::Ui(prompt).cInHLV->isChecked());
     testsupport::saveScreenshot(&prompt, u"browse-prompt"_s);
 }
 
@@ -494,7 +494,7 @@ TEST_F(RecordPageXml, FindLooksForTheSelectedValueInTheJsonText)
     ASSERT_NE(model, nullptr);
     record().TTWJSON->setCurrentIndex(model->index(0, 0, model->index(0, 0)));
     TfFindDLG *find = main->FindDLG;
-    EXPECT_EQ(find->ui.eFind->text(), u"\"Chat\""_s);
+    EXPECT_EQ(TestAccess::Ui(*find).eFind->text(), u"\"Chat\""_s);
 
     EXPECT_EQ(main->ui.aFind->shortcut(), QKeySequence(u"Ctrl+F7"_s));
     record().BFind->click();
@@ -528,15 +528,15 @@ TEST_F(RecordPageXml, FindLooksForTheSelectedValueInTheJsonText)
         if (c.up)
             start.movePosition(QTextCursor::End);
         memo->setTextCursor(start);
-        find->ui.eFind->setText(c.text);
-        find->ui.cWholeWord->setChecked(c.wholeWord);
-        find->ui.cMatchCase->setChecked(c.matchCase);
-        (c.up ? find->ui.rUp : find->ui.rDown)->setChecked(true);
+        TestAccess::Ui(*find).eFind->setText(c.text);
+        TestAccess::Ui(*find).cWholeWord->setChecked(c.wholeWord);
+        TestAccess::Ui(*find).cMatchCase->setChecked(c.matchCase);
+        (c.up ? TestAccess::Ui(*find).rUp : TestAccess::Ui(*find).rDown)->setChecked(true);
         QStringList found;
         qsizetype last = c.up ? json.size() : -1;
         while (found.size() <= c.found.size()) {
-            find->ui.BFindNext->click();
-            if (!find->ui.LMessage->text().isEmpty())
+            TestAccess::Ui(*find).BFindNext->click();
+            if (!TestAccess::Ui(*find).LMessage->text().isEmpty())
                 break;
             const QTextCursor hit = memo->textCursor();
             // Each match lies beyond the one before, in the direction asked.
@@ -545,11 +545,11 @@ TEST_F(RecordPageXml, FindLooksForTheSelectedValueInTheJsonText)
             found << hit.selectedText();
         }
         EXPECT_EQ(found, c.found);
-        EXPECT_EQ(find->ui.LMessage->text(), u"Texte introuvable : "_s + c.text);
+        EXPECT_EQ(TestAccess::Ui(*find).LMessage->text(), u"Texte introuvable : "_s + c.text);
         EXPECT_EQ(memo->toPlainText(), json);
     }
-    find->ui.eFind->clear();
-    EXPECT_FALSE(find->ui.BFindNext->isEnabled());
-    find->ui.BClose->click();
+    TestAccess::Ui(*find).eFind->clear();
+    EXPECT_FALSE(TestAccess::Ui(*find).BFindNext->isEnabled());
+    TestAccess::Ui(*find).BClose->click();
     EXPECT_FALSE(find->isVisible());
 }

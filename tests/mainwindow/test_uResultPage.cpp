@@ -178,11 +178,13 @@ TEST_F(ResultTree, AHiddenEntryIsNeitherShownNorCountedInTheFacets)
         nodes += model()->rowCount(n) == 0;
     EXPECT_EQ(nodes, 2);
     EXPECT_EQ(z->RecordCount, 3u);
-    EXPECT_EQ(comboItems(fFilterRecord->ui.CFAuthor),
+    EXPECT_EQ(comboItems(TestAccess::Ui(*fFilterRecord).CFAuthor),
               (QStringList{u"Ébert, Anne"_s, u"Zola, Émile"_s}));
-    EXPECT_EQ(comboItems(fFilterRecord->ui.CFYear), (QStringList{u"1991"_s, u"2009"_s}));
-    EXPECT_EQ(comboItems(fFilterRecord->ui.CFSerie), QStringList{u"Collection du Quai Gris"_s});
-    EXPECT_EQ(comboItems(fFilterRecord->ui.CFEdPlace), QStringList{u"London"_s});
+    EXPECT_EQ(comboItems(TestAccess::Ui(*fFilterRecord).CFYear),
+              (QStringList{u"1991"_s, u"2009"_s}));
+    EXPECT_EQ(comboItems(TestAccess::Ui(*fFilterRecord).CFSerie),
+              QStringList{u"Collection du Quai Gris"_s});
+    EXPECT_EQ(comboItems(TestAccess::Ui(*fFilterRecord).CFEdPlace), QStringList{u"London"_s});
     EXPECT_TRUE(main->ui.aFilterResult->isEnabled());
 
     // Facets off: the action that shows them goes off, the lists stay.
@@ -201,15 +203,15 @@ TEST_F(ResultTree, FacetsSwitchedOnOverShownResultsFillTheWindowThatFacetsOpens)
     second.setEditionPlace(u"London"_s);
     main->ShowGrid();
     EXPECT_FALSE(PageWidget<QPushButton>(&list(), u"BShowFacets"_s)->isEnabled());
-    EXPECT_TRUE(comboItems(fFilterRecord->ui.CFAuthor).join(QString()).isEmpty());
+    EXPECT_TRUE(comboItems(TestAccess::Ui(*fFilterRecord).CFAuthor).join(QString()).isEmpty());
 
     // Ticked after the list was built: the lists take the shown results at once,
     // and the option counts as one that the sort window shows as active.
     PageWidget<QCheckBox>(&list(), u"cFilterResult"_s)->click();
-    EXPECT_EQ(comboItems(fFilterRecord->ui.CFAuthor),
+    EXPECT_EQ(comboItems(TestAccess::Ui(*fFilterRecord).CFAuthor),
               (QStringList{u"Ébert, Anne"_s, u"Zola, Émile"_s}));
-    EXPECT_EQ(comboItems(fFilterRecord->ui.CFYear), QStringList{u"2009"_s});
-    EXPECT_EQ(comboItems(fFilterRecord->ui.CFEdPlace), QStringList{u"London"_s});
+    EXPECT_EQ(comboItems(TestAccess::Ui(*fFilterRecord).CFYear), QStringList{u"2009"_s});
+    EXPECT_EQ(comboItems(TestAccess::Ui(*fFilterRecord).CFEdPlace), QStringList{u"London"_s});
     EXPECT_TRUE(main->ui.aFilterResult->isEnabled());
     ASSERT_TRUE(PageWidget<QPushButton>(&list(), u"BShowFacets"_s)->isEnabled());
     EXPECT_TRUE(fFilter->isFiltered);
@@ -246,7 +248,7 @@ TEST_F(ResultTree, TheSortAndFilterActionOpensTheSortWindowBeforeASearch)
             return;
         opened = true;
         saveScreenshot(dialog, u"sort-and-filter-window"_s);
-        fFilter->ui.eFilterfield->setText(u"650"_s);
+        TestAccess::Ui(*fFilter).eFilterfield->setText(u"650"_s);
         dialog->accept();
     });
     search().BFilter->click();
@@ -255,7 +257,7 @@ TEST_F(ResultTree, TheSortAndFilterActionOpensTheSortWindowBeforeASearch)
     EXPECT_TRUE(fFilter->isFiltered);
     EXPECT_TRUE(search().BSuppressFilter->isEnabled());
     search().BSuppressFilter->click();
-    EXPECT_TRUE(fFilter->ui.eFilterfield->text().isEmpty());
+    EXPECT_TRUE(TestAccess::Ui(*fFilter).eFilterfield->text().isEmpty());
 }
 
 TEST_F(ResultTree, AClickOnTheAuthorityPanelPutsItAway)

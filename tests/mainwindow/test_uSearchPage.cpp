@@ -412,9 +412,10 @@ TEST_F(SearchPageTest, AWebSiteWithoutIndexForTheCriterionIsLeftOutAndTheOthersR
     ASSERT_TRUE(Launch());
     EXPECT_EQ(EntriesOf(u"ZTEST"_s), 5);
     EXPECT_EQ(EntriesOf(u"ZTEST-SRU"_s), 0);
-    EXPECT_TRUE(fWaitForResults->ui.MErrors->toPlainText().contains(
-        u"ZTEST-SRU: Index Z39.50 7  for a SRU  not mapped"_s))
-        << fWaitForResults->ui.MErrors->toPlainText().toStdString();
+    EXPECT_TRUE(TestAccess::Ui(*fWaitForResults)
+                    .MErrors->toPlainText()
+                    .contains(u"ZTEST-SRU: Index Z39.50 7  for a SRU  not mapped"_s))
+        << TestAccess::Ui(*fWaitForResults).MErrors->toPlainText().toStdString();
 
     // With the criterion it maps, the site is searched.
     Page().cCrit1->setCurrentIndex(1); // "Titre (4)"

@@ -6,6 +6,7 @@
 #include "mainwindow/Halvik.h"
 #include "mainwindow/uMain.h"
 #include "mainwindow/uRecordPage.h"
+#include "support/ProgramForms.h"
 
 #include "dialogs/uConfig.h"
 #include "gui/LanguageDispatcher.h"
@@ -90,11 +91,11 @@ protected:
             return;
         TLanguageDispatcher::Instance().LoadFromFile(QStringLiteral(HALVIK_SOURCE_DIR) +
                                                      u"/resources/halvik.sib"_s);
-        halvik::CreateForms();
+        CreateTestForms();
         main = fMain;
         z = main->Z3950.get();
-        fConfig->ui.cAuthoritySite->clear();
-        fConfig->ui.cAuthoritySite->addItem(u"OVRA"_s);
+        TestAccess::Ui(*fConfig).cAuthoritySite->clear();
+        TestAccess::Ui(*fConfig).cAuthoritySite->addItem(u"OVRA"_s);
         z->CfgFilePath = program::Folder() + u'/';
         z->CopyDelay = 200;
         TVikNotice &notice = *z->Notice;
@@ -108,7 +109,7 @@ protected:
     void TearDown() override
     {
         if (main)
-            halvik::DestroyForms();
+            DestroyTestForms();
         X11DriverTest::TearDown();
     }
 
@@ -168,7 +169,7 @@ TEST_F(VirtuaClient, NoKeyGoesWhenTheFileCannotBeWrittenOrNoSiteIsSet)
     EXPECT_TRUE(client.keyTexts().isEmpty()) << client.keyTexts().join(u'\n').toStdString();
 
     z->CfgFilePath = program::Folder() + u'/';
-    fConfig->ui.cAuthoritySite->clear();
+    TestAccess::Ui(*fConfig).cAuthoritySite->clear();
     MessageBoxes boxes;
     main->ui.aVirtua->trigger();
     ASSERT_EQ(boxes.texts.size(), 1);

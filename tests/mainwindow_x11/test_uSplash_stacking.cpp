@@ -12,6 +12,7 @@
 #include "mainwindow/Halvik.h"
 #include "mainwindow/uMain.h"
 #include "platform/ProgramFolder.h"
+#include "support/ProgramForms.h"
 #include "support/Screenshots.h"
 #include "support/TestSupport.h"
 #include "support/X11TestDisplay.h"
@@ -152,15 +153,16 @@ Stacking stackingAtStart(Display *display, QLocale::Language language,
         if (deadline.hasExpired()) {
             QWidget *active = QApplication::activeWindow();
             found.others << u"splash %1, focus on %2"_s.arg(
-                fSplash ? u"shown"_s : u"gone"_s, active ? active->objectName() : u"nothing"_s);
+                fMain->Splash() ? u"shown"_s : u"gone"_s,
+                active ? active->objectName() : u"nothing"_s);
             seen = true;
             modal->reject();
             return;
         }
-        if (!fSplash || !modal->isVisible())
+        if (!fMain->Splash() || !modal->isVisible())
             return;
         const ::Window opened = modal->winId();
-        const ::Window splash = fSplash->winId();
+        const ::Window splash = fMain->Splash()->winId();
         XSync(display, False);
         // With a window manager, the window is placed once it has the focus.
         // A window is painted once the server has shown it.
@@ -182,11 +184,11 @@ Stacking stackingAtStart(Display *display, QLocale::Language language,
         modal->reject();
     });
     poll.start(20);
-    halvik::CreateForms();
+    CreateTestForms();
     fMain->show();
     EXPECT_TRUE(testsupport::waitUntil([] { return fMain->StartupDone(); }, 30000));
     fMain->close();
-    halvik::DestroyForms();
+    DestroyTestForms();
     QLocale::setDefault(QLocale::c());
     return found;
 }

@@ -103,7 +103,7 @@ protected:
     }
     QStringList shown() const
     {
-        return w->ui.DisplayMemo->toPlainText().split(u'\n', Qt::SkipEmptyParts);
+        return TestAccess::Ui(*w).DisplayMemo->toPlainText().split(u'\n', Qt::SkipEmptyParts);
     }
 
     testsupport::StandInMainWindow main;
@@ -117,10 +117,10 @@ TEST_F(VirtuaFeed, EachFieldGoesThroughTheAddFieldDialogAsThePlanSays)
     ASSERT_TRUE(client.ready());
     const QStringList data{u"# a comment"_s, u"245 10 $a Le titre"_s, u"005 20240101"_s,
                            u"650  0"_s, u"500    $a Une note"_s};
-    w->ui.DataMemo->setPlainText(data.join(u'\n'));
+    TestAccess::Ui(*w).DataMemo->setPlainText(data.join(u'\n'));
     driver().setClipboardText(u"the cataloguer's text"_s);
     w->show();
-    w->ui.eDelay->setValue(kDelay);
+    TestAccess::Ui(*w).eDelay->setValue(kDelay);
     w->StartButtonClick();
 
     QStringList expected;
@@ -161,7 +161,7 @@ TEST_F(VirtuaFeed, EachFieldGoesThroughTheAddFieldDialogAsThePlanSays)
     EXPECT_TRUE(log.contains(u"Data: \"245 10 $a Le titre\""_s));
     EXPECT_FALSE(log.join(u'\n').contains(u"comment"_s));
     EXPECT_EQ(log.last(), u"Finished"_s);
-    EXPECT_TRUE(w->ui.StartButton->isEnabled());
+    EXPECT_TRUE(TestAccess::Ui(*w).StartButton->isEnabled());
     testsupport::saveScreenshot(w.get(), u"virtua-feed"_s);
 }
 
@@ -184,9 +184,9 @@ TEST_F(VirtuaFeed, AnotherWindowBroughtToTheFrontStopsTheFeeding)
     });
     // The pause after each paste lasts until the client has logged it and,
     // once that is the switching paste, until the other window is in front.
-    w->ui.eDelay->setValue(kDelay);
+    TestAccess::Ui(*w).eDelay->setValue(kDelay);
     driver().setClipboardText(u"kept"_s);
-    w->ui.DataMemo->setPlainText(u"245 10 $a Premier\n500    $a Second"_s);
+    TestAccess::Ui(*w).DataMemo->setPlainText(u"245 10 $a Premier\n500    $a Second"_s);
     {
         testsupport::HeldPauseDriver held(
             driver(), testsupport::HeldPauseDriver::kPaste, [this, &client, &other](int pastes) {
@@ -215,8 +215,8 @@ TEST_F(VirtuaFeed, AnotherWindowBroughtToTheFrontStopsTheFeeding)
 TEST_F(VirtuaFeed, WithoutEditorOrClientNothingIsTyped)
 {
     main.search.CopyDelay = 10;
-    w->ui.eDelay->setValue(10);
-    w->ui.DataMemo->setPlainText(u"245 10 $a Titre"_s);
+    TestAccess::Ui(*w).eDelay->setValue(10);
+    TestAccess::Ui(*w).DataMemo->setPlainText(u"245 10 $a Titre"_s);
     {
         StandInClient client({u"--no-editor"_s});
         ASSERT_TRUE(client.ready());
@@ -235,7 +235,7 @@ TEST_F(VirtuaFeed, WithoutAnUpTo040TheCataloguerIsToldBeforeTheFeeding)
     StandInClient client;
     ASSERT_TRUE(client.ready());
     main.search.SiteName = u"OVRA"_s;
-    w->ui.DataMemo->setPlainText(u"040    $a FR $b fre\n930    $a X"_s);
+    TestAccess::Ui(*w).DataMemo->setPlainText(u"040    $a FR $b fre\n930    $a X"_s);
     const struct
     {
         bool code040Exists;

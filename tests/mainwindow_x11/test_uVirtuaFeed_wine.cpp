@@ -67,7 +67,7 @@ protected:
         main.search.SiteName = u"SITEA"_s;
         main.search.SiteCode = u"915"_s;
         w = std::make_unique<TFVirtuaFeed>(main);
-        w->ui.eDelay->setValue(kWineDelay);
+        TestAccess::Ui(*w).eDelay->setValue(kWineDelay);
     }
     void TearDown() override
     {
@@ -79,7 +79,7 @@ protected:
 
     QStringList shown() const
     {
-        return w->ui.DisplayMemo->toPlainText().split(u'\n', Qt::SkipEmptyParts);
+        return TestAccess::Ui(*w).DisplayMemo->toPlainText().split(u'\n', Qt::SkipEmptyParts);
     }
     // The lines of the client's log about the add-field dialog's fields.
     static QStringList accepted(StandInClient &client)
@@ -102,7 +102,8 @@ TEST_F(VirtuaFeedWine, WithASiteAndNo040UpToDateBothFieldsAreUpdatedAndTheirLine
     ASSERT_TRUE(client.ready()) << client.texts().join(u'\n').toStdString();
     main.code040Exists = false;
     w->SiteField = true;
-    w->ui.DataMemo->setPlainText(u"040    $a XX $b fre\n650  0 $a Aviateurs\n915    $a SITEA"_s);
+    TestAccess::Ui(*w).DataMemo->setPlainText(
+        u"040    $a XX $b fre\n650  0 $a Aviateurs\n915    $a SITEA"_s);
     driver().setClipboardText(u"the cataloguer's text"_s);
     w->show();
     w->StartButtonClick();
@@ -134,7 +135,8 @@ TEST_F(VirtuaFeedWine, An040AlreadyNamingTheHostStaysAsItIsButItsLinesAreStillLe
     ASSERT_TRUE(client.ready());
     main.code040Exists = false;
     w->SiteField = true;
-    w->ui.DataMemo->setPlainText(u"040    $a XX\n650  0 $a Aviateurs\n915    $a SITEA"_s);
+    TestAccess::Ui(*w).DataMemo->setPlainText(
+        u"040    $a XX\n650  0 $a Aviateurs\n915    $a SITEA"_s);
     w->StartButtonClick();
     const QStringList expected =
         record(u"001 x|040    $a FR $d HOSTX|650  0 $a Aviateurs|915    $a ABC SITEA"_s);
@@ -156,7 +158,7 @@ TEST_F(VirtuaFeedWine, TheLookUpForTheSiteFieldStopsAtTheLastRow)
     ASSERT_TRUE(client.ready());
     main.code040Exists = false;
     w->SiteField = true;
-    w->ui.DataMemo->setPlainText(u"650  0 $a Aviateurs\n915    $a SITEA"_s);
+    TestAccess::Ui(*w).DataMemo->setPlainText(u"650  0 $a Aviateurs\n915    $a SITEA"_s);
     w->StartButtonClick();
     const QStringList expected =
         record(u"001 x|040    $a FR$d HOSTX $d OVRA SITEA|245 10 $a Titre|650  0 $a Aviateurs"_s);
@@ -179,7 +181,7 @@ TEST_F(VirtuaFeedWine, AFieldsDataWaitsUntilTheCellMemoHasMovedToIt)
                           QString::number(6 * kWineDelay)});
     ASSERT_TRUE(client.ready());
     main.search.SiteName.clear();
-    w->ui.DataMemo->setPlainText(u"650  0 $a Aviateurs\n700 1  $a Dupont"_s);
+    TestAccess::Ui(*w).DataMemo->setPlainText(u"650  0 $a Aviateurs\n700 1  $a Dupont"_s);
     w->StartButtonClick();
     const QStringList expected =
         record(u"001 x|245 10 $a Titre|650  0 $a Aviateurs|700 1  $a Dupont"_s);
@@ -200,7 +202,7 @@ TEST_F(VirtuaFeedWine, With040UpToDateEveryLineIsTyped)
     ASSERT_TRUE(client.ready());
     main.code040Exists = true;
     w->SiteField = true;
-    w->ui.DataMemo->setPlainText(u"040    $a XX\n915    $a SITEA"_s);
+    TestAccess::Ui(*w).DataMemo->setPlainText(u"040    $a XX\n915    $a SITEA"_s);
     w->StartButtonClick();
     const QStringList expected =
         record(u"001 x|040    $a FR|040    $a XX|915    $a ABC|915    $a SITEA"_s);
@@ -232,7 +234,7 @@ TEST_F(VirtuaFeedWine, AnotherWindowBroughtToTheFrontStopsTheFeedingWithNoKeySen
     // The pause after each paste lasts until the client has logged it and,
     // once that is the switching paste, until the other window is in front.
     driver().setClipboardText(u"kept"_s);
-    w->ui.DataMemo->setPlainText(u"245 10 $a Premier\n500    $a Second"_s);
+    TestAccess::Ui(*w).DataMemo->setPlainText(u"245 10 $a Premier\n500    $a Second"_s);
     {
         testsupport::HeldPauseDriver held(
             driver(), testsupport::HeldPauseDriver::kPaste, [this, &client, &other](int pastes) {
@@ -288,14 +290,15 @@ TEST_F(VirtuaFeedWine, TheMergeWindowsFieldsReachTheClientThroughTheFeeding)
                                          "245 13 $a Le petit prince|915    $a ABC"_s});
     ASSERT_TRUE(client.ready());
     TfFusion merge(main);
-    merge.ui.cSite->setCurrentText(u"ZEBRA"_s);
-    merge.ui.eBibID->setText(u"vtls000012"_s);
+    TestAccess::Ui(merge).cSite->setCurrentText(u"ZEBRA"_s);
+    TestAccess::Ui(merge).eBibID->setText(u"vtls000012"_s);
     merge.SetZone(TfFusion::Zone001Bib);
     merge.bSearchClick();
-    ASSERT_TRUE(merge.ui.bFusion->isEnabled()) << main.messages.join(u'\n').toStdString();
+    ASSERT_TRUE(TestAccess::Ui(merge).bFusion->isEnabled())
+        << main.messages.join(u'\n').toStdString();
     EXPECT_TRUE(merge.SiteField());
     EXPECT_FALSE(main.code040Exists);
-    merge.ui.cInfos->setChecked(false);
+    TestAccess::Ui(merge).cInfos->setChecked(false);
     merge.bFusionClick();
     const QStringList expected =
         record(u"001 000012|040    $a FR $b fre$d HOSTX $d OVRA SITEA|"
