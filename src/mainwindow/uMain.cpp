@@ -539,12 +539,7 @@ QString TfMain::SiteItemText(const QListWidgetItem *item)
 
 QStringList TfMain::TickedSites() const
 {
-    const QListWidget *list = SearchPage->ui.lbSiteMain;
-    QStringList names;
-    for (int i = 0; i < list->count(); ++i)
-        if (list->item(i)->checkState() == Qt::Checked)
-            names.append(TextAfterTag(SiteItemText(list->item(i))));
-    return names;
+    return SearchPage->TickedSites();
 }
 
 void TfMain::SetSiteListColumns(int columns)

@@ -78,18 +78,6 @@ void TRecord::Assign(const TRecord &OldRec)
     Modified = modified;
 }
 
-void TSearchRecord::Clear()
-{
-    const QString condition2 = ConditionSubField2;
-    const QString value2 = ConditionValue2;
-    *this = TSearchRecord();
-    ConditionSubField2 = condition2;
-    ConditionValue2 = value2;
-    FormatMarc = u"usmarc"_s;
-    Z_ApplyOptionsTo = -1;
-    S_FullFormat = true;
-}
-
 // ---------------------------------------------------------------------------
 // Lifecycle
 

@@ -26,6 +26,7 @@
 #include "platform/PlainFile.h"
 #include "platform/WindowDriver.h"
 #include "record/uVikNotice.h"
+#include "search/SearchRequest.h"
 #include "search/uZ3950compo_recordlist.h"
 #include "search/uZ3950compo_transform.h"
 #include "search/zoom.h"
@@ -118,8 +119,6 @@ enum class TSortType : quint8 {
     ByYear,
     ByDocument,
 };
-
-enum class TQueryType : quint8 { pqf, rpn };
 
 enum class TProxyAuth : quint8 { httpAuthNone, httpAuthBasic, httpAuthNtlm };
 
@@ -272,60 +271,6 @@ private:
 };
 static_assert(alignof(TRecord) <= alignof(void *), "entries are cut aligned as a pointer");
 
-// A saved search request.
-class TSearchRecord
-{
-public:
-    QString Format;
-    QString FormatMarc;
-    quint8 SortBy = 0;
-    QString SortField;
-    QString SortSubfield;
-    QString ConditionSubfield;
-    QString ConditionValue;
-    bool CallNumberSort = false;
-    QString FilterField;
-    QString FilterSubfield;
-    QString FilterWord;
-    bool aNot = false;
-    QString FilterLocation;
-    bool isFiltered = false;
-    QString ConditionSubField2;
-    QString ConditionValue2;
-    QString MaxRec;
-    QString Z_Site;
-    QString Z_Index1;
-    QString Z_Index2;
-    QString Z_Index3;
-    QString Z_SearchString1;
-    QString Z_SearchString2;
-    QString Z_SearchString3;
-    quint8 Z_Operator = 0;
-    quint8 Z_Operator2 = 0;
-    QString Z_Relation;
-    QString Z_Position;
-    QString Z_Structure;
-    QString Z_Truncation;
-    QString Z_Completness;
-    int Z_ApplyOptionsTo = 0;
-    QString S_Site;
-    QString S_Index1;
-    QString S_Index2;
-    QString S_Index3;
-    QString S_SearchString1;
-    QString S_SearchString2;
-    QString S_SearchString3;
-    quint8 S_Operator = 0;
-    quint8 S_Operator2 = 0;
-    QString S_URL;
-    bool S_FullFormat = false;
-
-    // Empties every text but ConditionSubField2 and ConditionValue2;
-    // FormatMarc "usmarc", numbers 0, flags false, Z_ApplyOptionsTo -1,
-    // S_FullFormat true.
-    void Clear();
-};
-
 // Heading alignment against an authority site.
 class TAlignHeading
 {
@@ -429,28 +374,6 @@ struct TSiteConnection
     bool IsAuthority = false;
     bool TransformByScript = false;
     QString ScriptFileName;
-};
-
-// What a search asks: up to three terms with their attributes, options and
-// operators, or a ready query.
-struct TSearchQuery
-{
-    TQueryType QueryType = TQueryType::pqf;
-    QString QueryString;
-    QString SearchString1;
-    QString SearchString2;
-    QString SearchString3;
-    QString Attribute1;
-    QString Attribute2;
-    QString Attribute3;
-    QString Option1;
-    QString Option2;
-    QString Option3;
-    QString Operator1 = QStringLiteral("and");
-    QString Operator2 = QStringLiteral("and");
-    bool Scan = false;
-    int MaxRec = 20;
-    bool operator==(const TSearchQuery &) const = default;
 };
 
 // How received records become entries: the order of the list, the record
