@@ -48,11 +48,16 @@ Result runSites(int port, int sites, const QString &database, int hits)
     runner.OnError = [&](TZ3950Thrd *, const TZ3950ThrdEvent &) { ++r.errors; };
     QElapsedTimer t;
     t.start();
+    runner.QueryString = u"@attr 1=4 %1"_s.arg(hits);
     for (int i = 0; i < sites; ++i) {
         // No profile table: the sites search with what Add gives them.
-        runner.Add(false, u"SITE%1"_s.arg(i + 1), u"127.0.0.1"_s, port, database,
-                   u"@attr 1=4 %1"_s.arg(hits), u"usmarc"_s, TCharset::UTF8, QDir::currentPath(),
-                   QString());
+        TSiteConnection site;
+        site.HostName = u"SITE%1"_s.arg(i + 1);
+        site.Host = u"127.0.0.1"_s;
+        site.Port = port;
+        site.Database = database;
+        site.PreferredSyntax = u"usmarc"_s;
+        runner.Add(site, QDir::currentPath());
         runner.Search();
     }
     while (!done)

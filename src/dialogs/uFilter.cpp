@@ -1,6 +1,7 @@
 #include "dialogs/uFilter.h"
 
 #include "gui/LanguageDispatcher.h"
+#include "search/SearchRequest.h"
 #include "search/uZ3950compo.h"
 
 #include <QApplication>
@@ -221,4 +222,58 @@ void TfFilter::SetSortZone(const QString &field, const QString &subfield)
 void TfFilter::ShowSortPage()
 {
     ui.PFilter->setCurrentWidget(ui.TSort);
+// ---------------------------------------------------------------------------
+// A saved request
+
+void TfFilter::FillRequest(TSearchRecord &Request)
+{
+    Request.SortBy = SortIndex();
+    Request.SortField = ui.eSortField->text();
+    Request.SortSubfield = ui.eSortSubfield->text();
+    Request.ConditionSubfield = ui.eConditionSubfield->text();
+    Request.ConditionValue = ui.eConditionValue->text();
+    Request.ConditionSubField2 = ui.eConditionSubfield2->text();
+    Request.ConditionValue2 = ui.eConditionValue2->text();
+    Request.CallNumberSort = ui.cCallNumberSort->isChecked();
+    Request.FilterField = ui.eFilterfield->text();
+    Request.FilterSubfield = ui.eFilterSubfield->text();
+    Request.FilterWord = ui.eFilterWord->text();
+    Request.aNot = ui.cNot->isChecked();
+    // One location a line in the memo, ";" between them in the file.
+    QString locations = ui.MFilterLocation->toPlainText();
+    locations.replace(u"\r\n"_s, u";"_s);
+    locations.replace(u'\r', u';');
+    locations.replace(u'\n', u';');
+    if (locations.endsWith(u';'))
+        locations.chop(1);
+    Request.FilterLocation = locations;
+    isFiltered = !ui.eFilterfield->text().isEmpty();
+    Request.isFiltered = isFiltered;
+}
+
+void TfFilter::ShowRequest(const TRequestReading &Reading)
+{
+    const TSearchRecord &r = Reading.Request;
+    Reading.StopAt(2);
+    SetSortIndex(r.SortBy);
+    ui.eSortField->setText(r.SortField);
+    ui.eSortSubfield->setText(r.SortSubfield);
+    ui.eConditionSubfield->setText(r.ConditionSubfield);
+    ui.eConditionValue->setText(r.ConditionValue);
+    Reading.StopAt(7);
+    ui.cCallNumberSort->setChecked(r.CallNumberSort);
+    ui.eFilterfield->setText(r.FilterField);
+    ui.eFilterSubfield->setText(r.FilterSubfield);
+    ui.eFilterWord->setText(r.FilterWord);
+    Reading.StopAt(11);
+    ui.cNot->setChecked(r.aNot);
+    ui.MFilterLocation->setPlainText(QString(r.FilterLocation).replace(u';', u'\n'));
+    Reading.StopAt(13);
+    isFiltered = r.isFiltered;
+}
+
+void TfFilter::ShowSecondCondition(const TSearchRecord &Request)
+{
+    ui.eConditionSubfield2->setText(Request.ConditionSubField2);
+    ui.eConditionValue2->setText(Request.ConditionValue2);
 }

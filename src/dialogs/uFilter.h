@@ -14,6 +14,8 @@
 #include "ui_uFilter.h"
 
 class QButtonGroup;
+class TSearchRecord;
+struct TRequestReading;
 
 class TfFilter : public QDialog
 {
@@ -67,6 +69,15 @@ public:
     // order and shown in it, then the window closes. The entries stay the
     // same (the basket is not used, so what the cataloguer keeps there stays).
     void BNewSortClick();
+
+    // A saved request's order and filters: filled from the window (which
+    // sets isFiltered: a filter field is given), and shown in it, the lines
+    // of the order and the filters first, in the file's order, stopping
+    // where the reading stopped, and the second condition (the file's last
+    // lines) once the search page has taken its part.
+    void FillRequest(TSearchRecord &Request);
+    void ShowRequest(const TRequestReading &Reading);
+    void ShowSecondCondition(const TSearchRecord &Request);
 
 protected:
     void showEvent(QShowEvent *event) override;

@@ -23,7 +23,7 @@
 #include "platform/MessageError.h"
 #include "search/AuthorityCheck.h"
 #include "search/RecordCopy.h"
-#include "search/SearchRecord.h"
+#include "search/SearchRequest.h"
 
 #include <deque>
 #include <functional>

@@ -21,6 +21,7 @@
 #include "platform/RtlText.h"
 #include "record/nubUtils.h"
 #include "search/PqfQuery.h"
+#include "search/SearchRequest.h"
 #include "search/uZ3950compo.h"
 #include "search/uZ3950compo_sru.h"
 #include "search/uZ3950compo_thrd.h"
@@ -335,9 +336,7 @@ void TfMain::BuildZ3950Query()
     } else {
         z.QueryString = SearchPage->SearchEdit(1)->text();
     }
-    static const QString operators[] = {u"and"_s, u"or"_s, u"not"_s};
-    z.Operator1 = operators[SearchPage->OperatorIndex(1)];
-    z.Operator2 = operators[SearchPage->OperatorIndex(2)];
+    // The operators came with the page's terms.
     SetQueryOptions();
 }
 
@@ -476,12 +475,10 @@ void TfMain::bLaunchClick()
 
     Z3950->MaxRec = page.eMaxRec->value();
     RecordPage->ui.MemoX->clear();
-    Z3950->SearchString1 = text(page.eSearchString1);
-    Z3950->SearchString2 = text(page.eSearchString2);
-    Z3950->SearchString3 = text(page.eSearchString3);
-    Z3950->Attribute1 = page.cCrit1->currentText();
-    Z3950->Attribute2 = page.cCrit2->currentText();
-    Z3950->Attribute3 = page.cCrit3->currentText();
+    // The page's query as a saved request holds it.
+    TSearchRecord request;
+    SearchPage->FillRequest(request);
+    Z3950->SetTerms(request.Z3950Terms());
     BuildZ3950Query();
 
     // From here the search runs: a second launch or a reset would pull the
@@ -572,12 +569,6 @@ void TfMain::SearchZ3950Local()
             }
             SRU->MaximumRecords = quint32(page.eMaxRec->value());
             SRU->URL = z.SRUURL;
-            SRU->Index1 = z.Attribute1;
-            SRU->Index2 = z.Attribute2;
-            SRU->Index3 = z.Attribute3;
-            SRU->SearchString1 = page.eSearchString1->text();
-            SRU->SearchString2 = page.eSearchString2->text();
-            SRU->SearchString3 = page.eSearchString3->text();
             page.CSRUSites->setCurrentText(z.HostName);
         }
         z.SearchString1 = page.eSearchString1->text();
@@ -590,8 +581,7 @@ void TfMain::SearchZ3950Local()
             fProgressRows.insert(z.HostName, int(fProgressRows.size()) + 1);
             fWaitForResults->ShowSite(ProgressRow(z.HostName), z.HostName);
         }
-        runner.Add(z.isSRU, z.HostName, z.Host, z.Port, z.Database, z.QueryString,
-                   z.PreferredSyntax, z.Charset, z.CfgFilePath, z.SRUURL);
+        runner.Add(z, z.CfgFilePath);
     }
     // All at once, when every site is handed out: a site at work would slow
     // the hand-out of the next ones.

@@ -12,6 +12,7 @@
 #include "platform/ProgramFolder.h"
 #include "platform/Registry.h"
 #include "platform/RtlText.h"
+#include "search/SearchRequest.h"
 #include "search/WebPageWorker.h"
 #include "search/uZ3950compo_sru.h"
 #include "search/uZ3950compo_thrd.h"
@@ -54,11 +55,6 @@ private:
     std::function<void()> m_shown;
     std::function<void()> m_hidden;
 };
-
-QString sruOperator(int index)
-{
-    return index == 1 ? u"OR"_s : index == 2 ? u"NOT"_s : u"AND"_s;
-}
 
 } // namespace
 
@@ -215,12 +211,10 @@ void TfMain::BuildSRUQuery(bool isHeadingOrNot)
     SRU->MaximumRecords = quint32(page.eSRUMaxRec->value() + Z3950->RecordList.Count());
     if (SRU->URL.isEmpty())
         SRU->URL = Z3950->SRUURL;
-    SRU->Index1 = page.cSRUIndex1->currentText();
-    SRU->Index2 = page.cSRUIndex2->currentText();
-    SRU->Index3 = page.cSRUIndex3->currentText();
-    SRU->SearchString1 = page.eSRUSearchString1->text();
-    SRU->SearchString2 = page.eSRUSearchString2->text();
-    SRU->SearchString3 = page.eSRUSearchString3->text();
+    // The page's query as a saved request holds it.
+    TSearchRecord request;
+    SearchPage->FillRequest(request);
+    SRU->Terms() = request.SRUTerms();
     if (SRU->Index1.contains(u"ILS"_s)) {
         SRU->ExactMatch = false;
         page.cExactMatch->setChecked(false);
@@ -229,8 +223,6 @@ void TfMain::BuildSRUQuery(bool isHeadingOrNot)
             if (!term->isEmpty() && term->contains(u' ') && !term->startsWith(u'"'))
                 *term = u'"' + *term + u'"';
     }
-    SRU->Operator1 = sruOperator(SearchPage->SRUOperatorIndex(1));
-    SRU->Operator2 = sruOperator(SearchPage->SRUOperatorIndex(2));
     if (fWaitForResults)
         fWaitForResults->AppendToSummary(u"SRU: "_s + SRU->query);
 }

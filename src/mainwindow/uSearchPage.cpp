@@ -1,10 +1,15 @@
 #include "mainwindow/uSearchPage.h"
 
+#include "platform/RtlText.h"
+#include "record/nubUtils.h"
+#include "search/SearchRequest.h"
+
 #include <QAction>
 #include <QButtonGroup>
 #include <QListWidget>
 #include <QMenu>
 #include <QRadioButton>
+#include <QSet>
 #include <QToolButton>
 
 using namespace Qt::StringLiterals;
@@ -125,6 +130,40 @@ QStringList listOf(const char16_t *const (&items)[N])
     for (const char16_t *item : items)
         l.append(QString::fromUtf16(item));
     return l;
+}
+
+// A criterion saved as it was shown ("Titre (4)"): the item of the same use
+// attribute in the user's language is chosen, so that a request saved in one
+// language shows in another; a text of no item ("1003:name", an attribute
+// the list lacks) is shown as it was saved.
+void showCriterion(QComboBox *criterion, const QString &saved)
+{
+    const qsizetype open = saved.lastIndexOf(u'(');
+    if (open >= 0 && saved.endsWith(u')')) {
+        const QString attribute = saved.mid(open);
+        for (int i = 0; i < criterion->count(); ++i) {
+            if (criterion->itemText(i).endsWith(attribute)) {
+                criterion->setCurrentIndex(i);
+                return;
+            }
+        }
+    }
+    criterion->setEditText(saved);
+}
+
+// An option combo's choice by its text; a text of another language finds
+// the item of the same value (its first word), which is what the query
+// takes. Nothing is chosen when no item has it.
+void chooseOption(QComboBox *combo, const QString &text)
+{
+    int index = combo->findText(text);
+    if (index < 0 && !rtl::Trim(text).isEmpty()) {
+        const QString value = rtl::Trim(text).section(u' ', 0, 0);
+        for (int i = 0; i < combo->count() && index < 0; ++i)
+            if (rtl::Trim(combo->itemText(i)).section(u' ', 0, 0) == value)
+                index = i;
+    }
+    combo->setCurrentIndex(index);
 }
 
 } // namespace
@@ -297,6 +336,106 @@ void TSearchPage::SetApplyOptionsTo(int index)
 std::array<QComboBox *, 5> TSearchPage::OptionCombos() const
 {
     return {ui.cbRelation, ui.cbPosition, ui.cbStructure, ui.cbTruncation, ui.cbCompletness};
+}
+
+QStringList TSearchPage::TickedSites() const
+{
+    const QListWidget *list = ui.lbSiteMain;
+    QStringList names;
+    for (int i = 0; i < list->count(); ++i)
+        if (list->item(i)->checkState() == Qt::Checked)
+            names.append(TextAfterTag(TfMain::SiteItemText(list->item(i))));
+    return names;
+}
+
+void TSearchPage::FillRequest(TSearchRecord &Request) const
+{
+    Request.MaxRec = ui.eMaxRec->text();
+    Request.Z_Site = TickedSites().join(u';');
+    Request.Z_Index1 = ui.cCrit1->currentText();
+    Request.Z_Index2 = ui.cCrit2->currentText();
+    Request.Z_Index3 = ui.cCrit3->currentText();
+    Request.Z_SearchString1 = ui.eSearchString1->text();
+    Request.Z_SearchString2 = ui.eSearchString2->text();
+    Request.Z_SearchString3 = ui.eSearchString3->text();
+    Request.Z_Operator = OperatorIndex(1);
+    Request.Z_Operator2 = OperatorIndex(2);
+    Request.Z_Relation = ui.cbRelation->currentText();
+    Request.Z_Position = ui.cbPosition->currentText();
+    Request.Z_Structure = ui.cbStructure->currentText();
+    Request.Z_Truncation = ui.cbTruncation->currentText();
+    Request.Z_Completness = ui.cbCompletness->currentText();
+    Request.Z_ApplyOptionsTo = ApplyOptionsTo();
+    Request.S_Site = ui.CSRUSites->currentText();
+    Request.S_Index1 = ui.cSRUIndex1->currentText();
+    Request.S_Index2 = ui.cSRUIndex2->currentText();
+    Request.S_Index3 = ui.cSRUIndex3->currentText();
+    Request.S_SearchString1 = ui.eSRUSearchString1->text();
+    Request.S_SearchString2 = ui.eSRUSearchString2->text();
+    Request.S_SearchString3 = ui.eSRUSearchString3->text();
+    Request.S_Operator = SRUOperatorIndex(1);
+    Request.S_Operator2 = SRUOperatorIndex(2);
+    Request.S_URL = ui.eSRUUrl->text();
+    Request.S_FullFormat = ui.cFullFormat->isChecked();
+}
+
+void TSearchPage::ShowRequest(const TRequestReading &Reading)
+{
+    const TSearchRecord &r = Reading.Request;
+    Reading.StopAt(14);
+    // The maximum is a number box: a text that is no number leaves it.
+    int maximum = 0;
+    if (rtl::TryStrToInt(r.MaxRec, maximum)) {
+        ui.eMaxRec->setValue(maximum);
+        ui.eSRUMaxRec->setValue(ui.eMaxRec->value());
+    }
+    // One pass over the names and one over the sites, however many each.
+    QSet<QString> named;
+    for (const QString &name : r.Z_Site.split(u';')) {
+        const QString site = rtl::Trim(name);
+        if (!site.isEmpty())
+            named.insert(site);
+    }
+    QListWidget *sites = ui.lbSiteMain;
+    for (int i = 0; i < sites->count() && !named.isEmpty(); ++i) {
+        QListWidgetItem *item = sites->item(i);
+        if (named.contains(rtl::Trim(TextAfterTag(TfMain::SiteItemText(item)))))
+            item->setCheckState(Qt::Checked);
+    }
+    showCriterion(ui.cCrit1, r.Z_Index1);
+    showCriterion(ui.cCrit2, r.Z_Index2);
+    showCriterion(ui.cCrit3, r.Z_Index3);
+    ui.eSearchString1->setText(r.Z_SearchString1);
+    ui.eSearchString2->setText(r.Z_SearchString2);
+    ui.eSearchString3->setText(r.Z_SearchString3);
+    Reading.StopAt(22);
+    if (r.Z_Operator)
+        SetOperatorIndex(1, *r.Z_Operator);
+    Reading.StopAt(23);
+    if (r.Z_Operator2)
+        SetOperatorIndex(2, *r.Z_Operator2);
+    chooseOption(ui.cbRelation, r.Z_Relation);
+    chooseOption(ui.cbPosition, r.Z_Position);
+    chooseOption(ui.cbStructure, r.Z_Structure);
+    chooseOption(ui.cbTruncation, r.Z_Truncation);
+    chooseOption(ui.cbCompletness, r.Z_Completness);
+    Reading.StopAt(29);
+    if (r.Z_ApplyOptionsTo)
+        SetApplyOptionsTo(*r.Z_ApplyOptionsTo);
+    ui.CSRUSites->setCurrentIndex(ui.CSRUSites->findText(r.S_Site));
+    ui.cSRUIndex1->setEditText(r.S_Index1);
+    ui.cSRUIndex2->setEditText(r.S_Index2);
+    ui.cSRUIndex3->setEditText(r.S_Index3);
+    ui.eSRUSearchString1->setText(r.S_SearchString1);
+    ui.eSRUSearchString2->setText(r.S_SearchString2);
+    ui.eSRUSearchString3->setText(r.S_SearchString3);
+    Reading.StopAt(37);
+    SetSRUOperatorIndex(1, r.S_Operator);
+    Reading.StopAt(38);
+    SetSRUOperatorIndex(2, r.S_Operator2);
+    ui.eSRUUrl->setText(r.S_URL);
+    Reading.StopAt(40);
+    ui.cFullFormat->setChecked(r.S_FullFormat);
 }
 
 void TSearchPage::EnableSaveRequest()

@@ -19,6 +19,8 @@ class QDate;
 class QFont;
 class QListWidgetItem;
 class QMenu;
+class TSearchRecord;
+struct TRequestReading;
 
 class TSearchPage : public QWidget
 {
@@ -52,6 +54,17 @@ public:
     // The operator chosen in rSRUOperator (n 1) or rSRUOperator2 (n 2).
     int SRUOperatorIndex(int n) const;
     void SetSRUOperatorIndex(int n, int index);
+
+    // The ticked sites of lbSiteMain, in list order, by their names (the
+    // item text after its image tag).
+    QStringList TickedSites() const;
+
+    // A saved request's part of the pages: the maximum, the ticked sites,
+    // the search page's query and options and the SRU page's query. Shown
+    // in the request file's order, stopping where its reading stopped; the
+    // sites it names are ticked, the others are left as they are.
+    void FillRequest(TSearchRecord &Request) const;
+    void ShowRequest(const TRequestReading &Reading);
 
     // "Sauver la recherche" becomes available once a term holds text.
     void EnableSaveRequest();

@@ -71,4 +71,3 @@ enum class TSortType : quint8 {
     ByDocument,
 };
 
-enum class TQueryType : quint8 { pqf, rpn };

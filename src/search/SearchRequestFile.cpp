@@ -2,6 +2,7 @@
 
 #include "platform/Ansi.h"
 #include "platform/MessageError.h"
+#include "platform/PlainFile.h"
 #include "platform/RtlText.h"
 
 #include <QFile>
@@ -80,6 +81,24 @@ QByteArray Encode(const QStringList &values, const QString &FileName)
             return bytes;
     }
     return kUtf8Bom + text.toUtf8();
+}
+
+TRequestReading Load(const QString &FileName)
+{
+    return TRequestReading::FromLines(Read(FileName));
+}
+
+void Write(const TSearchRecord &request, const QString &FileName)
+{
+    const QStringList lines = request.Lines();
+    Q_ASSERT(lines.size() == LineCount);
+    const QByteArray bytes = Encode(lines, FileName);
+
+    plainfile::SaveFile file(FileName);
+    if (!file.open(QIODevice::WriteOnly))
+        throw EInOutError(u"Cannot create file \"%1\". %2"_s.arg(FileName, file.errorString()));
+    if (file.write(bytes) != bytes.size() || !file.commit())
+        throw EInOutError(u"Cannot write file \"%1\". %2"_s.arg(FileName, file.errorString()));
 }
 
 } // namespace requestfile

@@ -9,6 +9,8 @@
 // holds; a file that names more is refused whole, before any of it reaches
 // a window, so that a hostile file costs neither minutes nor memory.
 
+#include "search/SearchRequest.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -33,5 +35,16 @@ QStringList Read(const QString &FileName);
 // file and the line when a value is longer than MaxValueLength: the file
 // could not be read back.
 QByteArray Encode(const QStringList &values, const QString &FileName);
+
+// The request of a file: Read, then its values as TRequestReading::FromLines
+// reads them (a value that is no number or yes/no stops the reading, and the
+// showing of the request, there).
+TRequestReading Load(const QString &FileName);
+
+// Writes the request's lines (TSearchRecord::Lines) to the file, beside it
+// first and then renamed over it, so that a failed write leaves the old
+// file. Throws EInOutError naming the file when it cannot be written (or as
+// Encode).
+void Write(const TSearchRecord &request, const QString &FileName);
 
 } // namespace requestfile

@@ -6,6 +6,7 @@
 
 #include "search/AlignHeading.h"
 #include "search/SearchEnums.h"
+#include "search/SearchRequest.h"
 
 #include <QString>
 #include <QStringList>
@@ -37,28 +38,6 @@ struct TSiteConnection
     bool IsAuthority = false;
     bool TransformByScript = false;
     QString ScriptFileName;
-};
-
-// What a search asks: up to three terms with their attributes, options and
-// operators, or a ready query.
-struct TSearchQuery
-{
-    TQueryType QueryType = TQueryType::pqf;
-    QString QueryString;
-    QString SearchString1;
-    QString SearchString2;
-    QString SearchString3;
-    QString Attribute1;
-    QString Attribute2;
-    QString Attribute3;
-    QString Option1;
-    QString Option2;
-    QString Option3;
-    QString Operator1 = QStringLiteral("and");
-    QString Operator2 = QStringLiteral("and");
-    bool Scan = false;
-    int MaxRec = 20;
-    bool operator==(const TSearchQuery &) const = default;
 };
 
 // How received records become entries: the order of the list, the record

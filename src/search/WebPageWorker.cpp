@@ -43,15 +43,8 @@ TSruJob TSruJob::From(const TSRU &sru, const TZ3950 &z)
         // The worker only reads its copy.
         job.ProfileTable.SetFileName(QString());
     }
+    job.Terms() = sru.Terms();
     job.URL = sru.URL;
-    job.Index1 = sru.Index1;
-    job.Index2 = sru.Index2;
-    job.Index3 = sru.Index3;
-    job.SearchString1 = sru.SearchString1;
-    job.SearchString2 = sru.SearchString2;
-    job.SearchString3 = sru.SearchString3;
-    job.Operator1 = sru.Operator1;
-    job.Operator2 = sru.Operator2;
     job.FullRecordID = sru.FullRecordID;
     job.ExactMatch = sru.ExactMatch;
     job.isJSON = sru.isJSON;
@@ -305,14 +298,7 @@ void TWebPageWorker::runSru(TSruJob job)
         TSRU sru;
         sru.Z3950 = z.get();
         sru.HostName = z->HostName;
-        sru.Index1 = job.Index1;
-        sru.Index2 = job.Index2;
-        sru.Index3 = job.Index3;
-        sru.SearchString1 = job.SearchString1;
-        sru.SearchString2 = job.SearchString2;
-        sru.SearchString3 = job.SearchString3;
-        sru.Operator1 = job.Operator1;
-        sru.Operator2 = job.Operator2;
+        sru.Terms() = job.Terms();
         sru.FullRecordID = job.FullRecordID;
         sru.ExactMatch = job.ExactMatch;
         sru.isJSON = job.isJSON;

@@ -41,9 +41,9 @@ struct TSruProgress
 };
 
 // The site an SRU search of the worker asks, and the query it sends: the
-// window's web-search component after the query was built, and its site
-// component's profile and settings.
-struct TSruJob
+// window's web-search component after the query was built (its terms whole,
+// TSearchTerms), and its site component's profile and settings.
+struct TSruJob : TSearchTerms
 {
     TSiteConnection Site;
     TSearchSettings Settings;
@@ -52,9 +52,6 @@ struct TSruJob
     TClientDataSet ProfileTable;
 
     QString URL;
-    QString Index1, Index2, Index3;
-    QString SearchString1, SearchString2, SearchString3;
-    QString Operator1, Operator2;
     QString FullRecordID;
     bool ExactMatch = false;
     bool isJSON = false;

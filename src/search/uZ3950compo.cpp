@@ -8,7 +8,7 @@
 #include "record/SortedLines.h"
 #include "record/nubUtils.h"
 #include "search/DocumentService.h"
-#include "search/SearchRecord.h"
+#include "search/SearchRequest.h"
 
 #include <QDir>
 #include <QFile>
@@ -77,18 +77,6 @@ void TRecord::Assign(const TRecord &OldRec)
     *this = OldRec;
     NbDoc = nbDoc;
     Modified = modified;
-}
-
-void TSearchRecord::Clear()
-{
-    const QString condition2 = ConditionSubField2;
-    const QString value2 = ConditionValue2;
-    *this = TSearchRecord();
-    ConditionSubField2 = condition2;
-    ConditionValue2 = value2;
-    FormatMarc = u"usmarc"_s;
-    Z_ApplyOptionsTo = -1;
-    S_FullFormat = true;
 }
 
 // ---------------------------------------------------------------------------

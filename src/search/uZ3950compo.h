@@ -31,6 +31,7 @@
 #include "search/InitializeSteps.h"
 #include "search/ProxySettings.h"
 #include "search/SearchEnums.h"
+#include "search/SearchRequest.h"
 #include "search/SearchSettings.h"
 #include "search/uZ3950compo_recordlist.h"
 #include "search/zoom.h"

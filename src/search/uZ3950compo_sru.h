@@ -10,6 +10,7 @@
 
 #include "platform/HttpClient.h"
 #include "platform/MessageError.h"
+#include "search/SearchRequest.h"
 
 #include <QSet>
 #include <QString>
@@ -31,7 +32,8 @@ public:
     using EMessageError::EMessageError;
 };
 
-class TSRU
+// Its terms, indexes and operators (TSearchTerms) are set and taken whole.
+class TSRU : public TSearchTerms
 {
 public:
     using TNotifyEvent = std::function<void(TSRU *Sender)>;
@@ -48,9 +50,6 @@ public:
     QString HostName;
     QString URL;       // request template; its placeholders are filled by a search
     QString ActiveURL; // the last address asked, keys masked
-    QString SearchString1, SearchString2, SearchString3;
-    QString Index1, Index2, Index3;
-    QString Operator1, Operator2;
     bool ExactMatch = true;
     QString query;
     bool isHeading = false;

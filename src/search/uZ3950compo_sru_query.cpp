@@ -53,14 +53,10 @@ void TSRU::MapSRUIndex(TZ3950 *Z)
 {
     if (!Z)
         return;
-    const QString terms[] = {Z->SearchString1, Z->SearchString2, Z->SearchString3};
-    const QString attributes[] = {Z->Attribute1, Z->Attribute2, Z->Attribute3};
-    QString *indexes[] = {&Index1, &Index2, &Index3};
-    for (int n = 0; n < 3; ++n) {
-        if (terms[n].isEmpty())
-            continue;
-        *indexes[n] = MappedIndex(Z->SRUMapping, attributes[n]);
-    }
+    const TSearchTerms asked = Z->WebTerms();
+    for (int n = 1; n <= 3; ++n)
+        if (!asked.SearchString(n).isEmpty())
+            Index(n) = MappedIndex(Z->SRUMapping, asked.Index(n));
 }
 
 QString TSRU::MappedIndex(const QStringList &mapping, const QString &attribute)

@@ -141,14 +141,7 @@ void TZ3950WorkerThread::Execute()
             sru->Cancelled = Terminated.load();
             sru->Z3950 = &cli;
             sru->HostName = cli.HostName;
-            sru->SearchString1 = Settings.SearchString1;
-            sru->SearchString2 = Settings.SearchString2;
-            sru->SearchString3 = Settings.SearchString3;
-            sru->Operator1 = Settings.Operator1;
-            sru->Operator2 = Settings.Operator2;
-            sru->Index1 = Settings.Attribute1;
-            sru->Index2 = Settings.Attribute2;
-            sru->Index3 = Settings.Attribute3;
+            sru->Terms() = Settings.WebTerms();
             sru->MapSRUIndex(&cli);
             sru->URL = Site.SRUURL;
             sru->FullFormat = SRUFullFormat;
@@ -253,23 +246,12 @@ void TZ3950Thrd::SetProfileTable(const TClientDataSet &table)
     m_profileTable.SetFileName(QString());
 }
 
-void TZ3950Thrd::Add(bool isSRU, const QString &SiteName, const QString &Host, int Port,
-                     const QString &Database, const QString &QueryString,
-                     const QString &PreferredSyntax, TCharset Charset, const QString &CfgFilePath,
-                     const QString &SRUURL)
+void TZ3950Thrd::Add(const TSiteConnection &Site, const QString &CfgFilePath)
 {
     auto w = std::make_shared<TZ3950WorkerThread>();
     w->Parent = this;
     w->Settings = *this;
-    w->Settings.QueryString = QueryString;
-    w->Site.isSRU = isSRU;
-    w->Site.HostName = SiteName;
-    w->Site.Host = Host;
-    w->Site.Port = Port;
-    w->Site.Database = Database;
-    w->Site.PreferredSyntax = PreferredSyntax;
-    w->Site.Charset = Charset;
-    w->Site.SRUURL = SRUURL;
+    w->Site = Site;
     w->CfgFilePath = CfgFilePath;
     if (SRU) {
         w->SRUFullFormat = SRU->FullFormat;

@@ -166,10 +166,9 @@ public:
     TZ3950ThrdNotifyEvent OnThreadException;
     TZ3950ThrdDoneEvent OnSearchDone;
 
-    // Makes one worker for one site, not started yet, and lists it.
-    void Add(bool isSRU, const QString &SiteName, const QString &Host, int Port,
-             const QString &Database, const QString &QueryString, const QString &PreferredSyntax,
-             TCharset Charset, const QString &CfgFilePath, const QString &SRUURL);
+    // Makes one worker for one site, not started yet, and lists it: the
+    // runner's settings as they are now (the query included) and the site.
+    void Add(const TSiteConnection &Site, const QString &CfgFilePath);
     // Numbers the listed workers from 1 and starts those not started yet.
     void Search();
     // The number of listed workers.

@@ -8,7 +8,7 @@
 
 #include "dialogs/uFilter.h"
 #include "platform/ConvertError.h"
-#include "search/SearchRecord.h"
+#include "search/SearchRequest.h"
 
 #include <QAbstractItemView>
 #include <QApplication>

@@ -2,7 +2,7 @@
 
 #include "search/uZ3950compo.h"
 
-#include "search/SearchRecord.h"
+#include "search/SearchRequest.h"
 #include "support/PrintQt.h"
 #include "support/TestSupport.h"
 

@@ -80,9 +80,16 @@ protected:
                       u"&query=@QUERY@&maximumRecords=@MAXREC@&startRecord=@STARTPOS@"
                       u"&recordSchema=marcxml"_s.arg(sruPort)
                     : QString();
-        runner->Add(sruPort != 0, site, u"localhost"_s, 210, u"none"_s,
-                    sruPort ? QString() : kQuery, u"usmarc"_s, TCharset::UTF8, QDir::currentPath(),
-                    url);
+        TSiteConnection connection;
+        connection.isSRU = sruPort != 0;
+        connection.HostName = site;
+        connection.Host = u"localhost"_s;
+        connection.Port = 210;
+        connection.Database = u"none"_s;
+        connection.PreferredSyntax = u"usmarc"_s;
+        connection.SRUURL = url;
+        runner->QueryString = sruPort ? QString() : kQuery;
+        runner->Add(connection, QDir::currentPath());
         runner->Search();
     }
 
@@ -264,8 +271,12 @@ TEST_F(RunnerTest, DestroyingTheRunnerDuringASearchStopsItsWorkers)
 
 TEST_F(RunnerTest, ClearOfSitesNeverStartedEndsThem)
 {
-    runner->Add(false, u"ZTEST"_s, {}, 0, {}, kQuery, u"usmarc"_s, TCharset::UTF8, {}, {});
-    runner->Add(false, u"ZTEST-DB1"_s, {}, 0, {}, kQuery, u"usmarc"_s, TCharset::UTF8, {}, {});
+    runner->QueryString = kQuery;
+    for (const QString &name : {u"ZTEST"_s, u"ZTEST-DB1"_s}) {
+        TSiteConnection site;
+        site.HostName = name;
+        runner->Add(site, {});
+    }
     EXPECT_EQ(runner->GetCount(), 2);
     runner->Clear();
     EXPECT_EQ(runner->GetCount(), 0);
