@@ -222,6 +222,8 @@ void TfFilter::SetSortZone(const QString &field, const QString &subfield)
 void TfFilter::ShowSortPage()
 {
     ui.PFilter->setCurrentWidget(ui.TSort);
+}
+
 // ---------------------------------------------------------------------------
 // A saved request
 

@@ -338,16 +338,6 @@ std::array<QComboBox *, 5> TSearchPage::OptionCombos() const
     return {ui.cbRelation, ui.cbPosition, ui.cbStructure, ui.cbTruncation, ui.cbCompletness};
 }
 
-QStringList TSearchPage::TickedSites() const
-{
-    const QListWidget *list = ui.lbSiteMain;
-    QStringList names;
-    for (int i = 0; i < list->count(); ++i)
-        if (list->item(i)->checkState() == Qt::Checked)
-            names.append(TextAfterTag(TfMain::SiteItemText(list->item(i))));
-    return names;
-}
-
 void TSearchPage::FillRequest(TSearchRecord &Request) const
 {
     Request.MaxRec = ui.eMaxRec->text();
@@ -399,7 +389,7 @@ void TSearchPage::ShowRequest(const TRequestReading &Reading)
     QListWidget *sites = ui.lbSiteMain;
     for (int i = 0; i < sites->count() && !named.isEmpty(); ++i) {
         QListWidgetItem *item = sites->item(i);
-        if (named.contains(rtl::Trim(TextAfterTag(TfMain::SiteItemText(item)))))
+        if (named.contains(rtl::Trim(TextAfterTag(SiteItemText(item)))))
             item->setCheckState(Qt::Checked);
     }
     showCriterion(ui.cCrit1, r.Z_Index1);

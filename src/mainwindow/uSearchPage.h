@@ -55,10 +55,6 @@ public:
     int SRUOperatorIndex(int n) const;
     void SetSRUOperatorIndex(int n, int index);
 
-    // The ticked sites of lbSiteMain, in list order, by their names (the
-    // item text after its image tag).
-    QStringList TickedSites() const;
-
     // A saved request's part of the pages: the maximum, the ticked sites,
     // the search page's query and options and the SRU page's query. Shown
     // in the request file's order, stopping where its reading stopped; the
