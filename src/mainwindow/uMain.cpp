@@ -362,10 +362,12 @@ TfMain::TfMain(QWidget *parent)
 
 TfMain::~TfMain()
 {
-    // An unfinished version check ends within its time-out; its answer is
-    // dropped with the window.
-    if (fVersionCheck.joinable())
-        fVersionCheck.join();
+    // An unfinished version check gives up; its answer is dropped with the
+    // window.
+    fVersionCheck.Cancel();
+    fSurfFetch.Cancel();
+    if (fSurfing)
+        QApplication::restoreOverrideCursor();
     for (TZ3950 *z : {Z3950.get(), ZA.get(), Z.get(), Z_CADDY.get()}) {
         z->UniMarcFile = z->InterMarcFile = z->SubfieldsFile = nullptr;
         z->Notice->Memo = nullptr;
