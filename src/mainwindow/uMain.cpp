@@ -362,10 +362,12 @@ TfMain::TfMain(QWidget *parent)
 
 TfMain::~TfMain()
 {
-    // An unfinished version check gives up; its answer is dropped with the
-    // window.
+    // An unfinished version check or fetch gives up at once; its answer is
+    // dropped with the window.
     fVersionCheck.Cancel();
     fSurfFetch.Cancel();
+    fVersionCheck.Wait();
+    fSurfFetch.Wait();
     if (fSurfing)
         QApplication::restoreOverrideCursor();
     for (TZ3950 *z : {Z3950.get(), ZA.get(), Z.get(), Z_CADDY.get()}) {

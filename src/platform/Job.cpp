@@ -1,9 +1,7 @@
 #include "platform/Job.h"
 
+#include "platform/ThreadBell.h"
 #include "platform/WorkerPool.h"
-
-#include <QCoreApplication>
-#include <QEvent>
 
 #include <deque>
 #include <vector>
@@ -17,14 +15,16 @@ public:
     void DeliverOne();
 
     std::mutex lock;
-    QObject *box = nullptr; // the receiver's mailbox while it lives
+    TThreadBell *bell = nullptr; // the receiver's mailbox's, while it lives
     std::deque<std::function<void()>> items;
 };
 
 namespace {
 
-// The child of a receiver that its jobs' reports are posted to: it goes
-// with the receiver, and what was not delivered goes with it.
+// The child of a receiver that its jobs' reports are handed to: it goes
+// with the receiver, and what was not delivered goes with it. A worker
+// rings its bell, which takes no lock of Qt's: a job runs below the
+// window's thread, and held up while it rings it must not hold up the window.
 class TMailbox : public QObject
 {
 public:
@@ -32,13 +32,13 @@ public:
         : QObject(receiver)
         , queue(std::make_shared<TQueue>())
     {
-        queue->box = this;
+        queue->bell = &m_bell;
     }
     ~TMailbox() override
     {
         std::deque<std::function<void()>> dropped;
         const std::lock_guard lock(queue->lock);
-        queue->box = nullptr;
+        queue->bell = nullptr;
         dropped.swap(queue->items);
     }
     TMailbox(const TMailbox &) = delete;
@@ -46,10 +46,8 @@ public:
 
     const std::shared_ptr<TQueue> queue;
 
-protected:
-    // Each posted event hands over one value. The event is Qt's to read: a
-    // race checker sees no hand-over through Qt's queue, only through ours.
-    void customEvent(QEvent *) override { queue->DeliverOne(); }
+private:
+    TThreadBell m_bell{[this] { queue->DeliverOne(); }};
 };
 
 // Ends the job when the work, run or dropped, goes.
@@ -78,29 +76,29 @@ void TQueue::DeliverOne()
             return;
         deliver = std::move(items.front());
         items.pop_front();
+        // One value a turn, so that the window's events (a click on "stop")
+        // turn between the values of a fast job. Rung before the handler
+        // runs: it may take the mailbox away.
+        if (!items.empty())
+            bell->Ring();
     }
     deliver();
 }
 
 void TState::End()
 {
-    {
-        const std::lock_guard guard(m_lock);
-        m_end = true;
-    }
-    m_ended.notify_all();
+    m_end.store(true, std::memory_order_release);
+    m_end.notify_all();
 }
 
 bool TState::Ended() const
 {
-    const std::lock_guard guard(m_lock);
-    return m_end;
+    return m_end.load(std::memory_order_acquire);
 }
 
 void TState::WaitEnded() const
 {
-    std::unique_lock guard(m_lock);
-    m_ended.wait(guard, [this] { return m_end; });
+    m_end.wait(false, std::memory_order_acquire);
 }
 
 std::shared_ptr<TQueue> QueueOf(QObject *receiver)
@@ -113,20 +111,18 @@ std::shared_ptr<TQueue> QueueOf(QObject *receiver)
 
 void Post(const std::shared_ptr<TQueue> &queue, std::function<void()> deliver)
 {
-    // Under the lock the mailbox cannot go: the event is posted to a live
-    // object, and Qt drops it if the mailbox goes first.
+    // Under the lock the mailbox cannot go.
     const std::lock_guard guard(queue->lock);
-    if (!queue->box)
+    if (!queue->bell)
         return;
     queue->items.push_back(std::move(deliver));
-    QCoreApplication::postEvent(queue->box, new QEvent(QEvent::User));
+    queue->bell->Ring();
 }
 
 void Launch(const std::shared_ptr<TState> &state, std::function<void()> work,
             const TJobExecutor &executor)
 {
-    executor([state, work = std::move(work),
-              end = std::make_shared<TEndMark>(state)]() mutable {
+    executor([state, work = std::move(work), end = std::make_shared<TEndMark>(state)]() mutable {
         if (!state->cancelled) {
             try {
                 work();
@@ -144,7 +140,10 @@ void Launch(const std::shared_ptr<TState> &state, std::function<void()> work,
 
 const TJobExecutor &JobPool()
 {
-    static TWorkerPool pool;
+    // Never destroyed: at the program's end its threads wait idle (each
+    // owner has stopped and waited for its jobs), and a pool that joined
+    // them then would hold the end up for any job left running.
+    static TWorkerPool &pool = *new TWorkerPool;
     static const TJobExecutor run = [](std::function<void()> job) {
         std::vector<std::function<void()>> jobs;
         jobs.push_back(std::move(job));

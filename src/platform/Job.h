@@ -12,7 +12,6 @@
 #include <QObject>
 
 #include <atomic>
-#include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -101,9 +100,9 @@ public:
     void WaitEnded() const;
 
 private:
-    mutable std::mutex m_lock;
-    mutable std::condition_variable m_ended;
-    bool m_end = false;
+    // An atomic, not a flag under a lock: a race checker loses sight of the
+    // window thread's locks once the process has started a program.
+    std::atomic<bool> m_end = false;
 };
 
 // The queue of one receiver: found or made on the receiver's thread.
@@ -158,8 +157,7 @@ TJob StartJob(QObject *receiver, Body body, Handler handler, const TJobExecutor 
     state->queue = jobdetail::QueueOf(receiver);
     TJobReport<T> report(state, std::make_shared<std::function<void(T)>>(std::move(handler)));
     jobdetail::Launch(
-        state,
-        [body = std::move(body), report = std::move(report)]() mutable { body(report); },
+        state, [body = std::move(body), report = std::move(report)]() mutable { body(report); },
         executor);
     return TJob(std::move(state));
 }
@@ -170,8 +168,7 @@ TJob StartJob(Body body, const TJobExecutor &executor)
 {
     auto state = std::make_shared<jobdetail::TState>();
     jobdetail::Launch(
-        state,
-        [body = std::move(body), control = TJobControl(state)]() mutable { body(control); },
+        state, [body = std::move(body), control = TJobControl(state)]() mutable { body(control); },
         executor);
     return TJob(std::move(state));
 }
