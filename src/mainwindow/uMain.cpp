@@ -358,10 +358,14 @@ TfMain::~TfMain()
     fFilter.reset();
     fConfig.reset();
     fWaitForResults.reset();
-    // An unfinished version check ends within its time-out; its answer is
+    // An unfinished version check or fetch gives up at once; its answer is
     // dropped with the window.
-    if (fVersionCheck.joinable())
-        fVersionCheck.join();
+    fVersionCheck.Cancel();
+    fSurfFetch.Cancel();
+    fVersionCheck.Wait();
+    fSurfFetch.Wait();
+    if (fSurfing)
+        QApplication::restoreOverrideCursor();
     for (TZ3950 *z : {Z3950.get(), ZA.get(), Z.get(), Z_CADDY.get()}) {
         z->UniMarcFile = z->InterMarcFile = z->SubfieldsFile = nullptr;
         z->Notice->Memo = nullptr;

@@ -19,6 +19,7 @@
 
 #include "dialogs/uSplash.h"
 #include "platform/ClientDataSet.h"
+#include "platform/Job.h"
 #include "platform/JsonPathReader.h"
 #include "platform/MessageError.h"
 #include "search/AuthorityCheck.h"
@@ -29,7 +30,6 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <thread>
 
 #include "ui_uMain.h"
 
@@ -78,6 +78,7 @@ class TZ3950;
 class TZ3950Thrd;
 namespace http {
 struct Options;
+struct Response;
 }
 struct TZ3950ThrdEvent;
 enum class TSortType : quint8;
@@ -644,6 +645,8 @@ public:
     // "Surf": the address of the prompt shown, or fetched into the record
     // views when the answer is XML.
     void BSurfClick();
+    // A fetch of "Surf" is under way (its answer has not come yet).
+    bool Surfing() const { return fSurfing; }
     // An address "Surf" may fetch: http or https with a host, written as it
     // is sent; empty, with the reason, otherwise.
     static QString SurfAddress(const QString &text, QString *why = nullptr);
@@ -876,7 +879,11 @@ private:
     bool fClosing = false;
     // A version answer that came while start-up still ran waits for its end.
     std::function<void()> fPendingVersionAnswer;
-    std::thread fVersionCheck;
+    TJob fVersionCheck;
+    // "Surf"'s fetch, and what its answer continues with.
+    TJob fSurfFetch;
+    bool fSurfing = false;
+    void SurfFetched(const QString &address, const http::Response &response);
     // The record panels' own state.
     std::unique_ptr<TCoverLoader> fCovers;
     std::unique_ptr<TLatestRequestRunner> fCDLookups;

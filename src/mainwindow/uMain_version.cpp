@@ -39,25 +39,23 @@ void TfMain::StartVersionCheck()
     proxy.Read(ini);
     options.proxy = proxy.ForHttp();
 
-    if (fVersionCheck.joinable())
-        fVersionCheck.join();
-    fVersionCheck = std::thread([this, address, options, domain, folder] {
-        const http::Response answer = http::Get(address, options);
-        const QString text =
-            answer.ok ? http::DecodeBody(answer.body, answer.contentType) : QString();
-        const bool ok = answer.ok;
-        // The window outlives this thread (its destruction waits for it);
-        // the call is dropped if the window is gone when its turn comes.
-        QMetaObject::invokeMethod(
-            this, [this, ok, text, domain, folder] { VersionChecked(ok, text, domain, folder); },
-            Qt::QueuedConnection);
-    });
+    fVersionCheck.Cancel();
+    // The answer is dropped if the window is gone when it comes.
+    fVersionCheck = StartJob<std::pair<bool, QString>>(
+        this,
+        [address, options](const TJobReport<std::pair<bool, QString>> &report) mutable {
+            options.cancel = report.CancelFlag();
+            const http::Response answer = http::Get(address, options);
+            report({answer.ok,
+                    answer.ok ? http::DecodeBody(answer.body, answer.contentType) : QString()});
+        },
+        [this, domain, folder](const std::pair<bool, QString> &answer) {
+            VersionChecked(answer.first, answer.second, domain, folder);
+        });
 }
 
 void TfMain::VersionChecked(bool ok, const QString &text, const QString &domain, const QUrl &folder)
 {
-    if (fVersionCheck.joinable())
-        fVersionCheck.join();
     if (!fStartupDone) {
         fPendingVersionAnswer = [this, ok, text, domain, folder] {
             VersionChecked(ok, text, domain, folder);

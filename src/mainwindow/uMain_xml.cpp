@@ -23,13 +23,10 @@
 
 #include <QApplication>
 #include <QClipboard>
-#include <QEventLoop>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QUrl>
-
-#include <thread>
 
 using namespace Qt::StringLiterals;
 
@@ -293,17 +290,25 @@ void TfMain::BSurfClick()
         ShellOpen(QUrl(address));
         return;
     }
-    // Fetched off the window's thread; the window stays usable meanwhile.
-    http::Response response;
-    const http::Options options = SRU->Http;
-    QEventLoop loop;
-    std::thread fetch([&] {
-        response = http::Get(address, options);
-        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
-    });
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    loop.exec();
-    fetch.join();
+    // Fetched off the window's thread: the window stays usable meanwhile, and
+    // the answer continues the work here. A newer address replaces one still
+    // being fetched.
+    if (!fSurfing)
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    fSurfing = true;
+    fSurfFetch.Cancel();
+    fSurfFetch = StartJob<http::Response>(
+        this,
+        [address, options = SRU->Http](const TJobReport<http::Response> &report) mutable {
+            options.cancel = report.CancelFlag();
+            report(http::Get(address, options));
+        },
+        [this, address](const http::Response &response) { SurfFetched(address, response); });
+}
+
+void TfMain::SurfFetched(const QString &address, const http::Response &response)
+{
+    fSurfing = false;
     QApplication::restoreOverrideCursor();
     if (!response.ok) {
         ShowMessage(address + u": "_s + response.error);

@@ -7,8 +7,7 @@ TLatestRequestRunner::TLatestRequestRunner(QObject *parent)
 TLatestRequestRunner::~TLatestRequestRunner()
 {
     Stop();
-    if (m_thread.joinable())
-        m_thread.join();
+    m_job.Wait();
 }
 
 void TLatestRequestRunner::Stop()
@@ -17,26 +16,31 @@ void TLatestRequestRunner::Stop()
         const std::lock_guard lock(m_mutex);
         m_stop = true;
         m_pending.reset();
-        m_answers.clear();
     }
     m_cancel = true;
+    // Answers already handed over are dropped with the job's.
+    m_job.Cancel();
     m_wake.notify_all();
 }
 
 void TLatestRequestRunner::Post(Request request)
 {
+    bool start = false;
     {
         const std::lock_guard lock(m_mutex);
         if (m_stop)
             return;
         m_pending = std::move(request);
-        if (!m_thread.joinable())
-            m_thread = std::thread([this] { run(); });
+        start = !m_job.Running();
     }
+    if (start)
+        m_job = StartJob<Answer>(
+            this, [this](const TJobReport<Answer> &report) { run(report); },
+            [](const Answer &answer) { answer(); });
     m_wake.notify_all();
 }
 
-void TLatestRequestRunner::run()
+void TLatestRequestRunner::run(const TJobReport<Answer> &report)
 {
     while (true) {
         Request request;
@@ -48,31 +52,13 @@ void TLatestRequestRunner::run()
             request = std::move(*m_pending);
             m_pending.reset();
         }
-        std::function<void()> done;
+        Answer done;
         try {
             done = request();
         } catch (...) {
-            // A request reports its own failures; nothing may end the thread.
+            // A request reports its own failures; nothing may end the job.
         }
-        if (!done)
-            continue;
-        {
-            const std::lock_guard lock(m_mutex);
-            if (m_stop)
-                return;
-            m_answers.push_back(std::move(done));
-        }
-        m_answered.Ring();
+        if (done)
+            report(std::move(done));
     }
-}
-
-void TLatestRequestRunner::deliver()
-{
-    std::deque<std::function<void()>> answers;
-    {
-        const std::lock_guard lock(m_mutex);
-        answers.swap(m_answers);
-    }
-    for (const std::function<void()> &answer : answers)
-        answer();
 }

@@ -1,22 +1,21 @@
 #pragma once
 
-// One request at a time on a thread of its own, for lookups that must not
-// hold up the window: a request asked while another runs waits, and a newer
-// one takes the place of one still waiting (the newest wins). What a request
-// gives back runs on the thread that made the runner, unless the runner is
-// gone by then.
+// One request at a time, on one job that runs them all in turn (what a
+// request makes, it may keep for the next on the same thread), for lookups
+// that must not hold up the window: a request asked while another runs
+// waits, and a newer one takes the place of one still waiting (the newest
+// wins). What a request gives back runs on the thread that made the runner,
+// unless the runner is gone by then.
 
-#include "platform/ThreadBell.h"
+#include "platform/Job.h"
 
 #include <QObject>
 
 #include <atomic>
 #include <condition_variable>
-#include <deque>
 #include <functional>
 #include <mutex>
 #include <optional>
-#include <thread>
 
 class TLatestRequestRunner : public QObject
 {
@@ -43,19 +42,14 @@ public:
     const std::atomic<bool> *CancelFlag() const { return &m_cancel; }
 
 private:
-    void run();
-    // On the owner's thread: the answers that came.
-    void deliver();
+    using Answer = std::function<void()>;
+    void run(const TJobReport<Answer> &report);
 
     std::mutex m_mutex;
     std::condition_variable m_wake;
     std::optional<Request> m_pending;
-    std::deque<std::function<void()>> m_answers;
     bool m_stop = false;
     std::atomic<bool> m_cancel = false;
-    // The worker tells of answers with it; the answers themselves pass
-    // under m_mutex.
-    TThreadBell m_answered{[this] { deliver(); }};
-    // Started with the first request.
-    std::thread m_thread;
+    // Started with the first request; its answers run on the owner's thread.
+    TJob m_job;
 };

@@ -303,14 +303,13 @@ TLoadFileThread::TLoadFileThread(const QString &filename, PMarcIndex index,
     : m_filename(QFile::encodeName(filename).toStdString())
     , m_index(index)
     , m_percent(ppercent)
-    , m_thread([this] { Execute(); })
+    , m_job(StartJob([this](const TJobControl &) { Execute(); }))
 {}
 
 TLoadFileThread::~TLoadFileThread()
 {
     Terminate();
-    if (m_thread.joinable())
-        m_thread.join();
+    m_job.Wait();
 }
 
 // The percentage only grows while a scan runs, and the end mark, which a stop

@@ -5,6 +5,7 @@
 // afterwards fetch single records by number; and a parser that splits one raw
 // record into leader, directory entries, indicators and subfields.
 
+#include "platform/Job.h"
 #include "platform/MessageError.h"
 
 #include <QByteArray>
@@ -16,7 +17,6 @@
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 // A record file that cannot be opened.
@@ -134,12 +134,12 @@ struct TLastFound
 // has ended or was stopped.
 inline constexpr int MarcIndexDone = 101;
 
-// Scans a file on a std::thread of its own, filling the index and the
-// percentage. Destroying it stops the scan and waits for the thread.
+// Scans a file as a job of its own, filling the index and the percentage.
+// Destroying it stops the scan and waits for the job.
 class TLoadFileThread
 {
 public:
-    // The thread starts at once.
+    // The job starts at once.
     TLoadFileThread(const QString &filename, PMarcIndex index, std::atomic<int> *ppercent);
     ~TLoadFileThread();
     TLoadFileThread(const TLoadFileThread &) = delete;
@@ -157,7 +157,7 @@ private:
     const PMarcIndex m_index;
     std::atomic<int> *const m_percent;
     std::atomic<bool> m_terminated{false};
-    std::thread m_thread; // last: starts once everything above is set
+    TJob m_job; // last: starts once everything above is set
 };
 
 struct TMarcFile;

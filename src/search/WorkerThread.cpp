@@ -1,7 +1,5 @@
 #include "search/WorkerThread.h"
 
-#include <QMetaObject>
-
 TWorkerThread::TWorkerThread(QObject *parent)
     : QObject(parent)
 {}
@@ -19,8 +17,7 @@ void TWorkerThread::Stop()
 
 void TWorkerThread::Wait()
 {
-    if (m_thread.joinable())
-        m_thread.join();
+    m_job.Wait();
 }
 
 void TWorkerThread::Finish()
@@ -36,30 +33,18 @@ bool TWorkerThread::StartWorker(std::function<void()> job)
     Wait();
     Terminated = false;
     m_running = true;
-    m_thread = std::thread(std::move(job));
+    m_job = StartJob<Report>(
+        this,
+        [this, job = std::move(job)](const TJobReport<Report> &report) {
+            m_report = &report;
+            job();
+            m_report = nullptr;
+        },
+        [](const Report &f) { f(); });
     return true;
 }
 
 void TWorkerThread::post(std::function<void()> f)
 {
-    {
-        std::lock_guard lock(m_pendingLock);
-        m_pending.push_back(std::move(f));
-    }
-    QMetaObject::invokeMethod(this, "Deliver", Qt::QueuedConnection);
-}
-
-void TWorkerThread::Deliver()
-{
-    // One report a call, as each was queued: the owner's events (a timer, a
-    // click on "stop") still turn between reports of a fast worker.
-    std::function<void()> f;
-    {
-        std::lock_guard lock(m_pendingLock);
-        if (m_pending.empty())
-            return;
-        f = std::move(m_pending.front());
-        m_pending.pop_front();
-    }
-    f();
+    (*m_report)(std::move(f));
 }

@@ -1,17 +1,15 @@
 #pragma once
 
-// The frame of a job that runs on a worker thread of its own and reports to
-// the thread that owns its object (a window's), so that the window stays
-// responsive: one run at a time, a stop flag the worker reads between steps,
-// reports handed over in order by queued calls, and the join.
+// The frame of a job that reports to the thread that owns its object (a
+// window's), so that the window stays responsive: one run at a time, a stop
+// flag the job reads between steps, and reports handed over in order.
+
+#include "platform/Job.h"
 
 #include <QObject>
 
 #include <atomic>
-#include <deque>
 #include <functional>
-#include <mutex>
-#include <thread>
 
 class TWorkerThread : public QObject
 {
@@ -25,30 +23,27 @@ public:
     std::atomic<bool> Terminated = false;
 
     bool Running() const { return m_running; }
-    // Waits for the worker to end (it ends sooner once Terminated is set);
-    // what it handed over is still queued.
+    // Waits for the job to end (it ends sooner once Terminated is set); what
+    // it handed over is still queued.
     void Wait();
 
-    // Runs the next report the worker handed over, on the owner's thread.
-    Q_INVOKABLE void Deliver();
-
 protected:
-    // Starts the job on a new worker (Terminated cleared); false while a run
-    // is on.
+    // Starts the job (Terminated cleared); false while a run is on.
     bool StartWorker(std::function<void()> job);
-    // From the worker: f runs on the owner's thread, after what was handed
-    // over before it. The hand-over goes through a lock of ours, so that a
-    // race checker sees it (Qt's own queue it cannot see).
+    // From the job: f runs on the owner's thread, after what was handed over
+    // before it.
     void post(std::function<void()> f);
-    // In the job's last report: the worker is joined and the run is over.
+    // In the job's last report: the job has ended and the run is over.
     void Finish();
-    // A derived class calls it first in its destructor, so that the worker
-    // no longer sees its members when they go.
+    // A derived class calls it first in its destructor, so that the job no
+    // longer sees its members when they go.
     void Stop();
 
 private:
-    std::mutex m_pendingLock;
-    std::deque<std::function<void()>> m_pending;
-    std::thread m_thread;
+    using Report = std::function<void()>;
+    // The running job's own, set as it starts; post reads it on the job's
+    // thread.
+    const TJobReport<Report> *m_report = nullptr;
+    TJob m_job;
     bool m_running = false; // owner's thread only
 };

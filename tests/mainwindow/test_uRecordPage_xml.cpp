@@ -446,6 +446,7 @@ TEST_F(RecordPageXml, SurfFetchesMarcXmlAndRefusesWhatIsNotAWebAddress)
     const auto surf = [&](const QString &address) {
         TestAccess::Ui(*fBrowse).eURL->setText(address);
         main->BSurfClick();
+        ASSERT_TRUE(testsupport::waitUntil([&] { return !main->Surfing(); }));
     };
     surf(server.baseUrl() + u"record.xml"_s);
     ASSERT_EQ(z->RecordList.Count(), 1) << messages.messages().join(u'\n').toStdString();
