@@ -538,10 +538,12 @@ TEST(SruPages, ReportsFoldWhileTheWindowIsBusyAndStopEndsTheSearch)
     ASSERT_TRUE(server.start(&why)) << why.toStdString();
     SruRun run;
     ASSERT_TRUE(run.worker.StartSru(sruJob(server.baseUrl(), 100000)));
-    // The window's thread busy elsewhere while pages come.
-    for (int waited = 0; served < 200 && waited < 60000; waited += 5)
+    // The window's thread busy elsewhere while pages come. The worker asks
+    // for a page once it has read the one before: the 201st request tells
+    // that 200 pages are read (the page under way may be dropped by Stop).
+    for (int waited = 0; served < 201 && waited < testsupport::kHangMs; waited += 5)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    ASSERT_GE(served, 200);
+    ASSERT_GE(served, 201);
     ASSERT_TRUE(waitUntil([&run] { return run.pageReports > 0; }, 20000));
     run.worker.Stop();
     ASSERT_TRUE(waitUntil([&run] { return run.done; }, 20000));
