@@ -24,6 +24,7 @@
 #include "WindowBench.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 
@@ -82,7 +83,7 @@ int main(int argc, char **argv)
                 filled);
 
     const double plain = timedMs([] { fMain->ShowGrid(); });
-    fMain->ResultPage->ui.cFilterResult->setChecked(true);
+    fMain->ResultPage->findChild<QCheckBox *>(u"cFilterResult"_s)->setChecked(true);
     const double withFacets = timedMs([] { fMain->ShowGrid(); });
     const QString author =
         TestAccess::Ui(*fMain->fFilterRecord).CFAuthor->itemText(1).section(u' ', 0, 0);
@@ -99,7 +100,7 @@ int main(int argc, char **argv)
                 author.toUtf8().constData(), applied, shown);
     std::printf("  everything shown again            %8.0f  (%d shown)\n\n", all, visibleCount(z));
 
-    fMain->ResultPage->ui.cFilterResult->setChecked(false);
+    fMain->ResultPage->findChild<QCheckBox *>(u"cFilterResult"_s)->setChecked(false);
     z.SortResult = TSortType::byTitle;
     const double sorted = timedMs([&] { z.SortListAgain(); });
     const qint64 gnu = bench::GnuSortMs(z.RecordList.Lines());

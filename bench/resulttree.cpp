@@ -201,7 +201,7 @@ Figures figuresOf(QList<double> times)
 // first again, then the navigation buttons.
 Figures selections(const QList<QModelIndex> &nodes)
 {
-    TResultTreeView *tree = fMain->ResultPage->ui.TTW;
+    TResultTreeView *tree = &fMain->ResultPage->Tree();
     QList<double> times;
     const auto timed = [&](const auto &step) {
         QElapsedTimer timer;
@@ -272,7 +272,7 @@ int main(int argc, char **argv)
     QTreeView reference;
     reference.setHeaderHidden(true);
     reference.setUniformRowHeights(true);
-    reference.resize(fMain->ResultPage->ui.TTW->size());
+    reference.resize(fMain->ResultPage->Tree().size());
 
     std::printf("%9s  %12s %8s %10s  %18s %10s\n", "entries", "ShowGrid ms", "CPU ms", "paint ms",
                 "QStandardItem ms", "paint ms");
@@ -290,7 +290,7 @@ int main(int argc, char **argv)
             shown = std::min(shown, msSince(timer));
             cpu = std::min(cpu, threadCpuMs() - cpuBefore);
         }
-        const double shownPaint = paint(fMain->ResultPage->ui.TTW);
+        const double shownPaint = paint(&fMain->ResultPage->Tree());
         double referencePaint = 0;
         const double reference_ms = standardModel(z, reference, referencePaint);
         std::printf("%9d  %12.1f %8.1f %10.1f  %18.1f %10.1f\n", count, shown, cpu, shownPaint,
