@@ -166,7 +166,7 @@ TSearchSettings TZ3950::SearchSettings() const
 {
     TSearchSettings settings;
     static_cast<TSearchQuery &>(settings) = *this;
-    static_cast<TListSettings &>(settings) = *this;
+    static_cast<TListSettings &>(settings) = ListSettings();
     settings.DoubleLigature = DoubleLigature;
     settings.Browser = Browser;
     settings.NetworkTimeout = NetworkTimeout;
@@ -180,7 +180,7 @@ TSearchSettings TZ3950::SearchSettings() const
 void TZ3950::SetSearchSettings(const TSearchSettings &settings)
 {
     static_cast<TSearchQuery &>(*this) = settings;
-    static_cast<TListSettings &>(*this) = settings;
+    ListSettings() = settings;
     DoubleLigature = settings.DoubleLigature;
     Browser = settings.Browser;
     NetworkTimeout = settings.NetworkTimeout;
