@@ -8,6 +8,7 @@
 #include "record/SortedLines.h"
 #include "record/nubUtils.h"
 #include "search/DocumentService.h"
+#include "search/ScriptDriver.h"
 #include "search/SearchRequest.h"
 
 #include <QDir>
