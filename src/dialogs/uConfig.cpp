@@ -30,7 +30,6 @@ const QString kConfigWindow = u"TfConfig"_s;
 const QString kHashScheme = u"pbkdf2-sha256"_s;
 constexpr int kHashIterations = 20000;
 constexpr int kHashBytes = 32;
-constexpr int kDefaultCopyDelay = 500;
 // Any outside address will do: the system tells which proxy reaches it.
 const QString kProxyProbeAddress = u"http://www.example.org/"_s;
 
@@ -297,7 +296,7 @@ int TfConfig::CopyDelayOf(const QString &text)
 {
     bool isNumber = false;
     const int delay = text.trimmed().toInt(&isNumber);
-    return isNumber ? delay : kDefaultCopyDelay;
+    return isNumber ? delay : settingsdefaults::Integer(u"CopyDelay");
 }
 
 void TfConfig::SelectKeyCode(QComboBox *box, const QString &code)

@@ -104,7 +104,7 @@ public:
     // the installation's own profile table, not the list itself.
     static QStringList FileListOf(const QString &folder, const QString &profileTable,
                                   const QString &translations);
-    // The copy delay typed, or 500 when it is no number.
+    // The copy delay typed, or its default when it is no number.
     static int CopyDelayOf(const QString &text);
     // "Liste des serveurs Z39.50": a public list of Z39.50 servers.
     QString ServerListAddress() const;

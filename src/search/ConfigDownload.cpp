@@ -22,7 +22,7 @@ TConfigDownload::~TConfigDownload()
 bool TConfigDownload::Start(const TZ3950 &z, const QString &server, const QString &folder)
 {
     auto request = std::make_shared<Request>();
-    request->Settings = z;
+    request->Settings = z.Settings();
     request->Settings.CfgURL = server;
     request->Settings.CfgFilePath = folder;
     request->Proxy = z.Proxy;
@@ -36,7 +36,7 @@ void TConfigDownload::run(const Request &request)
     TConfigDownloadResult result;
     try {
         TZ3950 z;
-        static_cast<TProgramSettings &>(z) = request.Settings;
+        z.Settings() = request.Settings;
         z.Proxy = request.Proxy;
         z.DownloadHttp = request.Http;
         z.DownloadDeadlineMs = request.DeadlineMs;

@@ -7,6 +7,7 @@
 #include "search/AlignHeading.h"
 #include "search/SearchEnums.h"
 #include "search/SearchRequest.h"
+#include "search/SettingsDefaults.h"
 
 #include <QString>
 #include <QStringList>
@@ -64,8 +65,8 @@ struct TSearchSettings : TSearchQuery, TListSettings
     // Seconds without a byte from a catalogue, and seconds one exchange with
     // it (a connect, a search, a fetch, an HTTP request) may take in all,
     // before it is given up.
-    int NetworkTimeout = 30;
-    int NetworkDeadline = 120;
+    int NetworkTimeout = settingsdefaults::Integer(u"NetworkTimeout");
+    int NetworkDeadline = settingsdefaults::Integer(u"NetworkDeadline");
     // The record object's holdings field and its subfields.
     QString ItemZone;
     QString ItemLocationSubfield;
@@ -104,21 +105,21 @@ struct TProgramSettings
     QString CfgURL;
     QString CfgURL2;
     bool CheckNewCfgFiles = false;
-    int CopyDelay = 200; // milliseconds
+    int CopyDelay = settingsdefaults::Integer(u"CopyDelay"); // milliseconds
     // The folder that may hold FOP's "fop.xconf", and the FOP program.
     QString FopDirectory;
-    QString FopProgram = QStringLiteral("/usr/bin/fop");
+    QString FopProgram = settingsdefaults::Text(u"FopProgram");
     bool FopThroughPowershell = false;
     QString VericatDirectory;
     QString VericatFilesDirectory;
     // The validator; empty for VericatDirectory + "vericat.exe".
     QString VericatProgram;
     // Seconds a validator may run before it is ended as hanging.
-    int VericatTimeout = 120;
+    int VericatTimeout = settingsdefaults::Integer(u"VericatTimeout");
     // As in TSearchSettings: "NetworkTimeout" and "NetworkDeadline" of the
     // user's settings.
-    int NetworkTimeout = 30;
-    int NetworkDeadline = 120;
+    int NetworkTimeout = settingsdefaults::Integer(u"NetworkTimeout");
+    int NetworkDeadline = settingsdefaults::Integer(u"NetworkDeadline");
     bool ValidateOnCopy = false;
     bool ApplyFilterAfter = false;
     bool CheckGoogle = false;

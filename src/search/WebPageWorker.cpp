@@ -34,7 +34,7 @@ TSruProgress TSruProgress::Of(const TSRU &sru, int entries)
 TSruJob TSruJob::From(const TSRU &sru, const TZ3950 &z)
 {
     TSruJob job;
-    job.Site = z;
+    job.Site = z.SiteConnection();
     job.Settings = z.SearchSettings();
     job.Proxy = z.Proxy;
     job.CfgFilePath = z.CfgFilePath;

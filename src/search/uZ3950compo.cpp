@@ -8,6 +8,7 @@
 #include "record/SortedLines.h"
 #include "record/nubUtils.h"
 #include "search/DocumentService.h"
+#include "search/ScriptDriver.h"
 #include "search/SearchRequest.h"
 
 #include <QDir>
@@ -166,7 +167,7 @@ TSearchSettings TZ3950::SearchSettings() const
 {
     TSearchSettings settings;
     static_cast<TSearchQuery &>(settings) = *this;
-    static_cast<TListSettings &>(settings) = *this;
+    static_cast<TListSettings &>(settings) = ListSettings();
     settings.DoubleLigature = DoubleLigature;
     settings.Browser = Browser;
     settings.NetworkTimeout = NetworkTimeout;
@@ -180,7 +181,7 @@ TSearchSettings TZ3950::SearchSettings() const
 void TZ3950::SetSearchSettings(const TSearchSettings &settings)
 {
     static_cast<TSearchQuery &>(*this) = settings;
-    static_cast<TListSettings &>(*this) = settings;
+    ListSettings() = settings;
     DoubleLigature = settings.DoubleLigature;
     Browser = settings.Browser;
     NetworkTimeout = settings.NetworkTimeout;

@@ -73,6 +73,15 @@ public:
     static constexpr char16_t UserSettingsKey[] = u"\\Software\\Brelum\\halvik4";
 
     explicit TZ3950(QObject *AOwner = nullptr);
+
+    // The values the component holds: the site it searches, how its result
+    // list is built, and the program's settings that Initialize loads.
+    TSiteConnection &SiteConnection() { return *this; }
+    const TSiteConnection &SiteConnection() const { return *this; }
+    TListSettings &ListSettings() { return *this; }
+    const TListSettings &ListSettings() const { return *this; }
+    TProgramSettings &Settings() { return *this; }
+    const TProgramSettings &Settings() const { return *this; }
     // Fires OnDestroy after the lists are freed; frees the entries.
     virtual ~TZ3950();
     TZ3950(const TZ3950 &) = delete;

@@ -22,101 +22,29 @@ namespace {
 const QString kUserKey = QString::fromUtf16(TZ3950::UserSettingsKey);
 const QString kClientKey = u"\\Software\\VTLS, Inc\\VTLS Virtua\\Cataloging"_s;
 
-// The 22 characters removed from sort keys unless the user chose others.
-const QString kIndexCharToDelete = u"-:][$\";.()?=|/><\u00BF\u00BB\u00AB,\u02B9\u00A1"_s;
+using settingsdefaults::Kind;
 
-enum class Kind { Text, Boolean, Integer };
-
-struct RegistryDefault
+QString textOf(const settingsdefaults::Entry &d)
 {
-    const char16_t *name;
-    Kind kind;
-    const char16_t *value; // text, or the number as text
-};
-
-// The values a new key receives. "FopDirectory" and "VericatDirectory"
-// depend on the machine and are written apart; "SiteName" is not written.
-const RegistryDefault kRegistryDefaults[] = {
-    {u"AlignHeadingString", Kind::Text, u""},
-    {u"F2", Kind::Text, u""},
-    {u"F3", Kind::Text, u""},
-    {u"F4", Kind::Text, u""},
-    {u"F5", Kind::Text, u""},
-    {u"F6", Kind::Text, u""},
-    {u"F7", Kind::Text, u""},
-    {u"F8", Kind::Text, u""},
-    {u"F9", Kind::Text, u""},
-    {u"F10", Kind::Text, u""},
-    {u"Sites", Kind::Text, u"Alexandria;BN;BNE;DNB;HEBIS;LOC;NLM;Renouvaud;OVRA;SLSP;SUDOC"},
-    {u"LastSRUSite", Kind::Text, u""},
-    {u"Author", Kind::Boolean, u"1"},
-    {u"Title", Kind::Boolean, u"1"},
-    {u"Responsability", Kind::Boolean, u"1"},
-    {u"Edition", Kind::Boolean, u"1"},
-    {u"AdrBibl", Kind::Boolean, u"1"},
-    {u"In", Kind::Boolean, u"1"},
-    {u"Collation", Kind::Boolean, u"1"},
-    {u"Collection", Kind::Boolean, u"1"},
-    {u"Notes", Kind::Boolean, u"1"},
-    {u"ISBN", Kind::Boolean, u"0"},
-    {u"CallNumber", Kind::Boolean, u"0"},
-    {u"ShowItems", Kind::Boolean, u"1"},
-    {u"DoubleLigature", Kind::Boolean, u"0"},
-    {u"Language", Kind::Integer, u"1"},
-    {u"ValidateOnCopy", Kind::Boolean, u"0"},
-    {u"CheckGoogle", Kind::Boolean, u"1"},
-    {u"CheckNewCfgFiles", Kind::Boolean, u"1"},
-    {u"CheckISBN", Kind::Boolean, u"0"},
-    {u"Font", Kind::Text, u"Arial Unicode MS"},
-    {u"FontSize", Kind::Integer, u"8"},
-    {u"CharSet", Kind::Text, u"0"},
-    {u"VirtuaWndName", Kind::Text, u""},
-    {u"VirtuaLocalWndName", Kind::Text, u""},
-    {u"VirtuaLanguage", Kind::Text, u""},
-    {u"VirtuaDirectory", Kind::Text, u""},
-    {u"VericatFilesDirectory", Kind::Text, u""},
-    {u"VirtuaEditionWndName", Kind::Text, u"MARC Editor"},
-    {u"VirtuaKeyCodes", Kind::Text, u"FOE"},
-    {u"VirtuaKeyCodesImport", Kind::Text, u"FS"},
-    {u"SystemNumberIndex", Kind::Text, u"6003"},
-    {u"BibIDIndex", Kind::Text, u"12101"},
-    {u"BibIDAuthIndex", Kind::Text, u"2022"},
-    {u"CheckAuthority", Kind::Boolean, u"0"},
-    {u"AuthorityScanSite", Kind::Text, u"IDREF"},
-    {u"LocalSite", Kind::Text, u"OVRA"},
-    {u"ExeName", Kind::Text, u"INVENIO"},
-    {u"DefaultSearchFile", Kind::Text, u""},
-    {u"SiteCode", Kind::Text, u""},
-    {u"ItemZone", Kind::Text, u"949"},
-    {u"ItemLocationSubfield", Kind::Text, u"D"},
-    {u"ItemBarcodeSubfield", Kind::Text, u"6"},
-    {u"CopyDelay", Kind::Integer, u"300"},
-    {u"HeadingsStylesheet", Kind::Text, u""},
-    {u"IndexCharToDelete", Kind::Text, nullptr}, // kIndexCharToDelete
-    {u"ApplyFilterAfter", Kind::Boolean, u"0"},
-    {u"FopThroughPowershell", Kind::Boolean, u"0"},
-    {u"ApiGET", Kind::Text, u""},
-    {u"ApiPUT", Kind::Text, u""},
-    {u"ApiPOST", Kind::Text, u""},
-    {u"ApiKey", Kind::Text, u""},
-};
-
-QString defaultText(const RegistryDefault &d)
-{
-    return d.value ? QString::fromUtf16(d.value) : kIndexCharToDelete;
+    return QString::fromUtf16(d.value.data(), qsizetype(d.value.size()));
 }
 
-const RegistryDefault &defaultOf(const QString &name)
+const settingsdefaults::Entry &defaultOf(const QString &name)
 {
-    for (const RegistryDefault &d : kRegistryDefaults)
-        if (name.compare(QString::fromUtf16(d.name), Qt::CaseInsensitive) == 0)
-            return d;
+    if (const settingsdefaults::Entry *d = settingsdefaults::Find(name))
+        return *d;
     throw std::logic_error("no registry default for " + name.toStdString());
 }
 
 QString programFolderWithSlash()
 {
     return program::Folder() + u'/';
+}
+
+// Where FOP is looked for until the user names another folder.
+QString defaultFopDirectory()
+{
+    return programFolderWithSlash() + u"FOP"_s;
 }
 
 // Reads of the user's key. A boolean or integer that is missing or is not a
@@ -133,6 +61,9 @@ public:
 
     QString text(const QString &name) const { return m_reg.ReadString(name); }
 
+    // The text, or its default written when the value is missing.
+    QString textOr(const QString &name) { return textOr(name, textOf(defaultOf(name))); }
+
     // The text, or the fallback written when the value is missing.
     QString textOr(const QString &name, const QString &fallback)
     {
@@ -142,7 +73,7 @@ public:
         return fallback;
     }
 
-    bool boolean(const QString &name) { return booleanOr(name, defaultOf(name).value[0] != u'0'); }
+    bool boolean(const QString &name) { return booleanOr(name, defaultOf(name).value != u"0"); }
 
     bool booleanOr(const QString &name, bool fallback)
     {
@@ -152,6 +83,8 @@ public:
         return fallback;
     }
 
+    int integerOr(const QString &name) { return integerOr(name, textOf(defaultOf(name)).toInt()); }
+
     int integerOr(const QString &name, int fallback)
     {
         if (const auto v = readInteger(name))
@@ -160,9 +93,10 @@ public:
         return fallback;
     }
 
-    // A number kept as text ("CharSet").
-    int numberTextOr(const QString &name, int fallback)
+    // A number kept as text ("CharSet"), or its default.
+    int numberTextOr(const QString &name)
     {
+        const int fallback = textOf(defaultOf(name)).toInt();
         int v = 0;
         if (m_reg.ValueExists(name) && rtl::TryStrToInt(m_reg.ReadString(name), v))
             return v;
@@ -273,21 +207,23 @@ void TZ3950::InitReg()
     TRegistry reg;
     if (!reg.OpenKey(kUserKey, true))
         throw ERegistryException(u"Failed to create key %1"_s.arg(kUserKey));
-    for (const RegistryDefault &d : kRegistryDefaults) {
-        const QString name = QString::fromUtf16(d.name);
+    for (const settingsdefaults::Entry &d : settingsdefaults::kTable) {
+        if (!d.newKey)
+            continue;
+        const QString name = QString::fromUtf16(d.name.data(), qsizetype(d.name.size()));
         switch (d.kind) {
         case Kind::Text:
-            reg.WriteString(name, defaultText(d));
+            reg.WriteString(name, textOf(d));
             break;
         case Kind::Boolean:
-            reg.WriteBool(name, d.value[0] != u'0');
+            reg.WriteBool(name, d.value != u"0");
             break;
         case Kind::Integer:
-            reg.WriteInteger(name, defaultText(d).toInt());
+            reg.WriteInteger(name, textOf(d).toInt());
             break;
         }
     }
-    reg.WriteString(u"FopDirectory"_s, programFolderWithSlash() + u"FOP"_s);
+    reg.WriteString(u"FopDirectory"_s, defaultFopDirectory());
     reg.WriteString(u"VericatDirectory"_s, vericatFolder);
 }
 
@@ -372,7 +308,7 @@ void TZ3950::Initialize(const QString &IniFile, bool FirstLog)
     VericatDirectory = key.text(u"VericatDirectory"_s);
     VericatFilesDirectory = key.text(u"VericatFilesDirectory"_s);
 
-    key.textOr(u"LastSRUSite"_s, QString());
+    key.textOr(u"LastSRUSite"_s);
     FopThroughPowershell = key.boolean(u"FopThroughPowershell"_s);
 
     // "flag@site@index@tags"; missing parts leave what was there.
@@ -392,12 +328,14 @@ void TZ3950::Initialize(const QString &IniFile, bool FirstLog)
         key.write(u"AlignHeadingString"_s, QString());
     }
 
-    key.booleanOr(u"ApplyFilterAfter"_s, false);
-    key.textOr(u"DefaultSearchFile"_s, QString());
-    IndexCharToDelete = key.textOr(u"IndexCharToDelete"_s, kIndexCharToDelete);
-    key.textOr(u"SystemNumberIndex"_s, u"6003"_s);
+    key.boolean(u"ApplyFilterAfter"_s);
+    key.textOr(u"DefaultSearchFile"_s);
+    IndexCharToDelete = key.textOr(u"IndexCharToDelete"_s);
+    key.textOr(u"SystemNumberIndex"_s);
     if (!key.exists(u"BibIDIndex"_s)) {
-        key.write(u"BibIDIndex"_s, u"12101"_s);
+        key.write(u"BibIDIndex"_s, textOf(defaultOf(u"BibIDIndex"_s)));
+        // Not the default of a new key: the authority number of an older
+        // version's index.
         key.write(u"BibIDAuthIndex"_s, u"12102"_s);
     }
     DefaultSearchFile = key.text(u"DefaultSearchFile"_s);
@@ -407,38 +345,38 @@ void TZ3950::Initialize(const QString &IniFile, bool FirstLog)
     BibIDAuthIndex = key.text(u"BibIDAuthIndex"_s);
 
     Notice->CheckISBN = key.boolean(u"CheckISBN"_s);
-    Notice->HeadingsStylesheet = key.textOr(u"HeadingsStylesheet"_s, QString());
+    Notice->HeadingsStylesheet = key.textOr(u"HeadingsStylesheet"_s);
     CheckGoogle = key.boolean(u"CheckGoogle"_s);
 
     // A key of an older version: authority checking is switched on, and
     // Google's off from the next start (this run keeps what was read).
     if (!key.exists(u"CheckAuthority"_s)) {
         key.writeBool(u"CheckAuthority"_s, true);
-        key.write(u"AuthorityScanSite"_s, u"IDREF"_s);
-        key.write(u"LocalSite"_s, u"OVRA"_s);
+        key.write(u"AuthorityScanSite"_s, textOf(defaultOf(u"AuthorityScanSite"_s)));
+        key.write(u"LocalSite"_s, textOf(defaultOf(u"LocalSite"_s)));
         key.writeBool(u"CheckGoogle"_s, false);
     }
     CheckAuthority = key.boolean(u"CheckAuthority"_s);
 
     ValidateOnCopy = key.boolean(u"ValidateOnCopy"_s);
-    AuthorityScanSite = key.textOr(u"AuthorityScanSite"_s, u"IDREF"_s);
-    LocalSite = key.textOr(u"LocalSite"_s, u"OVRA"_s);
+    AuthorityScanSite = key.textOr(u"AuthorityScanSite"_s);
+    LocalSite = key.textOr(u"LocalSite"_s);
 
     DoubleLigature = key.boolean(u"DoubleLigature"_s);
-    FopDirectory = key.textOr(u"FopDirectory"_s, programFolderWithSlash() + u"FOP"_s);
-    FopProgram = key.textOr(u"FopProgram"_s, u"/usr/bin/fop"_s);
+    FopDirectory = key.textOr(u"FopDirectory"_s, defaultFopDirectory());
+    FopProgram = key.textOr(u"FopProgram"_s);
     VericatDirectory =
         key.textOr(u"VericatDirectory"_s, wine::UnixPath(u"c:\\Program Files\\Vericat\\"_s));
     key.write(u"VericatFilesDirectory"_s, VericatFilesDirectory);
     VericatProgram = key.text(u"VericatProgram"_s);
-    VericatTimeout = key.integerOr(u"VericatTimeout"_s, VericatTimeout);
+    VericatTimeout = key.integerOr(u"VericatTimeout"_s);
     // A value below a second would give every catalogue up at once.
-    NetworkTimeout = qMax(1, key.integerOr(u"NetworkTimeout"_s, NetworkTimeout));
-    NetworkDeadline = qMax(1, key.integerOr(u"NetworkDeadline"_s, NetworkDeadline));
-    Notice->ItemZone = key.textOr(u"ItemZone"_s, u"949"_s);
-    Notice->ItemLocationSubfield = key.textOr(u"ItemLocationSubfield"_s, u"D"_s);
-    Notice->ItemBarcodeSubfield = key.textOr(u"ItemBarcodeSubfield"_s, u"6"_s);
-    CopyDelay = key.integerOr(u"CopyDelay"_s, 100);
+    NetworkTimeout = qMax(1, key.integerOr(u"NetworkTimeout"_s));
+    NetworkDeadline = qMax(1, key.integerOr(u"NetworkDeadline"_s));
+    Notice->ItemZone = key.textOr(u"ItemZone"_s);
+    Notice->ItemLocationSubfield = key.textOr(u"ItemLocationSubfield"_s);
+    Notice->ItemBarcodeSubfield = key.textOr(u"ItemBarcodeSubfield"_s);
+    CopyDelay = key.integerOr(u"CopyDelay"_s);
     SiteCode = key.text(u"SiteCode"_s);
     WebGatewayURL = key.text(u"WebGatewayURL"_s);
 
@@ -517,8 +455,7 @@ void TZ3950::Initialize(const QString &IniFile, bool FirstLog)
     if (key.boolean(u"ShowItems"_s))
         DisplayOptions.insert(TZones::oItems);
 
-    SetFont(
-        {key.text(u"Font"_s), key.integerOr(u"FontSize"_s, 8), key.numberTextOr(u"CharSet"_s, 0)});
+    SetFont({key.text(u"Font"_s), key.integerOr(u"FontSize"_s), key.numberTextOr(u"CharSet"_s)});
     reg.CloseKey();
 
     if (FirstLog)

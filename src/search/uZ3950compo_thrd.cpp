@@ -44,7 +44,7 @@ std::unique_ptr<TZ3950> MakeWorkerComponent(const QString &cfgFilePath,
     // Its own copy of the table: LoadFromProfile moves its cursor.
     *z->Notice->CfgTable() = profileTable;
     z->SetSearchSettings(settings);
-    static_cast<TSiteConnection &>(*z) = site;
+    z->SiteConnection() = site;
     return z;
 }
 

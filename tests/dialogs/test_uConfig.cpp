@@ -137,10 +137,10 @@ TEST_F(Configuration, TheUsersPagesAreSavedAndTheWindowReloadsTheSettings)
     EXPECT_EQ(setting(u"VirtuaKeyCodes"_s), u"DAB"_s);
     EXPECT_EQ(setting(u"VirtuaKeyCodesImport"_s), u"DS"_s);
     EXPECT_EQ(setting(u"VirtuaEditionWndName"_s), u"Edit Local Record"_s);
-    EXPECT_EQ(setting(u"CopyDelay"_s), u"500"_s);
+    EXPECT_EQ(setting(u"CopyDelay"_s), u"300"_s);
     EXPECT_EQ(setting(u"WebGatewayURL"_s), u"https://opac.example.org/"_s);
     EXPECT_EQ(setting(u"ExeName"_s), u"ALMA"_s);
-    EXPECT_EQ(main.search.CopyDelay, 500);
+    EXPECT_EQ(main.search.CopyDelay, 300);
     EXPECT_EQ(main.search.Notice->VirtuaKeyCodes, u"DAB"_s);
 
     // The ini's password is the cipher of the typed text and the file is the

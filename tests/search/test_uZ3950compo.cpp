@@ -38,7 +38,7 @@ TEST(TZ3950, CreateGivesTheDefaults)
     EXPECT_EQ(z.Database, u"DEFAULT"_s);
     EXPECT_EQ(z.PreferredSyntax, u"USmarc"_s);
     EXPECT_EQ(z.MaxRec, 20);
-    EXPECT_EQ(z.CopyDelay, 200);
+    EXPECT_EQ(z.CopyDelay, 300);
     EXPECT_EQ(z.Operator1, u"and"_s);
     EXPECT_EQ(z.Operator2, u"and"_s);
     EXPECT_TRUE(z.AllowDuplicates);

@@ -438,7 +438,7 @@ TEST(DisplayRecord, LoadsTheProfileWhenATableIsSet)
         EXPECT_EQ(z->RecordList.Count(), 2);
         EXPECT_EQ(loaded, withTable ? 1 : 0);
         EXPECT_EQ(z->Host,
-                  withTable ? u"lx2.loc.example"_s : QString::fromUtf16(TZ3950::DefaultHost));
+                  withTable ? u"lx2.loc.example"_s : QString::fromUtf16(TSiteConnection::DefaultHost));
         EXPECT_EQ(z->GetRecord(0)->Server(), z->Host);
     }
 }

@@ -184,7 +184,7 @@ TEST_F(Settings, OlderKeysAreCompleted)
     const struct
     {
         const char16_t *name, *value;
-    } written[] = {{u"CopyDelay", u"100"},
+    } written[] = {{u"CopyDelay", u"300"},
                    {u"BibIDIndex", u"12101"},
                    {u"BibIDAuthIndex", u"12102"},
                    {u"CheckAuthority", u"1"},
@@ -200,7 +200,7 @@ TEST_F(Settings, OlderKeysAreCompleted)
         EXPECT_EQ(regText(QString::fromUtf16(w.name)), QString::fromUtf16(w.value))
             << QString::fromUtf16(w.name).toStdString();
     EXPECT_EQ(regText(u"VericatDirectory"_s), winePath(u"drive_c/Program Files/Vericat/"_s));
-    EXPECT_EQ(z.CopyDelay, 100);
+    EXPECT_EQ(z.CopyDelay, 300);
     EXPECT_EQ(z.BibIDAuthIndex, u"12102"_s);
     EXPECT_TRUE(z.CheckAuthority);
     EXPECT_EQ(z.LocalSite, u"OVRA"_s);
