@@ -70,4 +70,3 @@ enum class TSortType : quint8 {
     ByYear,
     ByDocument,
 };
-

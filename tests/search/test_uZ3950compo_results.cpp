@@ -437,8 +437,8 @@ TEST(DisplayRecord, LoadsTheProfileWhenATableIsSet)
         z->DisplayRecord(1, u"001 b2\r\n245 10 $a Two"_s, true, false);
         EXPECT_EQ(z->RecordList.Count(), 2);
         EXPECT_EQ(loaded, withTable ? 1 : 0);
-        EXPECT_EQ(z->Host,
-                  withTable ? u"lx2.loc.example"_s : QString::fromUtf16(TSiteConnection::DefaultHost));
+        EXPECT_EQ(z->Host, withTable ? u"lx2.loc.example"_s
+                                     : QString::fromUtf16(TSiteConnection::DefaultHost));
         EXPECT_EQ(z->GetRecord(0)->Server(), z->Host);
     }
 }
