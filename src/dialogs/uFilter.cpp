@@ -185,29 +185,6 @@ TfFilter::Choices TfFilter::CurrentChoices() const
     return c;
 }
 
-void TfFilter::SetChoices(const Choices &c)
-{
-    SetSortIndex(c.SortIndex);
-    ui.eSortField->setText(c.SortField);
-    ui.eSortSubfield->setText(c.SortSubfield);
-    ui.eConditionSubfield->setText(c.ConditionSubfield);
-    ui.eConditionValue->setText(c.ConditionValue);
-    ui.cCallNumberSort->setChecked(c.CallNumberSort);
-    ui.eFilterfield->setText(c.FilterField);
-    ui.eFilterSubfield->setText(c.FilterSubfield);
-    ui.eFilterWord->setText(c.FilterWord);
-    ui.cNot->setChecked(c.Not);
-    if (ui.MFilterLocation->toPlainText() != c.Locations)
-        ui.MFilterLocation->setPlainText(c.Locations);
-    SetSecondCondition(c.ConditionSubfield2, c.ConditionValue2);
-}
-
-void TfFilter::SetSecondCondition(const QString &subfield, const QString &value)
-{
-    ui.eConditionSubfield2->setText(subfield);
-    ui.eConditionValue2->setText(value);
-}
-
 QString TfFilter::FilterLocations() const
 {
     return ui.MFilterLocation->toPlainText();

@@ -38,9 +38,6 @@ public:
         QString Locations;
     };
     Choices CurrentChoices() const;
-    void SetChoices(const Choices &choices);
-    // The second condition of the zone order: its subfield and value.
-    void SetSecondCondition(const QString &subfield, const QString &value);
     // The locations to keep, one a line.
     QString FilterLocations() const;
     // The zone order's field and subfield ("245", "a").
