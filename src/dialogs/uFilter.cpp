@@ -166,25 +166,6 @@ void TfFilter::done(int result)
     QDialog::done(result);
 }
 
-TfFilter::Choices TfFilter::CurrentChoices() const
-{
-    Choices c;
-    c.SortIndex = SortIndex();
-    c.SortField = ui.eSortField->text();
-    c.SortSubfield = ui.eSortSubfield->text();
-    c.ConditionSubfield = ui.eConditionSubfield->text();
-    c.ConditionValue = ui.eConditionValue->text();
-    c.ConditionSubfield2 = ui.eConditionSubfield2->text();
-    c.ConditionValue2 = ui.eConditionValue2->text();
-    c.CallNumberSort = ui.cCallNumberSort->isChecked();
-    c.FilterField = ui.eFilterfield->text();
-    c.FilterSubfield = ui.eFilterSubfield->text();
-    c.FilterWord = ui.eFilterWord->text();
-    c.Not = ui.cNot->isChecked();
-    c.Locations = ui.MFilterLocation->toPlainText();
-    return c;
-}
-
 QString TfFilter::FilterLocations() const
 {
     return ui.MFilterLocation->toPlainText();
@@ -206,6 +187,13 @@ void TfFilter::ShowSortPage()
 
 void TfFilter::FillRequest(TSearchRecord &Request)
 {
+    FillSortAndFilter(Request);
+    isFiltered = !ui.eFilterfield->text().isEmpty();
+    Request.isFiltered = isFiltered;
+}
+
+void TfFilter::FillSortAndFilter(TSearchRecord &Request) const
+{
     Request.SortBy = SortIndex();
     Request.SortField = ui.eSortField->text();
     Request.SortSubfield = ui.eSortSubfield->text();
@@ -226,8 +214,6 @@ void TfFilter::FillRequest(TSearchRecord &Request)
     if (locations.endsWith(u';'))
         locations.chop(1);
     Request.FilterLocation = locations;
-    isFiltered = !ui.eFilterfield->text().isEmpty();
-    Request.isFiltered = isFiltered;
 }
 
 void TfFilter::ShowRequest(const TRequestReading &Reading)

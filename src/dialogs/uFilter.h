@@ -24,20 +24,6 @@ class TfFilter : public QDialog
 public:
     explicit TfFilter(IMainWindow &mainWindow, QWidget *parent = nullptr);
 
-    // What the window's fields hold, as a request file keeps them.
-    struct Choices
-    {
-        int SortIndex = 0;
-        QString SortField, SortSubfield;
-        QString ConditionSubfield, ConditionValue;
-        QString ConditionSubfield2, ConditionValue2;
-        bool CallNumberSort = false;
-        QString FilterField, FilterSubfield, FilterWord;
-        bool Not = false;
-        // The locations to keep, one a line.
-        QString Locations;
-    };
-    Choices CurrentChoices() const;
     // The locations to keep, one a line.
     QString FilterLocations() const;
     // The zone order's field and subfield ("245", "a").
@@ -73,6 +59,9 @@ public:
     // where the reading stopped, and the second condition (the file's last
     // lines) once the search page has taken its part.
     void FillRequest(TSearchRecord &Request);
+    // The window's order and filters into a request's values (isFiltered
+    // left as it is): what a search applies.
+    void FillSortAndFilter(TSearchRecord &Request) const;
     void ShowRequest(const TRequestReading &Reading);
     void ShowSecondCondition(const TSearchRecord &Request);
 

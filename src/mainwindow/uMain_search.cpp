@@ -344,8 +344,9 @@ void TfMain::ApplyFilter(TZ3950 &Z)
 {
     if (!fFilter)
         return;
-    const TfFilter::Choices f = fFilter->CurrentChoices();
-    Z.SortResult = TSortType(f.SortIndex);
+    TSearchRecord f;
+    fFilter->FillSortAndFilter(f);
+    Z.SortResult = TSortType(f.SortBy);
     const QString field = f.SortField;
     const QString subfield = f.SortSubfield;
     Z.SortZone = field.isEmpty() ? QString() : subfield.isEmpty() ? field : field + u'$' + subfield;
@@ -353,7 +354,7 @@ void TfMain::ApplyFilter(TZ3950 &Z)
         return sub.isEmpty() ? QString() : sub + u'$' + value;
     };
     Z.SortCondition = condition(f.ConditionSubfield, f.ConditionValue);
-    Z.SortCondition2 = condition(f.ConditionSubfield2, f.ConditionValue2);
+    Z.SortCondition2 = condition(f.ConditionSubField2, f.ConditionValue2);
     Z.SortCallNumber = f.CallNumberSort;
     TfWaitForResults *filterLabel = fWaitForResults.get();
     if (f.FilterField.isEmpty() && f.FilterWord.isEmpty()) {
@@ -361,7 +362,7 @@ void TfMain::ApplyFilter(TZ3950 &Z)
         if (filterLabel)
             filterLabel->SetFilterTitle(QString());
     } else {
-        const bool except = f.Not;
+        const bool except = f.aNot;
         Z.FilterZone = f.FilterField + u'$' + f.FilterSubfield + u'%' + f.FilterWord + u'\u00A7' +
                        (except ? u'0' : u'1');
         if (filterLabel)
