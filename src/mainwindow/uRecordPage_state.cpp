@@ -56,8 +56,9 @@ TRecordPage::TRecordPage(QWidget *parent)
     TFlowLayout::Replace(ui.JSONToolBar);
     ui.JSONToolBar = nullptr;
 
-    connect(ui.BNav1Prior, &QToolButton::clicked, this, [this] { emit navigateRequested(false); });
-    connect(ui.BNav1Next, &QToolButton::clicked, this, [this] { emit navigateRequested(true); });
+    connect(ui.BNav1Prior, &QToolButton::clicked, this,
+            [this] { Q_EMIT navigateRequested(false); });
+    connect(ui.BNav1Next, &QToolButton::clicked, this, [this] { Q_EMIT navigateRequested(true); });
     for (QComboBox *combo : {ui.CType, ui.CBibLevel}) {
         combo->view()->setMinimumWidth(260);
         connect(combo, &QComboBox::activated, this, &TRecordPage::typeOrLevelEdited);
@@ -69,7 +70,7 @@ TRecordPage::TRecordPage(QWidget *parent)
     for (QToolButton *tool : {ui.bUTF8, ui.bAnsi, ui.BAnsiToAnsel, ui.BAnselToAnsi,
                               ui.bIso5426_utf8, ui.bNFC, ui.BISO2709Decode, ui.bIso})
         connect(tool, &QToolButton::clicked, this,
-                [this, tool] { emit xmlToolClicked(tool->objectName()); });
+                [this, tool] { Q_EMIT xmlToolClicked(tool->objectName()); });
     connect(ui.browser, &QTextBrowser::anchorClicked, this, &TRecordPage::linkClicked);
     new TEventAction(ui.AdvTP, QEvent::MouseButtonRelease, [this] { AdvTPClick(); });
     auto *leaderMenu = new QMenu(ui.LLeader);
@@ -95,7 +96,7 @@ TRecordPage::TRecordPage(QWidget *parent)
         // The update turns to the HTML tab: the chosen one comes back,
         // without a second round of the tabs' handlers.
         const QSignalBlocker quiet(ui.PRecord);
-        emit textTabLeft();
+        Q_EMIT textTabLeft();
         ui.PRecord->setCurrentIndex(index);
     });
 }
