@@ -138,17 +138,11 @@ public:
         return m_main.SearchPage->SearchEdit(line)->text();
     }
     bool WordAsMarcTable() const override { return m_main.ResultPage->WordAsMarcTable(); }
-    void ShowInXmlPane(const QString &text) override
-    {
-        m_main.RecordPage->ui.MXML->setPlainText(text);
-    }
+    void ShowInXmlPane(const QString &text) override { m_main.RecordPage->SetXmlText(text); }
 
     void HandOverImport() override { m_main.HandOverImport(); }
     void SetNoDisplay(bool on) override { m_main.SearchPage->SetNoDisplay(on); }
-    void SetSiteBox(const QString &site) override
-    {
-        m_main.RecordPage->ui.cSite->setCurrentText(site);
-    }
+    void SetSiteBox(const QString &site) override { m_main.RecordPage->SetSite(site); }
     bool FromOAI() const override { return m_main.FromOAI; }
     void SetFromOAI(bool on) override { m_main.FromOAI = on; }
     QString OaiSite() const override { return m_main.SearchPage->OaiSite(); }
@@ -170,7 +164,7 @@ public:
     {
         return m_main.LoadJsonFromFile(fileName);
     }
-    QString RecordText() const override { return m_main.RecordPage->ui.MemoX->toPlainText(); }
+    QString RecordText() const override { return m_main.RecordPage->MarcText(); }
     bool Code040Exists() const override { return m_main.Code040Exists; }
     void SetCode040Exists(bool on) override { m_main.Code040Exists = on; }
     void AddToBasket(const QStringList &lines, const QString &leader) override
@@ -193,20 +187,8 @@ public:
     }
     void SetFullFormat(bool on) override { m_main.SearchPage->SetFullFormat(on); }
     void RemoveSearchSite(const QString &name) override { m_main.SearchPage->RemoveSite(name); }
-    void SetRecordSites(const QStringList &sites) override
-    {
-        QComboBox *box = m_main.RecordPage->ui.cSite;
-        box->clear();
-        box->addItems(sites);
-    }
-    QStringList RecordSites() const override
-    {
-        const QComboBox *box = m_main.RecordPage->ui.cSite;
-        QStringList sites;
-        for (int i = 0; i < box->count(); ++i)
-            sites << box->itemText(i);
-        return sites;
-    }
+    void SetRecordSites(const QStringList &sites) override { m_main.RecordPage->SetSites(sites); }
+    QStringList RecordSites() const override { return m_main.RecordPage->Sites(); }
     void ShowProxyOn(bool on) override { m_main.ShowProxyOn(on); }
     void ShowVersionInCaption() override { m_main.ShowVersionInCaption(QString()); }
     void RunFirstUseWindow() override { m_main.CheckVirtuaWndName(); }
@@ -271,11 +253,11 @@ TfMain::TfMain(QWidget *parent)
     connect(ui.Franais3, &QAction::triggered, this, [this] { LanguageClick(3); });
     connect(ui.aFrench, &QAction::triggered, this,
             [this] { LanguageClick(ui.aFrench->data().toInt()); });
-    connect(RecordPage->ui.browser, &QTextBrowser::anchorClicked, this, [this](const QUrl &url) {
+    connect(RecordPage, &TRecordPage::linkClicked, this, [this](const QUrl &url) {
         if (url.isLocalFile()) {
             // A record's links never show the computer's own files.
             if (!fRecordInBrowser)
-                RecordPage->ui.browser->setSource(url);
+                RecordPage->ShowHtmlFile(url);
         } else if (!ShellOpen(url)) {
             // The address goes where the cataloguer can paste it.
             QApplication::clipboard()->setText(url.toString());
@@ -285,7 +267,7 @@ TfMain::TfMain(QWidget *parent)
     connect(&TLanguageDispatcher::Instance(), &TLanguageDispatcher::languageChanged, this,
             &TfMain::CheckLanguageItem);
     connect(&TLanguageDispatcher::Instance(), &TLanguageDispatcher::languageChanged, this, [this] {
-        if (!fStartPage.isEmpty() && RecordPage->ui.browser->source() == fStartPage)
+        if (!fStartPage.isEmpty() && RecordPage->HtmlSource() == fStartPage)
             ShowStartPage();
         ResultPage->ShowGridCaptions();
         if (Z_CADDY)
@@ -315,9 +297,9 @@ TfMain::TfMain(QWidget *parent)
     CDSTemp.CreateDataSet();
 
     fForDialogs = std::make_unique<MainWindowForDialogs>(*this);
-    fMemoX = std::make_unique<MemoAdapter>(RecordPage->ui.MemoX);
-    fLangBox = std::make_unique<ComboAdapter>(RecordPage->ui.cLang);
-    fCountryBox = std::make_unique<ComboAdapter>(RecordPage->ui.cCountry);
+    fMemoX = std::make_unique<MemoAdapter>(&RecordPage->Memo());
+    fLangBox = std::make_unique<ComboAdapter>(&RecordPage->LangBox());
+    fCountryBox = std::make_unique<ComboAdapter>(&RecordPage->CountryBox());
 
     firstLog = true;
     ui.PControl->setCurrentWidget(RecordPage);
@@ -625,7 +607,7 @@ void TfMain::aHTMLHelpExecute()
 {
     OpenAddress(MainText(u"IDS_81"_s));
     ui.PControl->setCurrentWidget(RecordPage);
-    RecordPage->ui.PRecord->setCurrentIndex(0);
+    RecordPage->ShowTab(TRecordPage::TTab::Html);
 }
 
 void TfMain::Quitter1Click()
@@ -636,31 +618,29 @@ void TfMain::Quitter1Click()
 void TfMain::ShowStartPage()
 {
     OpenAddress(MainText(u"IDS_81"_s));
-    fStartPage = RecordPage->ui.browser->source();
+    fStartPage = RecordPage->HtmlSource();
 }
 
 void TfMain::OpenAddress(const QString &address)
 {
     if (address.isEmpty())
         return;
-    QTextBrowser *browser = RecordPage->ui.browser;
     const QUrl url(address);
     const QString scheme = url.scheme().toLower();
     if (scheme == u"http"_s || scheme == u"https"_s) {
         // The view shows no remote page: the link opens in the desktop's browser.
-        browser->setHtml(u"<p><a href=\"%1\">%2</a></p>"_s.arg(url.toString().toHtmlEscaped(),
-                                                               address.toHtmlEscaped()));
+        RecordPage->ShowHtml(u"<p><a href=\"%1\">%2</a></p>"_s.arg(url.toString().toHtmlEscaped(),
+                                                                   address.toHtmlEscaped()));
         return;
     }
     const QString path = program::ResolveBareName(address);
     if (QFileInfo::exists(path))
-        browser->setSource(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()));
+        RecordPage->ShowHtmlFile(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()));
 }
 
 void TfMain::W7ToolButton1Click()
 {
-    QTextBrowser *browser = RecordPage->ui.browser;
-    const QPixmap picture = browser->grab();
+    const QPixmap picture = RecordPage->HtmlPicture();
     const QString fileName = program::ResolveBareName(u"capture.jpg"_s);
     if (!picture.save(fileName, "JPG")) {
         ShowMessage(fileName + u" cannot be written"_s);

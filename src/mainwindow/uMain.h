@@ -205,7 +205,6 @@ public:
     void aFilterResultExecute();
     void BShowFacetsClick();
     void FillFacetsFromResults();
-    void AdvTPClick();
     void aShowResultsExecute();
     // The list page's panels of the current record emptied (received text,
     // record copy, short display, field grid).
@@ -274,8 +273,6 @@ public:
     void aSelectNoticeExecute(QObject *Sender = nullptr);
     // The profile of the site named in cSite loaded into the record object.
     void cSite2Click();
-    // Index of the first item whose first character is the code; -1 when none.
-    static int IndexOfCode(const QComboBox *combo, QChar code);
     // The field grid filled from MARC text lines (TResultPage::LoadGrid),
     // with a row for each line of the record copy at least.
     void LoadGrid(const QStringList &S);
@@ -291,7 +288,6 @@ public:
     void aSortExecute();
     void CTypeChange();
     void Modifierleleader1Click();
-    void PMenuCopyLeaderClick();
     void aPrevExecute();
     void aNextExecute();
     void BNavClick(bool forward);
@@ -893,8 +889,6 @@ private:
     // The line index and candidate of a candidate item ("candidate@index").
     static int AuthorityLineIndex(const QTreeWidgetItem *item);
     static QString AuthorityCandidate(const QTreeWidgetItem *item);
-    // LMSG in a colour.
-    void AuthorityMessage(const QString &text, const QColor &colour);
     // The section of a heading line (tag + " " + text) and its marks.
     void MarkAuthoritySection(QTreeWidgetItem *section, int mark);
     // Line index of MemoX rewritten, unless it is no longer expected (the
@@ -906,7 +900,6 @@ private:
     quint64 fCoverTicket = 0;
     bool fRecordInBrowser = false;
     bool fAskingSave = false;
-    int fRecordPageTab = 0;
     // The current entry has not been selected into the record page since it
     // became current (the selection action's state follows the page).
     bool fSelectionPending = false;

@@ -40,7 +40,7 @@ QStringList memoLines(const QPlainTextEdit *memo)
 void TfMain::SetUpAuthority()
 {
     fAuthorityWorker = std::make_unique<authority::TAuthorityWorker>();
-    QTreeWidget *sections = RecordPage->ui.LBA;
+    QTreeWidget *sections = &RecordPage->AuthorityList();
     connect(ui.aAuthority, &QAction::triggered, this, [this] {
         // Asked from another page: the current entry goes to the record
         // page first, where the panel shows what the check finds.
@@ -57,24 +57,25 @@ void TfMain::SetUpAuthority()
     connect(sections, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem *item) {
         QTreeWidgetItem *section = item ? item->parent() : nullptr;
         if (section)
-            RestoreAuthority(RecordPage->ui.LBA->indexOfTopLevelItem(section),
+            RestoreAuthority(RecordPage->AuthorityList().indexOfTopLevelItem(section),
                              section->indexOfChild(item));
     });
     connect(sections, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem *item) {
-        RecordPage->ui.LMSG->clear();
+        RecordPage->ClearAuthorityMessage();
         if (item->parent() && item->text(0).contains(u"-->"_s))
-            AuthorityMessage(item->text(0) + u": "_s + MainText(u"IDS_120"_s), Qt::red);
+            RecordPage->ShowAuthorityMessage(item->text(0) + u": "_s + MainText(u"IDS_120"_s),
+                                             Qt::red);
     });
     // One section open at a time.
     connect(sections, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem *expanded) {
-        QTreeWidget *list = RecordPage->ui.LBA;
+        QTreeWidget *list = &RecordPage->AuthorityList();
         for (int i = 0; i < list->topLevelItemCount(); ++i)
             if (list->topLevelItem(i) != expanded)
                 list->topLevelItem(i)->setExpanded(false);
-        RecordPage->ui.LMSG->clear();
+        RecordPage->ClearAuthorityMessage();
     });
     connect(sections, &QTreeWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
-        QTreeWidget *list = RecordPage->ui.LBA;
+        QTreeWidget *list = &RecordPage->AuthorityList();
         QTreeWidgetItem *item = list->itemAt(pos);
         if (!item || !item->parent())
             return;
@@ -119,13 +120,6 @@ QString TfMain::AuthorityCandidate(const QTreeWidgetItem *item)
     return at < 0 ? text : text.left(at);
 }
 
-void TfMain::AuthorityMessage(const QString &text, const QColor &colour)
-{
-    QLabel *label = RecordPage->ui.LMSG;
-    label->setStyleSheet(u"color: %1"_s.arg(colour.name()));
-    label->setText(text);
-}
-
 void TfMain::MarkAuthoritySection(QTreeWidgetItem *section, int mark)
 {
     section->setData(0, kMarkRole, mark);
@@ -135,7 +129,7 @@ void TfMain::MarkAuthoritySection(QTreeWidgetItem *section, int mark)
 
 bool TfMain::ReplaceMemoXLine(int index, const QString &expected, const QString &line)
 {
-    QPlainTextEdit *memo = RecordPage->ui.MemoX;
+    QPlainTextEdit *memo = &RecordPage->Memo();
     const QTextBlock block = memo->document()->findBlockByNumber(index);
     // The cataloguer may have edited the record since the check: a line
     // that is no longer the one looked up is not overwritten.
@@ -154,14 +148,14 @@ void TfMain::aAuthorityExecute()
     if (fAuthorityWorker->Busy())
         return;
     SetStatusPanel(3, MainText(u"IDS_4305"_s));
-    RecordPage->ui.LBA->clear();
-    QPlainTextEdit *memo = RecordPage->ui.MemoX;
+    RecordPage->ClearAuthorities();
+    QPlainTextEdit *memo = &RecordPage->Memo();
     if (!recorddisplay::IsCut(memo) && authority::HasHeadings(memoLines(memo))) {
         ShowAuthority();
     } else if (!recorddisplay::IsCut(memo)) {
         // The panel says why it lists nothing.
-        AuthorityMessage(MainText(u"IDS_5802"_s), Qt::darkBlue);
-        RecordPage->ui.AdvTP->show();
+        RecordPage->ShowAuthorityMessage(MainText(u"IDS_5802"_s), Qt::darkBlue);
+        RecordPage->ShowAuthorities(true);
     }
     SetStatusPanel(3, QString());
 }
@@ -171,12 +165,12 @@ void TfMain::ShowAuthority()
     if (fAuthorityWorker->Busy())
         return;
     TRecordPage &page = *RecordPage;
-    QTreeWidget *list = page.ui.LBA;
-    page.ui.AdvTP->setTitle(u"Index "_s + Z3950->AuthorityScanSite);
-    page.ui.LMSG->clear();
+    QTreeWidget *list = &page.AuthorityList();
+    page.SetAuthorityTitle(u"Index "_s + Z3950->AuthorityScanSite);
+    page.ClearAuthorityMessage();
     ZA->Caddy.clear();
     SetBusyCursor(true);
-    const QStringList lines = memoLines(page.ui.MemoX);
+    const QStringList lines = memoLines(&page.Memo());
     const authority::TSettings settings = AuthoritySettings();
     authority::TCheckResult result;
     fAuthorityWorker->Run([&](const std::atomic<bool> *cancel) {
@@ -199,28 +193,30 @@ void TfMain::ShowAuthority()
         }
     }
     if (result.Message == QString::fromUtf16(authority::NoProfile))
-        AuthorityMessage(MainText(u"IDS_4306"_s).arg(Z3950->AuthorityScanSite), Qt::red);
+        RecordPage->ShowAuthorityMessage(MainText(u"IDS_4306"_s).arg(Z3950->AuthorityScanSite),
+                                         Qt::red);
     else if (result.Message == QString::fromUtf16(authority::NotZ3950))
-        AuthorityMessage(MainText(u"IDS_4307"_s).arg(Z3950->AuthorityScanSite), Qt::red);
+        RecordPage->ShowAuthorityMessage(MainText(u"IDS_4307"_s).arg(Z3950->AuthorityScanSite),
+                                         Qt::red);
     else if (result.Error)
-        AuthorityMessage(result.Message, Qt::red);
-    page.ui.AdvTP->show();
+        RecordPage->ShowAuthorityMessage(result.Message, Qt::red);
+    page.ShowAuthorities(true);
     SetBusyCursor(false);
 }
 
 void TfMain::RestoreAuthority(int SectionIdx, int subitemidx)
 {
-    QTreeWidget *list = RecordPage->ui.LBA;
+    QTreeWidget *list = &RecordPage->AuthorityList();
     QTreeWidgetItem *section = list->topLevelItem(SectionIdx);
     QTreeWidgetItem *item = section ? section->child(subitemidx) : nullptr;
     if (!item || fAuthorityWorker->Busy())
         return;
-    RecordPage->ui.LMSG->clear();
+    RecordPage->ClearAuthorityMessage();
     if (item->text(0).startsWith(u"-->"_s)) {
-        AuthorityMessage(item->text(0) + u": "_s + MainText(u"IDS_120"_s), Qt::red);
+        RecordPage->ShowAuthorityMessage(item->text(0) + u": "_s + MainText(u"IDS_120"_s), Qt::red);
         return;
     }
-    AuthorityMessage(MainText(u"IDS_119"_s), QColor(Qt::darkBlue));
+    RecordPage->ShowAuthorityMessage(MainText(u"IDS_119"_s), QColor(Qt::darkBlue));
     const int index = AuthorityLineIndex(item);
     const QString itemText = item->text(0);
     const QString candidate = AuthorityCandidate(item);
@@ -240,19 +236,19 @@ void TfMain::RestoreAuthority(int SectionIdx, int subitemidx)
     section = list->topLevelItem(SectionIdx);
     item = section ? section->child(subitemidx) : nullptr;
     if (!item || item->text(0) != itemText || section->data(0, kLineRole).toString() != expected) {
-        RecordPage->ui.LMSG->clear();
+        RecordPage->ClearAuthorityMessage();
         return;
     }
     if (lookup.Aligned.isEmpty() || lookup.AuthorityLine.isEmpty() || index <= 0) {
-        AuthorityMessage(lookup.Error.isEmpty() ? MainText(u"IDS_117"_s)
-                                                : u"Z39.50 : "_s + lookup.Error,
-                         Qt::red);
+        RecordPage->ShowAuthorityMessage(lookup.Error.isEmpty() ? MainText(u"IDS_117"_s)
+                                                                : u"Z39.50 : "_s + lookup.Error,
+                                         Qt::red);
         return;
     }
     const QString line =
         authority::ReplacedLine(expected, lookup.AuthorityLine, authority::IsTitleTag(tag));
     if (!ReplaceMemoXLine(index, expected, line)) {
-        AuthorityMessage(MainText(u"IDS_4308"_s), Qt::red);
+        RecordPage->ShowAuthorityMessage(MainText(u"IDS_4308"_s), Qt::red);
         return;
     }
     // The line as it was, once: restoring brings back the record's own line.
@@ -267,7 +263,7 @@ void TfMain::RestoreAuthority(int SectionIdx, int subitemidx)
         child->setIcon(0,
                        child == item ? style()->standardIcon(QStyle::SP_DialogYesButton) : QIcon());
     }
-    AuthorityMessage(MainText(u"IDS_118"_s), QColor(Qt::darkBlue));
+    RecordPage->ShowAuthorityMessage(MainText(u"IDS_118"_s), QColor(Qt::darkBlue));
     LoadBrowser(false);
 }
 
@@ -277,7 +273,7 @@ void TfMain::Rtablir1Click()
         ShowMyMessage(MainText(u"IDS_121"_s));
         return;
     }
-    QTreeWidgetItem *item = RecordPage->ui.LBA->currentItem();
+    QTreeWidgetItem *item = RecordPage->AuthorityList().currentItem();
     QTreeWidgetItem *section = item ? item->parent() : nullptr;
     if (!section) {
         ShowMyMessage(MainText(u"IDS_122"_s));
@@ -298,7 +294,7 @@ void TfMain::Rtablir1Click()
         return;
     }
     if (!ReplaceMemoXLine(index, section->data(0, kLineRole).toString(), kept)) {
-        AuthorityMessage(MainText(u"IDS_4308"_s), Qt::red);
+        RecordPage->ShowAuthorityMessage(MainText(u"IDS_4308"_s), Qt::red);
         return;
     }
     section->setData(0, kLineRole, kept);
@@ -324,7 +320,7 @@ void TfMain::BAuthorityClick()
 
 void TfMain::SearchAuthorities(const QString &Site)
 {
-    QPlainTextEdit *memo = RecordPage->ui.MemoX;
+    QPlainTextEdit *memo = &RecordPage->Memo();
     if (rtl::Trim(memo->toPlainText()).isEmpty()) {
         ShowMyMessage(MainText(u"IDS_4311"_s));
         return;

@@ -251,7 +251,7 @@ void TfMain::CDTitlesArrived(const TCDDBConnect &lookup, int code, const QString
     }
     SetStatusPanel(3, QString::number(lookup.CDTotalTrackCount) + MainText(u"IDS_4202"_s) +
                           u" ID : "_s + lookup.CDDBDiscIdHex);
-    QPlainTextEdit *memo = RecordPage->ui.MemoX;
+    QPlainTextEdit *memo = &RecordPage->Memo();
     if (code == 210 || code == 211) {
         ShowMessage(MainText(u"IDS_4203"_s));
         memo->setPlainText(text);
@@ -286,7 +286,7 @@ void TfMain::CDTitlesArrived(const TCDDBConnect &lookup, int code, const QString
     const QString joined = titles.join(u" ; "_s);
     if (Z3950->RecordList.IsEmpty()) {
         memo->setPlainText(joined + u"\r\n\r\n"_s + text);
-        RecordPage->ui.PRecord->setCurrentWidget(RecordPage->ui.TText);
+        RecordPage->ShowTab(TRecordPage::TTab::Text);
         ui.PControl->setCurrentWidget(RecordPage);
         return;
     }

@@ -47,7 +47,7 @@ void TfMain::aImportExecute()
         return;
     ui.PControl->setCurrentWidget(ResultPage);
     Z3950->ActiveRecord = 1;
-    Z3950->LoadFromProfile(RecordPage->ui.cSite->currentText());
+    Z3950->LoadFromProfile(RecordPage->Site());
     for (const QString &name : kImportActions)
         if (auto *action = findChild<QAction *>(name, Qt::FindDirectChildrenOnly))
             action->setEnabled(true);
@@ -99,7 +99,7 @@ void TfMain::PasteFromClipboard()
     fImportDLG->SetFormat(TfImportDLG::XmlUtf8);
     // The records are the site's of the record page's box, which the paste
     // asked for.
-    fImportDLG->ChooseSite(RecordPage->ui.cSite->currentText());
+    fImportDLG->ChooseSite(RecordPage->Site());
     fImportDLG->bImportClick(this);
     Z3950->OnDisplayRecord = nullptr;
 }
@@ -114,11 +114,10 @@ void TfMain::HandOverImport()
 
 QString TfMain::ConvertHarvested(const TRecord &entry)
 {
-    Ui::TRecordPage &record = RecordPage->ui;
     // The entry read once: the memo shows its lines and the conversion reads
     // them.
     const QStringList lines = entry.Lines();
-    record.MemoX->setPlainText(lines.join(u'\n'));
+    RecordPage->SetMarcText(lines.join(u'\n'));
     TVikNotice &notice = *Z3950->Notice;
     notice.SetLeader(entry.Leader());
     const QStringList shown = recorddisplay::LinesAsShown(lines);

@@ -241,7 +241,7 @@ void TfMain::aEmptyCaddyExecute()
     // An empty basket has nothing to show: showing it would only empty the
     // results.
     BasketChanged();
-    RecordPage->ui.LLeader->clear();
+    RecordPage->ClearLeader();
 }
 
 // ---------------------------------------------------------------------------
@@ -263,12 +263,12 @@ void TfMain::aDeleteRecordExecute()
 
 void TfMain::aCopyRecordExecute()
 {
-    RecordPage->ui.AdvTP->show();
+    RecordPage->ShowAuthorities(true);
     const QString path = chosenFile(
         *SaveD, {u"File REC (*.rec)"_s, u"File MARC (*.mrk)"_s, u"All Files (*)"_s}, QString());
     if (path.isEmpty())
         return;
-    Z3950->Notice->SetLeader(RecordPage->ui.LLeader->text());
+    Z3950->Notice->SetLeader(RecordPage->Leader());
     QStringList lines = RecordCopy.Lines();
     QByteArray record;
     try {

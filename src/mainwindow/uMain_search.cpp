@@ -437,7 +437,7 @@ void TfMain::bLaunchClick()
     SRU->Clear();
     RecordCopy.Clear();
     LoadGrid({});
-    RecordPage->ui.AdvTP->hide();
+    RecordPage->ShowAuthorities(false);
     ResultPage->HideCover();
     FromOAI = false;
     FromSRU = false;
@@ -475,7 +475,7 @@ void TfMain::bLaunchClick()
     ResultPage->ClearISBD();
 
     Z3950->MaxRec = page.eMaxRec->value();
-    RecordPage->ui.MemoX->clear();
+    RecordPage->ClearMarcText();
     // The page's query as a saved request holds it.
     TSearchRecord request;
     SearchPage->FillRequest(request);
@@ -670,8 +670,8 @@ void TfMain::Z3950ThrdBeginSearch(const TZ3950ThrdEvent &)
     Z3950->ActiveRecord = 1;
     SetBusyCursor(true);
     SetActionsEnabled(kSearchLockedActions, false);
-    RecordPage->ui.browser->clear();
-    RecordPage->ui.MemoX->clear();
+    RecordPage->ClearHtml();
+    RecordPage->ClearMarcText();
 }
 
 void TfMain::Z3950ThrdGetRecordNumber(const TZ3950ThrdEvent &e)
@@ -862,10 +862,10 @@ void TfMain::aEmptyExecute()
     StopSearch();
     Ui::TSearchPage &page = SearchPage->ui;
     ResultPage->ClearTree();
-    RecordPage->ui.MemoJSON->clear();
+    RecordPage->ClearJsonText();
     RecordCopy.Clear();
     ResultPage->ClearGrid();
-    RecordPage->ui.LBA->clear();
+    RecordPage->ClearAuthorities();
     SetStatusPanel(1, u"0/0"_s);
     SetStatusPanel(2, QString());
     SetStatusPanel(3, QString());
@@ -887,8 +887,8 @@ void TfMain::aEmptyExecute()
         SearchPage->SearchEdit(n)->clear();
     ResultPage->ClearReceivedText();
     ResultPage->ClearISBD();
-    RecordPage->ui.MemoX->clear();
-    RecordPage->ui.browser->clear();
+    RecordPage->ClearMarcText();
+    RecordPage->ClearHtml();
     page.eMaxRec->setValue(20);
     page.eSRUMaxRec->setValue(20);
     if (!FromOAI && !FromSRU) {

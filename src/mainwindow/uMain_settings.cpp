@@ -122,7 +122,7 @@ bool TfMain::Initialize()
         Z3950->WriteLog(u"oai.ini missing"_s);
     }
     // 4.
-    RecordPage->ui.cSite->clear();
+    RecordPage->ClearSites();
     search.lbSiteMain->clear();
     fConfig->ClearSitesToTick();
     // The SRU and OAI site lists are filled again below: a second
@@ -206,9 +206,7 @@ bool TfMain::Initialize()
             Z3950->WriteLog(again.message());
         }
     }
-    QComboBox *siteBox = RecordPage->ui.cSite;
-    siteBox->setMaxVisibleItems(15);
-    siteBox->addItems(Z3950->SiteList);
+    RecordPage->AddSites(Z3950->SiteList);
     const auto inSiteList = [this](const QString &name) {
         return Z3950->SiteList.contains(name, Qt::CaseInsensitive);
     };
@@ -371,7 +369,7 @@ void TfMain::ShowChosenFont(const QString &family, int size)
 {
     const QFont font = recordFont(family, size);
     ResultPage->SetTextsFont(font);
-    RecordPage->ui.MemoX->setFont(font);
+    RecordPage->Memo().setFont(font);
     SearchPage->SetTermsFont(font, 2);
     SetStatusPanel(2, family + u" size: "_s + QString::number(size));
 }
@@ -406,8 +404,7 @@ void TfMain::LoadFontsAndStyle()
     const QFont font = recordFont(Z3950->Font().Name, Z3950->Font().Size);
     SearchPage->SetTermsFont(font, 3);
     ResultPage->SetRecordFont(font);
-    for (QWidget *w : std::initializer_list<QWidget *>{RecordPage->ui.MemoX, RecordPage->ui.MXML})
-        w->setFont(font);
+    RecordPage->SetTextsFont(font);
 }
 
 void TfMain::SetAppStyle(int style)
@@ -429,7 +426,7 @@ void TfMain::AppStyleChange()
     const std::optional<QPalette> panel = StylePalette(fAppStyle == 2 ? 0 : fAppStyle);
     SearchPage->setPalette(*panel);
     if (fAppStyle != 0)
-        RecordPage->ui.AdvTP->setPalette(*panel);
+        RecordPage->SetAuthorityPalette(*panel);
     if (fWaitForResults)
         fWaitForResults->SetPanelPalette(*panel);
 }

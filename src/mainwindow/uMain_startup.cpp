@@ -84,7 +84,7 @@ void TfMain::FormShow()
     // 2.
     AppStyleChange();
     ui.PControl->setCurrentWidget(RecordPage);
-    RecordPage->ui.MemoX->clear();
+    RecordPage->ClearMarcText();
     RecordCopy.Clear();
     // 3. The user's locale.
     switch (QLocale().language()) {
@@ -166,7 +166,7 @@ void TfMain::FormShow()
     }
     delete fSplash;
     fSplash = nullptr;
-    RecordPage->ui.PRecord->setCurrentIndex(0);
+    RecordPage->ShowTab(TRecordPage::TTab::Html);
     if (!failure.isEmpty())
         ShowMessage(failure);
     MarkLogTold();
@@ -198,7 +198,7 @@ void TfMain::FormShow()
     if (!editWindow.isEmpty() && Z3950->Notice->VirtuaEditionWndName != editWindow)
         Z3950->Notice->VirtuaEditionWndName = editWindow;
     ui.heActivate->setChecked(Z3950->CheckGoogle);
-    RecordPage->ui.AdvTP->hide();
+    RecordPage->ShowAuthorities(false);
     ShowStartPage();
 }
 

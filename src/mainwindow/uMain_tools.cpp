@@ -28,14 +28,10 @@ void TfMain::aDoublingExecute()
     TfWait wait(this);
     wait.show();
     TFDoubling doubling(ForDialogs(), this);
-    doubling.SetSource(RecordPage->ui.MemoX->toPlainText(), ResultPage->SiteShown());
-    QComboBox *sites = RecordPage->ui.cSite;
-    QStringList targets;
-    for (int i = 0; i < sites->count(); ++i)
-        targets.append(sites->itemText(i));
-    doubling.AddTargets(targets);
+    doubling.SetSource(RecordPage->MarcText(), ResultPage->SiteShown());
+    doubling.AddTargets(RecordPage->Sites());
     doubling.SelectDefaultTarget();
-    doubling.SourceLeader = RecordPage->ui.LLeader->text();
+    doubling.SourceLeader = RecordPage->Leader();
     QApplication::processEvents();
     doubling.BGoClick();
     doubling.BFilterClick();

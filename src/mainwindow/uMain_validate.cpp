@@ -32,20 +32,20 @@ void TfMain::aValidateExecute(QObject *Sender)
     vericat.SetCounter(u"1"_s, 28);
     if (vericat.isVisible())
         vericat.hide();
-    Ui::TRecordPage &record = RecordPage->ui;
+    TRecordPage &record = *RecordPage;
     QString text;
     if (ui.PControl->currentWidget() == RecordPage) {
-        text = record.MemoX->toPlainText();
+        text = record.MarcText();
         vericat.transf = true;
     } else {
         text = RecordCopy.Text();
         vericat.transf = false;
     }
-    record.MemoX->setPlainText(text);
-    record.cSite->setCurrentText(rtl::Trim(record.lSite->text()));
+    record.SetMarcText(text);
+    record.SetSite(rtl::Trim(record.SiteLabel()));
     vericat.ClearGrid();
     vericat.StopValidate = false;
-    vericat.Validate(Sender, record.LLeader->text(), record.MemoX->toPlainText());
+    vericat.Validate(Sender, record.Leader(), record.MarcText());
     if (!vericat.Validated) {
         SetStatusPanel(1, vericatText(u"IDS_1"_s));
     } else if (vericat.ErrorCount() < 1) {
@@ -76,7 +76,7 @@ void TfMain::aSetValidateExecute()
     vericat.SetCounter(QString(), 88);
     vericat.StopValidate = false;
 
-    Ui::TRecordPage &record = RecordPage->ui;
+    TRecordPage &record = *RecordPage;
     const int count = int(Z3950->RecordList.Count());
     for (int i = 0; i < count && vericat.isVisible(); ++i) {
         const TRecord *entry = Z3950->GetRecord(i);
@@ -86,8 +86,8 @@ void TfMain::aSetValidateExecute()
         const QString host = rtl::Trim(entry->HostName());
         const QStringList lines = entry->Lines();
         SetReceivedText(lines);
-        record.MemoX->setPlainText(lines.join(u'\n'));
-        record.cSite->setCurrentText(host);
+        record.SetMarcText(lines.join(u'\n'));
+        record.SetSite(host);
         Z3950->ActiveRecord = i + 1;
         ShowRecordNumber();
         if (vericat.transf) {
@@ -98,7 +98,7 @@ void TfMain::aSetValidateExecute()
                 continue;
         }
         vericat.SetCounter(QString::number(i + 1) + u'/' + QString::number(count), 88);
-        if (vericat.Validate(this, leader, record.MemoX->toPlainText()))
+        if (vericat.Validate(this, leader, record.MarcText()))
             break;
     }
     vericat.SetCounter(vericat.Counter(), 3);

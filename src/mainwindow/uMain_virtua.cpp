@@ -62,7 +62,7 @@ void TfMain::SetUpVirtua()
             &TfMain::Importerunenoticevirtua1Click);
     connect(ui.aFusion, &QAction::triggered, this, &TfMain::aFusionExecute);
     // The record text's own menu offers the copy too.
-    QPlainTextEdit *memo = RecordPage->ui.MemoX;
+    QPlainTextEdit *memo = &RecordPage->Memo();
     memo->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(memo, &QPlainTextEdit::customContextMenuRequested, this,
             [this, memo](const QPoint &at) {
@@ -148,8 +148,7 @@ void TfMain::CopyToVirtua()
         if (StopCopyToVirtua)
             return;
     }
-    Ui::TRecordPage &record = RecordPage->ui;
-    const QString text = record.MemoX->toPlainText();
+    const QString text = RecordPage->MarcText();
     if (rtl::Trim(text).isEmpty())
         return;
     QStringList lines;
@@ -165,13 +164,7 @@ void TfMain::CopyToVirtua()
     }
     if (leader.size() < 24)
         leader = leader.leftJustified(24, u' ');
-    const QString type = record.CType->currentText();
-    const QString level = record.CBibLevel->currentText();
-    if (!type.isEmpty())
-        leader[6] = type.at(0);
-    if (!level.isEmpty())
-        leader[7] = level.at(0);
-    Z3950->Notice->SetLeader(leader);
+    Z3950->Notice->SetLeader(RecordPage->WithTypeAndLevel(leader));
 
     const QString path = VirtuaRecordFile();
     QByteArray bytes;
@@ -346,8 +339,8 @@ http::Options TfMain::DeliveryOptions() const
 void TfMain::PostToInvenio(bool OpenEditPage, QString &BibID)
 {
     ConvertMarcToXML(false);
-    Ui::TRecordPage &record = RecordPage->ui;
-    const QString xml = record.MXML->toPlainText();
+    TRecordPage &record = *RecordPage;
+    const QString xml = record.XmlText();
     if (xml.isEmpty())
         return;
     QString why;
@@ -376,7 +369,7 @@ void TfMain::PostToInvenio(bool OpenEditPage, QString &BibID)
         if (!json.parse(shown)) {
             // Not the service's JSON (a login or error page): what came back
             // is said, and no earlier answer's tree stays beside it.
-            fJsonWholeText = recorddisplay::Show(record.MemoJSON, shown) ? shown : QString();
+            fJsonWholeText = recorddisplay::Show(&record.JsonPane(), shown) ? shown : QString();
             ClearJsonTree();
             if (response.ok)
                 ShowMessage(
@@ -385,7 +378,7 @@ void TfMain::PostToInvenio(bool OpenEditPage, QString &BibID)
                         SRU->ApiPOST)));
             return;
         }
-        fJsonWholeText = recorddisplay::ShowJson(record.MemoJSON, shown) ? shown : QString();
+        fJsonWholeText = recorddisplay::ShowJson(&record.JsonPane(), shown) ? shown : QString();
         ShowJsonTree(json);
     }
     if (!response.ok)
@@ -400,7 +393,7 @@ void TfMain::PostToInvenio(bool OpenEditPage, QString &BibID)
     if (scheme == u"http"_s || scheme == u"https"_s)
         ShellOpen(page);
     ui.PControl->setCurrentWidget(RecordPage);
-    record.PRecord->setCurrentWidget(record.TabJSON);
+    record.ShowTab(TRecordPage::TTab::Json);
 }
 
 void TfMain::PostToAlma()
@@ -408,8 +401,8 @@ void TfMain::PostToAlma()
     ConvertMarcToXML(false);
     if (SRU->ApiPOST.isEmpty())
         LoadUrls();
-    Ui::TRecordPage &record = RecordPage->ui;
-    const QString xml = record.MXML->toPlainText();
+    TRecordPage &record = *RecordPage;
+    const QString xml = record.XmlText();
     if (xml.isEmpty())
         return;
     QString why;
@@ -433,8 +426,8 @@ void TfMain::PostToAlma()
         ShowMessage(errorText(why));
     // The cataloguer's record stays the record: the answer goes to the XML
     // pane (shown first, as showing it fills it with the record's MARCXML).
-    record.PRecord->setCurrentWidget(record.TabXML);
-    recorddisplay::Show(record.MXML, answer);
+    record.ShowTab(TRecordPage::TTab::Xml);
+    recorddisplay::Show(&record.XmlPane(), answer);
 }
 
 // ---------------------------------------------------------------------------

@@ -79,22 +79,17 @@ void TfMain::SetUpRecordEditing()
     connect(ui.ISBNValidate, &QAction::triggered, this, &TfMain::ISBNValidateClick);
     connect(ui.aPasteFromClipboard, &QAction::triggered, this, &TfMain::aPasteFromClipboardExecute);
     connect(ui.aHelpMacro, &QAction::triggered, this, &TfMain::aHelpMacroExecute);
-    Ui::TRecordPage &record = RecordPage->ui;
     for (int key = 2; key <= 5; ++key) {
         auto *shortcut = new QShortcut(QKeySequence(Qt::Key_F1 + key - 1), this);
         shortcut->setObjectName(u"F%1"_s.arg(key));
         connect(shortcut, &QShortcut::activated, this, [this, key] { MacroKey(key); });
     }
-    connect(record.MemoX, &QPlainTextEdit::textChanged, this, &TfMain::MemoXChange);
-    connect(record.cLang, &QComboBox::currentTextChanged, this,
+    connect(RecordPage, &TRecordPage::marcTextChanged, this, &TfMain::MemoXChange);
+    connect(RecordPage, &TRecordPage::langChanged, this,
             [this](const QString &text) { Z3950->Notice->Lang = text; });
-    connect(record.cCountry, &QComboBox::currentTextChanged, this,
+    connect(RecordPage, &TRecordPage::countryChanged, this,
             [this](const QString &text) { Z3950->Notice->Country = text; });
-    for (QToolButton *tool :
-         {record.bUTF8, record.bAnsi, record.BAnsiToAnsel, record.BAnselToAnsi,
-          record.bIso5426_utf8, record.bNFC, record.BISO2709Decode, record.bIso})
-        connect(tool, &QToolButton::clicked, this,
-                [this, tool] { XmlToolClick(tool->objectName()); });
+    connect(RecordPage, &TRecordPage::xmlToolClicked, this, &TfMain::XmlToolClick);
 
     // The field grid's menu offers the transliteration files of the
     // configuration folder.
@@ -127,7 +122,7 @@ void TfMain::ISBNValidateClick()
 void TfMain::aTransformExecute(QObject *Sender)
 {
     // The memo's text: the cataloguer's edit of the record, if any.
-    TransformLines(rtl::SplitListText(RecordPage->ui.MemoX->toPlainText()), Sender);
+    TransformLines(rtl::SplitListText(RecordPage->MarcText()), Sender);
 }
 
 std::optional<QStringList> TfMain::TransformLines(QStringList L, QObject *Sender)
@@ -135,29 +130,22 @@ std::optional<QStringList> TfMain::TransformLines(QStringList L, QObject *Sender
     Q_UNUSED(Sender);
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const auto restore = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
-    Ui::TRecordPage &record = RecordPage->ui;
-    QComboBox *site = record.cSite;
-    const auto selectSite = [site] {
-        const int at = site->findText(site->currentText(), Qt::MatchExactly);
-        if (at >= 0)
-            site->setCurrentIndex(at);
-        return at >= 0;
-    };
+    TRecordPage &record = *RecordPage;
     try {
         // 1. The site: an item of the box, or a profile of the table (the
         // box lists only the sites to search).
         const auto knownSite = [&] {
-            return selectSite() || Z3950->ProfileLoaded(site->currentText()) ||
-                   Z3950->LoadFromProfile(site->currentText());
+            return record.SelectListedSite() || Z3950->ProfileLoaded(record.Site()) ||
+                   Z3950->LoadFromProfile(record.Site());
         };
-        if (!site->currentText().isEmpty() && !knownSite()) {
+        if (!record.Site().isEmpty() && !knownSite()) {
             if (!ExportDialogOpen) {
                 ShowMyMessage(MainText(u"IDS_15"_s));
                 return std::nullopt;
             }
-            site->setCurrentText(Z3950->HostName);
+            record.SetSite(Z3950->HostName);
         }
-        if (site->currentText().isEmpty()) {
+        if (record.Site().isEmpty()) {
             ShowMyMessage(MainText(u"IDS_126"_s));
             return std::nullopt;
         }
@@ -165,30 +153,29 @@ std::optional<QStringList> TfMain::TransformLines(QStringList L, QObject *Sender
             ShowMyMessage(MainText(u"IDS_15"_s));
 
         // 2. A run of entries of one site reads its profile once.
-        const QString siteName = site->currentText();
+        const QString siteName = record.Site();
         if (!Z3950->ProfileLoaded(siteName))
             Z3950->LoadFromProfile(siteName);
-        record.lSite->setText(siteName);
+        record.ShowSiteLabel(siteName);
         TVikNotice &notice = *Z3950->Notice;
 
         // 3. Labelled text; an empty memo takes the clipboard's.
         if (notice.FormatMarc == 0) {
-            const QString before = record.MemoX->toPlainText();
+            const QString before = record.MarcText();
             const bool pasted = L.isEmpty();
             if (pasted) {
                 const QString text = QApplication::clipboard()->text();
                 ResultPage->SetReceivedText(text);
-                record.MemoX->setPlainText(text);
+                record.SetMarcText(text);
                 RecordCopy.Take(rtl::SplitListText(text));
             }
             notice.Source = RecordCopy.Lines();
-            notice.LoadFromLibelle(siteName, record.cLang->currentText(),
-                                   record.cCountry->currentText());
+            notice.LoadFromLibelle(siteName, record.Lang(), record.Country());
             notice.SetLeader(kLabelledTextLeader);
-            if (record.MemoX->document()->blockCount() <= 1)
-                record.MemoX->setPlainText(before);
+            if (record.Memo().document()->blockCount() <= 1)
+                record.SetMarcText(before);
             if (pasted)
-                L = rtl::SplitListText(record.MemoX->toPlainText());
+                L = rtl::SplitListText(record.MarcText());
         }
 
         // 4. The work list, its leader line first.
@@ -257,7 +244,7 @@ std::optional<QStringList> TfMain::TransformLines(QStringList L, QObject *Sender
         }
 
         // 9.
-        record.MemoX->setPlainText(L.join(u'\n'));
+        record.SetMarcText(L.join(u'\n'));
         return recorddisplay::LinesAsShown(std::move(L));
     } catch (const EMessageError &e) {
         ShowMyMessage(EscapeForMessage(e.message()));
@@ -294,7 +281,6 @@ bool TfMain::RunSiteScripts(QStringList &L, QString &leader)
     if (files.isEmpty())
         return true;
 
-    Ui::TRecordPage &record = RecordPage->ui;
     TRecord R;
     R.setLeader(leader);
     TTransform engine;
@@ -316,7 +302,7 @@ bool TfMain::RunSiteScripts(QStringList &L, QString &leader)
             if (!Z3950->RunScriptRows(engine, script, L, &R)) {
                 if (FromOAI) {
                     Z3950->Notice->TextMARC().clear();
-                    record.MemoX->clear();
+                    RecordPage->ClearMarcText();
                     leader = R.Leader();
                     return false;
                 }
@@ -325,9 +311,9 @@ bool TfMain::RunSiteScripts(QStringList &L, QString &leader)
                 ShowMessage(u"Cette notice ne peut être importée:\r\nZone: "_s + c.Zone +
                             u"\r\nCondition: "_s + operatorWords(c.op) + u"\r\nValue: "_s +
                             c.Value);
-                record.MemoX->clear();
+                RecordPage->ClearMarcText();
                 EmptyBrowser();
-                record.LBA->clear();
+                RecordPage->ClearAuthorities();
                 leader = R.Leader();
                 return false;
             }
@@ -336,7 +322,7 @@ bool TfMain::RunSiteScripts(QStringList &L, QString &leader)
             ShowMessage(u"Script error : "_s +
                         (message ? message->message() : QString::fromUtf8(e.what())));
         }
-        record.LLeader->setText(R.Leader());
+        RecordPage->ShowLeader(R.Leader());
     }
     leader = R.Leader();
     return true;
@@ -509,18 +495,16 @@ QString TfMain::RepairUtf8ShownAsAnsi(const QString &text)
 
 bool TfMain::PasteSiteChosen()
 {
-    Ui::TRecordPage &record = RecordPage->ui;
-    if (!record.cSite->currentText().isEmpty())
+    if (!RecordPage->Site().isEmpty())
         return true;
     ShowMessage(u"Source?"_s);
     ui.PControl->setCurrentWidget(RecordPage);
-    record.cSite->showPopup();
+    RecordPage->ChooseSite();
     return false;
 }
 
 void TfMain::aPasteFromClipboardExecute()
 {
-    Ui::TRecordPage &record = RecordPage->ui;
     if (!PasteSiteChosen())
         return;
     // The clipboard is read and judged before anything is emptied: a paste
@@ -549,11 +533,11 @@ void TfMain::aPasteFromClipboardExecute()
         SRU->Clear();
     }
     ui.PControl->setCurrentWidget(RecordPage);
-    record.AdvTP->hide();
+    RecordPage->ShowAuthorities(false);
     ResultPage->HideCover();
     RecordCopy.Clear();
     LoadGrid({});
-    record.MemoX->clear();
+    RecordPage->ClearMarcText();
     ResultPage->ClearReceivedText();
 
     t = withoutDisplayMarks(t);
@@ -596,8 +580,8 @@ void TfMain::aPasteFromClipboardExecute()
     TVikNotice &notice = *Z3950->Notice;
     if (!pasted.isEmpty())
         notice.setTextMARC(pasted);
-    record.MemoX->setPlainText(pasted.join(u'\n'));
-    Z3950->LoadFromProfile(record.cSite->currentText());
+    RecordPage->SetMarcText(pasted.join(u'\n'));
+    Z3950->LoadFromProfile(RecordPage->Site());
     Z3950->AddRecordToDisplayList(pasted, leader, 0, true);
     Z3950->ActiveRecord = 1;
     ShowGrid();
@@ -612,7 +596,7 @@ void TfMain::MacroKey(int number)
     const QString macros[] = {notice.F2, notice.F3, notice.F4, notice.F5};
     if (number < 2 || number > 5)
         return;
-    QPlainTextEdit *memo = RecordPage->ui.MemoX;
+    QPlainTextEdit *memo = &RecordPage->Memo();
     const QString macro = macros[number - 2];
     if (!macro.isEmpty()) {
         // One macro may add several fields, "#" between them; a "#" of the
@@ -652,7 +636,7 @@ void TfMain::aHelpMacroExecute()
 
 void TfMain::MemoXChange()
 {
-    const bool empty = rtl::Trim(RecordPage->ui.MemoX->toPlainText()).isEmpty();
+    const bool empty = rtl::Trim(RecordPage->MarcText()).isEmpty();
     if (empty) {
         for (QAction *action : {ui.aSort, ui.aDoubling, ui.aFusion})
             action->setEnabled(false);
@@ -670,8 +654,8 @@ void TfMain::MemoXChange()
 
 void TfMain::XmlToolClick(const QString &tool)
 {
-    Ui::TRecordPage &record = RecordPage->ui;
-    QPlainTextEdit *mxml = record.MXML;
+    TRecordPage &record = *RecordPage;
+    QPlainTextEdit *mxml = &record.XmlPane();
     const QString text = mxml->toPlainText();
     if (text.isEmpty() && tool != u"BISO2709Decode"_s && tool != u"bIso"_s)
         return;
@@ -691,29 +675,29 @@ void TfMain::XmlToolClick(const QString &tool)
     } else if (tool == u"bIso5426_utf8"_s) {
         const QString utf8 = QString::fromUtf8(ISO5426ToUTF8(ansi::encode(text)));
         mxml->setPlainText(utf8);
-        record.MemoX->setPlainText(utf8);
+        record.SetMarcText(utf8);
     } else if (tool == u"bNFC"_s) {
         mxml->setPlainText(RemoveGraphemeJoiners(text.normalized(QString::NormalizationForm_C)));
     } else if (tool == u"bIso"_s) {
-        QStringList lines = rtl::SplitListText(record.MemoX->toPlainText());
+        QStringList lines = rtl::SplitListText(record.MarcText());
         if (lines.isEmpty())
             return;
         if (lines.first().startsWith(u"LDR"_s))
             lines.removeFirst();
-        notice.SetLeader(record.LLeader->text());
+        notice.SetLeader(record.Leader());
         try {
             mxml->setPlainText(ansi::decode(notice.ISO2709(this, lines, false)));
         } catch (const EMessageError &e) {
             ShowMyMessage(EscapeForMessage(u"Conversion error: "_s + e.message()));
         }
     } else if (tool == u"BISO2709Decode"_s) {
-        if (record.MemoX->toPlainText().isEmpty())
-            record.MemoX->setPlainText(text);
-        if (record.MemoX->toPlainText().isEmpty())
+        if (record.MarcText().isEmpty())
+            record.SetMarcText(text);
+        if (record.MarcText().isEmpty())
             return;
-        notice.SetLeader(record.LLeader->text());
+        notice.SetLeader(record.Leader());
         try {
-            QString leader = record.LLeader->text();
+            QString leader = record.Leader();
             // The field data as the record's bytes: UTF-8 when they are.
             const QStringList lines = Z3950->ISO2709RecordLines(ansi::encode(text), leader);
             mxml->setPlainText(u"LDR "_s + leader + u'\n' + lines.join(u'\n'));

@@ -6,8 +6,6 @@
 #include "mainwindow/uRecordPage.h"
 
 #include "dialogs/uFilter.h"
-#include "gui/EventAction.h"
-#include "gui/FlowLayout.h"
 #include "gui/ShellOpen.h"
 #include "mainwindow/CoverLoader.h"
 #include "mainwindow/RecordDisplay.h"
@@ -38,24 +36,11 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScopeGuard>
-#include <QSignalBlocker>
-#include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QUrl>
 
 using namespace Qt::StringLiterals;
-
-TRecordPage::TRecordPage(QWidget *parent)
-    : QWidget(parent)
-{
-    ui.setupUi(this);
-    // The rows of buttons wrap rather than widen the window past the screen.
-    TFlowLayout::Replace(ui.XMLToolBar);
-    ui.XMLToolBar = nullptr;
-    TFlowLayout::Replace(ui.JSONToolBar);
-    ui.JSONToolBar = nullptr;
-}
 
 namespace {
 
@@ -110,26 +95,6 @@ private:
     std::function<void()> m_edited;
 };
 
-// The text of a combo: the item of the code, else the bare code.
-void showCode(QComboBox *combo, QChar code)
-{
-    const QSignalBlocker blocker(combo);
-    const int index = TfMain::IndexOfCode(combo, code);
-    if (index >= 0) {
-        combo->setCurrentIndex(index);
-    } else {
-        combo->setCurrentIndex(-1);
-        combo->setEditText(QString(code));
-    }
-}
-
-void emptyCombo(QComboBox *combo)
-{
-    const QSignalBlocker blocker(combo);
-    combo->setCurrentIndex(-1);
-    combo->setEditText(QString());
-}
-
 // The profile table positioned on a site; false when it has no such row or
 // cannot be opened.
 bool locateSite(TClientDataSet &table, const QString &site)
@@ -151,15 +116,13 @@ bool locateSite(TClientDataSet &table, const QString &site)
 
 void TfMain::SetUpRecordPanels()
 {
-    Ui::TRecordPage &record = RecordPage->ui;
-
     fCovers = std::make_unique<TCoverLoader>(
         [this](quint64 ticket, const QImage &image) { CoverArrived(ticket, image); });
 
     // Commands.
     addActions({ui.aSelectNotice, ui.aPrev, ui.aNext, ui.aGoTo, ui.aSort, ui.aFilterResult,
                 ui.aUsefilterResult, ui.aShowResults});
-    record.BSort->setDefaultAction(ui.aSort);
+    RecordPage->SetSortAction(ui.aSort);
     connect(ui.aSelectNotice, &QAction::triggered, this, [this] { aSelectNoticeExecute(); });
     connect(ui.aPrev, &QAction::triggered, this, &TfMain::aPrevExecute);
     connect(ui.aNext, &QAction::triggered, this, &TfMain::aNextExecute);
@@ -195,8 +158,7 @@ void TfMain::SetUpRecordPanels()
 
     // Navigation buttons.
     connect(ResultPage, &TResultPage::navigateRequested, this, &TfMain::BNavClick);
-    connect(record.BNav1Prior, &QToolButton::clicked, this, [this] { BNavClick(false); });
-    connect(record.BNav1Next, &QToolButton::clicked, this, [this] { BNavClick(true); });
+    connect(RecordPage, &TRecordPage::navigateRequested, this, &TfMain::BNavClick);
 
     // The tree, whose nodes show the entries of the main result list.
     TResultTreeView *tree = &ResultPage->Tree();
@@ -234,46 +196,13 @@ void TfMain::SetUpRecordPanels()
     // The cover.
     connect(ResultPage, &TResultPage::coverDoubleClicked, this, &TfMain::IMGDblClick);
 
-    // The authority panel: a click on it (not on its list) puts it away.
-    new TEventAction(record.AdvTP, QEvent::MouseButtonRelease, [this] { AdvTPClick(); });
+    // The leader. No record, no leader values.
+    RecordPage->ClearTypeAndLevel();
+    connect(RecordPage, &TRecordPage::typeOrLevelEdited, this, &TfMain::CTypeChange);
+    connect(RecordPage, &TRecordPage::leaderEditRequested, this, &TfMain::Modifierleleader1Click);
 
-    // The leader.
-    for (QComboBox *combo : {record.CType, record.CBibLevel}) {
-        // No record, no leader values.
-        emptyCombo(combo);
-        combo->view()->setMinimumWidth(260);
-        connect(combo, &QComboBox::activated, this, &TfMain::CTypeChange);
-        connect(combo->lineEdit(), &QLineEdit::textEdited, this, &TfMain::CTypeChange);
-    }
-    auto *leaderMenu = new QMenu(record.LLeader);
-    leaderMenu->setObjectName(u"PMenuLeader"_s);
-    QAction *copyLeader = leaderMenu->addAction(u"Copier le leader"_s);
-    copyLeader->setObjectName(u"PMenuCopyLeader"_s);
-    QAction *editLeader = leaderMenu->addAction(u"Modifier le leader"_s);
-    editLeader->setObjectName(u"Modifierleleader1"_s);
-    connect(copyLeader, &QAction::triggered, this, &TfMain::PMenuCopyLeaderClick);
-    connect(editLeader, &QAction::triggered, this, &TfMain::Modifierleleader1Click);
-    connect(record.LLeader, &QWidget::customContextMenuRequested, this,
-            [this, leaderMenu](const QPoint &at) {
-                leaderMenu->popup(RecordPage->ui.LLeader->mapToGlobal(at));
-            });
-
-    // Leaving the text page brings the HTML view up to date with the text,
-    // behind the tab the cataloguer chose.
-    connect(record.PRecord, &QTabWidget::currentChanged, this, [this](int index) {
-        QTabWidget *tabs = RecordPage->ui.PRecord;
-        const bool leftText =
-            fRecordPageTab == tabs->indexOf(RecordPage->ui.TText) && index != fRecordPageTab;
-        fRecordPageTab = index;
-        if (!leftText)
-            return;
-        // LoadBrowser turns to the HTML tab: the chosen one comes back,
-        // without a second round of the tabs' handlers.
-        const QSignalBlocker quiet(tabs);
-        LoadBrowser(false);
-        tabs->setCurrentIndex(index);
-    });
-    fRecordPageTab = record.PRecord->currentIndex();
+    // Leaving the text page brings the HTML view up to date with the text.
+    connect(RecordPage, &TRecordPage::textTabLeft, this, [this] { LoadBrowser(false); });
     // The record page shows the current entry converted: the cataloguer
     // turning to it selects an entry not selected yet.
     connect(ui.PControl, &QTabWidget::tabBarClicked, this, [this](int index) {
@@ -406,7 +335,7 @@ QStringList TfMain::Navigate()
         lines = ShowRecord(Z3950->ActiveRecord);
     }
     if (ui.PControl->currentWidget() == RecordPage) {
-        QPlainTextEdit *memo = RecordPage->ui.MemoX;
+        QPlainTextEdit *memo = &RecordPage->Memo();
         memo->setUpdatesEnabled(false);
         const auto resume = qScopeGuard([memo] { memo->setUpdatesEnabled(true); });
         // An entry that showed no lines is read by the selection itself.
@@ -430,9 +359,9 @@ void TfMain::ShowRecordNumber()
     else if (quint32(Z3950->ActiveRecord) == Z3950->SetRecordCount)
         forward = false;
     ResultPage->EnablePrior(back);
-    RecordPage->ui.BNav1Prior->setEnabled(back);
+    RecordPage->EnablePrior(back);
     ResultPage->EnableNext(forward);
-    RecordPage->ui.BNav1Next->setEnabled(forward);
+    RecordPage->EnableNext(forward);
     SetStatusPanel(1, count);
 }
 
@@ -440,9 +369,7 @@ QStringList TfMain::ShowRecord(int id)
 {
     if (Z3950->SetRecordCount == 0)
         return {};
-    Ui::TRecordPage &record = RecordPage->ui;
-    emptyCombo(record.CType);
-    emptyCombo(record.CBibLevel);
+    RecordPage->ClearTypeAndLevel();
     const TRecord *entry = Z3950->GetRecord(id - 1);
     if (!entry)
         return {};
@@ -459,18 +386,18 @@ QStringList TfMain::ShowRecord(int id)
                                   table.FieldText(u"Z3950DB"_s) + u':' +
                                   table.FieldText(u"Z3950Port"_s));
     }
-    record.lSite->setText(u"  "_s + entry->HostName());
+    RecordPage->ShowSiteLabel(u"  "_s + entry->HostName());
     ResultPage->ShowSite(u"  "_s + entry->HostName());
 
     if (!entry->Leader().isEmpty()) {
-        showCode(record.CType, rtl::CharAt(entry->Leader(), 7));
-        showCode(record.CBibLevel, rtl::CharAt(entry->Leader(), 8));
-        record.LLeader->setText(entry->Leader());
+        RecordPage->ShowTypeAndLevel(rtl::CharAt(entry->Leader(), 7),
+                                     rtl::CharAt(entry->Leader(), 8));
+        RecordPage->ShowLeader(entry->Leader());
         ResultPage->EnableGridMenu(true);
         ui.aTranslitterate->setEnabled(true);
         ui.aCopyRecord->setEnabled(true);
     } else {
-        record.LLeader->clear();
+        RecordPage->ClearLeader();
         ResultPage->EnableGridMenu(false);
         ui.aCopyRecord->setEnabled(false);
     }
@@ -493,7 +420,7 @@ QStringList TfMain::ShowRecord(int id)
         LoadGrid(lines);
     }
     if (Z3950->DisplayOptions.contains(TZones::oCallNumber))
-        record.lSite->setText(record.lSite->text() + u" ("_s + entry->CallNumber() + u')');
+        RecordPage->ShowSiteLabel(RecordPage->SiteLabel() + u" ("_s + entry->CallNumber() + u')');
 
     TVikNotice &notice = *Z3950->Notice;
     const bool xmlSyntax = rtl::SameText(Z3950->PreferredSyntax, u"XML"_s) ||
@@ -533,16 +460,6 @@ void TfMain::ShowReceived(const QStringList &lines)
     LoadGrid(RecordCopy.Lines());
 }
 
-int TfMain::IndexOfCode(const QComboBox *combo, QChar code)
-{
-    for (int i = 0; i < combo->count(); ++i) {
-        const QString item = combo->itemText(i);
-        if (!item.isEmpty() && item.at(0) == code)
-            return i;
-    }
-    return -1;
-}
-
 // ---------------------------------------------------------------------------
 // Selecting the record into the record page
 
@@ -557,7 +474,7 @@ void TfMain::SelectRecord(const QStringList &receivedLines, QObject *Sender)
     const TRecord *entry = Z3950->GetRecord(Z3950->ActiveRecord - 1);
     if (!entry)
         return;
-    Ui::TRecordPage &record = RecordPage->ui;
+    TRecordPage &record = *RecordPage;
     // Whatever happens, the grid shows the record as received again. The
     // selection never writes the entry: it keeps its text as received
     // without being packed again.
@@ -577,17 +494,15 @@ void TfMain::SelectRecord(const QStringList &receivedLines, QObject *Sender)
         const qsizetype jsonLength = json.size();
         SRU->isJSON = jsonLength > 0;
         fJsonWholeText.clear();
-        const int jsonTab = record.PRecord->indexOf(record.TabJSON);
         if (SRU->isJSON) {
             // The indented first part needs at most the limit of the text's
             // characters; twice as many cover blanks that the writing drops.
-            recorddisplay::ShowJson(record.MemoJSON, json.left(2 * TCustomNotice::MaxDisplayedText),
-                                    jsonLength);
-            record.PRecord->setTabIcon(jsonTab, style()->standardIcon(QStyle::SP_FileIcon));
+            recorddisplay::ShowJson(&record.JsonPane(),
+                                    json.left(2 * TCustomNotice::MaxDisplayedText), jsonLength);
         } else {
-            record.PRecord->setTabIcon(jsonTab, QIcon());
-            record.MemoJSON->clear();
+            record.ClearJsonText();
         }
+        record.MarkJsonTab(SRU->isJSON);
 
         // 2. The lines as the grid gives them back: the grid's own while it
         // holds an edit not saved yet, else the entry's put in the grid's
@@ -601,37 +516,32 @@ void TfMain::SelectRecord(const QStringList &receivedLines, QObject *Sender)
         // 3.
         if (RecordCopy.IsEmpty())
             return;
-        if (!Z3950->CheckAuthority && !record.AdvTP->isHidden())
-            record.AdvTP->hide();
+        if (!Z3950->CheckAuthority && record.AuthoritiesShown())
+            record.ShowAuthorities(false);
         // A record cut for the display is not converted: the rules would run
         // on its first part.
-        const bool cut = recorddisplay::ShowLines(record.MemoX, RecordCopy.Lines());
-        QComboBox *site = record.cSite;
-        site->setCurrentIndex(site->findText(Z3950->HostName, Qt::MatchExactly));
-        if (site->currentText() != Z3950->HostName)
-            site->setCurrentText(Z3950->HostName);
+        const bool cut = recorddisplay::ShowLines(&record.Memo(), RecordCopy.Lines());
+        record.ShowSite(Z3950->HostName);
         cSite2Click();
         // A site without a profile was told by cSite2Click; there are no
         // rules to convert by.
-        if (!cut && locateSite(*Z3950->Notice->CfgTable(), site->currentText()))
+        if (!cut && locateSite(*Z3950->Notice->CfgTable(), record.Site()))
             TransformLines(recorddisplay::LinesAsShown(RecordCopy.Lines()), Sender);
         if (ExportCanceled)
             return;
         ui.aTransform->setEnabled(false);
-        if (!record.LLeader->text().isEmpty()) {
-            Z3950->Notice->SetLeader(record.LLeader->text());
+        if (!record.Leader().isEmpty()) {
+            Z3950->Notice->SetLeader(record.Leader());
             ResultPage->EnableGridMenu(true);
             ui.aTranslitterate->setEnabled(true);
             ui.aCopyRecord->setEnabled(true);
         }
         const QString &leader = Z3950->Notice->Leader();
-        showCode(record.CType, rtl::CharAt(leader, 7));
-        showCode(record.CBibLevel, rtl::CharAt(leader, 8));
-        record.CType->setEnabled(!Z3950->IsAuthority);
-        record.CBibLevel->setEnabled(!Z3950->IsAuthority);
+        record.ShowTypeAndLevel(rtl::CharAt(leader, 7), rtl::CharAt(leader, 8));
+        record.EnableTypeAndLevel(!Z3950->IsAuthority);
         if (Z3950->CheckAuthority) {
             aAuthorityExecute();
-            record.AdvTP->setVisible(record.LBA->topLevelItemCount() > 0);
+            record.ShowAuthorities(record.AuthorityList().topLevelItemCount() > 0);
         }
         LoadBrowser(false);
         ui.PControl->setCurrentWidget(RecordPage);
@@ -649,7 +559,7 @@ void TfMain::cSite2Click()
 {
     TVikNotice &notice = *Z3950->Notice;
     TClientDataSet &table = *notice.CfgTable();
-    Ui::TRecordPage &record = RecordPage->ui;
+    TRecordPage &record = *RecordPage;
     if (notice.FormatMarc == 5 && table.Active()) {
         SRU->URL = table.FieldText(u"URL"_s);
         const QString root = table.FieldText(u"XMLROOT"_s);
@@ -658,16 +568,15 @@ void TfMain::cSite2Click()
             SRU->FullRecordID = rtl::Trim(root.mid(equals + 1));
     }
     notice.Clear();
-    const QString site = record.cSite->currentText();
+    const QString site = record.Site();
     if (!locateSite(table, site)) {
         ShowMessage(MainText(u"IDS_112"_s) + u' ' + site);
         return;
     }
     const QString language = table.FieldText(u"Language"_s);
-    record.cLang->setCurrentText(language);
-    notice.Lang = language;
     const QString country = table.FieldText(u"Country"_s);
-    record.cCountry->setCurrentText(country);
+    record.SetLangAndCountry(language, country);
+    notice.Lang = language;
     notice.Country = country;
     const QString format = table.FieldText(u"FORMAT"_s);
     notice.FormatMarc = TZ3950::FormatMarcOfProfile(format);
@@ -681,16 +590,10 @@ void TfMain::cSite2Click()
     } else {
         if (format == u"0"_s)
             SetStatusPanel(0, StatusPanel(0) + MainText(u"IDS_77"_s));
-        {
-            const QSignalBlocker type(record.CType);
-            const QSignalBlocker level(record.CBibLevel);
-            record.CType->setCurrentIndex(0);
-            record.CBibLevel->setCurrentIndex(5);
-        }
+        record.ResetTypeAndLevel();
         ui.aTransform->setEnabled(true);
     }
-    record.cLang->setVisible(format == u"0"_s);
-    record.cCountry->setVisible(format == u"0"_s);
+    record.ShowLangAndCountry(format == u"0"_s);
 }
 
 // ---------------------------------------------------------------------------
@@ -760,7 +663,7 @@ void TfMain::aSaveRecordExecute()
     FillNodeData(*entry, focused);
     const QString text = RecordCopy.Text();
     ResultPage->SetReceivedText(text);
-    RecordPage->ui.MemoX->setPlainText(text);
+    RecordPage->SetMarcText(text);
     ui.aSaveRecord->setEnabled(false);
 }
 
@@ -796,18 +699,17 @@ QStringList TfMain::SortedRecordLines(const QStringList &lines)
 void TfMain::LoadBrowser(bool isXML)
 {
     const QString received = ResultPage->ReceivedText();
-    const QString memo = RecordPage->ui.MemoX->toPlainText();
+    const QString memo = RecordPage->MarcText();
     if (received.isEmpty() && memo.isEmpty())
         return;
     ui.aSort->setEnabled(true);
-    RecordPage->ui.PRecord->setCurrentWidget(RecordPage->ui.TabHTML);
+    RecordPage->ShowTab(TRecordPage::TTab::Html);
     ui.PControl->setCurrentWidget(RecordPage);
 
     // A memo that shows a cut record leaves the cut to the view itself.
     QStringList lines = SortedRecordLines(
-        recorddisplay::IsCut(RecordPage->ui.MemoX) ? RecordCopy.Lines() : memo.split(u'\n'));
-    QTextBrowser *browser = RecordPage->ui.browser;
-    recorddisplay::SetCut(browser, recorddisplay::TooLong(lines));
+        recorddisplay::IsCut(&RecordPage->Memo()) ? RecordCopy.Lines() : memo.split(u'\n'));
+    RecordPage->MarkHtmlCut(recorddisplay::TooLong(lines));
     QString rows;
     try {
         Z3950->Notice->MarcToHtm(lines, rows, false, false);
@@ -821,7 +723,7 @@ void TfMain::LoadBrowser(bool isXML)
         u"bordercolorlight=\"black\">"_s +
         rows + u"</table></body></html>"_s;
     fRecordInBrowser = true;
-    browser->setHtml(page);
+    RecordPage->ShowHtml(page);
     if (isXML) {
         QString name = Z3950->Notice->FileName;
         if (name.endsWith(u".rec"_s))
@@ -829,7 +731,7 @@ void TfMain::LoadBrowser(bool isXML)
         const QString path = program::ResolveBareName(name);
         if (QFileInfo::exists(path)) {
             fRecordInBrowser = false;
-            browser->setSource(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()));
+            RecordPage->ShowHtmlFile(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()));
         }
     }
 }
@@ -838,15 +740,14 @@ void TfMain::EmptyBrowser()
 {
     // Never left showing a record that is no longer current, whichever page
     // is shown.
-    RecordPage->ui.browser->clear();
+    RecordPage->ClearHtml();
     fRecordInBrowser = false;
 }
 
 void TfMain::aSortExecute()
 {
     const auto show = qScopeGuard([this] { LoadBrowser(false); });
-    QPlainTextEdit *memo = RecordPage->ui.MemoX;
-    memo->setPlainText(SortedRecordLines(memo->toPlainText().split(u'\n')).join(u'\n'));
+    RecordPage->SetMarcText(SortedRecordLines(RecordPage->MarcText().split(u'\n')).join(u'\n'));
 }
 
 // ---------------------------------------------------------------------------
@@ -860,14 +761,9 @@ void TfMain::CTypeChange()
     QString leader = notice.Leader();
     if (leader.size() < 8)
         leader = leader.leftJustified(8, u' ');
-    const QString type = RecordPage->ui.CType->currentText();
-    const QString level = RecordPage->ui.CBibLevel->currentText();
-    if (!type.isEmpty())
-        leader[6] = type.at(0);
-    if (!level.isEmpty())
-        leader[7] = level.at(0);
+    leader = RecordPage->WithTypeAndLevel(leader);
     notice.SetLeader(leader);
-    RecordPage->ui.LLeader->setText(leader);
+    RecordPage->ShowLeader(leader);
     ResultPage->EnableGridMenu(true);
     ui.aTranslitterate->setEnabled(true);
     ui.aCopyRecord->setEnabled(true);
@@ -877,19 +773,13 @@ void TfMain::CTypeChange()
 void TfMain::Modifierleleader1Click()
 {
     bool ok = false;
-    const QString leader =
-        QInputDialog::getText(this, u"New leader"_s, u"Leader: \n\n"_s, QLineEdit::Normal,
-                              RecordPage->ui.LLeader->text(), &ok);
+    const QString leader = QInputDialog::getText(this, u"New leader"_s, u"Leader: \n\n"_s,
+                                                 QLineEdit::Normal, RecordPage->Leader(), &ok);
     if (!ok)
         return;
-    RecordPage->ui.LLeader->setText(leader);
+    RecordPage->ShowLeader(leader);
     if (TRecord *entry = Z3950->GetRecord(Z3950->ActiveRecord - 1))
         entry->setLeader(leader);
-}
-
-void TfMain::PMenuCopyLeaderClick()
-{
-    QApplication::clipboard()->setText(RecordPage->ui.LLeader->text());
 }
 
 // ---------------------------------------------------------------------------
@@ -903,7 +793,7 @@ void TfMain::aPrevExecute()
         --Z3950->ActiveRecord;
     if (Z3950->ActiveRecord == 1) {
         ResultPage->EnablePrior(false);
-        RecordPage->ui.BNav1Prior->setEnabled(false);
+        RecordPage->EnablePrior(false);
     }
     TResultTreeView *tree = &ResultPage->Tree();
     TResultTreeModel *model = TTWModel();
@@ -922,8 +812,8 @@ void TfMain::aPrevExecute()
 
 void TfMain::aNextExecute()
 {
-    QWidget *sections = RecordPage->ui.LBA;
-    const bool authorities = !RecordPage->ui.AdvTP->isHidden();
+    QWidget *sections = &RecordPage->AuthorityList();
+    const bool authorities = RecordPage->AuthoritiesShown();
     if (authorities)
         sections->hide();
     const auto restore = qScopeGuard([sections, authorities] {
@@ -952,11 +842,11 @@ void TfMain::BNavClick(bool forward)
 {
     if (ResultPage->isVisible())
         ResultPage->FocusTree();
-    RecordPage->ui.LMSG->clear();
-    if (RecordPage->ui.AdvTP->isHidden() || Z3950->CheckAuthority)
-        RecordPage->ui.LBA->clear();
+    RecordPage->ClearAuthorityMessage();
+    if (!RecordPage->AuthoritiesShown() || Z3950->CheckAuthority)
+        RecordPage->ClearAuthorities();
     else
-        RecordPage->ui.AdvTP->hide();
+        RecordPage->ShowAuthorities(false);
     up = !forward;
     if (forward)
         aNextExecute();
@@ -1019,9 +909,4 @@ void TfMain::IMGDblClick()
     // Addresses from records open outside only on the web.
     if (TCoverLoader::IsFetchable(address))
         ShellOpen(QUrl(address));
-}
-
-void TfMain::AdvTPClick()
-{
-    RecordPage->ui.AdvTP->hide();
 }

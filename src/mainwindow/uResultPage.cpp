@@ -97,7 +97,6 @@ void TfMain::ShowGrid()
         if (facets)
             facetLists.emplace(*fFilterRecord);
         const bool grouped = Z3950->DisplayOptions.contains(TZones::oAuthor);
-        const QComboBox *types = RecordPage->ui.CType;
 
         for (int i = 0; i < count; ++i) {
             Z3950->ActiveRecord = i + 1;
@@ -114,13 +113,9 @@ void TfMain::ShowGrid()
             if (grouped && !rtl::Trim(entry->Author()).isEmpty()) {
                 if (Z3950->SortResult == TSortType::ByDocument) {
                     // The group is headed by the kind of record, not its code.
-                    for (int t = 0; t < types->count(); ++t) {
-                        const QString item = types->itemText(t);
-                        if (item.left(1) == entry->Author()) {
-                            entry->setAuthor(item);
-                            break;
-                        }
-                    }
+                    const QString type = RecordPage->TypeCaption(entry->Author());
+                    if (!type.isEmpty())
+                        entry->setAuthor(type);
                 }
                 const QModelIndex group = model->FindGroupNode(entry->Author());
                 if (group.isValid()) {
@@ -144,7 +139,7 @@ void TfMain::ShowGrid()
 
     Z3950->ActiveRecord = 1;
     EmptyBrowser();
-    RecordPage->ui.MemoX->clear();
+    RecordPage->ClearMarcText();
     if (Z3950->Scan && count == 0)
         ResultPage->AppendISBD(Z3950->Host + u" : 0 records : Maybe no index ?"_s);
     // The first node made current on the way out shows its entry: showing
@@ -205,9 +200,8 @@ void TfMain::EnableResultActions(bool on)
         ResultPage->EnableFacetsButton(false);
         ResultPage->EnablePrior(false);
         ResultPage->EnableNext(false);
-        for (QWidget *w :
-             std::initializer_list<QWidget *>{RecordPage->ui.BNav1Prior, RecordPage->ui.BNav1Next})
-            w->setEnabled(false);
+        RecordPage->EnablePrior(false);
+        RecordPage->EnableNext(false);
         ResultPage->EnableGridMenu(false);
     }
 }

@@ -118,7 +118,7 @@ protected:
     }
     TResultTreeModel *model() const { return main->TTWModel(); }
     TResultPage &list() const { return *main->ResultPage; }
-    Ui::TRecordPage &record() const { return main->RecordPage->ui; }
+    Ui::TRecordPage &record() const { return TestAccess::Ui(*main->RecordPage); }
     TMyRec &dataOf(const QModelIndex &node) const { return *model()->Data(node); }
     TRecord &entryOf(const QModelIndex &node) const { return *model()->Entry(node); }
     QString textOf(const QModelIndex &node) const { return node.data().toString(); }

@@ -186,7 +186,9 @@ TEST_F(CDTitles, AnExactMatchFillsTheTitlesField)
     EXPECT_EQ(main->CDDB->GetAlbumName(), u"Fiction"_s);
     EXPECT_EQ(main->CDDB->GetArtistName(), u"Quatuor Ebène"_s);
     EXPECT_EQ(main->CDDB->GetCategorie(), u"rock"_s);
-    EXPECT_TRUE(main->RecordPage->ui.MemoX->toPlainText().contains(u"TTITLE0=Come Together"_s));
+    EXPECT_TRUE(PageWidget<QPlainTextEdit>(main->RecordPage, u"MemoX"_s)
+                    ->toPlainText()
+                    .contains(u"TTITLE0=Come Together"_s));
 
     // A second time, the 505 there: the cataloguer is asked, and No keeps it.
     const QString before = entry.MARC();
@@ -198,9 +200,9 @@ TEST_F(CDTitles, AnExactMatchFillsTheTitlesField)
 
 TEST_F(CDTitles, WithoutResultsTheTitlesGoToTheText)
 {
-    main->RecordPage->ui.MemoX->setPlainText(u"former text"_s);
+    PageWidget<QPlainTextEdit>(main->RecordPage, u"MemoX"_s)->setPlainText(u"former text"_s);
     run();
-    const QString memo = main->RecordPage->ui.MemoX->toPlainText();
+    const QString memo = PageWidget<QPlainTextEdit>(main->RecordPage, u"MemoX"_s)->toPlainText();
     EXPECT_TRUE(memo.startsWith(u"Come Together ; Misty ; Streets of Philadelphia\n\n"_s))
         << memo.toStdString();
     EXPECT_EQ(main->ui.PControl->currentWidget(), main->RecordPage);

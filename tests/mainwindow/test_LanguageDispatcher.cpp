@@ -354,7 +354,7 @@ TEST_F(Languages, AChoiceInTheMenuRenamesEveryOpenWindowAndIsKept)
         EXPECT_EQ(fMain->ui.Quitter1->text(), u"Quit"_s);
         EXPECT_EQ(fMain->ui.Fichier1->title(), u"&File"_s);
         EXPECT_EQ(tabText(fMain->RecordPage), u"Record - HTML"_s);
-        EXPECT_EQ(fMain->RecordPage->ui.AdvTP->title(), u"Authorities"_s);
+        EXPECT_EQ(PageWidget<QGroupBox>(fMain->RecordPage, u"AdvTP"_s)->title(), u"Authorities"_s);
         EXPECT_EQ(fWaitForResults->windowTitle(), u"Z3950 search"_s);
         EXPECT_EQ(TestAccess::Ui(*fWaitForResults).Label1->text(), u"Search in progress"_s);
         EXPECT_EQ(TestAccess::Ui(*fWaitForResults).Bclose->text(), u"Close"_s);
@@ -418,16 +418,17 @@ TEST_F(Languages, EachLanguageShowsTheSearchAndRecordPagesInItAfterARestart)
         for (int n = 1; n <= 3; ++n)
             EXPECT_EQ(fMain->SearchPage->Criterion(n)->itemText(1), c.criterion);
         EXPECT_EQ(fMain->SearchPage->Criterion(2)->currentText(), c.criterion);
-        EXPECT_EQ(fMain->RecordPage->ui.CType->itemText(3), c.cartographic);
+        QComboBox *types = PageWidget<QComboBox>(fMain->RecordPage, u"CType"_s);
+        EXPECT_EQ(types->itemText(3), c.cartographic);
         EXPECT_EQ(tabText(fMain->RecordPage), c.tab);
         const QString language = QString::fromLatin1(c.name);
         fMain->ui.PControl->setCurrentWidget(fMain->SearchPage);
         saveScreenshot(fMain, u"search-page-"_s + language);
         fMain->ui.PControl->setCurrentWidget(fMain->RecordPage);
         saveScreenshot(fMain, u"record-page-"_s + language);
-        fMain->RecordPage->ui.CType->showPopup();
-        saveScreenshot(fMain->RecordPage->ui.CType->view()->window(), u"leader-list-"_s + language);
-        fMain->RecordPage->ui.CType->hidePopup();
+        types->showPopup();
+        saveScreenshot(types->view()->window(), u"leader-list-"_s + language);
+        types->hidePopup();
 
         EXPECT_EQ(tabText(TestAccess::Ui(*fConfig).TUser), c.userPage);
         EXPECT_EQ(TestAccess::Ui(*fConfig).LSites->text(), c.sitesLabel);

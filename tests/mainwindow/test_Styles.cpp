@@ -97,7 +97,7 @@ TEST_F(Styles, PanelsTakeTheStyleButOliveGivesThemBlueAndBlueLeavesTheAuthorityP
     StartedProgram program;
     ASSERT_TRUE(program.started());
     QWidget *search = fMain->SearchPage;
-    QWidget *authority = fMain->RecordPage->ui.AdvTP;
+    QWidget *authority = PageWidget<QGroupBox>(fMain->RecordPage, u"AdvTP"_s);
     QWidget *progress = TestAccess::Ui(*fWaitForResults).PWait;
     const struct
     {
@@ -140,9 +140,10 @@ TEST_F(Styles, TheFontOfTheSettingsGoesToTheTermFieldsAndRecordViews)
              PageWidget<QLineEdit>(fMain->SearchPage, u"eSearchString1"_s),
              PageWidget<QLineEdit>(fMain->SearchPage, u"eSearchString2"_s),
              PageWidget<QLineEdit>(fMain->SearchPage, u"eSearchString3"_s),
-             fMain->RecordPage->ui.MemoX, PageWidget<QTableWidget>(fMain->ResultPage, u"SG"_s),
+             PageWidget<QPlainTextEdit>(fMain->RecordPage, u"MemoX"_s),
+             PageWidget<QTableWidget>(fMain->ResultPage, u"SG"_s),
              PageWidget<QPlainTextEdit>(fMain->ResultPage, u"MResultRec"_s),
-             fMain->RecordPage->ui.MXML}) {
+             PageWidget<QPlainTextEdit>(fMain->RecordPage, u"MXML"_s)}) {
         EXPECT_EQ(w->font().family(), u"DejaVu Sans Mono"_s) << w->objectName().toStdString();
         EXPECT_EQ(w->font().pointSize(), 11) << w->objectName().toStdString();
     }
@@ -161,7 +162,8 @@ TEST_F(Styles, AFamilyThatIsNotInstalledGivesWayToAFixedWidthOne)
     ASSERT_FALSE(QFontDatabase::hasFamily(u"Arial Unicode MS"_s));
     for (QWidget *w : std::initializer_list<QWidget *>{
              PageWidget<QLineEdit>(fMain->SearchPage, u"eSearchString1"_s),
-             fMain->RecordPage->ui.MemoX, PageWidget<QTableWidget>(fMain->ResultPage, u"SG"_s),
+             PageWidget<QPlainTextEdit>(fMain->RecordPage, u"MemoX"_s),
+             PageWidget<QTableWidget>(fMain->ResultPage, u"SG"_s),
              PageWidget<QPlainTextEdit>(fMain->ResultPage, u"MResultRec"_s)}) {
         const QFontInfo shown(w->font());
         EXPECT_TRUE(shown.fixedPitch())

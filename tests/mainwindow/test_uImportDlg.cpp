@@ -391,7 +391,7 @@ TEST_F(ImportDialog, EachShowingStartsFromTheLocalProfile)
         "</FIELDS><PARAMS/></METADATA><ROWDATA><ROW HOSTNAME=\"BN\"/><ROW HOSTNAME=\"DEMO\"/>"
         "<ROW HOSTNAME=\"SUDOC\"/></ROWDATA></DATAPACKET>"_s);
     z->LocalSite = u"DEMO"_s;
-    QComboBox *recordSite = main->RecordPage->ui.cSite;
+    QComboBox *recordSite = PageWidget<QComboBox>(main->RecordPage, u"cSite"_s);
     recordSite->clear();
     recordSite->addItems({u"BN"_s, u"DEMO"_s, u"SUDOC"_s});
     recordSite->setCurrentText(u"SUDOC"_s);

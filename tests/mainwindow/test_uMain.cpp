@@ -123,7 +123,7 @@ TEST_F(StartUp, AFreshInstallationMakesTheSettingsAndShowsTheMainWindow)
     // The user's settings: every default, the style choice and the language;
     // of the default sites, those the installation has a profile for.
     EXPECT_EQ(readSetting(u"Sites"_s), u"BN;DNB;LOC;SLSP;SUDOC"_s);
-    EXPECT_EQ(comboItems(fMain->RecordPage->ui.cSite),
+    EXPECT_EQ(comboItems(PageWidget<QComboBox>(fMain->RecordPage, u"cSite"_s)),
               (QStringList{u"BN"_s, u"DNB"_s, u"LOC"_s, u"SLSP"_s, u"SUDOC"_s}));
     EXPECT_EQ(readSetting(u"AppStyle"_s), u"1"_s);
     EXPECT_EQ(readSetting(u"Language"_s), u"1"_s);
@@ -163,7 +163,7 @@ TEST_F(StartUp, AFreshInstallationMakesTheSettingsAndShowsTheMainWindow)
               (QStringList{u"DNB"_s, u"SLSP"_s}));
     EXPECT_EQ(PageWidget<QComboBox>(fMain->SearchPage, u"CSRUSites"_s)->currentText(), u"SLSP"_s);
     EXPECT_EQ(siteItems().size(), 5);
-    EXPECT_EQ(comboItems(fMain->RecordPage->ui.cSite).size(), 5);
+    EXPECT_EQ(comboItems(PageWidget<QComboBox>(fMain->RecordPage, u"cSite"_s)).size(), 5);
     // The mapping tables reach the engine and the record object.
     EXPECT_EQ(fMain->Z3950->UniMarcFile, &fConfig->CDSUnimarc);
     EXPECT_EQ(fMain->Z3950->InterMarcFile, &fConfig->CDSInterMarc);
@@ -173,9 +173,13 @@ TEST_F(StartUp, AFreshInstallationMakesTheSettingsAndShowsTheMainWindow)
     EXPECT_GT(fConfig->CDSUnimarc.RecordCount(), 0);
     // The record memo is the record object's, the start page is shown.
     fMain->Z3950->Notice->Memo->setLines({u"245 10 $a x"_s});
-    EXPECT_EQ(fMain->RecordPage->ui.MemoX->toPlainText(), u"245 10 $a x"_s);
-    EXPECT_TRUE(fMain->RecordPage->ui.browser->source().toLocalFile().endsWith(u"start_fr.htm"_s));
-    EXPECT_FALSE(fMain->RecordPage->ui.AdvTP->isVisible());
+    EXPECT_EQ(PageWidget<QPlainTextEdit>(fMain->RecordPage, u"MemoX"_s)->toPlainText(),
+              u"245 10 $a x"_s);
+    EXPECT_TRUE(PageWidget<QTextBrowser>(fMain->RecordPage, u"browser"_s)
+                    ->source()
+                    .toLocalFile()
+                    .endsWith(u"start_fr.htm"_s));
+    EXPECT_FALSE(PageWidget<QGroupBox>(fMain->RecordPage, u"AdvTP"_s)->isVisible());
     EXPECT_TRUE(fMain->ui.heActivate->isChecked());
     EXPECT_EQ(PageWidget<QDateEdit>(fMain->SearchPage, u"eDateFrom"_s)->date(),
               QDate::currentDate().addDays(-1));
@@ -292,7 +296,7 @@ TEST_F(StartUp, TheSiteListsFollowTheProfilesAndTheUsersSites)
     EXPECT_EQ(comboItems(PageWidget<QComboBox>(fMain->SearchPage, u"cOaiSites"_s)),
               QStringList{u"E"_s});
     EXPECT_EQ(PageWidget<QComboBox>(fMain->SearchPage, u"cOaiSites"_s)->currentText(), u"E"_s);
-    EXPECT_EQ(comboItems(fMain->RecordPage->ui.cSite),
+    EXPECT_EQ(comboItems(PageWidget<QComboBox>(fMain->RecordPage, u"cSite"_s)),
               (QStringList{u"A"_s, u"b"_s, u"C"_s, u"D"_s, u"F"_s, u"E"_s, u"Nowhere"_s}));
     EXPECT_EQ(comboItems(TestAccess::Ui(*fConfig).cLocalSite),
               (QStringList{u"A"_s, u"B"_s, u"C"_s, u"D"_s, u"DEMO"_s, u"E"_s, u"F"_s, u"G"_s}));
@@ -420,7 +424,8 @@ TEST_F(StartUp, TheConfigurationsFontAndDeletedSitesShowAtOnce)
     forDialogs.ShowChosenFont(u"DejaVu Sans"_s, 17);
     for (QWidget *w : std::initializer_list<QWidget *>{
              PageWidget<QPlainTextEdit>(fMain->ResultPage, u"MResultRec"_s),
-             fMain->RecordPage->ui.MemoX, PageWidget<QPlainTextEdit>(fMain->ResultPage, u"MISBD"_s),
+             PageWidget<QPlainTextEdit>(fMain->RecordPage, u"MemoX"_s),
+             PageWidget<QPlainTextEdit>(fMain->ResultPage, u"MISBD"_s),
              PageWidget<QLineEdit>(fMain->SearchPage, u"eSearchString1"_s),
              PageWidget<QLineEdit>(fMain->SearchPage, u"eSearchString2"_s)}) {
         SCOPED_TRACE(w->objectName().toStdString());
@@ -722,12 +727,15 @@ TEST_F(StartUp, ShellCommands)
 
     // Help: the start page of the language, on the record page's first tab.
     fMain->ui.PControl->setCurrentWidget(fMain->SearchPage);
-    fMain->RecordPage->ui.PRecord->setCurrentIndex(1);
+    PageWidget<QTabWidget>(fMain->RecordPage, u"PRecord"_s)->setCurrentIndex(1);
     fMain->LanguageClick(TLanguageDispatcher::German);
     fMain->ui.aHTMLHelp->trigger();
     EXPECT_EQ(fMain->ui.PControl->currentWidget(), fMain->RecordPage);
-    EXPECT_EQ(fMain->RecordPage->ui.PRecord->currentIndex(), 0);
-    EXPECT_TRUE(fMain->RecordPage->ui.browser->source().toLocalFile().endsWith(u"start_de.htm"_s));
+    EXPECT_EQ(PageWidget<QTabWidget>(fMain->RecordPage, u"PRecord"_s)->currentIndex(), 0);
+    EXPECT_TRUE(PageWidget<QTextBrowser>(fMain->RecordPage, u"browser"_s)
+                    ->source()
+                    .toLocalFile()
+                    .endsWith(u"start_de.htm"_s));
 
     // The browser screenshot: a JPEG in the program folder, opened.
     fMain->findChild<QToolButton *>(u"W7ToolButton1"_s)->click();

@@ -119,7 +119,7 @@ TEST_F(OaiPage, TheSitesAddressFillsTheBoxes)
     EXPECT_EQ(Page().eVerb->text(), u"ListRecords"_s);
     EXPECT_EQ(Page().eListMetadataFormats->currentText(), u"marc21"_s);
     EXPECT_EQ(Page().eSet->text(), u"music"_s);
-    EXPECT_EQ(fMain->RecordPage->ui.cSite->currentText(), u"OAI-SET"_s);
+    EXPECT_EQ(PageWidget<QComboBox>(fMain->RecordPage, u"cSite"_s)->currentText(), u"OAI-SET"_s);
 
     // An address without "?" is the whole base: the boxes keep their values.
     chooseSite(u"OAI-BARE"_s);
@@ -169,7 +169,7 @@ TEST_F(OaiPage, EachAnswerAlsoGoesToTheXmlPane)
         return HttpReply::text(oaiPacket({u"pane1"_s}, u"<resumptionToken/>"_s));
     };
     ASSERT_TRUE(harvest());
-    const QString pane = fMain->RecordPage->ui.MXML->toPlainText();
+    const QString pane = PageWidget<QPlainTextEdit>(fMain->RecordPage, u"MXML"_s)->toPlainText();
     EXPECT_TRUE(pane.contains(u"ListRecords"_s)) << pane.left(200).toStdString();
     EXPECT_TRUE(pane.contains(u"pane1"_s));
 }

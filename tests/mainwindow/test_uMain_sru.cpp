@@ -314,7 +314,7 @@ TEST_F(SruPage, TheLastSiteComesBackAtTheNextShowing)
     Page().CSRUSites->setCurrentText(u"ZEBRA-SRU"_s);
     Page().PSearch->setCurrentWidget(Page().TabSRU);
     EXPECT_EQ(Page().CSRUSites->currentText(), u"ZTEST-SRU"_s);
-    EXPECT_EQ(fMain->RecordPage->ui.cSite->currentText(), u"ZTEST-SRU"_s);
+    EXPECT_EQ(PageWidget<QComboBox>(fMain->RecordPage, u"cSite"_s)->currentText(), u"ZTEST-SRU"_s);
     EXPECT_EQ(Page().eSRUUrl->text(), sruUrl(*s_ztest));
 }
 

@@ -66,7 +66,8 @@ TEST_F(MainWindowTools, TheDuplicateCheckOpensWithEveryRowOrSaysNoDouble)
     ASSERT_TRUE(Launch());
     ASSERT_EQ(fMain->Z3950->RecordList.Count(), 1);
     fMain->aSelectNoticeExecute();
-    ASSERT_FALSE(fMain->RecordPage->ui.MemoX->toPlainText().isEmpty());
+    ASSERT_FALSE(
+        PageWidget<QPlainTextEdit>(fMain->RecordPage, u"MemoX"_s)->toPlainText().isEmpty());
     fMain->Z3950->AuthorityScanSite = u"ZEBRA"_s;
 
     int rows = -1;
@@ -94,8 +95,8 @@ TEST_F(MainWindowTools, TheDuplicateCheckOpensWithEveryRowOrSaysNoDouble)
     // A record the target does not hold: "No double", and no window.
     rows = -1;
     const qsizetype seen = watcher->seen().size();
-    fMain->RecordPage->ui.MemoX->setPlainText(
-        u"001 none\n020    $a 9999999999\n245 10 $a Rien du tout"_s);
+    PageWidget<QPlainTextEdit>(fMain->RecordPage, u"MemoX"_s)
+        ->setPlainText(u"001 none\n020    $a 9999999999\n245 10 $a Rien du tout"_s);
     fMain->ui.aDoubling->trigger();
     EXPECT_EQ(rows, -1);
     ASSERT_TRUE(waitUntil([&] { return watcher->seen().size() > seen; }, 5000));

@@ -202,8 +202,8 @@ TEST_F(RecordPanels, TheCombosWriteTheLeader)
     addEntry(*z, u"a"_s, QString(), u"T"_s, kBook);
     main->ShowGrid();
     z->Notice->SetLeader(kBook);
-    record().CType->setCurrentIndex(TfMain::IndexOfCode(record().CType, u'j'));
-    record().CBibLevel->setCurrentIndex(TfMain::IndexOfCode(record().CBibLevel, u's'));
+    record().CType->setCurrentIndex(TRecordPage::IndexOfCode(record().CType, u'j'));
+    record().CBibLevel->setCurrentIndex(TRecordPage::IndexOfCode(record().CBibLevel, u's'));
     main->CTypeChange();
     EXPECT_EQ(z->Notice->Leader(), u"00000njs a2200000 i 4500"_s);
     EXPECT_EQ(record().LLeader->text(), u"00000njs a2200000 i 4500"_s);

@@ -201,7 +201,7 @@ protected:
         return PageWidget<TResultTreeView>(fMain->ResultPage, u"TTW"_s);
     }
     static TResultPage &list() { return *fMain->ResultPage; }
-    static Ui::TRecordPage &record() { return fMain->RecordPage->ui; }
+    static Ui::TRecordPage &record() { return TestAccess::Ui(*fMain->RecordPage); }
 
     static QList<QModelIndex> leaves()
     {

@@ -130,7 +130,7 @@ protected:
         return PageWidget<TResultTreeView>(fMain->ResultPage, u"TTW"_s);
     }
     static TResultPage &list() { return *fMain->ResultPage; }
-    static Ui::TRecordPage &record() { return fMain->RecordPage->ui; }
+    static Ui::TRecordPage &record() { return TestAccess::Ui(*fMain->RecordPage); }
     static TMyRec &dataOf(const QModelIndex &node) { return *model()->Data(node); }
     static TRecord &entryOf(const QModelIndex &node) { return *model()->Entry(node); }
 
@@ -210,7 +210,7 @@ TEST_F(DemoCatalogueSearch, TheDocumentOrderGroupsTheRecordsByKind)
     for (int row = 0; row < model()->rowCount(); ++row) {
         const QModelIndex group = model()->index(row, 0);
         const QString heading = entryOf(group).Author();
-        const int item = TfMain::IndexOfCode(record().CType, heading.at(0));
+        const int item = TRecordPage::IndexOfCode(record().CType, heading.at(0));
         ASSERT_GE(item, 0) << heading.toStdString();
         EXPECT_EQ(heading, record().CType->itemText(item));
         EXPECT_EQ(group.data().toString(),

@@ -241,7 +241,7 @@ TEST_F(SearchPageTest, RefusedLaunchesSayWhyAndKeepTheResults)
             QString::number(fMain->Z3950->RecordList.Count()),
             QString::number(
                 PageWidget<TResultTreeView>(fMain->ResultPage, u"TTW"_s)->model()->rowCount()),
-            fMain->RecordPage->ui.MemoX->toPlainText() +
+            PageWidget<QPlainTextEdit>(fMain->RecordPage, u"MemoX"_s)->toPlainText() +
                 PageWidget<QPlainTextEdit>(fMain->ResultPage, u"MResultRec"_s)->toPlainText(),
             fMain->StatusPanel(1), fMain->StatusPanel(3)};
     };

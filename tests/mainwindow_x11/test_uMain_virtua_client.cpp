@@ -113,7 +113,7 @@ protected:
         X11DriverTest::TearDown();
     }
 
-    Ui::TRecordPage &record() { return main->RecordPage->ui; }
+    Ui::TRecordPage &record() { return TestAccess::Ui(*main->RecordPage); }
 
     TfMain *main = nullptr;
     TZ3950 *z = nullptr;
