@@ -12,7 +12,9 @@
 #include "gui/ShellOpen.h"
 #include "handover/KeyRoutines.h"
 #include "handover/VirtuaHandOver.h"
+#include "mainwindow/JsonPanel.h"
 #include "mainwindow/RecordDisplay.h"
+#include "mainwindow/XmlPanels.h"
 #include "mainwindow/uMain.h"
 #include "mainwindow/uRecordPage.h"
 #include "platform/HttpClient.h"
@@ -345,7 +347,7 @@ http::Options TfMain::DeliveryOptions() const
 
 void TfMain::PostToInvenio(bool OpenEditPage, QString &BibID)
 {
-    ConvertMarcToXML(false);
+    XmlPanels->ConvertMarcToXML(false);
     Ui::TRecordPage &record = RecordPage->ui;
     const QString xml = record.MXML->toPlainText();
     if (xml.isEmpty())
@@ -376,8 +378,7 @@ void TfMain::PostToInvenio(bool OpenEditPage, QString &BibID)
         if (!json.parse(shown)) {
             // Not the service's JSON (a login or error page): what came back
             // is said, and no earlier answer's tree stays beside it.
-            fJsonWholeText = recorddisplay::Show(record.MemoJSON, shown) ? shown : QString();
-            ClearJsonTree();
+            JsonPanel->ShowText(shown);
             if (response.ok)
                 ShowMessage(
                     SRU->Masked(u"The service answered %1 (%2), not JSON\r\nTarget URL : %3"_s.arg(
@@ -385,8 +386,7 @@ void TfMain::PostToInvenio(bool OpenEditPage, QString &BibID)
                         SRU->ApiPOST)));
             return;
         }
-        fJsonWholeText = recorddisplay::ShowJson(record.MemoJSON, shown) ? shown : QString();
-        ShowJsonTree(json);
+        JsonPanel->ShowDocument(shown, json);
     }
     if (!response.ok)
         return;
@@ -405,7 +405,7 @@ void TfMain::PostToInvenio(bool OpenEditPage, QString &BibID)
 
 void TfMain::PostToAlma()
 {
-    ConvertMarcToXML(false);
+    XmlPanels->ConvertMarcToXML(false);
     if (SRU->ApiPOST.isEmpty())
         LoadUrls();
     Ui::TRecordPage &record = RecordPage->ui;

@@ -10,6 +10,7 @@
 #include "gui/FlowLayout.h"
 #include "gui/ShellOpen.h"
 #include "mainwindow/CoverLoader.h"
+#include "mainwindow/JsonPanel.h"
 #include "mainwindow/RecordDisplay.h"
 #include "mainwindow/ResultTree.h"
 #include "mainwindow/uGoogle.h"
@@ -576,7 +577,7 @@ void TfMain::SelectRecord(const QStringList &receivedLines, QObject *Sender)
         const packedtexts::StoredText json = entry->stored(TRecord::Text::JSON);
         const qsizetype jsonLength = json.size();
         SRU->isJSON = jsonLength > 0;
-        fJsonWholeText.clear();
+        JsonPanel->ForgetWholeText();
         const int jsonTab = record.PRecord->indexOf(record.TabJSON);
         if (SRU->isJSON) {
             // The indented first part needs at most the limit of the text's
