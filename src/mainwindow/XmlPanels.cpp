@@ -250,20 +250,19 @@ void TXmlPanels::BXMLOpenClick()
 
 void TXmlPanels::BCopyToGridClick()
 {
-    Ui::TSearchPage &page = m_page.ui;
     if (m_page.XmlSource().isEmpty())
         return;
-    TfImportDLG *import = m_hooks.ImportDialog();
-    import->setEnabled(false);
-    import->SetMerge(true);
-    import->SetFormat(TfImportDLG::XmlUtf8);
+    TfImportDLG *dialog = m_hooks.ImportDialog();
+    dialog->setEnabled(false);
+    dialog->SetMerge(true);
+    dialog->SetFormat(TfImportDLG::XmlUtf8);
     if (!m_page.OaiSite().isEmpty()) {
         m_record.SetSite(m_page.OaiSite());
         m_hooks.SetFromOAI();
     }
-    import->ShowStatus(u"Import. Please wait...."_s);
-    import->bImportClick(nullptr);
-    import->setEnabled(true);
+    dialog->ShowStatus(u"Import. Please wait...."_s);
+    dialog->bImportClick(nullptr);
+    dialog->setEnabled(true);
 }
 
 void TXmlPanels::bXSLOpenClick()
