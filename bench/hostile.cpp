@@ -46,6 +46,7 @@
 #include "TimeAndMemory.h"
 #include "WindowBench.h"
 #include "mainwindow/Halvik.h"
+#include "mainwindow/JsonPanel.h"
 #include "mainwindow/uMain.h"
 #include "mainwindow/uRecordPage.h"
 #include "mainwindow/uResultPage.h"
@@ -1021,7 +1022,7 @@ int main(int argc, char **argv)
                  fMain->RecordPage->ui.PRecord->setCurrentWidget(fMain->RecordPage->ui.TabJSON);
                  QElapsedTimer timer;
                  timer.start();
-                 fMain->LoadJsonFromFile(file);
+                 fMain->JsonPanel->LoadJsonFromFile(file);
                  fMain->grab();
                  const double shown = double(timer.elapsed()) / 1000;
                  const QAbstractItemModel *tree = fMain->RecordPage->ui.TTWJSON->model();
@@ -1035,7 +1036,7 @@ int main(int argc, char **argv)
                  return u"shown in %1 s; the memo shows %2 characters%3; %4 rows of the tree "
                         u"made"_s.arg(shown, 0, 'f', 2)
                             .arg(fMain->RecordPage->ui.MemoJSON->toPlainText().size())
-                            .arg(fMain->JsonText().size() >
+                            .arg(fMain->JsonPanel->JsonText().size() >
                                          fMain->RecordPage->ui.MemoJSON->toPlainText().size()
                                      ? u", said to be cut"_s
                                      : QString())

@@ -18,6 +18,7 @@
 
 #include "BenchFolders.h"
 
+#include "mainwindow/OaiPage.h"
 #include "mainwindow/uMain.h"
 #include "platform/ProgramFolder.h"
 #include "search/WebPageWorker.h"
@@ -167,7 +168,7 @@ int main(int argc, char **argv)
     fMain->ui.PControl->setCurrentWidget(fMain->SearchPage);
     page.PSearch->setCurrentWidget(page.TabOai);
     page.cOaiSites->setCurrentText(u"BENCH-OAI"_s);
-    fMain->cOaiSitesClick();
+    fMain->OAIPage->cOaiSitesClick();
     page.eListMetadataFormats->setCurrentText(u"marcxml"_s);
     page.eSet->clear();
     page.eStyleSheet->setText(sheet);

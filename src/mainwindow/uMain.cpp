@@ -19,6 +19,10 @@
 #include "gui/StatusPanels.h"
 #include "mainwindow/CDDBConnect.h"
 #include "mainwindow/CoverLoader.h"
+#include "mainwindow/JsonPanel.h"
+#include "mainwindow/OaiPage.h"
+#include "mainwindow/SruPage.h"
+#include "mainwindow/XmlPanels.h"
 #include "mainwindow/uAbout.h"
 #include "mainwindow/uCheckAuthorities.h"
 #include "mainwindow/uGoogle.h"
@@ -150,7 +154,7 @@ public:
     {
         return m_main.ConvertHarvested(entry);
     }
-    QString XslOutput() const override { return m_main.XslOutput(); }
+    QString XslOutput() const override { return m_main.XmlPanels->XslOutput(); }
     void RemoveDuplicates() override { m_main.deletedoubles(); }
     void ShowFirstResult() override
     {
@@ -162,7 +166,7 @@ public:
     }
     bool LoadJsonFromFile(const QString &fileName) override
     {
-        return m_main.LoadJsonFromFile(fileName);
+        return m_main.JsonPanel->LoadJsonFromFile(fileName);
     }
     QString RecordText() const override { return m_main.RecordPage->MarcText(); }
     bool Code040Exists() const override { return m_main.Code040Exists; }
@@ -314,16 +318,14 @@ TfMain::TfMain(QWidget *parent)
     SetUpSearch();
     SetUpAuthority();
     SetUpRequestFiles();
-    SetUpSRUPage();
-    SetUpOAIPage();
+    SetUpWebPages();
     SetUpRecordPanels();
     SetUpResultActions();
     SetUpEnrichment();
     SetUpRecordEditing();
     SetUpImport();
     SetUpVirtua();
-    SetUpJsonPage();
-    SetUpXmlPages();
+    SetUpRecordViews();
     TLanguageDispatcher::Instance().Register(this, kWindow);
     CheckLanguageItem();
 }
@@ -340,14 +342,10 @@ TfMain::~TfMain()
     fFilter.reset();
     fConfig.reset();
     fWaitForResults.reset();
-    // An unfinished version check or fetch gives up at once; its answer is
-    // dropped with the window.
+    // An unfinished version check gives up at once; its answer is dropped
+    // with the window.
     fVersionCheck.Cancel();
-    fSurfFetch.Cancel();
     fVersionCheck.Wait();
-    fSurfFetch.Wait();
-    if (fSurfing)
-        QApplication::restoreOverrideCursor();
     for (TZ3950 *z : {Z3950.get(), ZA.get(), Z.get(), Z_CADDY.get()}) {
         z->UniMarcFile = z->InterMarcFile = z->SubfieldsFile = nullptr;
         z->Notice->Memo = nullptr;
@@ -357,9 +355,6 @@ TfMain::~TfMain()
     }
     delete fSplash;
     fSplash = nullptr;
-    // The JSON tree's model reads the document, a member that goes before
-    // the window's children do: the model goes first.
-    ClearJsonTree();
     RecordCopy.Clear();
 }
 

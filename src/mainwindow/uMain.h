@@ -18,6 +18,7 @@
 #include <QUrl>
 
 #include "dialogs/uSplash.h"
+#include "mainwindow/WindowHooks.h"
 #include "platform/ClientDataSet.h"
 #include "platform/Job.h"
 #include "platform/JsonPathReader.h"
@@ -61,8 +62,7 @@ struct TBookData;
 struct TMyRec;
 class TRecord;
 class TResultTreeModel;
-class JsonIndex;
-class TJsonTreeModel;
+class TJsonPanel;
 class IMainWindow;
 class IRecordMemo;
 class ITextBox;
@@ -71,7 +71,10 @@ class TResultPage;
 class TSearchPage;
 class TSearchRecord;
 class TSRU;
+class TSruPage;
+class TOaiPage;
 class TWebPageWorker;
+class TXmlPanels;
 class TRecordList;
 struct TSruProgress;
 class TZ3950;
@@ -432,34 +435,9 @@ public:
     bool ExportCanceled = false;
     bool TTWExpanded = false;
 
-    // --- the SRU page (uMain_sru.cpp) ---
-    // Copies the SRU page's indexes, terms, operators and maximum (plus the
-    // entries listed, for a merged search) into SRU; isHeadingOrNot marks a
-    // search for headings.
-    void BuildSRUQuery(bool isHeadingOrNot);
-    // The SRU page's "Lancer" (and Enter in its terms): one web search of
-    // the page's site on the page worker; the results join the list.
-    void BLaunchSRUClick();
-    // Makes the page's site current: its address, "Marc complet", and the
-    // index lists of its explain file; bySender: the cataloguer chose it.
-    void CSRUSitesClick(bool bySender);
-    // "Stop" of the SRU page: the search ends after its current page.
-    void BCancelClick();
-    // The record and count events of a web search (the page's, SRU's and
-    // SRU_ALIGN's): status panels 1 and 3, and the hit count.
-    void SRUGetRecord(const TSruProgress &p);
-    void SRUGetRecordNumber(const TSruProgress &p);
-    // --- the OAI page (uMain_oai.cpp) ---
-    // "Lancer": harvests the page's repository from its token (or from the
-    // start), packet by packet, into the result list.
-    void bSearchOAIClick();
-    // "Stop": the harvest ends after its current packet, whose records stay.
-    void BStopClick();
-    // Fills the address, verb, format and set from the chosen site's profile.
-    void cOaiSitesClick();
-    // "...": chooses the style sheet, kept in "oai.ini" when there is one.
-    void TntButton1Click();
-
+    // --- the SRU and OAI pages (SruPage.cpp, OaiPage.cpp) ---
+    std::unique_ptr<TSruPage> SRUPage;
+    std::unique_ptr<TOaiPage> OAIPage;
     // The worker fetching SRU pages and OAI packets.
     TWebPageWorker *WebPages() const { return fWebPages; }
 
@@ -586,66 +564,9 @@ public:
     // The command line's file: imported through the import dialog.
     void ImportCommandLineFile(const QString &fileName);
 
-    // --- the JSON and XML panels (uMain_json.cpp, uMain_xml.cpp) ---
-    // A JSON file into the JSON page and into the results; without a name,
-    // one asked for. False when nothing was read (the reason was shown).
-    bool LoadJsonFromFile(const QString &FName = QString());
-    // The JSON page's text: the memo's, or the whole text when the memo
-    // shows the first part of a long text (a file, a delivery answer).
-    QString JsonText() const;
-    // The JSON page's text parsed and shown as the tree; a text that is
-    // not JSON leaves the tree and says why in the path label.
-    void MemoJSONExit();
-    // No tree: an answer that is not JSON leaves none of an earlier one.
-    void ClearJsonTree();
-    void LoadJSON();
-    // The node list: every node's path, with its value when it is one.
-    void ListJSONNodes();
-    void TabJSONShow();
-    void BSaveJSONClick();
-    void BExpandClick();
-    // "JSON->XML": the page's text becomes the tree as XML.
-    void BXMLClick();
-    // The node list to the clipboard; the page keeps its JSON.
-    void BJsonCopyClick();
-    // The page's JSON converted into result entries, the tree rebuilt.
-    void BJsonToMarcClick();
-    // "Zones index OVRA": the program's JSON schema file on the JSON page.
-    void Zonesindex1Click();
-    // "Chercher" (Ctrl+F7): the find window of the JSON page's text.
-    void aFindExecute();
-    // The JSON tree is expanded whole.
-    bool Expanded = false;
-    // The find window of the JSON page's text; a selected node's value is
-    // its text to find.
-    TfFindDLG *FindDLG = nullptr;
-    // What the XML source pane gives the import to read: the style sheet's
-    // output when one is set; nothing without one, since the pane's records
-    // were read into the list when it was loaded.
-    QString XslOutput() const;
-    // The MARCXML of MemoX into MXML, with or without the "marc:" prefix.
-    void ConvertMarcToXML(bool MarcHeader);
-    // The tools on MXML's text: "Format", "Copy", "NoMarc", "Marc",
-    // "ToMarc".
-    void XmlTextTool(const QString &tool);
-    // The XML source pane's text read: shown again as the cursor writes it,
-    // through the style sheet into the output pane when one is set, else
-    // copied there and its records read into the list. False (and said)
-    // when it is not XML or the sheet fails.
-    bool ProcessXmlSource(const QString &text);
-    void BXMLOpenClick();
-    // "List": the pane's records handed over through the import dialog.
-    void BCopyToGridClick();
-    // "Appliquer feuille de style" and "XSL |".
-    void bXSLOpenClick();
-    // "Surf": the address of the prompt shown, or fetched into the record
-    // views when the answer is XML.
-    void BSurfClick();
-    // A fetch of "Surf" is under way (its answer has not come yet).
-    bool Surfing() const { return fSurfing; }
-    // An address "Surf" may fetch: http or https with a host, written as it
-    // is sent; empty, with the reason, otherwise.
-    static QString SurfAddress(const QString &text, QString *why = nullptr);
+    // --- the JSON and XML panels (JsonPanel.cpp, XmlPanels.cpp) ---
+    std::unique_ptr<TJsonPanel> JsonPanel;
+    std::unique_ptr<TXmlPanels> XmlPanels;
 
     // --- authority control (uMain_authority.cpp) ---
     // "Autorités": the headings of MemoX looked up in the authority site;
@@ -731,21 +652,8 @@ private:
     void PostToInvenio(bool OpenEditPage, QString &BibID);
     void PostToAlma();
     http::Options DeliveryOptions() const;
-    // The JSON page (uMain_json.cpp).
-    void SetUpJsonPage();
-    // The XML page and the XML source pane (uMain_xml.cpp).
-    void SetUpXmlPages();
-    void EnableJsonButtons(bool on);
-    void ShowJsonTree(const JsonPathReader &json);
-    // The tree's index of a value of the document (its number in fJson), its
-    // parents' rows made on the way.
-    QModelIndex JsonNodeIndex(int node) const;
-    // Expands the tree from its root, level by level, as far as the rows
-    // made stay within a number a tree view lays out at once.
-    void ExpandJsonTree();
-    void TTWJSONChange(const QModelIndex &index);
-    // A value's path in the path label and its text in the status bar.
-    void ShowJsonNode(int node);
+    // The JSON and XML panels (uMain_panels.cpp).
+    void SetUpRecordViews();
     // Connects the editing and conversion actions (uRecordEdit.cpp).
     void SetUpRecordEditing();
     // The profile's scripts on the work list L of a conversion (its leader
@@ -805,33 +713,15 @@ private:
     void SetUpSearch();
     // The request files' buttons and dialog (uMain_request.cpp).
     void SetUpRequestFiles();
-    void SetUpSRUPage();
-    void SRUPageShown();
-    void SRUPageLeft();
-    void SRUSearchDone(TRecordList &entries, const TSruProgress &p, const QString &error);
+    // The SRU and OAI pages and the hooks of the pages' drivers
+    // (uMain_panels.cpp).
+    void SetUpWebPages();
+    TWindowHooks PageHooks();
     TWebPageWorker *fWebPages = nullptr;
     // Why the unattended run ended before its export (0: it did not).
     int fUnattendedFailure = 0;
     // Some site of the last search answered, with records or without.
     bool SomeSiteAnswered() const;
-    // Calls shown and hidden (either may be empty) when widget is shown or
-    // hidden.
-    void WatchShowHide(QWidget *widget, std::function<void()> shown, std::function<void()> hidden);
-    void SetUpOAIPage();
-    struct TOaiPacket
-    {
-        int number = 0;
-        QString xml; // null: none (the harvest's end)
-        QString token;
-    };
-    void OaiPacketArrived(TOaiPacket packet);
-    void ImportOaiPacket(const TOaiPacket &packet);
-    void EndHarvest();
-    std::deque<TOaiPacket> fOaiPending;
-    bool fOaiBusy = false;   // a packet is being imported
-    bool fOaiEnded = false;  // the worker has ended; the end waits for the packets
-    bool fOaiFailed = false; // a packet could not be imported
-    QString fOaiEnd;         // what ended the harvest, when not its last packet
     // Cancels a running search; what it collected is dropped and nothing
     // of it reaches the windows afterwards.
     void StopSearch();
@@ -841,7 +731,6 @@ private:
     void SetBusyCursor(bool busy);
     void cbSortChange(int index);
     void aFilterExecute();
-    void CopySRUURLExecute();
     int ProgressRow(const QString &site) const;
     // A site's failure: its line (the site and the reason) in the progress
     // window's error list and, elided, in the site's row, whose bar goes;
@@ -876,10 +765,6 @@ private:
     // A version answer that came while start-up still ran waits for its end.
     std::function<void()> fPendingVersionAnswer;
     TJob fVersionCheck;
-    // "Surf"'s fetch, and what its answer continues with.
-    TJob fSurfFetch;
-    bool fSurfing = false;
-    void SurfFetched(const QString &address, const http::Response &response);
     // The record panels' own state.
     std::unique_ptr<TCoverLoader> fCovers;
     std::unique_ptr<TLatestRequestRunner> fCDLookups;
@@ -903,14 +788,6 @@ private:
     // The current entry has not been selected into the record page since it
     // became current (the selection action's state follows the page).
     bool fSelectionPending = false;
-
-    // The JSON page's tree, its rows made as it is expanded, over the
-    // parsed document (null when there is none).
-    TJsonTreeModel *fJsonModel = nullptr;
-    std::shared_ptr<const JsonIndex> fJson;
-    // The whole text of a delivery answer whose first part the JSON memo
-    // shows (empty otherwise): what the page saves and converts.
-    QString fJsonWholeText;
 
     // Searching.
     // From a launch that handed a site out until its results are handed

@@ -12,7 +12,9 @@
 #include "gui/ShellOpen.h"
 #include "handover/KeyRoutines.h"
 #include "handover/VirtuaHandOver.h"
+#include "mainwindow/JsonPanel.h"
 #include "mainwindow/RecordDisplay.h"
+#include "mainwindow/XmlPanels.h"
 #include "mainwindow/uMain.h"
 #include "mainwindow/uRecordPage.h"
 #include "platform/HttpClient.h"
@@ -338,7 +340,7 @@ http::Options TfMain::DeliveryOptions() const
 
 void TfMain::PostToInvenio(bool OpenEditPage, QString &BibID)
 {
-    ConvertMarcToXML(false);
+    XmlPanels->ConvertMarcToXML(false);
     TRecordPage &record = *RecordPage;
     const QString xml = record.XmlText();
     if (xml.isEmpty())
@@ -369,8 +371,7 @@ void TfMain::PostToInvenio(bool OpenEditPage, QString &BibID)
         if (!json.parse(shown)) {
             // Not the service's JSON (a login or error page): what came back
             // is said, and no earlier answer's tree stays beside it.
-            fJsonWholeText = recorddisplay::Show(&record.JsonPane(), shown) ? shown : QString();
-            ClearJsonTree();
+            JsonPanel->ShowText(shown);
             if (response.ok)
                 ShowMessage(
                     SRU->Masked(u"The service answered %1 (%2), not JSON\r\nTarget URL : %3"_s.arg(
@@ -378,8 +379,7 @@ void TfMain::PostToInvenio(bool OpenEditPage, QString &BibID)
                         SRU->ApiPOST)));
             return;
         }
-        fJsonWholeText = recorddisplay::ShowJson(&record.JsonPane(), shown) ? shown : QString();
-        ShowJsonTree(json);
+        JsonPanel->ShowDocument(shown, json);
     }
     if (!response.ok)
         return;
@@ -398,7 +398,7 @@ void TfMain::PostToInvenio(bool OpenEditPage, QString &BibID)
 
 void TfMain::PostToAlma()
 {
-    ConvertMarcToXML(false);
+    XmlPanels->ConvertMarcToXML(false);
     if (SRU->ApiPOST.isEmpty())
         LoadUrls();
     TRecordPage &record = *RecordPage;

@@ -8,6 +8,7 @@
 #include "dialogs/uFilter.h"
 #include "gui/ShellOpen.h"
 #include "mainwindow/CoverLoader.h"
+#include "mainwindow/JsonPanel.h"
 #include "mainwindow/RecordDisplay.h"
 #include "mainwindow/ResultTree.h"
 #include "mainwindow/uGoogle.h"
@@ -493,7 +494,7 @@ void TfMain::SelectRecord(const QStringList &receivedLines, QObject *Sender)
         const packedtexts::StoredText json = entry->stored(TRecord::Text::JSON);
         const qsizetype jsonLength = json.size();
         SRU->isJSON = jsonLength > 0;
-        fJsonWholeText.clear();
+        JsonPanel->ForgetWholeText();
         if (SRU->isJSON) {
             // The indented first part needs at most the limit of the text's
             // characters; twice as many cover blanks that the writing drops.

@@ -138,6 +138,9 @@ Q_SIGNALS:
 public:
     Ui::TRecordPage ui;
 
+    // Whether the site box's text is one of its sites (as written).
+    bool SiteListed() const { return ui.cSite->findText(ui.cSite->currentText()) >= 0; }
+
 private:
     friend struct TestAccess;
     QWidget *TabPage(TTab tab) const;

@@ -33,6 +33,7 @@
 #include "dialogs/uVirtuaFeed.h"
 #include "dialogs/uWait.h"
 #include "dialogs/uWaitForResults.h"
+#include "mainwindow/JsonPanel.h"
 #include "mainwindow/uAbout.h"
 #include "mainwindow/uCheckAuthorities.h"
 #include "mainwindow/uDownLoadVersion.h"
@@ -81,7 +82,7 @@ public:
                     {u"TfFileDownload"_s, &update},
                     {u"TfHeadings"_s, &headingsList},
                     {u"TfTagsToRetrieve"_s, &sourceTags},
-                    {u"TfFindDLG"_s, fMain->FindDLG},
+                    {u"TfFindDLG"_s, fMain->JsonPanel->FindDLG},
                     {u"TfCopyProfile"_s, &copyProfile},
                     {u"TfLabelsToChange"_s, &labels},
                     {u"TfConfig"_s, fConfig},

@@ -7,6 +7,8 @@
 
 #include "SearchWindow.h"
 
+#include "mainwindow/OaiPage.h"
+#include "mainwindow/SruPage.h"
 #include "mainwindow/uResultPage.h"
 #include "platform/IniFile.h"
 #include "platform/ProgramFolder.h"
@@ -115,7 +117,7 @@ TEST_F(DemoSources, TheSruPageFindsTheDemonstrationRecords)
     Page().PSearch->setCurrentWidget(Page().TabSRU);
     ASSERT_GE(Page().CSRUSites->findText(u"DEMO-SRU"_s), 0);
     Page().CSRUSites->setCurrentText(u"DEMO-SRU"_s);
-    fMain->CSRUSitesClick(false);
+    fMain->SRUPage->CSRUSitesClick(false);
     EXPECT_TRUE(Page().cFullFormat->isChecked());
     const int title = Page().cSRUIndex1->findText(u"Title : dc.title"_s);
     ASSERT_GE(title, 0);
@@ -151,7 +153,7 @@ TEST_F(DemoSources, TheOaiPageHarvestsTheDemonstrationSource)
     Page().PSearch->setCurrentWidget(Page().TabOai);
     ASSERT_GE(Page().cOaiSites->findText(u"DEMO-OAI"_s), 0);
     Page().cOaiSites->setCurrentText(u"DEMO-OAI"_s);
-    fMain->cOaiSitesClick();
+    fMain->OAIPage->cOaiSitesClick();
     EXPECT_EQ(Page().eOAIURL->text(), s_oai->baseUrl() + u'?');
     Page().eStyleSheet->setText(guitest::sourcePath(u"resources/config/"_s) +
                                 TIniFile(guitest::sourcePath(u"resources/config/oai.ini"_s))

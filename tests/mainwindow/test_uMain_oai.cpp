@@ -6,6 +6,7 @@
 
 #include "SearchWindow.h"
 
+#include "mainwindow/OaiPage.h"
 #include "mainwindow/uRecordPage.h"
 #include "mainwindow/uResultPage.h"
 #include "platform/IniFile.h"
@@ -90,7 +91,7 @@ protected:
     static void chooseSite(const QString &site)
     {
         Page().cOaiSites->setCurrentText(site);
-        fMain->cOaiSitesClick();
+        fMain->OAIPage->cOaiSitesClick();
     }
 
     // Presses "Lancer" and waits for the harvest's end.

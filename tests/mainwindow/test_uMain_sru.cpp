@@ -6,6 +6,7 @@
 
 #include "SearchWindow.h"
 
+#include "mainwindow/SruPage.h"
 #include "mainwindow/uRecordPage.h"
 #include "mainwindow/uResultPage.h"
 #include "platform/ProgramFolder.h"
@@ -143,7 +144,7 @@ protected:
     static void chooseSite(const QString &site)
     {
         Page().CSRUSites->setCurrentText(site);
-        fMain->CSRUSitesClick(false);
+        fMain->SRUPage->CSRUSitesClick(false);
     }
 
     // Presses "Lancer" and waits for the search's end.
@@ -286,7 +287,7 @@ TEST_F(SruPage, IlsInTheFirstIndexClearsExactMatch)
     EXPECT_TRUE(fMain->SRU->ExactMatch);
 
     Page().cSRUIndex1->setEditText(u"ILS : title"_s);
-    fMain->BuildSRUQuery(false);
+    fMain->SRUPage->BuildSRUQuery(false);
     EXPECT_FALSE(Page().cExactMatch->isChecked());
     EXPECT_FALSE(fMain->SRU->ExactMatch);
 
@@ -298,7 +299,7 @@ TEST_F(SruPage, IlsInTheFirstIndexClearsExactMatch)
     fMain->SearchPage->SetSRUOperatorIndex(1, 2);
     fMain->SRU->ExactMatch = true;
     Page().eSRUMaxRec->setValue(7);
-    fMain->BuildSRUQuery(true);
+    fMain->SRUPage->BuildSRUQuery(true);
     EXPECT_EQ(fMain->SRU->SearchString1, u"\"le jardin\""_s);
     EXPECT_EQ(fMain->SRU->SearchString2, u"Corvaz"_s);
     EXPECT_EQ(fMain->SRU->Operator1, u"NOT"_s);

@@ -10,6 +10,7 @@
 #include "dialogs/uConfig.h"
 #include "gui/LanguageDispatcher.h"
 #include "gui/ShellOpen.h"
+#include "mainwindow/JsonPanel.h"
 #include "platform/ClientDataSet.h"
 #include "platform/ProgramFolder.h"
 #include "platform/Vigenere.h"
@@ -205,7 +206,7 @@ TEST_F(Delivery, ALargeInvenioAnswerIsShownCutAndItsTreeMadeAsOpened)
     QPlainTextEdit *memo = record().MemoJSON;
     EXPECT_TRUE(recorddisplay::IsCut(memo));
     EXPECT_LT(memo->toPlainText().size(), answer.size());
-    EXPECT_EQ(main->JsonText(), QString::fromUtf8(answer));
+    EXPECT_EQ(main->JsonPanel->JsonText(), QString::fromUtf8(answer));
     const QAbstractItemModel *tree = record().TTWJSON->model();
     const QModelIndex root = tree->index(0, 0);
     ASSERT_EQ(tree->rowCount(root), 2);
@@ -301,7 +302,7 @@ TEST_F(Delivery, AnInvenioAnswerThatIsNoJsonIsSaidWithItsStatusAndType)
         return HttpReply::text("<html><body>Login, key k-1</body></html>", "text/html");
     });
     record().MemoJSON->setPlainText(u"{\"old\": 1}"_s);
-    main->LoadJSON();
+    main->JsonPanel->LoadJSON();
     ASSERT_GT(record().TTWJSON->model()->rowCount(), 0);
     z->Notice->BibID = u"old"_s;
     deliver(u"INVENIO"_s);

@@ -8,7 +8,9 @@
 #include "dialogs/uBrowse.h"
 #include "dialogs/uFindDLG.h"
 #include "dialogs/uImportDlg.h"
+#include "mainwindow/JsonPanel.h"
 #include "mainwindow/RecordDisplay.h"
+#include "mainwindow/XmlPanels.h"
 #include "mainwindow/uSearchPage.h"
 #include "record/UCustomNotice.h"
 #include "search/uZ3950compo_sru.h"
@@ -71,7 +73,7 @@ TEST_F(RecordPageXml, AJsonFileGivesItsTreeNodeListAndXml)
 {
     const QString file = path(u"doc.json"_s);
     writeFile(file, R"({"a":[1,2],"$ref":"x","u":"http:\/\/h\/p","e":"","first name":"<&"})");
-    ASSERT_TRUE(main->LoadJsonFromFile(file));
+    ASSERT_TRUE(main->JsonPanel->LoadJsonFromFile(file));
     auto *model = qobject_cast<QStandardItemModel *>(record().TTWJSON->model());
     ASSERT_NE(model, nullptr);
     const QModelIndex root = model->index(0, 0);
@@ -134,7 +136,7 @@ TEST_F(RecordPageXml, ALargeJsonTreeIsMadeAsItIsExpanded)
     json += "]}";
     const QString file = path(u"large.json"_s);
     writeFile(file, json);
-    ASSERT_TRUE(main->LoadJsonFromFile(file));
+    ASSERT_TRUE(main->JsonPanel->LoadJsonFromFile(file));
     auto *model = qobject_cast<QStandardItemModel *>(record().TTWJSON->model());
     ASSERT_NE(model, nullptr);
     const QModelIndex root = model->index(0, 0);
@@ -180,7 +182,7 @@ TEST_F(RecordPageXml, AValuePastTheRowsANodeShowsIsChosenFromTheList)
     json += "]}";
     const QString file = path(u"wide.json"_s);
     writeFile(file, json);
-    ASSERT_TRUE(main->LoadJsonFromFile(file));
+    ASSERT_TRUE(main->JsonPanel->LoadJsonFromFile(file));
     const QAbstractItemModel *model = record().TTWJSON->model();
     const QModelIndex a = model->index(0, 0, model->index(0, 0));
     record().TTWJSON->expand(a);
@@ -208,7 +210,7 @@ TEST_F(RecordPageXml, AFileThatCannotBeReadIsRefusedAndThePageKept)
 {
     const QString good = path(u"good.json"_s);
     writeFile(good, R"({"kept":1})");
-    ASSERT_TRUE(main->LoadJsonFromFile(good));
+    ASSERT_TRUE(main->JsonPanel->LoadJsonFromFile(good));
     const struct
     {
         const char *what;
@@ -224,7 +226,7 @@ TEST_F(RecordPageXml, AFileThatCannotBeReadIsRefusedAndThePageKept)
         const QString file = path(u"bad.json"_s);
         writeFile(file, c.text);
         const qsizetype before = messages.messages().size();
-        EXPECT_FALSE(main->LoadJsonFromFile(file));
+        EXPECT_FALSE(main->JsonPanel->LoadJsonFromFile(file));
         ASSERT_EQ(messages.messages().size(), before + 1);
         const QString said = messages.messages().last();
         EXPECT_TRUE(said.startsWith(file + u": "_s)) << said.toStdString();
@@ -235,7 +237,7 @@ TEST_F(RecordPageXml, AFileThatCannotBeReadIsRefusedAndThePageKept)
 
     const QString deep = path(u"deep.json"_s);
     writeFile(deep, hostile::nestedJson(256, true));
-    ASSERT_TRUE(main->LoadJsonFromFile(deep));
+    ASSERT_TRUE(main->JsonPanel->LoadJsonFromFile(deep));
     QString bottom = u"root"_s;
     for (int i = 0; i < 256; ++i)
         bottom += u".a"_s;
@@ -257,11 +259,11 @@ TEST_F(RecordPageXml, ALongFileIsShownCutAndConvertedWhole)
     ASSERT_GT(json.size(), TCustomNotice::MaxDisplayedText);
     const QString file = path(u"long.json"_s);
     writeFile(file, json);
-    ASSERT_TRUE(main->LoadJsonFromFile(file));
+    ASSERT_TRUE(main->JsonPanel->LoadJsonFromFile(file));
     QPlainTextEdit *memo = record().MemoJSON;
     EXPECT_TRUE(recorddisplay::IsCut(memo));
     EXPECT_LT(memo->toPlainText().size(), json.size());
-    EXPECT_EQ(main->JsonText(), QString::fromUtf8(json));
+    EXPECT_EQ(main->JsonPanel->JsonText(), QString::fromUtf8(json));
     const QAbstractItemModel *tree = record().TTWJSON->model();
     const QModelIndex root = tree->index(0, 0);
     ASSERT_EQ(tree->rowCount(root), 2);
@@ -281,7 +283,7 @@ TEST_F(RecordPageXml, TheTreeSortsByNameAndArraysKeepTheirOrder)
 {
     const QString file = path(u"sort.json"_s);
     writeFile(file, R"({"b":1,"List":[{"z":1,"A":2},"y","x"],"a":{"c":3,"B":4}})");
-    ASSERT_TRUE(main->LoadJsonFromFile(file));
+    ASSERT_TRUE(main->JsonPanel->LoadJsonFromFile(file));
     auto *model = qobject_cast<QStandardItemModel *>(record().TTWJSON->model());
     ASSERT_NE(model, nullptr);
     const auto names = [model](const QModelIndex &parent) {
@@ -340,7 +342,7 @@ TEST_F(RecordPageXml, TheRecordAsMarcXmlIsReadBackByYazAsTheText)
     QTest::qWait(50);
     record().MemoX->setPlainText(kRecord);
     record().LLeader->setText(kPanelLeader);
-    main->ConvertMarcToXML(true);
+    main->XmlPanels->ConvertMarcToXML(true);
     const QString xml = record().MXML->toPlainText();
     ASSERT_TRUE(xml.contains(u"<marc:record"_s)) << xml.toStdString();
     const auto yaz =
@@ -399,7 +401,7 @@ TEST_F(RecordPageXml, AStyleSheetGivesWhatXsltprocGives)
 </xsl:template></xsl:stylesheet>)");
     record().MemoX->setPlainText(kRecord);
     record().LLeader->setText(kPanelLeader);
-    main->ConvertMarcToXML(true);
+    main->XmlPanels->ConvertMarcToXML(true);
     const QString source = path(u"source.xml"_s);
     writeFile(source, record().MXML->toPlainText().toUtf8());
     const auto expected = runProgram(u"xsltproc"_s, {sheet, source});
@@ -445,8 +447,8 @@ TEST_F(RecordPageXml, SurfFetchesMarcXmlAndRefusesWhatIsNotAWebAddress)
 
     const auto surf = [&](const QString &address) {
         TestAccess::Ui(*fBrowse).eURL->setText(address);
-        main->BSurfClick();
-        ASSERT_TRUE(testsupport::waitUntil([&] { return !main->Surfing(); }));
+        main->XmlPanels->BSurfClick();
+        ASSERT_TRUE(testsupport::waitUntil([&] { return !main->XmlPanels->Surfing(); }));
     };
     surf(server.baseUrl() + u"record.xml"_s);
     ASSERT_EQ(z->RecordList.Count(), 1) << messages.messages().join(u'\n').toStdString();
@@ -485,7 +487,7 @@ TEST_F(RecordPageXml, FindLooksForTheSelectedValueInTheJsonText)
 {
     const QString file = path(u"find.json"_s);
     writeFile(file, R"({"t":"Chat","u":"chat noir","v":["Chat","chats"]})");
-    ASSERT_TRUE(main->LoadJsonFromFile(file));
+    ASSERT_TRUE(main->JsonPanel->LoadJsonFromFile(file));
     main->ui.PControl->setCurrentWidget(main->RecordPage);
     record().PRecord->setCurrentWidget(record().TabJSON);
     EXPECT_EQ(record().BFind->defaultAction(), main->ui.aFind);
@@ -494,7 +496,7 @@ TEST_F(RecordPageXml, FindLooksForTheSelectedValueInTheJsonText)
     auto *model = qobject_cast<QStandardItemModel *>(record().TTWJSON->model());
     ASSERT_NE(model, nullptr);
     record().TTWJSON->setCurrentIndex(model->index(0, 0, model->index(0, 0)));
-    TfFindDLG *find = main->FindDLG;
+    TfFindDLG *find = main->JsonPanel->FindDLG;
     EXPECT_EQ(TestAccess::Ui(*find).eFind->text(), u"\"Chat\""_s);
 
     EXPECT_EQ(main->ui.aFind->shortcut(), QKeySequence(u"Ctrl+F7"_s));

@@ -3,16 +3,21 @@
 // through the page's style sheet and imported into the result list here, on
 // the window's thread, in the order the packets came.
 
+#include "mainwindow/OaiPage.h"
+
+#include "gui/EventAction.h"
 #include "mainwindow/RecordDisplay.h"
+#include "mainwindow/ResultTree.h"
 #include "mainwindow/uMain.h"
 #include "mainwindow/uRecordPage.h"
 #include "mainwindow/uResultPage.h"
 #include "mainwindow/uSearchPage.h"
-
 #include "platform/IniFile.h"
+#include "platform/MessageSink.h"
 #include "platform/ProgramFolder.h"
 #include "platform/RtlText.h"
 #include "search/WebPageWorker.h"
+#include "search/uZ3950compo.h"
 #include "search/uZ3950compo_sru.h"
 #include "search/uZ3950compo_thrd.h"
 
@@ -32,35 +37,45 @@ QString shownToken(const QString &token)
 
 } // namespace
 
-void TfMain::SetUpOAIPage()
+TOaiPage::TOaiPage(TSearchPage &page, TRecordPage &record, TResultPage &results, TZ3950 &z3950,
+                   TSRU &sru, TZ3950Thrd &runner, TWebPageWorker &worker, QFileDialog &fileDialog,
+                   TWindowHooks window, THooks hooks)
+    : m_page(page)
+    , m_record(record)
+    , m_results(results)
+    , m_z3950(z3950)
+    , m_sru(sru)
+    , m_runner(runner)
+    , m_worker(worker)
+    , m_fileDialog(fileDialog)
+    , m_window(std::move(window))
+    , m_hooks(std::move(hooks))
 {
-    Ui::TSearchPage &page = SearchPage->ui;
-    connect(page.BSearchOAI, &QPushButton::clicked, this, &TfMain::bSearchOAIClick);
-    connect(page.BStop, &QPushButton::clicked, this, &TfMain::BStopClick);
-    connect(page.cOaiSites, &QComboBox::activated, this, &TfMain::cOaiSitesClick);
-    connect(page.TntButton1, &QToolButton::clicked, this, &TfMain::TntButton1Click);
-    connect(page.cOAIFusion, &QCheckBox::toggled, page.cFusion, &QCheckBox::setChecked);
-    connect(page.cbOAISort, &QComboBox::activated, this, [this](int index) {
-        SearchPage->SetSortIndex(index);
-        cbSortChange(index);
+    Ui::TSearchPage &ui = page.ui;
+    connect(ui.BSearchOAI, &QPushButton::clicked, this, &TOaiPage::bSearchOAIClick);
+    connect(ui.BStop, &QPushButton::clicked, this, &TOaiPage::BStopClick);
+    connect(ui.cOaiSites, &QComboBox::activated, this, &TOaiPage::cOaiSitesClick);
+    connect(ui.TntButton1, &QToolButton::clicked, this, &TOaiPage::TntButton1Click);
+    connect(ui.cOAIFusion, &QCheckBox::toggled, ui.cFusion, &QCheckBox::setChecked);
+    connect(ui.cbOAISort, &QComboBox::activated, this, [this](int index) {
+        m_page.SetSortIndex(index);
+        m_window.SortChanged(index);
     });
-    connect(page.eDateFrom, &QDateEdit::dateChanged, page.eDateTo,
-            [&page] { page.eDateTo->setFocus(); });
-    connect(page.eDateTo, &QDateEdit::dateChanged, page.eListMetadataFormats,
-            [&page] { page.eListMetadataFormats->setFocus(); });
-    connect(page.eListMetadataFormats, &QComboBox::activated, page.eSet,
-            [&page] { page.eSet->setFocus(); });
-    WatchShowHide(page.TabOai,
-                  [this] {
-                      Ui::TSearchPage &p = SearchPage->ui;
-                      p.PXML->setCurrentWidget(p.TSource);
-                      p.cOAIFusion->setEnabled(TTWModel() && TTWModel()->rowCount() > 0);
-                  },
-                  {});
-    fWebPages->OnOaiPacket = [this](int number, const QString &xml, const QString &token) {
+    connect(ui.eDateFrom, &QDateEdit::dateChanged, ui.eDateTo, [&ui] { ui.eDateTo->setFocus(); });
+    connect(ui.eDateTo, &QDateEdit::dateChanged, ui.eListMetadataFormats,
+            [&ui] { ui.eListMetadataFormats->setFocus(); });
+    connect(ui.eListMetadataFormats, &QComboBox::activated, ui.eSet,
+            [&ui] { ui.eSet->setFocus(); });
+    // The watcher goes with the page's driver, which its handler belongs to.
+    (new TEventAction(ui.TabOai, QEvent::Show, [this] {
+        Ui::TSearchPage &p = m_page.ui;
+        p.PXML->setCurrentWidget(p.TSource);
+        p.cOAIFusion->setEnabled(m_results.Model() && m_results.Model()->rowCount() > 0);
+    }))->setParent(this);
+    worker.OnOaiPacket = [this](int number, const QString &xml, const QString &token) {
         OaiPacketArrived({number, xml, token});
     };
-    fWebPages->OnOaiDone = [this](const QString &error) {
+    worker.OnOaiDone = [this](const QString &error) {
         fOaiEnd = error;
         fOaiEnded = true;
         OaiPacketArrived({});
@@ -70,18 +85,18 @@ void TfMain::SetUpOAIPage()
 // ---------------------------------------------------------------------------
 // The site and the style sheet
 
-void TfMain::cOaiSitesClick()
+void TOaiPage::cOaiSitesClick()
 {
-    Ui::TSearchPage &page = SearchPage->ui;
-    const QString site = page.cOaiSites->currentText();
-    TClientDataSet &table = *Z3950->Notice->CfgTable();
+    Ui::TSearchPage &page = m_page.ui;
+    const QString site = m_page.OaiSite();
+    TClientDataSet &table = *m_z3950.Notice->CfgTable();
     bool found = false;
     try {
         if (!table.Active() && !table.FileName().isEmpty())
             table.Open();
         found = table.Active() && table.Locate(u"HOSTNAME"_s, QVariant(site));
     } catch (const EMessageError &e) {
-        Z3950->WriteLog(e.message());
+        m_z3950.WriteLog(e.message());
     }
     if (found) {
         const QString url = rtl::Trim(table.FieldText(u"URL"_s));
@@ -113,25 +128,25 @@ void TfMain::cOaiSitesClick()
         if (page.eListMetadataFormats->currentText().isEmpty())
             page.eListMetadataFormats->setCurrentText(u"marcxml"_s);
     }
-    RecordPage->ui.cSite->setCurrentText(site);
+    m_record.SetSite(site);
 }
 
-void TfMain::TntButton1Click()
+void TOaiPage::TntButton1Click()
 {
-    Ui::TSearchPage &page = SearchPage->ui;
-    ODLG->setNameFilters({u"File XSL (*.xsl *.XSL)"_s, u"All files (*)"_s});
-    ODLG->setAcceptMode(QFileDialog::AcceptOpen);
-    ODLG->setFileMode(QFileDialog::ExistingFile);
-    if (ODLG->exec() != QDialog::Accepted || ODLG->selectedFiles().isEmpty())
+    Ui::TSearchPage &page = m_page.ui;
+    m_fileDialog.setNameFilters({u"File XSL (*.xsl *.XSL)"_s, u"All files (*)"_s});
+    m_fileDialog.setAcceptMode(QFileDialog::AcceptOpen);
+    m_fileDialog.setFileMode(QFileDialog::ExistingFile);
+    if (m_fileDialog.exec() != QDialog::Accepted || m_fileDialog.selectedFiles().isEmpty())
         return;
-    page.eStyleSheet->setText(ODLG->selectedFiles().first());
+    page.eStyleSheet->setText(m_fileDialog.selectedFiles().first());
     const QString oaiName = program::ResolveBareName(u"oai.ini"_s);
     if (!QFileInfo::exists(oaiName))
         return;
     try {
         TIniFile oai(oaiName);
         oai.WriteString(u"SITE"_s, u"Set"_s, page.eSet->text());
-        oai.WriteString(u"SITE"_s, u"Stylesheet"_s, page.eStyleSheet->text());
+        oai.WriteString(u"SITE"_s, u"Stylesheet"_s, m_page.StyleSheet());
     } catch (const EIniFileException &e) {
         ShowMessage(e.message());
     }
@@ -140,41 +155,38 @@ void TfMain::TntButton1Click()
 // ---------------------------------------------------------------------------
 // The harvest
 
-void TfMain::bSearchOAIClick()
+void TOaiPage::bSearchOAIClick()
 {
-    Ui::TSearchPage &page = SearchPage->ui;
-    if (fWebPages->Running() || fOaiBusy)
+    Ui::TSearchPage &page = m_page.ui;
+    if (m_worker.Running() || fOaiBusy)
         return;
-    const QString site = page.cOaiSites->currentText();
+    const QString site = m_page.OaiSite();
     if (site.isEmpty()) {
-        ShowMyMessage(u"Site?"_s);
+        m_window.ShowMyMessage(u"Site?"_s);
         return;
     }
     // Checked before anything is cleared: a refused harvest keeps the
     // results.
-    const QString sheet = rtl::Trim(page.eStyleSheet->text());
+    const QString sheet = rtl::Trim(m_page.StyleSheet());
     if (sheet.isEmpty() || !QFileInfo(sheet).isFile()) {
-        ShowMyMessage(u"Wrong or missing stylesheet"_s);
+        m_window.ShowMyMessage(u"Wrong or missing stylesheet"_s);
         page.PSearch->setCurrentWidget(page.TabOai);
         return;
     }
-    QComboBox *siteBox = RecordPage->ui.cSite;
-    if (siteBox->findText(siteBox->currentText()) < 0) {
-        ShowMyMessage(EscapeForMessage(MainText(u"IDS_15"_s)));
+    if (!m_record.SiteListed()) {
+        m_window.ShowMyMessage(TfMain::EscapeForMessage(m_hooks.MainText(u"IDS_15"_s)));
         return;
     }
-    siteBox->setCurrentText(site);
-    RecordPage->ui.AdvTP->hide();
-    ExportCanceled = false;
-    FromOAI = true;
-    FromSRU = false;
+    m_record.SetSite(site);
+    m_record.ShowAuthorities(false);
+    m_hooks.BeginHarvest();
     if (!page.cFusion->isChecked()) {
-        Z3950Thrd->Clear();
-        Z3950->Clear();
-        Z3950->DeleteNonFilingChar = true;
-        ResultPage->ClearTree();
+        m_runner.Clear();
+        m_z3950.Clear();
+        m_z3950.DeleteNonFilingChar = true;
+        m_results.ClearTree();
     }
-    LoadGrid({});
+    m_window.LoadGrid({});
 
     TOaiJob job;
     job.BaseURL = rtl::Trim(page.eOAIURL->text());
@@ -182,39 +194,39 @@ void TfMain::bSearchOAIClick()
     job.MetadataPrefix = rtl::Trim(page.eListMetadataFormats->currentText());
     job.Set = rtl::Trim(page.eSet->text());
     job.ResumptionToken = rtl::Trim(page.eresumptionToken->text());
-    job.Http = SRU->Http;
-    job.Http.proxy = Z3950->Proxy.ForHttp();
+    job.Http = m_sru.Http;
+    job.Http.proxy = m_z3950.Proxy.ForHttp();
     job.Http.userAgent = http::BrowserUserAgent;
-    job.Http.idleTimeoutMs = Z3950->NetworkTimeout * 1000;
-    job.Http.timeoutMs = Z3950->NetworkDeadline * 1000;
+    job.Http.idleTimeoutMs = m_z3950.NetworkTimeout * 1000;
+    job.Http.timeoutMs = m_z3950.NetworkDeadline * 1000;
 
     page.MSource->setPlainText(u"Harvesting..."_s);
-    page.BStop->setEnabled(true);
+    m_page.EnableOAIStop(true);
     page.BSearchOAI->setEnabled(false);
-    SetBusyCursor(true);
+    m_window.SetBusyCursor(true);
     fOaiEnded = false;
     fOaiEnd.clear();
     fOaiFailed = false;
-    SetStatusPanel(3, u"Harvest data packet: 1 / "_s + shownToken(job.ResumptionToken));
-    fWebPages->StartOai(std::move(job));
+    m_window.SetStatusPanel(3, u"Harvest data packet: 1 / "_s + shownToken(job.ResumptionToken));
+    m_worker.StartOai(std::move(job));
 }
 
-void TfMain::BStopClick()
+void TOaiPage::BStopClick()
 {
-    fWebPages->Stop();
+    m_worker.Stop();
     // What was fetched and not imported yet goes; the packet being imported
     // is finished.
     fOaiPending.clear();
-    SearchPage->EnableOAIStop(false);
+    m_page.EnableOAIStop(false);
 }
 
-void TfMain::OaiPacketArrived(TOaiPacket packet)
+void TOaiPage::OaiPacketArrived(TOaiPacket packet)
 {
     // After a stop or a failure, a packet still on its way is dropped.
-    const auto dropped = [this] { return fOaiFailed || fWebPages->StopRequested(); };
+    const auto dropped = [this] { return fOaiFailed || m_worker.StopRequested(); };
     if (!packet.xml.isNull()) {
         if (dropped())
-            fWebPages->OaiPacketTaken();
+            m_worker.OaiPacketTaken();
         else
             fOaiPending.push_back(std::move(packet));
     }
@@ -229,63 +241,63 @@ void TfMain::OaiPacketArrived(TOaiPacket packet)
         if (!dropped())
             ImportOaiPacket(next);
         // The worker may fetch the next one.
-        fWebPages->OaiPacketTaken();
+        m_worker.OaiPacketTaken();
     }
     fOaiBusy = false;
     if (fOaiEnded)
         EndHarvest();
 }
 
-void TfMain::ImportOaiPacket(const TOaiPacket &packet)
+void TOaiPage::ImportOaiPacket(const TOaiPacket &packet)
 {
-    Ui::TSearchPage &page = SearchPage->ui;
+    Ui::TSearchPage &page = m_page.ui;
     page.eresumptionToken->setText(packet.token);
     // The answer as it came, for a look at what the repository sent.
-    recorddisplay::Show(RecordPage->ui.MXML, packet.xml);
+    recorddisplay::Show(&m_record.XmlPane(), packet.xml);
     // The list so far waits in the runner's list, which the import's
     // hand-over joins this packet's entries to.
-    Z3950Thrd->RecordList.AddAll(std::move(Z3950->RecordList));
-    Z3950->Clear();
-    Z3950->DeleteNonFilingChar = true;
-    if (!ProcessXmlSource(packet.xml)) {
+    m_runner.RecordList.AddAll(std::move(m_z3950.RecordList));
+    m_z3950.Clear();
+    m_z3950.DeleteNonFilingChar = true;
+    if (!m_hooks.ProcessXmlSource(packet.xml)) {
         // Its message is shown; what came before stays.
         fOaiFailed = true;
-        fWebPages->Stop();
-        HandOverImport();
+        m_worker.Stop();
+        m_hooks.HandOverImport();
         return;
     }
-    BCopyToGridClick();
-    SetStatusPanel(1, u"Records: "_s + QString::number(Z3950->RecordList.Count()));
+    m_hooks.CopyToGrid();
+    m_window.SetStatusPanel(1, u"Records: "_s + QString::number(m_z3950.RecordList.Count()));
     if (!fOaiEnded || !fOaiPending.empty()) {
         page.PSearch->setCurrentWidget(page.TabOai);
-        ui.PControl->setCurrentWidget(SearchPage);
+        m_window.ShowPage(&m_page);
     }
-    SetStatusPanel(3, u"Harvest data packet: "_s + QString::number(packet.number + 1) + u" / "_s +
-                          shownToken(packet.token));
+    m_window.SetStatusPanel(3, u"Harvest data packet: "_s + QString::number(packet.number + 1) +
+                                   u" / "_s + shownToken(packet.token));
 }
 
-void TfMain::EndHarvest()
+void TOaiPage::EndHarvest()
 {
     fOaiEnded = false;
-    Ui::TSearchPage &page = SearchPage->ui;
-    SetBusyCursor(false);
-    page.BStop->setEnabled(false);
+    Ui::TSearchPage &page = m_page.ui;
+    m_window.SetBusyCursor(false);
+    m_page.EnableOAIStop(false);
     page.BSearchOAI->setEnabled(true);
     if (!fOaiEnd.isEmpty()) {
         if (fOaiEnd.startsWith(u"HTTP error: "_s))
-            ShowMyMessage(EscapeForMessage(fOaiEnd));
+            m_window.ShowMyMessage(TfMain::EscapeForMessage(fOaiEnd));
         else
             ShowMessage(fOaiEnd);
     }
-    if (Z3950->RecordList.Count() > 0 || Z3950Thrd->RecordList.Count() > 0) {
-        if (Z3950Thrd->RecordList.Count() > 0)
-            HandOverImport();
-        ui.PControl->setCurrentWidget(ResultPage);
+    if (m_z3950.RecordList.Count() > 0 || m_runner.RecordList.Count() > 0) {
+        if (m_runner.RecordList.Count() > 0)
+            m_hooks.HandOverImport();
+        m_window.ShowPage(&m_results);
         return;
     }
     // A repository's own error says more than the count.
     if (fOaiEnd.isEmpty() && !fOaiFailed)
-        ShowMyMessage(u"0 record"_s);
-    ui.PControl->setCurrentWidget(SearchPage);
+        m_window.ShowMyMessage(u"0 record"_s);
+    m_window.ShowPage(&m_page);
     page.PSearch->setCurrentWidget(page.TabOai);
 }

@@ -2,11 +2,12 @@
 // tools on that text), the XML source pane of the OAI page with its style
 // sheet, and "Surf", which fetches an address into the record views.
 
+#include "mainwindow/XmlPanels.h"
+
 #include "dialogs/uBrowse.h"
 #include "dialogs/uImportDlg.h"
 #include "gui/ShellOpen.h"
 #include "mainwindow/RecordDisplay.h"
-#include "mainwindow/uMain.h"
 #include "mainwindow/uRecordPage.h"
 #include "mainwindow/uSearchPage.h"
 #include "platform/HttpClient.h"
@@ -21,6 +22,7 @@
 #include "search/uZ3950compo.h"
 #include "search/uZ3950compo_sru.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QFile>
@@ -77,52 +79,67 @@ void saveText(QWidget *parent, const QString &text)
 
 } // namespace
 
-void TfMain::SetUpXmlPages()
+TXmlPanels::TXmlPanels(TRecordPage &record, TSearchPage &page, TZ3950 &z3950, TSRU &sru,
+                       QWidget &dialogParent, QAction &surf, TWindowHooks window, THooks hooks)
+    : m_record(record)
+    , m_page(page)
+    , m_z3950(z3950)
+    , m_sru(sru)
+    , m_dialogParent(dialogParent)
+    , m_window(std::move(window))
+    , m_hooks(std::move(hooks))
 {
-    Ui::TRecordPage &record = RecordPage->ui;
-    connect(record.bFormatXML, &QToolButton::clicked, this, [this] { XmlTextTool(u"Format"_s); });
-    connect(record.bClipboard, &QToolButton::clicked, this, [this] { XmlTextTool(u"Copy"_s); });
-    connect(record.AdvToolBarButton5, &QToolButton::clicked, this,
+    Ui::TRecordPage &ui = record.ui;
+    connect(ui.bFormatXML, &QToolButton::clicked, this, [this] { XmlTextTool(u"Format"_s); });
+    connect(ui.bClipboard, &QToolButton::clicked, this, [this] { XmlTextTool(u"Copy"_s); });
+    connect(ui.AdvToolBarButton5, &QToolButton::clicked, this,
             [this] { XmlTextTool(u"NoMarc"_s); });
-    connect(record.AdvToolBarButton3, &QToolButton::clicked, this,
-            [this] { XmlTextTool(u"Marc"_s); });
-    connect(record.AdvToolBarButton8, &QToolButton::clicked, this,
+    connect(ui.AdvToolBarButton3, &QToolButton::clicked, this, [this] { XmlTextTool(u"Marc"_s); });
+    connect(ui.AdvToolBarButton8, &QToolButton::clicked, this,
             [this] { XmlTextTool(u"ToMarc"_s); });
-    connect(record.bXSLApply, &QToolButton::clicked, this, &TfMain::bXSLOpenClick);
-    connect(record.PRecord, &QTabWidget::currentChanged, this, [this](int) {
-        if (RecordPage->ui.PRecord->currentWidget() == RecordPage->ui.TabXML)
+    connect(ui.bXSLApply, &QToolButton::clicked, this, &TXmlPanels::bXSLOpenClick);
+    connect(ui.PRecord, &QTabWidget::currentChanged, this, [this](int) {
+        if (m_record.ui.PRecord->currentWidget() == m_record.ui.TabXML)
             ConvertMarcToXML(false);
     });
-    Ui::TSearchPage &page = SearchPage->ui;
-    connect(page.BXMLOpen, &QToolButton::clicked, this, &TfMain::BXMLOpenClick);
-    connect(page.BCopyToGrid, &QToolButton::clicked, this, &TfMain::BCopyToGridClick);
-    connect(page.bXSLOpen, &QToolButton::clicked, this, &TfMain::bXSLOpenClick);
-    connect(page.BXMLSave, &QToolButton::clicked, this,
-            [this] { saveText(this, SearchPage->XmlSource()); });
-    connect(page.BXSLSave, &QToolButton::clicked, this,
-            [this] { saveText(this, SearchPage->XmlOutput()); });
-    connect(ui.BSurf, &QAction::triggered, this, &TfMain::BSurfClick);
+    Ui::TSearchPage &source = page.ui;
+    connect(source.BXMLOpen, &QToolButton::clicked, this, &TXmlPanels::BXMLOpenClick);
+    connect(source.BCopyToGrid, &QToolButton::clicked, this, &TXmlPanels::BCopyToGridClick);
+    connect(source.bXSLOpen, &QToolButton::clicked, this, &TXmlPanels::bXSLOpenClick);
+    connect(source.BXMLSave, &QToolButton::clicked, this,
+            [this] { saveText(&m_dialogParent, m_page.XmlSource()); });
+    connect(source.BXSLSave, &QToolButton::clicked, this,
+            [this] { saveText(&m_dialogParent, m_page.XmlOutput()); });
+    connect(&surf, &QAction::triggered, this, &TXmlPanels::BSurfClick);
 }
 
-void TfMain::ConvertMarcToXML(bool MarcHeader)
+TXmlPanels::~TXmlPanels()
 {
-    Ui::TRecordPage &record = RecordPage->ui;
+    fSurfFetch.Cancel();
+    fSurfFetch.Wait();
+    if (fSurfing)
+        QApplication::restoreOverrideCursor();
+}
+
+void TXmlPanels::ConvertMarcToXML(bool MarcHeader)
+{
+    Ui::TRecordPage &record = m_record.ui;
     record.MXML->clear();
     // A memo that shows a cut record: the XML is made of the whole record,
     // and shown cut in its turn.
     const QString source =
-        recorddisplay::IsCut(record.MemoX) ? RecordCopy.Text() : record.MemoX->toPlainText();
+        recorddisplay::IsCut(record.MemoX) ? m_hooks.RecordText() : record.MemoX->toPlainText();
     const QString marc = rtl::Trim(source);
     if (marc.isEmpty())
         return;
     if (record.LLeader->text().contains(u"Leader"_s))
         record.LLeader->clear();
     if (record.LLeader->text().isEmpty())
-        record.LLeader->setText(Z3950->Notice->Leader());
+        record.LLeader->setText(m_z3950.Notice->Leader());
     try {
         TXMLCursor cursor;
         cursor.LoadXML(kCollection);
-        Z3950->Notice->MarcToXML(source, record.LLeader->text(), cursor, true);
+        m_z3950.Notice->MarcToXML(source, record.LLeader->text(), cursor, true);
         const QString xml = xmlformat::Indented(cursor.XML());
         recorddisplay::Show(record.MXML, MarcHeader ? xml : withoutMarcPrefix(xml));
     } catch (const std::exception &e) {
@@ -130,9 +147,9 @@ void TfMain::ConvertMarcToXML(bool MarcHeader)
     }
 }
 
-void TfMain::XmlTextTool(const QString &tool)
+void TXmlPanels::XmlTextTool(const QString &tool)
 {
-    QPlainTextEdit *mxml = RecordPage->ui.MXML;
+    QPlainTextEdit *mxml = &m_record.XmlPane();
     QString text = mxml->toPlainText();
     if (tool == u"Format"_s) {
         QString why;
@@ -143,7 +160,7 @@ void TfMain::XmlTextTool(const QString &tool)
             mxml->setPlainText(formatted);
     } else if (tool == u"Copy"_s) {
         QApplication::clipboard()->setText(text);
-        ShowMyMessage(u"ok"_s);
+        m_window.ShowMyMessage(u"ok"_s);
     } else if (tool == u"NoMarc"_s) {
         mxml->setPlainText(withoutMarcPrefix(text));
     } else if (tool == u"Marc"_s) {
@@ -171,23 +188,23 @@ void TfMain::XmlTextTool(const QString &tool)
         }
         // The reader takes the document as it is: declaration, collection
         // and prefixes included.
-        const QString marc = Z3950->XMLToMarc(text);
+        const QString marc = m_z3950.XMLToMarc(text);
         if (!marc.isEmpty())
             mxml->setPlainText(rtl::Trim(marc));
     }
 }
 
-QString TfMain::XslOutput() const
+QString TXmlPanels::XslOutput() const
 {
     // With a style sheet, its output is what the pane gives to import;
     // without one, the pane's records were read into the list already.
-    const QString sheet = rtl::Trim(SearchPage->StyleSheet());
-    return !sheet.isEmpty() && QFileInfo(sheet).isFile() ? SearchPage->XmlOutput() : QString();
+    const QString sheet = rtl::Trim(m_page.StyleSheet());
+    return !sheet.isEmpty() && QFileInfo(sheet).isFile() ? m_page.XmlOutput() : QString();
 }
 
-bool TfMain::ProcessXmlSource(const QString &text)
+bool TXmlPanels::ProcessXmlSource(const QString &text)
 {
-    Ui::TSearchPage &page = SearchPage->ui;
+    Ui::TSearchPage &page = m_page.ui;
     TXMLCursor cursor;
     try {
         cursor.LoadXML(text);
@@ -197,7 +214,7 @@ bool TfMain::ProcessXmlSource(const QString &text)
     }
     const QString xml = cursor.XML();
     page.MSource->setPlainText(xml);
-    const QString sheet = rtl::Trim(page.eStyleSheet->text());
+    const QString sheet = rtl::Trim(m_page.StyleSheet());
     if (!sheet.isEmpty() && QFileInfo(sheet).isFile()) {
         try {
             TXSLProc processor;
@@ -212,13 +229,13 @@ bool TfMain::ProcessXmlSource(const QString &text)
         return true;
     }
     page.MOutPut->setPlainText(xml);
-    Z3950->LoadFromXMLFile(page.MSource->toPlainText(), 0, false);
+    m_z3950.LoadFromXMLFile(m_page.XmlSource(), 0, false);
     return true;
 }
 
-void TfMain::BXMLOpenClick()
+void TXmlPanels::BXMLOpenClick()
 {
-    const QString name = QFileDialog::getOpenFileName(this, QString(), QString(),
+    const QString name = QFileDialog::getOpenFileName(&m_dialogParent, QString(), QString(),
                                                       u"File XML (*.xml *.XML);;All files (*)"_s);
     if (name.isEmpty())
         return;
@@ -231,38 +248,38 @@ void TfMain::BXMLOpenClick()
     BCopyToGridClick();
 }
 
-void TfMain::BCopyToGridClick()
+void TXmlPanels::BCopyToGridClick()
 {
-    Ui::TSearchPage &page = SearchPage->ui;
-    if (page.MSource->toPlainText().isEmpty())
+    if (m_page.XmlSource().isEmpty())
         return;
-    fImportDLG->setEnabled(false);
-    fImportDLG->SetMerge(true);
-    fImportDLG->SetFormat(TfImportDLG::XmlUtf8);
-    if (!page.cOaiSites->currentText().isEmpty()) {
-        RecordPage->ui.cSite->setCurrentText(page.cOaiSites->currentText());
-        FromOAI = true;
+    TfImportDLG *dialog = m_hooks.ImportDialog();
+    dialog->setEnabled(false);
+    dialog->SetMerge(true);
+    dialog->SetFormat(TfImportDLG::XmlUtf8);
+    if (!m_page.OaiSite().isEmpty()) {
+        m_record.SetSite(m_page.OaiSite());
+        m_hooks.SetFromOAI();
     }
-    fImportDLG->ShowStatus(u"Import. Please wait...."_s);
-    fImportDLG->bImportClick(nullptr);
-    fImportDLG->setEnabled(true);
+    dialog->ShowStatus(u"Import. Please wait...."_s);
+    dialog->bImportClick(nullptr);
+    dialog->setEnabled(true);
 }
 
-void TfMain::bXSLOpenClick()
+void TXmlPanels::bXSLOpenClick()
 {
-    Ui::TSearchPage &page = SearchPage->ui;
-    const QString name = QFileDialog::getOpenFileName(this, QString(), QString(),
+    Ui::TSearchPage &page = m_page.ui;
+    const QString name = QFileDialog::getOpenFileName(&m_dialogParent, QString(), QString(),
                                                       u"File XSL (*.xsl *.XSL);;All files (*)"_s);
     if (name.isEmpty())
         return;
     page.eStyleSheet->setText(name);
-    if (page.MSource->toPlainText().isEmpty())
-        page.MSource->setPlainText(RecordPage->ui.MXML->toPlainText());
-    ProcessXmlSource(page.MSource->toPlainText());
+    if (m_page.XmlSource().isEmpty())
+        page.MSource->setPlainText(m_record.XmlText());
+    ProcessXmlSource(m_page.XmlSource());
     page.PXML->setCurrentWidget(page.TOutput);
 }
 
-QString TfMain::SurfAddress(const QString &text, QString *why)
+QString TXmlPanels::SurfAddress(const QString &text, QString *why)
 {
     const QUrl url = QUrl::fromUserInput(rtl::Trim(text));
     const QString scheme = url.scheme().toLower();
@@ -274,17 +291,18 @@ QString TfMain::SurfAddress(const QString &text, QString *why)
     return url.toString(QUrl::FullyEncoded);
 }
 
-void TfMain::BSurfClick()
+void TXmlPanels::BSurfClick()
 {
-    ui.PControl->setCurrentWidget(RecordPage);
-    fBrowse->exec();
+    m_window.ShowPage(&m_record);
+    TfBrowse *browser = m_hooks.Browser();
+    browser->exec();
     QString why;
-    const QString address = SurfAddress(fBrowse->Address(), &why);
+    const QString address = SurfAddress(browser->Address(), &why);
     if (address.isEmpty()) {
         ShowMessage(why);
         return;
     }
-    if (!fBrowse->FetchIntoRecord()) {
+    if (!browser->FetchIntoRecord()) {
         // The record page's viewer shows no web page: the desktop's browser
         // does.
         ShellOpen(QUrl(address));
@@ -299,14 +317,14 @@ void TfMain::BSurfClick()
     fSurfFetch.Cancel();
     fSurfFetch = StartJob<http::Response>(
         this,
-        [address, options = SRU->Http](const TJobReport<http::Response> &report) mutable {
+        [address, options = m_sru.Http](const TJobReport<http::Response> &report) mutable {
             options.cancel = report.CancelFlag();
             report(http::Get(address, options));
         },
         [this, address](const http::Response &response) { SurfFetched(address, response); });
 }
 
-void TfMain::SurfFetched(const QString &address, const http::Response &response)
+void TXmlPanels::SurfFetched(const QString &address, const http::Response &response)
 {
     fSurfing = false;
     QApplication::restoreOverrideCursor();
@@ -317,12 +335,12 @@ void TfMain::SurfFetched(const QString &address, const http::Response &response)
     QString text = http::DecodeBody(response.body, response.contentType);
     text.remove(QChar(0x034F));
     text = rtl::Trim(text);
-    RecordPage->ui.MXML->setPlainText(text);
+    m_record.SetXmlText(text);
     if (!text.toUpper().startsWith(u"<?XML "_s)) {
         ShowMessage(u"Le format doit être du XML exclusivement"_s);
         return;
     }
     // The answer is the XML itself: its "&amp;" stay as they are.
     QApplication::clipboard()->setText(ReplaceBreaks(text));
-    PasteFromClipboard();
+    m_hooks.PasteFromClipboard();
 }

@@ -2,11 +2,13 @@
 // as a tree of its members, its paths listed, and its conversions to XML and
 // to MARC.
 
+#include "mainwindow/JsonPanel.h"
+
 #include "dialogs/uFindDLG.h"
 #include "gui/EventAction.h"
 #include "mainwindow/RecordDisplay.h"
-#include "mainwindow/uMain.h"
 #include "mainwindow/uRecordPage.h"
+#include "platform/JsonPathReader.h"
 #include "platform/JsonToXml.h"
 #include "platform/MessageSink.h"
 #include "platform/PlainFile.h"
@@ -15,6 +17,7 @@
 #include "search/uZ3950compo.h"
 #include "search/uZ3950compo_sru.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
@@ -77,7 +80,7 @@ class TJsonTreeModel : public QStandardItemModel
 public:
     using QStandardItemModel::QStandardItemModel;
 
-    // Shows the document (the window's, which outlives what is shown) from
+    // Shows the document (the panel's, which outlives what is shown) from
     // its root, whose own rows are made.
     void SetDocument(const JsonIndex *document)
     {
@@ -182,18 +185,25 @@ private:
     Qt::SortOrder m_order = Qt::AscendingOrder;
 };
 
-void TfMain::SetUpJsonPage()
+TJsonPanel::TJsonPanel(TRecordPage &record, TZ3950 &z3950, TSRU &sru, QWidget &dialogParent,
+                       QAction &find, QAction &zonesIndex, TWindowHooks window)
+    : m_record(record)
+    , m_z3950(z3950)
+    , m_sru(sru)
+    , m_dialogParent(dialogParent)
+    , m_find(find)
+    , m_window(std::move(window))
 {
-    Ui::TRecordPage &record = RecordPage->ui;
+    Ui::TRecordPage &ui = record.ui;
     fJsonModel = new TJsonTreeModel(this);
-    record.TTWJSON->setModel(fJsonModel);
+    ui.TTWJSON->setModel(fJsonModel);
     // A node's rows are made when it is expanded, whether or not the view
     // is laid out yet.
-    connect(record.TTWJSON, &QTreeView::expanded, fJsonModel,
+    connect(ui.TTWJSON, &QTreeView::expanded, fJsonModel,
             [this](const QModelIndex &index) { fJsonModel->fetchMore(index); });
     // A click on the name column's header sorts the tree by it, the other
     // way at the next click.
-    QHeaderView *header = record.TTWJSON->header();
+    QHeaderView *header = ui.TTWJSON->header();
     header->setSectionsClickable(true);
     connect(header, &QHeaderView::sectionClicked, this, [this, header](int section) {
         if (section != 0)
@@ -207,60 +217,70 @@ void TfMain::SetUpJsonPage()
         fJsonModel->sort(0, order);
     });
     // JSON typed or pasted into the memo becomes the tree when the memo is
-    // left.
-    new TEventAction(record.MemoJSON, QEvent::FocusOut, [this] { MemoJSONExit(); });
-    connect(record.BLoadJsonFromFile, &QToolButton::clicked, this, [this] {
+    // left. The watcher goes with the panel, which its handler belongs to.
+    (new TEventAction(Memo(), QEvent::FocusOut, [this] { MemoJSONExit(); }))->setParent(this);
+    connect(ui.BLoadJsonFromFile, &QToolButton::clicked, this, [this] {
         if (LoadJsonFromFile())
-            ShowGrid();
+            m_window.ShowGrid();
     });
-    connect(record.BSaveJSON, &QToolButton::clicked, this, &TfMain::BSaveJSONClick);
-    connect(record.BExpand, &QToolButton::clicked, this, &TfMain::BExpandClick);
-    connect(record.BXML, &QToolButton::clicked, this, &TfMain::BXMLClick);
-    connect(record.BJsonToMarc, &QToolButton::clicked, this, &TfMain::BJsonToMarcClick);
-    connect(record.BJsonCopy, &QToolButton::clicked, this, &TfMain::BJsonCopyClick);
-    connect(record.TTWJSON->selectionModel(), &QItemSelectionModel::currentChanged, this,
+    connect(ui.BSaveJSON, &QToolButton::clicked, this, &TJsonPanel::BSaveJSONClick);
+    connect(ui.BExpand, &QToolButton::clicked, this, &TJsonPanel::BExpandClick);
+    connect(ui.BXML, &QToolButton::clicked, this, &TJsonPanel::BXMLClick);
+    connect(ui.BJsonToMarc, &QToolButton::clicked, this, &TJsonPanel::BJsonToMarcClick);
+    connect(ui.BJsonCopy, &QToolButton::clicked, this, &TJsonPanel::BJsonCopyClick);
+    connect(ui.TTWJSON->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex &index) { TTWJSONChange(index); });
-    connect(record.cbJsonNodes, &QComboBox::activated, this, [this](int row) {
+    connect(ui.cbJsonNodes, &QComboBox::activated, this, [this](int row) {
         // Each entry keeps the value it names.
-        const QVariant entry = RecordPage->ui.cbJsonNodes->itemData(row);
+        const QVariant entry = m_record.ui.cbJsonNodes->itemData(row);
         const QModelIndex node = entry.isValid() ? JsonNodeIndex(entry.toInt()) : QModelIndex();
         if (node.isValid())
-            RecordPage->ui.TTWJSON->setCurrentIndex(node);
+            m_record.ui.TTWJSON->setCurrentIndex(node);
         else if (entry.isValid())
             ShowJsonNode(entry.toInt()); // past the rows a node shows
-        RecordPage->ui.TTWJSON->setFocus();
+        m_record.ui.TTWJSON->setFocus();
     });
-    connect(record.NodeLabel, &QLabel::customContextMenuRequested, this, [this] {
-        const QString path = RecordPage->ui.NodeLabel->text();
-        const QString value = StatusPanel(3);
+    connect(ui.NodeLabel, &QLabel::customContextMenuRequested, this, [this] {
+        const QString path = m_record.ui.NodeLabel->text();
+        const QString value = m_window.StatusPanel(3);
         QApplication::clipboard()->setText(value.isEmpty() ? path : path + u" : "_s + value);
     });
-    connect(record.PRecord, &QTabWidget::currentChanged, this, [this](int) {
-        if (RecordPage->ui.PRecord->currentWidget() == RecordPage->ui.TabJSON)
+    connect(ui.PRecord, &QTabWidget::currentChanged, this, [this](int) {
+        if (m_record.ui.PRecord->currentWidget() == m_record.ui.TabJSON)
             TabJSONShow();
     });
-    connect(ui.Zonesindex1, &QAction::triggered, this, &TfMain::Zonesindex1Click);
-    FindDLG = new TfFindDLG(record.MemoJSON, this);
-    addAction(ui.aFind);
-    record.BFind->setDefaultAction(ui.aFind);
-    connect(ui.aFind, &QAction::triggered, this, &TfMain::aFindExecute);
+    connect(&zonesIndex, &QAction::triggered, this, &TJsonPanel::Zonesindex1Click);
+    FindDLG = new TfFindDLG(Memo(), &dialogParent);
+    dialogParent.addAction(&find);
+    ui.BFind->setDefaultAction(&find);
+    connect(&find, &QAction::triggered, this, &TJsonPanel::aFindExecute);
 }
 
-void TfMain::EnableJsonButtons(bool on)
+TJsonPanel::~TJsonPanel()
 {
-    Ui::TRecordPage &record = RecordPage->ui;
+    ClearJsonTree();
+}
+
+QPlainTextEdit *TJsonPanel::Memo() const
+{
+    return &m_record.JsonPane();
+}
+
+void TJsonPanel::EnableJsonButtons(bool on)
+{
+    Ui::TRecordPage &record = m_record.ui;
     for (QToolButton *button :
          {record.BSaveJSON, record.BExpand, record.BXML, record.BJsonToMarc, record.BJsonCopy})
         button->setEnabled(on);
-    ui.aFind->setEnabled(on);
+    m_find.setEnabled(on);
 }
 
-bool TfMain::LoadJsonFromFile(const QString &FName)
+bool TJsonPanel::LoadJsonFromFile(const QString &FName)
 {
-    Ui::TRecordPage &record = RecordPage->ui;
+    Ui::TRecordPage &record = m_record.ui;
     QString name = FName;
     if (name.isEmpty()) {
-        name = QFileDialog::getOpenFileName(this, QString(), QString(), kJsonFilter);
+        name = QFileDialog::getOpenFileName(&m_dialogParent, QString(), QString(), kJsonFilter);
         if (name.isEmpty())
             return false;
     }
@@ -276,25 +296,37 @@ bool TfMain::LoadJsonFromFile(const QString &FName)
         ShowMessage(u"%1: %2"_s.arg(name, json.parseError()));
         return false;
     }
-    record.cSite->setCurrentText(u"OVRA"_s);
-    Z3950->LoadFromProfile(u"OVRA"_s);
+    m_record.SetSite(u"OVRA"_s);
+    m_z3950.LoadFromProfile(u"OVRA"_s);
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const auto restore = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
     const QString text = QString::fromUtf8(bytes);
-    fJsonWholeText = recorddisplay::Show(record.MemoJSON, text) ? text : QString();
+    fJsonWholeText = recorddisplay::Show(Memo(), text) ? text : QString();
     ShowJsonTree(json);
     EnableJsonButtons(true);
     record.NodeLabel->clear();
     try {
         // The results are read from the document the page shows.
-        SRU->SearchJSON(Z3950->SRUURL, true, nullptr, name, fJson);
+        m_sru.SearchJSON(m_z3950.SRUURL, true, nullptr, name, fJson);
     } catch (const std::exception &e) {
         ShowMessage(QString::fromUtf8(e.what()));
     }
     return true;
 }
 
-void TfMain::ClearJsonTree()
+void TJsonPanel::ShowText(const QString &text)
+{
+    fJsonWholeText = recorddisplay::Show(Memo(), text) ? text : QString();
+    ClearJsonTree();
+}
+
+void TJsonPanel::ShowDocument(const QString &text, const JsonPathReader &json)
+{
+    fJsonWholeText = recorddisplay::ShowJson(Memo(), text) ? text : QString();
+    ShowJsonTree(json);
+}
+
+void TJsonPanel::ClearJsonTree()
 {
     // The model lets go of the document before it goes.
     if (fJsonModel)
@@ -302,23 +334,23 @@ void TfMain::ClearJsonTree()
     fJson.reset();
 }
 
-void TfMain::MemoJSONExit()
+void TJsonPanel::MemoJSONExit()
 {
-    Ui::TRecordPage &record = RecordPage->ui;
-    if (!rtl::Trim(record.MemoJSON->toPlainText()).startsWith(u'{'))
+    Ui::TRecordPage &record = m_record.ui;
+    if (!rtl::Trim(Memo()->toPlainText()).startsWith(u'{'))
         return;
     record.cbJsonNodes->clear();
     LoadJSON();
 }
 
-void TfMain::LoadJSON()
+void TJsonPanel::LoadJSON()
 {
-    Ui::TRecordPage &record = RecordPage->ui;
+    Ui::TRecordPage &record = m_record.ui;
     // A memo that shows the first part of a long text keeps the tree made
     // from the whole text.
-    if (recorddisplay::IsCut(record.MemoJSON))
+    if (recorddisplay::IsCut(Memo()))
         return;
-    const QString text = rtl::Trim(record.MemoJSON->toPlainText());
+    const QString text = rtl::Trim(Memo()->toPlainText());
     if (text.isEmpty())
         return;
     JsonPathReader json;
@@ -329,7 +361,7 @@ void TfMain::LoadJSON()
     ShowJsonTree(json);
 }
 
-void TfMain::ShowJsonTree(const JsonPathReader &json)
+void TJsonPanel::ShowJsonTree(const JsonPathReader &json)
 {
     // The earlier document goes once the model has let go of it.
     std::shared_ptr<const JsonIndex> document = json.document();
@@ -340,11 +372,11 @@ void TfMain::ShowJsonTree(const JsonPathReader &json)
     ListJSONNodes();
 }
 
-void TfMain::ExpandJsonTree()
+void TJsonPanel::ExpandJsonTree()
 {
     if (!fJson)
         return;
-    QTreeView *tree = RecordPage->ui.TTWJSON;
+    QTreeView *tree = m_record.ui.TTWJSON;
     std::deque<QModelIndex> level{fJsonModel->index(0, 0)};
     qsizetype rows = 1;
     while (!level.empty()) {
@@ -367,7 +399,7 @@ void TfMain::ExpandJsonTree()
     }
 }
 
-QModelIndex TfMain::JsonNodeIndex(int node) const
+QModelIndex TJsonPanel::JsonNodeIndex(int node) const
 {
     if (!fJson || node < 0)
         return {};
@@ -386,28 +418,28 @@ QModelIndex TfMain::JsonNodeIndex(int node) const
     return index;
 }
 
-void TfMain::TTWJSONChange(const QModelIndex &index)
+void TJsonPanel::TTWJSONChange(const QModelIndex &index)
 {
     if (index.isValid())
         ShowJsonNode(TJsonTreeModel::NodeOf(index));
 }
 
-void TfMain::ShowJsonNode(int node)
+void TJsonPanel::ShowJsonNode(int node)
 {
     if (node < 0 || !fJson)
         return;
-    RecordPage->ui.NodeLabel->setText(json2xml::NodePath(*fJson, node));
+    m_record.ui.NodeLabel->setText(json2xml::NodePath(*fJson, node));
     // An object or an array has no one-line value to show or to find.
     const QString value = fJson->json(node);
     const JsonIndex::Kind kind = fJson->kind(node);
     const bool leaf = (kind != JsonIndex::Kind::Array && kind != JsonIndex::Kind::Object) ||
                       fJson->count(node) == 0;
-    SetStatusPanel(3, leaf ? value : QString());
+    m_window.SetStatusPanel(3, leaf ? value : QString());
     if (leaf)
         FindDLG->SetFindText(value);
 }
 
-void TfMain::aFindExecute()
+void TJsonPanel::aFindExecute()
 {
     FindDLG->show();
     FindDLG->raise();
@@ -415,9 +447,9 @@ void TfMain::aFindExecute()
     FindDLG->FocusFindText();
 }
 
-void TfMain::ListJSONNodes()
+void TJsonPanel::ListJSONNodes()
 {
-    QComboBox *box = RecordPage->ui.cbJsonNodes;
+    QComboBox *box = m_record.ui.cbJsonNodes;
     box->clear();
     if (!fJson)
         return;
@@ -437,28 +469,28 @@ void TfMain::ListJSONNodes()
         model->invisibleRootItem()->appendRows(items);
 }
 
-void TfMain::TabJSONShow()
+void TJsonPanel::TabJSONShow()
 {
-    Ui::TRecordPage &record = RecordPage->ui;
-    const QString text = rtl::Trim(record.MemoJSON->toPlainText());
+    const QString text = rtl::Trim(Memo()->toPlainText());
     if (text.isEmpty()) {
-        record.MemoJSON->clear();
+        Memo()->clear();
         return;
     }
     LoadJSON();
     EnableJsonButtons(true);
 }
 
-QString TfMain::JsonText() const
+QString TJsonPanel::JsonText() const
 {
-    QPlainTextEdit *memo = RecordPage->ui.MemoJSON;
+    QPlainTextEdit *memo = Memo();
     return recorddisplay::IsCut(memo) && !fJsonWholeText.isEmpty() ? fJsonWholeText
                                                                    : memo->toPlainText();
 }
 
-void TfMain::BSaveJSONClick()
+void TJsonPanel::BSaveJSONClick()
 {
-    const QString name = QFileDialog::getSaveFileName(this, QString(), QString(), kJsonFilter);
+    const QString name =
+        QFileDialog::getSaveFileName(&m_dialogParent, QString(), QString(), kJsonFilter);
     if (name.isEmpty())
         return;
     plainfile::SaveFile file(name);
@@ -467,9 +499,9 @@ void TfMain::BSaveJSONClick()
         ShowMessage(u"%1: %2"_s.arg(name, file.errorString()));
 }
 
-void TfMain::BExpandClick()
+void TJsonPanel::BExpandClick()
 {
-    QTreeView *tree = RecordPage->ui.TTWJSON;
+    QTreeView *tree = m_record.ui.TTWJSON;
     if (Expanded) {
         tree->collapseAll();
         tree->expand(fJsonModel->index(0, 0));
@@ -480,17 +512,16 @@ void TfMain::BExpandClick()
     }
 }
 
-void TfMain::BXMLClick()
+void TJsonPanel::BXMLClick()
 {
     // The XML of a large document is shown as far as a memo shows text.
     fJsonWholeText.clear();
-    recorddisplay::ShowLines(RecordPage->ui.MemoJSON,
-                             fJson ? json2xml::JsonTreeToXml(*fJson) : QStringList());
+    recorddisplay::ShowLines(Memo(), fJson ? json2xml::JsonTreeToXml(*fJson) : QStringList());
 }
 
-void TfMain::BJsonCopyClick()
+void TJsonPanel::BJsonCopyClick()
 {
-    QPlainTextEdit *memo = RecordPage->ui.MemoJSON;
+    QPlainTextEdit *memo = Memo();
     const QString json = memo->toPlainText();
     if (rtl::Trim(json).isEmpty())
         return;
@@ -503,24 +534,24 @@ void TfMain::BJsonCopyClick()
     ShowMessage(u"ok : CTRL-V to paste"_s);
 }
 
-void TfMain::BJsonToMarcClick()
+void TJsonPanel::BJsonToMarcClick()
 {
-    Z3950->Clear();
-    RecordPage->ui.cSite->setCurrentText(u"OVRA"_s);
-    Z3950->LoadFromProfile(u"OVRA"_s);
+    m_z3950.Clear();
+    m_record.SetSite(u"OVRA"_s);
+    m_z3950.LoadFromProfile(u"OVRA"_s);
     const QString text = rtl::Trim(JsonText());
     if (text.isEmpty())
         return;
-    SRU->JSON = text;
+    m_sru.JSON = text;
     try {
-        SRU->SearchJSON(Z3950->SRUURL, true, nullptr);
+        m_sru.SearchJSON(m_z3950.SRUURL, true, nullptr);
     } catch (const std::exception &e) {
         ShowMessage(QString::fromUtf8(e.what()));
     }
-    ShowGrid();
+    m_window.ShowGrid();
 }
 
-void TfMain::Zonesindex1Click()
+void TJsonPanel::Zonesindex1Click()
 {
     const QString name = QDir(program::Folder()).filePath(u"JSON_ILS_schemas.json"_s);
     if (!QFile::exists(name)) {
@@ -528,7 +559,7 @@ void TfMain::Zonesindex1Click()
         return;
     }
     if (LoadJsonFromFile(name))
-        ShowGrid();
-    ui.PControl->setCurrentWidget(RecordPage);
-    RecordPage->ui.PRecord->setCurrentWidget(RecordPage->ui.TabJSON);
+        m_window.ShowGrid();
+    m_window.ShowPage(&m_record);
+    m_record.ui.PRecord->setCurrentWidget(m_record.ui.TabJSON);
 }
