@@ -37,7 +37,7 @@ TfFileDownload::TfFileDownload(IMainWindow &mainWindow, const QString &source,
         if (z.OnDownloadFile)
             z.OnDownloadFile(&z, file);
     };
-    fDownload.OnDone = [this](const TConfigDownloadResult &result) { Finish(result); };
+    fDownload.OnDone = [this](const TWindowConfigDownloadResult &result) { Finish(result); };
     TLanguageDispatcher::Instance().Register(this, u"TfFileDownload"_s);
 }
 
@@ -75,7 +75,7 @@ void TfFileDownload::GoClick()
     ui.BOK->setEnabled(false);
 }
 
-void TfFileDownload::Finish(const TConfigDownloadResult &result)
+void TfFileDownload::Finish(const TWindowConfigDownloadResult &result)
 {
     TZ3950 &z = fMainWindow.MainSearch();
     z.SiteList = result.SiteList;

@@ -9,7 +9,7 @@
 #include <QDialog>
 
 #include "dialogs/IMainWindow.h"
-#include "search/ConfigDownload.h"
+#include "search/WindowConfigDownload.h"
 
 #include "gui/TestAccess.h"
 #include "ui_uFileDownload.h"
@@ -36,10 +36,10 @@ public:
 private:
     friend struct TestAccess;
     Ui::TfFileDownload ui;
-    void Finish(const TConfigDownloadResult &result);
+    void Finish(const TWindowConfigDownloadResult &result);
 
     IMainWindow &fMainWindow;
-    TConfigDownload fDownload;
+    TWindowConfigDownload fDownload;
     // The memo lines of the download under way.
     int fMemoLines = 0;
 };

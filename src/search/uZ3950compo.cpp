@@ -8,6 +8,9 @@
 #include "record/SortedLines.h"
 #include "record/nubUtils.h"
 #include "search/DocumentService.h"
+#include "search/EntryBuilder.h"
+#include "search/MarcToXml.h"
+#include "search/RecordImport.h"
 #include "search/ScriptDriver.h"
 #include "search/SearchRequest.h"
 
@@ -464,4 +467,212 @@ QStringList TZ3950::ReplaceLocation(QStringList S)
             line.append(u" $7 "_s + name);
     }
     return S;
+}
+
+// ---------------------------------------------------------------------------
+// Entries of the result list
+
+TEntryBuilder TZ3950::entryBuilder()
+{
+    return TEntryBuilder({.notice = *Notice,
+                          .list = RecordList,
+                          .site = *this,
+                          .order = *this,
+                          .cfgFilePath = CfgFilePath,
+                          .indexCharToDelete = IndexCharToDelete,
+                          .locationCodes = LocationCodes,
+                          .saveRecordsToFile = SaveRecordsToFile,
+                          .maxFields = MaxNBZones,
+                          .displaying =
+                              [this] {
+                                  if (OnDisplayRecord)
+                                      OnDisplayRecord(this);
+                              },
+                          .loadProfile =
+                              [this] {
+                                  if (!ProfileLoaded(HostName))
+                                      LoadFromProfile(HostName);
+                              }});
+}
+
+void TZ3950::AddRecordToDisplayList(const QString &raw_record, const QString &JSON,
+                                    const QString &aLeader, int p)
+{
+    entryBuilder().AddRecordToDisplayList(raw_record, JSON, aLeader, p);
+}
+
+void TZ3950::AddRecordToDisplayList(QStringList lines, const QString &aLeader, int p, bool crLf,
+                                    const QString &JSON)
+{
+    entryBuilder().AddRecordToDisplayList(std::move(lines), aLeader, p, crLf, JSON);
+}
+
+void TZ3950::DisplayRecord(int Index, const QString &res, bool KeepOriginal, bool Transform)
+{
+    entryBuilder().DisplayRecord(Index, res, KeepOriginal, Transform);
+}
+
+void TZ3950::DisplayRecord(int Index, QStringList lines, bool KeepOriginal)
+{
+    entryBuilder().DisplayRecord(Index, std::move(lines), KeepOriginal);
+}
+
+void TZ3950::AddRecordToList(const QString &aISBD, const QString &aMarc, const QString &aLeader,
+                             bool update)
+{
+    entryBuilder().AddRecordToList(aISBD, aMarc, aLeader, update);
+}
+
+bool TZ3950::RecordFiltered(const QString &aMarc) const
+{
+    return TEntryBuilder::RecordFiltered(FilterZone, aMarc);
+}
+
+void TZ3950::SetSort(TRecord &rec)
+{
+    entryBuilder().SetSort(rec);
+}
+
+void TZ3950::LoadEntryRecord(const TRecord &rec)
+{
+    entryBuilder().LoadEntryRecord(rec);
+}
+
+void TZ3950::SetEntryKey(TRecord &rec)
+{
+    entryBuilder().SetEntryKey(rec);
+}
+
+void TZ3950::SortListAgain()
+{
+    entryBuilder().SortListAgain();
+}
+
+void TZ3950::GetSortZoneValues(const QString &aMarc, TRecord &rec) const
+{
+    TEntryBuilder::GetSortZoneValues(*this, aMarc, rec);
+}
+
+void TZ3950::ReplaceLocationNumber(TRecord &rec) const
+{
+    TEntryBuilder::ReplaceLocationNumber(LocationCodes, rec);
+}
+
+// ---------------------------------------------------------------------------
+// Record imports
+
+TRecordImport TZ3950::recordImport()
+{
+    return TRecordImport(
+        {.notice = *Notice,
+         .entries = entryBuilder(),
+         .stop = StopImport,
+         .charset = Charset,
+         .deleteNonFilingChar = DeleteNonFilingChar,
+         .recordCount = RecordCount,
+         .recordsCounted =
+             [this] {
+                 if (OnGetRecordNumber)
+                     OnGetRecordNumber(this);
+             },
+         .runScripts = [this](QString &text,
+                              QString &leader) { TransformScript(text, leader, *this); },
+         .hostName = HostName,
+         .configFolder = [this] { return ConfigFolder(); },
+         .xmlFailed =
+             [this](const QString &message) {
+                 SetException(message);
+                 Terminated = true;
+             }});
+}
+
+void TZ3950::LoadFromXMLFile(const QByteArray &res, int Limit, bool Transform)
+{
+    recordImport().LoadFromXMLFile(res, Limit, Transform);
+}
+
+void TZ3950::LoadFromXMLFile(QIODevice &res, int Limit, bool Transform)
+{
+    recordImport().LoadFromXMLFile(res, Limit, Transform);
+}
+
+void TZ3950::LoadFromXMLFile(const QString &res, int Limit, bool Transform)
+{
+    recordImport().LoadFromXMLFile(res, Limit, Transform);
+}
+
+void TZ3950::LoadFromISO2709(const QString &S, int Limit, const TMarc_List &Marc_list,
+                             bool Transform)
+{
+    recordImport().LoadFromISO2709(S, Limit, Marc_list, Transform);
+}
+
+void TZ3950::LoadFromISO2709WithNoCount(const QByteArray &res, quint32 Limit)
+{
+    recordImport().LoadFromISO2709WithNoCount(res, Limit);
+}
+
+QString TZ3950::ISO2709ToText(const QByteArray &res, quint32 Limit, int &count)
+{
+    return recordImport().ISO2709ToText(res, Limit, count);
+}
+
+QStringList TZ3950::ISO2709RecordLines(const QByteArray &record, QString &leader)
+{
+    return recordImport().ISO2709RecordLines(record, leader);
+}
+
+void TZ3950::LoadISO2709File(const QString &FileName, int Limit, QString &result, QStringList *sLog,
+                             bool SortZone)
+{
+    recordImport().LoadISO2709File(FileName, Limit, result, sLog, SortZone);
+}
+
+QString TZ3950::XMLToMarc(const QString &res)
+{
+    return recordImport().XMLToMarc(res);
+}
+
+bool TZ3950::xmlToMarc(const QString &res, QStringList &lines)
+{
+    return recordImport().xmlToMarc(res, lines);
+}
+
+QString TZ3950::UniToMarc21(const QString &res)
+{
+    return recordImport().UniToMarc21(res);
+}
+
+void TZ3950::ISO646Decode(QString &res) const
+{
+    TRecordImport::ISO646Decode(MapISO646, res);
+}
+
+void TZ3950::SaveToUnicodeFile(const QString &aSource, const QString &aFileName) const
+{
+    TRecordImport::SaveToUnicodeFile(aSource, aFileName);
+}
+
+// ---------------------------------------------------------------------------
+// MARCXML of records
+
+namespace {
+
+TMarcToXml marcToXmlOf(TZ3950 &z)
+{
+    return TMarcToXml(z.IndexFields, [&z](const QString &line) { z.WriteLog(line); });
+}
+
+} // namespace
+
+void TZ3950::MarcToXMLList(IXMLCursor &document, const QString &res, const QString &Leader, int Idx,
+                           bool MarcHeader, bool aFormatISBN, bool isFOP)
+{
+    marcToXmlOf(*this).MarcToXMLList(document, res, Leader, Idx, MarcHeader, aFormatISBN, isFOP);
+}
+
+void TZ3950::MarcToXMLList(MarcXmlWriter &writer, const QString &res, const QString &Leader,
+                           int Idx, bool aFormatISBN, bool isFOP)
+{
+    marcToXmlOf(*this).MarcToXMLList(writer, res, Leader, Idx, aFormatISBN, isFOP);
 }

@@ -12,17 +12,13 @@
 //
 // Parts that stand alone and that the component runs with its own values:
 // the site-profile table (ProfileTable.h), the configuration download
-// (ConfigFileDownload.h), the transformation scripts (ScriptDriver.h) and the
-// result list (uZ3950compo_recordlist.h, its entries in ResultEntry.h). The
-// component's values are in SearchSettings.h.
-//
-// The operations are spread over several source files behind this header:
-// uZ3950compo.cpp (lifecycle, profile, log, copy-time changes),
-// uZ3950compo_results.cpp (entries of the result list),
-// uZ3950compo_import.cpp (XML record texts and small conversions),
-// uZ3950compo_iso2709.cpp (ISO 2709 records), uZ3950compo_marcxml.cpp
-// (records as MARCXML), uZ3950compo_handover.cpp (the hand-over to the
-// cataloguing client) and the others named at their sections below.
+// (ConfigFileDownload.h), the transformation scripts (ScriptDriver.h), the
+// result list (uZ3950compo_recordlist.h, its entries in ResultEntry.h), the
+// building of its entries (EntryBuilder.h), the record imports
+// (RecordImport.h) and MARCXML of records (MarcToXml.h). The component's
+// values are in SearchSettings.h; its own operations are in uZ3950compo.cpp
+// (lifecycle, profile, log, copy-time changes, the runs of the parts) and the
+// files named at their sections below.
 
 #include "handover/WindowDriver.h"
 #include "record/uVikNotice.h"
@@ -50,9 +46,11 @@ class MarcXmlWriter;
 class QIODevice;
 class QObject;
 class TClientDataSet;
+class TEntryBuilder;
 class TIniFile;
 class TMarc_List;
 class TProfileTable;
+class TRecordImport;
 class TTransform;
 class TZ3950;
 
@@ -165,7 +163,6 @@ public:
     TSiteEvent OnMemoLine;
 
     // --- operations ---
-
     // Empties the result list and resets the query; keeps Host, Port,
     // Database, HostName, MaxRec and the sort and filter settings, and makes
     // the result list sorted.
@@ -218,7 +215,6 @@ public:
     QStringList ReplaceLocation(QStringList S);
 
     // --- transformation scripts (TScriptDriver, ScriptDriver.h) ---
-
     // Runs the scripts of Z's current profile on one record's MARC text, in
     // place, in Z's configuration folder (TScriptDriver::Run); a refused
     // record empties the MARC text of Z's record object. Ldr is read only.
@@ -235,133 +231,47 @@ public:
     // Sets ErrorMsg and fires OnError.
     void SetException(const QString &ErrorMsg);
 
-    // --- MARCXML of records (uZ3950compo_marcxml.cpp) ---
-
-    // Appends the record res (MARC text, one field a line) as a MARCXML
-    // "record" element below the element document stands on (as the
-    // document's element of an empty cursor; nowhere on a cursor on no
-    // node). Leader, when not empty, gives a "leader" element, Idx, when not
-    // 0, a "recno" element; MarcHeader puts "marc:" before the names and
-    // declares that prefix on the cursor's element unless it is in force
-    // there; aFormatISBN hyphenates ISBNs with a right check character;
-    // isFOP prepares the record for a printed catalogue (IndexFields, sort
-    // subfields, lines sorted). Values keep the blank that stood before the
-    // next subfield mark. Errors are shown ("XML error with : " and the
-    // record's first line); characters XML cannot hold are left out and
-    // logged.
+    // --- MARCXML of records (TMarcToXml, MarcToXml.h, with IndexFields and WriteLog) ---
     void MarcToXMLList(IXMLCursor &document, const QString &res, const QString &Leader, int Idx,
                        bool MarcHeader, bool aFormatISBN, bool isFOP);
-    // The same record element written by writer, whose prefix takes the
-    // place of MarcHeader: an export that only saves MARCXML writes its file
-    // record by record. A file that does not take the text throws
-    // ERecordCodecError to the caller.
     void MarcToXMLList(MarcXmlWriter &writer, const QString &res, const QString &Leader, int Idx,
                        bool aFormatISBN, bool isFOP);
 
-    // --- result list entries (uZ3950compo_results.cpp) ---
-
-    // Adds one received record (MARC text, optionally led by a leader line).
+    // --- result list entries (TEntryBuilder, EntryBuilder.h) ---
+    // Each runs one on Notice, RecordList and the settings; it loads the profile.
     void AddRecordToDisplayList(const QString &raw_record, const QString &JSON,
                                 const QString &aLeader, int p);
-    // The same for the lines of a record's text whose line ends were LFs, as
-    // a search decodes them; with crLf, of a text whose line ends were CR LFs
-    // (an empty line is one of the record's).
     void AddRecordToDisplayList(QStringList lines, const QString &aLeader, int p, bool crLf = false,
                                 const QString &JSON = QString());
-    // Cleans, converts and shows one MARC text and adds its entry.
     void DisplayRecord(int Index, const QString &res, bool KeepOriginal, bool Transform);
-    // The same for a record's lines (which hold no line end), as a reader
-    // that builds lines has them.
     void DisplayRecord(int Index, QStringList lines, bool KeepOriginal);
-    // Builds an entry from a display line and a MARC text (the record object
-    // holds the record already) and inserts it.
     void AddRecordToList(const QString &aISBD, const QString &aMarc, const QString &aLeader,
                          bool update);
-    // True when the record passes FilterZone.
-    bool RecordFiltered(const QString &aMarc) const;
-    // The entry's sort key.
+    bool RecordFiltered(const QString &aMarc) const; // with FilterZone
     void SetSort(TRecord &rec);
-    // The record object holds an entry's record: its leader, JSON text and
-    // MARC lines, its descriptive fields loaded.
     void LoadEntryRecord(const TRecord &rec);
-    // The entry's group heading and sort key under the current order, as the
-    // entry would get them if it were added now (in the zone order, those of
-    // its first value). The record object is left holding the entry's record.
     void SetEntryKey(TRecord &rec);
-    // Every entry keyed again (SetEntryKey, each with its own site) and the
-    // list put in the new order; entries of equal keys keep their order.
     void SortListAgain();
-    // The entry's values of the ByZone order's sort field.
     void GetSortZoneValues(const QString &aMarc, TRecord &rec) const;
-    // Location codes of an entry's display replaced by their names.
-    void ReplaceLocationNumber(TRecord &rec) const;
+    void ReplaceLocationNumber(TRecord &rec) const; // with LocationCodes
 
-    // --- record import (uZ3950compo_import.cpp, uZ3950compo_iso2709.cpp) ---
-    //
-    // The imports run on the thread that owns the component; on the
-    // application's thread they let the event loop run between records, so
-    // that a cancel button can set StopImport. A record that fails is
-    // reported and the others are imported: the errors go to a file of the
-    // program folder, which a message names.
-
-    // Imports the records of a MARCXML collection or record, an OAI-PMH
-    // ListRecords answer or an SRU searchRetrieve answer, with or without
-    // namespace prefixes; each record becomes an entry through DisplayRecord.
-    // The records are read as a stream: besides the entries, one record and
-    // a piece of the input are held at a time. The bytes are decoded once:
-    // by their byte-order mark, else by the encoding their declaration
-    // names, else as UTF-8 (as ANSI when they are not UTF-8). RecordCount
-    // becomes the number of records read, and OnGetRecordNumber fires, once
-    // they are read. A fault of the document ends the import after the
-    // records before it, with a message. Limit 0 is 1,000,000 records.
-    // Transform is not used.
+    // --- record import (TRecordImport, RecordImport.h) ---
+    // Each runs one on Notice, the entries, StopImport, Charset, RecordCount
+    // (OnGetRecordNumber), the profile's scripts, HostName and ConfigFolder; a
+    // bad MARCXML record goes to SetException and sets Terminated.
     void LoadFromXMLFile(const QByteArray &res, int Limit, bool Transform);
-    // The same for bytes read from a device as the import goes (an open
-    // file, which messages then name), from its start.
     void LoadFromXMLFile(QIODevice &res, int Limit, bool Transform);
-    // The same for a text decoded already (a memo's).
     void LoadFromXMLFile(const QString &res, int Limit, bool Transform);
-    // Imports records 1 to Limit - 1 of an indexed ISO 2709 file (Limit 0:
-    // every record, up to the 1,000,000th), each read by the record model's
-    // decoder and its field data decoded by Charset; Transform runs the
-    // profile's scripts on each record. S is not used.
     void LoadFromISO2709(const QString &S, int Limit, const TMarc_List &Marc_list, bool Transform);
-    // Imports at most Limit records (0: 100,000) of ISO 2709 bytes; a record
-    // ends with its record end, and what follows the last one is left out. A
-    // MARC-8 record that cannot be decoded ends the import.
     void LoadFromISO2709WithNoCount(const QByteArray &res, quint32 Limit);
-    // The records of ISO 2709 bytes as MARC text for reading, decoded as
-    // the imports decode them (by Charset) and composed to normalisation
-    // form C: each record "LDR " + its leader, then its lines, CR LF after
-    // each. At most Limit records (0: all); count receives their number. A
-    // record that cannot be read is left out and reported as the imports
-    // report theirs.
     QString ISO2709ToText(const QByteArray &res, quint32 Limit, int &count);
-    // One ISO 2709 record as its lines, read by the imports' reader with its
-    // field data in UTF-8, or in ANSI when it is no UTF-8; a line end inside
-    // a field ends a line. leader receives the record's. Throws the record
-    // model's error when the bytes hold no record.
     QStringList ISO2709RecordLines(const QByteArray &record, QString &leader);
-    // Reads an ISO 2709 file whole into the result list (Limit 0: 1,000,000
-    // records); result gets the records' MARC texts, separated by an empty
-    // line. With SortZone each record's lines are sorted; sLog, when given,
-    // gets each record whose first line is not a 001.
     void LoadISO2709File(const QString &FileName, int Limit, QString &result, QStringList *sLog,
                          bool SortZone);
-    // The MARC text of one MARCXML record (the document element, or the first
-    // record inside it), a line each ending with LF; the leader goes to the
-    // record object. A text that does not begin with "<" comes back as it is.
     QString XMLToMarc(const QString &res);
-    // The same as lines (they hold no line end); false, and no lines, for a
-    // text that does not begin with "<".
     bool xmlToMarc(const QString &res, QStringList &lines);
-    // INTERMARC text converted by the tag map "InterMarcMarc21.txt" of the
-    // configuration folder; unchanged when there is no map.
     QString UniToMarc21(const QString &res);
-    // Replaces, pair by pair, every name of MapISO646 by its value.
-    void ISO646Decode(QString &res) const;
-    // Writes the text as UTF-16 little-endian with its byte-order mark,
-    // replacing the file; a failure is shown and leaves an old file as it was.
+    void ISO646Decode(QString &res) const; // by MapISO646
     void SaveToUnicodeFile(const QString &aSource, const QString &aFileName) const;
 
     // --- the cataloguing client (uZ3950compo_handover.cpp) ---
@@ -399,7 +309,6 @@ public:
     // On the record object's CfgTable and CDSTemp, with HLVFileName and
     // CfgFilePath; Open fills Profiles, the rebuild TransliterationFiles, and
     // errors go to the log.
-
     void OpenCfgTable();                               // TProfileTable::Open
     void LoadCfgTable();                               // TProfileTable::Load
     void LoadRecordFromTable(const QString &FileName); // TProfileTable::LoadRecordFromFile
@@ -411,7 +320,6 @@ public:
     // DownloadDeadlineMs; its events fire with this component as sender, its
     // failures go to WriteLog, and SiteList, SiteListServer and RemoteTime
     // come back, however it ends.
-
     QDateTime RemoteTime;
     // Time-outs, trusted authorities, size cap; the proxy comes from Proxy.
     http::Options DownloadHttp;
@@ -430,7 +338,6 @@ public:
     static bool IsSiteProfileFile(const QString &FileName);
 
     // --- Z39.50 search and scan (uZ3950compo_zoom.cpp) ---
-
     // The PQF query of the current terms, attributes, options and operators
     // (PqfQuery.h).
     QString BuildQueryString() const;
@@ -478,56 +385,15 @@ private:
     TProfileTable profileTable();
     TConfigFileDownload configDownload();
     void takeDownloadState(const TConfigFileDownload &d);
+    TEntryBuilder entryBuilder();
+    TRecordImport recordImport();
     // Steps of Search for one record: its bytes to MARC text and leader, and
     // the character clean-up that follows. ERecordCodecError for a raw
     // record that is not ISO 2709.
     QStringList decodeRecord(const QByteArray &bytes, const QString &syntax, QString &leader);
     void finishRecord(QStringList &lines) const;
-    // UniToMarc21 of the lines, in place; false, and the lines as they were,
-    // when there is no map.
-    bool uniToMarc21(QStringList &lines);
 
     TFontDescription fFont;
     // The profile the last successful LoadFromProfile made current.
     QString fLoadedProfile;
-    // The road of a received record to its entry (uZ3950compo_results.cpp):
-    // DisplayRecord of the lines of a text whose double LFs are single
-    // already; `empty` tells that the text was empty. `clean`: the lines need
-    // no clean-up, split from a text found to hold neither a thorn nor a
-    // character from U+0300 on.
-    void displayLines(int Index, QStringList lines, bool empty, bool KeepOriginal, bool clean);
-    // The record object cleared for a received record, given its JSON text
-    // and its leader (an empty one keeps the leader it has).
-    void receiveRecord(const QString &JSON, const QString &aLeader);
-    // AddRecordToList with the record's lines after the UNIMARC or INTERMARC
-    // conversion, which the entry's fields and keys are read from, and the
-    // record's JSON text at hand. The entry's MARC text is given in its form
-    // already (CR LF line ends, see crLfText); the texts may be lines, packed
-    // without their join.
-    void addEntry(const QString &aISBD, const packedtexts::Source &aMarc, const QStringList &marc,
-                  const QString &aLeader, const packedtexts::Source &json);
-    // Sets rec's sort key (SetSort) from the entry's lines, its author (in
-    // and out) and field count, and returns the sort title it was made of:
-    // a view of marc's lines, or of changedTitle when it had to be changed.
-    // The key takes no more memory than its text: the entry keeps it.
-    QStringView sortKeyOf(TRecord &rec, QString &author, QStringView nbZones,
-                          const QStringList &marc, QString &changedTitle);
-    // The record object's main-entry headings (100, 110, 111, 130), without
-    // subfield codes, $0 and a final full stop: one a line (CR LF), written
-    // once, and the size of the first.
-    struct Headings
-    {
-        QString lines;
-        qsizetype firstSize = 0;
-        QStringView first() const { return QStringView(lines).first(firstSize); }
-    };
-    Headings mainHeadings() const;
-    // The heading an entry is grouped under: the site in the site order, else
-    // the record object's first main-entry author, else firstHeading.
-    QString groupHeading(QStringView firstHeading) const;
-    // The heading and key of an entry for one value of the zone order's field.
-    void setZoneKey(TRecord &target, const QString &value, const QString &author,
-                    QStringView title) const;
-    void sortZoneValues(const QStringList &marc, TRecord &rec) const;
-    bool recordFiltered(const QStringList &marc) const;
 };

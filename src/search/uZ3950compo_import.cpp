@@ -2,7 +2,7 @@
 // MARCXML, OAI-PMH and SRU answers, one MARCXML record, INTERMARC text by a
 // tag map, ISO 646 replacements and the UTF-16 file writer.
 
-#include "search/uZ3950compo.h"
+#include "search/RecordImport.h"
 
 #include "platform/Ansi.h"
 #include "platform/ClientDataSet.h"
@@ -14,6 +14,7 @@
 #include "record/MarcXmlReader.h"
 #include "record/SortedLines.h"
 #include "record/nubUtils.h"
+#include "record/uVikNotice.h"
 #include "search/uZ3950compo_import_p.h"
 
 #include <QBuffer>
@@ -77,29 +78,30 @@ constexpr QChar kNonSortEnd = QChar(0x9C);
 
 // Each record of the reader becomes an entry.
 // source names the file in messages (empty for a text).
-void importRecords(TZ3950 &z, MarcXmlReader &reader, int Limit, const QString &source = {})
+void importRecords(TRecordImport::Context &m, MarcXmlReader &reader, int Limit,
+                   const QString &source = {})
 {
     const int limit = Limit == 0 ? kXmlImportLimit : Limit;
     QString errors;
     int number = 0;
     MarcXmlRecord record;
-    for (; number < limit && !z.StopImport && reader.next(record); ++number) {
+    for (; number < limit && !m.stop && reader.next(record); ++number) {
         try {
             const auto marked = [](const QString &line) { return line.contains(kNonSortStart); };
-            if (z.DeleteNonFilingChar &&
+            if (m.deleteNonFilingChar &&
                 std::any_of(record.lines.cbegin(), record.lines.cend(), marked))
                 for (QString &line : record.lines) {
                     line.remove(kNonSortStart);
                     line.remove(kNonSortEnd);
                 }
-            z.Notice->Clear();
-            z.Notice->SetLeader(record.leader.isEmpty() ? kDefaultLeader : record.leader);
+            m.notice.Clear();
+            m.notice.SetLeader(record.leader.isEmpty() ? kDefaultLeader : record.leader);
             // DisplayRecord reads the record into the record object, once;
             // its OnDisplayRecord handler, which runs first, finds the text
             // there already. The handler learns of each record once.
-            z.Notice->TextMARC() = record.lines;
+            m.notice.TextMARC() = record.lines;
             if (!record.lines.isEmpty())
-                z.DisplayRecord(number, record.lines, true);
+                m.entries.DisplayRecord(number, record.lines, true);
         } catch (const std::exception &e) {
             errors += u"Error in record "_s + QString::number(number + 1) + u": "_s +
                       import::MessageOf(e) + u"\r\n"_s + rtl::ListText(record.lines) + u"\r\n"_s;
@@ -110,9 +112,9 @@ void importRecords(TZ3950 &z, MarcXmlReader &reader, int Limit, const QString &s
     // The records are counted as they are read: the number is known at the
     // end.
     if (number > 0) {
-        z.RecordCount = quint32(number);
-        if (z.OnGetRecordNumber)
-            z.OnGetRecordNumber(&z);
+        m.recordCount = quint32(number);
+        if (m.recordsCounted)
+            m.recordsCounted();
     }
     if (!reader.error().isEmpty())
         ShowMessage(source.isEmpty() ? reader.error() : source + u": "_s + reader.error());
@@ -128,7 +130,11 @@ void importRecords(TZ3950 &z, MarcXmlReader &reader, int Limit, const QString &s
 // ---------------------------------------------------------------------------
 // MARCXML, OAI-PMH and SRU answers
 
-void TZ3950::LoadFromXMLFile(const QByteArray &res, int Limit, bool Transform)
+TRecordImport::TRecordImport(Context context)
+    : m(std::move(context))
+{}
+
+void TRecordImport::LoadFromXMLFile(const QByteArray &res, int Limit, bool Transform)
 {
     QBuffer buffer;
     buffer.setData(res); // shared, not copied
@@ -136,25 +142,25 @@ void TZ3950::LoadFromXMLFile(const QByteArray &res, int Limit, bool Transform)
     LoadFromXMLFile(buffer, Limit, Transform);
 }
 
-void TZ3950::LoadFromXMLFile(QIODevice &res, int Limit, bool Transform)
+void TRecordImport::LoadFromXMLFile(QIODevice &res, int Limit, bool Transform)
 {
     Q_UNUSED(Transform);
     MarcXmlReader reader(res, MarcXmlReader::Records::Answer, MarcXmlReader::LineForm::Import);
     const auto *file = qobject_cast<const QFile *>(&res);
-    importRecords(*this, reader, Limit, file ? file->fileName() : QString());
+    importRecords(m, reader, Limit, file ? file->fileName() : QString());
 }
 
-void TZ3950::LoadFromXMLFile(const QString &res, int Limit, bool Transform)
+void TRecordImport::LoadFromXMLFile(const QString &res, int Limit, bool Transform)
 {
     Q_UNUSED(Transform);
     MarcXmlReader reader(res, MarcXmlReader::Records::Answer, MarcXmlReader::LineForm::Import);
-    importRecords(*this, reader, Limit);
+    importRecords(m, reader, Limit);
 }
 
 // ---------------------------------------------------------------------------
 // One MARCXML record
 
-QString TZ3950::XMLToMarc(const QString &res)
+QString TRecordImport::XMLToMarc(const QString &res)
 {
     QStringList lines;
     if (!xmlToMarc(res, lines))
@@ -165,16 +171,16 @@ QString TZ3950::XMLToMarc(const QString &res)
     return marc;
 }
 
-bool TZ3950::xmlToMarc(const QString &res, QStringList &lines)
+bool TRecordImport::xmlToMarc(const QString &res, QStringList &lines)
 {
     lines.clear();
     const QString text = rtl::Trim(res);
     if (!text.startsWith(u'<'))
         return false;
 
-    TClientDataSet &table = *Notice->CfgTable();
+    TClientDataSet &table = *m.notice.CfgTable();
     if (table.Active() && table.FindField(u"HOSTNAME"_s))
-        table.Locate(u"HOSTNAME"_s, QVariant(HostName));
+        table.Locate(u"HOSTNAME"_s, QVariant(m.hostName));
 
     // The record: the document element, or the first record inside it that
     // holds fields (an answer wrapped around one record).
@@ -185,33 +191,33 @@ bool TZ3950::xmlToMarc(const QString &res, QStringList &lines)
     if (!reader.error().isEmpty()) {
         const QString message = u"XML transformation error"_s;
         ShowMessage(message);
-        SetException(message);
-        Terminated = true;
+        if (m.xmlFailed)
+            m.xmlFailed(message);
         return true;
     }
-    Notice->SetLeader(record.leader);
+    m.notice.SetLeader(record.leader);
     lines = std::move(record.lines);
-    if (Notice->Memo)
-        Notice->Memo->setLines(rtl::SplitListText(res));
+    if (m.notice.Memo)
+        m.notice.Memo->setLines(rtl::SplitListText(res));
     return true;
 }
 
 // ---------------------------------------------------------------------------
 // INTERMARC to MARC 21 by a tag map
 
-QString TZ3950::UniToMarc21(const QString &res)
+QString TRecordImport::UniToMarc21(const QString &res)
 {
     QStringList lines = rtl::SplitListText(res);
     // Without the map the text stays as it is: callers put the result in the
     // record's place.
-    if (!uniToMarc21(lines))
+    if (!UniToMarc21(lines))
         return res;
     return rtl::ListText(lines);
 }
 
-bool TZ3950::uniToMarc21(QStringList &lines)
+bool TRecordImport::UniToMarc21(QStringList &lines)
 {
-    const QString mapFile = QDir(ConfigFolder()).filePath(u"InterMarcMarc21.txt"_s);
+    const QString mapFile = QDir(m.configFolder()).filePath(u"InterMarcMarc21.txt"_s);
     if (!QFileInfo(mapFile).isFile())
         return false;
     const QStringList map = rtl::LoadLinesFromFile(mapFile);
@@ -255,13 +261,13 @@ bool TZ3950::uniToMarc21(QStringList &lines)
     }
     SortLines(kept, false);
 
-    Notice->setTextMARC(kept);
+    m.notice.setTextMARC(kept);
     if (!kept.isEmpty() && kept.first().startsWith(u"245"_s)) {
         bool mainAuthor = false;
         for (const QString &line : kept)
             if (line.startsWith(u"100"_s) && line.contains(u"$a"_s))
                 mainAuthor = true;
-        Notice->CheckIndicatorsForTitle(kept.first(), mainAuthor);
+        m.notice.CheckIndicatorsForTitle(kept.first(), mainAuthor);
     }
     for (QString &line : kept) {
         line.replace(u" ,"_s, u","_s);
@@ -274,16 +280,16 @@ bool TZ3950::uniToMarc21(QStringList &lines)
 // ---------------------------------------------------------------------------
 // ISO 646 replacements and the UTF-16 writer
 
-void TZ3950::ISO646Decode(QString &res) const
+void TRecordImport::ISO646Decode(const QStringList &map, QString &res)
 {
-    for (const QString &pair : MapISO646) {
+    for (const QString &pair : map) {
         const qsizetype eq = pair.indexOf(u'=');
         if (eq > 0)
             res = rtl::StringReplace(res, pair.left(eq), pair.mid(eq + 1));
     }
 }
 
-void TZ3950::SaveToUnicodeFile(const QString &aSource, const QString &aFileName) const
+void TRecordImport::SaveToUnicodeFile(const QString &aSource, const QString &aFileName)
 {
     plainfile::SaveFile file(aFileName);
     QByteArray bytes("\xFF\xFE", 2);

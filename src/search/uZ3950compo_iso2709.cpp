@@ -4,7 +4,7 @@
 // component's character set: UTF-8, ISO 5426, MARC-8 (YAZ's decoder, then
 // normalisation form C) or, for every other set, ANSI.
 
-#include "search/uZ3950compo.h"
+#include "search/RecordImport.h"
 
 #include "platform/Ansi.h"
 #include "platform/MessageSink.h"
@@ -13,6 +13,7 @@
 #include "record/MarcUnit.h"
 #include "record/SortedLines.h"
 #include "record/nubUtils.h"
+#include "record/uVikNotice.h"
 #include "search/uZ3950compo_import_p.h"
 
 #include <unicode/unorm2.h>
@@ -543,9 +544,9 @@ QString cutOff(const QByteArray &raw, qint64 number)
 // the UNIMARC or INTERMARC conversion and the profile's scripts (which work
 // on the record's text, may change it, or refuse the record); the scripts'
 // text goes to scripted. False when nothing is left to show.
-bool takeRecord(TZ3950 &z, DecodedRecord &record, bool transform, QString &scripted)
+bool takeRecord(TRecordImport::Context &m, DecodedRecord &record, bool transform, QString &scripted)
 {
-    TVikNotice &notice = *z.Notice;
+    TVikNotice &notice = m.notice;
     notice.Clear();
     notice.SetLeader(record.leader);
     const bool converted = notice.FormatMarc == 2 || notice.FormatMarc == 3;
@@ -557,21 +558,21 @@ bool takeRecord(TZ3950 &z, DecodedRecord &record, bool transform, QString &scrip
         notice.TransformMarc21(rtl::ListText(notice.TextMARC()));
     if (transform) {
         scripted = record.lines.join(u"\r\n"_s);
-        z.TransformScript(scripted, record.leader, z);
+        m.runScripts(scripted, record.leader);
     }
     return !notice.TextMARC().isEmpty();
 }
 
 // An entry of a record that takeRecord was given.
-void displayDecoded(TZ3950 &z, int number, DecodedRecord &record, bool transform,
+void displayDecoded(TRecordImport::Context &m, int number, DecodedRecord &record, bool transform,
                     const QString &scripted)
 {
     if (transform)
-        z.DisplayRecord(number, scripted, true, false);
+        m.entries.DisplayRecord(number, scripted, true, false);
     else if (record.ownLineEnds)
-        z.DisplayRecord(number, record.lines.join(u"\r\n"_s), true, false);
+        m.entries.DisplayRecord(number, record.lines.join(u"\r\n"_s), true, false);
     else
-        z.DisplayRecord(number, std::move(record.lines), true);
+        m.entries.DisplayRecord(number, std::move(record.lines), true);
 }
 
 void reportErrors(const QStringList &errors)
@@ -614,8 +615,8 @@ void forEachRecord(const QByteArray &text, F &&record, QStringList *errors = nul
 
 // ---------------------------------------------------------------------------
 
-void TZ3950::LoadFromISO2709(const QString &S, int Limit, const TMarc_List &Marc_list,
-                             bool Transform)
+void TRecordImport::LoadFromISO2709(const QString &S, int Limit, const TMarc_List &Marc_list,
+                                    bool Transform)
 {
     Q_UNUSED(S);
     // Limit is the number after the last record to import: the import dialog
@@ -623,12 +624,12 @@ void TZ3950::LoadFromISO2709(const QString &S, int Limit, const TMarc_List &Marc
     // 1,000,000th.
     const qint64 last = Limit == 0 ? kIndexedLimit : qint64(Limit) - 1;
     const qint64 count = Marc_list.GetCount();
-    RecordCount = quint32(count);
-    import::Iso2709Reader decoder(Charset, Iso2709Road::Indexed);
+    m.recordCount = quint32(count);
+    import::Iso2709Reader decoder(m.charset, Iso2709Road::Indexed);
     QStringList errors;
     TMarc_List::Window window;
     DecodedRecord record;
-    for (qint64 number = 1; number <= std::min(count, last) && !StopImport; ++number) {
+    for (qint64 number = 1; number <= std::min(count, last) && !m.stop; ++number) {
         const QByteArray raw = Marc_list.GetRawBytes(number, window);
         if (isBlank(raw))
             continue;
@@ -637,9 +638,9 @@ void TZ3950::LoadFromISO2709(const QString &S, int Limit, const TMarc_List &Marc
             continue;
         }
         try {
-            decoder.decode(*Notice, raw, record);
-            if (QString scripted; takeRecord(*this, record, Transform, scripted))
-                displayDecoded(*this, int(number), record, Transform, scripted);
+            decoder.decode(m.notice, raw, record);
+            if (QString scripted; takeRecord(m, record, Transform, scripted))
+                displayDecoded(m, int(number), record, Transform, scripted);
         } catch (const std::exception &e) {
             errors << u"Error BibID: "_s + errorKey(decoder.lastReading(), raw, number) + u" : "_s +
                           import::MessageOf(e);
@@ -649,23 +650,23 @@ void TZ3950::LoadFromISO2709(const QString &S, int Limit, const TMarc_List &Marc
     reportErrors(errors);
 }
 
-void TZ3950::LoadFromISO2709WithNoCount(const QByteArray &res, quint32 Limit)
+void TRecordImport::LoadFromISO2709WithNoCount(const QByteArray &res, quint32 Limit)
 {
     const quint32 limit = Limit == 0 ? kInMemoryLimit : Limit;
-    import::Iso2709Reader decoder(Charset, Iso2709Road::InMemory);
+    import::Iso2709Reader decoder(m.charset, Iso2709Road::InMemory);
     QStringList errors;
     quint32 number = 0;
     DecodedRecord record;
     forEachRecord(
         res,
         [&](const QByteArray &raw) {
-            if (number >= limit || StopImport)
+            if (number >= limit || m.stop)
                 return false;
             try {
-                decoder.decode(*Notice, raw, record);
+                decoder.decode(m.notice, raw, record);
                 QString scripted;
-                takeRecord(*this, record, false, scripted);
-                displayDecoded(*this, int(number), record, false, scripted);
+                takeRecord(m, record, false, scripted);
+                displayDecoded(m, int(number), record, false, scripted);
             } catch (const EMarc8Error &) {
                 ShowMessage(u"Error marc8 decoding"_s);
                 return false;
@@ -681,8 +682,8 @@ void TZ3950::LoadFromISO2709WithNoCount(const QByteArray &res, quint32 Limit)
     reportErrors(errors);
 }
 
-void TZ3950::LoadISO2709File(const QString &FileName, int Limit, QString &result, QStringList *sLog,
-                             bool SortZone)
+void TRecordImport::LoadISO2709File(const QString &FileName, int Limit, QString &result,
+                                    QStringList *sLog, bool SortZone)
 {
     result.clear();
     QFile file(FileName);
@@ -692,7 +693,7 @@ void TZ3950::LoadISO2709File(const QString &FileName, int Limit, QString &result
     }
     QByteArray bytes = file.readAll();
     // A byte-order mark says the file is Unicode, whatever the character set.
-    TCharset charset = Charset;
+    TCharset charset = m.charset;
     if (const auto encoding = QStringConverter::encodingForData(bytes)) {
         QStringDecoder decoder(*encoding);
         QString text = decoder.decode(bytes);
@@ -706,11 +707,11 @@ void TZ3950::LoadISO2709File(const QString &FileName, int Limit, QString &result
     int number = 0;
     DecodedRecord record;
     forEachRecord(bytes, [&](const QByteArray &raw) {
-        if (number >= limit || StopImport)
+        if (number >= limit || m.stop)
             return false;
         record.leader.clear();
         try {
-            decoder.decode(*Notice, raw, record);
+            decoder.decode(m.notice, raw, record);
         } catch (const std::exception &) {
             // A record that cannot be read keeps its text as it is.
             decoder.decodeUnread(raw.chopped(1), record);
@@ -726,10 +727,10 @@ void TZ3950::LoadISO2709File(const QString &FileName, int Limit, QString &result
             sLog->append(text);
             sLog->append(u"***************************"_s);
         }
-        Notice->Clear();
-        Notice->SetLeader(leader);
-        Notice->setTextMARC(lines);
-        AddRecordToList(text, text, leader, false);
+        m.notice.Clear();
+        m.notice.SetLeader(leader);
+        m.notice.setTextMARC(lines);
+        m.entries.AddRecordToList(text, text, leader, false);
         result += text + u"\r\n\r\n"_s;
         ++number;
         import::ProcessEvents();
@@ -738,19 +739,19 @@ void TZ3950::LoadISO2709File(const QString &FileName, int Limit, QString &result
     result = rtl::Trim(result);
 }
 
-QStringList TZ3950::ISO2709RecordLines(const QByteArray &record, QString &leader)
+QStringList TRecordImport::ISO2709RecordLines(const QByteArray &record, QString &leader)
 {
     import::Iso2709Reader decoder(TCharset::UTF8, Iso2709Road::InMemory);
     DecodedRecord decoded;
     decoded.leader = leader;
-    decoder.decode(*Notice, record, decoded);
+    decoder.decode(m.notice, record, decoded);
     leader = decoded.leader;
     return rtl::SplitLinesAtLineEnds(std::move(decoded.lines));
 }
 
-QString TZ3950::ISO2709ToText(const QByteArray &res, quint32 Limit, int &count)
+QString TRecordImport::ISO2709ToText(const QByteArray &res, quint32 Limit, int &count)
 {
-    import::Iso2709Reader decoder(Charset, Iso2709Road::InMemory);
+    import::Iso2709Reader decoder(m.charset, Iso2709Road::InMemory);
     QStringList errors;
     QString result;
     DecodedRecord record;
@@ -759,11 +760,11 @@ QString TZ3950::ISO2709ToText(const QByteArray &res, quint32 Limit, int &count)
     forEachRecord(
         res,
         [&](const QByteArray &raw) {
-            if ((Limit > 0 && number >= Limit) || StopImport)
+            if ((Limit > 0 && number >= Limit) || m.stop)
                 return false;
             ++number;
             try {
-                decoder.decode(*Notice, raw, record);
+                decoder.decode(m.notice, raw, record);
                 result += u"LDR "_s + record.leader + u"\r\n"_s +
                           nfc(record.lines.join(u"\r\n"_s)) + u"\r\n"_s;
                 ++count;

@@ -9,6 +9,7 @@
 #include "record/UCustomNotice_codecs.h"
 #include "record/nubUtils.h"
 #include "search/PqfQuery.h"
+#include "search/RecordImport.h"
 #include "search/uZ3950compo_import_p.h"
 
 using namespace Qt::StringLiterals;
@@ -363,7 +364,7 @@ QStringList TZ3950::decodeRecord(const QByteArray &bytes, const QString &syntax,
     // The tag map works on the decoded fields alone: on raw bytes it would
     // break the ISO 2709 directory, and a leader is no tag of the map. Its
     // text ends its last line too.
-    if (UniToUsMarc && uniToMarc21(lines))
+    if (UniToUsMarc && recordImport().UniToMarc21(lines))
         lines.append(QString());
     if (Charset == TCharset::ISO646)
         for (QString &line : lines)

@@ -3,7 +3,7 @@
 
 #include "search/uZ3950compo.h"
 
-#include "search/ConfigDownload.h"
+#include "search/WindowConfigDownload.h"
 
 #include "platform/IniFile.h"
 #include "platform/Registry.h"
@@ -194,14 +194,14 @@ TEST_F(Download, OnAWorkerEachLineComesInOrderAndTheSitesComeBack)
     z.CfgFilePath = path("second") + u'/';
     const QStringList sites = z.SiteList;
 
-    TConfigDownload download;
+    TWindowConfigDownload download;
     QStringList lines;
-    std::optional<TConfigDownloadResult> done;
+    std::optional<TWindowConfigDownloadResult> done;
     download.OnMemoLine = [&lines, &done](const QString &line) {
         EXPECT_FALSE(done.has_value());
         lines.append(line);
     };
-    download.OnDone = [&done](const TConfigDownloadResult &result) { done = result; };
+    download.OnDone = [&done](const TWindowConfigDownloadResult &result) { done = result; };
     ASSERT_TRUE(download.Start(z, server.baseUrl(), cfg() + u'/'));
     EXPECT_FALSE(download.Start(z, server.baseUrl(), cfg() + u'/'));
     ASSERT_TRUE(waitUntil([&done] { return done.has_value(); }, kHangMs));

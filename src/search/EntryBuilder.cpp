@@ -2,7 +2,7 @@
 // conversion and short display, the entry's fields, the record filter and the
 // sort keys of the orders.
 
-#include "search/uZ3950compo.h"
+#include "search/EntryBuilder.h"
 
 #include "platform/ClientDataSet.h"
 #include "platform/ConvertError.h"
@@ -11,6 +11,7 @@
 #include "platform/UnitScan.h"
 #include "record/SortedLines.h"
 #include "record/nubUtils.h"
+#include "record/uVikNotice.h"
 #include "search/uZ3950compo_import_p.h"
 
 #include <QScopeGuard>
@@ -370,19 +371,23 @@ void loadEntry(TCustomNotice &notice, const TRecord &rec, const QStringList &lin
 // A record travels as its lines from here to its entry: split once, cleaned,
 // read into the record object once, converted (UNIMARC, INTERMARC) once.
 
-void TZ3950::receiveRecord(const QString &JSON, const QString &aLeader)
+TEntryBuilder::TEntryBuilder(Context context)
+    : m(std::move(context))
+{}
+
+void TEntryBuilder::receiveRecord(const QString &JSON, const QString &aLeader)
 {
-    const QString keptLeader = Notice->Leader();
-    Notice->Clear();
-    Notice->SetLeader(keptLeader);
+    const QString keptLeader = m.notice.Leader();
+    m.notice.Clear();
+    m.notice.SetLeader(keptLeader);
     // A record's lines are made and let go together: each text's lines
     // share one block.
-    Notice->TextJSON = rtl::SplitListTextInOneBlock(JSON);
-    Notice->SetLeader(aLeader);
+    m.notice.TextJSON = rtl::SplitListTextInOneBlock(JSON);
+    m.notice.SetLeader(aLeader);
 }
 
-void TZ3950::AddRecordToDisplayList(const QString &raw_record, const QString &JSON,
-                                    const QString &aLeader, int p)
+void TEntryBuilder::AddRecordToDisplayList(const QString &raw_record, const QString &JSON,
+                                           const QString &aLeader, int p)
 {
     if (raw_record.isEmpty())
         return;
@@ -410,7 +415,7 @@ void TZ3950::AddRecordToDisplayList(const QString &raw_record, const QString &JS
         return;
     }
     const qsizetype leaderEnd = endOfLine(text, 0);
-    Notice->SetLeader(receivedLeader(text.first(leaderEnd)));
+    m.notice.SetLeader(receivedLeader(text.first(leaderEnd)));
     const QStringView rest =
         leaderEnd == text.size() ? QStringView() : text.sliced(afterLineEnd(text, leaderEnd));
     QStringList lines =
@@ -420,8 +425,8 @@ void TZ3950::AddRecordToDisplayList(const QString &raw_record, const QString &JS
     displayLines(p, std::move(lines), empty, true, isClean(rest));
 }
 
-void TZ3950::AddRecordToDisplayList(QStringList lines, const QString &aLeader, int p, bool crLf,
-                                    const QString &JSON)
+void TEntryBuilder::AddRecordToDisplayList(QStringList lines, const QString &aLeader, int p,
+                                           bool crLf, const QString &JSON)
 {
     // A CR of a line's own ends a line as the text's LFs do, and an LF of a
     // line's own among CR LFs, which the text road tells apart.
@@ -464,13 +469,13 @@ void TZ3950::AddRecordToDisplayList(QStringList lines, const QString &aLeader, i
         displayLines(p, std::move(lines), false, true, false);
         return;
     }
-    Notice->SetLeader(receivedLeader(lines.constFirst()));
+    m.notice.SetLeader(receivedLeader(lines.constFirst()));
     lines.removeFirst();
     const bool empty = lines.isEmpty();
     displayLines(p, std::move(lines), empty, true, false);
 }
 
-void TZ3950::DisplayRecord(int Index, const QString &res, bool KeepOriginal, bool Transform)
+void TEntryBuilder::DisplayRecord(int Index, const QString &res, bool KeepOriginal, bool Transform)
 {
     Q_UNUSED(Transform);
     const QString text = hasDoubleLf(res) ? rtl::StringReplace(res, u"\n\n"_s, kLf) : res;
@@ -478,27 +483,28 @@ void TZ3950::DisplayRecord(int Index, const QString &res, bool KeepOriginal, boo
                  isClean(text));
 }
 
-void TZ3950::DisplayRecord(int Index, QStringList lines, bool KeepOriginal)
+void TEntryBuilder::DisplayRecord(int Index, QStringList lines, bool KeepOriginal)
 {
     const bool empty = lines.isEmpty();
     displayLines(Index, std::move(lines), empty, KeepOriginal, false);
 }
 
-void TZ3950::displayLines(int Index, QStringList lines, bool empty, bool KeepOriginal, bool clean)
+void TEntryBuilder::displayLines(int Index, QStringList lines, bool empty, bool KeepOriginal,
+                                 bool clean)
 {
-    if (OnDisplayRecord)
-        OnDisplayRecord(this);
+    if (m.displaying)
+        m.displaying();
     // The record object converts by the rules of the current profile: load it
     // when there is a table to load it from and it is not loaded yet.
-    const TClientDataSet &table = *Notice->CfgTable();
-    if ((table.Active() || !table.FileName().isEmpty()) && !ProfileLoaded(HostName))
-        LoadFromProfile(HostName);
-    if (Notice->CfgFilePath.isEmpty())
-        Notice->CfgFilePath = CfgFilePath;
+    const TClientDataSet &table = *m.notice.CfgTable();
+    if ((table.Active() || !table.FileName().isEmpty()) && m.loadProfile)
+        m.loadProfile();
+    if (m.notice.CfgFilePath.isEmpty())
+        m.notice.CfgFilePath = m.cfgFilePath;
 
     if (empty) {
         ShowMessage(u"Error record # : "_s + QString::number(Index) + u'\r' +
-                    rtl::ListText(Notice->TextMARC()));
+                    rtl::ListText(m.notice.TextMARC()));
         return;
     }
 
@@ -526,14 +532,14 @@ void TZ3950::displayLines(int Index, QStringList lines, bool empty, bool KeepOri
         return lineEnds ? crLfText(text) : text;
     };
     trimLines(lines);
-    if (!Notice->isSorted(lines))
+    if (!m.notice.isSorted(lines))
         SortLinesByTag(lines);
     if (!lines.isEmpty() && lines.constFirst().isEmpty())
         lines.removeFirst();
 
     // One site's records carry notes cut over several lines: put them back
     // into the field they belong to.
-    if (rtl::SameText(HostName, u"BNF"_s)) {
+    if (rtl::SameText(m.site.HostName, u"BNF"_s)) {
         for (qsizetype i = lines.size() - 1; i >= 1; --i) {
             const QString &above = lines.at(i - 1);
             if (above.size() >= 4 && rtl::CompareStr(tagOf(above), u"009"_s) < 0)
@@ -552,20 +558,20 @@ void TZ3950::displayLines(int Index, QStringList lines, bool empty, bool KeepOri
     // The entry converts UNIMARC and INTERMARC records for its fields and
     // keys and keeps them as received, like the records of the syntaxes
     // whose received text is MARC text already.
-    const bool converting = isUnimarcOrIntermarc(Notice->FormatMarc);
-    const bool received = converting || rtl::SameText(PreferredSyntax, u"XML"_s) ||
-                          rtl::SameText(PreferredSyntax, u"OPAC"_s) ||
-                          rtl::SameText(PreferredSyntax, u"ISO2709"_s);
+    const bool converting = isUnimarcOrIntermarc(m.notice.FormatMarc);
+    const bool received = converting || rtl::SameText(m.site.PreferredSyntax, u"XML"_s) ||
+                          rtl::SameText(m.site.PreferredSyntax, u"OPAC"_s) ||
+                          rtl::SameText(m.site.PreferredSyntax, u"ISO2709"_s);
     // The record as received, cleaned: its lines, and its text where the
     // text is wanted.
     QStringList unconverted = std::move(lines);
     QString unconvertedText;
     // Lines split again (a location filter, a conversion) hold no line ends;
     // cleaned ones only those they were received with.
-    const bool linesHoldLineEnds = lineEnds && FilterLocation.isEmpty() && !converting;
-    if (!FilterLocation.isEmpty()) {
+    const bool linesHoldLineEnds = lineEnds && m.order.FilterLocation.isEmpty() && !converting;
+    if (!m.order.FilterLocation.isEmpty()) {
         unconvertedText = trimmedText(unconverted);
-        Notice->ExcludeLocationFromItems(unconvertedText, FilterLocation);
+        m.notice.ExcludeLocationFromItems(unconvertedText, m.order.FilterLocation);
         unconverted = rtl::SplitListText(unconvertedText);
         // The text is no longer the lines' own join.
         lineEnds = true;
@@ -579,34 +585,34 @@ void TZ3950::displayLines(int Index, QStringList lines, bool empty, bool KeepOri
         // Conversion.
         QStringList marc = unconverted;
         if (converting) {
-            marc = rtl::SplitListText(Notice->TransformMarc21(unconvertedText));
-            const QString leader = Notice->Leader();
-            Notice->Clear();
-            if (Notice->Lang.isEmpty() && table.Active() && !table.IsEmpty()) {
+            marc = rtl::SplitListText(m.notice.TransformMarc21(unconvertedText));
+            const QString leader = m.notice.Leader();
+            m.notice.Clear();
+            if (m.notice.Lang.isEmpty() && table.Active() && !table.IsEmpty()) {
                 const TField language = table.FindField(u"Language"_s);
                 if (language)
-                    Notice->Lang = language.AsString();
+                    m.notice.Lang = language.AsString();
             }
-            Notice->SetLeader(leader);
+            m.notice.SetLeader(leader);
         }
         const QStringList converted = marc;
         // Read through const access: the lines are shared with the record as
         // received and stay so unless they change.
         if (!marc.isEmpty() && marc.constFirst().startsWith(u'#')) {
-            Notice->SetLeader(marc.first().mid(1));
+            m.notice.SetLeader(marc.first().mid(1));
             marc.removeFirst();
         }
-        const QStringList json = Notice->TextJSON;
+        const QStringList json = m.notice.TextJSON;
         // An entry needs a few fields of the record, not the whole model.
-        Notice->LoadEntryFields(std::move(marc), linesHoldLineEnds);
-        Notice->TextJSON = json;
+        m.notice.LoadEntryFields(std::move(marc), linesHoldLineEnds);
+        m.notice.TextJSON = json;
 
         // Short display.
         QString display;
-        if (!SaveRecordsToFile) {
-            const TVikNotice &n = *Notice;
+        if (!m.saveRecordsToFile) {
+            const TVikNotice &n = m.notice;
             const auto wanted = [&](TZones zone, const QString &value) {
-                return DisplayOptions.contains(zone) && !value.isEmpty();
+                return m.order.DisplayOptions.contains(zone) && !value.isEmpty();
             };
             // Written into one buffer with room for its areas.
             const qsizetype room = displayRoom(n);
@@ -638,16 +644,16 @@ void TZ3950::displayLines(int Index, QStringList lines, bool empty, bool KeepOri
                 AppendIsbdArea(display, n.InReview);
             if (n.Series.count() > 0 && wanted(TZones::oCollection, n.Series.object(0)->Name490))
                 appendInParentheses(n.Series.object(0)->Name490);
-            if (DisplayOptions.contains(TZones::oISBN))
+            if (m.order.DisplayOptions.contains(TZones::oISBN))
                 appendIsbnArea(display, n.ISBN);
-            if (DisplayOptions.contains(TZones::oNotes) && !n.Notes.isEmpty() &&
+            if (m.order.DisplayOptions.contains(TZones::oNotes) && !n.Notes.isEmpty() &&
                 n.title != u"---"_s) {
                 display += kCrLf;
                 display += rtl::ListText(n.Notes);
             }
             if (wanted(TZones::oCallNumber, n.OvraNumber))
                 appendInParentheses(n.OvraNumber);
-            if (DisplayOptions.contains(TZones::oItems) && n.Items.count() > 0) {
+            if (m.order.DisplayOptions.contains(TZones::oItems) && n.Items.count() > 0) {
                 display += kCrLf;
                 for (const auto &entry : n.Items) {
                     const TItem &item = *entry.object;
@@ -656,7 +662,7 @@ void TZ3950::displayLines(int Index, QStringList lines, bool empty, bool KeepOri
                         display += item.ItemBarcode;
                         display += u'\t';
                     }
-                    const QString name = rtl::ValueOfName(LocationCodes, item.LocationNumber);
+                    const QString name = rtl::ValueOfName(m.locationCodes, item.LocationNumber);
                     display += u" *";
                     display += name.isEmpty() ? item.LocationNumber : name;
                     display += u'\t';
@@ -670,23 +676,23 @@ void TZ3950::displayLines(int Index, QStringList lines, bool empty, bool KeepOri
                 }
             }
             if (display.isEmpty())
-                display = rtl::ListText(Notice->TextMARC());
+                display = rtl::ListText(m.notice.TextMARC());
         }
 
-        Notice->CfgFilePath = CfgFilePath;
+        m.notice.CfgFilePath = m.cfgFilePath;
         if (KeepOriginal)
-            Notice->TextMARC() = unconverted;
+            m.notice.TextMARC() = unconverted;
 
-        const packedtexts::Source jsonText(Notice->TextJSON, true);
+        const packedtexts::Source jsonText(m.notice.TextJSON, true);
         if (converting) {
             // The record object holds the converted record, as the entry's
             // headings are read from it.
-            Notice->TextMARC() = converted;
+            m.notice.TextMARC() = converted;
             addEntry(display, entryText(unconvertedText), converted, QString(), jsonText);
         } else {
             // The text of a received record is the trimmed join of its
             // lines, that of another the record object's lines each ended.
-            const QStringList entryLines = received ? unconverted : Notice->TextMARC();
+            const QStringList entryLines = received ? unconverted : m.notice.TextMARC();
             packedtexts::Source marcText(entryLines, !received);
             QString joined;
             if (lineEnds) {
@@ -696,32 +702,32 @@ void TZ3950::displayLines(int Index, QStringList lines, bool empty, bool KeepOri
             addEntry(display, marcText, entryLines, QString(), jsonText);
         }
     } catch (const EDatabaseError &e) {
-        ShowMessage(u"Error: "_s + e.message() + kCrLf + rtl::ListText(Notice->TextMARC()));
+        ShowMessage(u"Error: "_s + e.message() + kCrLf + rtl::ListText(m.notice.TextMARC()));
     } catch (const EConvertError &e) {
-        ShowMessage(u"Error: "_s + e.message() + kCrLf + rtl::ListText(Notice->TextMARC()));
+        ShowMessage(u"Error: "_s + e.message() + kCrLf + rtl::ListText(m.notice.TextMARC()));
     } catch (const std::exception &e) {
         ShowMessage(u"Error: "_s + QString::fromUtf8(e.what()) + kCrLf +
-                    rtl::ListText(Notice->TextMARC()));
+                    rtl::ListText(m.notice.TextMARC()));
     }
 }
 
 // ---------------------------------------------------------------------------
 // The entry
 
-void TZ3950::AddRecordToList(const QString &aISBD, const QString &aMarc, const QString &aLeader,
-                             bool update)
+void TEntryBuilder::AddRecordToList(const QString &aISBD, const QString &aMarc,
+                                    const QString &aLeader, bool update)
 {
     Q_UNUSED(update);
     // The JSON text before a conversion clears the record object.
-    const QStringList json = Notice->TextJSON;
+    const QStringList json = m.notice.TextJSON;
     const QStringList marc = rtl::SplitListText(
-        isUnimarcOrIntermarc(Notice->FormatMarc) ? Notice->TransformMarc21(aMarc) : aMarc);
+        isUnimarcOrIntermarc(m.notice.FormatMarc) ? m.notice.TransformMarc21(aMarc) : aMarc);
     addEntry(aISBD, crLfText(aMarc), marc, aLeader, packedtexts::Source(json, true));
 }
 
-void TZ3950::addEntry(const QString &aISBD, const packedtexts::Source &aMarc,
-                      const QStringList &marc, const QString &aLeader,
-                      const packedtexts::Source &json)
+void TEntryBuilder::addEntry(const QString &aISBD, const packedtexts::Source &aMarc,
+                             const QStringList &marc, const QString &aLeader,
+                             const packedtexts::Source &json)
 {
     using Text = TRecord::Text;
     // Views of the texts, packed into the entry at once: most are the
@@ -748,17 +754,17 @@ void TZ3950::addEntry(const QString &aISBD, const packedtexts::Source &aMarc,
 
     // An entry made from a converted record keeps the record as received.
     text(Text::MARC) = aMarc;
-    text(Text::Server) = Host;
-    text(Text::HostName) = HostName;
-    text(Text::CallNumber) = Notice->OvraNumber;
-    text(Text::Leader) = aLeader.isEmpty() ? Notice->Leader() : aLeader;
-    text(Text::Lang) = Notice->Lang;
-    text(Text::Country) = Notice->Country;
-    text(Text::Year) = Notice->Year;
-    rec->Format = Notice->FormatMarc;
+    text(Text::Server) = m.site.Host;
+    text(Text::HostName) = m.site.HostName;
+    text(Text::CallNumber) = m.notice.OvraNumber;
+    text(Text::Leader) = aLeader.isEmpty() ? m.notice.Leader() : aLeader;
+    text(Text::Lang) = m.notice.Lang;
+    text(Text::Country) = m.notice.Country;
+    text(Text::Year) = m.notice.Year;
+    rec->Format = m.notice.FormatMarc;
 
     std::array<QStringView, 4> firstA;
-    Notice->ExtractValuesFromNotice(
+    m.notice.ExtractValuesFromNotice(
         {{u"260", u'a'}, {u"264", u'a'}, {u"830", u'a'}, {u"020", u'a'}}, firstA);
     QStringView place = firstA[0].isEmpty() ? firstA[1] : firstA[0];
     // Copied only to lose its brackets, which few places have.
@@ -775,13 +781,13 @@ void TZ3950::addEntry(const QString &aISBD, const packedtexts::Source &aMarc,
     CountDigits digits;
     const QStringView nbZones = paddedCount(fieldCount, digits);
     text(Text::NbZones) = nbZones;
-    MaxNBZones = std::max(MaxNBZones, fieldCount);
+    m.maxFields = std::max(m.maxFields, fieldCount);
 
     const Headings headings = mainHeadings();
     text(Text::Authors) = rtl::TrimView(headings.lines);
     QString author = groupHeading(headings.first());
 
-    if (!FilterZone.isEmpty() && !recordFiltered(marc))
+    if (!m.order.FilterZone.isEmpty() && !recordFiltered(m.order.FilterZone, marc))
         return;
 
     QString changedTitle;
@@ -789,11 +795,11 @@ void TZ3950::addEntry(const QString &aISBD, const packedtexts::Source &aMarc,
     text(Text::Author) = author;
     rec->setTexts(t);
 
-    if (SortResult != TSortType::ByZone) {
+    if (m.order.SortResult != TSortType::ByZone) {
         // The entry's own key, read through a reference that outlives the
         // hand-over of the entry: no copy of it.
         const TRecord &entry = *rec;
-        RecordList.AddObject(entry.Sort(), std::move(rec));
+        m.list.AddObject(entry.Sort(), std::move(rec));
         return;
     }
 
@@ -812,15 +818,15 @@ void TZ3950::addEntry(const QString &aISBD, const packedtexts::Source &aMarc,
         target->visible = true;
         setZoneKey(*target, values.at(i), sortAuthor, title);
         const QString key = target->Sort();
-        RecordList.AddObject(key, std::move(target));
+        m.list.AddObject(key, std::move(target));
     }
 }
 
-TZ3950::Headings TZ3950::mainHeadings() const
+TEntryBuilder::Headings TEntryBuilder::mainHeadings() const
 {
     Headings headings;
     // Read through const access: the record keeps sharing its lines.
-    for (const QString &line : std::as_const(Notice->TextMARC())) {
+    for (const QString &line : std::as_const(m.notice.TextMARC())) {
         // 100, 110, 111 or 130, compared in place: every line of every entry.
         if (line.size() < 3 || line.at(0) != u'1')
             continue;
@@ -834,7 +840,7 @@ TZ3950::Headings TZ3950::mainHeadings() const
         const QStringView value = QStringView(line).sliced(std::min<qsizetype>(line.size(), 7));
         QString heading =
             rtl::IndexOfPair(value, u'$', u'0') >= 0
-                ? StripSubfieldCodes(Notice->DeleteSubfieldSTR(u"0"_s, value.toString()))
+                ? StripSubfieldCodes(m.notice.DeleteSubfieldSTR(u"0"_s, value.toString()))
                 : StripSubfieldCodes(value);
         if (heading.endsWith(u'.'))
             heading.chop(1);
@@ -852,15 +858,15 @@ TZ3950::Headings TZ3950::mainHeadings() const
     return headings;
 }
 
-QString TZ3950::groupHeading(QStringView firstHeading) const
+QString TEntryBuilder::groupHeading(QStringView firstHeading) const
 {
     QString author;
-    if (SortResult == TSortType::BySite) {
-        author = HostName;
-    } else if (Notice->Authors.count() > 0) {
+    if (m.order.SortResult == TSortType::BySite) {
+        author = m.site.HostName;
+    } else if (m.notice.Authors.count() > 0) {
         // A main entry: its zone begins "10", "11", "13" or "15", told in
         // place.
-        const TAuthor &first = *Notice->Authors.object(0);
+        const TAuthor &first = *m.notice.Authors.object(0);
         const QString &zone = first.theZone;
         const auto second = zone.size() >= 2 && zone.at(0) == u'1' ? zone.at(1).unicode() : 0;
         if (second == u'0' || second == u'1' || second == u'3' || second == u'5')
@@ -872,8 +878,8 @@ QString TZ3950::groupHeading(QStringView firstHeading) const
     return author.isEmpty() ? firstHeading.toString() : author;
 }
 
-void TZ3950::setZoneKey(TRecord &target, const QString &value, const QString &author,
-                        QStringView title) const
+void TEntryBuilder::setZoneKey(TRecord &target, const QString &value, const QString &author,
+                               QStringView title) const
 {
     QString heading = removeFirst(removeFirst(value, u'['), u']');
     if (!heading.isEmpty() && QStringView(u",-.:;").contains(heading.back()))
@@ -881,49 +887,50 @@ void TZ3950::setZoneKey(TRecord &target, const QString &value, const QString &au
     target.setAuthor(rtl::Trim(heading));
     QString authorTitle = author;
     authorTitle += title;
-    target.setSort(squeezed(rtl::Trim((SortCallNumber ? PadNumbers(value) : value) + u'$' +
-                                      NormalizeForComparison(authorTitle, IndexCharToDelete))));
+    target.setSort(squeezed(rtl::Trim((m.order.SortCallNumber ? PadNumbers(value) : value) + u'$' +
+                                      NormalizeForComparison(authorTitle, m.indexCharToDelete))));
 }
 
-void TZ3950::LoadEntryRecord(const TRecord &rec)
+void TEntryBuilder::LoadEntryRecord(const TRecord &rec)
 {
-    loadEntry(*Notice, rec, rec.Lines());
+    loadEntry(m.notice, rec, rec.Lines());
 }
 
-void TZ3950::SetEntryKey(TRecord &rec)
+void TEntryBuilder::SetEntryKey(TRecord &rec)
 {
     // The entry read once: the record object and the key take its lines
     // (the conversion trims and splits its text, which their join gives as
     // the entry's text would).
     const QStringList lines = rec.Lines();
-    loadEntry(*Notice, rec, lines);
-    const QStringList marc = isUnimarcOrIntermarc(rec.Format)
-                                 ? rtl::SplitListText(Notice->TransformMarc21(rtl::ListText(lines)))
-                                 : lines;
+    loadEntry(m.notice, rec, lines);
+    const QStringList marc =
+        isUnimarcOrIntermarc(rec.Format)
+            ? rtl::SplitListText(m.notice.TransformMarc21(rtl::ListText(lines)))
+            : lines;
     // The heading is the record's again: an order before may have put a
     // site, a year or nothing in its place.
     QString author = groupHeading(mainHeadings().first());
     QString changedTitle;
     const QStringView title = sortKeyOf(rec, author, rec.NbZones(), marc, changedTitle);
     rec.setAuthor(author);
-    if (SortResult == TSortType::ByZone && !rec.SortValues.isEmpty())
+    if (m.order.SortResult == TSortType::ByZone && !rec.SortValues.isEmpty())
         setZoneKey(rec, rec.SortValues.first(), afterNonSortEnd(author), title);
 }
 
-void TZ3950::SortListAgain()
+void TEntryBuilder::SortListAgain()
 {
-    const QString host = HostName;
+    const QString host = m.site.HostName;
     TRecordList sorted;
     sorted.SetSorted(true);
     try {
         // From the last: an entry goes before those of an equal key, so
         // entries of equal keys keep their order.
-        while (!RecordList.IsEmpty()) {
-            std::shared_ptr<TRecord> rec = RecordList.Take(RecordList.Count() - 1);
-            HostName = rec->HostName();
+        while (!m.list.IsEmpty()) {
+            std::shared_ptr<TRecord> rec = m.list.Take(m.list.Count() - 1);
+            m.site.HostName = rec->HostName();
             const auto back = qScopeGuard([&] {
                 if (rec)
-                    RecordList.AddObject(rec->Sort(), std::move(rec));
+                    m.list.AddObject(rec->Sort(), std::move(rec));
             });
             SetEntryKey(*rec);
             const QString key = rec->Sort();
@@ -931,37 +938,37 @@ void TZ3950::SortListAgain()
         }
     } catch (...) {
         // No entry is lost: those keyed already join the others.
-        HostName = host;
-        RecordList.AddAll(std::move(sorted));
+        m.site.HostName = host;
+        m.list.AddAll(std::move(sorted));
         throw;
     }
-    HostName = host;
-    RecordList = std::move(sorted);
+    m.site.HostName = host;
+    m.list = std::move(sorted);
 }
 
 // ---------------------------------------------------------------------------
 // Filter
 
-bool TZ3950::RecordFiltered(const QString &aMarc) const
+bool TEntryBuilder::RecordFiltered(const QString &filterZone, const QString &aMarc)
 {
-    return recordFiltered(rtl::SplitListText(aMarc));
+    return recordFiltered(filterZone, rtl::SplitListText(aMarc));
 }
 
-bool TZ3950::recordFiltered(const QStringList &marc) const
+bool TEntryBuilder::recordFiltered(const QString &filterZone, const QStringList &marc)
 {
     // tag "$" code "%" word "§" digit; "%" in the place of the code: no code.
-    const qsizetype dollar = FilterZone.indexOf(u'$');
+    const qsizetype dollar = filterZone.indexOf(u'$');
     if (dollar < 0)
         return true;
-    const QString tag = FilterZone.left(dollar);
-    const QChar codeChar = rtl::CharAt(FilterZone, dollar + 2);
-    const bool hasCode = dollar + 1 < FilterZone.size() && codeChar != u'%';
-    const qsizetype percent = FilterZone.indexOf(u'%');
-    const qsizetype section = FilterZone.lastIndexOf(QChar(0x00A7));
+    const QString tag = filterZone.left(dollar);
+    const QChar codeChar = rtl::CharAt(filterZone, dollar + 2);
+    const bool hasCode = dollar + 1 < filterZone.size() && codeChar != u'%';
+    const qsizetype percent = filterZone.indexOf(u'%');
+    const qsizetype section = filterZone.lastIndexOf(QChar(0x00A7));
     QString word;
     if (percent >= 0)
-        word = FilterZone.mid(percent + 1, section > percent ? section - percent - 1 : -1);
-    const QChar digit = section >= 0 ? rtl::CharAt(FilterZone, section + 2) : QChar(u'0');
+        word = filterZone.mid(percent + 1, section > percent ? section - percent - 1 : -1);
+    const QChar digit = section >= 0 ? rtl::CharAt(filterZone, section + 2) : QChar(u'0');
     const bool keepMatching = digit >= u'1' && digit <= u'9';
 
     bool match = false;
@@ -985,7 +992,7 @@ bool TZ3950::recordFiltered(const QStringList &marc) const
 // ---------------------------------------------------------------------------
 // Sort keys
 
-void TZ3950::SetSort(TRecord &rec)
+void TEntryBuilder::SetSort(TRecord &rec)
 {
     QString author = rec.Author();
     const QString before = author;
@@ -995,22 +1002,22 @@ void TZ3950::SetSort(TRecord &rec)
         rec.setAuthor(author);
 }
 
-QStringView TZ3950::sortKeyOf(TRecord &rec, QString &author, QStringView nbZones,
-                              const QStringList &marc, QString &changedTitle)
+QStringView TEntryBuilder::sortKeyOf(TRecord &rec, QString &author, QStringView nbZones,
+                                     const QStringList &marc, QString &changedTitle)
 {
     const SortTitleView sortTitle = GetSortTitleView(marc, changedTitle);
     const QStringView title = sortTitle.sortTitle;
     rec.PosTitleSort = quint8(std::clamp(sortTitle.nonfilingCount, 0, 255));
     KeyWriter key;
-    const auto appendTitle = [&] { key.appendNormalized(title, IndexCharToDelete); };
-    switch (SortResult) {
+    const auto appendTitle = [&] { key.appendNormalized(title, m.indexCharToDelete); };
+    switch (m.order.SortResult) {
     case TSortType::byAuthor:
     case TSortType::byAuthorTitle: {
         const QString heading = afterNonSortEnd(author);
         if (!heading.isEmpty()) {
-            key.appendNormalized(heading, IndexCharToDelete);
+            key.appendNormalized(heading, m.indexCharToDelete);
             key.append(u'$');
-        } else if (SortResult == TSortType::byAuthorTitle) {
+        } else if (m.order.SortResult == TSortType::byAuthorTitle) {
             key.append(u'_');
         }
         appendTitle();
@@ -1021,31 +1028,31 @@ QStringView TZ3950::sortKeyOf(TRecord &rec, QString &author, QStringView nbZones
         author.clear();
         break;
     case TSortType::ByZone:
-        sortZoneValues(marc, rec);
+        sortZoneValues(m.order, marc, rec);
         break;
     case TSortType::BySite:
-        key.append(HostName);
+        key.append(m.site.HostName);
         key.append(u'$');
         appendTitle();
-        author = HostName;
+        author = m.site.HostName;
         break;
     case TSortType::ByHits:
         key.append(nbZones);
         appendTitle();
         break;
     case TSortType::ByYear:
-        key.append(Notice->Year);
+        key.append(m.notice.Year);
         key.append(u'$');
         key.append(author);
         appendTitle();
-        author = Notice->Year;
+        author = m.notice.Year;
         break;
     case TSortType::ByDocument:
-        if (Notice->Leader().isEmpty()) {
+        if (m.notice.Leader().isEmpty()) {
             // Without a leader there is no type of record to group by.
-            SortResult = TSortType::byAuthor;
+            m.order.SortResult = TSortType::byAuthor;
         } else {
-            const QChar type = rtl::CharAt(Notice->Leader(), 7);
+            const QChar type = rtl::CharAt(m.notice.Leader(), 7);
             key.append(type);
             key.append(u'$');
             appendTitle();
@@ -1053,20 +1060,22 @@ QStringView TZ3950::sortKeyOf(TRecord &rec, QString &author, QStringView nbZones
         }
         break;
     }
-    rec.setSort(key.take(Notice->Year));
+    rec.setSort(key.take(m.notice.Year));
     return title;
 }
 
-void TZ3950::GetSortZoneValues(const QString &aMarc, TRecord &rec) const
+void TEntryBuilder::GetSortZoneValues(const TListSettings &order, const QString &aMarc,
+                                      TRecord &rec)
 {
-    sortZoneValues(rtl::SplitListText(aMarc), rec);
+    sortZoneValues(order, rtl::SplitListText(aMarc), rec);
 }
 
-void TZ3950::sortZoneValues(const QStringList &marc, TRecord &rec) const
+void TEntryBuilder::sortZoneValues(const TListSettings &order, const QStringList &marc,
+                                   TRecord &rec)
 {
-    const QString sortTag = rtl::Copy(SortZone, 1, 3);
-    const qsizetype dollar = SortZone.indexOf(u'$');
-    const QString codes = dollar < 0 ? QString() : SortZone.mid(dollar + 1);
+    const QString sortTag = rtl::Copy(order.SortZone, 1, 3);
+    const qsizetype dollar = order.SortZone.indexOf(u'$');
+    const QString codes = dollar < 0 ? QString() : order.SortZone.mid(dollar + 1);
 
     // A condition is a subfield code, "$" or a blank, and the text the
     // subfield's value must begin with.
@@ -1093,8 +1102,8 @@ void TZ3950::sortZoneValues(const QStringList &marc, TRecord &rec) const
             break;
         if (tag != sortTag || !line.contains(u' '))
             continue;
-        if (!holds(line, SortCondition) ||
-            (!SortCondition.isEmpty() && !holds(line, SortCondition2)))
+        if (!holds(line, order.SortCondition) ||
+            (!order.SortCondition.isEmpty() && !holds(line, order.SortCondition2)))
             continue;
         if (codes.isEmpty()) {
             const bool control = rtl::CompareStr(tag, u"010"_s) < 0;
@@ -1129,11 +1138,11 @@ void TZ3950::sortZoneValues(const QStringList &marc, TRecord &rec) const
 // ---------------------------------------------------------------------------
 // Location names of a display
 
-void TZ3950::ReplaceLocationNumber(TRecord &rec) const
+void TEntryBuilder::ReplaceLocationNumber(const QStringList &locationCodes, TRecord &rec)
 {
     // Asked of the stored text: a display of megabytes is decoded only when
     // it holds a location to name.
-    if (LocationCodes.isEmpty() || !rec.stored(TRecord::Text::ISBD).contains("#BC"_L1))
+    if (locationCodes.isEmpty() || !rec.stored(TRecord::Text::ISBD).contains("#BC"_L1))
         return;
     const QString isbd = rec.ISBD();
     static const QString mark = u"\t #"_s;
@@ -1149,7 +1158,7 @@ void TZ3950::ReplaceLocationNumber(TRecord &rec) const
         if (end < 0)
             end = line.indexOf(u'\t', from);
         const QString code = rtl::Trim(line.mid(from, end < 0 ? -1 : end - from));
-        const QString name = rtl::ValueOfName(LocationCodes, code);
+        const QString name = rtl::ValueOfName(locationCodes, code);
         if (code.isEmpty() || name.isEmpty())
             continue;
         line.replace(line.indexOf(code, from), code.size(), name);

@@ -4,7 +4,7 @@
 // worker thread with a search component of its own, so that the window
 // shows each line of the download's memo as it comes and stays responsive.
 // What the worker reports reaches the callbacks on the thread that owns the
-// TConfigDownload, in order, by queued calls.
+// TWindowConfigDownload, in order, by queued calls.
 
 #include "search/WorkerThread.h"
 #include "search/uZ3950compo.h"
@@ -17,7 +17,7 @@
 
 // What a download changed of its component's state, for the component the
 // settings came from.
-struct TConfigDownloadResult
+struct TWindowConfigDownloadResult
 {
     QStringList SiteList;
     QStringList SiteListServer;
@@ -25,21 +25,21 @@ struct TConfigDownloadResult
     QStringList Log;
 };
 
-class TConfigDownload : public TWorkerThread
+class TWindowConfigDownload : public TWorkerThread
 {
     Q_OBJECT
 
 public:
-    explicit TConfigDownload(QObject *parent = nullptr);
+    explicit TWindowConfigDownload(QObject *parent = nullptr);
     // Waits for a running download's end (its own deadline bounds it).
-    ~TConfigDownload() override;
+    ~TWindowConfigDownload() override;
 
     // On the owner's thread.
     std::function<void(const QString &line)> OnMemoLine;
     // The file being checked, and a file about to be fetched.
     std::function<void(const QString &file)> OnCheckFile;
     std::function<void(const QString &file)> OnDownloadFile;
-    std::function<void(const TConfigDownloadResult &result)> OnDone;
+    std::function<void(const TWindowConfigDownloadResult &result)> OnDone;
 
     // Starts a download with a copy of z's settings, from the server address
     // into the folder given (each with its "/"); false when one is running.

@@ -1,8 +1,8 @@
-#include "search/ConfigDownload.h"
+#include "search/WindowConfigDownload.h"
 
 using namespace Qt::StringLiterals;
 
-struct TConfigDownload::Request
+struct TWindowConfigDownload::Request
 {
     TProgramSettings Settings;
     TProxy Proxy;
@@ -10,16 +10,16 @@ struct TConfigDownload::Request
     int DeadlineMs = 0;
 };
 
-TConfigDownload::TConfigDownload(QObject *parent)
+TWindowConfigDownload::TWindowConfigDownload(QObject *parent)
     : TWorkerThread(parent)
 {}
 
-TConfigDownload::~TConfigDownload()
+TWindowConfigDownload::~TWindowConfigDownload()
 {
     Stop();
 }
 
-bool TConfigDownload::Start(const TZ3950 &z, const QString &server, const QString &folder)
+bool TWindowConfigDownload::Start(const TZ3950 &z, const QString &server, const QString &folder)
 {
     auto request = std::make_shared<Request>();
     request->Settings = z.Settings();
@@ -31,9 +31,9 @@ bool TConfigDownload::Start(const TZ3950 &z, const QString &server, const QStrin
     return StartWorker([this, request] { run(*request); });
 }
 
-void TConfigDownload::run(const Request &request)
+void TWindowConfigDownload::run(const Request &request)
 {
-    TConfigDownloadResult result;
+    TWindowConfigDownloadResult result;
     try {
         TZ3950 z;
         z.Settings() = request.Settings;

@@ -1,8 +1,8 @@
-// TZ3950::MarcToXMLList: one record of MARC text as a MARCXML record element,
+// TMarcToXml::MarcToXMLList: one record of MARC text as a MARCXML record element,
 // prepared for printed catalogues when asked (sort keys, sort numbers,
 // non-sort marks taken out, hyphenated ISBNs).
 
-#include "search/uZ3950compo.h"
+#include "search/MarcToXml.h"
 
 #include "record/MarcXmlWriter.h"
 #include "record/SortedLines.h"
@@ -224,8 +224,13 @@ void addHeadingSortSubfields(QStringList &lines)
 
 } // namespace
 
-void TZ3950::MarcToXMLList(IXMLCursor &document, const QString &res, const QString &Leader, int Idx,
-                           bool MarcHeader, bool aFormatISBN, bool isFOP)
+TMarcToXml::TMarcToXml(const QStringList &indexFields, std::function<void(const QString &)> log)
+    : m_indexFields(indexFields)
+    , m_log(std::move(log))
+{}
+
+void TMarcToXml::MarcToXMLList(IXMLCursor &document, const QString &res, const QString &Leader,
+                               int Idx, bool MarcHeader, bool aFormatISBN, bool isFOP)
 {
     // A cursor that stands on no node of its document takes nothing.
     if (document.XMLDOMDocument() && document.CurrentNode().isNull())
@@ -247,8 +252,8 @@ void TZ3950::MarcToXMLList(IXMLCursor &document, const QString &res, const QStri
     }
 }
 
-void TZ3950::MarcToXMLList(MarcXmlWriter &writer, const QString &res, const QString &Leader,
-                           int Idx, bool aFormatISBN, bool isFOP)
+void TMarcToXml::MarcToXMLList(MarcXmlWriter &writer, const QString &res, const QString &Leader,
+                               int Idx, bool aFormatISBN, bool isFOP)
 {
     // Most records hold neither mark: a look for one character tells.
     QString text = res;
@@ -266,8 +271,8 @@ void TZ3950::MarcToXMLList(MarcXmlWriter &writer, const QString &res, const QStr
         if (!Leader.isEmpty())
             writer.leader(Leader);
         if (isFOP) {
-            if (!IndexFields.isEmpty()) {
-                applyIndexDefinitions(IndexFields, lines, writer);
+            if (!m_indexFields.isEmpty()) {
+                applyIndexDefinitions(m_indexFields, lines, writer);
             } else {
                 const QLatin1StringView name(writer.options().prefixed ? "marc:indexsort"
                                                                        : "indexsort");
@@ -298,11 +303,11 @@ void TZ3950::MarcToXMLList(MarcXmlWriter &writer, const QString &res, const QStr
     writer.endRecord();
     const MarcXmlLosses &losses = writer.losses();
     if (losses.droppedCharacters > 0)
-        WriteLog(u"MARCXML of the record \"%1\": %2 character(s) that XML cannot hold were left "
-                 "out of %3"_s.arg(firstLine, QString::number(losses.droppedCharacters),
-                                   losses.fieldsWithDrops.join(u", "_s)));
+        m_log(u"MARCXML of the record \"%1\": %2 character(s) that XML cannot hold were left "
+              "out of %3"_s.arg(firstLine, QString::number(losses.droppedCharacters),
+                                losses.fieldsWithDrops.join(u", "_s)));
     if (!losses.fieldsWithLeadingText.isEmpty())
-        WriteLog(u"MARCXML of the record \"%1\": the text before the first subfield of %2 "
-                 "belongs to no subfield and was left out"_s.arg(
-                     firstLine, losses.fieldsWithLeadingText.join(u", "_s)));
+        m_log(u"MARCXML of the record \"%1\": the text before the first subfield of %2 "
+              "belongs to no subfield and was left out"_s.arg(
+                  firstLine, losses.fieldsWithLeadingText.join(u", "_s)));
 }
