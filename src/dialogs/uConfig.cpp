@@ -11,7 +11,6 @@
 #include "platform/Registry.h"
 #include "platform/Vigenere.h"
 #include "record/uVikNotice.h"
-#include "search/ProfileTable.h"
 #include "search/uZ3950compo.h"
 
 #include <QDir>
@@ -38,16 +37,6 @@ QString withSlash(const QString &text)
     return text.isEmpty() || text.endsWith(u'/') ? text : text + u'/';
 }
 
-TFieldDef text(const char16_t *name, int size)
-{
-    return {QString::fromUtf16(name), TFieldType::String, size, 0};
-}
-
-TFieldDef integer(const char16_t *name, TFieldType type = TFieldType::Integer)
-{
-    return {QString::fromUtf16(name), type, 0, 0};
-}
-
 } // namespace
 
 TfConfig::TfConfig(IMainWindow &mainWindow, QWidget *parent)
@@ -57,38 +46,6 @@ TfConfig::TfConfig(IMainWindow &mainWindow, QWidget *parent)
     ui.setupUi(this);
     // Its pages are taller than a small screen: they scroll.
     ScrollInPlace(ui.PConfig);
-
-    CDSTEMP.DeclareFields(ProfileTableFields());
-    CDSTEMP.SetTrimTrailingBlanks(true);
-    CDSTEMP.AddIndex(u"HOSTNAMEINDEX"_s, u"HOSTNAME"_s);
-    CDSTEMP.CreateDataSet();
-
-    // Source indicators are often blank: these tables keep trailing blanks.
-    CDSUnimarc.DeclareFields({text(u"OldZone", 3), text(u"NewZone", 3), text(u"OldSubField", 20),
-                              text(u"NewSubField", 20), text(u"I1", 1), integer(u"Token"),
-                              text(u"I2", 1)});
-    CDSUnimarc.AddIndex(u"INDEX1"_s, u"OldZone;NewZone;OldSubField"_s);
-    CDSInterMarc.DeclareFields({text(u"OldZone", 3), text(u"NewZone", 3), text(u"OldSubField", 20),
-                                text(u"NewSubField", 20), text(u"I1", 1), text(u"I2", 1),
-                                integer(u"Token")});
-    CDSInterMarc.AddIndex(u"INDEX1"_s, u"OldZone;NewZone;OldSubField"_s);
-    CDSMarc21.DeclareFields({text(u"Zone", 3), text(u"Subfield", 1), text(u"CharBefore", 3),
-                             text(u"ReplaceByChar", 3)});
-    CDSMarc21.SetTrimTrailingBlanks(true);
-    CDSMarc21.AddIndex(u"MAIN_INDEX"_s, u"Zone;Subfield"_s);
-    CDSCountryCodes.DeclareFields(
-        {text(u"City", 30), text(u"Country", 3), text(u"County", 3), text(u"Language", 3)});
-    CDSCountryCodes.AddIndex(u"CITY"_s, u"City"_s,
-                             TClientDataSet::ixPrimary | TClientDataSet::ixUnique |
-                                 TClientDataSet::ixCaseInsensitive);
-    CDSSubfields.DeclareFields({text(u"OldZone", 3), text(u"NewZone", 3), text(u"OldSubfield", 1),
-                                text(u"NewSubfield", 1), text(u"Datas", 100),
-                                integer(u"Position", TFieldType::SmallInt)});
-    CDSSubfields.SetTrimTrailingBlanks(true);
-    CDSSubfields.AddIndex(u"SubfieldIndex"_s, u"OldZone"_s);
-    CDSSubfields.CreateDataSet();
-    CDSVericat.DeclareFields({text(u"BibLevel", 1), text(u"DocType", 1), text(u"FileName", 150)});
-    CDSVericat.CreateDataSet();
 
     connect(ui.cStyle, &QComboBox::activated, this, &TfConfig::cStyleChange);
     connect(ui.bActivate, &QPushButton::clicked, this, &TfConfig::ActivateClick);
@@ -327,6 +284,7 @@ void TfConfig::FormShow()
     ShowSystemCaption();
     TZ3950 &z = fMainWindow.MainSearch();
     const TVikNotice &notice = *z.Notice;
+    Tables = z.MappingTables;
     // Every site of the profile table, once; the user's sites ticked.
     if (!z.Profiles.isEmpty()) {
         ui.cbSites->clear();

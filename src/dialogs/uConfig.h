@@ -1,16 +1,17 @@
 #pragma once
 
-// The configuration window. Created at start and reused; besides its pages it
-// owns the program's mapping tables and the scratch profile table, which the
-// main window hands to the search engine and the record object for the whole
-// run. The user's pages are saved to the user's settings and the ini file on
-// closing; the system pages open behind the administrator's password.
+// The configuration window. Created at start and reused. Its pages edit a
+// copy of the main search's mapping tables, taken when the window opens and
+// given back table by table as each is saved. The user's pages are saved to
+// the user's settings and the ini file on closing; the system pages open
+// behind the administrator's password.
 
 #include <QDialog>
 
 #include "dialogs/IMainWindow.h"
 #include "platform/ClientDataSet.h"
 #include "platform/HttpClient.h"
+#include "search/MappingTables.h"
 
 #include "gui/TestAccess.h"
 #include "ui_uConfig.h"
@@ -33,18 +34,6 @@ public:
     explicit TfConfig(IMainWindow &mainWindow, QWidget *parent = nullptr);
     ~TfConfig() override;
 
-    // The engine's scratch profile table (the 46 profile columns).
-    TClientDataSet CDSTEMP;
-    // Mapping tables, bound to their files by the main window.
-    TClientDataSet CDSUnimarc;
-    TClientDataSet CDSInterMarc;
-    TClientDataSet CDSMarc21;
-    TClientDataSet CDSCountryCodes;
-    // Subfield moves of the conversions: an empty table made with the window.
-    TClientDataSet CDSSubfields;
-    // The validator's files by bibliographic level and document type
-    // ("vericat.xml" of the configuration folder).
-    TClientDataSet CDSVericat;
     // The proxy settings the main window fills.
     http::Options HTTPCli;
 
@@ -197,6 +186,9 @@ private:
     static void SelectKeyCode(QComboBox *box, const QString &code);
 
     IMainWindow &fMainWindow;
+    // The mapping tables the pages edit: the main search's as they were when
+    // the window opened, with the edits not yet given back.
+    TMappingTables Tables;
 
     // --- system pages (uConfig_system.cpp) ---
     struct TProfileControl
@@ -233,6 +225,8 @@ private:
     // search's hand-over among them) runs while the files are rewritten.
     void Report(const QString &text);
     bool SaveMappingTables();
+    // A table of the copy, saved, becomes the main search's.
+    void GiveBack(TClientDataSet TMappingTables::*table);
     bool SaveEndChars();
     bool SaveXmlTwins();
 

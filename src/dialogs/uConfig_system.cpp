@@ -202,11 +202,11 @@ void TfConfig::SetUpSystemPages()
             row.FieldByName(u"I2"_s).AsString().isEmpty())
             row.FieldByName(u"I2"_s).SetAsString(u" "_s);
     };
-    fUnimarcModel = std::make_unique<TDataSetModel>(CDSUnimarc);
+    fUnimarcModel = std::make_unique<TDataSetModel>(Tables.Unimarc);
     fUnimarcModel->BeforePost = blankSecondIndicator;
-    fInterMarcModel = std::make_unique<TDataSetModel>(CDSInterMarc);
+    fInterMarcModel = std::make_unique<TDataSetModel>(Tables.InterMarc);
     fInterMarcModel->BeforePost = blankSecondIndicator;
-    fMarc21Model = std::make_unique<TDataSetModel>(CDSMarc21);
+    fMarc21Model = std::make_unique<TDataSetModel>(Tables.Marc21);
     fJsonModel = std::make_unique<TDataSetModel>(CDSJson);
     ui.GUnimarc->setModel(fUnimarcModel.get());
     ui.GIntermarc->setModel(fInterMarcModel.get());
@@ -313,8 +313,10 @@ void TfConfig::ShowSystemPages()
     }
     fProfileModel->Refresh();
     ShowProfileRow();
-    for (TDataSetModel *model : {fUnimarcModel.get(), fInterMarcModel.get(), fMarc21Model.get()})
-        model->Refresh();
+    // The tables were taken again: the pages' filters apply to them.
+    FilterMapping(*fUnimarcModel, ui.eUnimarcFilter->text(), ui.rbUnimarcSource->isChecked());
+    FilterMapping(*fInterMarcModel, ui.eIntermarcFilter->text(), ui.rbIntermarcSource->isChecked());
+    fMarc21Model->Refresh();
 
     const QString accepted = program::FindFileNoCase(z.CfgFilePath, u"FieldsToAccept.txt"_s);
     const QStringList fields =
@@ -877,18 +879,29 @@ bool TfConfig::SaveSystemSettings()
 
 bool TfConfig::SaveMappingTables()
 {
-    for (TClientDataSet *mapping : {&CDSUnimarc, &CDSInterMarc, &CDSMarc21}) {
-        if (!mapping->Active() || mapping->FileName().isEmpty())
+    for (TClientDataSet TMappingTables::*table :
+         {&TMappingTables::Unimarc, &TMappingTables::InterMarc, &TMappingTables::Marc21}) {
+        TClientDataSet &mapping = Tables.*table;
+        if (!mapping.Active() || mapping.FileName().isEmpty())
             continue;
         try {
-            mapping->SaveToFile(mapping->FileName());
-            mapping->ClearChanged();
+            mapping.SaveToFile(mapping.FileName());
+            mapping.ClearChanged();
         } catch (const EMessageError &e) {
             Report(Text(u"IDS_7"_s, u"Erreur de sauvegarde:"_s) + u'\n' + e.message());
             return false;
         }
+        GiveBack(table);
     }
     return true;
+}
+
+void TfConfig::GiveBack(TClientDataSet TMappingTables::*table)
+{
+    TClientDataSet &engine = fMainWindow.MainSearch().MappingTables.*table;
+    engine = Tables.*table;
+    // The page's filter stays with the page.
+    engine.SetFilter({});
 }
 
 bool TfConfig::SaveEndChars()
@@ -928,7 +941,7 @@ bool TfConfig::SaveXmlTwins()
     // Each table beside its file; the validator's table is its own XML file,
     // written by its page at each change.
     for (const TClientDataSet *mapping :
-         {&CDSUnimarc, &CDSInterMarc, &CDSCountryCodes, &CDSMarc21}) {
+         {&Tables.Unimarc, &Tables.InterMarc, &Tables.CountryCodes, &Tables.Marc21}) {
         if (!mapping->Active() || mapping->FileName().isEmpty())
             continue;
         const QFileInfo info(mapping->FileName());

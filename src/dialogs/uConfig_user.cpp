@@ -120,9 +120,9 @@ QString TfConfig::AlignHeadingText(const TAlignHeading &align)
 
 void TfConfig::SetUpUserPages()
 {
-    fCountryModel = std::make_unique<TDataSetModel>(CDSCountryCodes);
+    fCountryModel = std::make_unique<TDataSetModel>(Tables.CountryCodes);
     ui.GCountryCodes->setModel(fCountryModel.get());
-    fVericatModel = std::make_unique<TDataSetModel>(CDSVericat);
+    fVericatModel = std::make_unique<TDataSetModel>(Tables.Vericat);
     ui.GVericat->setModel(fVericatModel.get());
     // The grids say every change by a reset of their model; the one that
     // shows the window's tables again is no change.
@@ -260,19 +260,20 @@ bool TfConfig::SaveCountryCodes()
 {
     if (!fCountryCodesChanged)
         return true;
-    const QString fileName = CDSCountryCodes.FileName().isEmpty()
+    const QString fileName = Tables.CountryCodes.FileName().isEmpty()
                                  ? fMainWindow.MainSearch().CountryCodesFileName
-                                 : CDSCountryCodes.FileName();
+                                 : Tables.CountryCodes.FileName();
     try {
-        const auto state = CDSCountryCodes.State();
+        const auto state = Tables.CountryCodes.State();
         if (state == TClientDataSet::TDataSetState::Edit ||
             state == TClientDataSet::TDataSetState::Insert)
-            CDSCountryCodes.Post();
-        CDSCountryCodes.SaveToFile(fileName);
+            Tables.CountryCodes.Post();
+        Tables.CountryCodes.SaveToFile(fileName);
     } catch (const EDatabaseError &e) {
         ShowMessage(e.message());
         return false;
     }
+    GiveBack(&TMappingTables::CountryCodes);
     fCountryCodesChanged = false;
     return true;
 }
@@ -386,10 +387,12 @@ void TfConfig::SaveVericat()
 {
     const QString fileName = fMainWindow.MainSearch().ConfigFolder() + kVericatFile;
     try {
-        CDSVericat.SaveToFile(fileName);
+        Tables.Vericat.SaveToFile(fileName);
     } catch (const EDatabaseError &e) {
         ShowMessage(e.message());
+        return;
     }
+    GiveBack(&TMappingTables::Vericat);
 }
 
 // ---------------------------------------------------------------------------
@@ -397,9 +400,9 @@ void TfConfig::SaveVericat()
 
 void TfConfig::LocateCity(const QString &typed)
 {
-    if (typed.isEmpty() || !CDSCountryCodes.Active())
+    if (typed.isEmpty() || !Tables.CountryCodes.Active())
         return;
-    TClientDataSet rows = CDSCountryCodes; // the grid's table keeps its cursor
+    TClientDataSet rows = Tables.CountryCodes; // the grid's table keeps its cursor
     int row = 0;
     for (rows.First(); !rows.Eof(); rows.Next(), ++row) {
         if (rows.FieldByName(u"City"_s).AsString().startsWith(typed, Qt::CaseInsensitive)) {

@@ -296,9 +296,8 @@ TfMain::TfMain(QWidget *parent)
     SRU_ALIGN->Z3950 = Z.get();
     Z3950Thrd = std::make_unique<TZ3950Thrd>();
 
-    CDSTemp.DeclareFields(ProfileTableFields());
-    CDSTemp.SetTrimTrailingBlanks(true);
-    CDSTemp.CreateDataSet();
+    CDSTemp = ProfileScratchTable();
+    CDSTEMP = ProfileScratchTable();
 
     fForDialogs = std::make_unique<MainWindowForDialogs>(*this);
     fMemoX = std::make_unique<MemoAdapter>(&RecordPage->Memo());
@@ -365,7 +364,7 @@ void TfMain::CreateDialogs()
     fFilter = std::make_unique<TfFilter>(ForDialogs());
     fFilterRecord = std::make_unique<TfFilterRecord>(ForDialogs());
     FVericat = std::make_unique<TFVericat>(ForDialogs());
-    FVericat->ValidationFiles = &fConfig->CDSVericat;
+    FVericat->ValidationFiles = &Z3950->MappingTables.Vericat;
     fImportDLG = std::make_unique<TfImportDLG>(ForDialogs());
     fBrowse = std::make_unique<TfBrowse>();
     FGoogle = std::make_unique<TFGoogle>();
@@ -549,16 +548,12 @@ void TfMain::FormClose()
     Z->Clear();
     Z3950->UniMarcFile = Z3950->InterMarcFile = Z3950->SubfieldsFile = nullptr;
     Z3950->Notice->Marc21Table = Z3950->Notice->CountryCodesTable = nullptr;
-    if (fConfig) {
-        for (TClientDataSet *t :
-             {&fConfig->CDSUnimarc, &fConfig->CDSInterMarc, &fConfig->CDSMarc21,
-              &fConfig->CDSCountryCodes, &fConfig->CDSSubfields, &fConfig->CDSTEMP}) {
-            try {
-                t->Close();
-            } catch (const EDatabaseError &e) {
-                Z3950->WriteLog(e.message());
-            }
-        }
+    const auto writeLog = [this](const QString &message) { Z3950->WriteLog(message); };
+    Z3950->MappingTables.Close(writeLog);
+    try {
+        CDSTEMP.Close();
+    } catch (const EDatabaseError &e) {
+        writeLog(e.message());
     }
     log += Z3950->LogMsg;
     if (!log.isEmpty())

@@ -116,8 +116,10 @@ public:
     std::unique_ptr<TSRU> SRU_ALIGN; // web searches of Z
     // The multi-site search runner; destroyed first, which stops its workers.
     std::unique_ptr<TZ3950Thrd> Z3950Thrd;
-    // The window's own scratch profile table, lent to the basket's record.
+    // The scratch profile tables of the basket's record and of the main
+    // search's.
     TClientDataSet CDSTemp;
+    TClientDataSet CDSTEMP;
 
     // --- fields of the shell ---
     // The current entry's record as the list page shows it: read from the

@@ -132,7 +132,7 @@ bool TfMain::Initialize()
     const QString oaiSite = search.cOaiSites->currentText();
     search.CSRUSites->clear();
     search.cOaiSites->clear();
-    Z3950->Notice->CDSTemp = &fConfig->CDSTEMP;
+    Z3950->Notice->CDSTemp = &CDSTEMP;
     // 5.
     bool firstUse = false;
     bool newUser = false;
@@ -266,34 +266,18 @@ bool TfMain::Initialize()
     if (search.cOaiSites->count() > 0)
         search.cOaiSites->setCurrentIndex(std::max(0, search.cOaiSites->findText(oaiSite)));
     // 12.
-    TfConfig &config = *fConfig;
-    const auto bind = [](TClientDataSet &t, const QString &fileName) {
-        if (t.FileName().isEmpty())
-            t.SetFileName(fileName);
-    };
-    bind(config.CDSUnimarc, Z3950->UniMarcFileName);
-    bind(config.CDSInterMarc, Z3950->InterMarcFileName);
-    bind(config.CDSCountryCodes, Z3950->CountryCodesFileName);
-    bind(config.CDSMarc21, Z3950->Marc21FileName);
+    TMappingTables &tables = Z3950->MappingTables;
     try {
-        config.CDSInterMarc.Open();
-        config.CDSMarc21.Open();
-        config.CDSCountryCodes.Open();
-        try {
-            config.CDSUnimarc.Open();
-        } catch (const EDatabaseError &) {
-            // The table's XML form, kept beside the program.
-            config.CDSUnimarc.LoadFromFile(program::ResolveBareName(u"unimarc.xml"_s));
-            config.CDSUnimarc.SaveToFile(program::ResolveBareName(u"unimarc.cds"_s));
-        }
-        Z3950->Notice->Marc21Table = &config.CDSMarc21;
-        Z3950->Notice->CountryCodesTable = &config.CDSCountryCodes;
-        Z3950->UniMarcFile = &config.CDSUnimarc;
-        Z3950->InterMarcFile = &config.CDSInterMarc;
-        Z3950->SubfieldsFile = &config.CDSSubfields;
+        tables.Open(Z3950->UniMarcFileName, Z3950->InterMarcFileName, Z3950->CountryCodesFileName,
+                    Z3950->Marc21FileName);
+        Z3950->Notice->Marc21Table = &tables.Marc21;
+        Z3950->Notice->CountryCodesTable = &tables.CountryCodes;
+        Z3950->UniMarcFile = &tables.Unimarc;
+        Z3950->InterMarcFile = &tables.InterMarc;
+        Z3950->SubfieldsFile = &tables.Subfields;
         const QString vericat = Z3950->ConfigFolder() + u"vericat.xml"_s;
         if (QFileInfo(vericat).isFile())
-            config.CDSVericat.LoadFromFile(vericat);
+            tables.Vericat.LoadFromFile(vericat);
     } catch (const EDatabaseError &e) {
         ShowMyMessage(EscapeForMessage(e.message()));
     }

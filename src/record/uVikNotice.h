@@ -9,6 +9,7 @@
 // boxes of the main window reach it as the small interfaces below, so that a
 // search worker can own a TVikNotice of its own.
 
+#include "record/HoldingsFields.h"
 #include "record/UCustomNotice.h"
 
 #include <QString>
@@ -44,7 +45,7 @@ public:
     virtual QString text() const { return {}; }
 };
 
-class TVikNotice : public TCustomNotice
+class TVikNotice : public TCustomNotice, public THoldingsFields
 {
 public:
     // Component name "Notice", FileName "hlv.rec", an empty profile table
@@ -96,9 +97,9 @@ public:
     const TClientDataSet *CountryCodesTable = nullptr; // "CITY", "COUNTRY", "COUNTY", "LANGUAGE"
 
     QString CfgFilePath; // configuration folder
-    QString ItemZone;
-    QString ItemBarcodeSubfield;
-    QString ItemLocationSubfield;
+    // The holdings field: THoldingsFields.
+    THoldingsFields &HoldingsFields() { return *this; }
+    const THoldingsFields &HoldingsFields() const { return *this; }
     QStringList ZonesToExclude; // sorted, "ZonesToExclude.txt"
     QString HeadingsStylesheet;
 

@@ -80,6 +80,15 @@ QString ProfileIndexName()
     return u"HOSTNAMEINDEX"_s;
 }
 
+TClientDataSet ProfileScratchTable()
+{
+    TClientDataSet scratch;
+    scratch.DeclareFields(ProfileTableFields());
+    scratch.SetTrimTrailingBlanks(true);
+    scratch.CreateDataSet();
+    return scratch;
+}
+
 QList<TFieldDef> ProfileTableFields()
 {
     const auto text = [](const char16_t *name, int size) {

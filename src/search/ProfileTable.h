@@ -18,6 +18,8 @@ struct TFieldDef;
 
 // The 46 columns of a site profile, in their order.
 QList<TFieldDef> ProfileTableFields();
+// An empty table of the profile columns, for TProfileTable's scratch.
+TClientDataSet ProfileScratchTable();
 // The profile table's index by site name.
 QString ProfileIndexName();
 // Who may read a profile table's file (the whole table or one site's file,

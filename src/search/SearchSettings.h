@@ -4,7 +4,9 @@
 // from the main window's component to the multi-site runner, to each of its
 // workers and on to the worker's own component as one value.
 
+#include "record/HoldingsFields.h"
 #include "search/AlignHeading.h"
+#include "search/MappingTables.h"
 #include "search/SearchEnums.h"
 #include "search/SearchRequest.h"
 #include "search/SettingsDefaults.h"
@@ -13,7 +15,6 @@
 #include <QStringList>
 
 class IEmbeddedBrowser;
-class TClientDataSet;
 
 // The site a component searches, as LoadFromProfile sets it from the site's
 // profile.
@@ -56,27 +57,31 @@ struct TListSettings
     bool operator==(const TListSettings &) const = default;
 };
 
-// What a multi-site search hands to every site: the query, the list
-// settings and the few program settings a worker's component needs.
-struct TSearchSettings : TSearchQuery, TListSettings
+// The program's settings that a worker's component needs too.
+struct TWorkerSettings
 {
     bool DoubleLigature = false;
     IEmbeddedBrowser *Browser = nullptr; // not owned
     // Seconds without a byte from a catalogue, and seconds one exchange with
     // it (a connect, a search, a fetch, an HTTP request) may take in all,
-    // before it is given up.
+    // before it is given up ("NetworkTimeout" and "NetworkDeadline" of the
+    // user's settings).
     int NetworkTimeout = settingsdefaults::Integer(u"NetworkTimeout");
     int NetworkDeadline = settingsdefaults::Integer(u"NetworkDeadline");
-    // The record object's holdings field and its subfields.
-    QString ItemZone;
-    QString ItemLocationSubfield;
-    QString ItemBarcodeSubfield;
+    bool operator==(const TWorkerSettings &) const = default;
+};
+
+// What a multi-site search hands to every site: the query, the list
+// settings, the program settings a worker's component needs and the record
+// object's holdings field, each whole.
+struct TSearchSettings : TSearchQuery, TListSettings, TWorkerSettings, THoldingsFields
+{
     bool operator==(const TSearchSettings &) const = default;
 };
 
 // The program's settings that Initialize loads (ini file, the user's key,
 // the configuration folder); the other parts of the program read them.
-struct TProgramSettings
+struct TProgramSettings : TWorkerSettings
 {
     QString SiteName;
     QString SiteCode;
@@ -96,7 +101,10 @@ struct TProgramSettings
     QString InterMarcFileName;
     QString SubfieldsFileName;
     QString CountryCodesFileName;
-    // Mapping tables of the configuration window, not owned.
+    // The mapping tables, which Initialize opens; the conversions and the
+    // record object read them through the pointers below, set once they
+    // are open.
+    TMappingTables MappingTables;
     TClientDataSet *UniMarcFile = nullptr;
     TClientDataSet *InterMarcFile = nullptr;
     TClientDataSet *SubfieldsFile = nullptr;
@@ -116,10 +124,6 @@ struct TProgramSettings
     QString VericatProgram;
     // Seconds a validator may run before it is ended as hanging.
     int VericatTimeout = settingsdefaults::Integer(u"VericatTimeout");
-    // As in TSearchSettings: "NetworkTimeout" and "NetworkDeadline" of the
-    // user's settings.
-    int NetworkTimeout = settingsdefaults::Integer(u"NetworkTimeout");
-    int NetworkDeadline = settingsdefaults::Integer(u"NetworkDeadline");
     bool ValidateOnCopy = false;
     bool ApplyFilterAfter = false;
     bool CheckGoogle = false;
@@ -130,11 +134,9 @@ struct TProgramSettings
     bool SwissGermanSort = true;
     QStringList IndexFields;
     TAlignHeading AlignHeading;
-    bool DoubleLigature = false;
     bool DeleteNonFilingChar = false;
     bool ShowIdxButton = false;
     QStringList HeadersValues;
     QString IndexCharToDelete;           // characters removed from sort keys
-    IEmbeddedBrowser *Browser = nullptr; // not owned
     QStringList TransliterationFiles;    // duplicates ignored
 };

@@ -171,13 +171,8 @@ TSearchSettings TZ3950::SearchSettings() const
     TSearchSettings settings;
     static_cast<TSearchQuery &>(settings) = *this;
     static_cast<TListSettings &>(settings) = ListSettings();
-    settings.DoubleLigature = DoubleLigature;
-    settings.Browser = Browser;
-    settings.NetworkTimeout = NetworkTimeout;
-    settings.NetworkDeadline = NetworkDeadline;
-    settings.ItemZone = Notice->ItemZone;
-    settings.ItemLocationSubfield = Notice->ItemLocationSubfield;
-    settings.ItemBarcodeSubfield = Notice->ItemBarcodeSubfield;
+    static_cast<TWorkerSettings &>(settings) = Settings();
+    static_cast<THoldingsFields &>(settings) = Notice->HoldingsFields();
     return settings;
 }
 
@@ -185,13 +180,8 @@ void TZ3950::SetSearchSettings(const TSearchSettings &settings)
 {
     static_cast<TSearchQuery &>(*this) = settings;
     ListSettings() = settings;
-    DoubleLigature = settings.DoubleLigature;
-    Browser = settings.Browser;
-    NetworkTimeout = settings.NetworkTimeout;
-    NetworkDeadline = settings.NetworkDeadline;
-    Notice->ItemZone = settings.ItemZone;
-    Notice->ItemLocationSubfield = settings.ItemLocationSubfield;
-    Notice->ItemBarcodeSubfield = settings.ItemBarcodeSubfield;
+    static_cast<TWorkerSettings &>(Settings()) = settings;
+    Notice->HoldingsFields() = settings;
 }
 
 // ---------------------------------------------------------------------------

@@ -11,6 +11,7 @@
 #include "platform/ProgramFolder.h"
 #include "platform/Registry.h"
 #include "record/uVikNotice.h"
+#include "search/ProfileTable.h"
 #include "search/uZ3950compo.h"
 
 #include <QApplication>
@@ -127,15 +128,15 @@ protected:
         TZ3950 &z = main.search;
         z.CfgFilePath = folder();
         z.HLVFileName = folder() + u"halvik.cds"_s;
-        z.Notice->CDSTemp = &config.CDSTEMP;
+        z.Notice->CDSTemp = &scratch;
         z.OpenCfgTable();
         ASSERT_EQ(z.Notice->CfgTable()->RecordCount(), 3);
         z.SiteList = {u"BN"_s, u"DNB"_s};
         z.HostName = u"DNB"_s;
-        config.CDSInterMarc.SetFileName(folder() + u"intermarc.cds"_s);
-        config.CDSInterMarc.Open();
-        config.CDSUnimarc.SetFileName(folder() + u"unimarc.cds"_s);
-        config.CDSUnimarc.Open();
+        z.MappingTables.InterMarc.SetFileName(folder() + u"intermarc.cds"_s);
+        z.MappingTables.InterMarc.Open();
+        z.MappingTables.Unimarc.SetFileName(folder() + u"unimarc.cds"_s);
+        z.MappingTables.Unimarc.Open();
     }
 
     void TearDown() override { main.search.Notice->CDSTemp = nullptr; }
@@ -181,6 +182,7 @@ protected:
         return QDir(folder()).entryList({u"cfg*.xml"_s}, QDir::Files, QDir::Name);
     }
 
+    TClientDataSet scratch = ProfileScratchTable();
     TfConfig config{main};
 };
 

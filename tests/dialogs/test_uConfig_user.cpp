@@ -35,16 +35,17 @@ protected:
         ASSERT_TRUE(cfgFolder.isValid());
         main.search.CfgFilePath = cfgFolder.path() + u'/';
         main.search.CountryCodesFileName = cfgFolder.filePath(u"countrycodes.cds"_s);
-        config.CDSCountryCodes.CreateDataSet();
+        TClientDataSet &places = main.search.MappingTables.CountryCodes;
+        places.CreateDataSet();
         for (const auto &[city, country] :
              {std::pair{u"Genève"_s, u"sz "_s}, std::pair{u"Berlin"_s, u"gw "_s},
               std::pair{u"Lausanne"_s, u"sz "_s}}) {
-            config.CDSCountryCodes.Append();
-            config.CDSCountryCodes.FieldByName(u"City"_s).SetAsString(city);
-            config.CDSCountryCodes.FieldByName(u"Country"_s).SetAsString(country);
-            config.CDSCountryCodes.Post();
+            places.Append();
+            places.FieldByName(u"City"_s).SetAsString(city);
+            places.FieldByName(u"Country"_s).SetAsString(country);
+            places.Post();
         }
-        config.CDSCountryCodes.SetFileName(main.search.CountryCodesFileName);
+        places.SetFileName(main.search.CountryCodesFileName);
     }
 
     void save() { TestAccess::Ui(config).BOK->button(QDialogButtonBox::Ok)->click(); }
@@ -219,7 +220,7 @@ TEST_F(UserPages, AChosenFontAppliesAtOnce)
 
 TEST_F(UserPages, TheValidatorsTableIsSavedAfterEachChange)
 {
-    config.CDSVericat.EmptyDataSet();
+    main.search.MappingTables.Vericat.EmptyDataSet();
     config.show();
     TestAccess::Ui(config).PUser->setCurrentWidget(TestAccess::Ui(config).TValidate);
     TestAccess::Ui(config).bVericatAdd->click();

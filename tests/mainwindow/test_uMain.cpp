@@ -165,12 +165,13 @@ TEST_F(StartUp, AFreshInstallationMakesTheSettingsAndShowsTheMainWindow)
     EXPECT_EQ(siteItems().size(), 5);
     EXPECT_EQ(comboItems(PageWidget<QComboBox>(fMain->RecordPage, u"cSite"_s)).size(), 5);
     // The mapping tables reach the engine and the record object.
-    EXPECT_EQ(fMain->Z3950->UniMarcFile, &fConfig->CDSUnimarc);
-    EXPECT_EQ(fMain->Z3950->InterMarcFile, &fConfig->CDSInterMarc);
-    EXPECT_EQ(fMain->Z3950->SubfieldsFile, &fConfig->CDSSubfields);
-    EXPECT_EQ(fMain->Z3950->Notice->Marc21Table, &fConfig->CDSMarc21);
-    EXPECT_EQ(fMain->Z3950->Notice->CountryCodesTable, &fConfig->CDSCountryCodes);
-    EXPECT_GT(fConfig->CDSUnimarc.RecordCount(), 0);
+    const TMappingTables &tables = fMain->Z3950->MappingTables;
+    EXPECT_EQ(fMain->Z3950->UniMarcFile, &tables.Unimarc);
+    EXPECT_EQ(fMain->Z3950->InterMarcFile, &tables.InterMarc);
+    EXPECT_EQ(fMain->Z3950->SubfieldsFile, &tables.Subfields);
+    EXPECT_EQ(fMain->Z3950->Notice->Marc21Table, &tables.Marc21);
+    EXPECT_EQ(fMain->Z3950->Notice->CountryCodesTable, &tables.CountryCodes);
+    EXPECT_GT(tables.Unimarc.RecordCount(), 0);
     // The record memo is the record object's, the start page is shown.
     fMain->Z3950->Notice->Memo->setLines({u"245 10 $a x"_s});
     EXPECT_EQ(PageWidget<QPlainTextEdit>(fMain->RecordPage, u"MemoX"_s)->toPlainText(),
@@ -460,8 +461,8 @@ TEST_F(StartUp, AMissingUnimarcTableIsMadeFromItsXmlForm)
     EXPECT_TRUE(afterFirstUse(modal().seen()).isEmpty())
         << modal().texts().join(u'|').toStdString();
     EXPECT_TRUE(QFileInfo::exists(programFile(u"unimarc.cds"_s)));
-    EXPECT_EQ(fMain->Z3950->UniMarcFile, &fConfig->CDSUnimarc);
-    EXPECT_GT(fConfig->CDSUnimarc.RecordCount(), 0);
+    EXPECT_EQ(fMain->Z3950->UniMarcFile, &fMain->Z3950->MappingTables.Unimarc);
+    EXPECT_GT(fMain->Z3950->MappingTables.Unimarc.RecordCount(), 0);
 }
 
 TEST_F(StartUp, AProfileTableThatCannotBeOpenedGetsItsSiteIndexBack)
@@ -635,7 +636,7 @@ TEST_F(StartUp, ClosingShowsTheLogWithItsTextEscaped)
     EXPECT_TRUE(closing.first().text.contains(u"&lt;b&gt;cfgX.xml&lt;/b&gt; &amp; more"_s));
     // The tables lent to the engine are taken back.
     EXPECT_EQ(fMain->Z3950->UniMarcFile, nullptr);
-    EXPECT_FALSE(fConfig->CDSUnimarc.Active());
+    EXPECT_FALSE(fMain->Z3950->MappingTables.Unimarc.Active());
 }
 
 TEST_F(StartUp, ResizingReloadsTheFieldGridFromTheReceivedLines)

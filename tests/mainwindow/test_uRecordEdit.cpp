@@ -311,7 +311,7 @@ protected:
         z->VericatTimeout = 20;
         z->CfgFilePath = here.filePath(u"config folder/"_s);
         QDir().mkpath(z->CfgFilePath);
-        TClientDataSet &table = fConfig->CDSVericat;
+        TClientDataSet &table = z->MappingTables.Vericat;
         table.EmptyDataSet();
         table.Append();
         table.FieldByName(u"BibLevel"_s).SetAsString(u"m"_s);
