@@ -144,10 +144,19 @@ void TfMain::CopyToVirtua()
     StopCopyToVirtua = false;
     if (Z3950->ValidateOnCopy) {
         FVericat->EnableNoClientCopy();
-        aValidateExecute(this);
-        if (StopCopyToVirtua)
-            return;
+        // The copy follows the validator's end, unless the validation
+        // window's "no copy" was pressed.
+        aValidateExecute(this, [this] {
+            if (!StopCopyToVirtua)
+                CopyValidatedToVirtua();
+        });
+        return;
     }
+    CopyValidatedToVirtua();
+}
+
+void TfMain::CopyValidatedToVirtua()
+{
     Ui::TRecordPage &record = RecordPage->ui;
     const QString text = record.MemoX->toPlainText();
     if (rtl::Trim(text).isEmpty())

@@ -629,10 +629,11 @@ void TfMain::SelectRecord(const QStringList &receivedLines, QObject *Sender)
         showCode(record.CBibLevel, rtl::CharAt(leader, 8));
         record.CType->setEnabled(!Z3950->IsAuthority);
         record.CBibLevel->setEnabled(!Z3950->IsAuthority);
-        if (Z3950->CheckAuthority) {
-            aAuthorityExecute();
-            record.AdvTP->setVisible(record.LBA->topLevelItemCount() > 0);
-        }
+        if (Z3950->CheckAuthority)
+            aAuthorityExecute([this] {
+                Ui::TRecordPage &page = RecordPage->ui;
+                page.AdvTP->setVisible(page.LBA->topLevelItemCount() > 0);
+            });
         LoadBrowser(false);
         ui.PControl->setCurrentWidget(RecordPage);
         repaint();
