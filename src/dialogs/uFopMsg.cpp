@@ -1,13 +1,14 @@
 #include "dialogs/uFopMsg.h"
 
 #include "gui/LanguageDispatcher.h"
+#include "platform/InputFreeWait.h"
 #include "platform/MessageSink.h"
 #include "record/nubUtils.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
-#include <QEventLoop>
+#include <QScopeGuard>
 #include <QTimer>
 
 #include <cerrno>
@@ -211,11 +212,15 @@ void TFFopMsg::runEnded(int exitCode, QProcess::ExitStatus status)
 
 void TFFopMsg::RunHidden()
 {
-    QEventLoop loop;
-    connect(this, &TFFopMsg::finished, &loop, &QEventLoop::quit);
+    // The export's result is the file FOP writes: the caller (an unattended
+    // run among them) needs it before it returns.
+    TInputFreeWait wait;
+    const QMetaObject::Connection ended =
+        connect(this, &TFFopMsg::finished, this, [&wait] { wait.Quit(); });
+    const auto disconnected = qScopeGuard([ended] { disconnect(ended); });
     Start();
     if (Started)
-        loop.exec();
+        wait.Exec();
 }
 
 void TFFopMsg::closeEvent(QCloseEvent *event)

@@ -41,7 +41,8 @@ public:
 
     // Starts the run; during a run, stops it.
     void Start();
-    // Runs FOP without showing the window and returns when it has ended.
+    // Runs FOP without showing the window and returns when it has ended;
+    // meanwhile the windows repaint but take no clicks or keys.
     void RunHidden();
     // The run ended with status 0 and its output holds no error line.
     bool Succeeded() const { return m_succeeded; }

@@ -12,10 +12,10 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QEventLoop>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QTimer>
 
 using namespace Qt::StringLiterals;
@@ -106,9 +106,32 @@ TfImportDLG::TfImportDLG(IMainWindow &main, QWidget *parent)
             if (on)
                 rCharsetClick();
         });
+    m_indexPoll = new QTimer(this);
+    connect(m_indexPoll, &QTimer::timeout, this, &TfImportDLG::lookAtIndexing);
     TLanguageDispatcher::Instance().Register(this, kWindow);
     m_main.SetFromOAI(false);
 }
+
+// One import under way.
+struct TfImportDLG::TRun
+{
+    QObject *sender = nullptr; // told apart from none only
+    QStringList files;
+    bool many = false;
+    int limit = 0;
+    qsizetype next = 0;
+    bool read = false;
+    bool failed = false;
+    // The results the file being read set aside, and its start.
+    bool merge = false;
+    TRecordList kept;
+    quint32 keptCount = 0;
+    quint32 keptSetCount = 0;
+    TSortType keptOrder = TSortType::byAuthor;
+    int before = 0;
+    // The ISO 2709 file being indexed.
+    std::unique_ptr<TMarc_List> list;
+};
 
 TfImportDLG::~TfImportDLG() = default;
 
@@ -334,41 +357,61 @@ TfImportDLG::Outcome TfImportDLG::importIso2709(QFile &file, int limit)
         z.LoadFromISO2709WithNoCount(withoutLineBreaks(file.readAll()), quint32(limit));
         return Outcome::Read;
     }
-    TMarc_List list;
+    auto list = std::make_unique<TMarc_List>();
     try {
-        list.LoadFromFile(file.fileName());
+        list->LoadFromFile(file.fileName());
     } catch (const std::exception &e) {
         ShowMessage(u"%1: %2"_s.arg(file.fileName(), QString::fromUtf8(e.what())));
         return Outcome::Failed;
     }
+    m_run->list = std::move(list);
+    if (showIndexing())
+        return loadIndexed();
     // The indexing thread counts the records; the window stays usable (and
-    // "Annuler" with it) while the dialog looks at its percentage.
-    {
-        QEventLoop loop;
-        QTimer poll;
-        const auto look = [&] {
-            const int percent = list.percent.load(std::memory_order_relaxed);
-            ui.sBar->setText(QString::asprintf("%.0f%%", double(std::min(percent, 100))));
-            if (percent >= 100 || z.StopImport)
-                loop.quit();
-        };
-        connect(&poll, &QTimer::timeout, &loop, look);
-        poll.start(kIndexPollMs);
-        look();
-        if (list.percent.load() < 100 && !z.StopImport)
-            loop.exec();
+    // "Annuler" with it) while the dialog looks at its percentage. The
+    // reading goes on once the indexing has ended.
+    m_indexPoll->start(kIndexPollMs);
+    return Outcome::Indexing;
+}
+
+bool TfImportDLG::showIndexing()
+{
+    const int percent = m_run->list->percent.load(std::memory_order_relaxed);
+    ui.sBar->setText(QString::asprintf("%.0f%%", double(std::min(percent, 100))));
+    return percent >= 100 || m_main.MainSearch().StopImport;
+}
+
+void TfImportDLG::lookAtIndexing()
+{
+    if (!m_run || !m_run->list) {
+        m_indexPoll->stop();
+        return;
     }
+    if (!showIndexing())
+        return;
+    m_indexPoll->stop();
+    if (fileDone(keptBack(loadIndexed())))
+        importNext();
+    else
+        finishImport();
+}
+
+TfImportDLG::Outcome TfImportDLG::loadIndexed()
+{
+    TZ3950 &z = m_main.MainSearch();
+    const std::unique_ptr<TMarc_List> list = std::move(m_run->list);
     if (z.StopImport) {
-        list.LoadFromFileStop();
+        list->LoadFromFileStop();
         return Outcome::Nothing;
     }
+    const int limit = m_run->limit;
     ShowStatus(u"Count records..."_s);
-    const int count = list.GetCount();
+    const int count = list->GetCount();
     z.RecordCount = quint32(count);
     ui.PBar->setMaximum(std::max(limit > 0 ? std::min(limit, count) : count, 1));
     ui.lCount->setText(QString::number(count));
     ui.sBar->setText(u"Import records..."_s);
-    z.LoadFromISO2709(QString(), limit > 0 ? limit + 1 : 0, list, ui.cApplyFilter->isChecked());
+    z.LoadFromISO2709(QString(), limit > 0 ? limit + 1 : 0, *list, ui.cApplyFilter->isChecked());
     return Outcome::Read;
 }
 
@@ -418,13 +461,14 @@ TfImportDLG::Outcome TfImportDLG::importFile(QObject *Sender, const QString &fil
     // Without merging, the results are set aside: they come back when this
     // file gives no record, with their counts and order, so that the record
     // number and the records themselves show again.
-    const bool merge = ui.cFusion->isChecked();
-    TRecordList kept;
-    const quint32 keptCount = z.RecordCount;
-    const quint32 keptSetCount = z.SetRecordCount;
-    const TSortType keptOrder = z.SortResult;
-    if (!merge) {
-        kept = std::move(z.RecordList);
+    TRun &run = *m_run;
+    run.merge = ui.cFusion->isChecked();
+    run.kept = TRecordList();
+    run.keptCount = z.RecordCount;
+    run.keptSetCount = z.SetRecordCount;
+    run.keptOrder = z.SortResult;
+    if (!run.merge) {
+        run.kept = std::move(z.RecordList);
         z.Clear();
         z.SortResult = TSortType::byAuthor;
     }
@@ -435,7 +479,7 @@ TfImportDLG::Outcome TfImportDLG::importFile(QObject *Sender, const QString &fil
     loadProfile(host);
 
     ui.sBar->setText(u"Import records..."_s);
-    const int before = z.RecordList.Count();
+    run.before = z.RecordList.Count();
     Outcome outcome = Outcome::Read;
     if (format == Json) {
         outcome = m_main.LoadJsonFromFile(fileName) ? Outcome::Read : Outcome::Failed;
@@ -454,11 +498,18 @@ TfImportDLG::Outcome TfImportDLG::importFile(QObject *Sender, const QString &fil
     } else {
         outcome = importIso2709(file, limit);
     }
-    if (!merge && z.RecordList.Count() == before && !kept.IsEmpty()) {
-        z.RecordList = std::move(kept);
-        z.RecordCount = keptCount;
-        z.SetRecordCount = keptSetCount;
-        z.SortResult = keptOrder;
+    return outcome == Outcome::Indexing ? outcome : keptBack(outcome);
+}
+
+TfImportDLG::Outcome TfImportDLG::keptBack(Outcome outcome)
+{
+    TZ3950 &z = m_main.MainSearch();
+    TRun &run = *m_run;
+    if (!run.merge && z.RecordList.Count() == run.before && !run.kept.IsEmpty()) {
+        z.RecordList = std::move(run.kept);
+        z.RecordCount = run.keptCount;
+        z.SetRecordCount = run.keptSetCount;
+        z.SortResult = run.keptOrder;
         return Outcome::Failed;
     }
     return outcome;
@@ -537,26 +588,55 @@ void TfImportDLG::bImportClick(QObject *Sender)
         }
     };
     ui.PBar->setValue(0);
-    const int limit = ui.eLimit->value();
+    m_run = std::make_unique<TRun>();
+    m_run->sender = Sender;
+    m_run->files = files;
+    m_run->many = many.size() > 1;
+    m_run->limit = ui.eLimit->value();
+    importNext();
+}
 
-    bool read = false;
-    bool failed = false;
-    for (const QString &name : std::as_const(files)) {
-        if (many.size() > 1)
+void TfImportDLG::importNext()
+{
+    TRun &run = *m_run;
+    while (run.next < run.files.size()) {
+        const QString name = run.files.at(run.next++);
+        if (run.many)
             ui.eFileName->setText(name);
-        const Outcome outcome = importFile(Sender, name, limit);
-        read = read || outcome == Outcome::Read;
-        failed = failed || outcome == Outcome::Failed;
-        if (z.StopImport || outcome == Outcome::Failed)
+        const Outcome outcome = importFile(run.sender, name, run.limit);
+        // The reading goes on once the file is indexed (lookAtIndexing).
+        if (outcome == Outcome::Indexing)
+            return;
+        if (!fileDone(outcome))
             break;
     }
-    if (!read && (failed || Sender)) {
+    finishImport();
+}
+
+bool TfImportDLG::fileDone(Outcome outcome)
+{
+    TRun &run = *m_run;
+    run.read = run.read || outcome == Outcome::Read;
+    run.failed = run.failed || outcome == Outcome::Failed;
+    return !m_main.MainSearch().StopImport && outcome != Outcome::Failed;
+}
+
+void TfImportDLG::finishImport()
+{
+    const std::unique_ptr<TRun> run = std::move(m_run);
+    // What waited for the import's end comes last, as after a call that
+    // returned with the import done.
+    const auto after = qScopeGuard([this] {
+        for (const std::function<void()> &then : std::exchange(m_afterImport, {}))
+            then();
+    });
+    if (!run->read && (run->failed || run->sender)) {
         // Nothing was read: the results stay as they were, the window open.
         endImport();
         return;
     }
-    handOver(limit);
-    if (many.size() > 1)
+    handOver(run->limit);
+    if (run->many)
         m_main.RemoveDuplicates();
     endImport();
     const qint64 seconds = m_started.elapsed() / 1000;
@@ -567,4 +647,12 @@ void TfImportDLG::bImportClick(QObject *Sender)
         if (!m_cancelled)
             close();
     }
+}
+
+void TfImportDLG::AfterImport(std::function<void()> then)
+{
+    if (m_running)
+        m_afterImport.push_back(std::move(then));
+    else
+        then();
 }

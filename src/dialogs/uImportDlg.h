@@ -11,11 +11,16 @@
 #include <QDialog>
 #include <QElapsedTimer>
 
+#include <functional>
+#include <memory>
+#include <vector>
+
 #include "gui/TestAccess.h"
 #include "ui_uImportDlg.h"
 
 class IMainWindow;
 class QFile;
+class QTimer;
 class TZ3950;
 
 class TfImportDLG : public QDialog
@@ -49,7 +54,15 @@ public:
     // the records already in the result list are handed over. Without
     // "Fusionner", a file that gives no record leaves the results as they
     // were.
+    // The import of an ISO 2709 file with progress goes on after it returns,
+    // once the file is indexed (the window running meanwhile): Running and
+    // AfterImport tell its end.
     void bImportClick(QObject *Sender);
+    // An import is under way.
+    bool Running() const { return m_running; }
+    // Runs then once no import is under way: at once, or at the end of the
+    // one under way, after all else it does.
+    void AfterImport(std::function<void()> then);
     // Fired for each imported record: the bar follows the entries.
     void MyOnDisplay();
     // "Annuler": the running import stops after its current record.
@@ -74,10 +87,33 @@ protected:
 private:
     friend struct TestAccess;
     Ui::TfImportDLG ui;
-    // What one file's reading gave.
-    enum class Outcome { Nothing, Read, Failed };
+    // What one file's reading gave; Indexing: it goes on once the file is
+    // indexed.
+    enum class Outcome { Nothing, Read, Failed, Indexing };
+    // One import under way: its files, what they gave, and what the file
+    // being read set aside.
+    struct TRun;
+    std::unique_ptr<TRun> m_run;
+    std::vector<std::function<void()>> m_afterImport;
+    QTimer *m_indexPoll = nullptr;
+    // The files from the next one on, until one is being indexed.
+    void importNext();
+    // Counts a file's outcome; whether the next file is read.
+    bool fileDone(Outcome outcome);
+    // The end of the import: the hand-over, then what waited for it.
+    void finishImport();
     Outcome importFile(QObject *Sender, const QString &fileName, int limit);
+    // Without "Fusionner", the results set aside come back when the file
+    // gave no record (Failed).
+    Outcome keptBack(Outcome outcome);
     Outcome importIso2709(QFile &file, int limit);
+    // The indexing's percentage shown; whether it has ended (or was stopped).
+    bool showIndexing();
+    // At each look at the indexing: once it has ended, the file is read and
+    // the import goes on.
+    void lookAtIndexing();
+    // The indexed file's records read into the results.
+    Outcome loadIndexed();
     void showEditor(QObject *Sender, const QString &fileName, int limit);
     // The profile of the chosen site loaded and the character set set.
     void loadProfile(const QString &host);

@@ -11,7 +11,6 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
-#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -141,25 +140,31 @@ QString TFVericat::ValidationFileName(TClientDataSet *table, const QString &lead
     return name.isEmpty() ? kDefaultValidationFile : name;
 }
 
-bool TFVericat::Validate(QObject *Sender, const QString &Leader, const QString &Record)
+void TFVericat::Validate(QObject *Sender, const QString &Leader, const QString &Record,
+                         const std::function<void(bool stop)> &then)
 {
     Validated = false;
-    if (fRunning)
-        return StopValidate; // one validator at a time
+    if (fRunning) {
+        then(StopValidate); // one validator at a time
+        return;
+    }
     TZ3950 &z = fMainWindow.MainSearch();
     if (rtl::Trim(Leader).isEmpty()) {
         fMainWindow.ShowMyMessage(TLanguageDispatcher::Instance().Text(u"TFVericat"_s, u"IDS_5601"_s));
-        return false;
+        then(false);
+        return;
     }
     if (z.VericatFilesDirectory.isEmpty()) {
         fMainWindow.ShowMyMessage(
             TLanguageDispatcher::Instance().Text(u"TFVericat"_s, u"IDS_5602"_s));
-        return false;
+        then(false);
+        return;
     }
     if (!QFileInfo(z.VericatFilesDirectory).isDir()) {
         fMainWindow.ShowMyMessage(
             escaped(z.VericatFilesDirectory + u" doesn't exists.\rPlease check configuration"_s));
-        return false;
+        then(false);
+        return;
     }
     z.VericatFilesDirectory = withFinalSlash(z.VericatFilesDirectory);
     z.VericatDirectory = withFinalSlash(z.VericatDirectory);
@@ -168,7 +173,8 @@ bool TFVericat::Validate(QObject *Sender, const QString &Leader, const QString &
     const QString validationFile = z.VericatFilesDirectory + validationName;
     if (!QFileInfo(validationFile).isFile()) {
         fMainWindow.ShowMyMessage(escaped(validationFile + u" missing"_s));
-        return false;
+        then(false);
+        return;
     }
 
     QStringList lines = rtl::SplitListText(rtl::Trim(Record));
@@ -192,108 +198,132 @@ bool TFVericat::Validate(QObject *Sender, const QString &Leader, const QString &
             out.write(iso + "\r\n") != iso.size() + 2) {
             fMainWindow.ShowMyMessage(
                 escaped(u"Error: "_s + recordFile + u": "_s + out.errorString()));
-            return false;
+            then(false);
+            return;
         }
         out.close();
         // An error file of an earlier run must not pass for this one's.
         QFile::remove(errorFile);
-
-        QString program = z.VericatProgram;
-        if (program.isEmpty())
-            program = z.VericatDirectory + u"vericat.exe"_s;
-        QStringList arguments{recordFile, validationFile, errorFile};
-        if (program.endsWith(u".exe"_s, Qt::CaseInsensitive)) {
-            for (QString &a : arguments)
-                a = wine::WindowsPath(a);
-            arguments.prepend(program);
-            program = u"wine"_s;
-        }
-        QString failure;
-        if (!RunValidator(program, arguments, z.VericatDirectory, failure)) {
-            if (!failure.isEmpty())
-                fMainWindow.ShowMyMessage(escaped(u"Error: "_s + failure));
-            return StopValidate;
-        }
-        QFile answer(errorFile);
-        if (!answer.open(QIODevice::ReadOnly)) {
-            fMainWindow.ShowMyMessage(escaped(u"Error: "_s + errorFile + u" missing"_s));
-            return StopValidate;
-        }
-        const QByteArray bytes = answer.readAll();
-        answer.close();
-        Validated = true;
-        sLog = rtl::SplitListText(QString::fromUtf8(bytes));
-        sLog = errorLines(sLog);
-        if (!sLog.isEmpty()) {
-            const int row = ui.SGV->rowCount();
-            ui.SGV->insertRow(row);
-            const QStringList cells{QString::number(z.ActiveRecord), bibId, title, validationName,
-                                    sLog.join(u'\n')};
-            for (int c = 0; c < cells.size(); ++c)
-                ui.SGV->setItem(row, c, new QTableWidgetItem(cells.at(c)));
-        }
-        if (!QFile::remove(errorFile))
-            fMainWindow.ShowMyMessage(escaped(u"Error deleting "_s + errorFile));
-        ui.SGV->resizeRowsToContents();
     } catch (const std::exception &e) {
-        const auto *message = dynamic_cast<const EMessageError *>(&e);
-        fMainWindow.ShowMyMessage(
-            escaped(u"Error: "_s + (message ? message->message() : QString::fromUtf8(e.what()))));
-        Validated = false;
-        return false;
+        reportFailure(e);
+        then(false);
+        return;
     }
-    return StopValidate;
+
+    QString program = z.VericatProgram;
+    if (program.isEmpty())
+        program = z.VericatDirectory + u"vericat.exe"_s;
+    QStringList arguments{recordFile, validationFile, errorFile};
+    if (program.endsWith(u".exe"_s, Qt::CaseInsensitive)) {
+        for (QString &a : arguments)
+            a = wine::WindowsPath(a);
+        arguments.prepend(program);
+        program = u"wine"_s;
+    }
+    RunValidator(
+        program, arguments, z.VericatDirectory,
+        [this, then, errorFile, bibId, title, validationName](const QString &failure, bool ran) {
+            if (!ran) {
+                if (!failure.isEmpty())
+                    fMainWindow.ShowMyMessage(escaped(u"Error: "_s + failure));
+                then(StopValidate);
+                return;
+            }
+            try {
+                ListAnswer(errorFile, bibId, title, validationName);
+            } catch (const std::exception &e) {
+                reportFailure(e);
+                then(false);
+                return;
+            }
+            then(StopValidate);
+        });
 }
 
-bool TFVericat::RunValidator(const QString &program, const QStringList &arguments,
-                             const QString &folder, QString &failure)
+void TFVericat::ListAnswer(const QString &errorFile, const QString &bibId, const QString &title,
+                           const QString &validationName)
 {
-    QProcess process;
-    process.setProgram(program);
-    process.setArguments(arguments);
-    if (QFileInfo(folder).isDir())
-        process.setWorkingDirectory(folder);
-    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    process.setStandardOutputFile(QProcess::nullDevice());
+    TZ3950 &z = fMainWindow.MainSearch();
+    QFile answer(errorFile);
+    if (!answer.open(QIODevice::ReadOnly)) {
+        fMainWindow.ShowMyMessage(escaped(u"Error: "_s + errorFile + u" missing"_s));
+        return;
+    }
+    const QByteArray bytes = answer.readAll();
+    answer.close();
+    Validated = true;
+    sLog = rtl::SplitListText(QString::fromUtf8(bytes));
+    sLog = errorLines(sLog);
+    if (!sLog.isEmpty()) {
+        const int row = ui.SGV->rowCount();
+        ui.SGV->insertRow(row);
+        const QStringList cells{QString::number(z.ActiveRecord), bibId, title, validationName,
+                                sLog.join(u'\n')};
+        for (int c = 0; c < cells.size(); ++c)
+            ui.SGV->setItem(row, c, new QTableWidgetItem(cells.at(c)));
+    }
+    if (!QFile::remove(errorFile))
+        fMainWindow.ShowMyMessage(escaped(u"Error deleting "_s + errorFile));
+    ui.SGV->resizeRowsToContents();
+}
 
-    QEventLoop loop;
-    bool timedOut = false;
-    QTimer timeout;
-    timeout.setSingleShot(true);
-    connect(&timeout, &QTimer::timeout, &loop, [&] {
-        timedOut = true;
-        process.kill();
+void TFVericat::reportFailure(const std::exception &e)
+{
+    const auto *message = dynamic_cast<const EMessageError *>(&e);
+    fMainWindow.ShowMyMessage(
+        escaped(u"Error: "_s + (message ? message->message() : QString::fromUtf8(e.what()))));
+    Validated = false;
+}
+
+void TFVericat::RunValidator(const QString &program, const QStringList &arguments,
+                             const QString &folder,
+                             const std::function<void(const QString &failure, bool ran)> &done)
+{
+    auto *process = new QProcess(this);
+    process->setProgram(program);
+    process->setArguments(arguments);
+    if (QFileInfo(folder).isDir())
+        process->setWorkingDirectory(folder);
+    process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process->setStandardOutputFile(QProcess::nullDevice());
+    fRunning = process;
+    process->start();
+    if (!process->waitForStarted(10000)) {
+        fRunning = nullptr;
+        const QString failure = program + u": "_s + process->errorString();
+        delete process;
+        done(failure, false);
+        return;
+    }
+    // The rest follows the validator's end: the window's thread goes on
+    // meanwhile, and Stop or the time-out ends the validator.
+    auto *timeout = new QTimer(process);
+    timeout->setSingleShot(true);
+    auto timedOut = std::make_shared<bool>(false);
+    connect(timeout, &QTimer::timeout, process, [process, timedOut] {
+        *timedOut = true;
+        process->kill();
     });
-    connect(&process, &QProcess::finished, &loop, &QEventLoop::quit);
-    connect(&process, &QProcess::errorOccurred, &loop, [&](QProcess::ProcessError error) {
-        if (error == QProcess::FailedToStart)
-            loop.quit();
-    });
-    fRunning = &process;
-    const auto done = qScopeGuard([this] { fRunning = nullptr; });
-    process.start();
-    if (!process.waitForStarted(10000)) {
-        failure = program + u": "_s + process.errorString();
-        return false;
-    }
-    timeout.start(std::max(1, fMainWindow.MainSearch().VericatTimeout) * 1000);
-    if (process.state() != QProcess::NotRunning)
-        loop.exec();
-    if (process.state() != QProcess::NotRunning) {
-        process.kill();
-        process.waitForFinished(2000);
-    }
-    if (timedOut) {
-        failure = program + u": "_s + Text(u"IDS_2"_s);
-        return false;
-    }
-    if (StopValidate)
-        return false;
-    if (process.exitStatus() != QProcess::NormalExit) {
-        failure = program + u": "_s + process.errorString();
-        return false;
-    }
-    return true;
+    const auto ended = [this, process, timeout, timedOut, program, done] {
+        fRunning = nullptr;
+        timeout->stop();
+        process->deleteLater();
+        if (*timedOut) {
+            done(program + u": "_s + Text(u"IDS_2"_s), false);
+            return;
+        }
+        if (StopValidate) {
+            done(QString(), false);
+            return;
+        }
+        if (process->exitStatus() != QProcess::NormalExit) {
+            done(program + u": "_s + process->errorString(), false);
+            return;
+        }
+        done(QString(), true);
+    };
+    connect(process, &QProcess::finished, this, ended);
+    timeout->start(std::max(1, fMainWindow.MainSearch().VericatTimeout) * 1000);
 }
 
 void TFVericat::BStopClick()

@@ -8,11 +8,15 @@
 // The validator is the program of the setting VericatProgram (by default
 // "vericat.exe" of VericatDirectory; a Windows program runs through wine,
 // its three files given in Windows form). It is started with an argument
-// list and waited for with the event loop running: Stop ends it, and so does
-// the time-out VericatTimeout (seconds).
+// list; what follows its end runs when it has ended, the window's thread
+// going on meanwhile: Stop ends it, and so does the time-out VericatTimeout
+// (seconds).
 
 #include <QDialog>
 #include <QStringList>
+
+#include <exception>
+#include <functional>
 
 #include "gui/TestAccess.h"
 #include "ui_uVericat.h"
@@ -45,8 +49,12 @@ public:
     TClientDataSet *ValidationFiles = nullptr;
 
     // Validates one record (MARC text, one field a line; an LDR line is
-    // passed over) with its leader; true when Stop was pressed.
-    bool Validate(QObject *Sender, const QString &Leader, const QString &Record);
+    // passed over) with its leader, then calls then with whether Stop was
+    // pressed: at once when no validator runs, else once it has ended.
+    void Validate(QObject *Sender, const QString &Leader, const QString &Record,
+                  const std::function<void(bool stop)> &then);
+    // A validator runs.
+    bool Running() const { return fRunning != nullptr; }
     // The validation file's name for a leader: the first row of the table
     // whose BibLevel is position 07 and DocType position 06, else
     // "vtlsbimo.val".
@@ -65,9 +73,14 @@ public:
 private:
     friend struct TestAccess;
     Ui::TFVericat ui;
-    // Runs the validator and waits; true when it ended normally.
-    bool RunValidator(const QString &program, const QStringList &arguments, const QString &folder,
-                      QString &failure);
+    // Starts the validator; done follows its end: ran when it ended
+    // normally, else the failure to tell (none after Stop).
+    void RunValidator(const QString &program, const QStringList &arguments, const QString &folder,
+                      const std::function<void(const QString &failure, bool ran)> &done);
+    // The validator's error file read and its errors listed in the grid.
+    void ListAnswer(const QString &errorFile, const QString &bibId, const QString &title,
+                    const QString &validationName);
+    void reportFailure(const std::exception &e);
     void BStopClick();
     void BcopyToclipboardClick();
     void BNoVirtuaCopyClick();

@@ -350,10 +350,15 @@ public:
     bool StopCopyToVirtua = false;
     // Validates the record of the page shown (the received text on the list
     // page, MemoX converted on the record page) with the outside validator.
-    void aValidateExecute(QObject *Sender = nullptr);
+    // Returns at once; what the validator found is told, and then runs,
+    // once it has ended.
+    void aValidateExecute(QObject *Sender = nullptr, const std::function<void()> &then = {});
     // Every result, converted first when the cataloguer asks, one after the
-    // other into the validation window, until Stop.
+    // other into the validation window, until Stop. Returns at once; each
+    // record follows the end of the validator on the one before.
     void aSetValidateExecute();
+    // A validation started by one of the two is under way.
+    bool Validating() const { return fValidating; }
 
     // The ISBN checker, modal.
     void ISBNValidateClick();
@@ -573,8 +578,12 @@ public:
     // --- authority control (uMain_authority.cpp) ---
     // "Autorités": the headings of MemoX looked up in the authority site;
     // the candidates fill the panel's section list LBA.
-    void aAuthorityExecute();
-    void ShowAuthority();
+    // Both return at once; the panel is filled once the look-up has ended,
+    // and then runs after it (at once when nothing is looked up).
+    void aAuthorityExecute(const std::function<void()> &then = {});
+    void ShowAuthority(const std::function<void()> &then = {});
+    // An authority look-up is under way (what it finds is not shown yet).
+    bool AuthorityBusy() const;
     // A candidate (section, candidate) applied: its authority line replaces
     // the heading's line in MemoX.
     void RestoreAuthority(int SectionIdx, int subitemidx);
@@ -651,6 +660,7 @@ private:
     void SetUpVirtua();
     void FunctionKeyMacro(int number);
     void CopyToVirtua();
+    void CopyValidatedToVirtua();
     void PostToInvenio(bool OpenEditPage, QString &BibID);
     void PostToAlma();
     http::Options DeliveryOptions() const;
@@ -784,6 +794,12 @@ private:
     // MemoX's lines as the web check searched them, kept as they are
     // changed, so that an edited line is not overwritten.
     QStringList fWebCheckLines;
+    // The validation of every result from record i on.
+    void ValidateFrom(int i, bool checkAuthority);
+    bool fValidating = false;
+    // The web check's candidates into the window TFCheckAuthorities.
+    void ShowWebCheck(const authority::TWebCheck &check, const QStringList &lines,
+                      const QString &Site);
     quint64 fCoverTicket = 0;
     bool fRecordInBrowser = false;
     bool fAskingSave = false;

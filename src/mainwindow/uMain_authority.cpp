@@ -100,6 +100,11 @@ void TfMain::SetUpAuthority()
     });
 }
 
+bool TfMain::AuthorityBusy() const
+{
+    return fAuthorityWorker->Busy();
+}
+
 authority::TSettings TfMain::AuthoritySettings() const
 {
     return authority::SettingsOf(*Z3950);
@@ -142,66 +147,86 @@ bool TfMain::ReplaceMemoXLine(int index, const QString &expected, const QString 
     return true;
 }
 
-void TfMain::aAuthorityExecute()
+void TfMain::aAuthorityExecute(const std::function<void()> &then)
 {
     // A look-up under way still answers for the sections listed now.
-    if (fAuthorityWorker->Busy())
+    if (fAuthorityWorker->Busy()) {
+        if (then)
+            then();
         return;
+    }
     SetStatusPanel(3, MainText(u"IDS_4305"_s));
     RecordPage->ClearAuthorities();
+    const auto done = [this, then] {
+        SetStatusPanel(3, QString());
+        if (then)
+            then();
+    };
     QPlainTextEdit *memo = &RecordPage->Memo();
     if (!recorddisplay::IsCut(memo) && authority::HasHeadings(memoLines(memo))) {
-        ShowAuthority();
-    } else if (!recorddisplay::IsCut(memo)) {
+        ShowAuthority(done);
+        return;
+    }
+    if (!recorddisplay::IsCut(memo)) {
         // The panel says why it lists nothing.
         RecordPage->ShowAuthorityMessage(MainText(u"IDS_5802"_s), Qt::darkBlue);
         RecordPage->ShowAuthorities(true);
     }
-    SetStatusPanel(3, QString());
+    done();
 }
 
-void TfMain::ShowAuthority()
+void TfMain::ShowAuthority(const std::function<void()> &then)
 {
-    if (fAuthorityWorker->Busy())
+    if (fAuthorityWorker->Busy()) {
+        if (then)
+            then();
         return;
+    }
     TRecordPage &page = *RecordPage;
-    QTreeWidget *list = &page.AuthorityList();
     page.SetAuthorityTitle(u"Index "_s + Z3950->AuthorityScanSite);
     page.ClearAuthorityMessage();
     ZA->Caddy.clear();
     SetBusyCursor(true);
     const QStringList lines = memoLines(&page.Memo());
     const authority::TSettings settings = AuthoritySettings();
-    authority::TCheckResult result;
-    fAuthorityWorker->Run([&](const std::atomic<bool> *cancel) {
-        result = authority::CheckHeadings(lines, settings, cancel);
-    });
-    list->clear();
-    for (const authority::TSection &found : std::as_const(result.Sections)) {
-        auto *section = new QTreeWidgetItem(list, QStringList{found.Caption});
-        section->setData(0, kLineIndexRole, found.LineIndex);
-        section->setData(0, kLineRole, lines.value(found.LineIndex));
-        section->setToolTip(0, found.Caption);
-        if (found.Searched || found.Matched)
-            MarkAuthoritySection(section, found.Matched ? Matched : Searched);
-        for (qsizetype i = 0; i < found.Candidates.size(); ++i) {
-            auto *candidate = new QTreeWidgetItem(section, QStringList{found.Candidates.at(i)});
-            const bool identical = i == found.Identical;
-            candidate->setData(0, kMarkRole, identical ? Identical : NoMark);
-            if (identical)
-                candidate->setIcon(0, style()->standardIcon(QStyle::SP_DialogYesButton));
-        }
-    }
-    if (result.Message == QString::fromUtf16(authority::NoProfile))
-        RecordPage->ShowAuthorityMessage(MainText(u"IDS_4306"_s).arg(Z3950->AuthorityScanSite),
-                                         Qt::red);
-    else if (result.Message == QString::fromUtf16(authority::NotZ3950))
-        RecordPage->ShowAuthorityMessage(MainText(u"IDS_4307"_s).arg(Z3950->AuthorityScanSite),
-                                         Qt::red);
-    else if (result.Error)
-        RecordPage->ShowAuthorityMessage(result.Message, Qt::red);
-    page.ShowAuthorities(true);
-    SetBusyCursor(false);
+    auto result = std::make_shared<authority::TCheckResult>();
+    // The panel is filled once the look-up has ended: this handler returns
+    // meanwhile, and the window goes on taking clicks and keys.
+    fAuthorityWorker->Start(
+        [result, lines, settings](const std::atomic<bool> *cancel) {
+            *result = authority::CheckHeadings(lines, settings, cancel);
+        },
+        [this, result, lines, then] {
+            TRecordPage &page = *RecordPage;
+            QTreeWidget *list = &page.AuthorityList();
+            list->clear();
+            for (const authority::TSection &found : std::as_const(result->Sections)) {
+                auto *section = new QTreeWidgetItem(list, QStringList{found.Caption});
+                section->setData(0, kLineIndexRole, found.LineIndex);
+                section->setData(0, kLineRole, lines.value(found.LineIndex));
+                section->setToolTip(0, found.Caption);
+                if (found.Searched || found.Matched)
+                    MarkAuthoritySection(section, found.Matched ? Matched : Searched);
+                for (qsizetype i = 0; i < found.Candidates.size(); ++i) {
+                    auto *candidate =
+                        new QTreeWidgetItem(section, QStringList{found.Candidates.at(i)});
+                    const bool identical = i == found.Identical;
+                    candidate->setData(0, kMarkRole, identical ? Identical : NoMark);
+                    if (identical)
+                        candidate->setIcon(0, style()->standardIcon(QStyle::SP_DialogYesButton));
+                }
+            }
+            if (result->Message == QString::fromUtf16(authority::NoProfile))
+                RecordPage->ShowAuthorityMessage(MainText(u"IDS_4306"_s).arg(Z3950->AuthorityScanSite), Qt::red);
+            else if (result->Message == QString::fromUtf16(authority::NotZ3950))
+                RecordPage->ShowAuthorityMessage(MainText(u"IDS_4307"_s).arg(Z3950->AuthorityScanSite), Qt::red);
+            else if (result->Error)
+                RecordPage->ShowAuthorityMessage(result->Message, Qt::red);
+            page.ShowAuthorities(true);
+            SetBusyCursor(false);
+            if (then)
+                then();
+        });
 }
 
 void TfMain::RestoreAuthority(int SectionIdx, int subitemidx)
@@ -223,48 +248,52 @@ void TfMain::RestoreAuthority(int SectionIdx, int subitemidx)
     const QString expected = section->data(0, kLineRole).toString();
     const QString tag = expected.left(3);
     const authority::TSettings settings = AuthoritySettings();
-    authority::TCandidateLookup lookup;
+    auto lookup = std::make_shared<authority::TCandidateLookup>();
     SetBusyCursor(true);
-    fAuthorityWorker->Run([&](const std::atomic<bool> *cancel) {
-        lookup = authority::LookUpCandidate(candidate, authority::IsTitleTag(tag), tag, settings,
-                                            cancel);
-    });
-    SetBusyCursor(false);
-    // The look-up let events run: a new search or check may have rebuilt
-    // the list. The items are found again, and a list that no longer holds
-    // them takes nothing from this look-up.
-    section = list->topLevelItem(SectionIdx);
-    item = section ? section->child(subitemidx) : nullptr;
-    if (!item || item->text(0) != itemText || section->data(0, kLineRole).toString() != expected) {
-        RecordPage->ClearAuthorityMessage();
-        return;
-    }
-    if (lookup.Aligned.isEmpty() || lookup.AuthorityLine.isEmpty() || index <= 0) {
-        RecordPage->ShowAuthorityMessage(lookup.Error.isEmpty() ? MainText(u"IDS_117"_s)
-                                                                : u"Z39.50 : "_s + lookup.Error,
-                                         Qt::red);
-        return;
-    }
-    const QString line =
-        authority::ReplacedLine(expected, lookup.AuthorityLine, authority::IsTitleTag(tag));
-    if (!ReplaceMemoXLine(index, expected, line)) {
-        RecordPage->ShowAuthorityMessage(MainText(u"IDS_4308"_s), Qt::red);
-        return;
-    }
-    // The line as it was, once: restoring brings back the record's own line.
-    if (!ZA->Caddy.join(u"\r\n"_s).contains(expected))
-        ZA->Caddy.append(QString::number(index) + u'@' + expected);
-    section->setData(0, kLineRole, line);
-    section->setText(0, tag + u' ' + candidate);
-    MarkAuthoritySection(section, Matched);
-    for (int i = 0; i < section->childCount(); ++i) {
-        QTreeWidgetItem *child = section->child(i);
-        child->setData(0, kMarkRole, child == item ? Identical : NoMark);
-        child->setIcon(0,
-                       child == item ? style()->standardIcon(QStyle::SP_DialogYesButton) : QIcon());
-    }
-    RecordPage->ShowAuthorityMessage(MainText(u"IDS_118"_s), QColor(Qt::darkBlue));
-    LoadBrowser(false);
+    fAuthorityWorker->Start(
+        [lookup, candidate, tag, settings](const std::atomic<bool> *cancel) {
+            *lookup = authority::LookUpCandidate(candidate, authority::IsTitleTag(tag), tag,
+                                                 settings, cancel);
+        },
+        [this, lookup, SectionIdx, subitemidx, index, itemText, candidate, expected, tag] {
+            SetBusyCursor(false);
+            // Events ran during the look-up: a new search or check may have rebuilt
+            // the list. The items are found again, and a list that no longer holds
+            // them takes nothing from this look-up.
+            QTreeWidgetItem *section = RecordPage->AuthorityList().topLevelItem(SectionIdx);
+            QTreeWidgetItem *item = section ? section->child(subitemidx) : nullptr;
+            if (!item || item->text(0) != itemText ||
+                section->data(0, kLineRole).toString() != expected) {
+                RecordPage->ClearAuthorityMessage();
+                return;
+            }
+            if (lookup->Aligned.isEmpty() || lookup->AuthorityLine.isEmpty() || index <= 0) {
+                RecordPage->ShowAuthorityMessage(lookup->Error.isEmpty() ? MainText(u"IDS_117"_s)
+                                                         : u"Z39.50 : "_s + lookup->Error,
+                                 Qt::red);
+                return;
+            }
+            const QString line = authority::ReplacedLine(expected, lookup->AuthorityLine,
+                                                         authority::IsTitleTag(tag));
+            if (!ReplaceMemoXLine(index, expected, line)) {
+                RecordPage->ShowAuthorityMessage(MainText(u"IDS_4308"_s), Qt::red);
+                return;
+            }
+            // The line as it was, once: restoring brings back the record's own line.
+            if (!ZA->Caddy.join(u"\r\n"_s).contains(expected))
+                ZA->Caddy.append(QString::number(index) + u'@' + expected);
+            section->setData(0, kLineRole, line);
+            section->setText(0, tag + u' ' + candidate);
+            MarkAuthoritySection(section, Matched);
+            for (int i = 0; i < section->childCount(); ++i) {
+                QTreeWidgetItem *child = section->child(i);
+                child->setData(0, kMarkRole, child == item ? Identical : NoMark);
+                child->setIcon(0, child == item ? style()->standardIcon(QStyle::SP_DialogYesButton)
+                                                : QIcon());
+            }
+            RecordPage->ShowAuthorityMessage(MainText(u"IDS_118"_s), QColor(Qt::darkBlue));
+            LoadBrowser(false);
+        });
 }
 
 void TfMain::Rtablir1Click()
@@ -334,12 +363,22 @@ void TfMain::SearchAuthorities(const QString &Site)
     if (!window->isVisible())
         window->SetFiltered(false);
     const bool filter = window->Filtered();
-    authority::TWebCheck check;
+    auto check = std::make_shared<authority::TWebCheck>();
     SetBusyCursor(true);
-    fAuthorityWorker->Run([&](const std::atomic<bool> *cancel) {
-        check = authority::SearchAuthorities(lines, Site, filter, settings, cancel);
-    });
-    SetBusyCursor(false);
+    fAuthorityWorker->Start(
+        [check, lines, Site, filter, settings](const std::atomic<bool> *cancel) {
+            *check = authority::SearchAuthorities(lines, Site, filter, settings, cancel);
+        },
+        [this, check, lines, Site] {
+            SetBusyCursor(false);
+            ShowWebCheck(*check, lines, Site);
+        });
+}
+
+void TfMain::ShowWebCheck(const authority::TWebCheck &check, const QStringList &lines,
+                          const QString &Site)
+{
+    TFCheckAuthorities *window = FCheckAuthorities.get();
     if (check.NoSite) {
         ShowMyMessage(EscapeForMessage(MainText(u"IDS_4312"_s).arg(Site)));
         return;

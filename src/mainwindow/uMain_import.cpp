@@ -42,15 +42,19 @@ void TfMain::aImportExecute()
 {
     SaveSortResult = Z3950->SortResult;
     fImportDLG->exec();
-    Z3950->OnDisplayRecord = nullptr;
-    if (Z3950Thrd->RecordList.IsEmpty() && Z3950->RecordList.IsEmpty())
-        return;
-    ui.PControl->setCurrentWidget(ResultPage);
-    Z3950->ActiveRecord = 1;
-    Z3950->LoadFromProfile(RecordPage->Site());
-    for (const QString &name : kImportActions)
-        if (auto *action = findChild<QAction *>(name, Qt::FindDirectChildrenOnly))
-            action->setEnabled(true);
+    // Closed while a file was still being indexed: the rest follows the
+    // import's end.
+    fImportDLG->AfterImport([this] {
+        Z3950->OnDisplayRecord = nullptr;
+        if (Z3950Thrd->RecordList.IsEmpty() && Z3950->RecordList.IsEmpty())
+            return;
+        ui.PControl->setCurrentWidget(ResultPage);
+        Z3950->ActiveRecord = 1;
+        Z3950->LoadFromProfile(RecordPage->Site());
+        for (const QString &name : kImportActions)
+            if (auto *action = findChild<QAction *>(name, Qt::FindDirectChildrenOnly))
+                action->setEnabled(true);
+    });
 }
 
 void TfMain::ImportCommandLineFile(const QString &fileName)
@@ -64,7 +68,7 @@ void TfMain::ImportCommandLineFile(const QString &fileName)
                           : lower.endsWith(u".json"_s) ? TfImportDLG::Json
                                                        : TfImportDLG::IsoUtf8);
     fImportDLG->bImportClick(this);
-    Z3950->OnDisplayRecord = nullptr;
+    fImportDLG->AfterImport([this] { Z3950->OnDisplayRecord = nullptr; });
 }
 
 void TfMain::PasteFromClipboard()
@@ -101,7 +105,7 @@ void TfMain::PasteFromClipboard()
     // asked for.
     fImportDLG->ChooseSite(RecordPage->Site());
     fImportDLG->bImportClick(this);
-    Z3950->OnDisplayRecord = nullptr;
+    fImportDLG->AfterImport([this] { Z3950->OnDisplayRecord = nullptr; });
 }
 
 void TfMain::HandOverImport()

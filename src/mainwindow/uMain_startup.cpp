@@ -4,6 +4,7 @@
 
 #include "dialogs/uConfig.h"
 #include "dialogs/uFilter.h"
+#include "dialogs/uImportDlg.h"
 #include "gui/GuiMessageSink.h"
 #include "gui/LanguageDispatcher.h"
 #include "mainwindow/uLogin.h"
@@ -68,15 +69,23 @@ void TfMain::FormShow()
 {
     if (fClosing)
         return;
-    // Whatever happens below, the window is usable afterwards.
+    // Whatever happens below, the window is usable afterwards. A file given
+    // on the command line may still be read once it is indexed: the start
+    // ends with its import.
     Finally done([this] {
-        fStartupDone = true;
-        Q_EMIT startupFinished();
-        if (fPendingVersionAnswer) {
-            const auto answer = std::move(fPendingVersionAnswer);
-            fPendingVersionAnswer = nullptr;
-            answer();
-        }
+        const auto finished = [this] {
+            fStartupDone = true;
+            Q_EMIT startupFinished();
+            if (fPendingVersionAnswer) {
+                const auto answer = std::move(fPendingVersionAnswer);
+                fPendingVersionAnswer = nullptr;
+                answer();
+            }
+        };
+        if (fImportDLG)
+            fImportDLG->AfterImport(finished);
+        else
+            finished();
     });
 
     // 1. The version check runs on its own thread and answers later.

@@ -13,7 +13,6 @@
 #include "search/uZ3950compo.h"
 
 #include <QMessageBox>
-#include <QScopeGuard>
 
 using namespace Qt::StringLiterals;
 
@@ -26,7 +25,7 @@ QString vericatText(const QString &id)
 
 } // namespace
 
-void TfMain::aValidateExecute(QObject *Sender)
+void TfMain::aValidateExecute(QObject *Sender, const std::function<void()> &then)
 {
     TFVericat &vericat = *FVericat;
     vericat.SetCounter(u"1"_s, 28);
@@ -45,15 +44,23 @@ void TfMain::aValidateExecute(QObject *Sender)
     record.SetSite(rtl::Trim(record.SiteLabel()));
     vericat.ClearGrid();
     vericat.StopValidate = false;
-    vericat.Validate(Sender, record.Leader(), record.MarcText());
-    if (!vericat.Validated) {
-        SetStatusPanel(1, vericatText(u"IDS_1"_s));
-    } else if (vericat.ErrorCount() < 1) {
-        SetStatusPanel(1, u"Verif. ok..."_s);
-    } else {
-        vericat.exec();
-        vericat.move(1, 1);
-    }
+    const bool outer = !std::exchange(fValidating, true);
+    vericat.Validate(Sender, record.Leader(), record.MarcText(),
+                     [this, then, outer](bool) {
+                         TFVericat &vericat = *FVericat;
+                         if (!vericat.Validated) {
+                             SetStatusPanel(1, vericatText(u"IDS_1"_s));
+                         } else if (vericat.ErrorCount() < 1) {
+                             SetStatusPanel(1, u"Verif. ok..."_s);
+                         } else {
+                             vericat.exec();
+                             vericat.move(1, 1);
+                         }
+                         if (outer)
+                             fValidating = false;
+                         if (then)
+                             then();
+                     });
 }
 
 void TfMain::aSetValidateExecute()
@@ -64,8 +71,6 @@ void TfMain::aSetValidateExecute()
     vericat.transf = answer == QMessageBox::Yes;
     const bool checkAuthority = Z3950->CheckAuthority;
     Z3950->CheckAuthority = false;
-    const auto restore =
-        qScopeGuard([this, checkAuthority] { Z3950->CheckAuthority = checkAuthority; });
     vericat.sLog.clear();
     vericat.ClearGrid();
     vericat.move(1, 1);
@@ -75,10 +80,16 @@ void TfMain::aSetValidateExecute()
     ui.PControl->setCurrentWidget(RecordPage);
     vericat.SetCounter(QString(), 88);
     vericat.StopValidate = false;
+    fValidating = true;
+    ValidateFrom(0, checkAuthority);
+}
 
+void TfMain::ValidateFrom(int i, bool checkAuthority)
+{
+    TFVericat &vericat = *FVericat;
     TRecordPage &record = *RecordPage;
     const int count = int(Z3950->RecordList.Count());
-    for (int i = 0; i < count && vericat.isVisible(); ++i) {
+    for (; i < count && vericat.isVisible(); ++i) {
         const TRecord *entry = Z3950->GetRecord(i);
         if (!entry)
             break;
@@ -98,9 +109,19 @@ void TfMain::aSetValidateExecute()
                 continue;
         }
         vericat.SetCounter(QString::number(i + 1) + u'/' + QString::number(count), 88);
-        if (vericat.Validate(this, leader, record.MarcText()))
-            break;
+        // The next record follows the validator's end.
+        vericat.Validate(this, leader, record.MarcText(),
+                         [this, i, checkAuthority](bool stop) {
+                             if (stop)
+                                 ValidateFrom(Z3950->RecordList.Count(), checkAuthority);
+                             else
+                                 ValidateFrom(i + 1, checkAuthority);
+                         });
+        return;
     }
+    // The authority check was off for the records shown one after the other.
+    Z3950->CheckAuthority = checkAuthority;
     vericat.SetCounter(vericat.Counter(), 3);
     vericat.raise();
+    fValidating = false;
 }

@@ -146,10 +146,19 @@ void TfMain::CopyToVirtua()
     StopCopyToVirtua = false;
     if (Z3950->ValidateOnCopy) {
         FVericat->EnableNoClientCopy();
-        aValidateExecute(this);
-        if (StopCopyToVirtua)
-            return;
+        // The copy follows the validator's end, unless the validation
+        // window's "no copy" was pressed.
+        aValidateExecute(this, [this] {
+            if (!StopCopyToVirtua)
+                CopyValidatedToVirtua();
+        });
+        return;
     }
+    CopyValidatedToVirtua();
+}
+
+void TfMain::CopyValidatedToVirtua()
+{
     const QString text = RecordPage->MarcText();
     if (rtl::Trim(text).isEmpty())
         return;

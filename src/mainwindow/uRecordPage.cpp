@@ -540,10 +540,10 @@ void TfMain::SelectRecord(const QStringList &receivedLines, QObject *Sender)
         const QString &leader = Z3950->Notice->Leader();
         record.ShowTypeAndLevel(rtl::CharAt(leader, 7), rtl::CharAt(leader, 8));
         record.EnableTypeAndLevel(!Z3950->IsAuthority);
-        if (Z3950->CheckAuthority) {
-            aAuthorityExecute();
-            record.ShowAuthorities(record.AuthorityList().topLevelItemCount() > 0);
-        }
+        if (Z3950->CheckAuthority)
+            aAuthorityExecute([this] {
+                RecordPage->ShowAuthorities(RecordPage->AuthorityList().topLevelItemCount() > 0);
+            });
         LoadBrowser(false);
         ui.PControl->setCurrentWidget(RecordPage);
         repaint();

@@ -1,6 +1,7 @@
 #include "search/AuthorityCheck.h"
 
 #include "platform/Ansi.h"
+#include "platform/InputFreeWait.h"
 #include "platform/LatestRequestRunner.h"
 #include "platform/RtlText.h"
 #include "record/UCustomNotice_codecs.h"
@@ -10,7 +11,6 @@
 #include "search/uZ3950compo_sru.h"
 #include "search/zoom.h"
 
-#include <QEventLoop>
 #include <QRegularExpression>
 
 #include <functional>
@@ -746,26 +746,37 @@ TAuthorityWorker::~TAuthorityWorker()
     m_runner.reset();
 }
 
-bool TAuthorityWorker::Run(const std::function<void(const std::atomic<bool> *cancel)> &work)
+bool TAuthorityWorker::Start(std::function<void(const std::atomic<bool> *cancel)> work,
+                             std::function<void()> then)
 {
     if (m_busy)
         return false;
     m_busy = true;
     m_cancel = false;
-    QEventLoop loop;
-    bool ended = false;
     // The answer reaches this thread after the work has ended, through the
     // runner's lock: what work wrote is seen here.
-    m_runner->Post([this, work, &loop, &ended]() -> std::function<void()> {
-        work(&m_cancel);
-        return [&loop, &ended] {
-            ended = true;
-            loop.quit();
-        };
-    });
-    if (!ended)
-        loop.exec();
-    m_busy = false;
+    m_runner->Post(
+        [this, work = std::move(work), then = std::move(then)]() mutable -> std::function<void()> {
+            try {
+                work(&m_cancel);
+            } catch (...) {
+                // A lookup reports its own failures; the worker must not stay busy.
+            }
+            return [this, then = std::move(then)] {
+                m_busy = false;
+                if (then)
+                    then();
+            };
+        });
+    return true;
+}
+
+bool TAuthorityWorker::Run(const std::function<void(const std::atomic<bool> *cancel)> &work)
+{
+    TInputFreeWait wait;
+    if (!Start(work, [&wait] { wait.Quit(); }))
+        return false;
+    wait.Exec();
     return true;
 }
 

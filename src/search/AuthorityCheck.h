@@ -203,9 +203,8 @@ TWebCheck SearchAuthorities(const QStringList &lines, const QString &site, bool 
 QString CandidateLine(const QString &recordLine, const QString &heading, const QString &identifier,
                       const QString &relator);
 
-// Runs the lookups one at a time on a thread of its own, while the
-// caller's event loop keeps running (the window repaints). Going away
-// cancels the lookup under way and waits for it.
+// Runs the lookups one at a time on a thread of its own. Going away cancels
+// the lookup under way, waits for it, and drops what was to follow it.
 class TAuthorityWorker
 {
 public:
@@ -214,8 +213,15 @@ public:
     TAuthorityWorker(const TAuthorityWorker &) = delete;
     TAuthorityWorker &operator=(const TAuthorityWorker &) = delete;
 
-    // Runs work on the worker thread, with the cancel flag, and returns once
-    // it has ended. False, without running it, while another runs.
+    // Runs work on the worker thread, with the cancel flag, and returns at
+    // once; then runs on this thread once work has ended (the worker no
+    // longer busy by then). False, without running either, while another
+    // runs.
+    bool Start(std::function<void(const std::atomic<bool> *cancel)> work,
+               std::function<void()> then);
+    // The same, returning once work has ended, for a caller that needs its
+    // result before it returns: meanwhile the windows repaint but take no
+    // user input (TInputFreeWait).
     bool Run(const std::function<void(const std::atomic<bool> *cancel)> &work);
     bool Busy() const { return m_busy; }
 

@@ -100,8 +100,8 @@ private:
 };
 
 // The look-ups of a run: identifiers searched in one web authority site on a
-// worker thread, each call waiting for its answer while the caller's event
-// loop runs (the window repaints).
+// worker thread, each call waiting for its answer while the windows repaint
+// (the user's input waits until the answer is in).
 class TLookup
 {
 public:

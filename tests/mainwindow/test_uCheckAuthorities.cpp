@@ -73,6 +73,18 @@ ModalWatcher::Handler onCandidates(std::function<void(TFCheckAuthorities &)> use
     };
 }
 
+// The look-up's end brings the candidates' window.
+void waitForWebCheck(const TfMain &main)
+{
+    EXPECT_TRUE(waitUntil([&main] { return !main.AuthorityBusy(); }));
+}
+
+void runWebCheck(TfMain &main)
+{
+    main.ui.BAuthority->trigger();
+    waitForWebCheck(main);
+}
+
 class WebAuthorityCheck : public MainWindowTest
 {
 protected:
@@ -102,6 +114,8 @@ protected:
     }
 
     QString memoLine(int i) const { return record().MemoX->toPlainText().split(u'\n').value(i); }
+    void waitForCheck() const { waitForWebCheck(*main); }
+    void checkAuthorities() const { runWebCheck(*main); }
 
     HttpTestServer server;
     bool notXml = false;
@@ -134,7 +148,7 @@ TEST_F(WebAuthorityCheck, ChangeWritesTheGndCandidateOnceIntoItsOwnLine)
         saveScreenshot(&window, u"authority-candidates"_s);
         window.close();
     }));
-    main->ui.BAuthority->trigger();
+    checkAuthorities();
     const QString change = changeCells();
     EXPECT_EQ(shown,
               (QStringList{
@@ -162,11 +176,12 @@ TEST_F(WebAuthorityCheck, IdRefCandidateCarriesItsOwnIdentifierAndTheButtonAlter
         buttons << TestAccess::Ui(window).BSearchAuthority->text();
         // "IDREF": the same record searched there, in the same window.
         TestAccess::Ui(window).BSearchAuthority->click();
+        waitForCheck();
         buttons << TestAccess::Ui(window).BSearchAuthority->text() << window.windowTitle();
         clickChange(window, u"100    $a Dupont, Jean (1900-1980)"_s);
         window.close();
     }));
-    main->ui.BAuthority->trigger();
+    checkAuthorities();
     EXPECT_EQ(buttons, (QStringList{u"IDREF"_s, u"GND"_s, u"Base IDREF"_s}));
     EXPECT_EQ(memoLine(1), u"100 1  $a Dupont, Jean (1900-1980) $0 (IDREF)02680058X $4 aut"_s);
 }
@@ -193,7 +208,7 @@ TEST_F(WebAuthorityCheck, TheLastIdentifierPageOpensAgainUntilTheWindowCloses)
         window.close();
         afterClose = window.SurfAddress().isEmpty() && !TestAccess::Ui(window).BSurf->isEnabled();
     }));
-    main->ui.BAuthority->trigger();
+    checkAuthorities();
     SetShellOpenHandler({});
     ASSERT_FALSE(expected.isEmpty());
     EXPECT_EQ(opened, (QList<QUrl>{QUrl(expected), QUrl(expected)}));
@@ -205,7 +220,7 @@ TEST_F(WebAuthorityCheck, AnswerThatIsNotXmlIsSaidAndLeavesTheRecord)
     z->AuthorityScanSite = u"GND"_s;
     notXml = true;
     ModalWatcher watcher([](QDialog *dialog) { dialog->close(); });
-    main->ui.BAuthority->trigger();
+    checkAuthorities();
     EXPECT_FALSE(sink.messages().isEmpty());
     EXPECT_EQ(record().MemoX->toPlainText(), kHeadingsRecord);
 }
@@ -214,7 +229,7 @@ TEST_F(WebAuthorityCheck, SiteWithoutWebProfileSearchesNothing)
 {
     z->AuthorityScanSite = u"NOWHERE"_s;
     ModalWatcher watcher(answer(u"OK"_s));
-    main->ui.BAuthority->trigger();
+    checkAuthorities();
     EXPECT_TRUE(server.requests().isEmpty());
     EXPECT_TRUE(watcher.sawTextContaining(u"NOWHERE"_s));
 }
@@ -295,6 +310,7 @@ protected:
     }
 
     QString memoLine(int i) const { return record().MemoX->toPlainText().split(u'\n').value(i); }
+    void checkAuthorities() const { runWebCheck(*main); }
 
     static inline ZebraServer *s_zebra = nullptr;
     static inline QString s_why;
@@ -319,7 +335,7 @@ TEST_F(PlainSruAuthorityCheck, RecordsOfTheAnswerGiveHeadingsWithTheirIdentifier
         saveScreenshot(&window, u"authority-candidates-sru"_s);
         window.close();
     }));
-    main->ui.BAuthority->trigger();
+    checkAuthorities();
     const QString change = changeCells();
     EXPECT_EQ(shown,
               (QStringList{
@@ -357,12 +373,13 @@ TEST_F(PlainSruAuthorityCheck, FilterKeepsHeadingsHoldingTheNameUntilTheWindowOp
         shown << gridRows(window);
         if (shown.size() == 1) {
             TestAccess::Ui(window).cbFilter->click();
+            waitForWebCheck(*main);
             shown << gridRows(window);
         }
         window.close();
     }));
-    main->ui.BAuthority->trigger();
-    main->ui.BAuthority->trigger();
+    checkAuthorities();
+    checkAuthorities();
     const QString change = changeCells();
     const QStringList all{
         u"100 1  $a Dupont, J. |  |  | "_s,
@@ -388,7 +405,7 @@ TEST_F(PlainSruAuthorityCheck, RefusedSearchIsShownAndTheNextHeadingsAreChecked)
         shown = gridRows(window);
         window.close();
     }));
-    main->ui.BAuthority->trigger();
+    checkAuthorities();
     EXPECT_TRUE(sink.messages().join(u'\n').contains(u"Unsupported index"_s))
         << sink.messages().join(u'\n').toStdString();
     ASSERT_EQ(shown.size(), 3) << shown.join(u'\n').toStdString();

@@ -141,6 +141,8 @@ protected:
         if (!screenshot.isEmpty())
             testsupport::saveScreenshot(dlg, screenshot);
         TestAccess::Ui(*dlg).bImport->click();
+        // An ISO 2709 file is read once it is indexed.
+        EXPECT_TRUE(testsupport::waitUntil([this] { return !dlg->Running(); }));
     }
 
     // The result list's MARC texts by 001.

@@ -47,16 +47,23 @@ protected:
 
     QTreeWidget *sections() const { return record().LBA; }
     QString memoLine(int i) const { return record().MemoX->toPlainText().split(u'\n').value(i); }
+    // The panel shows what a look-up found once it has ended.
+    void waitForLookUp() const
+    {
+        EXPECT_TRUE(waitUntil([this] { return !main->AuthorityBusy(); }));
+    }
     void check(const QString &text)
     {
         record().MemoX->setPlainText(text);
         main->ui.aAuthority->trigger();
+        waitForLookUp();
     }
     void doubleClick(int section, int candidate)
     {
         QTreeWidgetItem *item = sections()->topLevelItem(section)->child(candidate);
         sections()->setCurrentItem(item);
         Q_EMIT sections()->itemDoubleClicked(item, 0);
+        waitForLookUp();
     }
     QString message() const { return record().LMSG->text(); }
 };
@@ -215,6 +222,7 @@ TEST_F(AuthorityPanel, AskedFromTheListPageTheCurrentRecordIsCheckedOnItsPage)
     // As the first search leaves it, the action on while the list shows.
     main->ui.aAuthority->setEnabled(true);
     main->ui.aAuthority->trigger();
+    waitForLookUp();
     EXPECT_EQ(main->ui.PControl->currentWidget(), main->RecordPage);
     EXPECT_FALSE(record().AdvTP->isHidden());
     EXPECT_EQ(sections()->topLevelItemCount(), 2) << message().toStdString();

@@ -334,6 +334,12 @@ protected:
         record().LLeader->setText(leader);
         main->SetStatusPanel(1, QString());
         main->aValidateExecute();
+        waitForValidation();
+    }
+    // What the validator found is told once it has ended.
+    void waitForValidation() const
+    {
+        EXPECT_TRUE(waitUntil([this] { return !main->Validating(); }));
     }
     QString gridCell(int row, int column) const
     {
@@ -463,6 +469,7 @@ TEST_F(Validation, EveryResultInTurn)
     });
     qputenv("STANDIN_ANSWER", "001 x\\nField 650: missing\\n");
     main->aSetValidateExecute();
+    waitForValidation();
     ASSERT_EQ(TestAccess::Ui(*FVericat).SGV->rowCount(), 2);
     EXPECT_EQ(gridCell(0, 0), u"1"_s);
     EXPECT_EQ(gridCell(0, 1), u"v1"_s);

@@ -8,6 +8,8 @@
 #include "support/PrintQt.h"
 #include "support/TestSupport.h"
 
+#include <QCoreApplication>
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -240,6 +242,54 @@ TEST(AuthorityText, ReplacedLines)
     for (const Case &c : cases)
         EXPECT_EQ(authority::ReplacedLine(c.record, c.authority, c.title), c.expected)
             << c.record.toStdString();
+}
+
+// The window's look-ups: Start returns at once and what follows runs on the
+// caller's thread once the work has ended; one at a time; a worker that goes
+// drops what was to follow. Run returns with the work done.
+TEST(AuthorityWorker, WhatFollowsTheWorkRunsOnTheCallersThreadOnceItHasEnded)
+{
+    Gate gate;
+    std::atomic<bool> worked = false;
+    bool followed = false;
+    const std::thread::id caller = std::this_thread::get_id();
+    std::thread::id followedOn;
+    authority::TAuthorityWorker worker;
+    ASSERT_TRUE(worker.Start(
+        [&](const std::atomic<bool> *) {
+            gate.wait();
+            worked = true;
+        },
+        [&] {
+            followed = worked.load();
+            followedOn = std::this_thread::get_id();
+            EXPECT_FALSE(worker.Busy());
+        }));
+    EXPECT_TRUE(worker.Busy());
+    EXPECT_FALSE(worker.Start([](const std::atomic<bool> *) {}, [] { ADD_FAILURE(); }));
+    gate.open();
+    ASSERT_TRUE(waitUntil([&] { return !worker.Busy(); }));
+    EXPECT_TRUE(followed);
+    EXPECT_EQ(followedOn, caller);
+
+    int runs = 0;
+    EXPECT_TRUE(worker.Run([&](const std::atomic<bool> *) { ++runs; }));
+    EXPECT_EQ(runs, 1);
+    EXPECT_FALSE(worker.Busy());
+
+    Gate second;
+    {
+        authority::TAuthorityWorker going;
+        ASSERT_TRUE(going.Start(
+            [&](const std::atomic<bool> *cancel) {
+                second.open();
+                while (!*cancel)
+                    std::this_thread::yield();
+            },
+            [] { ADD_FAILURE() << "a worker that went has nothing follow"; }));
+        ASSERT_TRUE(second.wait());
+    }
+    QCoreApplication::processEvents();
 }
 
 } // namespace
