@@ -529,12 +529,9 @@ void TfMain::SearchZ3950Local()
     TZ3950 &z = *Z3950;
     TZ3950Thrd &runner = *Z3950Thrd;
     z.Scan = page.cIndex->isChecked();
-    if (!z.Scan) {
+    if (!z.Scan)
         connect(&wait, &TfWaitForResults::stopPressed, this, &TfMain::StopSites,
                 Qt::UniqueConnection);
-        fWaitForResults->show();
-        fWaitForResults->repaint();
-    }
     // The workers read their site's profile from a copy of the table.
     runner.SetProfileTable(*z.Notice->CfgTable());
     const QString firstAttribute = z.Attribute1;
@@ -584,6 +581,10 @@ void TfMain::SearchZ3950Local()
         }
         runner.Add(z, z.CfgFilePath);
     }
+    // Shown with its rows laid out: each row added to a window on screen
+    // would resize it and have it painted whole once more.
+    if (!z.Scan)
+        fWaitForResults->show();
     // All at once, when every site is handed out: a site at work would slow
     // the hand-out of the next ones.
     runner.Search();

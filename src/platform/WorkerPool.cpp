@@ -51,7 +51,11 @@ void TWorkerPool::Run(std::vector<std::function<void()>> jobs)
             make = !std::exchange(m_making, true);
         }
     }
-    m_wake.notify_all();
+    // One thread is woken; each that takes a job wakes the next while jobs
+    // are left. Waking them all at once would hold the caller until every
+    // woken thread had run (the condition variable's broadcast waits for its
+    // sleepers to leave), and they run below it on a busy machine.
+    m_wake.notify_one();
     if (make)
         makeThread(true);
 }
@@ -129,8 +133,11 @@ void TWorkerPool::work(bool lower)
         std::function<void()> job = std::move(m_jobs.front());
         m_jobs.pop_front();
         --m_free;
+        const bool more = !m_jobs.empty();
         std::vector<std::thread> ended = std::exchange(m_ended, {});
         lock.unlock();
+        if (more)
+            m_wake.notify_one();
         joinAll(std::move(ended));
         job();
         // What the job holds goes before the thread counts as free.
