@@ -9,6 +9,7 @@
 #include "support/ProgramForms.h"
 
 #include "dialogs/uConfig.h"
+#include "dialogs/uImportDlg.h"
 #include "gui/LanguageDispatcher.h"
 #include "handover/WindowDriver.h"
 #include "handover/WineClientWindows.h"
@@ -288,6 +289,8 @@ TEST_F(VirtuaClient, TheImportTakesTheRecordTheClientSavesLater)
         "</METADATA><ROWDATA><ROW HOSTNAME=\"OVRA\" FORMAT=\"1\"/></ROWDATA></DATAPACKET>"_s);
     MessageBoxes boxes;
     main->ui.Importerunenoticevirtua1->trigger();
+    // The saved file is read once it is indexed.
+    EXPECT_TRUE(testsupport::waitUntil([this] { return !main->fImportDLG->Running(); }));
     EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join(u'\n').toStdString();
     EXPECT_TRUE(client.texts().contains(u"dialog accepted "_s + wine::WindowsPath(file)))
         << client.texts().join(u'\n').toStdString();
