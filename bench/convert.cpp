@@ -69,9 +69,9 @@ int main(int argc, char **argv)
     profiles.FieldByName(u"FieldsToAdd"_s).SetAsString(u"#SCRIPTFILE=T_bench.xml"_s);
     profiles.Post();
     z.TransformByScript = true;
-    Ui::TRecordPage &record = fMain->RecordPage->ui;
-    record.cSite->addItem(u"DEMO"_s);
-    record.cSite->setCurrentText(u"DEMO"_s);
+    TRecordPage &record = *fMain->RecordPage;
+    record.AddSites({u"DEMO"_s});
+    record.SetSite(u"DEMO"_s);
 
     std::mt19937 random(7);
     QList<QString> texts;
@@ -89,7 +89,7 @@ int main(int argc, char **argv)
         QElapsedTimer timer;
         timer.start();
         for (int i = 0; i < n; ++i) {
-            record.MemoX->setPlainText(texts.at(i));
+            record.SetMarcText(texts.at(i));
             fMain->ExportCanceled = false;
             fMain->aTransformExecute();
         }

@@ -771,7 +771,7 @@ int main(int argc, char **argv)
                  fMain->aSelectNoticeExecute();
                  fMain->grab();
                  const double shown = lap();
-                 const QString memo = fMain->RecordPage->ui.MemoX->toPlainText();
+                 const QString memo = fMain->RecordPage->MarcText();
                  return u"converted in %1 s, listed in %2 s, shown in %3 s of processor time; "
                         u"the memo shows %4 characters%5"_s.arg(converted, 0, 'f', 2)
                             .arg(listed, 0, 'f', 2)
@@ -1019,13 +1019,13 @@ int main(int argc, char **argv)
                                         hostile::manyObjectsAnswer(objects))] {
                  OwnWindows windows;
                  fMain->ui.PControl->setCurrentWidget(fMain->RecordPage);
-                 fMain->RecordPage->ui.PRecord->setCurrentWidget(fMain->RecordPage->ui.TabJSON);
+                 fMain->RecordPage->ShowTab(TRecordPage::TTab::Json);
                  QElapsedTimer timer;
                  timer.start();
                  fMain->JsonPanel->LoadJsonFromFile(file);
                  fMain->grab();
                  const double shown = double(timer.elapsed()) / 1000;
-                 const QAbstractItemModel *tree = fMain->RecordPage->ui.TTWJSON->model();
+                 const QAbstractItemModel *tree = fMain->RecordPage->JsonTree().model();
                  int rows = 0;
                  std::function<void(const QModelIndex &)> count = [&](const QModelIndex &at) {
                      rows += tree->rowCount(at);
@@ -1035,9 +1035,9 @@ int main(int argc, char **argv)
                  count({});
                  return u"shown in %1 s; the memo shows %2 characters%3; %4 rows of the tree "
                         u"made"_s.arg(shown, 0, 'f', 2)
-                            .arg(fMain->RecordPage->ui.MemoJSON->toPlainText().size())
+                            .arg(fMain->RecordPage->JsonPane().toPlainText().size())
                             .arg(fMain->JsonPanel->JsonText().size() >
-                                         fMain->RecordPage->ui.MemoJSON->toPlainText().size()
+                                         fMain->RecordPage->JsonPane().toPlainText().size()
                                      ? u", said to be cut"_s
                                      : QString())
                             .arg(rows);

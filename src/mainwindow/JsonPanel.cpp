@@ -194,16 +194,17 @@ TJsonPanel::TJsonPanel(TRecordPage &record, TZ3950 &z3950, TSRU &sru, QWidget &d
     , m_find(find)
     , m_window(std::move(window))
 {
-    Ui::TRecordPage &ui = record.ui;
+    using enum TRecordPage::TJsonButton;
+    QTreeView *tree = &record.JsonTree();
     fJsonModel = new TJsonTreeModel(this);
-    ui.TTWJSON->setModel(fJsonModel);
+    tree->setModel(fJsonModel);
     // A node's rows are made when it is expanded, whether or not the view
     // is laid out yet.
-    connect(ui.TTWJSON, &QTreeView::expanded, fJsonModel,
+    connect(tree, &QTreeView::expanded, fJsonModel,
             [this](const QModelIndex &index) { fJsonModel->fetchMore(index); });
     // A click on the name column's header sorts the tree by it, the other
     // way at the next click.
-    QHeaderView *header = ui.TTWJSON->header();
+    QHeaderView *header = tree->header();
     header->setSectionsClickable(true);
     connect(header, &QHeaderView::sectionClicked, this, [this, header](int section) {
         if (section != 0)
@@ -219,40 +220,40 @@ TJsonPanel::TJsonPanel(TRecordPage &record, TZ3950 &z3950, TSRU &sru, QWidget &d
     // JSON typed or pasted into the memo becomes the tree when the memo is
     // left. The watcher goes with the panel, which its handler belongs to.
     (new TEventAction(Memo(), QEvent::FocusOut, [this] { MemoJSONExit(); }))->setParent(this);
-    connect(ui.BLoadJsonFromFile, &QToolButton::clicked, this, [this] {
+    connect(&record.JsonButton(Load), &QToolButton::clicked, this, [this] {
         if (LoadJsonFromFile())
             m_window.ShowGrid();
     });
-    connect(ui.BSaveJSON, &QToolButton::clicked, this, &TJsonPanel::BSaveJSONClick);
-    connect(ui.BExpand, &QToolButton::clicked, this, &TJsonPanel::BExpandClick);
-    connect(ui.BXML, &QToolButton::clicked, this, &TJsonPanel::BXMLClick);
-    connect(ui.BJsonToMarc, &QToolButton::clicked, this, &TJsonPanel::BJsonToMarcClick);
-    connect(ui.BJsonCopy, &QToolButton::clicked, this, &TJsonPanel::BJsonCopyClick);
-    connect(ui.TTWJSON->selectionModel(), &QItemSelectionModel::currentChanged, this,
+    connect(&record.JsonButton(Save), &QToolButton::clicked, this, &TJsonPanel::BSaveJSONClick);
+    connect(&record.JsonButton(Expand), &QToolButton::clicked, this, &TJsonPanel::BExpandClick);
+    connect(&record.JsonButton(Xml), &QToolButton::clicked, this, &TJsonPanel::BXMLClick);
+    connect(&record.JsonButton(ToMarc), &QToolButton::clicked, this, &TJsonPanel::BJsonToMarcClick);
+    connect(&record.JsonButton(Copy), &QToolButton::clicked, this, &TJsonPanel::BJsonCopyClick);
+    connect(tree->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex &index) { TTWJSONChange(index); });
-    connect(ui.cbJsonNodes, &QComboBox::activated, this, [this](int row) {
+    connect(&record.JsonNodeBox(), &QComboBox::activated, this, [this](int row) {
         // Each entry keeps the value it names.
-        const QVariant entry = m_record.ui.cbJsonNodes->itemData(row);
+        const QVariant entry = m_record.JsonNodeBox().itemData(row);
         const QModelIndex node = entry.isValid() ? JsonNodeIndex(entry.toInt()) : QModelIndex();
         if (node.isValid())
-            m_record.ui.TTWJSON->setCurrentIndex(node);
+            m_record.JsonTree().setCurrentIndex(node);
         else if (entry.isValid())
             ShowJsonNode(entry.toInt()); // past the rows a node shows
-        m_record.ui.TTWJSON->setFocus();
+        m_record.JsonTree().setFocus();
     });
-    connect(ui.NodeLabel, &QLabel::customContextMenuRequested, this, [this] {
-        const QString path = m_record.ui.NodeLabel->text();
+    connect(&record.JsonNodeLabel(), &QLabel::customContextMenuRequested, this, [this] {
+        const QString path = m_record.JsonNodeLabel().text();
         const QString value = m_window.StatusPanel(3);
         QApplication::clipboard()->setText(value.isEmpty() ? path : path + u" : "_s + value);
     });
-    connect(ui.PRecord, &QTabWidget::currentChanged, this, [this](int) {
-        if (m_record.ui.PRecord->currentWidget() == m_record.ui.TabJSON)
+    connect(&record, &TRecordPage::tabChanged, this, [this] {
+        if (m_record.IsTabShown(TRecordPage::TTab::Json))
             TabJSONShow();
     });
     connect(&zonesIndex, &QAction::triggered, this, &TJsonPanel::Zonesindex1Click);
     FindDLG = new TfFindDLG(Memo(), &dialogParent);
     dialogParent.addAction(&find);
-    ui.BFind->setDefaultAction(&find);
+    record.SetFindAction(&find);
     connect(&find, &QAction::triggered, this, &TJsonPanel::aFindExecute);
 }
 
@@ -268,16 +269,14 @@ QPlainTextEdit *TJsonPanel::Memo() const
 
 void TJsonPanel::EnableJsonButtons(bool on)
 {
-    Ui::TRecordPage &record = m_record.ui;
-    for (QToolButton *button :
-         {record.BSaveJSON, record.BExpand, record.BXML, record.BJsonToMarc, record.BJsonCopy})
-        button->setEnabled(on);
+    using enum TRecordPage::TJsonButton;
+    for (const TRecordPage::TJsonButton button : {Save, Expand, Xml, ToMarc, Copy})
+        m_record.JsonButton(button).setEnabled(on);
     m_find.setEnabled(on);
 }
 
 bool TJsonPanel::LoadJsonFromFile(const QString &FName)
 {
-    Ui::TRecordPage &record = m_record.ui;
     QString name = FName;
     if (name.isEmpty()) {
         name = QFileDialog::getOpenFileName(&m_dialogParent, QString(), QString(), kJsonFilter);
@@ -304,7 +303,7 @@ bool TJsonPanel::LoadJsonFromFile(const QString &FName)
     fJsonWholeText = recorddisplay::Show(Memo(), text) ? text : QString();
     ShowJsonTree(json);
     EnableJsonButtons(true);
-    record.NodeLabel->clear();
+    m_record.JsonNodeLabel().clear();
     try {
         // The results are read from the document the page shows.
         m_sru.SearchJSON(m_z3950.SRUURL, true, nullptr, name, fJson);
@@ -336,16 +335,14 @@ void TJsonPanel::ClearJsonTree()
 
 void TJsonPanel::MemoJSONExit()
 {
-    Ui::TRecordPage &record = m_record.ui;
     if (!rtl::Trim(Memo()->toPlainText()).startsWith(u'{'))
         return;
-    record.cbJsonNodes->clear();
+    m_record.JsonNodeBox().clear();
     LoadJSON();
 }
 
 void TJsonPanel::LoadJSON()
 {
-    Ui::TRecordPage &record = m_record.ui;
     // A memo that shows the first part of a long text keeps the tree made
     // from the whole text.
     if (recorddisplay::IsCut(Memo()))
@@ -355,7 +352,7 @@ void TJsonPanel::LoadJSON()
         return;
     JsonPathReader json;
     if (!json.parse(text)) {
-        record.NodeLabel->setText(json.parseError());
+        m_record.JsonNodeLabel().setText(json.parseError());
         return;
     }
     ShowJsonTree(json);
@@ -376,7 +373,7 @@ void TJsonPanel::ExpandJsonTree()
 {
     if (!fJson)
         return;
-    QTreeView *tree = m_record.ui.TTWJSON;
+    QTreeView *tree = &m_record.JsonTree();
     std::deque<QModelIndex> level{fJsonModel->index(0, 0)};
     qsizetype rows = 1;
     while (!level.empty()) {
@@ -428,7 +425,7 @@ void TJsonPanel::ShowJsonNode(int node)
 {
     if (node < 0 || !fJson)
         return;
-    m_record.ui.NodeLabel->setText(json2xml::NodePath(*fJson, node));
+    m_record.JsonNodeLabel().setText(json2xml::NodePath(*fJson, node));
     // An object or an array has no one-line value to show or to find.
     const QString value = fJson->json(node);
     const JsonIndex::Kind kind = fJson->kind(node);
@@ -449,7 +446,7 @@ void TJsonPanel::aFindExecute()
 
 void TJsonPanel::ListJSONNodes()
 {
-    QComboBox *box = m_record.ui.cbJsonNodes;
+    QComboBox *box = &m_record.JsonNodeBox();
     box->clear();
     if (!fJson)
         return;
@@ -501,7 +498,7 @@ void TJsonPanel::BSaveJSONClick()
 
 void TJsonPanel::BExpandClick()
 {
-    QTreeView *tree = m_record.ui.TTWJSON;
+    QTreeView *tree = &m_record.JsonTree();
     if (Expanded) {
         tree->collapseAll();
         tree->expand(fJsonModel->index(0, 0));
@@ -561,5 +558,5 @@ void TJsonPanel::Zonesindex1Click()
     if (LoadJsonFromFile(name))
         m_window.ShowGrid();
     m_window.ShowPage(&m_record);
-    m_record.ui.PRecord->setCurrentWidget(m_record.ui.TabJSON);
+    m_record.ShowTab(TRecordPage::TTab::Json);
 }

@@ -89,17 +89,20 @@ TXmlPanels::TXmlPanels(TRecordPage &record, TSearchPage &page, TZ3950 &z3950, TS
     , m_window(std::move(window))
     , m_hooks(std::move(hooks))
 {
-    Ui::TRecordPage &ui = record.ui;
-    connect(ui.bFormatXML, &QToolButton::clicked, this, [this] { XmlTextTool(u"Format"_s); });
-    connect(ui.bClipboard, &QToolButton::clicked, this, [this] { XmlTextTool(u"Copy"_s); });
-    connect(ui.AdvToolBarButton5, &QToolButton::clicked, this,
+    using enum TRecordPage::TXmlButton;
+    connect(&record.XmlButton(Format), &QToolButton::clicked, this,
+            [this] { XmlTextTool(u"Format"_s); });
+    connect(&record.XmlButton(Copy), &QToolButton::clicked, this,
+            [this] { XmlTextTool(u"Copy"_s); });
+    connect(&record.XmlButton(NoMarc), &QToolButton::clicked, this,
             [this] { XmlTextTool(u"NoMarc"_s); });
-    connect(ui.AdvToolBarButton3, &QToolButton::clicked, this, [this] { XmlTextTool(u"Marc"_s); });
-    connect(ui.AdvToolBarButton8, &QToolButton::clicked, this,
+    connect(&record.XmlButton(Marc), &QToolButton::clicked, this,
+            [this] { XmlTextTool(u"Marc"_s); });
+    connect(&record.XmlButton(ToMarc), &QToolButton::clicked, this,
             [this] { XmlTextTool(u"ToMarc"_s); });
-    connect(ui.bXSLApply, &QToolButton::clicked, this, &TXmlPanels::bXSLOpenClick);
-    connect(ui.PRecord, &QTabWidget::currentChanged, this, [this](int) {
-        if (m_record.ui.PRecord->currentWidget() == m_record.ui.TabXML)
+    connect(&record.XmlButton(ApplyXsl), &QToolButton::clicked, this, &TXmlPanels::bXSLOpenClick);
+    connect(&record, &TRecordPage::tabChanged, this, [this] {
+        if (m_record.IsTabShown(TRecordPage::TTab::Xml))
             ConvertMarcToXML(false);
     });
     Ui::TSearchPage &source = page.ui;
@@ -123,25 +126,25 @@ TXmlPanels::~TXmlPanels()
 
 void TXmlPanels::ConvertMarcToXML(bool MarcHeader)
 {
-    Ui::TRecordPage &record = m_record.ui;
-    record.MXML->clear();
+    QPlainTextEdit *mxml = &m_record.XmlPane();
+    mxml->clear();
     // A memo that shows a cut record: the XML is made of the whole record,
     // and shown cut in its turn.
-    const QString source =
-        recorddisplay::IsCut(record.MemoX) ? m_hooks.RecordText() : record.MemoX->toPlainText();
+    QPlainTextEdit *memo = &m_record.Memo();
+    const QString source = recorddisplay::IsCut(memo) ? m_hooks.RecordText() : memo->toPlainText();
     const QString marc = rtl::Trim(source);
     if (marc.isEmpty())
         return;
-    if (record.LLeader->text().contains(u"Leader"_s))
-        record.LLeader->clear();
-    if (record.LLeader->text().isEmpty())
-        record.LLeader->setText(m_z3950.Notice->Leader());
+    if (m_record.Leader().contains(u"Leader"_s))
+        m_record.ClearLeader();
+    if (m_record.Leader().isEmpty())
+        m_record.ShowLeader(m_z3950.Notice->Leader());
     try {
         TXMLCursor cursor;
         cursor.LoadXML(kCollection);
-        m_z3950.Notice->MarcToXML(source, record.LLeader->text(), cursor, true);
+        m_z3950.Notice->MarcToXML(source, m_record.Leader(), cursor, true);
         const QString xml = xmlformat::Indented(cursor.XML());
-        recorddisplay::Show(record.MXML, MarcHeader ? xml : withoutMarcPrefix(xml));
+        recorddisplay::Show(mxml, MarcHeader ? xml : withoutMarcPrefix(xml));
     } catch (const std::exception &e) {
         ShowMessage(QString::fromUtf8(e.what()));
     }

@@ -108,6 +108,18 @@ public:
     void SetXmlText(const QString &text);
     QPlainTextEdit &JsonPane() const;
     void ClearJsonText();
+    // The JSON tab: its tree, its box of the document's values, the path of
+    // the value shown, and its buttons.
+    QTreeView &JsonTree() const;
+    QComboBox &JsonNodeBox() const;
+    QLabel &JsonNodeLabel() const;
+    enum class TJsonButton { Load, Save, Expand, Xml, ToMarc, Copy };
+    QToolButton &JsonButton(TJsonButton button) const;
+    // The find button of the JSON tab.
+    void SetFindAction(QAction *action);
+    // The XML tab's text tools and its XSL button.
+    enum class TXmlButton { Format, Copy, NoMarc, Marc, ToMarc, ApplyXsl };
+    QToolButton &XmlButton(TXmlButton button) const;
 
     // The authority panel: shown or not, its list, its message line.
     bool AuthoritiesShown() const;
@@ -134,15 +146,16 @@ Q_SIGNALS:
     void countryChanged(const QString &country);
     // A character-set tool of the XML page, by its button's name.
     void xmlToolClicked(const QString &tool);
+    // Another tab is shown.
+    void tabChanged();
 
 public:
-    Ui::TRecordPage ui;
-
     // Whether the site box's text is one of its sites (as written).
     bool SiteListed() const { return ui.cSite->findText(ui.cSite->currentText()) >= 0; }
 
 private:
     friend struct TestAccess;
+    Ui::TRecordPage ui;
     QWidget *TabPage(TTab tab) const;
     // The tab shown last, to tell when the MARC text's one is left.
     int fShownTab = 0;

@@ -99,6 +99,8 @@ TRecordPage::TRecordPage(QWidget *parent)
         Q_EMIT textTabLeft();
         ui.PRecord->setCurrentIndex(index);
     });
+    // After the text tab's handler, as the panels heard it before.
+    connect(ui.PRecord, &QTabWidget::currentChanged, this, &TRecordPage::tabChanged);
 }
 
 // ---------------------------------------------------------------------------
@@ -425,6 +427,64 @@ QPlainTextEdit &TRecordPage::JsonPane() const
 void TRecordPage::ClearJsonText()
 {
     ui.MemoJSON->clear();
+}
+
+QTreeView &TRecordPage::JsonTree() const
+{
+    return *ui.TTWJSON;
+}
+
+QComboBox &TRecordPage::JsonNodeBox() const
+{
+    return *ui.cbJsonNodes;
+}
+
+QLabel &TRecordPage::JsonNodeLabel() const
+{
+    return *ui.NodeLabel;
+}
+
+QToolButton &TRecordPage::JsonButton(TJsonButton button) const
+{
+    switch (button) {
+    case TJsonButton::Load:
+        return *ui.BLoadJsonFromFile;
+    case TJsonButton::Save:
+        return *ui.BSaveJSON;
+    case TJsonButton::Expand:
+        return *ui.BExpand;
+    case TJsonButton::Xml:
+        return *ui.BXML;
+    case TJsonButton::ToMarc:
+        return *ui.BJsonToMarc;
+    case TJsonButton::Copy:
+        break;
+    }
+    return *ui.BJsonCopy;
+}
+
+void TRecordPage::SetFindAction(QAction *action)
+{
+    ui.BFind->setDefaultAction(action);
+}
+
+QToolButton &TRecordPage::XmlButton(TXmlButton button) const
+{
+    switch (button) {
+    case TXmlButton::Format:
+        return *ui.bFormatXML;
+    case TXmlButton::Copy:
+        return *ui.bClipboard;
+    case TXmlButton::NoMarc:
+        return *ui.AdvToolBarButton5;
+    case TXmlButton::Marc:
+        return *ui.AdvToolBarButton3;
+    case TXmlButton::ToMarc:
+        return *ui.AdvToolBarButton8;
+    case TXmlButton::ApplyXsl:
+        break;
+    }
+    return *ui.bXSLApply;
 }
 
 // ---------------------------------------------------------------------------
