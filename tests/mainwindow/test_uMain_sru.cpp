@@ -247,9 +247,11 @@ TEST_F(SruPage, CancelEndsASearchOfEndlessPagesWithItsRecords)
     Page().eSRUMaxRec->setValue(100000);
     s_endlessServed = 0;
     Page().BLaunchSRU->click();
-    for (int waited = 0; s_endlessServed < 300 && waited < 60000; waited += 5)
+    // The 301st request comes only once the 300th page was read: a page
+    // under way when Cancel is pressed may be dropped, a page read may not.
+    for (int waited = 0; s_endlessServed < 301 && waited < 60000; waited += 5)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    ASSERT_GE(s_endlessServed, 300);
+    ASSERT_GE(s_endlessServed, 301);
     ASSERT_TRUE(waitUntil([] { return Page().lRecNr->text() == u"Items: 4000000000"_s; }, 10000));
     ASSERT_TRUE(Page().BCancel->isEnabled());
     Page().BCancel->click();
