@@ -150,7 +150,8 @@ void TFVericat::Validate(QObject *Sender, const QString &Leader, const QString &
     }
     TZ3950 &z = fMainWindow.MainSearch();
     if (rtl::Trim(Leader).isEmpty()) {
-        fMainWindow.ShowMyMessage(TLanguageDispatcher::Instance().Text(u"TFVericat"_s, u"IDS_5601"_s));
+        fMainWindow.ShowMyMessage(
+            TLanguageDispatcher::Instance().Text(u"TFVericat"_s, u"IDS_5601"_s));
         then(false);
         return;
     }

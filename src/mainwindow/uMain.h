@@ -82,7 +82,7 @@ class TZ3950Thrd;
 namespace http {
 struct Options;
 struct Response;
-}
+} // namespace http
 struct TZ3950ThrdEvent;
 enum class TSortType : quint8;
 

@@ -217,9 +217,11 @@ void TfMain::ShowAuthority(const std::function<void()> &then)
                 }
             }
             if (result->Message == QString::fromUtf16(authority::NoProfile))
-                RecordPage->ShowAuthorityMessage(MainText(u"IDS_4306"_s).arg(Z3950->AuthorityScanSite), Qt::red);
+                RecordPage->ShowAuthorityMessage(
+                    MainText(u"IDS_4306"_s).arg(Z3950->AuthorityScanSite), Qt::red);
             else if (result->Message == QString::fromUtf16(authority::NotZ3950))
-                RecordPage->ShowAuthorityMessage(MainText(u"IDS_4307"_s).arg(Z3950->AuthorityScanSite), Qt::red);
+                RecordPage->ShowAuthorityMessage(
+                    MainText(u"IDS_4307"_s).arg(Z3950->AuthorityScanSite), Qt::red);
             else if (result->Error)
                 RecordPage->ShowAuthorityMessage(result->Message, Qt::red);
             page.ShowAuthorities(true);
@@ -268,9 +270,10 @@ void TfMain::RestoreAuthority(int SectionIdx, int subitemidx)
                 return;
             }
             if (lookup->Aligned.isEmpty() || lookup->AuthorityLine.isEmpty() || index <= 0) {
-                RecordPage->ShowAuthorityMessage(lookup->Error.isEmpty() ? MainText(u"IDS_117"_s)
-                                                         : u"Z39.50 : "_s + lookup->Error,
-                                 Qt::red);
+                RecordPage->ShowAuthorityMessage(lookup->Error.isEmpty()
+                                                     ? MainText(u"IDS_117"_s)
+                                                     : u"Z39.50 : "_s + lookup->Error,
+                                                 Qt::red);
                 return;
             }
             const QString line = authority::ReplacedLine(expected, lookup->AuthorityLine,

@@ -45,22 +45,21 @@ void TfMain::aValidateExecute(QObject *Sender, const std::function<void()> &then
     vericat.ClearGrid();
     vericat.StopValidate = false;
     const bool outer = !std::exchange(fValidating, true);
-    vericat.Validate(Sender, record.Leader(), record.MarcText(),
-                     [this, then, outer](bool) {
-                         TFVericat &vericat = *FVericat;
-                         if (!vericat.Validated) {
-                             SetStatusPanel(1, vericatText(u"IDS_1"_s));
-                         } else if (vericat.ErrorCount() < 1) {
-                             SetStatusPanel(1, u"Verif. ok..."_s);
-                         } else {
-                             vericat.exec();
-                             vericat.move(1, 1);
-                         }
-                         if (outer)
-                             fValidating = false;
-                         if (then)
-                             then();
-                     });
+    vericat.Validate(Sender, record.Leader(), record.MarcText(), [this, then, outer](bool) {
+        TFVericat &vericat = *FVericat;
+        if (!vericat.Validated) {
+            SetStatusPanel(1, vericatText(u"IDS_1"_s));
+        } else if (vericat.ErrorCount() < 1) {
+            SetStatusPanel(1, u"Verif. ok..."_s);
+        } else {
+            vericat.exec();
+            vericat.move(1, 1);
+        }
+        if (outer)
+            fValidating = false;
+        if (then)
+            then();
+    });
 }
 
 void TfMain::aSetValidateExecute()
@@ -110,13 +109,12 @@ void TfMain::ValidateFrom(int i, bool checkAuthority)
         }
         vericat.SetCounter(QString::number(i + 1) + u'/' + QString::number(count), 88);
         // The next record follows the validator's end.
-        vericat.Validate(this, leader, record.MarcText(),
-                         [this, i, checkAuthority](bool stop) {
-                             if (stop)
-                                 ValidateFrom(Z3950->RecordList.Count(), checkAuthority);
-                             else
-                                 ValidateFrom(i + 1, checkAuthority);
-                         });
+        vericat.Validate(this, leader, record.MarcText(), [this, i, checkAuthority](bool stop) {
+            if (stop)
+                ValidateFrom(Z3950->RecordList.Count(), checkAuthority);
+            else
+                ValidateFrom(i + 1, checkAuthority);
+        });
         return;
     }
     // The authority check was off for the records shown one after the other.

@@ -137,6 +137,6 @@ struct TProgramSettings : TWorkerSettings
     bool DeleteNonFilingChar = false;
     bool ShowIdxButton = false;
     QStringList HeadersValues;
-    QString IndexCharToDelete;           // characters removed from sort keys
-    QStringList TransliterationFiles;    // duplicates ignored
+    QString IndexCharToDelete;        // characters removed from sort keys
+    QStringList TransliterationFiles; // duplicates ignored
 };

@@ -158,10 +158,10 @@ public:
     void RemoveLeadingArticle();            // RA
     void RestorePunctuation(TZ3950 &Z3950); // RP
     void RestorePunctuation(const TVikNotice &notice);
-    void ReplaceUnicodeCharValue();         // RU
-    void SortSubfield();                    // S
-    void AddCode();                         // AC
-    void DeleteDollar0();                   // D0
+    void ReplaceUnicodeCharValue(); // RU
+    void SortSubfield();            // S
+    void AddCode();                 // AC
+    void DeleteDollar0();           // D0
 
 private:
     // The configuration folder of the component the row runs for.

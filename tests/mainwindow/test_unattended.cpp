@@ -11,9 +11,9 @@
 #include "platform/ProgramFolder.h"
 #include "platform/Registry.h"
 #include "support/CatalogueServers.h"
-#include "support/TrickleServer.h"
 #include "support/CutZ3950Server.h"
 #include "support/SmallDisk.h"
+#include "support/TrickleServer.h"
 
 #include <QDirIterator>
 #include <QElapsedTimer>
