@@ -382,15 +382,15 @@ TEST(OaiHarvest, TheHarvestFetchesNoFurtherAheadThanTheWindowTakes)
     h.takesPackets = false;
     ASSERT_TRUE(h.start(server));
     ASSERT_TRUE(
-        waitUntil([&h] { return h.packets.size() == TWebPageWorker::OaiPacketsAhead; }, 20000));
+        waitUntil([&h] { return h.packets.size() == TWebPageWorker::OaiPacketsAhead; }));
     // A harvest that did not wait would ask for more at once (a fast server
     // gave hundreds of packets in this time).
     EXPECT_FALSE(waitUntil([&served] { return served > TWebPageWorker::OaiPacketsAhead; }, 500));
     h.worker.OaiPacketTaken();
-    ASSERT_TRUE(waitUntil([&h] { return h.packets.size() == 3; }, 20000));
+    ASSERT_TRUE(waitUntil([&h] { return h.packets.size() == 3; }));
     EXPECT_FALSE(waitUntil([&served] { return served > 3; }, 300));
     h.worker.Stop();
-    ASSERT_TRUE(waitUntil([&h] { return h.done; }, 20000));
+    ASSERT_TRUE(waitUntil([&h] { return h.done; }));
     EXPECT_TRUE(h.error.isEmpty()) << h.error.toStdString();
     EXPECT_EQ(served, 3);
 }
@@ -457,7 +457,7 @@ TEST(SruPages, ASearchOnTheWorkerGivesTheServersCountAndItsEntries)
         };
         ASSERT_TRUE(worker.StartSru(job));
         EXPECT_FALSE(worker.StartSru(job)); // one job at a time
-        ASSERT_TRUE(waitUntil([&] { return done; }, 20000));
+        ASSERT_TRUE(waitUntil([&] { return done; }));
         EXPECT_TRUE(error.isEmpty()) << error.toStdString();
         EXPECT_EQ(counted, quint32(hits));
         EXPECT_EQ(entries, c.entries);
@@ -517,7 +517,7 @@ TEST(SruPages, APageOfNoNewRecordEndsTheSearch)
     ASSERT_TRUE(server.start(&why)) << why.toStdString();
     SruRun run;
     ASSERT_TRUE(run.worker.StartSru(sruJob(server.baseUrl(), 40)));
-    ASSERT_TRUE(waitUntil([&run] { return run.done; }, 20000));
+    ASSERT_TRUE(waitUntil([&run] { return run.done; }));
     EXPECT_TRUE(run.error.isEmpty()) << run.error.toStdString();
     EXPECT_EQ(run.entries, 2); // the page that repeats is listed as it came
     EXPECT_EQ(server.requests().size(), 2);
@@ -544,9 +544,9 @@ TEST(SruPages, ReportsFoldWhileTheWindowIsBusyAndStopEndsTheSearch)
     for (int waited = 0; served < 201 && waited < testsupport::kHangMs; waited += 5)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     ASSERT_GE(served, 201);
-    ASSERT_TRUE(waitUntil([&run] { return run.pageReports > 0; }, 20000));
+    ASSERT_TRUE(waitUntil([&run] { return run.pageReports > 0; }));
     run.worker.Stop();
-    ASSERT_TRUE(waitUntil([&run] { return run.done; }, 20000));
+    ASSERT_TRUE(waitUntil([&run] { return run.done; }));
     EXPECT_TRUE(run.error.isEmpty()) << run.error.toStdString();
     // Hundreds of pages, a few reports (the busy spell's folded into one).
     EXPECT_LE(run.pageReports, served / 4);
@@ -569,7 +569,7 @@ TEST(SruPages, StopAbortsAPageUnderWay)
     TSruJob job = sruJob(server.baseUrl(), 10);
     job.Http.timeoutMs = 600000;
     ASSERT_TRUE(run.worker.StartSru(job));
-    ASSERT_TRUE(waitUntil([&server] { return server.bytesSent() > 0; }, 20000));
+    ASSERT_TRUE(waitUntil([&server] { return server.bytesSent() > 0; }));
     QElapsedTimer timer;
     timer.start();
     run.worker.Stop();
@@ -599,7 +599,7 @@ TEST(SruPages, AnUnreachableServerEndsWithItsMessage)
         EXPECT_FALSE(p.ActiveURL.isEmpty());
     };
     ASSERT_TRUE(worker.StartSru(job));
-    ASSERT_TRUE(waitUntil([&] { return done; }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return done; }));
     EXPECT_FALSE(error.isEmpty());
 }
 
