@@ -298,13 +298,13 @@ TEST_F(FopExport, AStopReachesEveryProcessOfTheGroupEvenWhenSigintIsIgnored)
     fop.close();
     EXPECT_TRUE(fop.isVisible()) << "a running FOP is stopped, not left behind";
     EXPECT_TRUE(fop.Abort);
-    ASSERT_TRUE(testsupport::waitUntil([&] { return !fop.Started; }, 10000));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !fop.Started; }));
     EXPECT_GT(fop.lastStamp, 0u);
     EXPECT_TRUE(TestAccess::Ui(fop).RFopMsg->toPlainText().contains(
         u"Délai dépassé en attendant la fin du programme"_s));
     // Two seconds after the stop, nothing of the group runs (a killed child
     // stays a zombie until whoever adopted it reaps it).
-    EXPECT_TRUE(testsupport::waitUntil([&] { return liveMembers(group).isEmpty(); }, 1000))
+    EXPECT_TRUE(testsupport::waitUntil([&] { return liveMembers(group).isEmpty(); }))
         << liveMembers(group).join(u' ').toStdString();
     EXPECT_FALSE(fop.ExitedCleanly());
     EXPECT_EQ(TestAccess::Ui(fop).LError->text(), u"Messages d'erreur"_s);

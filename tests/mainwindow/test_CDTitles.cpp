@@ -145,7 +145,7 @@ protected:
     {
         ModalWatcher modal(answer(button));
         main->AGetCDTitlesExecute();
-        EXPECT_TRUE(waitUntil([&] { return main->ui.AGetCDTitles->isEnabled(); }, 20000));
+        EXPECT_TRUE(waitUntil([&] { return main->ui.AGetCDTitles->isEnabled(); }));
         return modal.texts();
     }
 

@@ -125,7 +125,7 @@ TEST_F(DemoSources, TheSruPageFindsTheDemonstrationRecords)
     Page().eSRUSearchString1->setText(u"jardin"_s);
     Page().eSRUMaxRec->setValue(50);
     Page().BLaunchSRU->click();
-    ASSERT_TRUE(waitUntil([] { return !fMain->WebPages()->Running(); }, 30000));
+    ASSERT_TRUE(waitUntil([] { return !fMain->WebPages()->Running(); }));
     const QStringList messages = s_program->TakeMessages();
     EXPECT_TRUE(messages.isEmpty()) << messages.join(u" | "_s).toStdString();
 
@@ -159,7 +159,7 @@ TEST_F(DemoSources, TheOaiPageHarvestsTheDemonstrationSource)
                                 TIniFile(guitest::sourcePath(u"resources/config/oai.ini"_s))
                                     .ReadString(u"SITE"_s, u"Stylesheet"_s));
     Page().BSearchOAI->click();
-    ASSERT_TRUE(waitUntil([] { return Page().BSearchOAI->isEnabled(); }, 60000));
+    ASSERT_TRUE(waitUntil([] { return Page().BSearchOAI->isEnabled(); }));
     const QStringList messages = s_program->TakeMessages();
     EXPECT_TRUE(messages.isEmpty()) << messages.join(u" | "_s).toStdString();
     const QStringList expected = demonstrationIds();

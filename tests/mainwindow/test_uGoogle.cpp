@@ -125,7 +125,7 @@ protected:
         ASSERT_TRUE(waitUntil([&] { return requestedIsbns().contains(u"isbn:"_s + asked); }));
         bool done = false;
         FGoogle->Getgoogledatas(u"0"_s, [&done](const TBookData &) { done = true; });
-        ASSERT_TRUE(waitUntil([&] { return done; }, 20000));
+        ASSERT_TRUE(waitUntil([&] { return done; }));
     }
 
     QStringList requestedIsbns() const
@@ -403,7 +403,7 @@ TEST_F(BookData, ASlowServiceLeavesTheTreeUsable)
 
     // Once the slow answer is in, the next node's lookup follows.
     release();
-    ASSERT_TRUE(waitUntil([&] { return !dataOf(current()).summary.isEmpty(); }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return !dataOf(current()).summary.isEmpty(); }));
     EXPECT_EQ(dataOf(current()).summary, kSummary);
 }
 
@@ -435,12 +435,12 @@ TEST_F(BookData, AServiceOutOfReachIsSaidInTheStatusBar)
     main->AmazonURL.clear();
     addBook(u"a"_s, u"978-2-07-040922-8"_s);
     main->ShowGrid();
-    ASSERT_TRUE(waitUntil([&] { return main->StatusPanel(3) == said; }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return main->StatusPanel(3) == said; }));
     EXPECT_TRUE(dataOf(current()).summary.isEmpty());
 
     // Once the service answers again, the message goes.
     main->GoogleURL = server.baseUrl() + u"volumes?q=isbn:#DATAS&key=SECRET"_s;
     main->ShowGrid();
-    ASSERT_TRUE(waitUntil([&] { return !dataOf(current()).summary.isEmpty(); }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return !dataOf(current()).summary.isEmpty(); }));
     EXPECT_EQ(main->StatusPanel(3), QString());
 }

@@ -233,7 +233,7 @@ TEST_F(AuthorityPanel, RestoreWithNothingKeptSaysSo)
     check(kRecord);
     ModalWatcher watcher(answer(u"OK"_s));
     main->Rtablir1Click();
-    ASSERT_TRUE(waitUntil([&] { return !watcher.seen().isEmpty(); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return !watcher.seen().isEmpty(); }));
     EXPECT_TRUE(watcher.sawTextContaining(mainText(u"IDS_121"_s)));
 }
 

@@ -98,7 +98,7 @@ protected:
     static bool harvest()
     {
         Page().BSearchOAI->click();
-        return waitUntil([] { return Page().BSearchOAI->isEnabled(); }, 30000);
+        return waitUntil([] { return Page().BSearchOAI->isEnabled(); });
     }
 
     static QStringList ids()

@@ -151,7 +151,7 @@ protected:
     static bool launch()
     {
         Page().BLaunchSRU->click();
-        return waitUntil([] { return !fMain->WebPages()->Running(); }, 30000);
+        return waitUntil([] { return !fMain->WebPages()->Running(); });
     }
 
     static inline ZebraServer *s_zebra = nullptr;
@@ -252,10 +252,10 @@ TEST_F(SruPage, CancelEndsASearchOfEndlessPagesWithItsRecords)
     for (int waited = 0; s_endlessServed < 301 && waited < 60000; waited += 5)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     ASSERT_GE(s_endlessServed, 301);
-    ASSERT_TRUE(waitUntil([] { return Page().lRecNr->text() == u"Items: 4000000000"_s; }, 10000));
+    ASSERT_TRUE(waitUntil([] { return Page().lRecNr->text() == u"Items: 4000000000"_s; }));
     ASSERT_TRUE(Page().BCancel->isEnabled());
     Page().BCancel->click();
-    ASSERT_TRUE(waitUntil([] { return !fMain->WebPages()->Running(); }, 20000));
+    ASSERT_TRUE(waitUntil([] { return !fMain->WebPages()->Running(); }));
     EXPECT_TRUE(s_program->TakeMessages().isEmpty());
     EXPECT_GE(fMain->Z3950->RecordList.Count(), 300);
     EXPECT_LE(s_endlessServed, fMain->Z3950->RecordList.Count() + 1);

@@ -99,7 +99,7 @@ TEST_F(MainWindowTools, TheDuplicateCheckOpensWithEveryRowOrSaysNoDouble)
         ->setPlainText(u"001 none\n020    $a 9999999999\n245 10 $a Rien du tout"_s);
     fMain->ui.aDoubling->trigger();
     EXPECT_EQ(rows, -1);
-    ASSERT_TRUE(waitUntil([&] { return watcher->seen().size() > seen; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return watcher->seen().size() > seen; }));
     EXPECT_TRUE(watcher->seen().at(seen).text.contains(u"Aucun doublon"_s));
     watcher->setHandler({});
 }

@@ -186,7 +186,7 @@ Stacking stackingAtStart(Display *display, QLocale::Language language,
     poll.start(20);
     CreateTestForms();
     fMain->show();
-    EXPECT_TRUE(testsupport::waitUntil([] { return fMain->StartupDone(); }, 30000));
+    EXPECT_TRUE(testsupport::waitUntil([] { return fMain->StartupDone(); }));
     fMain->close();
     DestroyTestForms();
     QLocale::setDefault(QLocale::c());
