@@ -17,11 +17,13 @@
 #include "gui/LanguageDispatcher.h"
 #include "gui/ShellOpen.h"
 #include "gui/StatusPanels.h"
+#include "mainwindow/AuthorityPanel.h"
 #include "mainwindow/CDDBConnect.h"
 #include "mainwindow/CoverLoader.h"
 #include "mainwindow/JsonPanel.h"
 #include "mainwindow/OaiPage.h"
 #include "mainwindow/SruPage.h"
+#include "mainwindow/Validation.h"
 #include "mainwindow/XmlPanels.h"
 #include "mainwindow/uAbout.h"
 #include "mainwindow/uCheckAuthorities.h"
@@ -131,7 +133,7 @@ public:
         m_main.Navigate();
         m_main.aSelectNoticeExecute();
     }
-    void StopCopyToVirtua() override { m_main.StopCopyToVirtua = true; }
+    void StopCopyToVirtua() override { m_main.Validation->StopCopyToVirtua = true; }
     QStringList SiteNames() const override { return m_main.SearchPage->SiteNames(); }
     QString SearchCriterion(int line) const override
     {
@@ -316,6 +318,7 @@ TfMain::TfMain(QWidget *parent)
 
     SetUpSearch();
     SetUpAuthority();
+    SetUpValidation();
     SetUpRequestFiles();
     SetUpWebPages();
     SetUpRecordPanels();

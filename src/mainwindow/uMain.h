@@ -23,7 +23,6 @@
 #include "platform/Job.h"
 #include "platform/JsonPathReader.h"
 #include "platform/MessageError.h"
-#include "search/AuthorityCheck.h"
 #include "search/RecordCopy.h"
 #include "search/SearchRequest.h"
 
@@ -52,6 +51,7 @@ class TfFilterRecord;
 class TfFindDLG;
 class TfImportDLG;
 class TfWaitForResults;
+class TAuthorityPanel;
 class TFCheckAuthorities;
 class TFGoogle;
 class TFVericat;
@@ -75,6 +75,7 @@ class TSruPage;
 class TOaiPage;
 class TWebPageWorker;
 class TXmlPanels;
+class TValidation;
 class TRecordList;
 struct TSruProgress;
 class TZ3950;
@@ -345,20 +346,8 @@ public:
     // nothing when the record was not converted (no site to convert by, an
     // error said) and the memo shows it as it was.
     std::optional<QStringList> TransformLines(QStringList lines, QObject *Sender = nullptr);
-    // Set by the validation window's "no copy": the copy to the cataloguing
-    // client under way is not made.
-    bool StopCopyToVirtua = false;
-    // Validates the record of the page shown (the received text on the list
-    // page, MemoX converted on the record page) with the outside validator.
-    // Returns at once; what the validator found is told, and then runs,
-    // once it has ended.
-    void aValidateExecute(QObject *Sender = nullptr, const std::function<void()> &then = {});
-    // Every result, converted first when the cataloguer asks, one after the
-    // other into the validation window, until Stop. Returns at once; each
-    // record follows the end of the validator on the one before.
-    void aSetValidateExecute();
-    // A validation started by one of the two is under way.
-    bool Validating() const { return fValidating; }
+    // --- validation (Validation.cpp) ---
+    std::unique_ptr<TValidation> Validation;
 
     // The ISBN checker, modal.
     void ISBNValidateClick();
@@ -575,27 +564,8 @@ public:
     std::unique_ptr<TJsonPanel> JsonPanel;
     std::unique_ptr<TXmlPanels> XmlPanels;
 
-    // --- authority control (uMain_authority.cpp) ---
-    // "Autorités": the headings of MemoX looked up in the authority site;
-    // the candidates fill the panel's section list LBA.
-    // Both return at once; the panel is filled once the look-up has ended,
-    // and then runs after it (at once when nothing is looked up).
-    void aAuthorityExecute(const std::function<void()> &then = {});
-    void ShowAuthority(const std::function<void()> &then = {});
-    // An authority look-up is under way (what it finds is not shown yet).
-    bool AuthorityBusy() const;
-    // A candidate (section, candidate) applied: its authority line replaces
-    // the heading's line in MemoX.
-    void RestoreAuthority(int SectionIdx, int subitemidx);
-    // "Rétablir": the selected candidate's line as it was before its
-    // replacement.
-    void Rtablir1Click();
-    // The web check of MemoX's name headings in the authority site (GND or
-    // IdRef), its candidates in the window TFCheckAuthorities.
-    void BAuthorityClick();
-    void SearchAuthorities(const QString &Site);
-    // Where the authority lookups go: the settings of Z3950.
-    authority::TSettings AuthoritySettings() const;
+    // --- authority control (AuthorityPanel.cpp) ---
+    std::unique_ptr<TAuthorityPanel> Authority;
 
     // --- delivery to the cataloguing system (uMain_virtua.cpp) ---
     // "V&irtua": the current record to the system the record object's
@@ -780,26 +750,10 @@ private:
     // The record panels' own state.
     std::unique_ptr<TCoverLoader> fCovers;
     std::unique_ptr<TLatestRequestRunner> fCDLookups;
-    // The authority panel: its lookups' thread, and its handlers.
-    std::unique_ptr<authority::TAuthorityWorker> fAuthorityWorker;
+    // The authority panel and the validation, made with what they ask of
+    // the window (uMain_panels.cpp).
     void SetUpAuthority();
-    // The line index and candidate of a candidate item ("candidate@index").
-    static int AuthorityLineIndex(const QTreeWidgetItem *item);
-    static QString AuthorityCandidate(const QTreeWidgetItem *item);
-    // The section of a heading line (tag + " " + text) and its marks.
-    void MarkAuthoritySection(QTreeWidgetItem *section, int mark);
-    // Line index of MemoX rewritten, unless it is no longer expected (the
-    // cataloguer edited it) or the record is cut for the display.
-    bool ReplaceMemoXLine(int index, const QString &expected, const QString &line);
-    // MemoX's lines as the web check searched them, kept as they are
-    // changed, so that an edited line is not overwritten.
-    QStringList fWebCheckLines;
-    // The validation of every result from record i on.
-    void ValidateFrom(int i, bool checkAuthority);
-    bool fValidating = false;
-    // The web check's candidates into the window TFCheckAuthorities.
-    void ShowWebCheck(const authority::TWebCheck &check, const QStringList &lines,
-                      const QString &Site);
+    void SetUpValidation();
     quint64 fCoverTicket = 0;
     bool fRecordInBrowser = false;
     bool fAskingSave = false;

@@ -1,13 +1,16 @@
-// The parts that drive the SRU and OAI pages and the JSON and XML panels,
-// made with what they ask of the window.
+// The parts that drive the SRU and OAI pages, the JSON and XML panels, the
+// authority panel and the validation, made with what they ask of the window.
 
 #include "mainwindow/uMain.h"
 
 #include "dialogs/uFilter.h"
 #include "dialogs/uWaitForResults.h"
+#include "mainwindow/AuthorityPanel.h"
 #include "mainwindow/JsonPanel.h"
 #include "mainwindow/OaiPage.h"
+#include "mainwindow/ResultTree.h"
 #include "mainwindow/SruPage.h"
+#include "mainwindow/Validation.h"
 #include "mainwindow/XmlPanels.h"
 #include "mainwindow/uResultPage.h"
 #include "search/WebPageWorker.h"
@@ -78,6 +81,39 @@ void TfMain::SetUpWebPages()
     OAIPage =
         std::make_unique<TOaiPage>(*SearchPage, *RecordPage, *ResultPage, *Z3950, *SRU, *Z3950Thrd,
                                    *fWebPages, *ODLG, PageHooks(), std::move(oai));
+}
+
+void TfMain::SetUpAuthority()
+{
+    TAuthorityPanel::THooks hooks;
+    hooks.SelectRecord = [this] { aSelectNoticeExecute(); };
+    hooks.LoadBrowser = [this] { LoadBrowser(false); };
+    hooks.CandidatesWindow = [this] { return FCheckAuthorities.get(); };
+    hooks.MainText = [this](const QString &id) { return MainText(id); };
+    Authority =
+        std::make_unique<TAuthorityPanel>(*RecordPage, *Z3950, *ZA, *ui.PControl, *ui.aAuthority,
+                                          *ui.BAuthority, PageHooks(), std::move(hooks));
+}
+
+void TfMain::SetUpValidation()
+{
+    TValidation::THooks hooks;
+    hooks.Vericat = [this] { return FVericat.get(); };
+    hooks.ShowFirstResult = [this] {
+        if (TResultTreeModel *model = TTWModel(); model && model->rowCount() > 0)
+            TTWChange(model->index(0, 0));
+    };
+    hooks.SetReceivedText = [this](const QStringList &lines) { SetReceivedText(lines); };
+    hooks.ShowRecordNumber = [this] { ShowRecordNumber(); };
+    hooks.Convert = [this](const QStringList &lines) {
+        ExportCanceled = false;
+        TransformLines(lines);
+        return !ExportCanceled;
+    };
+    hooks.MainText = [this](const QString &id) { return MainText(id); };
+    Validation = std::make_unique<TValidation>(*RecordPage, *Z3950, RecordCopy, *ui.PControl, *this,
+                                               *ui.aValidate, *ui.aSetValidate, PageHooks(),
+                                               std::move(hooks));
 }
 
 void TfMain::SetUpRecordViews()

@@ -14,6 +14,7 @@
 #include "handover/VirtuaHandOver.h"
 #include "mainwindow/JsonPanel.h"
 #include "mainwindow/RecordDisplay.h"
+#include "mainwindow/Validation.h"
 #include "mainwindow/XmlPanels.h"
 #include "mainwindow/uMain.h"
 #include "mainwindow/uRecordPage.h"
@@ -143,13 +144,13 @@ void TfMain::LoadUrls()
 
 void TfMain::CopyToVirtua()
 {
-    StopCopyToVirtua = false;
+    Validation->StopCopyToVirtua = false;
     if (Z3950->ValidateOnCopy) {
         FVericat->EnableNoClientCopy();
         // The copy follows the validator's end, unless the validation
         // window's "no copy" was pressed.
-        aValidateExecute(this, [this] {
-            if (!StopCopyToVirtua)
+        Validation->aValidateExecute(this, [this] {
+            if (!Validation->StopCopyToVirtua)
                 CopyValidatedToVirtua();
         });
         return;

@@ -74,8 +74,6 @@ QString operatorWords(const QString &op)
 void TfMain::SetUpRecordEditing()
 {
     connect(ui.aTransform, &QAction::triggered, this, [this] { aTransformExecute(ui.aTransform); });
-    connect(ui.aValidate, &QAction::triggered, this, [this] { aValidateExecute(ui.aValidate); });
-    connect(ui.aSetValidate, &QAction::triggered, this, &TfMain::aSetValidateExecute);
     connect(ui.ISBNValidate, &QAction::triggered, this, &TfMain::ISBNValidateClick);
     connect(ui.aPasteFromClipboard, &QAction::triggered, this, &TfMain::aPasteFromClipboardExecute);
     connect(ui.aHelpMacro, &QAction::triggered, this, &TfMain::aHelpMacroExecute);

@@ -7,6 +7,7 @@
 
 #include "dialogs/uFilter.h"
 #include "gui/ShellOpen.h"
+#include "mainwindow/AuthorityPanel.h"
 #include "mainwindow/CoverLoader.h"
 #include "mainwindow/JsonPanel.h"
 #include "mainwindow/RecordDisplay.h"
@@ -541,7 +542,7 @@ void TfMain::SelectRecord(const QStringList &receivedLines, QObject *Sender)
         record.ShowTypeAndLevel(rtl::CharAt(leader, 7), rtl::CharAt(leader, 8));
         record.EnableTypeAndLevel(!Z3950->IsAuthority);
         if (Z3950->CheckAuthority)
-            aAuthorityExecute([this] {
+            Authority->aAuthorityExecute([this] {
                 RecordPage->ShowAuthorities(RecordPage->AuthorityList().topLevelItemCount() > 0);
             });
         LoadBrowser(false);

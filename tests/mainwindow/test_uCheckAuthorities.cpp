@@ -9,6 +9,7 @@
 
 #include "gui/LanguageDispatcher.h"
 #include "gui/ShellOpen.h"
+#include "mainwindow/AuthorityPanel.h"
 #include "mainwindow/uCheckAuthorities.h"
 #include "search/AuthorityCheck.h"
 #include "support/AuthorityAnswers.h"
@@ -76,7 +77,7 @@ ModalWatcher::Handler onCandidates(std::function<void(TFCheckAuthorities &)> use
 // The look-up's end brings the candidates' window.
 void waitForWebCheck(const TfMain &main)
 {
-    EXPECT_TRUE(waitUntil([&main] { return !main.AuthorityBusy(); }));
+    EXPECT_TRUE(waitUntil([&main] { return !main.Authority->AuthorityBusy(); }));
 }
 
 void runWebCheck(TfMain &main)

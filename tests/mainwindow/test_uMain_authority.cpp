@@ -6,6 +6,7 @@
 #include "MainWindowTest.h"
 
 #include "gui/LanguageDispatcher.h"
+#include "mainwindow/AuthorityPanel.h"
 #include "support/AuthorityCatalogue.h"
 #include "support/CatalogueServers.h"
 #include "support/Screenshots.h"
@@ -50,7 +51,7 @@ protected:
     // The panel shows what a look-up found once it has ended.
     void waitForLookUp() const
     {
-        EXPECT_TRUE(waitUntil([this] { return !main->AuthorityBusy(); }));
+        EXPECT_TRUE(waitUntil([this] { return !main->Authority->AuthorityBusy(); }));
     }
     void check(const QString &text)
     {
@@ -100,7 +101,7 @@ TEST_F(AuthorityPanel, ReplaceRestoreAndReplaceAgainKeepOneFormerLine)
     EXPECT_EQ(memoLine(3), u"830  0 $a Cahiers de la recherche $v 12"_s);
 
     sections()->setCurrentItem(sections()->topLevelItem(0)->child(0));
-    main->Rtablir1Click();
+    main->Authority->Rtablir1Click();
     EXPECT_EQ(memoLine(2), u"700 1  $a Dupont, Jean $4 aut"_s);
     doubleClick(0, 0);
     EXPECT_EQ(memoLine(2), u"700 1  $a Dupont, Jean $4 aut"_s);
@@ -232,7 +233,7 @@ TEST_F(AuthorityPanel, RestoreWithNothingKeptSaysSo)
 {
     check(kRecord);
     ModalWatcher watcher(answer(u"OK"_s));
-    main->Rtablir1Click();
+    main->Authority->Rtablir1Click();
     ASSERT_TRUE(waitUntil([&] { return !watcher.seen().isEmpty(); }));
     EXPECT_TRUE(watcher.sawTextContaining(mainText(u"IDS_121"_s)));
 }

@@ -6,6 +6,7 @@
 
 #include "dialogs/uConfig.h"
 #include "dialogs/uVericat.h"
+#include "mainwindow/Validation.h"
 #include "platform/Ansi.h"
 #include "platform/ClientDataSet.h"
 #include "support/TestSupport.h"
@@ -333,13 +334,13 @@ protected:
         record().MemoX->setPlainText(u"001 B1\n245 10 $a "_s + title + u"\n650  0 $a Jardins"_s);
         record().LLeader->setText(leader);
         main->SetStatusPanel(1, QString());
-        main->aValidateExecute();
+        main->Validation->aValidateExecute();
         waitForValidation();
     }
     // What the validator found is told once it has ended.
     void waitForValidation() const
     {
-        EXPECT_TRUE(waitUntil([this] { return !main->Validating(); }));
+        EXPECT_TRUE(waitUntil([this] { return !main->Validation->Validating(); }));
     }
     QString gridCell(int row, int column) const
     {
@@ -468,7 +469,7 @@ TEST_F(Validation, EveryResultInTurn)
             dialog->accept();
     });
     qputenv("STANDIN_ANSWER", "001 x\\nField 650: missing\\n");
-    main->aSetValidateExecute();
+    main->Validation->aSetValidateExecute();
     waitForValidation();
     ASSERT_EQ(TestAccess::Ui(*FVericat).SGV->rowCount(), 2);
     EXPECT_EQ(gridCell(0, 0), u"1"_s);
