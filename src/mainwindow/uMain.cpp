@@ -18,8 +18,10 @@
 #include "gui/ShellOpen.h"
 #include "gui/StatusPanels.h"
 #include "mainwindow/AuthorityPanel.h"
-#include "mainwindow/CDDBConnect.h"
 #include "mainwindow/CoverLoader.h"
+#include "mainwindow/Delivery.h"
+#include "mainwindow/Enrichment.h"
+#include "mainwindow/FileImport.h"
 #include "mainwindow/JsonPanel.h"
 #include "mainwindow/OaiPage.h"
 #include "mainwindow/SruPage.h"
@@ -146,7 +148,7 @@ public:
     bool WordAsMarcTable() const override { return m_main.ResultPage->WordAsMarcTable(); }
     void ShowInXmlPane(const QString &text) override { m_main.RecordPage->SetXmlText(text); }
 
-    void HandOverImport() override { m_main.HandOverImport(); }
+    void HandOverImport() override { m_main.FileImport->HandOverImport(); }
     void SetNoDisplay(bool on) override { m_main.SearchPage->SetNoDisplay(on); }
     void SetSiteBox(const QString &site) override { m_main.RecordPage->SetSite(site); }
     bool FromOAI() const override { return m_main.FromOAI; }
@@ -154,10 +156,10 @@ public:
     QString OaiSite() const override { return m_main.SearchPage->OaiSite(); }
     QString ConvertHarvested(const TRecord &entry) override
     {
-        return m_main.ConvertHarvested(entry);
+        return m_main.FileImport->ConvertHarvested(entry);
     }
     QString XslOutput() const override { return m_main.XmlPanels->XslOutput(); }
-    void RemoveDuplicates() override { m_main.deletedoubles(); }
+    void RemoveDuplicates() override { m_main.FileImport->deletedoubles(); }
     void ShowFirstResult() override
     {
         if (m_main.Z3950->RecordList.IsEmpty())
@@ -197,7 +199,7 @@ public:
     QStringList RecordSites() const override { return m_main.RecordPage->Sites(); }
     void ShowProxyOn(bool on) override { m_main.ShowProxyOn(on); }
     void ShowVersionInCaption() override { m_main.ShowVersionInCaption(QString()); }
-    void RunFirstUseWindow() override { m_main.CheckVirtuaWndName(); }
+    void RunFirstUseWindow() override { m_main.Delivery->CheckVirtuaWndName(); }
 
 private:
     TfMain &m_main;
@@ -323,11 +325,11 @@ TfMain::TfMain(QWidget *parent)
     SetUpWebPages();
     SetUpRecordPanels();
     SetUpResultActions();
-    SetUpEnrichment();
+    MakeEnrichment();
     SetUpRecordEditing();
-    SetUpImport();
-    SetUpVirtua();
+    MakeFileImport();
     SetUpRecordViews();
+    MakeDelivery();
     TLanguageDispatcher::Instance().Register(this, kWindow);
     CheckLanguageItem();
 }
@@ -524,7 +526,7 @@ void TfMain::FormClose()
 {
     // A slow server would otherwise keep the program, and its one-instance
     // lock, alive until its time-out.
-    StopLookups();
+    Enrichment->StopLookups();
     StopSearch();
     // Clearing the component empties its log: what it holds is kept to be
     // shown at the end, but for what start-up told already.

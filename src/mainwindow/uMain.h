@@ -41,8 +41,9 @@ class QMenu;
 class QListWidgetItem;
 class QModelIndex;
 class QStandardItemModel;
-class QPersistentModelIndex;
-class TCDDBConnect;
+class TDelivery;
+class TEnrichment;
+class TFileImport;
 class TfBrowse;
 class TfConfig;
 class TfExportDLG;
@@ -56,10 +57,7 @@ class TFCheckAuthorities;
 class TFGoogle;
 class TFVericat;
 class TCoverLoader;
-class TLatestRequestRunner;
 class QTreeWidgetItem;
-struct TBookData;
-struct TMyRec;
 class TRecord;
 class TResultTreeModel;
 class TJsonPanel;
@@ -80,10 +78,6 @@ class TRecordList;
 struct TSruProgress;
 class TZ3950;
 class TZ3950Thrd;
-namespace http {
-struct Options;
-struct Response;
-} // namespace http
 struct TZ3950ThrdEvent;
 enum class TSortType : quint8;
 
@@ -312,24 +306,8 @@ public:
     // still current.
     void LoadCoverImage(const QString &address);
 
-    // --- book data and CD titles (uMain_enrich.cpp) ---
-    // The CDDB service of the CD titles.
-    std::unique_ptr<TCDDBConnect> CDDB;
-    // "Google datas": the focused node's summary and cover, kept or looked up.
-    void aGoogleDatasExecute(QObject *Sender = nullptr);
-    // "Récupérer résumé + vignette" into CheckGoogle.
-    void heActivateExecute();
-    // "Récupérer résumé" and "Google datas": the lookup window, modal.
-    void GoogleDatas1Click();
-    // "Chercher les titres de CD": the disc's titles into the current entry.
-    void AGetCDTitlesExecute();
-    // Adds the fields to the current entry, whose lines are then sorted (a
-    // leader line first); when the entry has a field of the tag already, the
-    // cataloguer is asked first. False when nothing was added.
-    bool AddFieldsToCurrentEntry(const QStringList &fields, const QString &tag);
-    // A record's lines sorted, a leader line first; none dropped. byTag sorts
-    // by tag only (fields of one tag keep their order), else by whole text.
-    static QStringList SortedEntryLines(const QStringList &lines, bool byTag);
+    // --- book data and CD titles (Enrichment.cpp) ---
+    std::unique_ptr<TEnrichment> Enrichment;
 
     // --- editing and converting the record (uRecordEdit.cpp) ---
     // Set by the export dialog while it is open: a site that the site box
@@ -541,24 +519,8 @@ public:
     // are left out.
     void SetActionsEnabled(const QStringList &names, bool on);
 
-    // --- importing record files (uMain_import.cpp) ---
-    // "Importer...": the import dialog, modal; then the first result, when
-    // there is one, is shown on the list page.
-    void aImportExecute();
-    // The clipboard's text imported through the import dialog, as XML
-    // (merged with the results when the cataloguer says so).
-    void PasteFromClipboard();
-    // The import's entries (in Z3950's list) handed over through the
-    // runner, as at the end of a search.
-    void HandOverImport();
-    // Every entry whose site and 001 an earlier entry has leaves the list;
-    // an entry without 001 always stays. The tree is built again.
-    void deletedoubles();
-    // A harvested entry through the record page's conversion: its MARC
-    // text, empty when a script refused it.
-    QString ConvertHarvested(const TRecord &entry);
-    // The command line's file: imported through the import dialog.
-    void ImportCommandLineFile(const QString &fileName);
+    // --- importing record files (FileImport.cpp) ---
+    std::unique_ptr<TFileImport> FileImport;
 
     // --- the JSON and XML panels (JsonPanel.cpp, XmlPanels.cpp) ---
     std::unique_ptr<TJsonPanel> JsonPanel;
@@ -567,36 +529,8 @@ public:
     // --- authority control (AuthorityPanel.cpp) ---
     std::unique_ptr<TAuthorityPanel> Authority;
 
-    // --- delivery to the cataloguing system (uMain_virtua.cpp) ---
-    // "V&irtua": the current record to the system the record object's
-    // ExeName names (the client, "INVENIO" or "ALMA"); nothing without an
-    // authority-check site.
-    void aVirtuaExecute(QObject *Sender = nullptr);
-    // "F&usion...": the merge window, modal.
-    void aFusionExecute();
-    // The REST endpoints and key of the local site's profile into SRU (not
-    // for the client).
-    void LoadUrls();
-    // The client's main window brought to the front; IDS_45 when missing.
-    bool GetWndVirtua();
-    // One field in MARC text form typed into the client's editor: a new
-    // field with its tag and indicators, then its subfields pasted. True
-    // when every key was sent. WndName is not used.
-    bool DoCopy(const QString &Line, const QString &WndName);
-    // The client's add-field dialog (Ctrl+Shift+A) given the tag and the
-    // indicators (none when both are blanks), then Return.
-    bool NewField(const QString &Tag, QChar I1, bool NoWait, QChar I2);
-    // "Importer une notice virtua": the client saves its record, which is
-    // imported and merged with the results.
-    void Importerunenoticevirtua1Click();
-    // The first-use window, modal; then the client's window titles and the
-    // site into the user's settings. Returns false.
-    bool CheckVirtuaWndName();
-    // The per-user record file: the configuration folder + the record
-    // object's FileName.
-    QString VirtuaRecordFile() const;
-    // How long the import waits for the client to save its record.
-    int VirtuaSaveTimeoutMs = 30000;
+    // --- delivery to the cataloguing system (Delivery.cpp) ---
+    std::unique_ptr<TDelivery> Delivery;
 
     // --- tools (uMain_tools.cpp) ---
     // "Doubles": the current record checked against the target catalogue.
@@ -624,16 +558,11 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    // Connects the import commands (uMain_import.cpp).
-    void SetUpImport();
-    // The delivery commands and F6 to F10 (uMain_virtua.cpp).
-    void SetUpVirtua();
-    void FunctionKeyMacro(int number);
-    void CopyToVirtua();
-    void CopyValidatedToVirtua();
-    void PostToInvenio(bool OpenEditPage, QString &BibID);
-    void PostToAlma();
-    http::Options DeliveryOptions() const;
+    // The import of record files, made with what it asks of the window
+    // (uMain_import.cpp).
+    void MakeFileImport();
+    // The delivery, made with what it asks of the window (uMain_virtua.cpp).
+    void MakeDelivery();
     // The JSON and XML panels (uMain_panels.cpp).
     void SetUpRecordViews();
     // Connects the editing and conversion actions (uRecordEdit.cpp).
@@ -657,16 +586,9 @@ private:
     void CoverArrived(quint64 ticket, const QImage &image);
     // Ok or No to a question in the window's message dialog; true for Ok.
     bool AskOkNo(const QString &text, const QString &objectName);
-    // Book data and CD titles (uMain_enrich.cpp).
-    void SetUpEnrichment();
-    // The network lookups of book data, covers and CD titles give up at once
-    // and take no more: the window is closing.
-    void StopLookups();
-    void AskGoogleData(const QModelIndex &node, const QString &isbn);
-    void GoogleDataArrived(const QPersistentModelIndex &node, quint64 entry, const TBookData &data);
-    // The book-data action and menu as the node's summary and cover say.
-    void ShowGoogleState(const TMyRec &data);
-    void CDTitlesArrived(const TCDDBConnect &lookup, int code, const QString &text);
+    // Book data and CD titles, made with what they ask of the window
+    // (uMain_enrich.cpp).
+    void MakeEnrichment();
     void FormShow();
     void FormClose();
     // What the log holds now counts as told: closing does not show it again.
@@ -749,7 +671,6 @@ private:
     TJob fVersionCheck;
     // The record panels' own state.
     std::unique_ptr<TCoverLoader> fCovers;
-    std::unique_ptr<TLatestRequestRunner> fCDLookups;
     // The authority panel and the validation, made with what they ask of
     // the window (uMain_panels.cpp).
     void SetUpAuthority();

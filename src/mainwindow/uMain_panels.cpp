@@ -6,6 +6,7 @@
 #include "dialogs/uFilter.h"
 #include "dialogs/uWaitForResults.h"
 #include "mainwindow/AuthorityPanel.h"
+#include "mainwindow/FileImport.h"
 #include "mainwindow/JsonPanel.h"
 #include "mainwindow/OaiPage.h"
 #include "mainwindow/ResultTree.h"
@@ -76,7 +77,7 @@ void TfMain::SetUpWebPages()
         return XmlPanels->ProcessXmlSource(text);
     };
     oai.CopyToGrid = [this] { XmlPanels->BCopyToGridClick(); };
-    oai.HandOverImport = [this] { HandOverImport(); };
+    oai.HandOverImport = [this] { FileImport->HandOverImport(); };
     oai.MainText = [this](const QString &id) { return MainText(id); };
     OAIPage =
         std::make_unique<TOaiPage>(*SearchPage, *RecordPage, *ResultPage, *Z3950, *SRU, *Z3950Thrd,
@@ -126,7 +127,7 @@ void TfMain::SetUpRecordViews()
     xml.SetFromOAI = [this] { FromOAI = true; };
     xml.ImportDialog = [this] { return fImportDLG.get(); };
     xml.Browser = [this] { return fBrowse.get(); };
-    xml.PasteFromClipboard = [this] { PasteFromClipboard(); };
+    xml.PasteFromClipboard = [this] { FileImport->PasteFromClipboard(); };
     XmlPanels = std::make_unique<TXmlPanels>(*RecordPage, *SearchPage, *Z3950, *SRU, *this,
                                              *ui.BSurf, PageHooks(), std::move(xml));
 }

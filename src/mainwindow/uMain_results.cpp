@@ -2,6 +2,7 @@
 // file: the basket of kept records, deleting an entry, saving the current
 // record, copying the identifiers and the index of the group headings.
 
+#include "mainwindow/FileImport.h"
 #include "mainwindow/ResultTree.h"
 #include "mainwindow/uMain.h"
 #include "mainwindow/uRecordPage.h"
@@ -249,7 +250,7 @@ void TfMain::aEmptyCaddyExecute()
 
 void TfMain::BDoubleClick()
 {
-    deletedoubles();
+    FileImport->deletedoubles();
     // The tree was built again, collapsed.
     TTWExpanded = false;
 }

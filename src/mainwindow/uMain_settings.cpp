@@ -9,6 +9,8 @@
 #include "gui/GuiMessageSink.h"
 #include "gui/LanguageDispatcher.h"
 #include "mainwindow/CDDBConnect.h"
+#include "mainwindow/Delivery.h"
+#include "mainwindow/Enrichment.h"
 #include "mainwindow/uRecordPage.h"
 #include "mainwindow/uResultPage.h"
 #include "mainwindow/uSearchPage.h"
@@ -99,7 +101,7 @@ bool TfMain::Initialize()
         AmazonURL = ini.ReadString(u"EXTERNAL DATAS"_s, u"AmazonURL"_s);
         SummaryZone = ini.ReadString(u"EXTERNAL DATAS"_s, u"SummaryZone"_s);
         CDTitlesZone = ini.ReadString(u"EXTERNAL DATAS"_s, u"CDTitlesZone"_s);
-        CDDB->Server = ini.ReadString(u"EXTERNAL DATAS"_s, u"CDDBURL"_s);
+        Enrichment->CDDB->Server = ini.ReadString(u"EXTERNAL DATAS"_s, u"CDDBURL"_s);
         if (ini.ReadString(u"URL"_s, u"CfgFilePath"_s) != programFolderWithSlash()) {
             try {
                 ini.WriteString(u"URL"_s, u"CfgFilePath"_s, programFolderWithSlash());
@@ -154,7 +156,7 @@ bool TfMain::Initialize()
     // configuration server for the list of sites.
     if (firstUse) {
         Z3950->ReadConfigurationServers(TIniFile(iniName));
-        CheckVirtuaWndName();
+        Delivery->CheckVirtuaWndName();
     }
     // 6.
     Z_CADDY->Notice->CDSTemp = &CDSTemp;

@@ -7,6 +7,7 @@
 #include "dialogs/uImportDlg.h"
 #include "gui/GuiMessageSink.h"
 #include "gui/LanguageDispatcher.h"
+#include "mainwindow/FileImport.h"
 #include "mainwindow/uLogin.h"
 #include "mainwindow/uRecordPage.h"
 #include "mainwindow/uSearchPage.h"
@@ -278,7 +279,7 @@ void TfMain::ReadCommandLine()
     if (CommandLine.isEmpty())
         return;
     if (!AutoExportRequested()) {
-        ImportCommandLineFile(CommandLine.first());
+        FileImport->ImportCommandLineFile(CommandLine.first());
         return;
     }
     forAutoExport = true;

@@ -9,6 +9,7 @@
 #include "gui/ShellOpen.h"
 #include "mainwindow/AuthorityPanel.h"
 #include "mainwindow/CoverLoader.h"
+#include "mainwindow/Enrichment.h"
 #include "mainwindow/JsonPanel.h"
 #include "mainwindow/RecordDisplay.h"
 #include "mainwindow/ResultTree.h"
@@ -309,11 +310,11 @@ void TfMain::TTWChange(const QModelIndex &node)
     if (ui.PControl->currentWidget() == ResultPage && Z3950->CheckGoogle) {
         const QString isbn = entry->ISBN();
         if (!isbn.isEmpty() && data.summary.isEmpty() && data.ImageURL.isEmpty())
-            AskGoogleData(current, isbn);
+            Enrichment->AskGoogleData(current, isbn);
         else if (!data.ImageURL.isEmpty() && FGoogle)
             FGoogle->SmallImageLink = data.ImageURL;
     }
-    ShowGoogleState(data);
+    Enrichment->ShowGoogleState(data);
     if (!Z3950->Scan) {
         // The grid shows these lines already: only the texts that the
         // record page's selection rebuilt go back to them.
@@ -695,7 +696,7 @@ void TfMain::aCopyMarcGridExecute()
 
 QStringList TfMain::SortedRecordLines(const QStringList &lines)
 {
-    return SortedEntryLines(rtl::DistinctNonBlankLines(lines), false);
+    return TEnrichment::SortedEntryLines(rtl::DistinctNonBlankLines(lines), false);
 }
 
 void TfMain::LoadBrowser(bool isXML)

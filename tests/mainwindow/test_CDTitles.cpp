@@ -5,6 +5,7 @@
 
 #include "mainwindow/CDDBConnect.h"
 #include "mainwindow/CDInfo.h"
+#include "mainwindow/Enrichment.h"
 #include "mainwindow/uRecordPage.h"
 #include "support/HttpTestServer.h"
 
@@ -132,9 +133,9 @@ protected:
         });
         QString why;
         ASSERT_TRUE(server.start(&why)) << why.toStdString();
-        main->CDDB->Server = server.baseUrl() + u"~cddb"_s;
-        main->CDDB->DriveLister = [] { return QStringList{u"/dev/test-cd"_s}; };
-        main->CDDB->TocSource = [](const QString &) {
+        main->Enrichment->CDDB->Server = server.baseUrl() + u"~cddb"_s;
+        main->Enrichment->CDDB->DriveLister = [] { return QStringList{u"/dev/test-cd"_s}; };
+        main->Enrichment->CDDB->TocSource = [](const QString &) {
             return std::make_unique<TFixedTocSource>(partDisc());
         };
         main->CDTitlesZone = u"505 0  $a #DATAS"_s;
@@ -144,7 +145,7 @@ protected:
     QStringList run(const QString &button = u"Ok"_s)
     {
         ModalWatcher modal(answer(button));
-        main->AGetCDTitlesExecute();
+        main->Enrichment->AGetCDTitlesExecute();
         EXPECT_TRUE(waitUntil([&] { return main->ui.AGetCDTitles->isEnabled(); }));
         return modal.texts();
     }
@@ -183,9 +184,9 @@ TEST_F(CDTitles, AnExactMatchFillsTheTitlesField)
               (QStringList{u"LDR "_s + kRecording, u"001 a"_s, u"245 10 $a Fiction"_s, field}));
     EXPECT_TRUE(main->RecordCopy.Lines().contains(field));
     EXPECT_EQ(main->StatusPanel(3), u"3 pistes trouvées ID : 19025603"_s);
-    EXPECT_EQ(main->CDDB->GetAlbumName(), u"Fiction"_s);
-    EXPECT_EQ(main->CDDB->GetArtistName(), u"Quatuor Ebène"_s);
-    EXPECT_EQ(main->CDDB->GetCategorie(), u"rock"_s);
+    EXPECT_EQ(main->Enrichment->CDDB->GetAlbumName(), u"Fiction"_s);
+    EXPECT_EQ(main->Enrichment->CDDB->GetArtistName(), u"Quatuor Ebène"_s);
+    EXPECT_EQ(main->Enrichment->CDDB->GetCategorie(), u"rock"_s);
     EXPECT_TRUE(PageWidget<QPlainTextEdit>(main->RecordPage, u"MemoX"_s)
                     ->toPlainText()
                     .contains(u"TTITLE0=Come Together"_s));
@@ -255,17 +256,17 @@ TEST_F(CDTitles, NoDiscNoDeviceNoServer)
 {
     addEntry(*z, u"a"_s, QString(), u"Fiction"_s, kRecording);
     main->ShowGrid();
-    main->CDDB->DriveLister = [] { return QStringList(); };
+    main->Enrichment->CDDB->DriveLister = [] { return QStringList(); };
     EXPECT_TRUE(run().value(0).contains(u"Pas de CD/DVD"_s));
 
-    main->CDDB->DriveLister = [] { return QStringList{u"/nonexistent/cdrom"_s}; };
-    main->CDDB->TocSource = {};
+    main->Enrichment->CDDB->DriveLister = [] { return QStringList{u"/nonexistent/cdrom"_s}; };
+    main->Enrichment->CDDB->TocSource = {};
     EXPECT_TRUE(run().value(0).contains(u"Pas de CD/DVD"_s));
 
-    main->CDDB->TocSource = [](const QString &) {
+    main->Enrichment->CDDB->TocSource = [](const QString &) {
         return std::make_unique<TFixedTocSource>(partDisc());
     };
-    main->CDDB->Server.clear();
+    main->Enrichment->CDDB->Server.clear();
     EXPECT_TRUE(run().value(0).contains(u"CDDBURL"_s));
     EXPECT_TRUE(server.requests().isEmpty());
 }

@@ -4,6 +4,7 @@
 
 #include "MainWindowTest.h"
 
+#include "mainwindow/Enrichment.h"
 #include "mainwindow/uGoogle.h"
 #include "mainwindow/uResultPage.h"
 #include "support/HttpTestServer.h"
@@ -66,7 +67,7 @@ protected:
         main->SummaryZone = QString();
         z->SiteName = u"BIB"_s;
         main->ui.heActivate->setChecked(true);
-        main->heActivateExecute();
+        main->Enrichment->heActivateExecute();
     }
 
     // The fixture's answer for an ISBN; others are not found.
@@ -311,13 +312,13 @@ TEST_F(BookData, TheSummaryIsCopiedIntoTheEntryAfterTheQuestion)
     };
     {
         ModalWatcher modal(copyOnceShown(u"No"_s));
-        main->GoogleDatas1Click();
+        main->Enrichment->GoogleDatas1Click();
         EXPECT_TRUE(modal.sawTextContaining(u"!!!! 520 présente. Ajouter ?"_s));
     }
     EXPECT_EQ(entry.MARC(), before);
     {
         ModalWatcher modal(copyOnceShown(u"Ok"_s));
-        main->GoogleDatas1Click();
+        main->Enrichment->GoogleDatas1Click();
     }
     const QStringList lines = rtl::SplitListText(entry.MARC());
     EXPECT_EQ(lines,

@@ -8,6 +8,7 @@
 
 #include "dialogs/uImportDlg.h"
 #include "dialogs/uMarcDisplay.h"
+#include "mainwindow/FileImport.h"
 #include "mainwindow/uRecordPage.h"
 #include "mainwindow/uSearchPage.h"
 #include "support/Screenshots.h"
@@ -283,7 +284,7 @@ TEST_F(ImportDialog, RemovingDuplicatesKeysOnTheSiteAndKeepsEntriesWithout001)
     entry(u"c"_s, u"TWO"_s, u"1"_s);
     entry(u"d"_s, u"ONE"_s, QString());
     entry(u"e"_s, u"ONE"_s, QString());
-    main->deletedoubles();
+    main->FileImport->deletedoubles();
     QStringList kept;
     for (int i = 0; i < z->RecordList.Count(); ++i)
         kept << z->RecordList.Strings(i);

@@ -10,6 +10,7 @@
 #include "dialogs/uConfig.h"
 #include "gui/LanguageDispatcher.h"
 #include "gui/ShellOpen.h"
+#include "mainwindow/Delivery.h"
 #include "mainwindow/JsonPanel.h"
 #include "platform/ClientDataSet.h"
 #include "platform/ProgramFolder.h"
@@ -139,7 +140,7 @@ TEST_F(Delivery, LoadUrlsReadsTheLocalSitesEndpoints)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         writeProfile(c.varia3);
-        main->LoadUrls();
+        main->Delivery->LoadUrls();
         EXPECT_EQ(main->SRU->ApiPOST, c.post);
         EXPECT_EQ(main->SRU->ApiEDIT, c.edit);
         EXPECT_EQ(main->SRU->ApiKey, c.key);
@@ -148,7 +149,7 @@ TEST_F(Delivery, LoadUrlsReadsTheLocalSitesEndpoints)
 
     // A local site the table lacks: said, and the endpoints stay.
     z->LocalSite = u"ELSEWHERE"_s;
-    main->LoadUrls();
+    main->Delivery->LoadUrls();
     EXPECT_EQ(messages.messages(), QStringList{u"ELSEWHERE not found"_s});
     EXPECT_EQ(main->SRU->ApiPOST, u"https://h/2"_s);
 }

@@ -14,6 +14,7 @@
 #include "handover/WindowDriver.h"
 #include "handover/WineClientWindows.h"
 #include "handover/x11/X11WindowDriver.h"
+#include "mainwindow/Delivery.h"
 #include "platform/ProgramFolder.h"
 #include "platform/Registry.h"
 #include "record/uVikNotice.h"
@@ -135,7 +136,7 @@ TEST_F(VirtuaClient, TheRecordFileGoesToTheClientWithTheLeaderOfTheCombos)
                                      "650  0 $a Paris"_s);
         record().CType->setCurrentText(u"j enregistrement sonore musical"_s);
         record().CBibLevel->setCurrentText(u"s publication en s\u00E9rie "_s);
-        const QString file = main->VirtuaRecordFile();
+        const QString file = main->Delivery->VirtuaRecordFile();
         const QString clientName = wine::WindowsPath(file);
         main->ui.aVirtua->setEnabled(true);
         main->ui.aVirtua->trigger();
@@ -177,7 +178,7 @@ TEST_F(VirtuaClient, NoKeyGoesWhenTheFileCannotBeWrittenOrNoSiteIsSet)
     EXPECT_TRUE(boxes.texts.first().contains(u"Veuillez renseigner le site cible"_s));
     client.settle(600);
     EXPECT_TRUE(client.keyTexts().isEmpty()) << client.keyTexts().join(u'\n').toStdString();
-    EXPECT_FALSE(QFile::exists(main->VirtuaRecordFile()));
+    EXPECT_FALSE(QFile::exists(main->Delivery->VirtuaRecordFile()));
 }
 
 TEST_F(VirtuaClient, FunctionKeysTypeTheirFieldIntoTheEditor)
@@ -229,7 +230,7 @@ TEST_F(VirtuaClient, UnderWineTheDataReplacesTheCellMemosSelection)
     StandInClient client(StandInClient::UnderWine{}, {u"--record"_s, u"001 x|245 10 $a Titre"_s});
     ASSERT_TRUE(client.ready()) << client.texts().join(u'\n').toStdString();
 
-    EXPECT_TRUE(main->DoCopy(u"650  0 $a Paris"_s, QString()));
+    EXPECT_TRUE(main->Delivery->DoCopy(u"650  0 $a Paris"_s, QString()));
     client.settle(300);
     EXPECT_EQ(client.record(),
               (QStringList{u"001 x"_s, u"245 10 $a Titre"_s, u"650  0 $a Paris"_s}))
@@ -259,7 +260,7 @@ TEST_F(VirtuaClient, AnotherWindowInFrontStopsTheKeys)
             return client.texts().contains(u"addfield down Tab -"_s) &&
                    driver().isOwnWindow(driver().activeWindow());
         });
-        EXPECT_FALSE(main->DoCopy(u"650  0 $a Paris"_s, QString()));
+        EXPECT_FALSE(main->Delivery->DoCopy(u"650  0 $a Paris"_s, QString()));
     }
     client.settle(600);
     const QString log = client.texts().join(u'\n');
@@ -278,7 +279,7 @@ TEST_F(VirtuaClient, TheImportTakesTheRecordTheClientSavesLater)
     ASSERT_TRUE(client.ready());
     testsupport::writeFile(saved, isoRecord(u"new-1"_s, u"Saved by the client"_s));
     // What an earlier import left.
-    const QString file = main->VirtuaRecordFile();
+    const QString file = main->Delivery->VirtuaRecordFile();
     testsupport::writeFile(file, isoRecord(u"stale-1"_s, u"Old record"_s));
 
     // The import reads the file with the profile of the site "OVRA".
@@ -304,12 +305,12 @@ TEST_F(VirtuaClient, AClientThatNeverSavesTimesOutAndLeavesTheList)
 {
     StandInClient client({u"--dialog"_s, u"editor:FS:Save As"_s});
     ASSERT_TRUE(client.ready());
-    main->VirtuaSaveTimeoutMs = 1500;
+    main->Delivery->VirtuaSaveTimeoutMs = 1500;
     const int before = z->RecordList.Count();
     main->ui.Importerunenoticevirtua1->trigger();
     EXPECT_TRUE(client.texts().contains(u"dialog accepted "_s +
-                                        wine::WindowsPath(main->VirtuaRecordFile())));
+                                        wine::WindowsPath(main->Delivery->VirtuaRecordFile())));
     ASSERT_EQ(messages.messages().size(), 1);
-    EXPECT_TRUE(messages.messages().first().contains(main->VirtuaRecordFile()));
+    EXPECT_TRUE(messages.messages().first().contains(main->Delivery->VirtuaRecordFile()));
     EXPECT_EQ(z->RecordList.Count(), before);
 }
