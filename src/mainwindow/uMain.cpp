@@ -21,6 +21,7 @@
 #include "mainwindow/CoverLoader.h"
 #include "mainwindow/JsonPanel.h"
 #include "mainwindow/OaiPage.h"
+#include "mainwindow/ResultActions.h"
 #include "mainwindow/SruPage.h"
 #include "mainwindow/XmlPanels.h"
 #include "mainwindow/uAbout.h"
@@ -173,7 +174,7 @@ public:
     void SetCode040Exists(bool on) override { m_main.Code040Exists = on; }
     void AddToBasket(const QStringList &lines, const QString &leader) override
     {
-        m_main.AddToCaddy(lines, leader);
+        m_main.ResultActions->AddToCaddy(lines, leader);
     }
 
     bool Administrator() const override { return m_main.administrator; }
@@ -274,8 +275,6 @@ TfMain::TfMain(QWidget *parent)
         if (!fStartPage.isEmpty() && RecordPage->HtmlSource() == fStartPage)
             ShowStartPage();
         ResultPage->ShowGridCaptions();
-        if (Z_CADDY)
-            ShowCaddyCount();
         // The OAI page's sort box, which the sort window does not fill.
         if (fFilter)
             SearchPage->SetOAISortCaptions(fFilter->SortCaptions());
