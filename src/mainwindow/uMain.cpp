@@ -24,6 +24,7 @@
 #include "mainwindow/FileImport.h"
 #include "mainwindow/JsonPanel.h"
 #include "mainwindow/OaiPage.h"
+#include "mainwindow/ResultActions.h"
 #include "mainwindow/SruPage.h"
 #include "mainwindow/Validation.h"
 #include "mainwindow/XmlPanels.h"
@@ -177,7 +178,7 @@ public:
     void SetCode040Exists(bool on) override { m_main.Code040Exists = on; }
     void AddToBasket(const QStringList &lines, const QString &leader) override
     {
-        m_main.AddToCaddy(lines, leader);
+        m_main.ResultActions->AddToCaddy(lines, leader);
     }
 
     bool Administrator() const override { return m_main.administrator; }
@@ -278,8 +279,6 @@ TfMain::TfMain(QWidget *parent)
         if (!fStartPage.isEmpty() && RecordPage->HtmlSource() == fStartPage)
             ShowStartPage();
         ResultPage->ShowGridCaptions();
-        if (Z_CADDY)
-            ShowCaddyCount();
         // The OAI page's sort box, which the sort window does not fill.
         if (fFilter)
             SearchPage->SetOAISortCaptions(fFilter->SortCaptions());

@@ -65,6 +65,7 @@ class IMainWindow;
 class IRecordMemo;
 class ITextBox;
 class TRecordPage;
+class TResultActions;
 class TResultPage;
 class TSearchPage;
 class TSearchRecord;
@@ -210,49 +211,9 @@ public:
     // record copy, short display, field grid).
     void ClearRecordPanels();
 
-    // --- result-list actions (uMain_results.cpp) ---
-    // The basket menu: its first item tells how many records the basket
-    // holds, as status panel 3 does.
-    QMenu *mBInfo = nullptr;
-    // The window's shared save dialog.
-    QFileDialog *SaveD = nullptr;
-    // "Ajouter au panier": the focused node's entry joins the basket, which
-    // is a selection of entries: it holds the entry itself, not a copy, and
-    // keeps it when the results go.
-    void aAddToCaddyExecute();
-    // A record of these lines under this leader, made an entry, joins the
-    // basket alone.
-    void AddToCaddy(const QStringList &lines, const QString &leader);
-    // The basket's actions and count follow its content.
-    void BasketChanged();
-    // "Sélectionner le panier": the results become the basket's entries,
-    // keyed under the current order; the basket stays as it is.
-    void aDisplayCaddyExecute();
-    // "Vider le panier".
-    void aEmptyCaddyExecute();
-    // "Supprimer les doubles": deletedoubles; the rebuilt tree is collapsed.
-    void BDoubleClick();
-    // "Supprimer la notice": the focused node's entry leaves the list.
-    void aDeleteRecordExecute();
-    // "Exporter cette notice": the current record's lines as one ISO 2709
-    // record (UTF-8) in a file chosen by the cataloguer; written whole or not
-    // at all, and a failure said.
-    void aCopyRecordExecute();
-    // "001 BibID -> clipboard": every entry's 001, one a line, in list order.
-    void a001Execute();
-    // The tree's group headings, sorted, each once, into a text file chosen
-    // by the cataloguer, which is then opened.
-    void aCreateIndexExecute();
-    // "Imprimer la notice": the field grid in a print preview, fitted to the
-    // page.
-    void bPrintRecordClick();
-    // "Imprimer": the report of the result list in a print preview.
-    void aPrintExecute();
-    // The Word button: the Word export of the result list.
-    void bWordClick();
-    // "Exporter...": the export dialog, modal; in an unattended run it
-    // exports at once and the window closes.
-    void ASave2709Execute();
+    // --- result-list actions (ResultActions.cpp) ---
+    // The basket and the commands on the result list and its current entry.
+    std::unique_ptr<TResultActions> ResultActions;
 
     // --- the current record (uRecordPage.cpp) ---
     bool AmazonImgChecked = false;
@@ -610,9 +571,6 @@ private:
 
     // The basket, the list's actions and their menus (uMain_results.cpp).
     void SetUpResultActions();
-    // The basket's count in its menu and status panel 3, and the add
-    // action's picture: an empty basket or a filled one.
-    void ShowCaddyCount();
     // Searching (uMain_search.cpp).
     void SetUpSearch();
     // The request files' buttons and dialog (uMain_request.cpp).
@@ -645,7 +603,6 @@ private:
     // when a site answered.
     void ReportSearchOutcome();
 
-    QAction *fCaddyCount = nullptr; // mBInfo's first item
     // The splash, a child of the window while start-up runs.
     TfSplash *fSplash = nullptr;
     std::unique_ptr<IMainWindow> fForDialogs;

@@ -11,6 +11,7 @@
 #include "dialogs/uFilter.h"
 #include "dialogs/uHLISO.h"
 #include "dialogs/uImportDlg.h"
+#include "mainwindow/ResultActions.h"
 #include "support/LookupCatalogue.h"
 
 #include <QCoreApplication>
@@ -61,7 +62,7 @@ protected:
     void SetUp() override
     {
         MainWindowTest::SetUp();
-        main->aEmptyCaddyExecute();
+        main->ResultActions->aEmptyCaddyExecute();
         search({{u"A"_s, u"Corvaz, Nils"_s},
                 {u"B"_s, u"Salvadé, Thaïs"_s},
                 {u"C"_s, u"Aubert, Jean"_s}});

@@ -8,6 +8,7 @@
 
 #include "dialogs/uFusion.h"
 #include "dialogs/uVirtuaFeed.h"
+#include "mainwindow/ResultActions.h"
 #include "record/uVikNotice.h"
 #include "support/LookupCatalogue.h"
 
@@ -189,7 +190,7 @@ TEST_F(RecordMerge, AnIsoFileMergeGoesToTheBasketWithTheCatalogueRecordsLeaderAn
     w->bFusionClick();
 
     ASSERT_EQ(main->Z_CADDY->RecordList.Count(), 1);
-    EXPECT_EQ(main->mBInfo->actions().first()->text(), u"1 notice(s)"_s);
+    EXPECT_EQ(main->ResultActions->mBInfo->actions().first()->text(), u"1 notice(s)"_s);
     EXPECT_EQ(main->StatusPanel(3), u"1 notice(s)"_s);
     EXPECT_TRUE(main->ui.aDisplayCaddy->isEnabled());
 

@@ -10,6 +10,7 @@
 #include "dialogs/uPrintWord.h"
 #include "gui/GuiMessageSink.h"
 #include "gui/ShellOpen.h"
+#include "mainwindow/ResultActions.h"
 #include "support/MarcRecords.h"
 
 #include <QClipboard>
@@ -62,7 +63,7 @@ protected:
     void SetUp() override
     {
         MainWindowTest::SetUp();
-        main->aEmptyCaddyExecute();
+        main->ResultActions->aEmptyCaddyExecute();
         search({{u"A"_s, u"Corvaz, Nils"_s, u"Le jardin"_s},
                 {u"B"_s, u"Salvadé, Thaïs"_s, u"La ville"_s},
                 {u"C"_s, u"Aubert, Jean"_s, u"Voyages"_s}});
@@ -96,8 +97,9 @@ protected:
     }
     QString basketCaption() const
     {
-        return main->mBInfo->actions().value(0) ? main->mBInfo->actions().value(0)->text()
-                                                : QString();
+        return main->ResultActions->mBInfo->actions().value(0)
+                   ? main->ResultActions->mBInfo->actions().value(0)->text()
+                   : QString();
     }
 };
 
@@ -116,7 +118,7 @@ TEST_F(ResultActions, TheBasketAndTheListsCommands)
         {"add without a focused node",
          [this] {
              tree()->setCurrentIndex({});
-             main->aAddToCaddyExecute();
+             main->ResultActions->aAddToCaddyExecute();
          },
          {u"C"_s, u"A"_s, u"B"_s},
          0,
@@ -133,9 +135,9 @@ TEST_F(ResultActions, TheBasketAndTheListsCommands)
         {"the basket shown after a new search replaces that search",
          [this] {
              focus(u"B"_s);
-             main->aAddToCaddyExecute();
+             main->ResultActions->aAddToCaddyExecute();
              focus(u"C"_s);
-             main->aAddToCaddyExecute();
+             main->ResultActions->aAddToCaddyExecute();
              search({{u"X"_s, u"Morel, Luc"_s, u"Autre"_s}});
              main->ui.aDisplayCaddy->trigger();
          },
@@ -145,7 +147,7 @@ TEST_F(ResultActions, TheBasketAndTheListsCommands)
         {"the basket emptied",
          [this] {
              focus(u"A"_s);
-             main->aAddToCaddyExecute();
+             main->ResultActions->aAddToCaddyExecute();
              main->ui.aEmptyCaddy->trigger();
          },
          {u"C"_s, u"A"_s, u"B"_s},
@@ -162,7 +164,7 @@ TEST_F(ResultActions, TheBasketAndTheListsCommands)
         {"delete without a focused node",
          [this] {
              tree()->setCurrentIndex({});
-             main->aDeleteRecordExecute();
+             main->ResultActions->aDeleteRecordExecute();
          },
          {u"C"_s, u"A"_s, u"B"_s},
          0,
@@ -170,7 +172,7 @@ TEST_F(ResultActions, TheBasketAndTheListsCommands)
         {"001 BibID -> clipboard",
          [this] {
              QApplication::clipboard()->setText(u"earlier"_s);
-             main->a001Execute();
+             main->ResultActions->a001Execute();
              EXPECT_EQ(QApplication::clipboard()->text(), u"C\nA\nB"_s);
          },
          {u"C"_s, u"A"_s, u"B"_s},
@@ -180,7 +182,7 @@ TEST_F(ResultActions, TheBasketAndTheListsCommands)
          [this] {
              search({});
              QApplication::clipboard()->setText(u"earlier"_s);
-             main->a001Execute();
+             main->ResultActions->a001Execute();
              EXPECT_EQ(QApplication::clipboard()->text(), u"earlier"_s);
          },
          {},
@@ -236,7 +238,7 @@ TEST_F(ResultActions, TheIndexHoldsTheGroupHeadingsSortedOnceEach)
     main->ShowGrid();
     {
         ModalWatcher modal(saveAs({}));
-        main->aCreateIndexExecute();
+        main->ResultActions->aCreateIndexExecute();
         EXPECT_EQ(modal.texts(), QStringList{u"Index creation"_s});
     }
     EXPECT_FALSE(QFile::exists(path));
@@ -264,7 +266,7 @@ TEST_F(ResultActions, TheIndexHoldsTheGroupHeadingsSortedOnceEach)
     main->ShowGrid();
     {
         ModalWatcher modal(saveAs(path));
-        main->aCreateIndexExecute();
+        main->ResultActions->aCreateIndexExecute();
     }
     EXPECT_TRUE(QFileInfo::exists(path));
     EXPECT_EQ(testsupport::readFile(path), QByteArray());
@@ -273,7 +275,7 @@ TEST_F(ResultActions, TheIndexHoldsTheGroupHeadingsSortedOnceEach)
     z->Clear();
     main->ShowGrid();
     ModalWatcher modal(saveAs(path));
-    main->aCreateIndexExecute();
+    main->ResultActions->aCreateIndexExecute();
     QApplication::processEvents();
     EXPECT_TRUE(modal.texts().isEmpty());
 }
@@ -329,7 +331,7 @@ TEST_F(ResultActions, TheSavedRecordIsTheRecordAsYazMarcdumpReadsIt)
         main->RecordCopy.Take(f.lines);
         testsupport::RecordingMessageSink messages;
         ModalWatcher modal(saveAs(f.target));
-        main->aCopyRecordExecute();
+        main->ResultActions->aCopyRecordExecute();
         EXPECT_EQ(messages.messages().size(), 1);
         EXPECT_EQ(testsupport::readFile(path), written);
         EXPECT_TRUE(QFileInfo(folder.path()).isDir());
@@ -340,16 +342,16 @@ TEST_F(ResultActions, TheSavedRecordIsTheRecordAsYazMarcdumpReadsIt)
     QFile::remove(path);
     main->RecordCopy.Take(fields);
     ModalWatcher modal(saveAs({}));
-    main->aCopyRecordExecute();
+    main->ResultActions->aCopyRecordExecute();
     EXPECT_FALSE(QFile::exists(path));
 }
 
 TEST_F(ResultActions, NewSortKeepsTheBasketAndShowsTheNewOrder)
 {
     focus(u"A"_s);
-    main->aAddToCaddyExecute();
+    main->ResultActions->aAddToCaddyExecute();
     focus(u"B"_s);
-    main->aAddToCaddyExecute();
+    main->ResultActions->aAddToCaddyExecute();
     ASSERT_EQ(main->Z_CADDY->RecordList.Count(), 2);
 
     fFilter->show();
@@ -365,12 +367,12 @@ TEST_F(ResultActions, NewSortKeepsTheBasketAndShowsTheNewOrder)
 
     auto *basket = main->findChild<QToolButton *>(u"bCaddy"_s);
     ASSERT_TRUE(basket);
-    main->mBInfo->popup(basket->mapToGlobal(QPoint(0, basket->height())));
-    saveScreenshot(main->mBInfo, u"basket-menu-items"_s);
+    main->ResultActions->mBInfo->popup(basket->mapToGlobal(QPoint(0, basket->height())));
+    saveScreenshot(main->ResultActions->mBInfo, u"basket-menu-items"_s);
     // The menu is a window of its own: the picture puts the button, with its
     // filled basket, above it.
     const QPixmap button = basket->grab();
-    const QPixmap menu = main->mBInfo->grab();
+    const QPixmap menu = main->ResultActions->mBInfo->grab();
     QImage both(std::max(button.width(), menu.width()), button.height() + menu.height(),
                 QImage::Format_ARGB32);
     both.fill(Qt::white);
@@ -380,7 +382,7 @@ TEST_F(ResultActions, NewSortKeepsTheBasketAndShowsTheNewOrder)
         painter.drawPixmap(0, button.height(), menu);
     }
     EXPECT_TRUE(both.save(QStringLiteral(HALVIK_SCREENSHOTS "/basket-menu.png")));
-    main->mBInfo->hide();
+    main->ResultActions->mBInfo->hide();
 
     // Nothing shown: nothing to sort.
     z->Clear();
