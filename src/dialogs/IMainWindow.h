@@ -45,10 +45,13 @@ public:
     // configuration's style box).
     virtual void SetAppStyle(int style) = 0;
 
-    // The sort boxes of the search page's Z39.50 and SRU tabs, which follow
-    // the sort window's order.
-    virtual QComboBox &SortBox() = 0;
-    virtual QComboBox &SRUSortBox() = 0;
+    // The sort boxes of the search page's Z39.50 and SRU tabs follow the sort
+    // window: its captions, with the order (an index of them) current; the
+    // order chosen (a box without that item keeps its own).
+    virtual void ShowSortCaptions(const QStringList &captions, int index) = 0;
+    virtual void ShowSortOrder(int index) = 0;
+    // The SRU tab's sort box back to its first order, when it has orders.
+    virtual void ResetSRUSortOrder() = 0;
     // The search page's button that removes the filters and the order.
     virtual void EnableSuppressFilter(bool on) = 0;
     // One of the search page's search options is on.

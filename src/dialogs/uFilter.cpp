@@ -9,7 +9,6 @@
 #include <QComboBox>
 #include <QRadioButton>
 #include <QScopeGuard>
-#include <QSignalBlocker>
 
 using namespace Qt::StringLiterals;
 
@@ -17,12 +16,6 @@ namespace {
 
 constexpr int kSortCount = 8;
 constexpr int kByZone = int(TSortType::ByZone);
-
-void selectIndex(QComboBox *combo, int index)
-{
-    if (combo && index < combo->count())
-        combo->setCurrentIndex(index);
-}
 
 } // namespace
 
@@ -68,20 +61,9 @@ QStringList TfFilter::SortCaptions() const
     return captions;
 }
 
-QList<QComboBox *> TfFilter::SortBoxes() const
-{
-    return {&fMainWindow.SortBox(), &fMainWindow.SRUSortBox()};
-}
-
 void TfFilter::CopySortCaptions()
 {
-    const QStringList captions = SortCaptions();
-    for (QComboBox *combo : SortBoxes()) {
-        const QSignalBlocker quiet(combo);
-        combo->clear();
-        combo->addItems(captions);
-        combo->setCurrentIndex(SortIndex());
-    }
+    fMainWindow.ShowSortCaptions(SortCaptions(), SortIndex());
 }
 
 void TfFilter::rSortByClick()
@@ -93,10 +75,7 @@ void TfFilter::rSortByClick()
     ui.gSortZone->setEnabled(index == kByZone);
     if (!ui.eSortSubfield->text().isEmpty())
         z.SortZone = ui.eSortField->text() + u'$' + ui.eSortSubfield->text();
-    for (QComboBox *combo : SortBoxes()) {
-        const QSignalBlocker quiet(combo);
-        selectIndex(combo, index);
-    }
+    fMainWindow.ShowSortOrder(index);
     if (index == kByZone && isVisible())
         ui.eSortField->setFocus();
     fMainWindow.SetSaveSortResult(z.SortResult);
@@ -135,10 +114,7 @@ void TfFilter::SuppressFilter()
         edit->clear();
     ui.cNot->setChecked(false);
     fMainWindow.EnableSuppressFilter(false);
-    for (QComboBox *combo : SortBoxes()) {
-        const QSignalBlocker quiet(combo);
-        selectIndex(combo, 0);
-    }
+    fMainWindow.ShowSortOrder(0);
 }
 
 void TfFilter::BNewSortClick()

@@ -73,8 +73,6 @@ private:
     // The main window's sort combos take the captions of the active
     // language, each keeping its choice.
     void CopySortCaptions();
-    // The main window's sort boxes, of the Z39.50 and the SRU tab.
-    QList<QComboBox *> SortBoxes() const;
 
     friend struct TestAccess;
     Ui::TfFilter ui;

@@ -78,8 +78,7 @@ void TfFilterRecord::ResetRecordFilter()
     ui.CFAuthor->setEditText(QString());
     ui.CFEdPlace->setEditText(QString());
     ui.eRecContain->clear();
-    if (fMainWindow.SRUSortBox().count() > 0)
-        fMainWindow.SRUSortBox().setCurrentIndex(0);
+    fMainWindow.ResetSRUSortOrder();
 }
 
 bool TfFilterRecord::isItemTWToShow(const TRecord &rec) const

@@ -50,27 +50,26 @@ TOaiPage::TOaiPage(TSearchPage &page, TRecordPage &record, TResultPage &results,
     , m_fileDialog(fileDialog)
     , m_window(std::move(window))
     , m_hooks(std::move(hooks))
+    , m_ui(page.OaiWidgets())
 {
-    Ui::TSearchPage &ui = page.ui;
-    connect(ui.BSearchOAI, &QPushButton::clicked, this, &TOaiPage::bSearchOAIClick);
-    connect(ui.BStop, &QPushButton::clicked, this, &TOaiPage::BStopClick);
-    connect(ui.cOaiSites, &QComboBox::activated, this, &TOaiPage::cOaiSitesClick);
-    connect(ui.TntButton1, &QToolButton::clicked, this, &TOaiPage::TntButton1Click);
-    connect(ui.cOAIFusion, &QCheckBox::toggled, ui.cFusion, &QCheckBox::setChecked);
-    connect(ui.cbOAISort, &QComboBox::activated, this, [this](int index) {
+    connect(m_ui.BSearchOAI, &QPushButton::clicked, this, &TOaiPage::bSearchOAIClick);
+    connect(m_ui.BStop, &QPushButton::clicked, this, &TOaiPage::BStopClick);
+    connect(m_ui.cOaiSites, &QComboBox::activated, this, &TOaiPage::cOaiSitesClick);
+    connect(m_ui.TntButton1, &QToolButton::clicked, this, &TOaiPage::TntButton1Click);
+    connect(m_ui.cbOAISort, &QComboBox::activated, this, [this](int index) {
         m_page.SetSortIndex(index);
         m_window.SortChanged(index);
     });
-    connect(ui.eDateFrom, &QDateEdit::dateChanged, ui.eDateTo, [&ui] { ui.eDateTo->setFocus(); });
-    connect(ui.eDateTo, &QDateEdit::dateChanged, ui.eListMetadataFormats,
-            [&ui] { ui.eListMetadataFormats->setFocus(); });
-    connect(ui.eListMetadataFormats, &QComboBox::activated, ui.eSet,
-            [&ui] { ui.eSet->setFocus(); });
+    connect(m_ui.eDateFrom, &QDateEdit::dateChanged, m_ui.eDateTo,
+            [this] { m_ui.eDateTo->setFocus(); });
+    connect(m_ui.eDateTo, &QDateEdit::dateChanged, m_ui.eListMetadataFormats,
+            [this] { m_ui.eListMetadataFormats->setFocus(); });
+    connect(m_ui.eListMetadataFormats, &QComboBox::activated, m_ui.eSet,
+            [this] { m_ui.eSet->setFocus(); });
     // The watcher goes with the page's driver, which its handler belongs to.
-    (new TEventAction(ui.TabOai, QEvent::Show, [this] {
-        Ui::TSearchPage &p = m_page.ui;
-        p.PXML->setCurrentWidget(p.TSource);
-        p.cOAIFusion->setEnabled(m_results.Model() && m_results.Model()->rowCount() > 0);
+    (new TEventAction(m_ui.TabOai, QEvent::Show, [this] {
+        m_page.ShowXmlSourcePane();
+        m_ui.cOAIFusion->setEnabled(m_results.Model() && m_results.Model()->rowCount() > 0);
     }))->setParent(this);
     worker.OnOaiPacket = [this](int number, const QString &xml, const QString &token) {
         OaiPacketArrived({number, xml, token});
@@ -87,7 +86,6 @@ TOaiPage::TOaiPage(TSearchPage &page, TRecordPage &record, TResultPage &results,
 
 void TOaiPage::cOaiSitesClick()
 {
-    Ui::TSearchPage &page = m_page.ui;
     const QString site = m_page.OaiSite();
     TClientDataSet &table = *m_z3950.Notice->CfgTable();
     bool found = false;
@@ -102,7 +100,7 @@ void TOaiPage::cOaiSitesClick()
         const QString url = rtl::Trim(table.FieldText(u"URL"_s));
         const qsizetype question = url.indexOf(u'?');
         if (question >= 0) {
-            page.eOAIURL->setText(url.left(question + 1));
+            m_ui.eOAIURL->setText(url.left(question + 1));
             QString verb, prefix, set;
             for (const QString &pair : url.mid(question + 1).split(u'&', Qt::SkipEmptyParts)) {
                 const qsizetype equals = pair.indexOf(u'=');
@@ -115,37 +113,36 @@ void TOaiPage::cOaiSitesClick()
                 else if (key == u"metadataPrefix"_s)
                     prefix = value;
             }
-            page.eSet->setText(set);
-            page.eVerb->setText(verb);
-            page.eListMetadataFormats->setCurrentText(prefix);
+            m_ui.eSet->setText(set);
+            m_ui.eVerb->setText(verb);
+            m_ui.eListMetadataFormats->setCurrentText(prefix);
         } else if (!url.isEmpty()) {
             // The whole address is the repository's: another site's base
             // would harvest the wrong repository.
-            page.eOAIURL->setText(url + u'?');
+            m_ui.eOAIURL->setText(url + u'?');
         }
-        if (page.eVerb->text().isEmpty())
-            page.eVerb->setText(u"ListRecords"_s);
-        if (page.eListMetadataFormats->currentText().isEmpty())
-            page.eListMetadataFormats->setCurrentText(u"marcxml"_s);
+        if (m_ui.eVerb->text().isEmpty())
+            m_ui.eVerb->setText(u"ListRecords"_s);
+        if (m_ui.eListMetadataFormats->currentText().isEmpty())
+            m_ui.eListMetadataFormats->setCurrentText(u"marcxml"_s);
     }
     m_record.SetSite(site);
 }
 
 void TOaiPage::TntButton1Click()
 {
-    Ui::TSearchPage &page = m_page.ui;
     m_fileDialog.setNameFilters({u"File XSL (*.xsl *.XSL)"_s, u"All files (*)"_s});
     m_fileDialog.setAcceptMode(QFileDialog::AcceptOpen);
     m_fileDialog.setFileMode(QFileDialog::ExistingFile);
     if (m_fileDialog.exec() != QDialog::Accepted || m_fileDialog.selectedFiles().isEmpty())
         return;
-    page.eStyleSheet->setText(m_fileDialog.selectedFiles().first());
+    m_page.SetStyleSheet(m_fileDialog.selectedFiles().first());
     const QString oaiName = program::ResolveBareName(u"oai.ini"_s);
     if (!QFileInfo::exists(oaiName))
         return;
     try {
         TIniFile oai(oaiName);
-        oai.WriteString(u"SITE"_s, u"Set"_s, page.eSet->text());
+        oai.WriteString(u"SITE"_s, u"Set"_s, m_ui.eSet->text());
         oai.WriteString(u"SITE"_s, u"Stylesheet"_s, m_page.StyleSheet());
     } catch (const EIniFileException &e) {
         ShowMessage(e.message());
@@ -157,7 +154,6 @@ void TOaiPage::TntButton1Click()
 
 void TOaiPage::bSearchOAIClick()
 {
-    Ui::TSearchPage &page = m_page.ui;
     if (m_worker.Running() || fOaiBusy)
         return;
     const QString site = m_page.OaiSite();
@@ -170,7 +166,7 @@ void TOaiPage::bSearchOAIClick()
     const QString sheet = rtl::Trim(m_page.StyleSheet());
     if (sheet.isEmpty() || !QFileInfo(sheet).isFile()) {
         m_window.ShowMyMessage(u"Wrong or missing stylesheet"_s);
-        page.PSearch->setCurrentWidget(page.TabOai);
+        m_page.ShowTab(TSearchPage::TTab::OAI);
         return;
     }
     if (!m_record.SiteListed()) {
@@ -180,7 +176,7 @@ void TOaiPage::bSearchOAIClick()
     m_record.SetSite(site);
     m_record.ShowAuthorities(false);
     m_hooks.BeginHarvest();
-    if (!page.cFusion->isChecked()) {
+    if (!m_page.MergeChecked()) {
         m_runner.Clear();
         m_z3950.Clear();
         m_z3950.DeleteNonFilingChar = true;
@@ -189,20 +185,20 @@ void TOaiPage::bSearchOAIClick()
     m_window.LoadGrid({});
 
     TOaiJob job;
-    job.BaseURL = rtl::Trim(page.eOAIURL->text());
-    job.Verb = rtl::Trim(page.eVerb->text());
-    job.MetadataPrefix = rtl::Trim(page.eListMetadataFormats->currentText());
-    job.Set = rtl::Trim(page.eSet->text());
-    job.ResumptionToken = rtl::Trim(page.eresumptionToken->text());
+    job.BaseURL = rtl::Trim(m_ui.eOAIURL->text());
+    job.Verb = rtl::Trim(m_ui.eVerb->text());
+    job.MetadataPrefix = rtl::Trim(m_ui.eListMetadataFormats->currentText());
+    job.Set = rtl::Trim(m_ui.eSet->text());
+    job.ResumptionToken = rtl::Trim(m_ui.eresumptionToken->text());
     job.Http = m_sru.Http;
     job.Http.proxy = m_z3950.Proxy.ForHttp();
     job.Http.userAgent = http::BrowserUserAgent;
     job.Http.idleTimeoutMs = m_z3950.NetworkTimeout * 1000;
     job.Http.timeoutMs = m_z3950.NetworkDeadline * 1000;
 
-    page.MSource->setPlainText(u"Harvesting..."_s);
+    m_page.SetXmlSource(u"Harvesting..."_s);
     m_page.EnableOAIStop(true);
-    page.BSearchOAI->setEnabled(false);
+    m_ui.BSearchOAI->setEnabled(false);
     m_window.SetBusyCursor(true);
     fOaiEnded = false;
     fOaiEnd.clear();
@@ -250,8 +246,7 @@ void TOaiPage::OaiPacketArrived(TOaiPacket packet)
 
 void TOaiPage::ImportOaiPacket(const TOaiPacket &packet)
 {
-    Ui::TSearchPage &page = m_page.ui;
-    page.eresumptionToken->setText(packet.token);
+    m_ui.eresumptionToken->setText(packet.token);
     // The answer as it came, for a look at what the repository sent.
     recorddisplay::Show(&m_record.XmlPane(), packet.xml);
     // The list so far waits in the runner's list, which the import's
@@ -269,7 +264,7 @@ void TOaiPage::ImportOaiPacket(const TOaiPacket &packet)
     m_hooks.CopyToGrid();
     m_window.SetStatusPanel(1, u"Records: "_s + QString::number(m_z3950.RecordList.Count()));
     if (!fOaiEnded || !fOaiPending.empty()) {
-        page.PSearch->setCurrentWidget(page.TabOai);
+        m_page.ShowTab(TSearchPage::TTab::OAI);
         m_window.ShowPage(&m_page);
     }
     m_window.SetStatusPanel(3, u"Harvest data packet: "_s + QString::number(packet.number + 1) +
@@ -279,10 +274,9 @@ void TOaiPage::ImportOaiPacket(const TOaiPacket &packet)
 void TOaiPage::EndHarvest()
 {
     fOaiEnded = false;
-    Ui::TSearchPage &page = m_page.ui;
     m_window.SetBusyCursor(false);
     m_page.EnableOAIStop(false);
-    page.BSearchOAI->setEnabled(true);
+    m_ui.BSearchOAI->setEnabled(true);
     if (!fOaiEnd.isEmpty()) {
         if (fOaiEnd.startsWith(u"HTTP error: "_s))
             m_window.ShowMyMessage(TfMain::EscapeForMessage(fOaiEnd));
@@ -299,5 +293,5 @@ void TOaiPage::EndHarvest()
     if (fOaiEnd.isEmpty() && !fOaiFailed)
         m_window.ShowMyMessage(u"0 record"_s);
     m_window.ShowPage(&m_page);
-    page.PSearch->setCurrentWidget(page.TabOai);
+    m_page.ShowTab(TSearchPage::TTab::OAI);
 }

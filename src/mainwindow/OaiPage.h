@@ -6,6 +6,7 @@
 // list here, on the window's thread, in the order the packets came.
 
 #include "mainwindow/WindowHooks.h"
+#include "mainwindow/uSearchPage.h"
 
 #include <QObject>
 
@@ -14,7 +15,6 @@
 class QFileDialog;
 class TRecordPage;
 class TResultPage;
-class TSearchPage;
 class TSRU;
 class TWebPageWorker;
 class TZ3950;
@@ -77,6 +77,7 @@ private:
     QFileDialog &m_fileDialog;
     TWindowHooks m_window;
     THooks m_hooks;
+    TSearchPage::TOaiWidgets m_ui;
 
     std::deque<TOaiPacket> fOaiPending;
     bool fOaiBusy = false;   // a packet is being imported

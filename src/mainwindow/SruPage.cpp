@@ -48,12 +48,12 @@ TSruPage::TSruPage(TSearchPage &page, TRecordPage &record, TResultPage &results,
     , m_statusBar(statusBar)
     , m_window(std::move(window))
     , m_hooks(std::move(hooks))
+    , m_ui(page.SruWidgets())
 {
-    Ui::TSearchPage &ui = page.ui;
-    connect(ui.BLaunchSRU, &QPushButton::clicked, this, &TSruPage::BLaunchSRUClick);
+    connect(m_ui.BLaunchSRU, &QPushButton::clicked, this, &TSruPage::BLaunchSRUClick);
     connect(&page, &TSearchPage::sruLaunchRequested, this, &TSruPage::BLaunchSRUClick);
-    connect(ui.BCancel, &QPushButton::clicked, this, &TSruPage::BCancelClick);
-    connect(ui.BSRUSuppressFilter, &QPushButton::clicked, this,
+    connect(m_ui.BCancel, &QPushButton::clicked, this, &TSruPage::BCancelClick);
+    connect(m_ui.BSRUSuppressFilter, &QPushButton::clicked, this,
             [this] { m_hooks.SuppressFilter(); });
     // The status bar's pop-up: the address of the SRU request shown in panel 3.
     statusBar.setContextMenuPolicy(Qt::CustomContextMenu);
@@ -64,17 +64,16 @@ TSruPage::TSruPage(TSearchPage &page, TRecordPage &record, TResultPage &results,
                 menu.exec(m_statusBar.mapToGlobal(pos));
             });
     connect(&copyUrl, &QAction::triggered, this, &TSruPage::CopySRUURLExecute);
-    connect(ui.CSRUSites, &QComboBox::activated, this, [this] { CSRUSitesClick(true); });
-    connect(ui.cExactMatch, &QCheckBox::clicked, this, [this](bool on) { m_sru.ExactMatch = on; });
-    // The two maximums are one setting.
-    connect(ui.eSRUMaxRec, &QSpinBox::valueChanged, ui.eMaxRec, &QSpinBox::setValue);
-    connect(ui.cbSRUSort, &QComboBox::activated, this, [this](int index) {
+    connect(m_ui.CSRUSites, &QComboBox::activated, this, [this] { CSRUSitesClick(true); });
+    connect(m_ui.cExactMatch, &QCheckBox::clicked, this,
+            [this](bool on) { m_sru.ExactMatch = on; });
+    connect(m_ui.cbSRUSort, &QComboBox::activated, this, [this](int index) {
         m_page.SetSortIndex(index);
         m_window.SortChanged(index);
     });
     // The watchers go with the page's driver, which their handlers belong to.
-    (new TEventAction(ui.TabSRU, QEvent::Show, [this] { SRUPageShown(); }))->setParent(this);
-    (new TEventAction(ui.TabSRU, QEvent::Hide, [this] { SRUPageLeft(); }))->setParent(this);
+    (new TEventAction(m_ui.TabSRU, QEvent::Show, [this] { SRUPageShown(); }))->setParent(this);
+    (new TEventAction(m_ui.TabSRU, QEvent::Hide, [this] { SRUPageLeft(); }))->setParent(this);
 
     // Each component reports its own search.
     sru.OnGetRecord = [this](TSRU *s) {
@@ -110,18 +109,17 @@ void TSruPage::CopySRUURLExecute()
 
 void TSruPage::SRUPageShown()
 {
-    Ui::TSearchPage &page = m_page.ui;
     TRegistry reg;
     QString last;
     if (reg.OpenKeyReadOnly(QString::fromUtf16(TZ3950::UserSettingsKey)) &&
         reg.ValueExists(QString::fromUtf16(kLastSRUSite)))
         last = reg.ReadString(QString::fromUtf16(kLastSRUSite));
-    if (!last.isEmpty() && page.CSRUSites->findText(last) >= 0) {
-        page.CSRUSites->setCurrentText(last);
+    if (!last.isEmpty() && m_ui.CSRUSites->findText(last) >= 0) {
+        m_ui.CSRUSites->setCurrentText(last);
         m_record.SetSite(last);
     }
-    page.CSRUSites->setMaxVisibleItems(std::max(1, page.CSRUSites->count()));
-    if (page.CSRUSites->count() > 0)
+    m_ui.CSRUSites->setMaxVisibleItems(std::max(1, m_ui.CSRUSites->count()));
+    if (m_ui.CSRUSites->count() > 0)
         CSRUSitesClick(false);
 }
 
@@ -140,17 +138,16 @@ void TSruPage::SRUPageLeft()
 
 void TSruPage::CSRUSitesClick(bool bySender)
 {
-    Ui::TSearchPage &page = m_page.ui;
     const QString site = m_page.SRUSite();
     TClientDataSet &table = *m_z3950.Notice->CfgTable();
     const bool found = m_z3950.LoadFromProfile(site);
     const QString url = found ? table.FieldText(u"URL"_s) : QString();
     // The address as the profile keeps it: a key goes in only when sent.
-    page.eSRUUrl->setText(url);
+    m_ui.eSRUUrl->setText(url);
     if (url.isEmpty())
         return;
     const QString code = table.FieldText(u"XMLCODE"_s);
-    page.cFullFormat->setChecked(code == u"Vrai"_s || code == u"True"_s);
+    m_ui.cFullFormat->setChecked(code == u"Vrai"_s || code == u"True"_s);
 
     const QString root = table.FieldText(u"XMLROOT"_s);
     const qsizetype equals = root.indexOf(u'=');
@@ -179,8 +176,8 @@ void TSruPage::CSRUSitesClick(bool bySender)
         }
     }
     if (bySender) {
-        page.cSRUIndex1->setFocus();
-        page.cSRUIndex1->showPopup();
+        m_ui.cSRUIndex1->setFocus();
+        m_ui.cSRUIndex1->showPopup();
     }
 }
 
@@ -189,11 +186,10 @@ void TSruPage::CSRUSitesClick(bool bySender)
 
 void TSruPage::BuildSRUQuery(bool isHeadingOrNot)
 {
-    Ui::TSearchPage &page = m_page.ui;
     m_hooks.ClearSearchSummary();
     m_sru.isHeading = isHeadingOrNot;
     // A merged search asks for as many more as the list holds.
-    m_sru.MaximumRecords = quint32(page.eSRUMaxRec->value() + m_z3950.RecordList.Count());
+    m_sru.MaximumRecords = quint32(m_ui.eSRUMaxRec->value() + m_z3950.RecordList.Count());
     if (m_sru.URL.isEmpty())
         m_sru.URL = m_z3950.SRUURL;
     // The page's query as a saved request holds it.
@@ -202,7 +198,7 @@ void TSruPage::BuildSRUQuery(bool isHeadingOrNot)
     m_sru.Terms() = request.SRUTerms();
     if (m_sru.Index1.contains(u"ILS"_s)) {
         m_sru.ExactMatch = false;
-        page.cExactMatch->setChecked(false);
+        m_ui.cExactMatch->setChecked(false);
     } else if (m_sru.ExactMatch) {
         for (QString *term : {&m_sru.SearchString1, &m_sru.SearchString2, &m_sru.SearchString3})
             if (!term->isEmpty() && term->contains(u' ') && !term->startsWith(u'"'))
@@ -216,7 +212,6 @@ void TSruPage::BuildSRUQuery(bool isHeadingOrNot)
 
 void TSruPage::BLaunchSRUClick()
 {
-    Ui::TSearchPage &page = m_page.ui;
     if (m_worker.Running())
         return;
     const QString site = m_page.SRUSite();
@@ -227,13 +222,13 @@ void TSruPage::BLaunchSRUClick()
         return;
     }
     // Refused before anything changes: the results and their counter stay.
-    if (page.eSRUSearchString1->text().isEmpty()) {
+    if (m_ui.eSRUSearchString1->text().isEmpty()) {
         m_window.ShowMyMessage(u"Mot/word/Wort ?"_s);
         return;
     }
     m_record.ShowAuthorities(false);
     m_window.SetStatusPanel(1, u"0/0"_s);
-    const bool merge = page.cSRUFusion->isChecked();
+    const bool merge = m_ui.cSRUFusion->isChecked();
     m_hooks.ClearRecord(merge);
     if (!merge)
         m_sru.Clear();
@@ -241,32 +236,32 @@ void TSruPage::BLaunchSRUClick()
     m_z3950.LoadFromProfile(site);
     m_sru.isHeading = false;
     m_sru.Cancelled = false;
-    m_sru.PacketSize = page.ePacketSize->value();
+    m_sru.PacketSize = m_ui.ePacketSize->value();
     m_sru.isJSON = m_z3950.PreferredSyntax == u"JSON"_s;
     if (m_sru.isJSON)
         m_sru.ExactMatch = m_page.ApplySRUExactMatch();
 
-    m_z3950.SaveRecordsToFile = page.cSaveInFile->isChecked();
+    m_z3950.SaveRecordsToFile = m_page.SaveInFileChecked();
     if (!merge) {
         m_results.ClearTree();
         if (m_runner.RecordList.Count() > 0)
             m_runner.Clear();
         m_z3950.Clear();
     }
-    page.lRecNr->clear();
+    m_ui.lRecNr->clear();
     m_hooks.BeginSearch();
     m_window.SetBusyCursor(true);
     m_z3950.LoadFromProfile(site);
     m_hooks.ApplyFilter();
     BuildSRUQuery(false);
     // The page's address holds the placeholders; the request fills them.
-    if (!page.eSRUUrl->text().isEmpty() && page.eSRUUrl->text() != m_sru.URL)
-        m_sru.URL = page.eSRUUrl->text();
+    if (!m_ui.eSRUUrl->text().isEmpty() && m_ui.eSRUUrl->text() != m_sru.URL)
+        m_sru.URL = m_ui.eSRUUrl->text();
 
     TSruJob job = TSruJob::From(m_sru, m_z3950);
     job.ListedBefore = m_z3950.RecordList.Count();
-    page.BLaunchSRU->setEnabled(false);
-    page.BCancel->setEnabled(true);
+    m_ui.BLaunchSRU->setEnabled(false);
+    m_ui.BCancel->setEnabled(true);
     m_worker.StartSru(std::move(job));
 }
 
@@ -294,7 +289,6 @@ void TSruPage::SRUGetRecordNumber(const TSruProgress &p)
 
 void TSruPage::SRUSearchDone(TRecordList &entries, const TSruProgress &p, const QString &error)
 {
-    Ui::TSearchPage &page = m_page.ui;
     m_sru.NumberOfRecords = p.NumberOfRecords;
     m_sru.PacketNumber = p.PacketNumber;
     m_sru.ActiveURL = p.ActiveURL;
@@ -302,8 +296,8 @@ void TSruPage::SRUSearchDone(TRecordList &entries, const TSruProgress &p, const 
     // Whatever came before a failure stays.
     m_z3950.RecordList.AddAll(std::move(entries));
     m_window.SetBusyCursor(false);
-    page.BCancel->setEnabled(false);
-    page.BLaunchSRU->setEnabled(true);
+    m_ui.BCancel->setEnabled(false);
+    m_ui.BLaunchSRU->setEnabled(true);
     if (!error.isEmpty()) {
         ShowMessage(error);
         m_window.SetStatusPanel(3, u"URL Error: "_s + p.ActiveURL);

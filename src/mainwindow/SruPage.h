@@ -6,6 +6,7 @@
 // site's explain file; the last site used kept in the user's settings.
 
 #include "mainwindow/WindowHooks.h"
+#include "mainwindow/uSearchPage.h"
 
 #include <QObject>
 
@@ -14,7 +15,6 @@ class QStatusBar;
 class TRecordList;
 class TRecordPage;
 class TResultPage;
-class TSearchPage;
 class TSRU;
 class TWebPageWorker;
 class TZ3950;
@@ -83,4 +83,5 @@ private:
     QStatusBar &m_statusBar;
     TWindowHooks m_window;
     THooks m_hooks;
+    TSearchPage::TSruWidgets m_ui;
 };

@@ -88,6 +88,7 @@ TXmlPanels::TXmlPanels(TRecordPage &record, TSearchPage &page, TZ3950 &z3950, TS
     , m_dialogParent(dialogParent)
     , m_window(std::move(window))
     , m_hooks(std::move(hooks))
+    , m_ui(page.XmlWidgets())
 {
     using enum TRecordPage::TXmlButton;
     connect(&record.XmlButton(Format), &QToolButton::clicked, this,
@@ -105,13 +106,12 @@ TXmlPanels::TXmlPanels(TRecordPage &record, TSearchPage &page, TZ3950 &z3950, TS
         if (m_record.IsTabShown(TRecordPage::TTab::Xml))
             ConvertMarcToXML(false);
     });
-    Ui::TSearchPage &source = page.ui;
-    connect(source.BXMLOpen, &QToolButton::clicked, this, &TXmlPanels::BXMLOpenClick);
-    connect(source.BCopyToGrid, &QToolButton::clicked, this, &TXmlPanels::BCopyToGridClick);
-    connect(source.bXSLOpen, &QToolButton::clicked, this, &TXmlPanels::bXSLOpenClick);
-    connect(source.BXMLSave, &QToolButton::clicked, this,
+    connect(m_ui.BXMLOpen, &QToolButton::clicked, this, &TXmlPanels::BXMLOpenClick);
+    connect(m_ui.BCopyToGrid, &QToolButton::clicked, this, &TXmlPanels::BCopyToGridClick);
+    connect(m_ui.bXSLOpen, &QToolButton::clicked, this, &TXmlPanels::bXSLOpenClick);
+    connect(m_ui.BXMLSave, &QToolButton::clicked, this,
             [this] { saveText(&m_dialogParent, m_page.XmlSource()); });
-    connect(source.BXSLSave, &QToolButton::clicked, this,
+    connect(m_ui.BXSLSave, &QToolButton::clicked, this,
             [this] { saveText(&m_dialogParent, m_page.XmlOutput()); });
     connect(&surf, &QAction::triggered, this, &TXmlPanels::BSurfClick);
 }
@@ -207,7 +207,6 @@ QString TXmlPanels::XslOutput() const
 
 bool TXmlPanels::ProcessXmlSource(const QString &text)
 {
-    Ui::TSearchPage &page = m_page.ui;
     TXMLCursor cursor;
     try {
         cursor.LoadXML(text);
@@ -216,7 +215,7 @@ bool TXmlPanels::ProcessXmlSource(const QString &text)
         return false;
     }
     const QString xml = cursor.XML();
-    page.MSource->setPlainText(xml);
+    m_ui.MSource->setPlainText(xml);
     const QString sheet = rtl::Trim(m_page.StyleSheet());
     if (!sheet.isEmpty() && QFileInfo(sheet).isFile()) {
         try {
@@ -224,14 +223,14 @@ bool TXmlPanels::ProcessXmlSource(const QString &text)
             processor.Load(sheet);
             const QString output = processor.Process(cursor);
             const QString indented = xmlformat::Indented(output);
-            page.MOutPut->setPlainText(indented.isEmpty() ? output : indented);
+            m_ui.MOutPut->setPlainText(indented.isEmpty() ? output : indented);
         } catch (const std::exception &e) {
             ShowMessage(QString::fromUtf8(e.what()));
             return false;
         }
         return true;
     }
-    page.MOutPut->setPlainText(xml);
+    m_ui.MOutPut->setPlainText(xml);
     m_z3950.LoadFromXMLFile(m_page.XmlSource(), 0, false);
     return true;
 }
@@ -270,16 +269,15 @@ void TXmlPanels::BCopyToGridClick()
 
 void TXmlPanels::bXSLOpenClick()
 {
-    Ui::TSearchPage &page = m_page.ui;
     const QString name = QFileDialog::getOpenFileName(&m_dialogParent, QString(), QString(),
                                                       u"File XSL (*.xsl *.XSL);;All files (*)"_s);
     if (name.isEmpty())
         return;
-    page.eStyleSheet->setText(name);
+    m_page.SetStyleSheet(name);
     if (m_page.XmlSource().isEmpty())
-        page.MSource->setPlainText(m_record.XmlText());
+        m_ui.MSource->setPlainText(m_record.XmlText());
     ProcessXmlSource(m_page.XmlSource());
-    page.PXML->setCurrentWidget(page.TOutput);
+    m_ui.PXML->setCurrentWidget(m_ui.TOutput);
 }
 
 QString TXmlPanels::SurfAddress(const QString &text, QString *why)

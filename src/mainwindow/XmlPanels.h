@@ -5,6 +5,7 @@
 // sheet, and "Surf", which fetches an address into the record views.
 
 #include "mainwindow/WindowHooks.h"
+#include "mainwindow/uSearchPage.h"
 #include "platform/Job.h"
 
 #include <QObject>
@@ -13,7 +14,6 @@ class QAction;
 class TfBrowse;
 class TfImportDLG;
 class TRecordPage;
-class TSearchPage;
 class TSRU;
 class TZ3950;
 namespace http {
@@ -85,6 +85,7 @@ private:
     QWidget &m_dialogParent;
     TWindowHooks m_window;
     THooks m_hooks;
+    TSearchPage::TXmlWidgets m_ui;
     // "Surf"'s fetch, and what its answer continues with.
     TJob fSurfFetch;
     bool fSurfing = false;

@@ -120,8 +120,12 @@ public:
     }
     void ShowFilterMark(bool on) override { m_main.ShowFilterMark(on); }
     void SetAppStyle(int style) override { m_main.SetAppStyle(style); }
-    QComboBox &SortBox() override { return m_main.SearchPage->SortBox(); }
-    QComboBox &SRUSortBox() override { return m_main.SearchPage->SRUSortBox(); }
+    void ShowSortCaptions(const QStringList &captions, int index) override
+    {
+        m_main.SearchPage->ShowSortCaptions(captions, index);
+    }
+    void ShowSortOrder(int index) override { m_main.SearchPage->ShowSortOrder(index); }
+    void ResetSRUSortOrder() override { m_main.SearchPage->SetSRUSortIndex(0); }
     void EnableSuppressFilter(bool on) override { m_main.SearchPage->EnableSuppressFilter(on); }
     bool SearchOptionsSet() const override { return m_main.SearchOptionsSet(); }
     void ApplyFilter() override { m_main.ApplyFilter(*m_main.Z3950); }

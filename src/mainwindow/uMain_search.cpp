@@ -175,24 +175,20 @@ void TfMain::SetUpSearch()
     Z3950->OnCheckFile = [this](TZ3950 *, const QString &site) { Z3950CheckFile(site); };
     Z3950->OnDownloadFile = [this](TZ3950 *, const QString &site) { Z3950DownloadFile(site); };
 
-    Ui::TSearchPage &page = SearchPage->ui;
-    connect(page.BLaunch, &QPushButton::clicked, this, &TfMain::bLaunchClick);
     connect(SearchPage, &TSearchPage::launchRequested, this, &TfMain::bLaunchClick);
     connect(SearchPage, &TSearchPage::aboutRequested, this, &TfMain::AboutClick);
-    connect(page.BSuppressFilter, &QPushButton::clicked, this, &TfMain::BSuppressFilterClick);
-    page.BFilter->setDefaultAction(ui.aFilter);
+    connect(SearchPage, &TSearchPage::suppressFilterRequested, this, &TfMain::BSuppressFilterClick);
+    SearchPage->SetFilterAction(ui.aFilter);
     connect(ui.aFilter, &QAction::triggered, this, &TfMain::aFilterExecute);
     connect(ui.aEmpty, &QAction::triggered, this, &TfMain::aEmptyExecute);
-    connect(page.eMaxRec, &QSpinBox::valueChanged, page.eSRUMaxRec, &QSpinBox::setValue);
-    connect(page.cbSort, &QComboBox::activated, this, &TfMain::cbSortChange);
+    connect(SearchPage, &TSearchPage::sortChosen, this, &TfMain::cbSortChange);
     const auto manageFilter = [this] {
         if (fFilter)
             fFilter->ManageFilter();
     };
     for (QComboBox *option : SearchPage->OptionCombos())
         connect(option, &QComboBox::activated, this, manageFilter);
-    for (QCheckBox *box : {page.cIndex, page.cNoDisplay, page.cSaveInFile})
-        connect(box, &QCheckBox::clicked, this, manageFilter);
+    connect(SearchPage, &TSearchPage::searchOptionClicked, this, manageFilter);
     // A click resets the options; the right button opens the bar's pop-up.
     new TEventAction(ui.sBar, QEvent::MouseButtonRelease, [this](QEvent *event) {
         if (static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton)
@@ -246,9 +242,8 @@ void TfMain::aFilterExecute()
 
 bool TfMain::SearchOptionsSet() const
 {
-    const Ui::TSearchPage &page = SearchPage->ui;
-    if (page.cNoDisplay->isChecked() || page.cIndex->isChecked() || page.cSaveInFile->isChecked() ||
-        ResultPage->FacetsChecked())
+    if (SearchPage->NoDisplay() || SearchPage->IndexListChecked() ||
+        SearchPage->SaveInFileChecked() || ResultPage->FacetsChecked())
         return true;
     for (const QComboBox *option : SearchPage->OptionCombos())
         if (!option->currentText().isEmpty())
@@ -258,12 +253,10 @@ bool TfMain::SearchOptionsSet() const
 
 void TfMain::BSuppressFilterClick()
 {
-    Ui::TSearchPage &page = SearchPage->ui;
     for (QComboBox *option : SearchPage->OptionCombos())
         option->setCurrentIndex(0);
     SearchPage->SetApplyOptionsTo(0);
-    for (QCheckBox *box : {page.cIndex, page.cSaveInFile, page.cNoDisplay})
-        box->setChecked(false);
+    SearchPage->ClearSearchOptions();
     SetStatusPanel(2, QString());
     if (fFilter)
         fFilter->SuppressFilter();
@@ -381,23 +374,19 @@ bool TfMain::SearchRunning() const
 
 void TfMain::bLaunchClick()
 {
-    Ui::TSearchPage &page = SearchPage->ui;
-    const auto text = [](const QLineEdit *edit) { return edit->text(); };
-    if (text(page.eSearchString1).isEmpty() &&
-        (!text(page.eSearchString2).isEmpty() || !text(page.eSearchString3).isEmpty())) {
+    const auto term = [this](int n) { return SearchPage->SearchEdit(n)->text(); };
+    if (term(1).isEmpty() && (!term(2).isEmpty() || !term(3).isEmpty())) {
         ShowMessage(u"Le premier dialogue \"mot\" ne peut être vide"_s);
         return;
     }
     // What refuses a launch is checked before anything is cleared, so that
     // a refused launch loses nothing.
-    if (text(page.eSearchString1).isEmpty() && text(page.eSearchString2).isEmpty()) {
+    if (term(1).isEmpty() && term(2).isEmpty()) {
         ShowMyMessage(MainText(u"IDS_53"_s));
         return;
     }
-    bool ticked = false;
-    for (int i = 0; i < page.lbSiteMain->count() && !ticked; ++i)
-        ticked = page.lbSiteMain->item(i)->checkState() == Qt::Checked;
-    if (!ticked) {
+    const QStringList ticked = SearchPage->TickedSites();
+    if (ticked.isEmpty()) {
         ShowMyMessage(MainText(u"IDS_54"_s));
         return;
     }
@@ -412,13 +401,10 @@ void TfMain::bLaunchClick()
     // search without an index for the criterion) is refused here too.
     QStringList refusals;
     bool searchable = false;
-    for (int i = 0; i < page.lbSiteMain->count() && !searchable; ++i) {
-        const QListWidgetItem *item = page.lbSiteMain->item(i);
-        if (item->checkState() != Qt::Checked)
-            continue;
-        const QString refusal = siteRefusal(*Z3950, TextAfterTag(TSearchPage::SiteItemText(item)),
-                                            text(page.eSearchString1), page.cCrit1->currentText(),
-                                            page.cIndex->isChecked());
+    for (qsizetype i = 0; i < ticked.size() && !searchable; ++i) {
+        const QString refusal =
+            siteRefusal(*Z3950, ticked[i], term(1), SearchPage->Criterion(1)->currentText(),
+                        SearchPage->IndexListChecked());
         searchable = refusal.isEmpty();
         refusals.append(refusal);
     }
@@ -431,7 +417,7 @@ void TfMain::bLaunchClick()
     // new sites join and which hands them all over again.
     ExportCanceled = false;
     SetStatusPanel(3, QString());
-    if (page.cFusion->isChecked())
+    if (SearchPage->MergeChecked())
         Z3950Thrd->RecordList.AddAll(std::move(Z3950->RecordList));
     Z3950->Clear();
     SRU->Clear();
@@ -443,12 +429,12 @@ void TfMain::bLaunchClick()
     FromSRU = false;
     Z3950->OnDisplayRecord = nullptr;
     Z3950->StopImport = false;
-    Z3950->SaveRecordsToFile = page.cSaveInFile->isChecked();
+    Z3950->SaveRecordsToFile = SearchPage->SaveInFileChecked();
     TTWExpanded = false;
     if (fFilterRecord)
         fFilterRecord->ResetRecordFilter();
-    page.eSRUMaxRec->setValue(page.eMaxRec->value());
-    if (!page.cFusion->isChecked()) {
+    SearchPage->SetMaxRecords(SearchPage->MaxRecords());
+    if (!SearchPage->MergeChecked()) {
         ResultPage->ClearTree();
         if (Z3950Thrd->RecordList.Count() > 0)
             Z3950Thrd->Clear();
@@ -462,9 +448,9 @@ void TfMain::bLaunchClick()
     Z3950->Terminated = false;
     Z3950Thrd->SetTerminated(false);
     Z3950->QueryString.clear();
-    if (text(page.eSearchString1).startsWith(u"@a"_s))
-        Z3950->QueryString = text(page.eSearchString1); // a PQF query typed whole
-    Z3950->Scan = page.cIndex->isChecked();
+    if (term(1).startsWith(u"@a"_s))
+        Z3950->QueryString = term(1); // a PQF query typed whole
+    Z3950->Scan = SearchPage->IndexListChecked();
 
     ApplyFilter(*Z3950);
     wait.SetSearchSummary(
@@ -474,7 +460,7 @@ void TfMain::bLaunchClick()
     ResultPage->ClearReceivedText();
     ResultPage->ClearISBD();
 
-    Z3950->MaxRec = page.eMaxRec->value();
+    Z3950->MaxRec = SearchPage->MaxRecords();
     RecordPage->ClearMarcText();
     // The page's query as a saved request holds it.
     TSearchRecord request;
@@ -488,11 +474,10 @@ void TfMain::bLaunchClick()
     fProgressRows.clear();
     fSiteFailures.clear();
     fFailedSites.clear();
-    page.BLaunch->setEnabled(false);
+    SearchPage->EnableLaunch(false);
     ui.aEmpty->setEnabled(false);
-    if (Z3950->Attribute1 == u"1035"_s && text(page.eSearchString2).isEmpty() &&
-        text(page.eSearchString1).contains(u' '))
-        Z3950->SearchString1 = text(page.eSearchString1);
+    if (Z3950->Attribute1 == u"1035"_s && term(2).isEmpty() && term(1).contains(u' '))
+        Z3950->SearchString1 = term(1);
     if (Z3950->QueryString.isEmpty())
         Z3950->QueryString = Z3950->BuildQueryString();
     wait.AppendToSummary(Z3950->QueryString);
@@ -509,7 +494,7 @@ void TfMain::bLaunchClick()
     }
     // "Lancer" stays usable while the sites run: pressed again, it says the
     // search is busy and gives it up.
-    page.BLaunch->setEnabled(true);
+    SearchPage->EnableLaunch(true);
     // Nothing was handed out (an index scan, or no site could be searched):
     // the search is over already.
     if (Z3950Thrd->Count() == 0) {
@@ -523,12 +508,11 @@ void TfMain::bLaunchClick()
 
 void TfMain::SearchZ3950Local()
 {
-    Ui::TSearchPage &page = SearchPage->ui;
     TfWaitForResults &wait = *fWaitForResults;
     SetBusyCursor(true);
     TZ3950 &z = *Z3950;
     TZ3950Thrd &runner = *Z3950Thrd;
-    z.Scan = page.cIndex->isChecked();
+    z.Scan = SearchPage->IndexListChecked();
     if (!z.Scan)
         connect(&wait, &TfWaitForResults::stopPressed, this, &TfMain::StopSites,
                 Qt::UniqueConnection);
@@ -536,12 +520,8 @@ void TfMain::SearchZ3950Local()
     runner.SetProfileTable(*z.Notice->CfgTable());
     const QString firstAttribute = z.Attribute1;
     int scanned = -1;
-    for (int i = 0; i < page.lbSiteMain->count(); ++i) {
-        const QListWidgetItem *item = page.lbSiteMain->item(i);
-        if (item->checkState() != Qt::Checked)
-            continue;
+    for (const QString &site : SearchPage->TickedSites()) {
         z.Attribute1 = firstAttribute;
-        const QString site = TextAfterTag(TSearchPage::SiteItemText(item));
         if (!z.LoadFromProfile(site)) {
             ShowSiteError(site, noProfileLine(site));
             continue;
@@ -565,13 +545,13 @@ void TfMain::SearchZ3950Local()
                 ShowSiteError(z.HostName, unmappedLine(z.HostName, z.Attribute1));
                 continue;
             }
-            SRU->MaximumRecords = quint32(page.eMaxRec->value());
+            SRU->MaximumRecords = quint32(SearchPage->MaxRecords());
             SRU->URL = z.SRUURL;
-            page.CSRUSites->setCurrentText(z.HostName);
+            SearchPage->ShowSRUSite(z.HostName);
         }
-        z.SearchString1 = page.eSearchString1->text();
-        z.SearchString2 = page.eSearchString2->text();
-        z.SearchString3 = page.eSearchString3->text();
+        z.SearchString1 = SearchPage->SearchEdit(1)->text();
+        z.SearchString2 = SearchPage->SearchEdit(2)->text();
+        z.SearchString3 = SearchPage->SearchEdit(3)->text();
         static_cast<TSearchSettings &>(runner) = z.SearchSettings();
         // The site keeps its row whatever number its worker has later, and
         // shows its name there while it waits for its server.
@@ -779,7 +759,6 @@ void TfMain::HandOverResults(bool scan)
     }
     Z3950->ActiveRecord = Z3950->RecordList.Count();
     SetActionsEnabled(kHandOverActions, true);
-    Ui::TSearchPage &page = SearchPage->ui;
     if (scan) {
         ResultPage->SetReceivedText(scanned.join(u'\n'));
         RecordCopy.Take(scanned);
@@ -787,9 +766,9 @@ void TfMain::HandOverResults(bool scan)
     }
     if (!Z3950->RecordList.Sorted())
         Z3950->RecordList.SetSorted(true);
-    if (page.cSaveInFile->isChecked()) {
+    if (SearchPage->SaveInFileChecked()) {
         triggerAction(this, kExportAction);
-    } else if (page.cNoDisplay->isChecked()) {
+    } else if (SearchPage->NoDisplay()) {
         SetStatusPanel(1, QString::number(collected));
         SetActionsEnabled({u"aPrint"_s, kExportAction}, true);
         ResultPage->SetReceivedText(u"No display\n"_s + StatusPanel(1) + u" records in memory"_s);
@@ -861,7 +840,6 @@ void TfMain::aEmptyExecute()
     // A running search is given up first: its results would otherwise come
     // back into the emptied window.
     StopSearch();
-    Ui::TSearchPage &page = SearchPage->ui;
     ResultPage->ClearTree();
     RecordPage->ClearJsonText();
     RecordCopy.Clear();
@@ -877,24 +855,23 @@ void TfMain::aEmptyExecute()
     BSuppressFilterClick();
     Z3950->Option1.clear();
     Z3950->Option2.clear();
-    page.cCrit2->setCurrentIndex(-1);
-    page.cCrit3->setCurrentIndex(-1);
+    SearchPage->Criterion(2)->setCurrentIndex(-1);
+    SearchPage->Criterion(3)->setCurrentIndex(-1);
     SetActionsEnabled(kRecordActions, false);
     Z3950->Clear();
     Z3950Thrd->Clear();
-    for (QCheckBox *box : {page.cFusion, page.cIndex, page.cNoDisplay})
-        box->setChecked(false);
+    SearchPage->SetMerge(false);
+    SearchPage->ClearSearchOptions();
     for (int n = 1; n <= 3; ++n)
         SearchPage->SearchEdit(n)->clear();
     ResultPage->ClearReceivedText();
     ResultPage->ClearISBD();
     RecordPage->ClearMarcText();
     RecordPage->ClearHtml();
-    page.eMaxRec->setValue(20);
-    page.eSRUMaxRec->setValue(20);
+    SearchPage->SetMaxRecords(20);
     if (!FromOAI && !FromSRU) {
         ui.PControl->setCurrentWidget(SearchPage);
-        page.PSearch->setCurrentIndex(0);
+        SearchPage->ShowTab(TSearchPage::TTab::Z3950);
     }
     FromHeadings = false;
     Z3950->FilterZone.clear();
@@ -904,7 +881,9 @@ void TfMain::aEmptyExecute()
         fFilter->SuppressFilter();
     SetStatusPanel(2, QString());
     ui.PControl->setCurrentWidget(SearchPage);
-    page.PSearch->setCurrentWidget(FromOAI ? page.TabOai : FromSRU ? page.TabSRU : page.TabZ3950);
+    SearchPage->ShowTab(FromOAI   ? TSearchPage::TTab::OAI
+                        : FromSRU ? TSearchPage::TTab::SRU
+                                  : TSearchPage::TTab::Z3950);
     SetStatusPanel(0, u"IP: "_s + IP + u'/' + CptName);
     // Each new search starts from the user's default request.
     try {

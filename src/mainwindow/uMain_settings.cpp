@@ -27,7 +27,6 @@
 
 #include <QFileInfo>
 #include <QFontDatabase>
-#include <QListWidget>
 #include <QStyle>
 
 using namespace Qt::StringLiterals;
@@ -58,14 +57,6 @@ QFont recordFont(const QString &family, int size)
     if (size > 0)
         font.setPointSize(size);
     return font;
-}
-
-QListWidgetItem *addCheckItem(QListWidget *list, const QIcon &icon, const QString &name)
-{
-    auto *item = new QListWidgetItem(icon, name, list);
-    item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
-    item->setCheckState(Qt::Unchecked);
-    return item;
 }
 
 QString programFolderWithSlash()
@@ -112,28 +103,24 @@ bool TfMain::Initialize()
     }
     // 3.
     const QString oaiName = program::ResolveBareName(u"oai.ini"_s);
-    Ui::TSearchPage &search = SearchPage->ui;
     if (QFileInfo::exists(oaiName)) {
         const TIniFile oai(oaiName);
-        search.eListMetadataFormats->setCurrentText(
-            oai.ReadString(u"SITE"_s, u"ListMetadataFormats"_s));
-        search.eVerb->setText(oai.ReadString(u"SITE"_s, u"Verb"_s));
-        search.eSet->setText(oai.ReadString(u"SITE"_s, u"Set"_s));
-        search.eStyleSheet->setText(oai.ReadString(u"SITE"_s, u"Stylesheet"_s));
+        SearchPage->SetHarvestSettings(oai.ReadString(u"SITE"_s, u"ListMetadataFormats"_s),
+                                       oai.ReadString(u"SITE"_s, u"Verb"_s),
+                                       oai.ReadString(u"SITE"_s, u"Set"_s),
+                                       oai.ReadString(u"SITE"_s, u"Stylesheet"_s));
     } else {
         Z3950->WriteLog(u"oai.ini missing"_s);
     }
     // 4.
     RecordPage->ClearSites();
-    search.lbSiteMain->clear();
     fConfig->ClearSitesToTick();
     // The SRU and OAI site lists are filled again below: a second
     // initialisation (after the first-use or the configuration window) would
     // list each site twice. The site shown stays when it is still there.
-    const QString sruSite = search.CSRUSites->currentText();
-    const QString oaiSite = search.cOaiSites->currentText();
-    search.CSRUSites->clear();
-    search.cOaiSites->clear();
+    const QString sruSite = SearchPage->SRUSite();
+    const QString oaiSite = SearchPage->OaiSite();
+    SearchPage->ClearSites();
     Z3950->Notice->CDSTemp = &CDSTEMP;
     // 5.
     bool firstUse = false;
@@ -185,8 +172,7 @@ bool TfMain::Initialize()
         bool isNumber = false;
         const int maximum = MainText(u"IDS_115"_s).toInt(&isNumber);
         if (isNumber) {
-            search.eMaxRec->setValue(maximum);
-            search.eSRUMaxRec->setValue(maximum);
+            SearchPage->SetMaxRecords(maximum);
         }
         GetLanguage();
         fConfig->HTTPCli.proxy = Z3950->Proxy.ForHttp();
@@ -235,19 +221,18 @@ bool TfMain::Initialize()
                     text = u"<IMG src=\"idx:1\">"_s + name;
                     icon = style()->standardIcon(QStyle::SP_DriveNetIcon);
                 }
-                addCheckItem(search.lbSiteMain, icon, name)->setData(Qt::UserRole, text);
+                SearchPage->AddSite(icon, name, text);
             }
-            if (format == u"4"_s && search.cOaiSites->findText(name) < 0)
-                search.cOaiSites->addItem(name);
+            if (format == u"4"_s)
+                SearchPage->AddOaiSite(name);
             if ((format == u"5"_s || format == u"JSON"_s) && inSiteList(name) &&
                 !webSites.contains(name)) {
                 webSites.append(name);
-                search.CSRUSites->addItem(name);
+                SearchPage->AddSRUSite(name);
             }
         }
         fConfig->SetLocalSites(localSites, Z3950->LocalSite);
-        if (search.CSRUSites->findText(sruSite) >= 0)
-            search.CSRUSites->setCurrentText(sruSite);
+        SearchPage->ShowSRUSite(sruSite);
     }
     SearchPage->FitSiteListColumns();
     // 9.
@@ -265,8 +250,7 @@ bool TfMain::Initialize()
         offerInConfiguration(Z3950->SiteList);
     }
     // 11.
-    if (search.cOaiSites->count() > 0)
-        search.cOaiSites->setCurrentIndex(std::max(0, search.cOaiSites->findText(oaiSite)));
+    SearchPage->ShowOaiSite(oaiSite);
     // 12.
     TMappingTables &tables = Z3950->MappingTables;
     try {

@@ -212,6 +212,16 @@ TSearchPage::TSearchPage(QWidget *parent)
     for (QLineEdit *edit :
          {ui.eSearchString1, ui.eSearchString2, ui.eSRUSearchString1, ui.eSRUSearchString2})
         connect(edit, &QLineEdit::textChanged, this, &TSearchPage::EnableSaveRequest);
+    connect(ui.BLaunch, &QPushButton::clicked, this, &TSearchPage::launchRequested);
+    connect(ui.BSuppressFilter, &QPushButton::clicked, this, &TSearchPage::suppressFilterRequested);
+    connect(ui.cbSort, &QComboBox::activated, this, &TSearchPage::sortChosen);
+    for (QCheckBox *box : {ui.cIndex, ui.cNoDisplay, ui.cSaveInFile})
+        connect(box, &QCheckBox::clicked, this, &TSearchPage::searchOptionClicked);
+    // The maximums of the Z39.50 and SRU tabs are one setting; the OAI-PMH
+    // tab's merge box ticks the Z39.50 tab's.
+    connect(ui.eMaxRec, &QSpinBox::valueChanged, ui.eSRUMaxRec, &QSpinBox::setValue);
+    connect(ui.eSRUMaxRec, &QSpinBox::valueChanged, ui.eMaxRec, &QSpinBox::setValue);
+    connect(ui.cOAIFusion, &QCheckBox::toggled, ui.cFusion, &QCheckBox::setChecked);
     connect(ui.cExactMatch, &QCheckBox::clicked, this, &TSearchPage::ApplySRUExactMatch);
     connect(ui.cExactMatchZ, &QCheckBox::clicked, this, &TSearchPage::ApplyExactMatch);
     connect(ui.BCheckAll, &QPushButton::clicked, this, &TSearchPage::BCheckAllClick);

@@ -12,11 +12,14 @@
 
 #include <array>
 
+#include "gui/TestAccess.h"
 #include "ui_uSearchPage.h"
 
+class QAction;
 class QButtonGroup;
 class QDate;
 class QFont;
+class QIcon;
 class QListWidgetItem;
 class QMenu;
 class TSearchRecord;
@@ -29,7 +32,64 @@ class TSearchPage : public QWidget
 public:
     explicit TSearchPage(QWidget *parent = nullptr);
 
-    Ui::TSearchPage ui;
+    // The tabs of the page.
+    enum class TTab { Z3950, SRU, OAI };
+    void ShowTab(TTab tab);
+
+    // The widgets of the SRU tab, which the SRU page (TSruPage) drives.
+    struct TSruWidgets
+    {
+        QWidget *TabSRU;
+        QComboBox *CSRUSites;
+        QLabel *lRecNr;
+        QLineEdit *eSRUUrl;
+        QComboBox *cSRUIndex1;
+        QLineEdit *eSRUSearchString1;
+        QSpinBox *eSRUMaxRec;
+        QSpinBox *ePacketSize;
+        QComboBox *cbSRUSort;
+        QCheckBox *cSRUFusion;
+        QCheckBox *cFullFormat;
+        QCheckBox *cExactMatch;
+        QPushButton *BLaunchSRU;
+        QPushButton *BCancel;
+        QPushButton *BSRUSuppressFilter;
+    };
+    TSruWidgets SruWidgets() const;
+    // The widgets of the OAI-PMH tab, which the OAI page (TOaiPage) drives.
+    struct TOaiWidgets
+    {
+        QWidget *TabOai;
+        QComboBox *cOaiSites;
+        QLineEdit *eOAIURL;
+        QDateEdit *eDateFrom;
+        QDateEdit *eDateTo;
+        QComboBox *cbOAISort;
+        QLineEdit *eVerb;
+        QComboBox *eListMetadataFormats;
+        QLineEdit *eSet;
+        QLineEdit *eresumptionToken;
+        QToolButton *TntButton1;
+        QCheckBox *cOAIFusion;
+        QPushButton *BSearchOAI;
+        QPushButton *BStop;
+    };
+    TOaiWidgets OaiWidgets() const;
+    // The widgets of the XML source pane, which the XML panels (TXmlPanels)
+    // drive.
+    struct TXmlWidgets
+    {
+        QTabWidget *PXML;
+        QWidget *TOutput;
+        QToolButton *BXMLOpen;
+        QToolButton *BCopyToGrid;
+        QToolButton *BXMLSave;
+        QToolButton *bXSLOpen;
+        QToolButton *BXSLSave;
+        QPlainTextEdit *MSource;
+        QPlainTextEdit *MOutPut;
+    };
+    TXmlWidgets XmlWidgets() const;
 
     // Term n (1 to 3): its edit, its criterion combo and its menu of more
     // criteria (MCriteria1, Mcriteria2, MCriteria3).
@@ -87,6 +147,17 @@ public:
     QStringList TickedSites() const;
     // A site deleted from the profile table leaves the list.
     void RemoveSite(const QString &name);
+    // The site lists of the three tabs emptied; a site added to the Z39.50
+    // tab's list, unticked (text: the name as the page keeps it, see
+    // SiteItemText), to the SRU tab's, or to the OAI-PMH tab's (once).
+    void ClearSites();
+    void AddSite(const QIcon &icon, const QString &name, const QString &text);
+    void AddSRUSite(const QString &name);
+    void AddOaiSite(const QString &name);
+    // The SRU tab shows the site, when it lists it; the OAI-PMH tab shows the
+    // site, or its first one when it does not list it.
+    void ShowSRUSite(const QString &name);
+    void ShowOaiSite(const QString &name);
     // Columns of the site list (1, or 2 for a long list).
     int SiteListColumns() const { return fSiteColumns; }
     void SetSiteListColumns(int columns);
@@ -99,18 +170,31 @@ public:
     bool IndexListChecked() const;
     // "Fusion": the results of a search are merged into the list.
     bool MergeChecked() const;
+    void SetMerge(bool on);
     void EnableMerge(bool on);
     // "Ne pas afficher" and "Marc complet".
     bool NoDisplay() const;
     void SetNoDisplay(bool on);
     void SetFullFormat(bool on);
+    // "Sauver dans un fichier": the results go to the export.
+    bool SaveInFileChecked() const;
+    // The three search options (index list, save in a file, no display)
+    // unticked.
+    void ClearSearchOptions();
+    // The maximum of records of the Z39.50 tab, which the SRU tab's follows
+    // (and the other way round); set, it is set on both.
+    int MaxRecords() const;
+    void SetMaxRecords(int maximum);
+    // The filter button of the Z39.50 tab triggers the window's action.
+    void SetFilterAction(QAction *action);
     void EnableLaunch(bool on);
     void EnableOAIStop(bool on);
     void EnableSuppressFilter(bool on);
-    // The sort boxes of the three pages: the Z39.50 page's (which the
-    // others follow) and the SRU page's, lent to the sort window.
-    QComboBox &SortBox() const;
-    QComboBox &SRUSortBox() const;
+    // The sort boxes of the three pages: the Z39.50 page's, which the others
+    // follow, and the SRU page's follow the sort window's captions and order
+    // (quietly; a box without the order's item keeps its own).
+    void ShowSortCaptions(const QStringList &captions, int index);
+    void ShowSortOrder(int index);
     void SetSortIndex(int index);
     // The SRU page's sort box follows, when it has the item.
     void SetSRUSortIndex(int index);
@@ -127,12 +211,26 @@ public:
     // The XML source pane: its text, the style sheet named, and the style
     // sheet's output.
     QString XmlSource() const;
+    void SetXmlSource(const QString &text);
+    void ShowXmlSourcePane();
     QString StyleSheet() const;
+    void SetStyleSheet(const QString &fileName);
     QString XmlOutput() const;
+    // What oai.ini keeps of a harvest: the metadata format, the verb, the set
+    // and the style sheet.
+    void SetHarvestSettings(const QString &metadataFormat, const QString &verb, const QString &set,
+                            const QString &styleSheet);
 
 Q_SIGNALS:
-    // Enter in a term edit.
+    // "Lancer" of the Z39.50 tab, or Enter in a term edit.
     void launchRequested();
+    // "Supprimer Filtre et tri..." of the Z39.50 tab.
+    void suppressFilterRequested();
+    // An order chosen in the Z39.50 tab's sort box (its index).
+    void sortChosen(int index);
+    // One of the search options (index list, no display, save in a file)
+    // clicked.
+    void searchOptionClicked();
     // Enter in an SRU term edit.
     void sruLaunchRequested();
     // "Au sujet de..." of the page's pop-up.
@@ -147,7 +245,11 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    friend struct TestAccess;
+
     void BuildCriteriaMenus();
+
+    Ui::TSearchPage ui;
 
     std::array<QMenu *, 3> fCriteriaMenus{};
     QButtonGroup *fOperator1 = nullptr;

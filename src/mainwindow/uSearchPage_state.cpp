@@ -1,5 +1,6 @@
-// What the main window asks of the search page: the site list, the options
-// it reads and sets, the sort boxes and the XML source pane.
+// What the main window asks of the search page: the site lists, the options
+// it reads and sets, the sort boxes and the XML source pane; and the widgets
+// of the tabs that a page object of their own drives.
 
 #include "mainwindow/uSearchPage.h"
 
@@ -18,7 +19,48 @@ namespace {
 // Up to this many sites the list keeps one column.
 constexpr int kSitesInOneColumn = 15;
 
+// A sort box filled with the captions, the index current, without a signal.
+void fillSortBox(QComboBox *box, const QStringList &captions, int index)
+{
+    const QSignalBlocker quiet(box);
+    box->clear();
+    box->addItems(captions);
+    box->setCurrentIndex(index);
+}
+
 } // namespace
+
+void TSearchPage::ShowTab(TTab tab)
+{
+    QWidget *const tabs[] = {ui.TabZ3950, ui.TabSRU, ui.TabOai};
+    ui.PSearch->setCurrentWidget(tabs[int(tab)]);
+}
+
+TSearchPage::TSruWidgets TSearchPage::SruWidgets() const
+{
+    return {ui.TabSRU,     ui.CSRUSites,   ui.lRecNr,
+            ui.eSRUUrl,    ui.cSRUIndex1,  ui.eSRUSearchString1,
+            ui.eSRUMaxRec, ui.ePacketSize, ui.cbSRUSort,
+            ui.cSRUFusion, ui.cFullFormat, ui.cExactMatch,
+            ui.BLaunchSRU, ui.BCancel,     ui.BSRUSuppressFilter};
+}
+
+TSearchPage::TOaiWidgets TSearchPage::OaiWidgets() const
+{
+    return {ui.TabOai,     ui.cOaiSites,
+            ui.eOAIURL,    ui.eDateFrom,
+            ui.eDateTo,    ui.cbOAISort,
+            ui.eVerb,      ui.eListMetadataFormats,
+            ui.eSet,       ui.eresumptionToken,
+            ui.TntButton1, ui.cOAIFusion,
+            ui.BSearchOAI, ui.BStop};
+}
+
+TSearchPage::TXmlWidgets TSearchPage::XmlWidgets() const
+{
+    return {ui.PXML,     ui.TOutput,  ui.BXMLOpen, ui.BCopyToGrid, ui.BXMLSave,
+            ui.bXSLOpen, ui.BXSLSave, ui.MSource,  ui.MOutPut};
+}
 
 QString TSearchPage::SiteItemText(const QListWidgetItem *item)
 {
@@ -54,6 +96,44 @@ void TSearchPage::RemoveSite(const QString &name)
         if (TextAfterTag(SiteItemText(list->item(i))).compare(name, Qt::CaseInsensitive) == 0)
             delete list->takeItem(i);
     FitSiteListColumns();
+}
+
+void TSearchPage::ClearSites()
+{
+    ui.lbSiteMain->clear();
+    ui.CSRUSites->clear();
+    ui.cOaiSites->clear();
+}
+
+void TSearchPage::AddSite(const QIcon &icon, const QString &name, const QString &text)
+{
+    auto *item = new QListWidgetItem(icon, name, ui.lbSiteMain);
+    item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+    item->setCheckState(Qt::Unchecked);
+    item->setData(Qt::UserRole, text);
+}
+
+void TSearchPage::AddSRUSite(const QString &name)
+{
+    ui.CSRUSites->addItem(name);
+}
+
+void TSearchPage::AddOaiSite(const QString &name)
+{
+    if (ui.cOaiSites->findText(name) < 0)
+        ui.cOaiSites->addItem(name);
+}
+
+void TSearchPage::ShowSRUSite(const QString &name)
+{
+    if (ui.CSRUSites->findText(name) >= 0)
+        ui.CSRUSites->setCurrentText(name);
+}
+
+void TSearchPage::ShowOaiSite(const QString &name)
+{
+    if (ui.cOaiSites->count() > 0)
+        ui.cOaiSites->setCurrentIndex(std::max(0, ui.cOaiSites->findText(name)));
 }
 
 void TSearchPage::SetSiteListColumns(int columns)
@@ -106,6 +186,11 @@ bool TSearchPage::MergeChecked() const
     return ui.cFusion->isChecked();
 }
 
+void TSearchPage::SetMerge(bool on)
+{
+    ui.cFusion->setChecked(on);
+}
+
 void TSearchPage::EnableMerge(bool on)
 {
     ui.cFusion->setEnabled(on);
@@ -126,6 +211,33 @@ void TSearchPage::SetFullFormat(bool on)
     ui.cFullFormat->setChecked(on);
 }
 
+bool TSearchPage::SaveInFileChecked() const
+{
+    return ui.cSaveInFile->isChecked();
+}
+
+void TSearchPage::ClearSearchOptions()
+{
+    for (QCheckBox *box : {ui.cIndex, ui.cSaveInFile, ui.cNoDisplay})
+        box->setChecked(false);
+}
+
+int TSearchPage::MaxRecords() const
+{
+    return ui.eMaxRec->value();
+}
+
+void TSearchPage::SetMaxRecords(int maximum)
+{
+    ui.eMaxRec->setValue(maximum);
+    ui.eSRUMaxRec->setValue(maximum);
+}
+
+void TSearchPage::SetFilterAction(QAction *action)
+{
+    ui.BFilter->setDefaultAction(action);
+}
+
 void TSearchPage::EnableLaunch(bool on)
 {
     ui.BLaunch->setEnabled(on);
@@ -142,14 +254,19 @@ void TSearchPage::EnableSuppressFilter(bool on)
     ui.BSRUSuppressFilter->setEnabled(on);
 }
 
-QComboBox &TSearchPage::SortBox() const
+void TSearchPage::ShowSortCaptions(const QStringList &captions, int index)
 {
-    return *ui.cbSort;
+    for (QComboBox *box : {ui.cbSort, ui.cbSRUSort})
+        fillSortBox(box, captions, index);
 }
 
-QComboBox &TSearchPage::SRUSortBox() const
+void TSearchPage::ShowSortOrder(int index)
 {
-    return *ui.cbSRUSort;
+    for (QComboBox *box : {ui.cbSort, ui.cbSRUSort}) {
+        const QSignalBlocker quiet(box);
+        if (index < box->count())
+            box->setCurrentIndex(index);
+    }
 }
 
 void TSearchPage::SetSortIndex(int index)
@@ -165,22 +282,13 @@ void TSearchPage::SetSRUSortIndex(int index)
 
 void TSearchPage::SetSortCaptions(const QStringList &captions, int index)
 {
-    for (QComboBox *box : {ui.cbSort, ui.cbSRUSort, ui.cbOAISort}) {
-        const QSignalBlocker quiet(box);
-        box->clear();
-        box->addItems(captions);
-        box->setCurrentIndex(index);
-    }
+    ShowSortCaptions(captions, index);
+    fillSortBox(ui.cbOAISort, captions, index);
 }
 
 void TSearchPage::SetOAISortCaptions(const QStringList &captions)
 {
-    QComboBox *box = ui.cbOAISort;
-    const QSignalBlocker quiet(box);
-    const int index = box->currentIndex();
-    box->clear();
-    box->addItems(captions);
-    box->setCurrentIndex(index);
+    fillSortBox(ui.cbOAISort, captions, ui.cbOAISort->currentIndex());
 }
 
 void TSearchPage::SetHarvestDates(const QDate &from, const QDate &to)
@@ -205,12 +313,36 @@ QString TSearchPage::XmlSource() const
     return ui.MSource->toPlainText();
 }
 
+void TSearchPage::SetXmlSource(const QString &text)
+{
+    ui.MSource->setPlainText(text);
+}
+
+void TSearchPage::ShowXmlSourcePane()
+{
+    ui.PXML->setCurrentWidget(ui.TSource);
+}
+
 QString TSearchPage::StyleSheet() const
 {
     return ui.eStyleSheet->text();
 }
 
+void TSearchPage::SetStyleSheet(const QString &fileName)
+{
+    ui.eStyleSheet->setText(fileName);
+}
+
 QString TSearchPage::XmlOutput() const
 {
     return ui.MOutPut->toPlainText();
+}
+
+void TSearchPage::SetHarvestSettings(const QString &metadataFormat, const QString &verb,
+                                     const QString &set, const QString &styleSheet)
+{
+    ui.eListMetadataFormats->setCurrentText(metadataFormat);
+    ui.eVerb->setText(verb);
+    ui.eSet->setText(set);
+    ui.eStyleSheet->setText(styleSheet);
 }

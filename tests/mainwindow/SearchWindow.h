@@ -140,7 +140,7 @@ protected:
 
 inline Ui::TSearchPage &Page()
 {
-    return fMain->SearchPage->ui;
+    return TestAccess::Ui(*fMain->SearchPage);
 }
 
 // Ticks exactly the sites named.

@@ -407,7 +407,7 @@ TEST_F(RecordPageXml, AStyleSheetGivesWhatXsltprocGives)
     const auto expected = runProgram(u"xsltproc"_s, {sheet, source});
     ASSERT_EQ(expected.exitCode, 0) << expected.err.toStdString();
 
-    Ui::TSearchPage &page = main->SearchPage->ui;
+    Ui::TSearchPage &page = TestAccess::Ui(*main->SearchPage);
     page.MSource->clear();
     modal.setHandler([&](QDialog *dialog) {
         if (auto *files = qobject_cast<QFileDialog *>(dialog)) {

@@ -38,7 +38,7 @@ QList<QAction *> resultActions(const TfMain &m)
 class ResultTree : public MainWindowTest
 {
 protected:
-    Ui::TSearchPage &search() const { return main->SearchPage->ui; }
+    Ui::TSearchPage &search() const { return TestAccess::Ui(*main->SearchPage); }
 };
 
 TEST_F(ResultTree, AnEmptyListLeavesNothingToActOn)

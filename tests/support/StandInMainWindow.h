@@ -27,8 +27,26 @@ public:
     void SetStatusPanel(int index, const QString &text) override { panels.at(index) = text; }
     void ShowFilterMark(bool on) override { filterMark = on; }
     void SetAppStyle(int style) override { appStyle = style; }
-    QComboBox &SortBox() override { return sortBox; }
-    QComboBox &SRUSortBox() override { return sruSortBox; }
+    // The two sort boxes take what the search page's would.
+    void ShowSortCaptions(const QStringList &captions, int index) override
+    {
+        for (QComboBox *box : {&sortBox, &sruSortBox}) {
+            box->clear();
+            box->addItems(captions);
+            box->setCurrentIndex(index);
+        }
+    }
+    void ShowSortOrder(int index) override
+    {
+        for (QComboBox *box : {&sortBox, &sruSortBox})
+            if (index < box->count())
+                box->setCurrentIndex(index);
+    }
+    void ResetSRUSortOrder() override
+    {
+        if (sruSortBox.count() > 0)
+            sruSortBox.setCurrentIndex(0);
+    }
     void EnableSuppressFilter(bool on) override { suppressFilterEnabled = on; }
     bool SearchOptionsSet() const override { return searchOptions; }
     void ApplyFilter() override { ++filterApplied; }
