@@ -53,8 +53,8 @@
 
 #include "GeneratedRecords.h"
 #include "TimeAndMemory.h"
+#include "iso2709/MarcUnit.h"
 #include "platform/RtlText.h"
-#include "record/MarcUnit.h"
 #include "record/MarcXmlReader.h"
 #include "record/uVikNotice.h"
 #include "search/uZ3950compo.h"

@@ -15,10 +15,10 @@
 #include "TimeAndMemory.h"
 #include "WindowBench.h"
 #include "dialogs/uImportDlg.h"
+#include "iso2709/MarcUnit.h"
 #include "mainwindow/Halvik.h"
 #include "mainwindow/ResultTree.h"
 #include "mainwindow/uMain.h"
-#include "record/MarcUnit.h"
 #include "search/uZ3950compo.h"
 
 #include <QApplication>

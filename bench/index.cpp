@@ -8,7 +8,7 @@
 // -o marc, concatenated until the size is reached.
 
 #include "GeneratedRecords.h"
-#include "record/MarcUnit.h"
+#include "iso2709/MarcUnit.h"
 
 #include <QByteArray>
 #include <QFile>

@@ -3,10 +3,10 @@
 #include "dialogs/IMainWindow.h"
 #include "dialogs/uMarcDisplay.h"
 #include "gui/LanguageDispatcher.h"
+#include "iso2709/MarcUnit.h"
 #include "platform/ClientDataSet.h"
 #include "platform/MessageSink.h"
 #include "platform/RtlText.h"
-#include "record/MarcUnit.h"
 #include "record/nubUtils.h"
 #include "search/uZ3950compo.h"
 

@@ -1,6 +1,6 @@
 #include "record/MarcXmlWriter.h"
 
-#include "record/MarcText.h"
+#include "iso2709/MarcText.h"
 #include "record/UCustomNotice_codecs.h"
 
 #include "platform/LibXml.h"

@@ -15,10 +15,10 @@
 // others are plain members. Operations whose bodies live in other source
 // files are declared here with the file that defines them.
 
+#include "iso2709/Iso2709Layout.h"
 #include "platform/Clock.h"
 #include "platform/OwnedStringList.h"
 #include "platform/RtlText.h"
-#include "record/Iso2709Layout.h"
 
 #include <QByteArray>
 #include <QChar>

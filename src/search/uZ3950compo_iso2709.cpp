@@ -6,11 +6,12 @@
 
 #include "search/RecordImport.h"
 
+#include "iso2709/MarcText.h"
+#include "iso2709/MarcUnit.h"
+#include "iso2709/RecordSplit.h"
 #include "platform/Ansi.h"
 #include "platform/MessageSink.h"
 #include "platform/RtlText.h"
-#include "record/MarcText.h"
-#include "record/MarcUnit.h"
 #include "record/SortedLines.h"
 #include "record/nubUtils.h"
 #include "record/uVikNotice.h"
@@ -38,11 +39,14 @@ namespace {
 constexpr qint64 kIndexedLimit = 1000000;
 constexpr quint32 kInMemoryLimit = 100000;
 constexpr int kWholeFileLimit = 1000000;
-constexpr char kRecordEnd = 0x1D;
 
 using import::DecodedRecord;
 using import::Iso2709Road;
 using Step = import::Iso2709Reader::Step;
+using iso2709::cutOff;
+using iso2709::errorKey;
+using iso2709::forEachRecord;
+using iso2709::isBlank;
 
 Step stepOf(TCharset charset, Iso2709Road road)
 {
@@ -485,61 +489,6 @@ QString Iso2709Reader::decodeBytes(const QByteArray &bytes) const
 
 namespace {
 
-bool isBlank(const QByteArray &bytes)
-{
-    return std::all_of(bytes.begin(), bytes.end(), [](char c) { return uchar(c) <= 0x20; });
-}
-
-// The record's 001 for error messages: from the record model's reading, else
-// from the raw record's directory, else the record's number.
-QString errorKey(const QString &read, const QByteArray &raw, qint64 number)
-{
-    QString bibId;
-    if (!read.isEmpty()) {
-        for (const QString &line : rtl::SplitListText(read))
-            if (line.startsWith(u"001"_s)) {
-                bibId = rtl::Trim(line.mid(3));
-                break;
-            }
-    } else {
-        try {
-            const TMarc marc(QString::fromLatin1(raw));
-            for (int i = 1; i <= marc.Count(); ++i)
-                if (marc.GetFieldTag(i) == u"001"_s) {
-                    bibId = rtl::Trim(marc.GetSubFieldsAsString(i));
-                    break;
-                }
-        } catch (const std::exception &) {
-        }
-    }
-    return bibId.isEmpty() ? u"(record %1)"_s.arg(number) : bibId;
-}
-
-// The length a record's first five bytes declare, or -1 when they are no
-// number.
-qint64 declaredLength(const QByteArray &raw)
-{
-    if (raw.size() < 5)
-        return -1;
-    qint64 length = 0;
-    for (int i = 0; i < 5; ++i) {
-        if (raw[i] < '0' || raw[i] > '9')
-            return -1;
-        length = length * 10 + (raw[i] - '0');
-    }
-    return length;
-}
-
-// The error line of a record that the file's end cut off, or nothing.
-QString cutOff(const QByteArray &raw, qint64 number)
-{
-    const qint64 length = declaredLength(raw);
-    if (length <= raw.size())
-        return {};
-    return u"Error BibID: "_s + errorKey(QString(), raw, number) +
-           u" : the record is cut off (%1 of its %2 bytes)"_s.arg(raw.size()).arg(length);
-}
-
 // Gives the record object a decoded record: its leader, and its lines for
 // the UNIMARC or INTERMARC conversion and the profile's scripts (which work
 // on the record's text, may change it, or refuse the record); the scripts'
@@ -582,33 +531,6 @@ void reportErrors(const QStringList &errors)
     const QString file = import::WriteErrorFile(u"import_errors_"_s, rtl::ListText(errors));
     if (!file.isEmpty())
         ShowMessage(u"Import errors logged in "_s + file);
-}
-
-// Calls record(raw) for each record of the text: the bytes up to and with
-// each record end, leaving out blank ones and what follows the last record
-// end. record returns false to end the reading.
-template <class F>
-void forEachRecord(const QByteArray &text, F &&record, QStringList *errors = nullptr)
-{
-    for (qsizetype from = 0, number = 1;; ++number) {
-        const qsizetype end = text.indexOf(kRecordEnd, from);
-        if (end < 0) {
-            // A last record without its end was cut off.
-            const QByteArray rest = text.mid(from);
-            if (errors && !isBlank(rest))
-                errors->append(cutOff(rest, number).isEmpty()
-                                   ? u"Error BibID: "_s + errorKey(QString(), rest, number) +
-                                         u" : the record has no record end"_s
-                                   : cutOff(rest, number));
-            return;
-        }
-        const QByteArray raw = text.mid(from, end + 1 - from);
-        from = end + 1;
-        if (isBlank(raw.chopped(1)))
-            continue;
-        if (!record(raw))
-            return;
-    }
 }
 
 } // namespace

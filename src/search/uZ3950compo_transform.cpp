@@ -3,12 +3,12 @@
 #include "search/ScriptDriver.h"
 #include "search/uZ3950compo.h"
 
+#include "iso2709/Iso2709Layout.h"
 #include "platform/Ansi.h"
 #include "platform/ClientDataSet.h"
 #include "platform/ConvertError.h"
 #include "platform/MessageSink.h"
 #include "platform/RtlText.h"
-#include "record/Iso2709Layout.h"
 #include "record/SortedLines.h"
 #include "record/UCustomNotice.h"
 #include "record/nubUtils.h"

@@ -4,7 +4,7 @@
 
 #include "FuzzCheck.h"
 
-#include "record/MarcUnit.h"
+#include "iso2709/MarcUnit.h"
 
 #include "platform/ConvertError.h"
 

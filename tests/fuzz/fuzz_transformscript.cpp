@@ -7,10 +7,10 @@
 
 #include "search/uZ3950compo.h"
 
+#include "iso2709/Iso2709Layout.h"
 #include "platform/ClientDataSet.h"
 #include "platform/MessageSink.h"
 #include "platform/RtlText.h"
-#include "record/Iso2709Layout.h"
 #include "record/uVikNotice.h"
 #include "search/uZ3950compo_transform.h"
 

@@ -1,7 +1,7 @@
 // The one reading of a MARC text line, and the writers that follow it: the
 // ISO 2709 writer and the MARCXML writer find the same subfields in a line.
 
-#include "record/MarcText.h"
+#include "iso2709/MarcText.h"
 #include "record/UCustomNotice.h"
 #include "record/mirtXMLCursor.h"
 

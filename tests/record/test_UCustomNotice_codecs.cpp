@@ -1,8 +1,8 @@
 // ISO 2709 writing and reading of the record object, checked by hand-built
 // records and against yaz-marcdump and MARC::Record.
 
-#include "record/Iso2709Layout.h"
-#include "record/MarcText.h"
+#include "iso2709/Iso2709Layout.h"
+#include "iso2709/MarcText.h"
 #include "record/MarcXmlWriter.h"
 #include "record/UCustomNotice.h"
 #include "record/UCustomNotice_codecs.h"

@@ -5,7 +5,7 @@
 
 #include "search/EntryBuilder.h"
 
-#include "record/uVikNotice.h"
+#include "support/EntryBuilderValues.h"
 #include "support/PrintQt.h"
 
 #include <gtest/gtest.h>
@@ -14,31 +14,17 @@ using namespace Qt::StringLiterals;
 
 TEST(EntryBuilder, FillsTheListItIsGivenFromTheValuesItIsGiven)
 {
-    TVikNotice notice;
-    TRecordList list;
+    testsupport::EntryBuilderValues values;
+    TRecordList &list = values.list;
     list.SetSorted(true);
-    TSiteConnection site;
-    TListSettings order;
+    TSiteConnection &site = values.site;
+    TListSettings &order = values.order;
     order.SortResult = TSortType::byTitle;
     order.DisplayOptions.insert(TZones::oTitle);
-    const QString cfgFilePath;
-    const QString indexCharToDelete;
-    const QStringList locationCodes;
-    const bool saveRecordsToFile = false;
-    int maxFields = 0;
+    const int &maxFields = values.maxFields;
     int shown = 0;
     int loads = 0;
-    TEntryBuilder builder({.notice = notice,
-                           .list = list,
-                           .site = site,
-                           .order = order,
-                           .cfgFilePath = cfgFilePath,
-                           .indexCharToDelete = indexCharToDelete,
-                           .locationCodes = locationCodes,
-                           .saveRecordsToFile = saveRecordsToFile,
-                           .maxFields = maxFields,
-                           .displaying = [&shown] { ++shown; },
-                           .loadProfile = [&loads] { ++loads; }});
+    TEntryBuilder builder = values.builder([&shown] { ++shown; }, [&loads] { ++loads; });
 
     const QString leader = u"00000nam a2200000 a 4500"_s;
     site.HostName = u"XYZ"_s;

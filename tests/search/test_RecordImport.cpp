@@ -4,7 +4,7 @@
 
 #include "search/RecordImport.h"
 
-#include "record/uVikNotice.h"
+#include "support/EntryBuilderValues.h"
 #include "support/PrintQt.h"
 #include "support/TestSupport.h"
 
@@ -18,17 +18,8 @@ using namespace testsupport;
 namespace {
 
 // Everything an import is given, owned by the test.
-struct RecordImportValues
+struct RecordImportValues : EntryBuilderValues
 {
-    TVikNotice notice;
-    TRecordList list;
-    TSiteConnection site;
-    TListSettings order;
-    QString cfgFilePath;
-    QString indexCharToDelete;
-    QStringList locationCodes;
-    bool saveRecordsToFile = false;
-    int maxFields = 0;
     std::atomic<bool> stop = false;
     TCharset charset = TCharset::UTF8;
     bool deleteNonFilingChar = false;
@@ -38,20 +29,9 @@ struct RecordImportValues
 
     TRecordImport import()
     {
-        TEntryBuilder entries({.notice = notice,
-                               .list = list,
-                               .site = site,
-                               .order = order,
-                               .cfgFilePath = cfgFilePath,
-                               .indexCharToDelete = indexCharToDelete,
-                               .locationCodes = locationCodes,
-                               .saveRecordsToFile = saveRecordsToFile,
-                               .maxFields = maxFields,
-                               .displaying = {},
-                               .loadProfile = {}});
         return TRecordImport(
             {.notice = notice,
-             .entries = entries,
+             .entries = builder(),
              .stop = stop,
              .charset = charset,
              .deleteNonFilingChar = deleteNonFilingChar,

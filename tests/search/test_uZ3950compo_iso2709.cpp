@@ -5,11 +5,11 @@
 
 #include "search/uZ3950compo.h"
 
+#include "iso2709/MarcUnit.h"
 #include "platform/Ansi.h"
 #include "platform/ClientDataSet.h"
 #include "platform/ProgramFolder.h"
 #include "platform/RtlText.h"
-#include "record/MarcUnit.h"
 #include "search/uZ3950compo_import_p.h"
 #include "support/PrintQt.h"
 #include "support/TestSupport.h"

@@ -3,7 +3,7 @@
 // .line file beside it; yaz-marcdump also serves as the oracle for record
 // offsets and field contents.
 
-#include "record/MarcUnit.h"
+#include "iso2709/MarcUnit.h"
 
 #include "platform/Ansi.h"
 #include "platform/ConvertError.h"

@@ -1,6 +1,6 @@
-#include "record/MarcUnit.h"
+#include "iso2709/MarcUnit.h"
 
-#include "record/Iso2709Layout.h"
+#include "iso2709/Iso2709Layout.h"
 
 #include "platform/Ansi.h"
 #include "platform/ConvertError.h"

@@ -1,4 +1,4 @@
-#include "record/MarcText.h"
+#include "iso2709/MarcText.h"
 
 namespace marctext {
 
