@@ -11,8 +11,9 @@ namespace jobdetail {
 class TQueue
 {
 public:
-    // On the receiver's thread: the next value handed over, if any.
-    void DeliverOne();
+    // On the receiver's thread: the next value handed over, if any; false
+    // when there was none.
+    bool DeliverOne();
 
     std::mutex lock;
     TThreadBell *bell = nullptr; // the receiver's mailbox's, while it lives
@@ -67,13 +68,13 @@ private:
 
 } // namespace
 
-void TQueue::DeliverOne()
+bool TQueue::DeliverOne()
 {
     std::function<void()> deliver;
     {
         const std::lock_guard guard(lock);
         if (items.empty())
-            return;
+            return false;
         deliver = std::move(items.front());
         items.pop_front();
         // One value a turn, so that the window's events (a click on "stop")
@@ -83,6 +84,7 @@ void TQueue::DeliverOne()
             bell->Ring();
     }
     deliver();
+    return true;
 }
 
 void TState::End()
@@ -101,11 +103,22 @@ void TState::WaitEnded() const
     m_end.wait(false, std::memory_order_acquire);
 }
 
-std::shared_ptr<TQueue> QueueOf(QObject *receiver)
+namespace {
+
+TMailbox *mailboxOf(QObject *receiver)
 {
     for (QObject *child : receiver->children())
         if (auto *box = dynamic_cast<TMailbox *>(child))
-            return box->queue;
+            return box;
+    return nullptr;
+}
+
+} // namespace
+
+std::shared_ptr<TQueue> QueueOf(QObject *receiver)
+{
+    if (TMailbox *box = mailboxOf(receiver))
+        return box->queue;
     return (new TMailbox(receiver))->queue;
 }
 
@@ -150,6 +163,17 @@ const TJobExecutor &JobPool()
         pool.Run(std::move(jobs));
     };
     return run;
+}
+
+void DeliverReports(QObject *receiver)
+{
+    auto *box = jobdetail::mailboxOf(receiver);
+    if (!box)
+        return;
+    // Held: a handler may take the mailbox away, and what is left with it.
+    const std::shared_ptr<jobdetail::TQueue> queue = box->queue;
+    while (queue->DeliverOne()) {
+    }
 }
 
 void TJob::Cancel()

@@ -85,6 +85,11 @@ protected:
     friend TJob StartJob(Body, const TJobExecutor &);
 };
 
+// On receiver's thread: what its jobs have reported so far is handled now,
+// in order, rather than a value a turn of the event loop: for a receiver
+// that waited for its jobs to end and goes on with all they said.
+void DeliverReports(QObject *receiver);
+
 namespace jobdetail {
 
 // Shared by the handle, the work and its queued reports.

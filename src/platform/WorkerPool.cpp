@@ -3,15 +3,71 @@
 #include "platform/ThreadPriority.h"
 
 #include <algorithm>
+#include <condition_variable>
+#include <deque>
 #include <iterator>
+#include <mutex>
 #include <system_error>
+#include <thread>
 #include <utility>
 
+class TWorkerPool::TThreads
+{
+public:
+    explicit TThreads(std::chrono::milliseconds idleLimit)
+        : m_idleLimit(idleLimit)
+    {}
+    ~TThreads();
+    TThreads(const TThreads &) = delete;
+    TThreads &operator=(const TThreads &) = delete;
+
+    void Run(std::vector<std::function<void()>> jobs);
+    int ThreadCount() const;
+    int FreeThreadCount() const;
+
+private:
+    // Makes a thread; the caller holds no lock. `lower`: the thread lowers
+    // its own priority (threads made by the pool's threads inherit theirs).
+    void makeThread(bool lower);
+    void work(bool lower);
+    // Joins the threads that ended on their idle limit (without the lock).
+    static void joinAll(std::vector<std::thread> threads);
+
+    const std::chrono::milliseconds m_idleLimit;
+    mutable std::mutex m_lock;
+    std::condition_variable m_wake;
+    std::deque<std::function<void()>> m_jobs;
+    std::vector<std::thread> m_threads; // alive or not joined yet
+    std::vector<std::thread> m_ended;   // ended on their idle limit
+    int m_free = 0;                     // threads waiting for a job
+    int m_coming = 0;                   // threads promised to the queued jobs, not waiting yet
+    int m_alive = 0;                    // threads that started and have not ended
+    bool m_making = false;              // a thread is being made
+    bool m_stopping = false;
+};
+
 TWorkerPool::TWorkerPool(std::chrono::milliseconds idleLimit)
-    : m_idleLimit(idleLimit)
+    : m_threads(std::make_unique<TThreads>(idleLimit))
 {}
 
-TWorkerPool::~TWorkerPool()
+TWorkerPool::~TWorkerPool() = default;
+
+void TWorkerPool::Run(std::vector<std::function<void()>> jobs)
+{
+    m_threads->Run(std::move(jobs));
+}
+
+int TWorkerPool::ThreadCount() const
+{
+    return m_threads->ThreadCount();
+}
+
+int TWorkerPool::FreeThreadCount() const
+{
+    return m_threads->FreeThreadCount();
+}
+
+TWorkerPool::TThreads::~TThreads()
 {
     std::deque<std::function<void()>> dropped;
     {
@@ -36,7 +92,7 @@ TWorkerPool::~TWorkerPool()
     }
 }
 
-void TWorkerPool::Run(std::vector<std::function<void()>> jobs)
+void TWorkerPool::TThreads::Run(std::vector<std::function<void()>> jobs)
 {
     if (jobs.empty())
         return;
@@ -60,19 +116,19 @@ void TWorkerPool::Run(std::vector<std::function<void()>> jobs)
         makeThread(true);
 }
 
-int TWorkerPool::ThreadCount() const
+int TWorkerPool::TThreads::ThreadCount() const
 {
     std::lock_guard lock(m_lock);
     return m_alive;
 }
 
-int TWorkerPool::FreeThreadCount() const
+int TWorkerPool::TThreads::FreeThreadCount() const
 {
     std::lock_guard lock(m_lock);
     return m_free;
 }
 
-void TWorkerPool::makeThread(bool lower)
+void TWorkerPool::TThreads::makeThread(bool lower)
 {
     std::thread thread;
     try {
@@ -94,7 +150,7 @@ void TWorkerPool::makeThread(bool lower)
     m_threads.push_back(std::move(thread));
 }
 
-void TWorkerPool::work(bool lower)
+void TWorkerPool::TThreads::work(bool lower)
 {
     if (lower)
         RunInBackground();
@@ -147,7 +203,7 @@ void TWorkerPool::work(bool lower)
     }
 }
 
-void TWorkerPool::joinAll(std::vector<std::thread> threads)
+void TWorkerPool::TThreads::joinAll(std::vector<std::thread> threads)
 {
     for (std::thread &t : threads)
         t.join();

@@ -13,11 +13,8 @@
 // thread-local data hold.
 
 #include <chrono>
-#include <condition_variable>
-#include <deque>
 #include <functional>
-#include <mutex>
-#include <thread>
+#include <memory>
 #include <vector>
 
 class TWorkerPool
@@ -38,22 +35,8 @@ public:
     int FreeThreadCount() const;
 
 private:
-    // Makes a thread; the caller holds no lock. `lower`: the thread lowers
-    // its own priority (threads made by the pool's threads inherit theirs).
-    void makeThread(bool lower);
-    void work(bool lower);
-    // Joins the threads that ended on their idle limit (without the lock).
-    static void joinAll(std::vector<std::thread> threads);
-
-    const std::chrono::milliseconds m_idleLimit;
-    mutable std::mutex m_lock;
-    std::condition_variable m_wake;
-    std::deque<std::function<void()>> m_jobs;
-    std::vector<std::thread> m_threads; // alive or not joined yet
-    std::vector<std::thread> m_ended;   // ended on their idle limit
-    int m_free = 0;                     // threads waiting for a job
-    int m_coming = 0;                   // threads promised to the queued jobs, not waiting yet
-    int m_alive = 0;                    // threads that started and have not ended
-    bool m_making = false;              // a thread is being made
-    bool m_stopping = false;
+    // The threads and their bookkeeping; its threads run on it, so it stays
+    // where it is for the pool's life.
+    class TThreads;
+    const std::unique_ptr<TThreads> m_threads;
 };

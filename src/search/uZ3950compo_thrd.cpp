@@ -2,14 +2,9 @@
 
 #include "search/uZ3950compo_sru.h"
 
-#include <QElapsedTimer>
-#include <QTimer>
-
 #include <cxxabi.h>
 
-#include <chrono>
 #include <cstdlib>
-#include <iterator>
 #include <optional>
 #include <typeinfo>
 
@@ -58,26 +53,20 @@ void TZ3950WorkerThread::Terminate()
         FSRUCli->Cancelled = true;
 }
 
-void TZ3950WorkerThread::RunOnce()
+void TZ3950WorkerThread::RunOnce(const TReport &report)
 {
     int state = Queued;
-    if (!m_run.compare_exchange_strong(state, Running))
-        return;
-    Execute();
-    m_run = Done;
-    m_run.notify_all();
+    if (m_run.compare_exchange_strong(state, Running))
+        Execute(report);
 }
 
-bool TZ3950WorkerThread::DropOrWait()
+void TZ3950WorkerThread::DropOrWait()
 {
     int state = Queued;
+    // It never starts, and has nothing to tell.
     if (m_run.compare_exchange_strong(state, Dropped))
-        return false; // it never starts
-    while (state == Running) {
-        m_run.wait(Running);
-        state = m_run;
-    }
-    return state == Done;
+        m_job.Cancel();
+    m_job.Wait();
 }
 
 TZ3950ThrdEvent TZ3950WorkerThread::eventOf(const TZ3950 &z) const
@@ -94,11 +83,11 @@ TZ3950ThrdEvent TZ3950WorkerThread::eventOf(const TZ3950 &z) const
     return e;
 }
 
-void TZ3950WorkerThread::Execute()
+void TZ3950WorkerThread::Execute(const TReport &report)
 {
-    using Kind = TZ3950Thrd::Item::Kind;
-    const auto post = [this](Kind kind, TZ3950ThrdEvent event) {
-        Parent->post({kind, std::move(event), {}, nullptr});
+    using Kind = TZ3950ThrdReport::Kind;
+    const auto post = [&report](Kind kind, TZ3950ThrdEvent event) {
+        report({kind, std::move(event), nullptr, nullptr});
     };
     std::unique_ptr<TZ3950> z;
     std::optional<TZ3950ThrdEvent> failure;
@@ -125,10 +114,10 @@ void TZ3950WorkerThread::Execute()
             // The site's entries travel with its end, so that a handler of
             // the end finds them in the runner's list.
             TZ3950ThrdEvent event = eventOf(cli);
-            TRecordList entries = std::move(cli.RecordList);
+            auto entries = std::make_shared<TRecordList>(std::move(cli.RecordList));
             if (SortEntries)
-                entries.SetSorted(true);
-            Parent->post({Kind::EndSearch, std::move(event), std::move(entries), nullptr});
+                entries->SetSorted(true);
+            report({Kind::EndSearch, std::move(event), std::move(entries), nullptr});
         };
 
         cli.LoadFromProfile(Site.HostName);
@@ -194,17 +183,10 @@ void TZ3950WorkerThread::Execute()
         failure->isSRU = Site.isSRU;
         post(Kind::ThreadException, std::move(*failure));
     }
-    Parent->post({Kind::Ended, {}, {}, shared_from_this()});
+    report({Kind::Ended, {}, nullptr, shared_from_this()});
 }
 
 // --- Runner ---------------------------------------------------------------
-
-namespace {
-
-// How soon it comes back for the items when a worker holds the queue.
-constexpr auto kRetryMs = std::chrono::milliseconds(1);
-
-} // namespace
 
 TZ3950Thrd::TZ3950Thrd(QObject *AOwner)
     : QObject(AOwner)
@@ -215,13 +197,15 @@ TZ3950Thrd::TZ3950Thrd(QObject *AOwner)
 
 TZ3950Thrd::~TZ3950Thrd()
 {
-    stopWorkers(true);
-    // What they posted is dropped; so is a queued delivery, with this
-    // object. A worker whose end was handled may still be leaving its run:
-    // the pool, which goes first, waits for it.
-    std::lock_guard lock(m_lock);
-    m_queue.clear();
-    m_taken.clear();
+    for (const auto &w : m_workers)
+        w->Terminate();
+    // What they reported is dropped, and a job not started never starts. A
+    // worker whose end was handled may still be leaving its run: it is
+    // waited for too.
+    for (TJob &job : m_jobs)
+        job.Cancel();
+    for (const TJob &job : m_jobs)
+        job.Wait();
 }
 
 std::vector<std::shared_ptr<TZ3950WorkerThread>> TZ3950Thrd::stopWorkers(bool take)
@@ -249,7 +233,6 @@ void TZ3950Thrd::SetProfileTable(const TClientDataSet &table)
 void TZ3950Thrd::Add(const TSiteConnection &Site, const QString &CfgFilePath)
 {
     auto w = std::make_shared<TZ3950WorkerThread>();
-    w->Parent = this;
     w->Settings = *this;
     w->Site = Site;
     w->CfgFilePath = CfgFilePath;
@@ -267,18 +250,20 @@ void TZ3950Thrd::Add(const TSiteConnection &Site, const QString &CfgFilePath)
 
 void TZ3950Thrd::Search()
 {
-    std::vector<std::function<void()>> jobs;
+    std::erase_if(m_jobs, [](const TJob &job) { return !job.Running(); });
     int id = 1;
     for (const auto &w : m_workers) {
         w->ID = id++;
         int made = TZ3950WorkerThread::Made;
-        if (!w->m_endHandled && w->m_run.compare_exchange_strong(made, TZ3950WorkerThread::Queued))
-            jobs.push_back([w] { w->RunOnce(); });
+        if (w->m_endHandled || !w->m_run.compare_exchange_strong(made, TZ3950WorkerThread::Queued))
+            continue;
+        // The job keeps its worker alive until it has run: the last to let
+        // it go frees it, most often the pool's thread.
+        w->m_job = StartJob<Item>(
+            this, [w](const TZ3950WorkerThread::TReport &report) { w->RunOnce(report); },
+            [this](Item item) { deliverItem(item); });
+        m_jobs.push_back(w->m_job);
     }
-    // Handed out together, once every site is listed. The job keeps its
-    // worker alive until it has run: the last to let it go frees it, most
-    // often the pool's thread.
-    m_pool.Run(std::move(jobs));
 }
 
 int TZ3950Thrd::GetCount() const
@@ -307,74 +292,10 @@ void TZ3950Thrd::Clear()
     const auto workers = stopWorkers(false);
     // What they reported goes out before the list is emptied; the end of a
     // worker that never started is handled here.
-    deliver(-1);
+    DeliverReports(this);
     for (const auto &w : workers)
         workerEnded(w);
     RecordList.Clear();
-}
-
-void TZ3950Thrd::post(Item item)
-{
-    // The lock is held for a move, never for an allocation: a worker runs
-    // below the window's thread, which waits if it is held up holding it.
-    bool wake = false;
-    std::vector<Item> room;
-    for (;;) {
-        std::unique_lock lock(m_lock);
-        if (m_queue.size() == m_queue.capacity()) {
-            if (room.capacity() <= m_queue.size()) {
-                const size_t wanted = 2 * m_queue.capacity() + 64;
-                lock.unlock();
-                room.reserve(wanted);
-                continue;
-            }
-            std::move(m_queue.begin(), m_queue.end(), std::back_inserter(room));
-            m_queue.swap(room);
-        }
-        m_queue.push_back(std::move(item));
-        wake = !std::exchange(m_wakePosted, true);
-        break;
-    }
-    // The old storage goes here, without the lock.
-    room = std::vector<Item>();
-    if (wake)
-        m_reported.Ring();
-}
-
-void TZ3950Thrd::deliver(int sliceMs)
-{
-    QElapsedTimer slice;
-    slice.start();
-    for (;;) {
-        if (m_next == m_taken.size()) {
-            m_taken.clear();
-            m_next = 0;
-            std::unique_lock lock(m_lock, std::defer_lock);
-            if (sliceMs < 0) {
-                lock.lock();
-            } else if (!lock.try_lock()) {
-                // A worker holds it, and may be kept from running by busier
-                // threads: the window's thread comes back for the items
-                // rather than wait.
-                QTimer::singleShot(kRetryMs, this, [this] { deliver(kDeliverySliceMs); });
-                return;
-            }
-            if (m_queue.empty()) {
-                m_wakePosted = false;
-                return;
-            }
-            m_taken.swap(m_queue);
-        }
-        if (sliceMs >= 0 && slice.hasExpired(sliceMs)) {
-            // The rest at the next turn: the window repaints and takes
-            // input in between.
-            m_reported.Ring();
-            return;
-        }
-        // Moved out: a handler may deliver the rest (Clear) meanwhile.
-        Item item = std::move(m_taken[m_next++]);
-        deliverItem(item);
-    }
 }
 
 void TZ3950Thrd::deliverItem(Item &item)
@@ -391,7 +312,7 @@ void TZ3950Thrd::deliverItem(Item &item)
         handler = &OnRenderRecord;
         break;
     case Item::EndSearch:
-        RecordList.AddAll(std::move(item.entries));
+        RecordList.AddAll(std::move(*item.entries));
         handler = &OnEndSearch;
         break;
     case Item::ProfileLoaded:

@@ -19,14 +19,13 @@
 // Cancelling (SetTerminated, Clear, the destructor) reaches a worker at its
 // next record or within a fraction of a second of a network wait.
 //
-// Workers run on the runner's pool of threads, below the window's thread,
-// and the window's thread never makes, waits for or joins a thread while a
-// search runs: the threads are kept for the next search. A worker is made
-// anew for each site and search, so nothing of one search reaches the next.
+// Each site's search is a job (platform/Job.h) with the runner as receiver:
+// its reports go through the runner's one job queue, which keeps the order
+// the workers made them in. A worker is made anew for each site and search,
+// so nothing of one search reaches the next.
 
 #include "platform/ClientDataSet.h"
-#include "platform/ThreadBell.h"
-#include "platform/WorkerPool.h"
+#include "platform/Job.h"
 #include "search/uZ3950compo.h"
 
 #include <QObject>
@@ -40,6 +39,7 @@
 
 class TSRU;
 class TZ3950Thrd;
+struct TZ3950ThrdReport;
 
 // What a worker's event tells about its site, copied when the event was made.
 struct TZ3950ThrdEvent
@@ -70,8 +70,8 @@ std::unique_ptr<TZ3950> MakeWorkerComponent(const QString &cfgFilePath,
                                             const TSearchSettings &settings,
                                             const TSiteConnection &site);
 
-// One site's search. Made by TZ3950Thrd::Add, started by Search; it runs
-// Execute once, on a thread of the runner's pool.
+// One site's search. Made by TZ3950Thrd::Add, started by Search as a job;
+// it runs Execute once, on a thread of the program's pool.
 class TZ3950WorkerThread : public std::enable_shared_from_this<TZ3950WorkerThread>
 {
 public:
@@ -104,21 +104,21 @@ public:
 
 private:
     friend class TZ3950Thrd;
-    // Made, then handed to the pool; a pool thread runs it unless it was
-    // dropped first (a Clear before a thread was free).
-    enum Run { Made, Queued, Running, Done, Dropped };
-    // On a pool thread: Execute, unless dropped.
-    void RunOnce();
-    // Drops it if it has not started; else waits until it has run. True when
-    // it ran.
-    bool DropOrWait();
+    using TReport = TJobReport<TZ3950ThrdReport>;
+    // Made, then started as a job; the job runs it unless it was dropped
+    // first (a Clear before a thread was free).
+    enum Run { Made, Queued, Running, Dropped };
+    // The job's work: Execute, unless dropped.
+    void RunOnce(const TReport &report);
+    // Drops it if it has not started; else waits until it has run.
+    void DropOrWait();
     // The body: its own component loads the site's profile and searches.
-    void Execute();
+    void Execute(const TReport &report);
     // Copies of the component's state for an event.
     TZ3950ThrdEvent eventOf(const TZ3950 &z) const;
 
-    TZ3950Thrd *Parent = nullptr;
     std::atomic<int> m_run = Made;
+    TJob m_job; // runner's thread only
     // Guards FZ3950Cli and FSRUCli for Terminate, which runs on another
     // thread.
     std::mutex m_cliLock;
@@ -186,35 +186,8 @@ public:
     void SetTerminated(bool Value);
 
 private:
-    friend class TZ3950WorkerThread;
+    using Item = TZ3950ThrdReport;
 
-    struct Item
-    {
-        enum Kind {
-            BeginSearch,
-            GetRecordNumber,
-            RenderRecord,
-            EndSearch,
-            ProfileLoaded,
-            Error,
-            ThreadException,
-            Ended
-        } kind;
-        TZ3950ThrdEvent event;
-        TRecordList entries;                        // EndSearch only
-        std::shared_ptr<TZ3950WorkerThread> worker; // Ended only
-    };
-
-    // Worker threads hand their items over here; the runner's thread takes
-    // them at its next turn of the event loop (m_reported).
-    void post(Item item);
-    // Delivers the items posted so far, one at a time (a handler may call
-    // back into the runner). With a time slice, what is left after it waits
-    // for the next turn of the event loop, so that a flood of records never
-    // holds the thread for long.
-    void deliver(int sliceMs);
-    // How long one turn of delivery may hold the runner's thread.
-    static constexpr int kDeliverySliceMs = 10;
     void deliverItem(Item &item);
     void workerEnded(const std::shared_ptr<TZ3950WorkerThread> &worker);
     void fireDone();
@@ -223,24 +196,29 @@ private:
 
     // The listed workers (runner's thread only).
     std::vector<std::shared_ptr<TZ3950WorkerThread>> m_workers;
-    // Guards m_queue and m_wakePosted, which workers reach.
-    std::mutex m_lock;
-    std::vector<Item> m_queue;
-    bool m_wakePosted = false; // a delivery is queued on the runner's thread
-    // The items being delivered, taken from m_queue whole, and the next one
-    // (runner's thread only). The two lists change places, each keeping its
-    // storage: this thread neither frees what a worker allocated nor waits
-    // for the lock once per item, which a worker running below it may hold.
-    std::vector<Item> m_taken;
-    size_t m_next = 0;
+    // The jobs started and maybe not ended, those of workers no longer
+    // listed included: the destructor waits for them all.
+    std::vector<TJob> m_jobs;
 
     TClientDataSet m_profileTable;
     bool m_terminated = false;
     bool m_donePending = false;
-    // Rung when a worker has queued a report: the runner's thread delivers
-    // it at its next turn of the event loop. Kept until the pool's threads
-    // have ended, since a worker rings it last.
-    TThreadBell m_reported{[this] { deliver(kDeliverySliceMs); }};
-    // Last: its threads end before the rest goes.
-    TWorkerPool m_pool;
+};
+
+// What a worker reports to the runner's thread.
+struct TZ3950ThrdReport
+{
+    enum Kind {
+        BeginSearch,
+        GetRecordNumber,
+        RenderRecord,
+        EndSearch,
+        ProfileLoaded,
+        Error,
+        ThreadException,
+        Ended
+    } kind;
+    TZ3950ThrdEvent event;
+    std::shared_ptr<TRecordList> entries;       // EndSearch only
+    std::shared_ptr<TZ3950WorkerThread> worker; // Ended only
 };

@@ -174,3 +174,40 @@ TEST(Job, ManyJobsEachDeliverEveryValueOnceInTheirOrder)
     EXPECT_EQ(total, expected);
     EXPECT_TRUE(ordered);
 }
+
+TEST(Job, DeliverReportsHandlesWhatWasQueuedAtOnceAndStillDropsACancelledJobs)
+{
+    QObject receiver;
+    QList<int> handled;
+    const auto handler = [&handled](int value) { handled << value; };
+    TJob kept = StartJob<int>(
+        &receiver,
+        [](const TJobReport<int> &report) {
+            for (int i = 1; i <= 3; ++i)
+                report(i);
+        },
+        handler);
+    testsupport::Gate reported;
+    TJob cancelled = StartJob<int>(
+        &receiver,
+        [&reported](const TJobReport<int> &report) {
+            report(10);
+            reported.open();
+        },
+        handler);
+    ASSERT_TRUE(reported.wait());
+    cancelled.Cancel();
+    kept.Wait();
+    cancelled.Wait();
+    // Without a turn of the event loop.
+    DeliverReports(&receiver);
+    EXPECT_EQ(handled, (QList<int>{1, 2, 3}));
+    // Each once.
+    QCoreApplication::processEvents();
+    EXPECT_EQ(handled, (QList<int>{1, 2, 3}));
+
+    // A receiver none of whose jobs reported: nothing to do.
+    QObject quiet;
+    DeliverReports(&quiet);
+    EXPECT_TRUE(quiet.children().isEmpty());
+}
