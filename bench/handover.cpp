@@ -63,17 +63,24 @@ public:
     {
         m_timer.setTimerType(Qt::PreciseTimer);
         m_timer.setInterval(1);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            const qint64 gap = m_since.nsecsElapsed();
-            if (gap > m_longest) {
-                m_longest = gap;
-                m_longestEnd = m_clock.nsecsElapsed();
-            }
-            m_since.restart();
-            const double cpu = threadCpuMs();
-            m_longestCpu = std::max(m_longestCpu, cpu - m_cpu);
-            m_cpu = cpu;
-        });
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { turn(); });
+    }
+    // The window's thread is back in its event loop: the stretch since the
+    // last turn is one block. Also called where the thread returns to its
+    // loop without this timer seeing it: after the launch's click, which the
+    // program handles in a turn of its own, and at the end, which the
+    // hand-over may have reached since the last tick.
+    void turn()
+    {
+        const qint64 gap = m_since.nsecsElapsed();
+        if (gap > m_longest) {
+            m_longest = gap;
+            m_longestEnd = m_clock.nsecsElapsed();
+        }
+        m_since.restart();
+        const double cpu = threadCpuMs();
+        m_longestCpu = std::max(m_longestCpu, cpu - m_cpu);
+        m_cpu = cpu;
     }
     void start()
     {
@@ -95,6 +102,7 @@ public:
     double longestCpu() const { return m_longestCpu; }
     double stop()
     {
+        turn();
         m_timer.stop();
         return double(m_longest) / 1e6;
     }
@@ -155,6 +163,7 @@ Round launch(const QStringList &sites, int records)
     Page().BLaunch->click();
     r.launch = double(t.nsecsElapsed()) / 1e6;
     r.launchCpu = threadCpuMs() - launchCpu;
+    watch.turn();
     const bool ended = waitUntil([] { return !fMain->SearchRunning(); }, 120000);
     r.stall = watch.stop();
     r.stallCpu = watch.longestCpu();

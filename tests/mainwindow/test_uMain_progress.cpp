@@ -332,6 +332,22 @@ TEST_F(ProgressTest, NoRecordBecauseSitesFailedNamesThemWithTheirReasons)
     }
 }
 
+// The failed sites' reasons, one after the other in the last status panel,
+// may be longer than the window is wide: they are cut there, the window
+// neither grows nor is painted whole again.
+TEST_F(ProgressTest, ManyFailedSitesInTheStatusBarLeaveTheWindowsWidth)
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    const int minimum = fMain->minimumWidth();
+    const QString failures = QStringList(40, u"CLOSED = Connect failed"_s).join(u"; "_s);
+    fMain->SetStatusPanel(3, failures);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    EXPECT_EQ(fMain->minimumWidth(), minimum);
+    EXPECT_LT(fMain->ui.sBar->minimumSizeHint().width(), fMain->width());
+    EXPECT_EQ(fMain->StatusPanel(3), failures);
+    fMain->SetStatusPanel(3, QString());
+}
+
 TEST_F(ProgressTest, NoDisplayKeepsTheRecordsAndSaysHowMany)
 {
     Tick({u"ZTEST"_s});
