@@ -116,7 +116,7 @@ int main(int argc, char **argv)
     options.title = u"Liste Halvik"_s;
     QString why;
     const double oursSeconds = bestSeconds(3, [&] {
-        if (!WriteWordList(main.search, options, ours, &why))
+        if (!WriteWordList(main.search.RecordList, main.search.SortResult, options, ours, &why))
             std::fprintf(stderr, "export failed: %s\n", qPrintable(why));
     });
 
@@ -143,8 +143,9 @@ int main(int argc, char **argv)
                 QFileInfo(QDir(home.path()).filePath(u"theirs.docx"_s)).size() / 1024.0,
                 oursSeconds / theirs);
     options.marcTable = true;
-    std::printf("Word export (MARC form) %8.3f s\n",
-                bestSeconds(1, [&] { WriteWordList(main.search, options, ours); }));
+    std::printf("Word export (MARC form) %8.3f s\n", bestSeconds(1, [&] {
+                    WriteWordList(main.search.RecordList, main.search.SortResult, options, ours);
+                }));
 
     TfPrint report(main);
     QPrinter printer(QPrinter::HighResolution);

@@ -16,9 +16,17 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
+
 class QRect;
+class TProxy;
 class TRecord;
+class TRecordList;
+class TVikNotice;
 class TZ3950;
+struct TFontDescription;
+struct TListSettings;
+struct TProgramSettings;
 enum class TSortType : quint8;
 
 class IMainWindow
@@ -26,12 +34,49 @@ class IMainWindow
 public:
     virtual ~IMainWindow() = default;
 
-    // The main search component (Z3950): the result list, its order and
-    // filters, and the flag that stops a search.
+    // The main search component (Z3950), for the dialogs that run its
+    // operations (sorting, imports, exports); a dialog that only reads or
+    // sets values takes the narrower parts below.
     virtual TZ3950 &MainSearch() = 0;
+    // The program's settings, which the main search carries and Initialize
+    // reloads.
+    virtual TProgramSettings &Settings() = 0;
+    // Where scripts, maps and index files are: the settings' configuration
+    // folder, or the program folder when none is set.
+    virtual QString ConfigFolder() const = 0;
+    // The main search's record object; its CfgTable is the site-profile
+    // table.
+    virtual TVikNotice &RecordObject() = 0;
+    // How the main search builds its result list: its order, the record
+    // filter, the short display's zones.
+    virtual TListSettings &ListSettings() = 0;
+    // The main search's result list: a sort key per line, the entry as the
+    // line's object.
+    virtual TRecordList &Results() = 0;
+    // The main search's profile becomes the site's (TZ3950::LoadFromProfile);
+    // false when the table has no such site. Its results stay.
+    virtual bool LoadSearchProfile(const QString &site) = 0;
+    // The site-profile table opened again from its file, made from the
+    // per-site files when the file is missing (TZ3950::OpenCfgTable).
+    virtual void OpenProfileTable() = 0;
+    // The cataloguing client's language as its installation says, empty
+    // when it cannot be told.
+    virtual QString ClientLanguage() = 0;
+    // The proxy of the main search's connections.
+    virtual TProxy &Proxy() = 0;
+    // The font of the record's text.
+    virtual TFontDescription EditorFont() const = 0;
+    virtual void SetEditorFont(const TFontDescription &font) = 0;
+    // The search under way stops.
+    virtual void StopSearch() = 0;
+    // The flag that stops the import or export under way, set from any
+    // thread.
+    virtual std::atomic<bool> &StopImport() = 0;
     // The order of the main search before a search; the result tree puts it
     // back.
     virtual void SetSaveSortResult(TSortType order) = 0;
+    // The site (its profile's HOSTNAME) the main search loaded last.
+    virtual QString SearchedSite() const = 0;
     // Where the main window is on the screen.
     virtual QRect Geometry() const = 0;
 
@@ -71,6 +116,8 @@ public:
     virtual void ShowGrid() = 0;
     // The search page's option that keeps results undisplayed.
     virtual bool NoDisplay() const = 0;
+    // The number (1-based) of the current result.
+    virtual int ActiveResult() const = 0;
     // Result number (1-based) becomes current and is selected into the
     // record page.
     virtual void SelectResult(int number) = 0;

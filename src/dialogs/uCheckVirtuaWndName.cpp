@@ -140,9 +140,9 @@ void TfCheckVirtuaWndName::TWClick()
     const qsizetype blank = text.indexOf(u' ');
     ui.lSitecode->setText(blank < 0 ? text : text.left(blank + 1));
     ui.lSiteName->setText(blank < 0 ? QString() : text.mid(blank + 1));
-    TZ3950 &z = m_main.MainSearch();
-    z.SiteCode = rtl::Trim(ui.lSitecode->text());
-    z.SiteName = rtl::Trim(ui.lSiteName->text());
+    TProgramSettings &settings = m_main.Settings();
+    settings.SiteCode = rtl::Trim(ui.lSitecode->text());
+    settings.SiteName = rtl::Trim(ui.lSiteName->text());
 }
 
 QString TfCheckVirtuaWndName::ChosenFolder(const QString &start)
@@ -156,12 +156,11 @@ void TfCheckVirtuaWndName::Button1Click()
     const QString folder = ChosenFolder(ui.eDir->text());
     if (folder.isEmpty())
         return;
-    TZ3950 &z = m_main.MainSearch();
     Dir = folder;
     ui.eDir->setText(Dir);
     ui.eDirVericat->setText(folderWithSlash(Dir) + u"catalog/validate/"_s);
-    z.Notice->VirtuaDirectory = Dir;
-    z.VericatFilesDirectory = ui.eDirVericat->text();
+    m_main.RecordObject().VirtuaDirectory = Dir;
+    m_main.Settings().VericatFilesDirectory = ui.eDirVericat->text();
 }
 
 void TfCheckVirtuaWndName::Button2Click()
@@ -170,7 +169,7 @@ void TfCheckVirtuaWndName::Button2Click()
     if (folder.isEmpty())
         return;
     ui.eDirVericat->setText(folderWithSlash(folder));
-    m_main.MainSearch().VericatFilesDirectory = ui.eDirVericat->text();
+    m_main.Settings().VericatFilesDirectory = ui.eDirVericat->text();
 }
 
 void TfCheckVirtuaWndName::Button3Click()
@@ -179,7 +178,7 @@ void TfCheckVirtuaWndName::Button3Click()
     if (folder.isEmpty())
         return;
     ui.eVericat->setText(folderWithSlash(folder));
-    m_main.MainSearch().VericatDirectory = ui.eVericat->text();
+    m_main.Settings().VericatDirectory = ui.eVericat->text();
 }
 
 bool TfCheckVirtuaWndName::MayClose()
@@ -214,12 +213,12 @@ void TfCheckVirtuaWndName::done(int result)
 
 void TfCheckVirtuaWndName::FormClose()
 {
-    TZ3950 &z = m_main.MainSearch();
-    TVikNotice &notice = *z.Notice;
-    z.SiteName = rtl::Trim(ui.lSiteName->text());
-    z.SiteCode = rtl::Trim(ui.lSitecode->text());
-    z.VericatFilesDirectory = ui.eDirVericat->text();
-    z.VericatDirectory = ui.eVericat->text();
+    TProgramSettings &settings = m_main.Settings();
+    TVikNotice &notice = m_main.RecordObject();
+    settings.SiteName = rtl::Trim(ui.lSiteName->text());
+    settings.SiteCode = rtl::Trim(ui.lSitecode->text());
+    settings.VericatFilesDirectory = ui.eDirVericat->text();
+    settings.VericatDirectory = ui.eVericat->text();
     if (ui.cNotVirtua->isChecked())
         notice.VirtuaLanguage = u"French"_s;
     TRegistry reg;
@@ -232,8 +231,8 @@ void TfCheckVirtuaWndName::FormClose()
         reg.WriteString(u"VirtuaDirectory"_s, ui.eDir->text());
         reg.WriteString(u"VericatFilesDirectory"_s, ui.eDirVericat->text());
         reg.WriteString(u"VericatDirectory"_s, ui.eVericat->text());
-        reg.WriteString(u"SiteCode"_s, z.SiteCode);
-        reg.WriteString(u"SiteName"_s, z.SiteName);
+        reg.WriteString(u"SiteCode"_s, settings.SiteCode);
+        reg.WriteString(u"SiteName"_s, settings.SiteName);
     } catch (const ERegistryException &e) {
         ShowMessage(e.message());
     }

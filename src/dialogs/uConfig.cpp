@@ -282,13 +282,15 @@ void TfConfig::FormShow()
     ui.TSystem->setEnabled(administrator);
     ui.bActivate->setEnabled(!administrator);
     ShowSystemCaption();
-    TZ3950 &z = fMainWindow.MainSearch();
-    const TVikNotice &notice = *z.Notice;
-    Tables = z.MappingTables;
+    TakeSettings();
+    const TProgramSettings &settings = fSettings;
+    const TVikNotice &notice = fMainWindow.RecordObject();
+    const TProxy &proxy = fMainWindow.Proxy();
+    Tables = settings.MappingTables;
     // Every site of the profile table, once; the user's sites ticked.
-    if (!z.Profiles.isEmpty()) {
+    if (!settings.Profiles.isEmpty()) {
         ui.cbSites->clear();
-        for (const QString &name : z.Profiles) {
+        for (const QString &name : settings.Profiles) {
             if (!ui.cbSites->findItems(name, Qt::MatchFixedString).isEmpty())
                 continue;
             auto *item = new QListWidgetItem(name, ui.cbSites);
@@ -297,29 +299,29 @@ void TfConfig::FormShow()
     }
     for (int i = 0; i < ui.cbSites->count(); ++i) {
         QListWidgetItem *item = ui.cbSites->item(i);
-        const bool used = z.SiteList.contains(item->text(), Qt::CaseInsensitive);
+        const bool used = settings.SiteList.contains(item->text(), Qt::CaseInsensitive);
         item->setCheckState(used ? Qt::Checked : Qt::Unchecked);
     }
-    ui.cLocalSite->setCurrentText(z.LocalSite);
+    ui.cLocalSite->setCurrentText(settings.LocalSite);
     ui.eExeName->setCurrentText(notice.ExeName);
     ShowVirtuaFields();
     SelectKeyCode(ui.eVirtuaKeyCodes, notice.VirtuaKeyCodes);
     SelectKeyCode(ui.eVirtuaKeyCodesImport, notice.VirtuaKeyCodesImport);
-    ui.eCopyDelay->setText(QString::number(z.CopyDelay));
-    ui.eWebGatewayURL->setText(z.WebGatewayURL);
-    ui.eProxyURL->setText(z.Proxy.URL);
-    ui.eProxyPort->setText(z.Proxy.Port);
-    ui.eProxyUser->setText(z.Proxy.UserName);
-    ui.eProxyPassword->setText(z.Proxy.Password);
-    ui.eCfgFilePath->setText(z.CfgFilePath);
-    ui.eCfgURL->setText(z.CfgURL);
-    ui.eCfgURL2->setText(z.CfgURL2);
+    ui.eCopyDelay->setText(QString::number(settings.CopyDelay));
+    ui.eWebGatewayURL->setText(settings.WebGatewayURL);
+    ui.eProxyURL->setText(proxy.URL);
+    ui.eProxyPort->setText(proxy.Port);
+    ui.eProxyUser->setText(proxy.UserName);
+    ui.eProxyPassword->setText(proxy.Password);
+    ui.eCfgFilePath->setText(settings.CfgFilePath);
+    ui.eCfgURL->setText(settings.CfgURL);
+    ui.eCfgURL2->setText(settings.CfgURL2);
     ShowUserPages();
     ShowSystemPages();
     ui.PConfig->setCurrentWidget(ui.TUser);
     fIniFileLabel->setText(Text(u"IDS_5603"_s, u"IniFileName : "_s) +
                            TZ3950::GetIniFile(u".ini"_s));
-    fTableFileLabel->setText(Text(u"IDS_5604"_s, u"HLVFileName : "_s) + z.HLVFileName);
+    fTableFileLabel->setText(Text(u"IDS_5604"_s, u"HLVFileName : "_s) + settings.HLVFileName);
 }
 
 void TfConfig::CheckAllClick()
@@ -374,13 +376,29 @@ bool TfConfig::SaveConfig()
         return false;
     if (fMainWindow.Administrator() && !SaveSystemSettings())
         return false;
-    return fMainWindow.ReloadSettings();
+    const bool reloaded = fMainWindow.ReloadSettings();
+    TakeSettings();
+    return reloaded;
+}
+
+void TfConfig::TakeSettings()
+{
+    fSettings = fMainWindow.Settings();
+}
+
+void TfConfig::GiveBackSettings()
+{
+    TProgramSettings &live = fMainWindow.Settings();
+    // The tables stay as the main search has them: each went back when it
+    // was saved, and the edits of an unsaved one stay with the pages.
+    fSettings.MappingTables = live.MappingTables;
+    live = fSettings;
 }
 
 bool TfConfig::SaveUserSettings()
 {
-    TZ3950 &z = fMainWindow.MainSearch();
-    TVikNotice &notice = *z.Notice;
+    TProgramSettings &settings = fSettings;
+    TVikNotice &notice = fMainWindow.RecordObject();
     const QStringList sites = TickedSites();
     // The country codes first: when they cannot be kept nothing else is.
     if (!SaveCountryCodes())
@@ -397,10 +415,10 @@ bool TfConfig::SaveUserSettings()
             return false;
         }
         reg.WriteString(u"Sites"_s, sites.join(u';'));
-        z.SiteList = sites;
+        settings.SiteList = sites;
         fMainWindow.SetRecordSites(sites);
-        z.LocalSite = ui.cLocalSite->currentText();
-        reg.WriteString(u"LocalSite"_s, z.LocalSite);
+        settings.LocalSite = ui.cLocalSite->currentText();
+        reg.WriteString(u"LocalSite"_s, settings.LocalSite);
         notice.VirtuaWndName = ui.eVirtuaWndName->text();
         reg.WriteString(u"VirtuaWndName"_s, notice.VirtuaWndName);
         notice.VirtuaEditionWndName = ui.eVirtuaEditionWndName->currentText();
@@ -411,14 +429,14 @@ bool TfConfig::SaveUserSettings()
         reg.WriteString(u"VirtuaKeyCodesImport"_s, notice.VirtuaKeyCodesImport);
         notice.ExeName = ui.eExeName->currentText().trimmed();
         reg.WriteString(u"ExeName"_s, notice.ExeName);
-        z.SiteName = ui.eSiteName->text().trimmed();
-        reg.WriteString(u"SiteName"_s, z.SiteName);
-        z.SiteCode = ui.eSiteCode->text().trimmed();
-        reg.WriteString(u"SiteCode"_s, z.SiteCode);
-        z.WebGatewayURL = ui.eWebGatewayURL->text().trimmed();
-        reg.WriteString(u"WebGatewayURL"_s, z.WebGatewayURL);
-        z.CopyDelay = CopyDelayOf(ui.eCopyDelay->text());
-        reg.WriteInteger(u"CopyDelay"_s, z.CopyDelay);
+        settings.SiteName = ui.eSiteName->text().trimmed();
+        reg.WriteString(u"SiteName"_s, settings.SiteName);
+        settings.SiteCode = ui.eSiteCode->text().trimmed();
+        reg.WriteString(u"SiteCode"_s, settings.SiteCode);
+        settings.WebGatewayURL = ui.eWebGatewayURL->text().trimmed();
+        reg.WriteString(u"WebGatewayURL"_s, settings.WebGatewayURL);
+        settings.CopyDelay = CopyDelayOf(ui.eCopyDelay->text());
+        reg.WriteInteger(u"CopyDelay"_s, settings.CopyDelay);
         SaveUserPages(reg);
         // The main window's full-format box takes the current profile's
         // "Full marc".
@@ -431,6 +449,7 @@ bool TfConfig::SaveUserSettings()
             notSaved(reg.WriteError());
             return false;
         }
+        GiveBackSettings();
     } catch (const ERegistryException &e) {
         ShowMessage(e.message());
         return false;
@@ -440,20 +459,20 @@ bool TfConfig::SaveUserSettings()
 
 bool TfConfig::SaveProxy()
 {
-    TZ3950 &z = fMainWindow.MainSearch();
-    z.Proxy.URL = ui.eProxyURL->text().trimmed();
-    z.Proxy.Port = ui.eProxyPort->text().trimmed();
-    z.Proxy.UserName = ui.eProxyUser->text();
-    z.Proxy.Password = ui.eProxyPassword->text();
-    HTTPCli.proxy = z.Proxy.ForHttp();
+    TProxy &proxy = fMainWindow.Proxy();
+    proxy.URL = ui.eProxyURL->text().trimmed();
+    proxy.Port = ui.eProxyPort->text().trimmed();
+    proxy.UserName = ui.eProxyUser->text();
+    proxy.Password = ui.eProxyPassword->text();
+    HTTPCli.proxy = proxy.ForHttp();
     try {
         TIniFile ini(TZ3950::GetIniFile(u".ini"_s));
-        ini.WriteString(u"PROXY"_s, u"URL"_s, z.Proxy.URL);
-        ini.WriteString(u"PROXY"_s, u"Port"_s, z.Proxy.Port);
-        ini.WriteString(u"PROXY"_s, u"Username"_s, z.Proxy.UserName);
+        ini.WriteString(u"PROXY"_s, u"URL"_s, proxy.URL);
+        ini.WriteString(u"PROXY"_s, u"Port"_s, proxy.Port);
+        ini.WriteString(u"PROXY"_s, u"Username"_s, proxy.UserName);
         // The ini becomes readable by its owner only.
         ini.WriteSecretString(u"PROXY"_s, u"Password"_s,
-                              vigenere::Encrypt(z.Proxy.Password, vigenere::IniKey(ini)));
+                              vigenere::Encrypt(proxy.Password, vigenere::IniKey(ini)));
     } catch (const EIniFileException &e) {
         ShowMessage(e.message());
         return false;
@@ -466,10 +485,11 @@ bool TfConfig::SaveProxy()
 
 void TfConfig::AutoDetectClick()
 {
-    const TZ3950 &z = fMainWindow.MainSearch();
+    const TProgramSettings &settings = fSettings;
     TProxyInfo info;
     QString why;
-    if (DetectProxyForUrl(z.CfgURL.isEmpty() ? kProxyProbeAddress : z.CfgURL, info, &why) != 0) {
+    if (DetectProxyForUrl(settings.CfgURL.isEmpty() ? kProxyProbeAddress : settings.CfgURL, info,
+                          &why) != 0) {
         ShowMessage(why);
         return;
     }
@@ -507,9 +527,8 @@ QStringList TfConfig::FileListOf(const QString &folder, const QString &profileTa
 
 void TfConfig::FileListClick()
 {
-    const TZ3950 &z = fMainWindow.MainSearch();
     const QString folder = withSlash(ui.eCfgFilePath->text().trimmed());
-    const QStringList names = FileListOf(folder, QFileInfo(z.HLVFileName).fileName(),
+    const QStringList names = FileListOf(folder, QFileInfo(fSettings.HLVFileName).fileName(),
                                          QFileInfo(TZ3950::GetIniFile(u".sib"_s)).fileName());
     QString why;
     if (!plainfile::WriteWhole(folder + u"filelist.txt"_s,
@@ -531,4 +550,6 @@ void TfConfig::CheckFilesClick()
     TfFileDownload window(fMainWindow, withSlash(server),
                           withSlash(ui.eCfgFilePath->text().trimmed()), this);
     window.exec();
+    // The update gives the main search the server's site lists.
+    TakeSettings();
 }

@@ -1,8 +1,10 @@
 #pragma once
 
 // The configuration window. Created at start and reused. Its pages edit a
-// copy of the main search's mapping tables, taken when the window opens and
-// given back table by table as each is saved. The user's pages are saved to
+// copy of the main search's settings and of its mapping tables, taken when
+// the window opens; the settings are given back whole once the user's
+// settings or the ini file hold them, the tables one by one as each is
+// saved. The user's pages are saved to
 // the user's settings and the ini file on closing; the system pages open
 // behind the administrator's password.
 
@@ -12,6 +14,7 @@
 #include "platform/ClientDataSet.h"
 #include "platform/HttpClient.h"
 #include "search/MappingTables.h"
+#include "search/SearchSettings.h"
 
 #include "gui/TestAccess.h"
 #include "ui_uConfig.h"
@@ -189,6 +192,16 @@ private:
     // The mapping tables the pages edit: the main search's as they were when
     // the window opened, with the edits not yet given back.
     TMappingTables Tables;
+    // The program's settings the pages show and the save writes: the main
+    // search's, taken again whenever the window makes the main search change
+    // them (the first-use window, the file update, the table's reload). They
+    // go back only once their store holds them, so that closing after a
+    // save that failed leaves the main search's settings as they were.
+    TProgramSettings fSettings;
+    void TakeSettings();
+    // The settings written back into the main search's; its mapping tables
+    // stay its own (GiveBack returns them).
+    void GiveBackSettings();
 
     // --- system pages (uConfig_system.cpp) ---
     struct TProfileControl

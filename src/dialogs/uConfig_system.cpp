@@ -116,7 +116,7 @@ void showAllRows(TDataSetModel &model)
 
 TClientDataSet &TfConfig::CDSHalvik() const
 {
-    return *fMainWindow.MainSearch().Notice->CfgTable();
+    return *fMainWindow.RecordObject().CfgTable();
 }
 
 void TfConfig::SetUpSystemPages()
@@ -292,8 +292,7 @@ void TfConfig::ShowProfileSecrets(bool shown)
 
 void TfConfig::ShowSystemPages()
 {
-    TZ3950 &z = fMainWindow.MainSearch();
-    TVikNotice &notice = *z.Notice;
+    TVikNotice &notice = fMainWindow.RecordObject();
     ShowProfileSecrets(fMainWindow.Administrator());
 
     TClientDataSet &table = CDSHalvik();
@@ -306,9 +305,10 @@ void TfConfig::ShowSystemPages()
             ShowMessage(e.message());
         }
     }
-    if (table.Active() && !z.HostName.isEmpty()) {
+    const QString searchedSite = fMainWindow.SearchedSite();
+    if (table.Active() && !searchedSite.isEmpty()) {
         TClientDataSet rows = table;
-        if (rows.Locate(u"HOSTNAME"_s, z.HostName))
+        if (rows.Locate(u"HOSTNAME"_s, searchedSite))
             table.SetRecNo(rows.RecNo());
     }
     fProfileModel->Refresh();
@@ -318,7 +318,8 @@ void TfConfig::ShowSystemPages()
     FilterMapping(*fInterMarcModel, ui.eIntermarcFilter->text(), ui.rbIntermarcSource->isChecked());
     fMarc21Model->Refresh();
 
-    const QString accepted = program::FindFileNoCase(z.CfgFilePath, u"FieldsToAccept.txt"_s);
+    const QString accepted =
+        program::FindFileNoCase(fSettings.CfgFilePath, u"FieldsToAccept.txt"_s);
     const QStringList fields =
         accepted.isEmpty() ? notice.FieldsToAccept : rtl::LoadLinesFromFile(accepted, false);
     ui.mFieldsToAccept->setPlainText(fields.join(u'\n'));
@@ -625,9 +626,8 @@ bool TfConfig::DeleteProfileRow()
     table.SetRecNo(rows.RecNo());
     // A site whose file was never written has nothing to delete; a name
     // that cannot be a file name has no file either.
-    TZ3950 &z = fMainWindow.MainSearch();
     if (IsValidHostName(name)) {
-        const QString file = SiteProfileFile(z.CfgFilePath, name);
+        const QString file = SiteProfileFile(fSettings.CfgFilePath, name);
         const QFileInfo info(file);
         if ((info.exists() || info.isSymLink()) && !QFile::remove(file)) {
             ShowMessage(Text(u"IDS_22"_s, u"Effacement impossible"_s));
@@ -639,9 +639,13 @@ bool TfConfig::DeleteProfileRow()
     ShowMessage(Text(u"IDS_23"_s, u"Enregistrement effacé"_s));
     for (QListWidgetItem *item : ui.cbSites->findItems(name, Qt::MatchFixedString))
         delete item;
-    z.SiteList.removeIf([&name](const QString &site) { return site == name; });
-    z.Profiles.removeIf([&name](const QString &site) { return site == name; });
-    fMainWindow.SetRecordSites(z.SiteList);
+    // Its file is gone: the main search's lists lose it at once, and so do
+    // the settings the window gives back.
+    for (TProgramSettings *settings : {&fSettings, &fMainWindow.Settings()}) {
+        settings->SiteList.removeIf([&name](const QString &site) { return site == name; });
+        settings->Profiles.removeIf([&name](const QString &site) { return site == name; });
+    }
+    fMainWindow.SetRecordSites(fSettings.SiteList);
     fMainWindow.RemoveSearchSite(name);
     fProfileModel->Refresh();
     ShowProfileRow();
@@ -653,8 +657,8 @@ bool TfConfig::DeleteProfileRow()
 
 void TfConfig::ScriptFileClick()
 {
-    const QString path = QFileDialog::getOpenFileName(
-        this, QString(), fMainWindow.MainSearch().CfgFilePath, u"Script file (T_*.xml)"_s);
+    const QString path = QFileDialog::getOpenFileName(this, QString(), fSettings.CfgFilePath,
+                                                      u"Script file (T_*.xml)"_s);
     if (path.isEmpty())
         return;
     const QString fileName = QFileInfo(path).fileName();
@@ -667,8 +671,8 @@ void TfConfig::ScriptFileClick()
 
 void TfConfig::SelectIdxDefClick()
 {
-    const QString path = QFileDialog::getOpenFileName(
-        this, QString(), fMainWindow.MainSearch().CfgFilePath, u"XML (*.xml)"_s);
+    const QString path =
+        QFileDialog::getOpenFileName(this, QString(), fSettings.CfgFilePath, u"XML (*.xml)"_s);
     if (!path.isEmpty())
         ui.eXMLROOT->setText(QFileInfo(path).fileName());
 }
@@ -719,36 +723,37 @@ void TfConfig::JsonPageShown(bool shown)
 
 void TfConfig::SaveAcceptedClick()
 {
-    TZ3950 &z = fMainWindow.MainSearch();
     QStringList fields;
     for (const QString &line : rtl::SplitListText(ui.mFieldsToAccept->toPlainText()))
         if (!rtl::Trim(line).isEmpty())
             fields.append(rtl::Trim(line));
-    QString file = program::FindFileNoCase(z.CfgFilePath, u"FieldsToAccept.txt"_s);
+    QString file = program::FindFileNoCase(fSettings.CfgFilePath, u"FieldsToAccept.txt"_s);
     if (file.isEmpty())
-        file = QDir(z.CfgFilePath).filePath(u"FieldsToAccept.txt"_s);
+        file = QDir(fSettings.CfgFilePath).filePath(u"FieldsToAccept.txt"_s);
     QString why;
     if (!plainfile::WriteWhole(file, configurationTextBytes(rtl::ListText(fields)), &why)) {
         ShowMessage(why);
         return;
     }
-    z.Notice->FieldsToAccept = fields;
+    fMainWindow.RecordObject().FieldsToAccept = fields;
     ui.bSaveAccepted->setEnabled(false);
 }
 
 void TfConfig::ReloadCfgClick()
 {
-    TZ3950 &z = fMainWindow.MainSearch();
+    const QString tableFile = fSettings.HLVFileName;
     TClientDataSet &table = CDSHalvik();
     // The table is made again from the per-site files: what it holds now
     // is not written.
     table.ClearChanged();
     table.Close();
-    if (QFileInfo::exists(z.HLVFileName) && !QFile::remove(z.HLVFileName)) {
-        ShowMessage(Text(u"IDS_22"_s, u"Effacement impossible"_s) + u' ' + z.HLVFileName);
+    if (QFileInfo::exists(tableFile) && !QFile::remove(tableFile)) {
+        ShowMessage(Text(u"IDS_22"_s, u"Effacement impossible"_s) + u' ' + tableFile);
         return;
     }
-    z.OpenCfgTable();
+    fMainWindow.OpenProfileTable();
+    // The opening lists the table's sites anew.
+    TakeSettings();
     fRowsPosted = false;
     fProfileModel->Refresh();
     ShowProfileRow();
@@ -767,7 +772,7 @@ QString TfConfig::CleanedLines(const QString &text)
 bool TfConfig::SaveRecordsToFile()
 {
     TClientDataSet &table = CDSHalvik();
-    const QString folder = fMainWindow.MainSearch().CfgFilePath;
+    const QString folder = fSettings.CfgFilePath;
     bool allWritten = true;
     TClientDataSet site;
     site.DeclareFields(ProfileTableFields());
@@ -810,8 +815,8 @@ bool TfConfig::SaveRecordsToFile()
 
 bool TfConfig::SaveSystemSettings()
 {
-    TZ3950 &z = fMainWindow.MainSearch();
-    TVikNotice &notice = *z.Notice;
+    TProgramSettings &settings = fSettings;
+    TVikNotice &notice = fMainWindow.RecordObject();
     const QString folder = ui.eCfgFilePath->text().trimmed();
     const QString folderWithSlash =
         folder.isEmpty() || folder.endsWith(u'/') ? folder : folder + u'/';
@@ -841,10 +846,11 @@ bool TfConfig::SaveSystemSettings()
         Report(e.message());
         return false;
     }
-    z.CfgFilePath = folderWithSlash;
+    settings.CfgFilePath = folderWithSlash;
     notice.CfgFilePath = folderWithSlash;
-    z.CfgURL = ui.eCfgURL->text();
-    z.CfgURL2 = ui.eCfgURL2->text();
+    settings.CfgURL = ui.eCfgURL->text();
+    settings.CfgURL2 = ui.eCfgURL2->text();
+    GiveBackSettings();
     if (!SaveProxy())
         return false;
 
@@ -852,7 +858,7 @@ bool TfConfig::SaveSystemSettings()
     TClientDataSet &table = CDSHalvik();
     if (!table.Active() && !table.FileName().isEmpty()) {
         // Unread, the table's file stays as it is.
-        Report(Text(u"IDS_6"_s, u"Erreur sauvegarde fichier "_s) + z.HLVFileName);
+        Report(Text(u"IDS_6"_s, u"Erreur sauvegarde fichier "_s) + settings.HLVFileName);
         saved = false;
     } else if (table.Active()) {
         if (!PostProfileRow())
@@ -860,11 +866,11 @@ bool TfConfig::SaveSystemSettings()
         if (fRowsPosted && !SaveRecordsToFile())
             saved = false;
         try {
-            SaveProfileTable(table, z.HLVFileName);
+            SaveProfileTable(table, settings.HLVFileName);
             table.ClearChanged();
         } catch (const EMessageError &e) {
-            Report(Text(u"IDS_6"_s, u"Erreur sauvegarde fichier "_s) + z.HLVFileName + u'\n' +
-                   e.message());
+            Report(Text(u"IDS_6"_s, u"Erreur sauvegarde fichier "_s) + settings.HLVFileName +
+                   u'\n' + e.message());
             return false;
         }
     }
@@ -898,7 +904,7 @@ bool TfConfig::SaveMappingTables()
 
 void TfConfig::GiveBack(TClientDataSet TMappingTables::*table)
 {
-    TClientDataSet &engine = fMainWindow.MainSearch().MappingTables.*table;
+    TClientDataSet &engine = fMainWindow.Settings().MappingTables.*table;
     engine = Tables.*table;
     // The page's filter stays with the page.
     engine.SetFilter({});
@@ -906,7 +912,7 @@ void TfConfig::GiveBack(TClientDataSet TMappingTables::*table)
 
 bool TfConfig::SaveEndChars()
 {
-    TVikNotice &notice = *fMainWindow.MainSearch().Notice;
+    TVikNotice &notice = fMainWindow.RecordObject();
     QStringList fields;
     for (const QString &line : rtl::SplitListText(ui.mEndCharFields->toPlainText()))
         if (!rtl::Trim(line).isEmpty())

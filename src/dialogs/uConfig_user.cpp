@@ -41,8 +41,8 @@ const QString kGoogleAddress = u"GooglebooksURL"_s;
 
 std::vector<TfConfig::TTextSetting> TfConfig::UserTextSettings()
 {
-    TZ3950 &z = fMainWindow.MainSearch();
-    TVikNotice &notice = *z.Notice;
+    TProgramSettings &settings = fSettings;
+    TVikNotice &notice = fMainWindow.RecordObject();
     return {
         {u"F2"_s, ui.eF2, &notice.F2, false},
         {u"F3"_s, ui.eF3, &notice.F3, false},
@@ -53,16 +53,17 @@ std::vector<TfConfig::TTextSetting> TfConfig::UserTextSettings()
         {u"F8"_s, ui.eF8, &notice.F8, false},
         {u"F9"_s, ui.eF9, &notice.F9, false},
         {u"F10"_s, ui.eF10, &notice.F10, false},
-        {u"VericatDirectory"_s, ui.eVericatDirectory, &z.VericatDirectory, true},
-        {u"VericatFilesDirectory"_s, ui.eVericatFilesDirectory, &z.VericatFilesDirectory, true},
-        {u"DefaultSearchFile"_s, ui.eDefaultSearchFile, &z.DefaultSearchFile, true},
+        {u"VericatDirectory"_s, ui.eVericatDirectory, &settings.VericatDirectory, true},
+        {u"VericatFilesDirectory"_s, ui.eVericatFilesDirectory, &settings.VericatFilesDirectory,
+         true},
+        {u"DefaultSearchFile"_s, ui.eDefaultSearchFile, &settings.DefaultSearchFile, true},
         // Blanks may be among the characters.
-        {u"IndexCharToDelete"_s, ui.eIndexCharToDelete, &z.IndexCharToDelete, false},
-        {u"FopDirectory"_s, ui.eFopDirectory, &z.FopDirectory, true},
+        {u"IndexCharToDelete"_s, ui.eIndexCharToDelete, &settings.IndexCharToDelete, false},
+        {u"FopDirectory"_s, ui.eFopDirectory, &settings.FopDirectory, true},
         {u"ItemZone"_s, ui.eItemZone, &notice.ItemZone, true},
-        {u"SystemNumberIndex"_s, ui.eSystemNumberIndex, &z.SystemNumberIndex, true},
-        {u"BibIDIndex"_s, ui.eBibIDIndex, &z.BibIDIndex, true},
-        {u"BibIDAuthIndex"_s, ui.eBibIDAuthIndex, &z.BibIDAuthIndex, true},
+        {u"SystemNumberIndex"_s, ui.eSystemNumberIndex, &settings.SystemNumberIndex, true},
+        {u"BibIDIndex"_s, ui.eBibIDIndex, &settings.BibIDIndex, true},
+        {u"BibIDAuthIndex"_s, ui.eBibIDAuthIndex, &settings.BibIDAuthIndex, true},
         {u"ItemLocationSubfield"_s, ui.eItemLocationSubfield, &notice.ItemLocationSubfield, true},
         {u"ItemBarcodeSubfield"_s, ui.eItemBarcodeSubfield, &notice.ItemBarcodeSubfield, true},
     };
@@ -70,15 +71,15 @@ std::vector<TfConfig::TTextSetting> TfConfig::UserTextSettings()
 
 std::vector<TfConfig::TFlagSetting> TfConfig::UserFlagSettings()
 {
-    TZ3950 &z = fMainWindow.MainSearch();
+    TProgramSettings &settings = fSettings;
     return {
-        {u"ValidateOnCopy"_s, ui.cValidateOnCopy, &z.ValidateOnCopy},
-        {u"CheckGoogle"_s, ui.cCheckGoogle, &z.CheckGoogle},
-        {u"CheckISBN"_s, ui.cCheckISBN, &z.Notice->CheckISBN},
-        {u"CheckNewCfgFiles"_s, ui.cCheckNewCfgFiles, &z.CheckNewCfgFiles},
-        {u"DoubleLigature"_s, ui.cDoubleLigature, &z.DoubleLigature},
-        {u"FopThroughPowershell"_s, ui.cFopThroughPowershell, &z.FopThroughPowershell},
-        {u"ApplyFilterAfter"_s, ui.cApplyFilterAfter, &z.ApplyFilterAfter},
+        {u"ValidateOnCopy"_s, ui.cValidateOnCopy, &settings.ValidateOnCopy},
+        {u"CheckGoogle"_s, ui.cCheckGoogle, &settings.CheckGoogle},
+        {u"CheckISBN"_s, ui.cCheckISBN, &fMainWindow.RecordObject().CheckISBN},
+        {u"CheckNewCfgFiles"_s, ui.cCheckNewCfgFiles, &settings.CheckNewCfgFiles},
+        {u"DoubleLigature"_s, ui.cDoubleLigature, &settings.DoubleLigature},
+        {u"FopThroughPowershell"_s, ui.cFopThroughPowershell, &settings.FopThroughPowershell},
+        {u"ApplyFilterAfter"_s, ui.cApplyFilterAfter, &settings.ApplyFilterAfter},
     };
 }
 
@@ -182,25 +183,25 @@ void TfConfig::SetUpUserPages()
 
 void TfConfig::ShowUserPages()
 {
-    TZ3950 &z = fMainWindow.MainSearch();
+    const TProgramSettings &settings = fSettings;
     for (const TTextSetting &s : UserTextSettings())
         s.edit->setText(*s.value);
     for (const TFlagSetting &s : UserFlagSettings())
         s.box->setChecked(*s.value);
     for (const TZoneSetting &s : DisplayZoneSettings())
-        s.box->setChecked(z.DisplayOptions.contains(s.zone));
+        s.box->setChecked(fMainWindow.ListSettings().DisplayOptions.contains(s.zone));
 
     ui.cAuthoritySite->clear();
     ui.cAuthoritySite->addItems({u"GND"_s, u"IDREF"_s});
-    ui.cAuthoritySite->setCurrentText(z.AuthorityScanSite);
+    ui.cAuthoritySite->setCurrentText(settings.AuthorityScanSite);
     ui.cAlignSite->clear();
-    ui.cAlignSite->addItems(z.Profiles);
-    ui.cAlignActive->setChecked(z.AlignHeading.Active);
-    ui.cAlignSite->setCurrentText(z.AlignHeading.Site);
-    ui.eAlignIndex->setText(z.AlignHeading.Attribute);
-    ui.eAlignTags->setText(z.AlignHeading.Tags);
+    ui.cAlignSite->addItems(settings.Profiles);
+    ui.cAlignActive->setChecked(settings.AlignHeading.Active);
+    ui.cAlignSite->setCurrentText(settings.AlignHeading.Site);
+    ui.eAlignIndex->setText(settings.AlignHeading.Attribute);
+    ui.eAlignTags->setText(settings.AlignHeading.Tags);
 
-    const TFontDescription &font = z.Font();
+    const TFontDescription font = fMainWindow.EditorFont();
     ui.eFontName->setText(font.Name);
     ui.eFontSize->setText(QString::number(font.Size));
     ui.eCharSet->setText(QString::number(font.Charset));
@@ -220,10 +221,9 @@ void TfConfig::ShowUserPages()
 
 void TfConfig::ShowVirtuaFields()
 {
-    const TZ3950 &z = fMainWindow.MainSearch();
-    const TVikNotice &notice = *z.Notice;
-    ui.eSiteName->setText(z.SiteName);
-    ui.eSiteCode->setText(z.SiteCode);
+    const TVikNotice &notice = fMainWindow.RecordObject();
+    ui.eSiteName->setText(fSettings.SiteName);
+    ui.eSiteCode->setText(fSettings.SiteCode);
     ui.eVirtuaWndName->setText(notice.VirtuaWndName);
     const int edition = ui.eVirtuaEditionWndName->findText(notice.VirtuaEditionWndName);
     if (edition >= 0)
@@ -241,13 +241,12 @@ void TfConfig::ShowVirtuaFields()
 
 void TfConfig::SearchVirtuaSettingsClick()
 {
-    TZ3950 &z = fMainWindow.MainSearch();
-    if (z.InitializeSteps) {
-        const QString language = z.InitializeSteps->CheckVirtuaLanguage(z);
-        if (!language.isEmpty())
-            z.Notice->VirtuaLanguage = language;
-    }
+    const QString language = fMainWindow.ClientLanguage();
+    if (!language.isEmpty())
+        fMainWindow.RecordObject().VirtuaLanguage = language;
     fMainWindow.RunFirstUseWindow();
+    // The first-use window sets the main search's site and folders.
+    TakeSettings();
     ui.eVirtuaKeyCodes->setCurrentIndex(0);
     ui.eVirtuaKeyCodesImport->setCurrentIndex(0);
     ShowVirtuaFields();
@@ -261,7 +260,7 @@ bool TfConfig::SaveCountryCodes()
     if (!fCountryCodesChanged)
         return true;
     const QString fileName = Tables.CountryCodes.FileName().isEmpty()
-                                 ? fMainWindow.MainSearch().CountryCodesFileName
+                                 ? fSettings.CountryCodesFileName
                                  : Tables.CountryCodes.FileName();
     try {
         const auto state = Tables.CountryCodes.State();
@@ -280,8 +279,9 @@ bool TfConfig::SaveCountryCodes()
 
 void TfConfig::SaveUserPages(TRegistry &reg)
 {
-    TZ3950 &z = fMainWindow.MainSearch();
-    TVikNotice &notice = *z.Notice;
+    TProgramSettings &settings = fSettings;
+    TVikNotice &notice = fMainWindow.RecordObject();
+    TListSettings &list = fMainWindow.ListSettings();
     for (const TTextSetting &s : UserTextSettings()) {
         *s.value = s.trimmed ? s.edit->text().trimmed() : s.edit->text();
         reg.WriteString(s.name, *s.value);
@@ -292,26 +292,26 @@ void TfConfig::SaveUserPages(TRegistry &reg)
     }
     for (const TZoneSetting &s : DisplayZoneSettings()) {
         if (s.box->isChecked())
-            z.DisplayOptions.insert(s.zone);
+            list.DisplayOptions.insert(s.zone);
         else
-            z.DisplayOptions.remove(s.zone);
+            list.DisplayOptions.remove(s.zone);
         reg.WriteBool(s.name, s.box->isChecked());
     }
-    z.AuthorityScanSite = ui.cAuthoritySite->currentText();
-    reg.WriteString(u"AuthorityScanSite"_s, z.AuthorityScanSite);
+    settings.AuthorityScanSite = ui.cAuthoritySite->currentText();
+    reg.WriteString(u"AuthorityScanSite"_s, settings.AuthorityScanSite);
     notice.VirtuaLanguage = ui.cVirtuaLanguage->currentText();
     reg.WriteString(u"VirtuaLanguage"_s, notice.VirtuaLanguage);
-    z.AlignHeading.Active = ui.cAlignActive->isChecked();
-    z.AlignHeading.Site = ui.cAlignSite->currentText();
-    z.AlignHeading.Attribute = ui.eAlignIndex->text().trimmed();
-    z.AlignHeading.Tags = ui.eAlignTags->text().trimmed();
-    reg.WriteString(u"AlignHeadingString"_s, AlignHeadingText(z.AlignHeading));
+    settings.AlignHeading.Active = ui.cAlignActive->isChecked();
+    settings.AlignHeading.Site = ui.cAlignSite->currentText();
+    settings.AlignHeading.Attribute = ui.eAlignIndex->text().trimmed();
+    settings.AlignHeading.Tags = ui.eAlignTags->text().trimmed();
+    reg.WriteString(u"AlignHeadingString"_s, AlignHeadingText(settings.AlignHeading));
 
-    TFontDescription font = z.Font();
+    TFontDescription font = fMainWindow.EditorFont();
     font.Name = ui.eFontName->text();
     font.Size = ui.eFontSize->text().toInt();
     font.Charset = ui.eCharSet->text().toInt();
-    z.SetFont(font);
+    fMainWindow.SetEditorFont(font);
     reg.WriteString(u"Font"_s, font.Name);
     reg.WriteInteger(u"FontSize"_s, font.Size);
     reg.WriteString(u"CharSet"_s, QString::number(font.Charset));
@@ -385,7 +385,7 @@ bool TfConfig::SaveGoogleAddress(TIniFile &ini)
 
 void TfConfig::SaveVericat()
 {
-    const QString fileName = fMainWindow.MainSearch().ConfigFolder() + kVericatFile;
+    const QString fileName = fMainWindow.ConfigFolder() + kVericatFile;
     try {
         Tables.Vericat.SaveToFile(fileName);
     } catch (const EDatabaseError &e) {
@@ -415,7 +415,7 @@ void TfConfig::LocateCity(const QString &typed)
 
 void TfConfig::FontClick()
 {
-    const TFontDescription &current = fMainWindow.MainSearch().Font();
+    const TFontDescription current = fMainWindow.EditorFont();
     bool chosen = false;
     const QFont font = QFontDialog::getFont(&chosen, QFont(current.Name, current.Size), this);
     if (!chosen)
@@ -423,11 +423,10 @@ void TfConfig::FontClick()
     ui.eFontName->setText(font.family());
     ui.eFontSize->setText(QString::number(font.pointSize()));
     // The font applies at once; the save keeps it.
-    TZ3950 &z = fMainWindow.MainSearch();
-    TFontDescription description = z.Font();
+    TFontDescription description = fMainWindow.EditorFont();
     description.Name = font.family();
     description.Size = font.pointSize();
-    z.SetFont(description);
+    fMainWindow.SetEditorFont(description);
     fMainWindow.ShowChosenFont(description.Name, description.Size);
 }
 

@@ -112,7 +112,7 @@ TFDoubling::TFDoubling(IMainWindow &mainWindow, QWidget *parent)
     // rebuilt from the files.
     ZDoubling.InitializeSteps.reset();
     ZDoubling.Initialize(QString(), false);
-    *ZDoubling.Notice->CfgTable() = *fMainWindow.MainSearch().Notice->CfgTable();
+    *ZDoubling.Notice->CfgTable() = *fMainWindow.RecordObject().CfgTable();
     ClearGrid();
 }
 
@@ -132,7 +132,7 @@ void TFDoubling::SelectDefaultTarget()
     // The authority scan site when it is one of the sites (the default
     // "IDREF" is a web service, not a site to search), else the first site.
     const int site =
-        ui.cTarget->findText(fMainWindow.MainSearch().AuthorityScanSite, Qt::MatchFixedString);
+        ui.cTarget->findText(fMainWindow.Settings().AuthorityScanSite, Qt::MatchFixedString);
     if (site >= 0 || ui.cTarget->count() > 0)
         ui.cTarget->setCurrentIndex(std::max(site, 0));
 }

@@ -214,7 +214,7 @@ TfExportDLG::TfExportDLG(IMainWindow &mainWindow, QWidget *parent)
             [this] { saveLines(ui.MCustomNodes, kNodesFilter); });
     connect(ui.AdvToolBarButton2, &QPushButton::clicked, this, [this] {
         loadLines(ui.MIndexFields, kDefFilter);
-        fMainWindow.MainSearch().IndexFields = rtl::SplitListText(ui.MIndexFields->toPlainText());
+        fMainWindow.Settings().IndexFields = rtl::SplitListText(ui.MIndexFields->toPlainText());
     });
     connect(ui.AdvToolBarButton3, &QPushButton::clicked, this,
             [this] { saveLines(ui.MIndexFields, kDefFilter); });
@@ -273,13 +273,14 @@ void TfExportDLG::showEvent(QShowEvent *event)
 
 void TfExportDLG::FormShow()
 {
-    TZ3950 &z = fMainWindow.MainSearch();
+    const TProgramSettings &settings = fMainWindow.Settings();
+    const QString &sortZone = fMainWindow.ListSettings().SortZone;
     SetFormatIndex(HtmlXml);
-    ui.MIndexFields->setPlainText(z.IndexFields.join(u'\n'));
-    ui.cPowershell->setChecked(z.FopThroughPowershell);
-    const qsizetype dollar = z.SortZone.indexOf(u'$');
-    ui.eMarcZone->setText(dollar >= 0 ? z.SortZone.left(dollar) : z.SortZone);
-    ui.eSubfieldCode->setText(dollar >= 0 ? z.SortZone.mid(dollar + 1) : QString());
+    ui.MIndexFields->setPlainText(settings.IndexFields.join(u'\n'));
+    ui.cPowershell->setChecked(settings.FopThroughPowershell);
+    const qsizetype dollar = sortZone.indexOf(u'$');
+    ui.eMarcZone->setText(dollar >= 0 ? sortZone.left(dollar) : sortZone);
+    ui.eSubfieldCode->setText(dollar >= 0 ? sortZone.mid(dollar + 1) : QString());
     ui.CApplyTransformations->setChecked(fMainWindow.FromOAI());
     ui.PageControl1->setCurrentWidget(ui.TabOptions);
 }
@@ -314,7 +315,7 @@ bool TfExportDLG::RunUnattended(const TAutoExport &autoExport)
 
 void TfExportDLG::TntButton1Click()
 {
-    const QString folder = fMainWindow.MainSearch().CfgFilePath + u"XSL"_s;
+    const QString folder = fMainWindow.Settings().CfgFilePath + u"XSL"_s;
     const QString name = AskOpenFileName(folder, kStyleSheetFilter);
     if (!name.isEmpty())
         ui.eStyleSheet->setText(name);
@@ -332,12 +333,12 @@ void TfExportDLG::eStyleSheetChange()
         return;
     const QStringList lines = readLines(definitions);
     ui.MIndexFields->setPlainText(lines.join(u'\n'));
-    fMainWindow.MainSearch().IndexFields = lines;
+    fMainWindow.Settings().IndexFields = lines;
 }
 
 void TfExportDLG::bTockClick()
 {
-    const QString folder = fMainWindow.MainSearch().CfgFilePath + u"XSL"_s;
+    const QString folder = fMainWindow.Settings().CfgFilePath + u"XSL"_s;
     const QString name = AskOpenFileName(folder, kTocFilter);
     if (!name.isEmpty())
         ui.eToc->setText(name);
@@ -397,7 +398,7 @@ void TfExportDLG::rSaveFormatClick()
 
 QString TfExportDLG::ShippedStyleSheet(int saveFormat) const
 {
-    const QString &folder = fMainWindow.MainSearch().CfgFilePath;
+    const QString &folder = fMainWindow.Settings().CfgFilePath;
     if (folder.isEmpty())
         return {};
     const QString name = saveFormat == SourceHtml                 ? kShippedHtmlSheet
@@ -422,7 +423,7 @@ QString TfExportDLG::ProposedFileName(int format, int saveFormat) const
 
 void TfExportDLG::W7ToolButton1Click()
 {
-    fMainWindow.MainSearch().StopImport = true;
+    fMainWindow.StopImport() = true;
     close();
 }
 
@@ -436,17 +437,18 @@ void TfExportDLG::progress(int value)
 
 QList<TRecord *> TfExportDLG::entriesToExport() const
 {
-    const TZ3950 &z = fMainWindow.MainSearch();
+    const TRecordList &results = fMainWindow.Results();
     QList<TRecord *> entries;
+    const int count = results.Count();
     if (ui.cActive->isChecked()) {
-        if (TRecord *current = z.GetRecord(z.ActiveRecord - 1))
+        const int active = fMainWindow.ActiveResult() - 1;
+        if (TRecord *current = active >= 0 && active < count ? results.Objects(active) : nullptr)
             return {current};
     }
-    const int count = z.RecordList.Count();
     entries.reserve(count);
     // Hidden entries are exported too: the filter only narrows the display.
     for (int i = 0; i < count; ++i)
-        entries.append(z.RecordList.Objects(i));
+        entries.append(results.Objects(i));
     return entries;
 }
 
@@ -493,7 +495,7 @@ QString TfExportDLG::exportText(const TRecord &entry, int saveFormat)
 
 bool TfExportDLG::isoRecord(const TRecord &entry, const QString &marc, QByteArray &bytes)
 {
-    TVikNotice &notice = *fMainWindow.MainSearch().Notice;
+    TVikNotice &notice = fMainWindow.RecordObject();
     notice.Clear();
     notice.SetLeader(entry.Leader());
     QStringList lines = rtl::SplitListText(marc);
@@ -531,7 +533,7 @@ bool TfExportDLG::NewSplitFile(QFile &file, int number)
 
 bool TfExportDLG::WriteIsoSplitFiles()
 {
-    TZ3950 &z = fMainWindow.MainSearch();
+    TRecordList &results = fMainWindow.Results();
     m_splitFiles.clear();
     m_lost = 0;
     m_notInAnsi = 0;
@@ -541,7 +543,7 @@ bool TfExportDLG::WriteIsoSplitFiles()
         ShowMessage(text(u"IDS_48"_s).arg(ui.eNbRec->text()));
         return false;
     }
-    const int count = z.RecordList.Count();
+    const int count = results.Count();
     ui.PBar->setRange(0, count);
     ui.PBar->show();
     EventPump events;
@@ -553,7 +555,7 @@ bool TfExportDLG::WriteIsoSplitFiles()
     for (int r = 0; r < count; ++r) {
         progress(r);
         events.pump();
-        const TRecord &entry = *z.RecordList.Objects(r);
+        const TRecord &entry = *results.Objects(r);
         QByteArray bytes;
         if (!isoRecord(entry, entry.MARC(), bytes)) {
             ++m_lost;
@@ -658,7 +660,7 @@ void TfExportDLG::writeRecords(QIODevice &device, const QList<TRecord *> &entrie
 
 bool TfExportDLG::CreateXMLFromToc(IXMLCursor &document)
 {
-    TZ3950 &z = fMainWindow.MainSearch();
+    TRecordList &results = fMainWindow.Results();
     QFile tocFile(rtl::Trim(ui.eToc->text()));
     if (!tocFile.open(QIODevice::ReadOnly))
         throw EXMLCursorError(tocFile.fileName() + u": "_s + tocFile.errorString());
@@ -700,9 +702,9 @@ bool TfExportDLG::CreateXMLFromToc(IXMLCursor &document)
 
     // Each record goes to the row of its sort key (up to its first "$").
     QStringList errors;
-    const int count = z.RecordList.Count();
+    const int count = results.Count();
     for (int r = 0; r < count; ++r) {
-        const TRecord &entry = *z.RecordList.Objects(r);
+        const TRecord &entry = *results.Objects(r);
         const qsizetype dollar = entry.Sort().indexOf(u'$');
         const QString key = dollar > 0 ? entry.Sort().left(dollar) : QString();
         const auto found = rowOfCode.constFind(key);
@@ -799,10 +801,10 @@ QString TfExportDLG::freeListName(const QDir &folder, const QString &base)
 
 bool TfExportDLG::ownRecordFile(const QString &fileName) const
 {
-    const TZ3950 &z = fMainWindow.MainSearch();
+    const TProgramSettings &settings = fMainWindow.Settings();
     const QString chosen = QFileInfo(fileName).absoluteFilePath();
-    for (const QString &own :
-         {z.CfgFilePath + z.Notice->FileName, QDir(program::Folder()).filePath(u"hlv.rec"_s)})
+    for (const QString &own : {settings.CfgFilePath + fMainWindow.RecordObject().FileName,
+                               QDir(program::Folder()).filePath(u"hlv.rec"_s)})
         if (QFileInfo(own).absoluteFilePath() == chosen)
             return true;
     return false;
@@ -810,7 +812,6 @@ bool TfExportDLG::ownRecordFile(const QString &fileName) const
 
 bool TfExportDLG::exportIso(const QString &fileName, const QList<TRecord *> &entries)
 {
-    TZ3950 &z = fMainWindow.MainSearch();
     // An earlier file of that name stays until this one is written whole.
     plainfile::SaveFile file(fileName);
     if (!file.open(QIODevice::WriteOnly)) {
@@ -832,7 +833,7 @@ bool TfExportDLG::exportIso(const QString &fileName, const QList<TRecord *> &ent
         }
         progress(int(r));
         events.pump();
-        if (z.StopImport)
+        if (fMainWindow.StopImport())
             return false;
     }
     if (!file.commit()) {
@@ -854,13 +855,13 @@ bool TfExportDLG::exportIso(const QString &fileName, const QList<TRecord *> &ent
 bool TfExportDLG::exportXml(const QString &fileName, const QList<TRecord *> &entries,
                             int saveFormat)
 {
-    TZ3950 &z = fMainWindow.MainSearch();
+    TProgramSettings &settings = fMainWindow.Settings();
     const QString sheet = rtl::Trim(ui.eStyleSheet->text());
     const bool toc = !rtl::Trim(ui.eToc->text()).isEmpty();
     const QString xmlPath =
         saveFormat == SourceXml ? QString() : withExtension(fileName, u".xml"_s);
     if (!sheet.isEmpty() && !(MarcHeader && saveFormat != SourceXml))
-        z.IndexFields = rtl::SplitListText(ui.MIndexFields->toPlainText());
+        settings.IndexFields = rtl::SplitListText(ui.MIndexFields->toPlainText());
     // With a table of contents the records stand in its levels: a
     // catalogue's document, not MARCXML.
     const QString header = documentHeader(sheet, saveFormat == SourceXml,
@@ -985,18 +986,18 @@ void TfExportDLG::openResult(const QString &fileName)
 
 QString TfExportDLG::BuildFopCommand(const QString &xmlPath, int saveFormat)
 {
-    const TZ3950 &z = fMainWindow.MainSearch();
+    const TProgramSettings &settings = fMainWindow.Settings();
     const bool rtf = saveFormat == Rtf;
     fName = withExtension(xmlPath, rtf ? u".rtf"_s : u".pdf"_s);
-    fFileName = z.FopProgram;
+    fFileName = settings.FopProgram;
     const QFileInfo program(fFileName);
     if (!program.isFile() || !program.isExecutable()) {
         ShowMessage(text(u"IDS_5"_s) + u"\n"_s + fFileName);
         return {};
     }
     m_fopArguments.clear();
-    const QString config = QDir(z.FopDirectory).filePath(u"fop.xconf"_s);
-    if (!z.FopDirectory.isEmpty() && QFileInfo::exists(config))
+    const QString config = QDir(settings.FopDirectory).filePath(u"fop.xconf"_s);
+    if (!settings.FopDirectory.isEmpty() && QFileInfo::exists(config))
         m_fopArguments << u"-c"_s << config;
     m_fopArguments << u"-xml"_s << xmlPath << u"-xsl"_s << rtl::Trim(ui.eStyleSheet->text())
                    << (rtf ? u"-rtf"_s : u"-pdf"_s) << fName;
@@ -1009,7 +1010,7 @@ QString TfExportDLG::BuildFopCommand(const QString &xmlPath, int saveFormat)
 
 bool TfExportDLG::RunFopCommand(bool withMessages)
 {
-    const TZ3950 &z = fMainWindow.MainSearch();
+    const TProgramSettings &settings = fMainWindow.Settings();
     // An older file of that name must not pass for this run's.
     if (QFileInfo::exists(fName) && !QFile::remove(fName)) {
         ShowMessage(text(u"IDS_43"_s) + u"\n"_s + fName);
@@ -1019,7 +1020,8 @@ bool TfExportDLG::RunFopCommand(bool withMessages)
     fop.Program = fFileName;
     fop.Arguments = m_fopArguments;
     fop.CmdL = cmdLine;
-    fop.WorkingFolder = QFileInfo::exists(z.FopDirectory) ? z.FopDirectory : program::Folder();
+    fop.WorkingFolder =
+        QFileInfo::exists(settings.FopDirectory) ? settings.FopDirectory : program::Folder();
     fop.Unattended = m_unattended || !withMessages;
     if (withMessages && !m_unattended) {
         fop.exec();
@@ -1066,7 +1068,7 @@ bool TfExportDLG::exportWithFop(const QString &xmlPath, int saveFormat)
 
 bool TfExportDLG::bExportClick()
 {
-    TZ3950 &z = fMainWindow.MainSearch();
+    TProgramSettings &settings = fMainWindow.Settings();
     const int format = FormatIndex();
     const int saveFormat = SaveFormatIndex();
     m_lost = 0;
@@ -1084,21 +1086,21 @@ bool TfExportDLG::bExportClick()
     }
 
     // Every way out gives the buttons back and restores CheckGoogle.
-    const bool checkGoogle = z.CheckGoogle;
-    z.CheckGoogle = false;
+    const bool checkGoogle = settings.CheckGoogle;
+    settings.CheckGoogle = false;
     struct Restore
     {
         TfExportDLG &dialog;
-        TZ3950 &z;
+        TProgramSettings &settings;
         bool checkGoogle;
         ~Restore()
         {
             dialog.ui.BExport->setEnabled(true);
             dialog.ui.BClose->setEnabled(true);
             dialog.ui.PBar->hide();
-            z.CheckGoogle = checkGoogle;
+            settings.CheckGoogle = checkGoogle;
         }
-    } restore{*this, z, checkGoogle};
+    } restore{*this, settings, checkGoogle};
 
     if (ui.cUSEFOP->isChecked() && ui.cSameCommand->isChecked() && !cmdLine.isEmpty() &&
         saveFormat == m_cmdFormat) {
@@ -1117,7 +1119,7 @@ bool TfExportDLG::bExportClick()
         ShowMessage(text(u"IDS_12"_s));
         return false;
     }
-    if (format == HtmlXml && saveFormat == SourceTxt && z.FopDirectory.isEmpty()) {
+    if (format == HtmlXml && saveFormat == SourceTxt && settings.FopDirectory.isEmpty()) {
         ShowMessage(text(u"IDS_13"_s));
         return false;
     }
@@ -1132,7 +1134,7 @@ bool TfExportDLG::bExportClick()
         }
     }
 
-    z.StopImport = false;
+    fMainWindow.StopImport() = false;
     ui.BExport->setEnabled(false);
     ui.BClose->setEnabled(false);
 
@@ -1160,7 +1162,7 @@ bool TfExportDLG::bExportClick()
         }
     }
 
-    z.Notice->Clear();
+    fMainWindow.RecordObject().Clear();
     const QList<TRecord *> entries = entriesToExport();
     ui.PBar->setRange(0, int(entries.size()));
     ui.PBar->setValue(0);

@@ -3,7 +3,6 @@
 #include "gui/LanguageDispatcher.h"
 #include "platform/RtlText.h"
 #include "record/nubUtils.h"
-#include "search/uZ3950compo.h"
 #include "search/uZ3950compo_recordlist.h"
 
 #include <QApplication>
@@ -88,7 +87,7 @@ bool TfFilterRecord::isItemTWToShow(const TRecord &rec) const
 
 void TfFilterRecord::SetRecordVisibility(bool showAll)
 {
-    const TRecordList &list = fMainWindow.MainSearch().RecordList;
+    const TRecordList &list = fMainWindow.Results();
     const FacetTest test(ui);
     for (int i = 0; i < list.Count(); ++i) {
         TRecord &rec = *list.Objects(i);

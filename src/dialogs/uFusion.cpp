@@ -115,16 +115,17 @@ void TfFusion::cSiteChange()
 {
     // Only the profile changes: the main window's results stay.
     const QString site = ui.cSite->currentText();
-    if (!m_main.MainSearch().LoadFromProfile(site))
+    if (!m_main.LoadSearchProfile(site))
         m_main.ShowMyMessage((Text(u"IDS_0"_s) + u" : "_s + site).toHtmlEscaped());
 }
 
-QString TfFusion::FusionQuery(ZoneID zone, const QString &identifier, const TZ3950 &z)
+QString TfFusion::FusionQuery(ZoneID zone, const QString &identifier,
+                              const TProgramSettings &settings)
 {
     QString id = identifier;
-    QString index = z.SystemNumberIndex;
+    QString index = settings.SystemNumberIndex;
     if (zone != Zone035Bib) {
-        index = zone == Zone001Bib ? z.BibIDIndex : z.BibIDAuthIndex;
+        index = zone == Zone001Bib ? settings.BibIDIndex : settings.BibIDAuthIndex;
         id = rtl::StringReplace(id, u"vtls"_s, QString(), rtl::ReplaceFirst);
     }
     return u"@attr 1="_s + index + u' ' + PqfQuote(id);
@@ -142,7 +143,7 @@ void TfFusion::bSearchClick()
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const auto restoreCursor = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
 
-    TZ3950 &mainSearch = m_main.MainSearch();
+    const TProgramSettings &settings = m_main.Settings();
     const QString site = ui.cSite->currentText();
     const QString identifier = rtl::Trim(ui.eBibID->text());
     if (site.isEmpty() || identifier.isEmpty()) {
@@ -162,14 +163,14 @@ void TfFusion::bSearchClick()
     });
     z.InitializeSteps.reset();
     z.Initialize(QString(), false);
-    *z.Notice->CfgTable() = *mainSearch.Notice->CfgTable();
+    *z.Notice->CfgTable() = *m_main.RecordObject().CfgTable();
     if (!z.LoadFromProfile(site)) {
         m_main.ShowMyMessage((Text(u"IDS_0"_s) + u" : "_s + site).toHtmlEscaped());
         return;
     }
     z.isSRU = false;
     z.MaxRec = 1;
-    z.QueryString = FusionQuery(Zone(), identifier, mainSearch);
+    z.QueryString = FusionQuery(Zone(), identifier, settings);
     z.Search();
     if (z.RecordList.Count() == 0) {
         m_main.ShowMyMessage(
@@ -180,15 +181,15 @@ void TfFusion::bSearchClick()
     QStringList fetched = entry.Lines();
     fetched.removeIf([](const QString &line) { return rtl::Trim(line).isEmpty(); });
     LDR = entry.Leader();
+    const QString searchedSite = m_main.SearchedSite();
     for (const QString &line : fetched) {
         const QString tag = tagOfLine(line);
         if (tag == u"001"_s)
             _001_ForFusion = line;
-        else if (tag == u"040"_s && !mainSearch.HostName.isEmpty() &&
-                 line.contains(mainSearch.HostName))
+        else if (tag == u"040"_s && !searchedSite.isEmpty() && line.contains(searchedSite))
             m_main.SetCode040Exists(true);
     }
-    const QString siteCode = rtl::Trim(mainSearch.SiteCode);
+    const QString siteCode = rtl::Trim(settings.SiteCode);
     m_siteField = !siteCode.isEmpty() && entry.MARC().contains(siteCode + u"  "_s);
     FillList(fetched);
     ui.bFusion->setEnabled(true);
@@ -206,7 +207,7 @@ void TfFusion::FillList(const QStringList &fetched)
         ui.CLB->addItem(item);
     }
 
-    const QStringList &excluded = m_main.MainSearch().Notice->ZonesToExclude;
+    const QStringList &excluded = m_main.RecordObject().ZonesToExclude;
     QStringList source = rtl::SplitListText(ui.mSource->toPlainText());
     source.removeIf(
         [&excluded](const QString &line) { return excluded.contains(tagOfLine(line)); });

@@ -17,7 +17,7 @@
 class QPainter;
 class QStyleOptionViewItem;
 class QModelIndex;
-class TZ3950;
+struct TProgramSettings;
 
 class TfFusion : public QDialog
 {
@@ -55,7 +55,8 @@ public:
     // The query of an identifier searched in a zone: its use attribute
     // (the main search's SystemNumberIndex, BibIDIndex or BibIDAuthIndex)
     // and the identifier quoted, without its first "vtls" but in "035 Bib".
-    static QString FusionQuery(ZoneID zone, const QString &identifier, const TZ3950 &z);
+    static QString FusionQuery(ZoneID zone, const QString &identifier,
+                               const TProgramSettings &settings);
     // The fetched record's lines with the added ones, each after the last
     // line whose tag is not above its own.
     static QStringList MergedLines(const QStringList &fetched, const QStringList &added);

@@ -84,7 +84,7 @@ void TFHLISO::showEvent(QShowEvent *event)
             ui.CBSite->addItem(PlainSiteName(name));
         if (current.isEmpty())
             ui.CBSite->setCurrentIndex(
-                std::max(StartSiteIndex(*ui.CBSite, fMainWindow.MainSearch().LocalSite), 0));
+                std::max(StartSiteIndex(*ui.CBSite, fMainWindow.Settings().LocalSite), 0));
         else
             ui.CBSite->setCurrentText(current);
     }

@@ -102,7 +102,7 @@ QString TfHeadings::TableFile()
 void TfHeadings::showEvent(QShowEvent *event)
 {
     if (!event->spontaneous()) {
-        ui.eXSL->setText(fMainWindow.MainSearch().Notice->HeadingsStylesheet);
+        ui.eXSL->setText(fMainWindow.RecordObject().HeadingsStylesheet);
         TRegistry reg;
         if (reg.OpenKeyReadOnly(QString::fromUtf16(TZ3950::UserSettingsKey)))
             ui.LTagsToRetrieve->setText(reg.ReadString(kTagsValue));
@@ -281,8 +281,7 @@ void TfHeadings::BApplyResultClick()
     if (fRunning)
         return;
     const auto released = qScopeGuard([this] { ui.BApplyResult->setChecked(false); });
-    TZ3950 &z = fMainWindow.MainSearch();
-    if (z.RecordList.IsEmpty()) {
+    if (fMainWindow.Results().IsEmpty()) {
         fMainWindow.ShowMyMessage(escaped(Text(u"IDS_5"_s)));
         return;
     }
@@ -292,7 +291,7 @@ void TfHeadings::BApplyResultClick()
         HCDS.SetFilter({});
         HCDS.EmptyDataSet();
     }
-    ui.cSiteAlias->setCurrentText(z.AlignHeading.Site);
+    ui.cSiteAlias->setCurrentText(fMainWindow.Settings().AlignHeading.Site);
     BSearchClick();
     fMainWindow.ShowGrid();
 }
@@ -332,7 +331,7 @@ void TfHeadings::Button3Click()
     if (file.isEmpty())
         return;
     ui.eXSL->setText(file);
-    fMainWindow.MainSearch().Notice->HeadingsStylesheet = file;
+    fMainWindow.RecordObject().HeadingsStylesheet = file;
     TRegistry reg;
     if (reg.OpenKey(QString::fromUtf16(TZ3950::UserSettingsKey), true))
         reg.WriteString(kStylesheetValue, file);

@@ -5,7 +5,7 @@
 #include "platform/ConvertError.h"
 #include "platform/RtlText.h"
 #include "record/nubUtils.h"
-#include "search/uZ3950compo.h"
+#include "search/uZ3950compo_recordlist.h"
 
 using namespace Qt::StringLiterals;
 
@@ -27,17 +27,17 @@ TFISBN::TFISBN(IMainWindow &mainWindow, QWidget *parent)
 
 void TFISBN::showEvent(QShowEvent *event)
 {
-    ui.BGetFromResult->setEnabled(!fMainWindow.MainSearch().RecordList.IsEmpty());
+    ui.BGetFromResult->setEnabled(!fMainWindow.Results().IsEmpty());
     QDialog::showEvent(event);
 }
 
 void TFISBN::BGetFromResultClick()
 {
-    const TZ3950 &z = fMainWindow.MainSearch();
+    const TRecordList &results = fMainWindow.Results();
     QStringList isbns;
-    const int count = int(z.RecordList.Count());
+    const int count = results.Count();
     for (int i = 0; i < count; ++i)
-        if (const TRecord *entry = z.GetRecord(i))
+        if (const TRecord *entry = results.Objects(i))
             isbns += ISBNsOfRecord(entry->Lines());
     ui.M1->setPlainText(isbns.join(u'\n'));
 }

@@ -172,7 +172,7 @@ void TfImportDLG::fillSites()
 {
     // The main search's profile table, read without moving its row. Each
     // showing starts from the local profile, whatever was chosen last.
-    TClientDataSet *table = m_main.MainSearch().Notice->CfgTable();
+    TClientDataSet *table = m_main.RecordObject().CfgTable();
     ui.DBGSite->clear();
     if (table && table->Active() && table->FindField(u"HOSTNAME"_s)) {
         const int row = table->RecNo();
@@ -181,7 +181,7 @@ void TfImportDLG::fillSites()
         if (row > 0)
             table->SetRecNo(row);
     }
-    const int at = StartSiteIndex(*ui.DBGSite, m_main.MainSearch().LocalSite);
+    const int at = StartSiteIndex(*ui.DBGSite, m_main.Settings().LocalSite);
     if (at >= 0)
         ui.DBGSite->setCurrentIndex(at);
 }
@@ -238,8 +238,8 @@ void TfImportDLG::closeEvent(QCloseEvent *event)
 void TfImportDLG::Button1Click()
 {
     ui.MManyFiles->clear();
-    const QString name = QFileDialog::getOpenFileName(
-        this, QString(), m_main.MainSearch().ConfigFolder(), FileFilter(CurrentFormat()));
+    const QString name = QFileDialog::getOpenFileName(this, QString(), m_main.ConfigFolder(),
+                                                      FileFilter(CurrentFormat()));
     if (!name.isEmpty())
         ui.eFileName->setText(name);
 }
@@ -248,8 +248,8 @@ void TfImportDLG::Button2Click()
 {
     ui.eFileName->clear();
     ShowMessage(u"Select 2 files or more"_s);
-    const QStringList names = QFileDialog::getOpenFileNames(
-        this, QString(), m_main.MainSearch().ConfigFolder(), u"XML (*.xml)"_s);
+    const QStringList names =
+        QFileDialog::getOpenFileNames(this, QString(), m_main.ConfigFolder(), u"XML (*.xml)"_s);
     if (!names.isEmpty())
         ui.MManyFiles->setPlainText(names.join(u'\n'));
 }
@@ -258,7 +258,7 @@ void TfImportDLG::BCancelClick()
 {
     QApplication::processEvents();
     m_cancelled = true;
-    m_main.MainSearch().StopImport = true;
+    m_main.StopImport() = true;
     close();
 }
 
@@ -378,7 +378,7 @@ bool TfImportDLG::showIndexing()
 {
     const int percent = m_run->list->percent.load(std::memory_order_relaxed);
     ui.sBar->setText(QString::asprintf("%.0f%%", double(std::min(percent, 100))));
-    return percent >= 100 || m_main.MainSearch().StopImport;
+    return percent >= 100 || m_main.StopImport();
 }
 
 void TfImportDLG::lookAtIndexing()
@@ -517,15 +517,15 @@ TfImportDLG::Outcome TfImportDLG::keptBack(Outcome outcome)
 
 void TfImportDLG::handOver(int limit)
 {
-    TZ3950 &z = m_main.MainSearch();
+    TRecordList &results = m_main.Results();
     const bool fromOai = m_main.FromOAI();
-    if (!z.RecordList.IsEmpty()) {
+    if (!results.IsEmpty()) {
         ui.sBar->setText(u"Indexation..."_s);
         if (limit > 0)
             ui.PBar->setMaximum(limit);
         const bool iso5426 = ui.cISO5426->isChecked();
-        for (int i = z.RecordList.Count() - 1; i >= 0; --i) {
-            TRecord *entry = z.RecordList.Objects(i);
+        for (int i = results.Count() - 1; i >= 0; --i) {
+            TRecord *entry = results.Objects(i);
             if (iso5426) {
                 QString marc = entry->MARC().normalized(QString::NormalizationForm_C);
                 marc.remove(QChar(0x034F));
@@ -536,14 +536,14 @@ void TfImportDLG::handOver(int limit)
             if (fromOai) {
                 const QString converted = m_main.ConvertHarvested(*entry);
                 if (converted.isEmpty())
-                    z.RecordList.Delete(i);
+                    results.Delete(i);
                 else
                     entry->setMARC(converted);
             }
         }
         ui.PBar->setValue(ui.PBar->maximum());
     }
-    m_main.SetStatusPanel(1, ui.lCount->text() + u"/"_s + QString::number(z.RecordList.Count()));
+    m_main.SetStatusPanel(1, ui.lCount->text() + u"/"_s + QString::number(results.Count()));
     ui.sBar->setText(u"Tree build..."_s);
     if (ui.cNoDisplay->isChecked())
         m_main.SetNoDisplay(true);
@@ -618,7 +618,7 @@ bool TfImportDLG::fileDone(Outcome outcome)
     TRun &run = *m_run;
     run.read = run.read || outcome == Outcome::Read;
     run.failed = run.failed || outcome == Outcome::Failed;
-    return !m_main.MainSearch().StopImport && outcome != Outcome::Failed;
+    return !m_main.StopImport() && outcome != Outcome::Failed;
 }
 
 void TfImportDLG::finishImport()

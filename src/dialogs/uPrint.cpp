@@ -4,7 +4,7 @@
 #include "gui/LanguageDispatcher.h"
 #include "gui/ProductName.h"
 #include "platform/Clock.h"
-#include "search/uZ3950compo.h"
+#include "search/uZ3950compo_recordlist.h"
 
 #include <QFontMetricsF>
 #include <QLocale>
@@ -75,7 +75,7 @@ struct TfPrint::Metrics
 
 TfPrint::TfPrint(IMainWindow &mainWindow, QWidget *parent)
     : fMainWindow(mainWindow)
-    , m_z(mainWindow.MainSearch())
+    , m_results(mainWindow.Results())
     , fPrinter(QPrinter::HighResolution)
     , fPreview(&fPrinter, parent)
 {
@@ -111,19 +111,21 @@ void TfPrint::QRepBeforePrint()
     m_title = !criteria.isEmpty() ? criteria.join(u" - "_s)
                                   : TLanguageDispatcher::Instance()
                                         .Text(u"TfPrint"_s, u"IDS_5801"_s)
-                                        .arg(m_z.RecordList.Count());
+                                        .arg(m_results.Count());
 }
 
 bool TfPrint::QRepNeedData() const
 {
-    return nbRec <= int(m_z.RecordList.Count()) - 1;
+    return nbRec <= int(m_results.Count()) - 1;
 }
 
 QStringList TfPrint::QRBand1BeforePrint()
 {
     QStringList memo;
     // Hidden entries are printed too: the report is the whole list.
-    if (const TRecord *entry = m_z.GetRecord(nbRec)) {
+    const TRecord *entry =
+        nbRec >= 0 && nbRec < m_results.Count() ? m_results.Objects(nbRec) : nullptr;
+    if (entry) {
         const QString author = entry->Author();
         if (!author.isEmpty())
             memo.append(author);

@@ -15,7 +15,7 @@
 
 class IMainWindow;
 class QPainter;
-class TZ3950;
+class TRecordList;
 
 class TfPrint
 {
@@ -66,7 +66,7 @@ private:
     void paintPage(QPainter &painter, const Metrics &m, const Page &page, int pageNumber) const;
 
     IMainWindow &fMainWindow;
-    const TZ3950 &m_z;
+    const TRecordList &m_results;
     QPrinter fPrinter;
     QPrintPreviewDialog fPreview;
     QString m_title;

@@ -10,7 +10,8 @@
 #include "platform/MessageSink.h"
 #include "platform/RtlText.h"
 #include "record/nubUtils.h"
-#include "search/uZ3950compo.h"
+#include "search/SearchEnums.h"
+#include "search/uZ3950compo_recordlist.h"
 
 #include <QApplication>
 #include <QDir>
@@ -54,8 +55,9 @@ QString text(const QString &id)
 class TWordList
 {
 public:
-    TWordList(const TZ3950 &z, const TWordExportOptions &options)
-        : m_z(z)
+    TWordList(const TRecordList &results, TSortType order, const TWordExportOptions &options)
+        : m_results(results)
+        , m_order(order)
         , m_options(options)
         , m_doc(FontName, BodyPoints)
     {}
@@ -92,7 +94,8 @@ private:
         m_paragraphPending = true;
     }
 
-    const TZ3950 &m_z;
+    const TRecordList &m_results;
+    const TSortType m_order;
     const TWordExportOptions &m_options;
     TDocxWriter m_doc;
     docx::TParagraphFormat m_paragraph;
@@ -129,10 +132,10 @@ bool TWordList::Write(const QString &fileName, QString *why)
     m_paragraph.keepLines = true;
     if (m_options.marcTable)
         m_doc.BeginTable({567, 340, 340, TDocxWriter::TextWidth() - 567 - 2 * 340});
-    const int count = int(m_z.RecordList.Count());
+    const int count = m_results.Count();
     // Every entry, the hidden ones too: the list is printed whole.
     for (int i = 0; i < count; ++i) {
-        if (const TRecord *entry = m_z.GetRecord(i))
+        if (const TRecord *entry = m_results.Objects(i))
             writeEntry(*entry, i + 1, i == count - 1);
     }
     if (m_options.marcTable)
@@ -154,7 +157,7 @@ void TWordList::writeEntry(const TRecord &entry, int number, bool last)
     }
     const QString author = entry.Author();
     bool headingDone = false;
-    if (m_z.SortResult == TSortType::ByZone && !entry.Sort().startsWith(u'*')) {
+    if (m_order == TSortType::ByZone && !entry.Sort().startsWith(u'*')) {
         const QString mainEntry = GetZoneValue(entry.Lines(), u"100"_s, u"a"_s).value;
         if (!mainEntry.isEmpty()) {
             type(mainEntry, runFormat(m_options.bold));
@@ -279,10 +282,10 @@ QString fileNameOfTitle(const QString &title)
 
 } // namespace
 
-bool WriteWordList(const TZ3950 &z, const TWordExportOptions &options, const QString &fileName,
-                   QString *why)
+bool WriteWordList(const TRecordList &results, TSortType order, const TWordExportOptions &options,
+                   const QString &fileName, QString *why)
 {
-    return TWordList(z, options).Write(fileName, why);
+    return TWordList(results, order, options).Write(fileName, why);
 }
 
 TfPrintWord::TfPrintWord(IMainWindow &mainWindow, QWidget *parent)
@@ -312,8 +315,8 @@ QString TfPrintWord::proposedDocumentFile() const
 
 void TfPrintWord::bPrintClick()
 {
-    const TZ3950 &z = fMainWindow.MainSearch();
-    if (z.RecordList.IsEmpty()) {
+    const TRecordList &results = fMainWindow.Results();
+    if (results.IsEmpty()) {
         ShowMessage(text(u"IDS_0"_s));
         return;
     }
@@ -331,7 +334,8 @@ void TfPrintWord::bPrintClick()
         fileName += u".docx"_s;
     QString why;
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    const bool written = WriteWordList(z, options, fileName, &why);
+    const bool written =
+        WriteWordList(results, fMainWindow.ListSettings().SortResult, options, fileName, &why);
     QApplication::restoreOverrideCursor();
     if (!written) {
         ShowMessage(text(u"IDS_3"_s).arg(fileName, why));

@@ -18,7 +18,8 @@
 #include "ui_uPrintWord.h"
 
 class IMainWindow;
-class TZ3950;
+class TRecordList;
+enum class TSortType : quint8;
 
 struct TWordExportOptions
 {
@@ -31,10 +32,10 @@ struct TWordExportOptions
     QString title;
 };
 
-// Writes the result list of the search as the export lays it out; false
-// with the reason when the file cannot be written.
-bool WriteWordList(const TZ3950 &z, const TWordExportOptions &options, const QString &fileName,
-                   QString *why = nullptr);
+// Writes a search's result list, in that order, as the export lays it out;
+// false with the reason when the file cannot be written.
+bool WriteWordList(const TRecordList &results, TSortType order, const TWordExportOptions &options,
+                   const QString &fileName, QString *why = nullptr);
 
 class TfPrintWord : public QDialog
 {

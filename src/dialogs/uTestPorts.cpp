@@ -100,7 +100,7 @@ void TfTestPorts::TestClick()
     }
     z.Notice->CDSTemp = nullptr;
     TConnectionTestRequest request;
-    request.ProfileTable = *fMainWindow.MainSearch().Notice->CfgTable();
+    request.ProfileTable = *fMainWindow.RecordObject().CfgTable();
     request.Settings = z.SearchSettings();
     request.CfgFilePath = z.CfgFilePath;
 

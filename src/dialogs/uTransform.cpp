@@ -429,7 +429,7 @@ void TfTransform::closeScript()
 
 void TfTransform::aOpenExecute()
 {
-    const QString fileName = AskOpenFileName(fMainWindow.MainSearch().ConfigFolder());
+    const QString fileName = AskOpenFileName(fMainWindow.ConfigFolder());
     if (fileName.isEmpty())
         return;
     fOpenedName = fileName;

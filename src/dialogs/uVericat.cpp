@@ -6,7 +6,8 @@
 #include "platform/Registry.h"
 #include "platform/RtlText.h"
 #include "record/nubUtils.h"
-#include "search/uZ3950compo.h"
+#include "record/uVikNotice.h"
+#include "search/SearchSettings.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -148,30 +149,30 @@ void TFVericat::Validate(QObject *Sender, const QString &Leader, const QString &
         then(StopValidate); // one validator at a time
         return;
     }
-    TZ3950 &z = fMainWindow.MainSearch();
+    TProgramSettings &settings = fMainWindow.Settings();
     if (rtl::Trim(Leader).isEmpty()) {
         fMainWindow.ShowMyMessage(
             TLanguageDispatcher::Instance().Text(u"TFVericat"_s, u"IDS_5601"_s));
         then(false);
         return;
     }
-    if (z.VericatFilesDirectory.isEmpty()) {
+    if (settings.VericatFilesDirectory.isEmpty()) {
         fMainWindow.ShowMyMessage(
             TLanguageDispatcher::Instance().Text(u"TFVericat"_s, u"IDS_5602"_s));
         then(false);
         return;
     }
-    if (!QFileInfo(z.VericatFilesDirectory).isDir()) {
-        fMainWindow.ShowMyMessage(
-            escaped(z.VericatFilesDirectory + u" doesn't exists.\rPlease check configuration"_s));
+    if (!QFileInfo(settings.VericatFilesDirectory).isDir()) {
+        fMainWindow.ShowMyMessage(escaped(settings.VericatFilesDirectory +
+                                          u" doesn't exists.\rPlease check configuration"_s));
         then(false);
         return;
     }
-    z.VericatFilesDirectory = withFinalSlash(z.VericatFilesDirectory);
-    z.VericatDirectory = withFinalSlash(z.VericatDirectory);
+    settings.VericatFilesDirectory = withFinalSlash(settings.VericatFilesDirectory);
+    settings.VericatDirectory = withFinalSlash(settings.VericatDirectory);
 
     const QString validationName = ValidationFileName(ValidationFiles, Leader);
-    const QString validationFile = z.VericatFilesDirectory + validationName;
+    const QString validationFile = settings.VericatFilesDirectory + validationName;
     if (!QFileInfo(validationFile).isFile()) {
         fMainWindow.ShowMyMessage(escaped(validationFile + u" missing"_s));
         then(false);
@@ -183,12 +184,12 @@ void TFVericat::Validate(QObject *Sender, const QString &Leader, const QString &
         lines.removeFirst();
     const QString bibId = bibIdOf(lines);
     const QString title = titleOf(lines);
-    TVikNotice &notice = *z.Notice;
+    TVikNotice &notice = fMainWindow.RecordObject();
     notice.Clear();
     notice.SetLeader(Leader);
     notice.setTextMARC(lines);
 
-    const QString folder = withFinalSlash(z.ConfigFolder());
+    const QString folder = withFinalSlash(fMainWindow.ConfigFolder());
     const QString recordFile = folder + notice.FileName;
     const QString errorFile = folder + QFileInfo(notice.FileName).completeBaseName() + u".err"_s;
     try {
@@ -211,9 +212,9 @@ void TFVericat::Validate(QObject *Sender, const QString &Leader, const QString &
         return;
     }
 
-    QString program = z.VericatProgram;
+    QString program = settings.VericatProgram;
     if (program.isEmpty())
-        program = z.VericatDirectory + u"vericat.exe"_s;
+        program = settings.VericatDirectory + u"vericat.exe"_s;
     QStringList arguments{recordFile, validationFile, errorFile};
     if (program.endsWith(u".exe"_s, Qt::CaseInsensitive)) {
         for (QString &a : arguments)
@@ -222,7 +223,7 @@ void TFVericat::Validate(QObject *Sender, const QString &Leader, const QString &
         program = u"wine"_s;
     }
     RunValidator(
-        program, arguments, z.VericatDirectory,
+        program, arguments, settings.VericatDirectory,
         [this, then, errorFile, bibId, title, validationName](const QString &failure, bool ran) {
             if (!ran) {
                 if (!failure.isEmpty())
@@ -244,7 +245,6 @@ void TFVericat::Validate(QObject *Sender, const QString &Leader, const QString &
 void TFVericat::ListAnswer(const QString &errorFile, const QString &bibId, const QString &title,
                            const QString &validationName)
 {
-    TZ3950 &z = fMainWindow.MainSearch();
     QFile answer(errorFile);
     if (!answer.open(QIODevice::ReadOnly)) {
         fMainWindow.ShowMyMessage(escaped(u"Error: "_s + errorFile + u" missing"_s));
@@ -258,8 +258,8 @@ void TFVericat::ListAnswer(const QString &errorFile, const QString &bibId, const
     if (!sLog.isEmpty()) {
         const int row = ui.SGV->rowCount();
         ui.SGV->insertRow(row);
-        const QStringList cells{QString::number(z.ActiveRecord), bibId, title, validationName,
-                                sLog.join(u'\n')};
+        const QStringList cells{QString::number(fMainWindow.ActiveResult()), bibId, title,
+                                validationName, sLog.join(u'\n')};
         for (int c = 0; c < cells.size(); ++c)
             ui.SGV->setItem(row, c, new QTableWidgetItem(cells.at(c)));
     }
@@ -324,7 +324,7 @@ void TFVericat::RunValidator(const QString &program, const QStringList &argument
         done(QString(), true);
     };
     connect(process, &QProcess::finished, this, ended);
-    timeout->start(std::max(1, fMainWindow.MainSearch().VericatTimeout) * 1000);
+    timeout->start(std::max(1, fMainWindow.Settings().VericatTimeout) * 1000);
 }
 
 void TFVericat::BStopClick()

@@ -7,7 +7,7 @@
 #include "platform/MessageSink.h"
 #include "platform/RtlText.h"
 #include "record/uVikNotice.h"
-#include "search/uZ3950compo.h"
+#include "search/SearchSettings.h"
 
 #include <QCoreApplication>
 #include <QScrollBar>
@@ -40,14 +40,14 @@ TFVirtuaFeed::TFVirtuaFeed(IMainWindow &main, QWidget *parent)
     TLanguageDispatcher::Instance().Register(this, kFeedWindow);
     connect(ui.StartButton, &QPushButton::clicked, this, &TFVirtuaFeed::StartButtonClick);
     connect(ui.Button1, &QPushButton::clicked, this, &QDialog::reject);
-    ui.eDelay->setValue(m_main.MainSearch().CopyDelay);
+    ui.eDelay->setValue(m_main.Settings().CopyDelay);
     // The note says what cannot be done without the client's controls.
     ui.LNote->setVisible(CurrentClientWindows() == nullptr);
 }
 
 void TFVirtuaFeed::showEvent(QShowEvent *event)
 {
-    ui.eDelay->setValue(m_main.MainSearch().CopyDelay);
+    ui.eDelay->setValue(m_main.Settings().CopyDelay);
     QDialog::showEvent(event);
 }
 
@@ -80,7 +80,7 @@ void TFVirtuaFeed::StartButtonClick()
          {static_cast<QWidget *>(ui.StartButton), static_cast<QWidget *>(ui.DataMemo),
           static_cast<QWidget *>(ui.Button1)})
         control->setEnabled(false);
-    m_main.MainSearch().CopyDelay = ui.eDelay->value();
+    m_main.Settings().CopyDelay = ui.eDelay->value();
     m_running = true;
     Feed();
     m_running = false;
@@ -92,13 +92,13 @@ void TFVirtuaFeed::StartButtonClick()
 
 void TFVirtuaFeed::Pause()
 {
-    CurrentWindowDriver().pause(m_main.MainSearch().CopyDelay);
+    CurrentWindowDriver().pause(m_main.Settings().CopyDelay);
 }
 
 WindowHandle TFVirtuaFeed::FindMainWindow()
 {
     const WindowHandle main =
-        TVirtuaHandOver::FindMain(CurrentWindowDriver(), m_main.MainSearch().Notice->VirtuaWndName);
+        TVirtuaHandOver::FindMain(CurrentWindowDriver(), m_main.RecordObject().VirtuaWndName);
     Display(main == 0 ? Text(u"IDS_1"_s) : Text(u"IDS_11"_s) + handleText(main));
     return main;
 }
@@ -106,7 +106,7 @@ WindowHandle TFVirtuaFeed::FindMainWindow()
 WindowHandle TFVirtuaFeed::FindEditor()
 {
     WindowDriver &driver = CurrentWindowDriver();
-    const TVikNotice &notice = *m_main.MainSearch().Notice;
+    const TVikNotice &notice = m_main.RecordObject();
     for (int lookUp = 1; lookUp <= kLookUps; ++lookUp) {
         WindowHandle editor = TVirtuaHandOver::FindEditor(driver, notice.VirtuaLocalWndName);
         if (editor == 0)
@@ -124,7 +124,7 @@ WindowHandle TFVirtuaFeed::FindEditor()
 void TFVirtuaFeed::Feed()
 {
     WindowDriver &driver = CurrentWindowDriver();
-    TZ3950 &z = m_main.MainSearch();
+    const TProgramSettings &settings = m_main.Settings();
     if (FindMainWindow() == 0) {
         m_main.ShowMyMessage(Text(u"IDS_2"_s).toHtmlEscaped());
         return;
@@ -136,7 +136,7 @@ void TFVirtuaFeed::Feed()
     }
     ClientWindows *client = CurrentClientWindows();
     const ClientWindow clientEditor = client ? client->find(kEditorClass, {}) : 0;
-    const bool update040 = !z.SiteName.isEmpty() && !m_main.Code040Exists();
+    const bool update040 = !settings.SiteName.isEmpty() && !m_main.Code040Exists();
     // Without the client's controls its 040 cannot be read, so it is not
     // brought up to date: the cataloguer completes it, and the 040 and
     // site-code lines go as fields. Said before the editor comes to the
@@ -158,7 +158,7 @@ void TFVirtuaFeed::Feed()
     if (clientEditor != 0) {
         if (update040)
             updated040 = Update040(handOver, *client, clientEditor, stopped);
-        if (!stopped && Key(handOver, vk::Down, z.CopyDelay)) {
+        if (!stopped && Key(handOver, vk::Down, settings.CopyDelay)) {
             memo = FindMemo(*client, clientEditor);
             if (memo == 0) {
                 driver.setClipboardText(clipboard);
@@ -171,7 +171,7 @@ void TFVirtuaFeed::Feed()
         }
     }
     const QList<TFeedLine> plan = PlanFeed(rtl::SplitListText(ui.DataMemo->toPlainText()),
-                                           {updated040, SiteField, z.SiteCode});
+                                           {updated040, SiteField, settings.SiteCode});
 
     for (const TFeedLine &line : plan) {
         if (stopped || QCoreApplication::closingDown())
@@ -279,7 +279,7 @@ std::optional<QString> TFVirtuaFeed::DataCell(TVirtuaHandOver &handOver, ClientW
 bool TFVirtuaFeed::Update040(TVirtuaHandOver &handOver, ClientWindows &client, ClientWindow editor,
                              bool &stopped)
 {
-    const TZ3950 &z = m_main.MainSearch();
+    const TProgramSettings &settings = m_main.Settings();
     // The editor's first cell selected, as a click there does: the memo
     // comes to it from the cell selected before (or appears). A memo that
     // was there already does not move: the wait then ends at its bound.
@@ -328,9 +328,10 @@ bool TFVirtuaFeed::Update040(TVirtuaHandOver &handOver, ClientWindows &client, C
             stopped = true;
             return false;
         }
-        if (!rtl::Contains(*data, z.HostName) &&
+        const QString hostName = m_main.SearchedSite();
+        if (!rtl::Contains(*data, hostName) &&
             !client.replaceText(memo,
-                                *data + u"$d "_s + z.HostName + u" $d OVRA "_s + z.SiteName)) {
+                                *data + u"$d "_s + hostName + u" $d OVRA "_s + settings.SiteName)) {
             stopped = true;
             return false;
         }
@@ -351,8 +352,8 @@ bool TFVirtuaFeed::Update040(TVirtuaHandOver &handOver, ClientWindows &client, C
 bool TFVirtuaFeed::UpdateSiteField(TVirtuaHandOver &handOver, ClientWindows &client,
                                    ClientWindow memo, bool &stopped)
 {
-    const TZ3950 &z = m_main.MainSearch();
-    const QString siteCode = rtl::Trim(z.SiteCode);
+    const TProgramSettings &settings = m_main.Settings();
+    const QString siteCode = rtl::Trim(settings.SiteCode);
     if (siteCode.isEmpty())
         return false;
     for (int row = 0; row < 30; ++row) {
@@ -380,7 +381,7 @@ bool TFVirtuaFeed::UpdateSiteField(TVirtuaHandOver &handOver, ClientWindows &cli
         }
         // The cell's words, sorted, each once, with the site's name.
         QStringList words = data->split(u' ', Qt::SkipEmptyParts);
-        words.append(z.SiteName);
+        words.append(settings.SiteName);
         std::sort(words.begin(), words.end(), [](const QString &a, const QString &b) {
             return a.compare(b, Qt::CaseInsensitive) < 0;
         });
@@ -427,7 +428,7 @@ bool TFVirtuaFeed::SendField(TVirtuaHandOver &handOver, WindowHandle editor, con
                              ClientWindows *client, ClientWindow clientEditor, ClientWindow &memo)
 {
     const QString failure = Text(u"IDS_10"_s);
-    const int waitMs = kLookUps * m_main.MainSearch().CopyDelay;
+    const int waitMs = kLookUps * m_main.Settings().CopyDelay;
     Pause();
     // The selected cell before the field is added (where the memo is, and
     // what it shows): the new field's data cell is another, or shows another

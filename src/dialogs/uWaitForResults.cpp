@@ -1,7 +1,6 @@
 #include "dialogs/uWaitForResults.h"
 
 #include "gui/LanguageDispatcher.h"
-#include "search/uZ3950compo.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -170,7 +169,7 @@ void TfWaitForResults::SetPanelPalette(const QPalette &palette)
 
 void TfWaitForResults::BStopClick()
 {
-    fMainWindow.MainSearch().Terminated = true;
+    fMainWindow.StopSearch();
     QApplication::processEvents();
 }
 

@@ -111,7 +111,28 @@ public:
         : m_main(main)
     {}
     TZ3950 &MainSearch() override { return *m_main.Z3950; }
+    TProgramSettings &Settings() override { return m_main.Z3950->Settings(); }
+    QString ConfigFolder() const override { return m_main.Z3950->ConfigFolder(); }
+    TVikNotice &RecordObject() override { return *m_main.Z3950->Notice; }
+    TListSettings &ListSettings() override { return m_main.Z3950->ListSettings(); }
+    TRecordList &Results() override { return m_main.Z3950->RecordList; }
+    bool LoadSearchProfile(const QString &site) override
+    {
+        return m_main.Z3950->LoadFromProfile(site);
+    }
+    void OpenProfileTable() override { m_main.Z3950->OpenCfgTable(); }
+    QString ClientLanguage() override
+    {
+        TZ3950 &z = *m_main.Z3950;
+        return z.InitializeSteps ? z.InitializeSteps->CheckVirtuaLanguage(z) : QString();
+    }
+    TProxy &Proxy() override { return m_main.Z3950->Proxy; }
+    TFontDescription EditorFont() const override { return m_main.Z3950->Font(); }
+    void SetEditorFont(const TFontDescription &font) override { m_main.Z3950->SetFont(font); }
+    void StopSearch() override { m_main.Z3950->Terminated = true; }
+    std::atomic<bool> &StopImport() override { return m_main.Z3950->StopImport; }
     void SetSaveSortResult(TSortType order) override { m_main.SaveSortResult = order; }
+    QString SearchedSite() const override { return m_main.Z3950->HostName; }
     QRect Geometry() const override { return m_main.geometry(); }
     QString StatusPanel(int index) const override { return m_main.StatusPanel(index); }
     void SetStatusPanel(int index, const QString &text) override
@@ -134,6 +155,7 @@ public:
     void ShowMyMessage(const QString &html) override { m_main.ShowMyMessage(html); }
     void ShowGrid() override { m_main.ShowGrid(); }
     bool NoDisplay() const override { return m_main.SearchPage->NoDisplay(); }
+    int ActiveResult() const override { return m_main.Z3950->ActiveRecord; }
     void SelectResult(int number) override
     {
         m_main.Z3950->ActiveRecord = number;

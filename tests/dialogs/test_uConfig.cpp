@@ -236,6 +236,44 @@ TEST_F(Configuration, ASaveThatFailsSaysWhereAndWhyAndKeepsTheWindow)
     }
 }
 
+// The window edits a copy of the main search's settings: they become the
+// main search's once stored, and a save that failed leaves them as they were
+// when the window closes without it.
+TEST_F(Configuration, TheSettingsGoBackOnlyOnceStored)
+{
+    const QString brelum = qEnvironmentVariable("XDG_CONFIG_HOME") + u"/Brelum"_s;
+    ASSERT_TRUE(QDir().mkpath(brelum + u"/halvik4.conf"_s));
+    main.search.SiteName = u"Bibliothèque cantonale"_s;
+    main.search.CopyDelay = 150;
+    main.search.FopDirectory = u"/opt/fop"_s;
+    const auto typeOthers = [this] {
+        TestAccess::Ui(config).eSiteName->setText(u"Autre"_s);
+        TestAccess::Ui(config).eCopyDelay->setText(u"900"_s);
+        TestAccess::Ui(config).eFopDirectory->setText(u"/elsewhere"_s);
+        TestAccess::Ui(config).cbSites->item(0)->setCheckState(Qt::Checked);
+    };
+    config.show();
+    typeOthers();
+    RecordingMessageSink sink;
+    answerCloseUnsaved(QMessageBox::Yes);
+    config.done(QDialog::Accepted);
+    ASSERT_FALSE(config.isVisible());
+    EXPECT_EQ(main.search.SiteName, u"Bibliothèque cantonale"_s);
+    EXPECT_EQ(main.search.CopyDelay, 150);
+    EXPECT_EQ(main.search.FopDirectory, u"/opt/fop"_s);
+    EXPECT_EQ(main.search.SiteList, QStringList{u"dnb"_s});
+
+    QDir(brelum).removeRecursively();
+    config.show();
+    typeOthers();
+    config.done(QDialog::Accepted);
+    EXPECT_EQ(main.reloads, 1);
+    EXPECT_EQ(main.search.SiteName, u"Autre"_s);
+    EXPECT_EQ(main.search.CopyDelay, 900);
+    EXPECT_EQ(main.search.FopDirectory, u"/elsewhere"_s);
+    EXPECT_EQ(main.search.SiteList, (QStringList{u"BN"_s, u"DNB"_s}));
+}
+
 // The system page's caption follows the lock, also after the window's texts
 // were translated again (as every reload of the settings does).
 TEST_F(Configuration, TheSystemCaptionFollowsTheLockWhenTheWindowOpensAgain)

@@ -21,7 +21,25 @@ class StandInMainWindow : public IMainWindow
 {
 public:
     TZ3950 &MainSearch() override { return search; }
+    TProgramSettings &Settings() override { return search.Settings(); }
+    QString ConfigFolder() const override { return search.ConfigFolder(); }
+    TVikNotice &RecordObject() override { return *search.Notice; }
+    TListSettings &ListSettings() override { return search.ListSettings(); }
+    TRecordList &Results() override { return search.RecordList; }
+    bool LoadSearchProfile(const QString &site) override { return search.LoadFromProfile(site); }
+    void OpenProfileTable() override { search.OpenCfgTable(); }
+    QString ClientLanguage() override
+    {
+        return search.InitializeSteps ? search.InitializeSteps->CheckVirtuaLanguage(search)
+                                      : QString();
+    }
+    TProxy &Proxy() override { return search.Proxy; }
+    TFontDescription EditorFont() const override { return search.Font(); }
+    void SetEditorFont(const TFontDescription &font) override { search.SetFont(font); }
+    void StopSearch() override { search.Terminated = true; }
+    std::atomic<bool> &StopImport() override { return search.StopImport; }
     void SetSaveSortResult(TSortType order) override { saveSortResult = order; }
+    QString SearchedSite() const override { return search.HostName; }
     QRect Geometry() const override { return window.geometry(); }
     QString StatusPanel(int index) const override { return panels.at(index); }
     void SetStatusPanel(int index, const QString &text) override { panels.at(index) = text; }
@@ -59,6 +77,7 @@ public:
         gridCounts.append(search.RecordList.Count());
     }
     bool NoDisplay() const override { return noDisplay; }
+    int ActiveResult() const override { return search.ActiveRecord; }
     void SelectResult(int number) override { selected = number; }
     void StopCopyToVirtua() override { stopCopyToVirtua = true; }
     QStringList SiteNames() const override { return siteNames; }
