@@ -165,7 +165,7 @@ print(json.dumps({"rows": rows, "bold": font.b, "size": font.sz, "name": font.na
 )"_s;
     QProcess python;
     python.start(u"/usr/bin/python3"_s, {u"-c"_s, script, book + u".xlsx"_s});
-    ASSERT_TRUE(python.waitForFinished(60000));
+    ASSERT_TRUE(python.waitForFinished(testsupport::kHangMs));
     ASSERT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
     const QJsonObject read = QJsonDocument::fromJson(python.readAllStandardOutput()).object();
     QList<QStringList> rows;

@@ -147,7 +147,7 @@ TEST(KeyRoutines, UserLanguageNameFromTheLocale)
         child.setProcessEnvironment(env);
         child.start(QCoreApplication::applicationFilePath(),
                     {u"--gtest_filter=KeyRoutines.UserLanguageNameFromTheLocale"_s});
-        ASSERT_TRUE(child.waitForFinished(30000));
+        ASSERT_TRUE(child.waitForFinished(testsupport::kHangMs));
         EXPECT_TRUE(QString::fromUtf8(child.readAllStandardOutput())
                         .contains(u"language=["_s + c.name + u']'))
             << child.readAllStandardError().toStdString();

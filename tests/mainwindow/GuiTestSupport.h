@@ -127,7 +127,7 @@ public:
         m_process.setProcessEnvironment(env);
         m_process.start(QStringLiteral(HALVIK_PROGRAM), {});
         m_holds =
-            m_process.waitForStarted(30000) &&
+            m_process.waitForStarted(testsupport::kHangMs) &&
             testsupport::waitUntil(
                 [this] {
                     qint64 pid = 0;

@@ -46,7 +46,7 @@ ProgramRun runProgram(const QTemporaryDir &settings, const QByteArray &lang = "C
     p.setProcessEnvironment(env);
     p.start(QStringLiteral(HALVIK_PROGRAM), {});
     ProgramRun run;
-    run.finished = p.waitForFinished(30000);
+    run.finished = p.waitForFinished(testsupport::kHangMs);
     if (!run.finished)
         p.kill();
     p.waitForFinished();

@@ -418,7 +418,7 @@ TEST(ImportProgram, TheProgramStartedWithAFileShowsItsRecords)
     QProcess p;
     p.setProcessEnvironment(env);
     p.start(QStringLiteral(HALVIK_PROGRAM), {path});
-    ASSERT_TRUE(p.waitForFinished(60000));
+    ASSERT_TRUE(p.waitForFinished(testsupport::kHangMs));
     const QString out = QString::fromLocal8Bit(p.readAllStandardOutput());
     EXPECT_TRUE(out.contains(u"Halvik: results: 7"_s))
         << out.toStdString() << QString::fromLocal8Bit(p.readAllStandardError()).toStdString();

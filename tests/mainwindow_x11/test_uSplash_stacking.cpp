@@ -130,7 +130,7 @@ Stacking stackingAtStart(Display *display, QLocale::Language language,
     TLanguageDispatcher::Instance().UnloadFile();
     QLocale::setDefault(QLocale(language));
     QTimer poll;
-    QDeadlineTimer deadline(60000);
+    QDeadlineTimer deadline(testsupport::kHangMs);
     bool seen = false;
     QObject::connect(&poll, &QTimer::timeout, [&] {
         auto *modal = qobject_cast<QDialog *>(QApplication::activeModalWidget());

@@ -258,7 +258,7 @@ TEST(HeadingsDisplay, StyleSheetOutputGivesTheDisplayFormAsXsltprocDoes)
     }
     QProcess xsltproc;
     xsltproc.start(u"xsltproc"_s, {sheet, xml});
-    ASSERT_TRUE(xsltproc.waitForFinished(30000));
+    ASSERT_TRUE(xsltproc.waitForFinished(testsupport::kHangMs));
     EXPECT_EQ(headings::DisplayFormOf(QString::fromUtf8(xsltproc.readAllStandardOutput())),
               u"$a Dupont, J. $x Dupont, Jean 1900-1980"_s);
 }

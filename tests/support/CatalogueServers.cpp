@@ -191,7 +191,7 @@ int CatalogueServer::run(const QString &program, const QStringList &arguments,
                          const QString &output)
 {
     const pid_t pid = spawn(program, arguments, m_dir.path(), output);
-    return pid ? waitFor(pid, 60000) : -1;
+    return pid ? waitFor(pid, kHangMs) : -1;
 }
 
 QString CatalogueServer::baseUrl() const
@@ -219,7 +219,7 @@ bool CatalogueServer::launch(const QString &program, const QString &what, QStrin
         m_pid = spawn(program, arguments(port), m_dir.path(), outputFile());
         if (!m_pid)
             break;
-        QDeadlineTimer deadline(15000);
+        QDeadlineTimer deadline(kHangMs);
         while (!deadline.hasExpired() && ::waitpid(m_pid, nullptr, WNOHANG) == 0) {
             if (portAnswers(port)) {
                 m_port = port;

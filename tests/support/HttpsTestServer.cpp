@@ -23,7 +23,7 @@ bool openssl(const QStringList &arguments, const QString &folder, QString *why)
     QProcess p;
     p.setWorkingDirectory(folder);
     p.start(u"openssl"_s, arguments);
-    if (!p.waitForStarted(10000) || !p.waitForFinished(60000) ||
+    if (!p.waitForStarted(10000) || !p.waitForFinished(testsupport::kHangMs) ||
         p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
         if (why)
             *why = u"openssl %1 failed: %2"_s.arg(arguments.value(0),
@@ -102,7 +102,7 @@ bool HttpsTestServer::start(QString *why, Mode mode)
     }
     static const QRegularExpression accept(u"ACCEPT 127\\.0\\.0\\.1:(\\d+)"_s);
     QByteArray said;
-    QDeadlineTimer deadline(15000);
+    QDeadlineTimer deadline(testsupport::kHangMs);
     while (!deadline.hasExpired()) {
         if (!m_process.waitForReadyRead(int(qMax<qint64>(1, deadline.remainingTime()))))
             break;
