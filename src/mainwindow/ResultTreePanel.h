@@ -32,7 +32,7 @@ public:
         QList<QAction *> withResults;
         // On once the tree shows entries, off without results.
         QList<QAction *> withEntries;
-        // Off without results (a record shown turns them on).
+        // Off without results.
         QList<QAction *> withRecord;
         // The facets window, and the facet switch.
         QAction *filterResult = nullptr;

@@ -186,7 +186,7 @@ public:
     void ShowMyMessage(const QString &s);
     static QString EscapeForMessage(const QString &text);
 
-    // --- the result tree (uResultPage.cpp) ---
+    // --- the result tree (ResultTreePanel.cpp) ---
     // (TTWExpanded, SaveSortResult, FromOAI and FromSRU are the search's.)
     // Whether the last key pressed in the tree, or the last move of the
     // navigation buttons, went up.
