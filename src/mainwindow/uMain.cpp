@@ -25,6 +25,7 @@
 #include "mainwindow/JsonPanel.h"
 #include "mainwindow/OaiPage.h"
 #include "mainwindow/ResultActions.h"
+#include "mainwindow/ResultTreePanel.h"
 #include "mainwindow/SruPage.h"
 #include "mainwindow/Validation.h"
 #include "mainwindow/XmlPanels.h"
@@ -150,10 +151,13 @@ public:
     void EnableSuppressFilter(bool on) override { m_main.SearchPage->EnableSuppressFilter(on); }
     bool SearchOptionsSet() const override { return m_main.SearchOptionsSet(); }
     void ApplyFilter() override { m_main.ApplyFilter(*m_main.Z3950); }
-    bool ResultsShown() const override { return m_main.TTWModel()->TopLevelCount() > 0; }
+    bool ResultsShown() const override
+    {
+        return m_main.ResultTree->TTWModel()->TopLevelCount() > 0;
+    }
     void ClearRecordPanels() override { m_main.ClearRecordPanels(); }
     void ShowMyMessage(const QString &html) override { m_main.ShowMyMessage(html); }
-    void ShowGrid() override { m_main.ShowGrid(); }
+    void ShowGrid() override { m_main.ResultTree->ShowGrid(); }
     bool NoDisplay() const override { return m_main.SearchPage->NoDisplay(); }
     int ActiveResult() const override { return m_main.Z3950->ActiveRecord; }
     void SelectResult(int number) override
@@ -348,6 +352,7 @@ TfMain::TfMain(QWidget *parent)
     SetUpValidation();
     SetUpRequestFiles();
     SetUpWebPages();
+    SetUpResultTree();
     SetUpRecordPanels();
     SetUpResultActions();
     MakeEnrichment();

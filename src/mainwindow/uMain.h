@@ -59,7 +59,6 @@ class TFVericat;
 class TCoverLoader;
 class QTreeWidgetItem;
 class TRecord;
-class TResultTreeModel;
 class TJsonPanel;
 class IMainWindow;
 class IRecordMemo;
@@ -67,6 +66,7 @@ class ITextBox;
 class TRecordPage;
 class TResultActions;
 class TResultPage;
+class TResultTreePanel;
 class TSearchPage;
 class TSearchRecord;
 class TSRU;
@@ -186,27 +186,14 @@ public:
     void ShowMyMessage(const QString &s);
     static QString EscapeForMessage(const QString &text);
 
-    // --- the result tree (uResultPage.cpp) ---
+    // --- the result tree (ResultTreePanel.cpp) ---
     // (TTWExpanded, SaveSortResult, FromOAI and FromSRU are the search's.)
     // Whether the last key pressed in the tree, or the last move of the
     // navigation buttons, went up.
     bool up = false;
-    TResultTreeModel *TTWModel() const;
-    // Rebuilds the tree from the result list of Z3950, collecting the facet
-    // values while facets are on; the first node becomes current.
-    void ShowGrid();
-    // The commands that need results, on or off at once.
-    void EnableResultActions(bool on);
-    // A node made to show a result entry (entry.Index); the entry's ISBN is
-    // tidied there too.
-    void FillNodeData(TRecord &entry, const QModelIndex &node);
-    void TTWClick();
-    void BDeployClick();
-    void aUsefilterResultExecute();
-    void aFilterResultExecute();
-    void BShowFacetsClick();
-    void FillFacetsFromResults();
-    void aShowResultsExecute();
+    // The tree built from the result list, and the commands that need results.
+    std::unique_ptr<TResultTreePanel> ResultTree;
+    void SetUpResultTree();
     // The list page's panels of the current record emptied (received text,
     // record copy, short display, field grid).
     void ClearRecordPanels();

@@ -5,6 +5,7 @@
 
 #include "mainwindow/CoverLoader.h"
 #include "mainwindow/Enrichment.h"
+#include "mainwindow/ResultTreePanel.h"
 #include "mainwindow/uGoogle.h"
 
 void TfMain::MakeEnrichment()
@@ -29,7 +30,7 @@ void TfMain::MakeEnrichment()
     };
     hooks.ShowReceived = [this](const QStringList &lines) { ShowReceived(lines); };
     hooks.FillNodeData = [this](TRecord &entry, const QModelIndex &node) {
-        FillNodeData(entry, node);
+        ResultTree->FillNodeData(entry, node);
     };
     const TEnrichment::TActions actions{.aGoogleDatas = ui.aGoogleDatas,
                                         .GoogleDatas1 = ui.GoogleDatas1,

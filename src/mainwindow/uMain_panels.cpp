@@ -10,6 +10,7 @@
 #include "mainwindow/JsonPanel.h"
 #include "mainwindow/OaiPage.h"
 #include "mainwindow/ResultTree.h"
+#include "mainwindow/ResultTreePanel.h"
 #include "mainwindow/SruPage.h"
 #include "mainwindow/Validation.h"
 #include "mainwindow/XmlPanels.h"
@@ -25,7 +26,7 @@ TWindowHooks TfMain::PageHooks()
     hooks.ShowMyMessage = [this](const QString &html) { ShowMyMessage(html); };
     hooks.ShowPage = [this](QWidget *page) { ui.PControl->setCurrentWidget(page); };
     hooks.SetBusyCursor = [this](bool busy) { SetBusyCursor(busy); };
-    hooks.ShowGrid = [this] { ShowGrid(); };
+    hooks.ShowGrid = [this] { ResultTree->ShowGrid(); };
     hooks.LoadGrid = [this](const QStringList &lines) { LoadGrid(lines); };
     hooks.SortChanged = [this](int index) { cbSortChange(index); };
     return hooks;
@@ -101,7 +102,7 @@ void TfMain::SetUpValidation()
     TValidation::THooks hooks;
     hooks.Vericat = [this] { return FVericat.get(); };
     hooks.ShowFirstResult = [this] {
-        if (TResultTreeModel *model = TTWModel(); model && model->rowCount() > 0)
+        if (TResultTreeModel *model = ResultTree->TTWModel(); model && model->rowCount() > 0)
             TTWChange(model->index(0, 0));
     };
     hooks.SetReceivedText = [this](const QStringList &lines) { SetReceivedText(lines); };

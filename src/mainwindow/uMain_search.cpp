@@ -13,6 +13,7 @@
 #include "dialogs/uWaitForResults.h"
 #include "gui/EventAction.h"
 #include "gui/LanguageDispatcher.h"
+#include "mainwindow/ResultTreePanel.h"
 #include "mainwindow/uMain.h"
 #include "mainwindow/uRecordPage.h"
 #include "mainwindow/uResultPage.h"
@@ -533,7 +534,7 @@ void TfMain::SearchZ3950Local()
         }
         if (z.Scan) {
             scanned = z.ScanIndex();
-            ShowGrid();
+            ResultTree->ShowGrid();
             continue;
         }
         if (z.isSRU) {
@@ -773,7 +774,7 @@ void TfMain::HandOverResults(bool scan)
         SetActionsEnabled({u"aPrint"_s, kExportAction}, true);
         ResultPage->SetReceivedText(u"No display\n"_s + StatusPanel(1) + u" records in memory"_s);
     } else {
-        ShowGrid();
+        ResultTree->ShowGrid();
     }
 }
 

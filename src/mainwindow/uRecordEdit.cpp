@@ -2,6 +2,7 @@
 // format with the site's scripts.
 
 #include "mainwindow/RecordDisplay.h"
+#include "mainwindow/ResultTreePanel.h"
 #include "mainwindow/uMain.h"
 #include "mainwindow/uRecordPage.h"
 #include "mainwindow/uResultPage.h"
@@ -582,7 +583,7 @@ void TfMain::aPasteFromClipboardExecute()
     Z3950->LoadFromProfile(RecordPage->Site());
     Z3950->AddRecordToDisplayList(pasted, leader, 0, true);
     Z3950->ActiveRecord = 1;
-    ShowGrid();
+    ResultTree->ShowGrid();
 }
 
 // ---------------------------------------------------------------------------

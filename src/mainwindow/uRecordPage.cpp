@@ -13,6 +13,7 @@
 #include "mainwindow/JsonPanel.h"
 #include "mainwindow/RecordDisplay.h"
 #include "mainwindow/ResultTree.h"
+#include "mainwindow/ResultTreePanel.h"
 #include "mainwindow/uGoogle.h"
 #include "mainwindow/uMain.h"
 #include "mainwindow/uResultPage.h"
@@ -134,18 +135,22 @@ void TfMain::SetUpRecordPanels()
     connect(ui.aDeleteZone, &QAction::triggered, this, &TfMain::aDeleteZoneExecute);
     connect(ui.aCopyMarcGrid, &QAction::triggered, this, &TfMain::aCopyMarcGridExecute);
     connect(ui.aSort, &QAction::triggered, this, &TfMain::aSortExecute);
-    connect(ui.aFilterResult, &QAction::triggered, this, &TfMain::aFilterResultExecute);
-    connect(ui.aShowResults, &QAction::triggered, this, &TfMain::aShowResultsExecute);
-    connect(ResultPage, &TResultPage::deployRequested, this, &TfMain::BDeployClick);
-    connect(ResultPage, &TResultPage::facetsRequested, this, &TfMain::BShowFacetsClick);
+    connect(ui.aFilterResult, &QAction::triggered, ResultTree.get(),
+            &TResultTreePanel::aFilterResultExecute);
+    connect(ui.aShowResults, &QAction::triggered, ResultTree.get(),
+            &TResultTreePanel::aShowResultsExecute);
+    connect(ResultPage, &TResultPage::deployRequested, ResultTree.get(),
+            &TResultTreePanel::BDeployClick);
+    connect(ResultPage, &TResultPage::facetsRequested, ResultTree.get(),
+            &TResultTreePanel::BShowFacetsClick);
     // The facet switch: the action and the check box are one.
     connect(ui.aUsefilterResult, &QAction::toggled, this, [this](bool on) {
         ResultPage->SetFacetsChecked(on);
         // Switched on over results already shown, the lists take their
         // values now: the facets window is of use at once.
-        const bool results = TTWModel()->TopLevelCount() > 0;
+        const bool results = ResultTree->TTWModel()->TopLevelCount() > 0;
         if (on && results)
-            FillFacetsFromResults();
+            ResultTree->FillFacetsFromResults();
         ui.aFilterResult->setEnabled(on);
         ResultPage->EnableFacetsButton(on && results);
         // The facets count among the search options that the sort window
@@ -168,10 +173,10 @@ void TfMain::SetUpRecordPanels()
     tree->Model()->SetEntries(&Z3950->RecordList);
     connect(tree->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex &current) {
-                TTWModel()->SetFocusedNode(current);
+                ResultTree->TTWModel()->SetFocusedNode(current);
                 TTWChange(current);
             });
-    connect(tree, &QAbstractItemView::clicked, this, &TfMain::TTWClick);
+    connect(tree, &QAbstractItemView::clicked, ResultTree.get(), &TResultTreePanel::TTWClick);
     // An upward move counts for the move it starts only.
     connect(tree, &TResultTreeView::keyPressed, this, [this](int key) { up = key == Qt::Key_Up; });
     connect(tree, &TResultTreeView::keyHandled, this, [this] { up = false; });
@@ -231,7 +236,7 @@ void TfMain::TTWChange(const QModelIndex &node)
     if (!node.isValid())
         return;
     TResultTreeView *tree = &ResultPage->Tree();
-    TResultTreeModel *model = TTWModel();
+    TResultTreeModel *model = ResultTree->TTWModel();
     ImageURL.clear();
     ui.aGoogleDatas->setText(QString());
     ui.aGoogleDatas->setEnabled(false);
@@ -663,7 +668,7 @@ void TfMain::aSaveRecordExecute()
     // Written only when the cataloguer changed the record: an entry saved
     // as it stands keeps its text as received.
     RecordCopy.WriteBack(*entry);
-    FillNodeData(*entry, focused);
+    ResultTree->FillNodeData(*entry, focused);
     const QString text = RecordCopy.Text();
     ResultPage->SetReceivedText(text);
     RecordPage->SetMarcText(text);
@@ -799,7 +804,7 @@ void TfMain::aPrevExecute()
         RecordPage->EnablePrior(false);
     }
     TResultTreeView *tree = &ResultPage->Tree();
-    TResultTreeModel *model = TTWModel();
+    TResultTreeModel *model = ResultTree->TTWModel();
     const QModelIndex focused = tree->currentIndex();
     if (focused.isValid()) {
         QModelIndex before = model->PreviousNode(focused);
@@ -807,7 +812,7 @@ void TfMain::aPrevExecute()
             before = model->PreviousNode(before);
         if (before.isValid())
             tree->setCurrentIndex(before);
-        TTWClick();
+        ResultTree->TTWClick();
     }
     if (ui.PControl->currentWidget() == SearchPage)
         ui.PControl->setCurrentWidget(RecordPage);
@@ -832,10 +837,10 @@ void TfMain::aNextExecute()
     TResultTreeView *tree = &ResultPage->Tree();
     const QModelIndex focused = tree->currentIndex();
     if (focused.isValid()) {
-        const QModelIndex next = TTWModel()->NextNode(focused);
+        const QModelIndex next = ResultTree->TTWModel()->NextNode(focused);
         if (next.isValid())
             tree->setCurrentIndex(next);
-        TTWClick();
+        ResultTree->TTWClick();
     }
     if (ui.PControl->currentWidget() == SearchPage)
         ui.PControl->setCurrentWidget(RecordPage);
@@ -876,13 +881,13 @@ void TfMain::GoToRecord(const QString &text)
         ShowMyMessage(EscapeForMessage(e.message()));
         return;
     }
-    TResultTreeModel *model = TTWModel();
+    TResultTreeModel *model = ResultTree->TTWModel();
     for (QModelIndex node = model->FirstNode(); node.isValid(); node = model->NextNode(node)) {
         if (model->Data(node)->Index != number)
             continue;
         Z3950->ActiveRecord = number;
         ResultPage->SetCurrentNode(node);
-        TTWClick();
+        ResultTree->TTWClick();
         return;
     }
 }

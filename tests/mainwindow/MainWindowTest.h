@@ -9,6 +9,7 @@
 #include "dialogs/uFilterRecord.h"
 #include "mainwindow/Halvik.h"
 #include "mainwindow/ResultTree.h"
+#include "mainwindow/ResultTreePanel.h"
 #include "mainwindow/uMain.h"
 #include "mainwindow/uRecordPage.h"
 #include "mainwindow/uResultPage.h"
@@ -116,7 +117,7 @@ protected:
     {
         return PageWidget<TResultTreeView>(main->ResultPage, u"TTW"_s);
     }
-    TResultTreeModel *model() const { return main->TTWModel(); }
+    TResultTreeModel *model() const { return main->ResultTree->TTWModel(); }
     TResultPage &list() const { return *main->ResultPage; }
     Ui::TRecordPage &record() const { return TestAccess::Ui(*main->RecordPage); }
     TMyRec &dataOf(const QModelIndex &node) const { return *model()->Data(node); }

@@ -169,7 +169,7 @@ TEST_F(CDTitles, AnExactMatchFillsTheTitlesField)
 {
     TRecord &entry = addEntry(*z, u"a"_s, QString(), u"Fiction"_s, kRecording,
                               u"LDR "_s + kRecording + u"\r\n001 a\r\n245 10 $a Fiction\r\n"_s);
-    main->ShowGrid();
+    main->ResultTree->ShowGrid();
     EXPECT_TRUE(run().isEmpty());
 
     EXPECT_EQ(commands(), (QStringList{u"cddb+query+19025603+3+150+13875+32400+598"_s,
@@ -212,7 +212,7 @@ TEST_F(CDTitles, WithoutResultsTheTitlesGoToTheText)
 TEST_F(CDTitles, OtherRepliesAreShownAndChangeNothing)
 {
     TRecord &entry = addEntry(*z, u"a"_s, QString(), u"Fiction"_s, kRecording);
-    main->ShowGrid();
+    main->ResultTree->ShowGrid();
     const QString before = entry.MARC();
     const struct
     {
@@ -255,7 +255,7 @@ TEST_F(CDTitles, OtherRepliesAreShownAndChangeNothing)
 TEST_F(CDTitles, NoDiscNoDeviceNoServer)
 {
     addEntry(*z, u"a"_s, QString(), u"Fiction"_s, kRecording);
-    main->ShowGrid();
+    main->ResultTree->ShowGrid();
     main->Enrichment->CDDB->DriveLister = [] { return QStringList(); };
     EXPECT_TRUE(run().value(0).contains(u"Pas de CD/DVD"_s));
 

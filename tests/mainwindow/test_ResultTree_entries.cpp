@@ -74,7 +74,7 @@ protected:
         z->Clear();
         for (const Book &b : books)
             add(b);
-        main->ShowGrid();
+        main->ResultTree->ShowGrid();
     }
     void add(const Book &b)
     {
@@ -152,7 +152,7 @@ TEST_F(TreeEntries, EveryWindowThatChangesTheListLeavesEachNodeOnItsOwnRecord)
              add({u"A"_s, u"Corvaz, Nils"_s});
              add({u"D"_s, u"Berset, Léa"_s});
              add({u"A"_s, u"Corvaz, Nils"_s});
-             main->ShowGrid();
+             main->ResultTree->ShowGrid();
              ASSERT_EQ(z->RecordList.Count(), 6);
              PageWidget<QPushButton>(&list(), u"BDouble"_s)->click();
          },

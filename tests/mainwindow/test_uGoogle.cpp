@@ -244,7 +244,7 @@ TEST_F(BookData, ASelectedBookGetsItsSummaryAndCover)
 {
     addBook(u"a"_s, u"978-2-07-040922-8 (br.)"_s);
     addBook(u"b"_s, u"9785555555555"_s);
-    main->ShowGrid();
+    main->ResultTree->ShowGrid();
     const QModelIndex node = current();
     ASSERT_TRUE(waitUntil([&] { return !dataOf(node).summary.isEmpty(); }));
     EXPECT_EQ(requestedIsbns(), QStringList{u"isbn:9782070409228"_s});
@@ -290,7 +290,7 @@ TEST_F(BookData, ASelectedBookGetsItsSummaryAndCover)
 TEST_F(BookData, TheSummaryIsCopiedIntoTheEntryAfterTheQuestion)
 {
     TRecord &entry = addBook(u"a"_s, u"9782070409228"_s, u"520    $a Résumé de la notice\r\n"_s);
-    main->ShowGrid();
+    main->ResultTree->ShowGrid();
     const QString before = entry.MARC();
 
     // "Récupérer résumé" shows the window; "copier" asks, as the entry has a 520.
@@ -330,7 +330,7 @@ TEST_F(BookData, TheSummaryIsCopiedIntoTheEntryAfterTheQuestion)
 TEST_F(BookData, WithoutThumbnailTheCoverPageGivesTheCover)
 {
     addBook(u"a"_s, u"978-1-11-111111-6"_s);
-    main->ShowGrid();
+    main->ResultTree->ShowGrid();
     const QModelIndex node = current();
     ASSERT_TRUE(waitUntil([&] { return !dataOf(node).ImageURL.isEmpty(); }));
     EXPECT_EQ(dataOf(node).ImageURL, server.baseUrl() + u"cover_SS500.png"_s);
@@ -364,7 +364,7 @@ TEST_F(BookData, AFailedAnswerChangesNothing)
         SCOPED_TRACE(c.what);
         badReply = c.reply;
         server.clearRequests();
-        main->ShowGrid();
+        main->ResultTree->ShowGrid();
         const QModelIndex node = current();
         drainLookups(u"9784444444440"_s);
         EXPECT_EQ(requestedIsbns().value(0), u"isbn:9784444444440"_s);
@@ -390,7 +390,7 @@ TEST_F(BookData, ASlowServiceLeavesTheTreeUsable)
     const auto released = qScopeGuard(release);
     addBook(u"a"_s, u"978-3-33-333333-1"_s);
     addBook(u"b"_s, u"978-2-07-040922-8"_s);
-    main->ShowGrid();
+    main->ResultTree->ShowGrid();
     ASSERT_TRUE(waitUntil([&] { return bool(slowAsked); }));
 
     // The service has not answered yet, and the click on the next node is
@@ -413,7 +413,7 @@ TEST_F(BookData, QuittingDoesNotWaitForALookupUnderWay)
     // The server's thread is not left waiting, whatever fails.
     const auto released = qScopeGuard([this] { hanging.open(); });
     addBook(u"a"_s, u"978-6-66-666666-6"_s);
-    main->ShowGrid();
+    main->ResultTree->ShowGrid();
     ASSERT_TRUE(waitUntil([&] { return bool(hangingAsked); }));
 
     // The program ends as the window closes: its windows go while the
@@ -435,13 +435,13 @@ TEST_F(BookData, AServiceOutOfReachIsSaidInTheStatusBar)
     main->GoogleURL = address + u"volumes?q=isbn:#DATAS"_s;
     main->AmazonURL.clear();
     addBook(u"a"_s, u"978-2-07-040922-8"_s);
-    main->ShowGrid();
+    main->ResultTree->ShowGrid();
     ASSERT_TRUE(waitUntil([&] { return main->StatusPanel(3) == said; }));
     EXPECT_TRUE(dataOf(current()).summary.isEmpty());
 
     // Once the service answers again, the message goes.
     main->GoogleURL = server.baseUrl() + u"volumes?q=isbn:#DATAS&key=SECRET"_s;
-    main->ShowGrid();
+    main->ResultTree->ShowGrid();
     ASSERT_TRUE(waitUntil([&] { return !dataOf(current()).summary.isEmpty(); }));
     EXPECT_EQ(main->StatusPanel(3), QString());
 }

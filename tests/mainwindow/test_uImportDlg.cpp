@@ -262,7 +262,7 @@ TEST_F(ImportDialog, SeveralXmlFilesAddUpAndARecordTwiceIsKeptOnce)
     EXPECT_TRUE(TestAccess::Ui(*dlg).cFusion->isChecked());
 
     z->Clear();
-    main->ShowGrid();
+    main->ResultTree->ShowGrid();
     dlg->show();
     TestAccess::Ui(*dlg).MManyFiles->setPlainText(three + u"\n"_s + three);
     TestAccess::Ui(*dlg).bImport->click();
@@ -454,7 +454,7 @@ TEST_F(ImportDialog, ResultsKeptByAFailedImportStillShowWithTheirNumber)
 {
     addEntry(*z, u"a"_s, u"A"_s, u"Premier"_s).setBibID(u"a"_s);
     addEntry(*z, u"b"_s, u"B"_s, u"Second"_s).setBibID(u"b"_s);
-    main->ShowGrid();
+    main->ResultTree->ShowGrid();
     import(xmlFile(u"broken.xml"_s, "<collection><record><unclosed>"), TfImportDLG::XmlUtf8);
     ASSERT_EQ(results().keys(), (QStringList{u"a"_s, u"b"_s}));
     main->BNavClick(true);

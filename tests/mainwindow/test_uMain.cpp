@@ -12,6 +12,7 @@
 #include "dialogs/uTransform.h"
 #include "dialogs/uVericat.h"
 #include "gui/ShellOpen.h"
+#include "mainwindow/ResultTreePanel.h"
 #include "mainwindow/uAbout.h"
 #include "mainwindow/uCheckAuthorities.h"
 #include "mainwindow/uGoogle.h"
@@ -690,7 +691,7 @@ TEST_F(StartUp, ShellCommands)
     ASSERT_TRUE(fMain->ui.Fichier1->actions().contains(fMain->ui.aModify));
     testsupport::addRecord(*fMain->Z3950, {u"001 A"_s, u"245 10 $a Le jardin"_s},
                            u"00000nam a2200000 a 4500"_s, u"Le jardin"_s);
-    fMain->ShowGrid();
+    fMain->ResultTree->ShowGrid();
     const QString script = programFile(u"T_launch.xml"_s);
     testsupport::WriteScript(
         script, {{.Action = u"A "_s, .ActionZone = u"590"_s, .ActionValue = u"$a Revu"_s}});

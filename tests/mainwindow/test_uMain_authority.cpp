@@ -218,7 +218,7 @@ TEST_F(AuthorityPanel, AskedFromTheListPageTheCurrentRecordIsCheckedOnItsPage)
 {
     addEntry(*z, u"b1"_s, u"Dupont, Jean"_s, u"Un livre"_s, u"00000nam a2200000 i 4500"_s,
              kRecord.split(u'\n').join(u"\r\n"_s) + u"\r\n"_s);
-    main->ShowGrid();
+    main->ResultTree->ShowGrid();
     main->ui.PControl->setCurrentWidget(main->ResultPage);
     // As the first search leaves it, the action on while the list shows.
     main->ui.aAuthority->setEnabled(true);

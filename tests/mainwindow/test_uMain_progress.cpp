@@ -10,6 +10,7 @@
 #include "dialogs/uFilter.h"
 #include "dialogs/uWaitForResults.h"
 #include "mainwindow/ResultTree.h"
+#include "mainwindow/ResultTreePanel.h"
 #include "mainwindow/uResultPage.h"
 #include "support/CatalogueServers.h"
 #include "support/MarcRecords.h"
@@ -264,7 +265,7 @@ TEST_F(ProgressTest, TheEntriesAreTheRecordsTheSitesSentInTheListsOrder)
     }
 
     // The tree shows the entries, one leaf each, in the list's order.
-    TResultTreeModel *model = fMain->TTWModel();
+    TResultTreeModel *model = fMain->ResultTree->TTWModel();
     QList<const TRecord *> shown;
     for (QModelIndex n = model->FirstNode(); n.isValid(); n = model->NextNode(n))
         if (model->rowCount(n) == 0)

@@ -74,7 +74,7 @@ protected:
         z->Clear();
         for (const auto &[id, author, title] : books)
             addRecord(*z, book(id, author, title), kBook, title);
-        main->ShowGrid();
+        main->ResultTree->ShowGrid();
     }
     // The 001s of the list, in list order.
     QStringList ids() const
@@ -235,7 +235,7 @@ TEST_F(ResultActions, TheIndexHoldsTheGroupHeadingsSortedOnceEach)
         addEntry(*z, id + u"b"_s, heading, u"Autre "_s + id);
     }
     addEntry(*z, u"9"_s, u"Seul, Paul"_s, u"Unique"_s);
-    main->ShowGrid();
+    main->ResultTree->ShowGrid();
     {
         ModalWatcher modal(saveAs({}));
         main->ResultActions->aCreateIndexExecute();
@@ -263,7 +263,7 @@ TEST_F(ResultActions, TheIndexHoldsTheGroupHeadingsSortedOnceEach)
 
     // Without author groups the file is written empty.
     z->DisplayOptions.remove(TZones::oAuthor);
-    main->ShowGrid();
+    main->ResultTree->ShowGrid();
     {
         ModalWatcher modal(saveAs(path));
         main->ResultActions->aCreateIndexExecute();
@@ -273,7 +273,7 @@ TEST_F(ResultActions, TheIndexHoldsTheGroupHeadingsSortedOnceEach)
 
     // Without nodes nothing is asked.
     z->Clear();
-    main->ShowGrid();
+    main->ResultTree->ShowGrid();
     ModalWatcher modal(saveAs(path));
     main->ResultActions->aCreateIndexExecute();
     QApplication::processEvents();
@@ -292,7 +292,7 @@ TEST_F(ResultActions, TheSavedRecordIsTheRecordAsYazMarcdumpReadsIt)
                              u"260    $a Z\u00fcrich $c 1999"_s};
     z->Clear();
     addRecord(*z, fields, kBook, u"Der gr\u00fcne Heinrich"_s);
-    main->ShowGrid();
+    main->ResultTree->ShowGrid();
     ASSERT_EQ(main->RecordCopy.Lines(), fields);
 
     {
@@ -386,7 +386,7 @@ TEST_F(ResultActions, NewSortKeepsTheBasketAndShowsTheNewOrder)
 
     // Nothing shown: nothing to sort.
     z->Clear();
-    main->ShowGrid();
+    main->ResultTree->ShowGrid();
     fFilter->show();
     EXPECT_FALSE(TestAccess::Ui(*fFilter).BNewSort->isEnabled());
     fFilter->close();
@@ -413,7 +413,7 @@ TEST_F(ResultActions, RemoveDuplicatesLeavesACollapsedTree)
     entry(u"e"_s, u"Salvadé, Thaïs"_s, u"ONE"_s, QString());
     entry(u"f"_s, u"Salvadé, Thaïs"_s, u"ONE"_s, u"2"_s);
     entry(u"g"_s, u"Aubert, Jean"_s, u"ONE"_s, u"2"_s);
-    main->ShowGrid();
+    main->ResultTree->ShowGrid();
     ASSERT_TRUE(PageWidget<QPushButton>(&list(), u"BDouble"_s)->isEnabled());
     PageWidget<QPushButton>(&list(), u"BDeploy"_s)->click();
     ASSERT_TRUE(main->TTWExpanded);
@@ -435,7 +435,7 @@ TEST_F(ResultActions, RemoveDuplicatesLeavesACollapsedTree)
 
     // Nothing left to compare: the button is off.
     z->Clear();
-    main->ShowGrid();
+    main->ResultTree->ShowGrid();
     EXPECT_FALSE(PageWidget<QPushButton>(&list(), u"BDouble"_s)->isEnabled());
 }
 
@@ -447,7 +447,8 @@ TEST_F(ResultActions, PrintAndWordOpenTheirWindowsOnTheList)
     QList<QUrl> opened;
     SetShellOpenHandler([&](const QUrl &url) { opened << url; });
     const auto restore = qScopeGuard([] { SetShellOpenHandler({}); });
-    PageWidget<TResultTreeView>(&list(), u"TTW"_s)->setCurrentIndex(main->TTWModel()->index(0, 0));
+    PageWidget<TResultTreeView>(&list(), u"TTW"_s)
+        ->setCurrentIndex(main->ResultTree->TTWModel()->index(0, 0));
     int gridPages = 0;
     {
         ModalWatcher modal([&](QDialog *dialog) {

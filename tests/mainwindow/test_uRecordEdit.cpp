@@ -267,7 +267,7 @@ TEST_F(Conversion, SelectionConvertsTheRecord)
     z->TransformByScript = true;
     addEntry(*z, u"s1"_s, QString(), u"Titre"_s, kLeader);
     z->GetRecord(0)->setHostName(u"SCRIPTED"_s);
-    main->ShowGrid();
+    main->ResultTree->ShowGrid();
     main->ui.PControl->setCurrentWidget(main->RecordPage);
     z->ActiveRecord = 1;
     const QString received = z->GetRecord(0)->MARC();
@@ -461,7 +461,7 @@ TEST_F(Validation, EveryResultInTurn)
 {
     addEntry(*z, u"v1"_s, QString(), u"Un"_s, kLeader);
     addEntry(*z, u"v2"_s, QString(), u"Deux"_s, kLeader);
-    main->ShowGrid();
+    main->ResultTree->ShowGrid();
     boxes.setHandler([](QDialog *dialog) {
         if (auto *box = qobject_cast<QMessageBox *>(dialog); box && box->button(QMessageBox::No))
             box->button(QMessageBox::No)->click();
@@ -702,7 +702,7 @@ TEST_F(Editing, TransliterationChangesOnlyTheSelectedRows)
 {
     addEntry(*z, u"t1"_s, QString(), u"x"_s, kLeader,
              u"001 T1\r\n245 10 $a abc $b cab\r\n246 1  $a abc\r\n"_s);
-    main->ShowGrid();
+    main->ResultTree->ShowGrid();
     main->ui.PControl->setCurrentWidget(main->ResultPage);
     writeFile(u"cfg/latin.trl"_s, "a=\xce\xb1\nb=\xce\xb2\n");
     QTableWidget *grid = PageWidget<QTableWidget>(&list(), u"SG"_s);

@@ -53,7 +53,7 @@ protected:
         addEntry(*z, u"a2"_s, u"Corvaz, Nils"_s, u"La ville"_s, kBook);
         addEntry(*z, u"b"_s, QString(), u"Anonyme"_s, kBook);
         addEntry(*z, u"c"_s, u"Salvadé, Thaïs"_s, u"Le jardin d'une île"_s, kBook);
-        main->ShowGrid();
+        main->ResultTree->ShowGrid();
     }
     int currentIndex() const { return current().isValid() ? dataOf(current()).Index : 0; }
 };
@@ -63,7 +63,7 @@ TEST_F(RecordPanels, AGroupNodeMakesItsFirstChildCurrent)
     addEntry(*z, u"a"_s, QString(), u"Anonyme"_s, kBook);
     addEntry(*z, u"b1"_s, u"Corvaz, Nils"_s, u"Le jardin des étoiles"_s, kBook);
     addEntry(*z, u"b2"_s, u"Corvaz, Nils"_s, u"La ville"_s, kBook);
-    main->ShowGrid();
+    main->ResultTree->ShowGrid();
     EXPECT_EQ(currentIndex(), 1);
 
     const QModelIndex group = model()->index(1, 0);
@@ -95,7 +95,7 @@ TEST_F(RecordPanels, NavigationButtonsFollowThePosition)
         z->Clear();
         for (int i = 0; i < c.entries; ++i)
             addEntry(*z, QString(QChar(u'a' + i)), QString(), u"T"_s + QString::number(i), kBook);
-        main->ShowGrid();
+        main->ResultTree->ShowGrid();
         main->GoToRecord(QString::number(c.goTo));
         EXPECT_EQ(PageWidget<QToolButton>(&list(), u"BNavPrior"_s)->isEnabled(), c.back);
         EXPECT_EQ(record().BNav1Prior->isEnabled(), c.back);
@@ -184,14 +184,14 @@ TEST_F(RecordPanels, ALeaderCodeWithoutItemIsShownBare)
         SCOPED_TRACE(c.leader.toStdString());
         z->Clear();
         addEntry(*z, u"a"_s, QString(), u"T"_s, c.leader);
-        main->ShowGrid();
+        main->ResultTree->ShowGrid();
         EXPECT_EQ(record().CType->currentText(), c.type);
         EXPECT_EQ(record().CBibLevel->currentText(), c.level);
         EXPECT_EQ(record().LLeader->text(), c.leader);
     }
     z->Clear();
     addEntry(*z, u"a"_s, QString(), u"T"_s, QString());
-    main->ShowGrid();
+    main->ResultTree->ShowGrid();
     EXPECT_TRUE(record().CType->currentText().isEmpty());
     EXPECT_TRUE(record().LLeader->text().isEmpty());
     EXPECT_FALSE(PageWidget<QToolButton>(&list(), u"bGridMenu"_s)->isEnabled());
@@ -200,7 +200,7 @@ TEST_F(RecordPanels, ALeaderCodeWithoutItemIsShownBare)
 TEST_F(RecordPanels, TheCombosWriteTheLeader)
 {
     addEntry(*z, u"a"_s, QString(), u"T"_s, kBook);
-    main->ShowGrid();
+    main->ResultTree->ShowGrid();
     z->Notice->SetLeader(kBook);
     record().CType->setCurrentIndex(TRecordPage::IndexOfCode(record().CType, u'j'));
     record().CBibLevel->setCurrentIndex(TRecordPage::IndexOfCode(record().CBibLevel, u's'));
@@ -246,7 +246,7 @@ TEST_F(RecordPanels, TheGridGivesBackControlFieldsAsTheyStand)
         // record as received.
         z->Clear();
         addEntry(*z, u"a"_s, QString(), u"T"_s, kBook, rtl::ListText(c.lines));
-        main->ShowGrid();
+        main->ResultTree->ShowGrid();
         main->aSelectNoticeExecute();
         EXPECT_EQ(record().MemoX->toPlainText(), c.expected.join(u'\n'));
         EXPECT_EQ(z->GetRecord(0)->MARC(), rtl::ListText(c.lines));
@@ -325,7 +325,7 @@ TEST_F(RecordPanels, AnEditOfTheGridIsSavedOrDroppedAsAsked)
 {
     addEntry(*z, u"a"_s, QString(), u"Le jardin"_s, kBook, u"001 A\r\n245 10 $a Le jardin\r\n"_s);
     addEntry(*z, u"b"_s, QString(), u"La ville"_s, kBook, u"001 B\r\n245 10 $a La ville\r\n"_s);
-    main->ShowGrid();
+    main->ResultTree->ShowGrid();
     ASSERT_EQ(cell(2, 4), u"$a Le jardin"_s);
 
     // Typed into the grid's own editor, then Enter.
@@ -369,7 +369,7 @@ TEST_F(RecordPanels, ASaveWithoutAChangeLeavesTheEntryAsReceived)
 {
     const QString received = u"001 A\r\n245 10 $a Le jardin"_s;
     addEntry(*z, u"a"_s, QString(), u"Le jardin"_s, kBook, received);
-    main->ShowGrid();
+    main->ResultTree->ShowGrid();
     ASSERT_EQ(cell(2, 4), u"$a Le jardin"_s);
     main->ui.aSaveRecord->setEnabled(true);
     main->aSaveRecordExecute();
@@ -387,7 +387,7 @@ TEST_F(RecordPanels, ASaveWithoutAChangeLeavesTheEntryAsReceived)
 TEST_F(RecordPanels, AResizeKeepsAGridEditNotSavedYet)
 {
     addEntry(*z, u"a"_s, QString(), u"Le jardin"_s, kBook, u"001 A\r\n245 10 $a Le jardin\r\n"_s);
-    main->ShowGrid();
+    main->ResultTree->ShowGrid();
     PageWidget<QTableWidget>(&list(), u"SG"_s)->item(2, 4)->setText(u"$a Le jardin secret"_s);
     main->ui.aSaveRecord->setEnabled(true);
     const auto resize = [this] {
@@ -407,7 +407,7 @@ TEST_F(RecordPanels, Field008CannotBeDeleted)
 {
     addEntry(*z, u"a"_s, QString(), u"Le jardin"_s, kBook,
              u"001 A\r\n008 260101s2009    enk                 fre d\r\n245 10 $a Le jardin\r\n"_s);
-    main->ShowGrid();
+    main->ResultTree->ShowGrid();
     QTableWidget *grid = PageWidget<QTableWidget>(&list(), u"SG"_s);
     {
         testsupport::RecordingMessageSink messages;
@@ -427,7 +427,7 @@ TEST_F(RecordPanels, Field008CannotBeDeleted)
 TEST_F(RecordPanels, TheHtmlPageListsTheFieldsSortedAndEachOnce)
 {
     addEntry(*z, u"a"_s, QString(), u"Le jardin"_s, kBook);
-    main->ShowGrid();
+    main->ResultTree->ShowGrid();
     record().MemoX->setPlainText(u"650  7 $a Villes\n"
                                  u"245 10 $a Le jardin\n"
                                  u"100 1  $a Corvaz, Nils\n"
@@ -462,7 +462,7 @@ TEST_F(RecordPanels, LinksOfARecordOpenOutsideOnlyOnTheWeb)
     SetShellOpenHandler([&](const QUrl &url) { opened << url; });
     const auto reset = qScopeGuard([] { SetShellOpenHandler({}); });
     addEntry(*z, u"a"_s, QString(), u"Le jardin"_s, kBook);
-    main->ShowGrid();
+    main->ResultTree->ShowGrid();
     record().MemoX->setPlainText(u"245 10 $a <script>alert(1)</script>\n"
                                  u"856 4  $u https://example.org/notice\n"_s);
     main->LoadBrowser(false);
@@ -482,7 +482,7 @@ TEST_F(RecordPanels, SelectingTheRecordFillsTheRecordPage)
     TRecord &entry = addEntry(*z, u"a"_s, QString(), u"Le jardin"_s, kBook,
                               u"001 A\r\n245 10 $a Le jardin des étoiles\r\n"_s);
     entry.setJSON(u"{\"id\":\"A\",\"title\":[\"Le jardin\"],\"empty\":{}}"_s);
-    main->ShowGrid();
+    main->ResultTree->ShowGrid();
     main->aSelectNoticeExecute();
 
     EXPECT_EQ(record().MemoX->toPlainText(), u"001 A\n245 10 $a Le jardin des étoiles"_s);
@@ -497,7 +497,7 @@ TEST_F(RecordPanels, SelectingTheRecordFillsTheRecordPage)
 
     // On the record page, moving on selects the next record at once.
     addEntry(*z, u"b"_s, QString(), u"La ville"_s, kBook, u"001 B\r\n245 10 $a La ville\r\n"_s);
-    main->ShowGrid();
+    main->ResultTree->ShowGrid();
     main->ui.PControl->setCurrentWidget(main->RecordPage);
     main->BNavClick(true);
     EXPECT_EQ(record().MemoX->toPlainText(), u"001 B\n245 10 $a La ville"_s);
@@ -535,7 +535,7 @@ TEST_F(RecordPanels, ARecordLongerThanAnyRecordIsShownCutAndKeptWhole)
         TRecord &entry = addEntry(*z, u"a"_s, QString(), c.isbd, kBook, c.marc);
         entry.setJSON(c.json);
         addEntry(*z, u"b"_s, QString(), u"La ville"_s, kBook, u"001 B\r\n245 10 $a La ville\r\n"_s);
-        main->ShowGrid();
+        main->ResultTree->ShowGrid();
         main->aSelectNoticeExecute();
 
         QList<QPlainTextEdit *> memos{record().MemoX,
@@ -584,7 +584,7 @@ TEST_F(RecordPanels, ARecordLongerThanAnyRecordIsShownCutAndKeptWhole)
 TEST_F(RecordPanels, EachPageOffersItsOwnRecordActionsOnlyWithAReceivedRecord)
 {
     addEntry(*z, u"a"_s, QString(), u"Le jardin"_s, kBook);
-    main->ShowGrid();
+    main->ResultTree->ShowGrid();
     const QList<QAction *> listActions{main->ui.aSelectNotice, main->ui.aGetHeadings,
                                        main->ui.aGoTo};
     const QList<QAction *> recordActions{main->ui.aDoubling, main->ui.aValidate};
@@ -621,7 +621,7 @@ TEST_F(RecordPanels, TurningToTheRecordPageSelectsAnEntryOnlyOnce)
 {
     addEntry(*z, u"a"_s, QString(), u"Le jardin"_s, kBook, u"001 A\r\n245 10 $a Le jardin\r\n"_s);
     addEntry(*z, u"b"_s, QString(), u"La ville"_s, kBook, u"001 B\r\n245 10 $a La ville\r\n"_s);
-    main->ShowGrid();
+    main->ResultTree->ShowGrid();
     main->ui.PControl->setCurrentWidget(main->ResultPage);
     QTabBar *pager = main->ui.PControl->tabBar();
     const auto turnTo = [&](QWidget *page) {
@@ -656,7 +656,7 @@ TEST_F(RecordPanels, TurningToTheRecordPageSelectsAnEntryOnlyOnce)
 TEST_F(RecordPanels, AGridEditNotSavedYetGoesToTheRecordPageOnly)
 {
     addEntry(*z, u"a"_s, QString(), u"Le jardin"_s, kBook, u"001 A\r\n245 10 $a Le jardin\r\n"_s);
-    main->ShowGrid();
+    main->ResultTree->ShowGrid();
     PageWidget<QTableWidget>(&list(), u"SG"_s)->item(2, 4)->setText(u"$a Le jardin secret"_s);
     main->ui.aSaveRecord->setEnabled(true);
     main->aSelectNoticeExecute();
@@ -681,7 +681,7 @@ TEST_F(RecordPanels, EachEntryHasItsSitesProfileReadOnceForARunOfTheSite)
     onSite(u"b"_s, u"DEMO"_s);
     onSite(u"c"_s, u"AUTRE"_s);
     onSite(u"d"_s, u"AUTRE"_s);
-    main->ShowGrid();
+    main->ResultTree->ShowGrid();
     ASSERT_EQ(currentIndex(), 1);
     QStringList loads;
     z->OnProfileLoaded = [&](TZ3950 *c) { loads << c->HostName; };
@@ -720,7 +720,7 @@ TEST_F(RecordPanels, AListRebuiltWhileASelectionWaitsOnAMessageIsLeftAlone)
     for (int i = 0; i < 30; ++i)
         addEntry(*z, u"a%1"_s.arg(i, 2, 10, QLatin1Char('0')), QString(), u"T"_s, kBook)
             .setHostName(u"NOWHERE"_s);
-    main->ShowGrid();
+    main->ResultTree->ShowGrid();
     main->ui.PControl->setCurrentWidget(main->RecordPage);
     TGuiMessageSink sink;
     bool rebuilt = false;
@@ -728,7 +728,7 @@ TEST_F(RecordPanels, AListRebuiltWhileASelectionWaitsOnAMessageIsLeftAlone)
         if (!std::exchange(rebuilt, true)) {
             z->Clear();
             addEntry(*z, u"z"_s, QString(), u"Nouvelle"_s, kBook);
-            main->ShowGrid();
+            main->ResultTree->ShowGrid();
         }
         dialog->reject();
     });
@@ -792,7 +792,7 @@ TEST_F(RecordPanels, TheCoverOfTheCurrentEntryIsFetchedAndShown)
     addEntry(*z, u"c"_s, QString(), u"Fichier"_s, kBook, withCover(u"C"_s, u"file:///tmp/c.jpg"_s));
     addEntry(*z, u"d"_s, QString(), u"Sans"_s, kBook,
              withCover(u"D"_s, server.baseUrl() + u"x.png"_s));
-    main->ShowGrid();
+    main->ResultTree->ShowGrid();
 
     QLabel *image = PageWidget<QLabel>(&list(), u"IMG"_s);
     ASSERT_TRUE(waitUntil([&] { return !image->isHidden(); }));
@@ -845,7 +845,7 @@ TEST(RecordDisplay, TheStartOfALongJsonIsIndentedAsTheParsedTextIs)
 TEST_F(RecordPanels, LeavingTheTextForAnotherTabLandsOnItWithTheHtmlUpToDate)
 {
     addEntry(*z, u"a"_s, QString(), u"Le jardin"_s, kBook);
-    main->ShowGrid();
+    main->ResultTree->ShowGrid();
     main->aSelectNoticeExecute();
     QTabBar *tabs = record().PRecord->tabBar();
     for (QWidget *chosen : {record().TabJSON, record().TabXML, record().TabHTML}) {

@@ -195,7 +195,7 @@ protected:
         z.LoadFromISO2709WithNoCount(s_iso2709, 0);
     }
 
-    static TResultTreeModel *model() { return fMain->TTWModel(); }
+    static TResultTreeModel *model() { return fMain->ResultTree->TTWModel(); }
     static TResultTreeView *tree()
     {
         return PageWidget<TResultTreeView>(fMain->ResultPage, u"TTW"_s);
@@ -322,7 +322,7 @@ TEST_F(ReceivedRecords, ByZ3950InXml)
 TEST_F(ReceivedRecords, ByFileImport)
 {
     importFile();
-    fMain->ShowGrid();
+    fMain->ResultTree->ShowGrid();
     walk(byId(lineFormRecords(marcdumpLines(s_iso2709, u"utf8"_s))));
 }
 

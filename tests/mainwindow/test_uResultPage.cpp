@@ -45,13 +45,13 @@ TEST_F(ResultTree, AnEmptyListLeavesNothingToActOn)
 {
     addEntry(*z, u"a"_s, u"Corvaz, Nils"_s, u"Le jardin des étoiles"_s,
              u"00000nam a2200000 i 4500"_s);
-    main->ShowGrid();
+    main->ResultTree->ShowGrid();
     ASSERT_TRUE(main->ui.aSelectNotice->isEnabled());
     ASSERT_GT(PageWidget<QTableWidget>(&list(), u"SG"_s)->rowCount(), 1);
     record().MemoX->setPlainText(u"245 10 $a earlier"_s);
 
     z->Clear();
-    main->ShowGrid();
+    main->ResultTree->ShowGrid();
 
     EXPECT_EQ(model()->rowCount(), 0);
     EXPECT_EQ(z->ActiveRecord, 1);
@@ -71,7 +71,7 @@ TEST_F(ResultTree, AnEmptyListLeavesNothingToActOn)
 
     z->Scan = true;
     z->Host = u"z3950.example.org"_s;
-    main->ShowGrid();
+    main->ResultTree->ShowGrid();
     EXPECT_EQ(PageWidget<QPlainTextEdit>(&list(), u"MISBD"_s)->toPlainText(),
               u"z3950.example.org : 0 records : Maybe no index ?"_s);
 }
@@ -85,7 +85,7 @@ TEST_F(ResultTree, EntriesOfOneHeadingGoUnderOneBoldGroupNode)
     addEntry(*z, u"b"_s, QString(), u"Anonyme"_s);
     addEntry(*z, u"c"_s, u"Salvadé, Thaïs"_s, u"Le jardin d'une île"_s);
     addEntry(*z, u"d"_s, u"Corvaz, Nils"_s, u"Voyages"_s);
-    main->ShowGrid();
+    main->ResultTree->ShowGrid();
 
     ASSERT_EQ(model()->rowCount(), 3);
     const QModelIndex corvaz = model()->index(0, 0);
@@ -107,9 +107,9 @@ TEST_F(ResultTree, EntriesOfOneHeadingGoUnderOneBoldGroupNode)
     EXPECT_EQ(z->RecordCount, 5u);
 
     // The expand toggle opens and closes every group.
-    main->BDeployClick();
+    main->ResultTree->BDeployClick();
     EXPECT_TRUE(tree()->isExpanded(corvaz) && tree()->isExpanded(model()->index(2, 0)));
-    main->BDeployClick();
+    main->ResultTree->BDeployClick();
     EXPECT_FALSE(tree()->isExpanded(corvaz) || tree()->isExpanded(model()->index(2, 0)));
 }
 
@@ -124,7 +124,7 @@ TEST_F(ResultTree, WithoutTheAuthorDisplayNoGroupIsMade)
         main->SaveSortResult = order;
         addEntry(*z, u"a1"_s, u"Corvaz, Nils"_s, u"Un"_s, u"00000nam a2200000 i 4500"_s);
         addEntry(*z, u"a2"_s, u"Corvaz, Nils"_s, u"Deux"_s, u"00000nam a2200000 i 4500"_s);
-        main->ShowGrid();
+        main->ResultTree->ShowGrid();
         ASSERT_EQ(model()->rowCount(), 2);
         for (int r = 0; r < 2; ++r)
             EXPECT_EQ(model()->rowCount(model()->index(r, 0)), 0);
@@ -141,7 +141,7 @@ TEST_F(ResultTree, TheDocumentOrderHeadsGroupsByTheKindOfRecord)
     addRecord(*z, book(u"B1"_s, u"Le jardin"_s), u"00000nam a2200000 i 4500"_s, u"Le jardin"_s);
     addRecord(*z, {u"001 S1"_s, u"245 10 $a Sonate"_s}, u"00000ncm a2200000 i 4500"_s, u"Sonate"_s);
     addRecord(*z, book(u"B2"_s, u"La ville"_s), u"00000nam a2200000 i 4500"_s, u"La ville"_s);
-    main->ShowGrid();
+    main->ResultTree->ShowGrid();
 
     ASSERT_EQ(model()->rowCount(), 2);
     EXPECT_EQ(textOf(model()->index(0, 0)), u"a matériel textuel (2)"_s);
@@ -150,7 +150,7 @@ TEST_F(ResultTree, TheDocumentOrderHeadsGroupsByTheKindOfRecord)
     EXPECT_EQ(z->GetRecord(0)->Author(), u"a matériel textuel"_s);
 
     // A rebuild finds the headings already there.
-    main->ShowGrid();
+    main->ResultTree->ShowGrid();
     EXPECT_EQ(textOf(model()->index(0, 0)), u"a matériel textuel (2)"_s);
 }
 
@@ -171,7 +171,7 @@ TEST_F(ResultTree, AHiddenEntryIsNeitherShownNorCountedInTheFacets)
     hidden.setAuthors(u"Caché, Paul"_s);
     hidden.setYear(u"1850"_s);
     hidden.visible = false;
-    main->ShowGrid();
+    main->ResultTree->ShowGrid();
 
     int nodes = 0;
     for (QModelIndex n = model()->FirstNode(); n.isValid(); n = model()->NextNode(n))
@@ -188,7 +188,7 @@ TEST_F(ResultTree, AHiddenEntryIsNeitherShownNorCountedInTheFacets)
     EXPECT_TRUE(main->ui.aFilterResult->isEnabled());
 
     // Facets off: the action that shows them goes off, the lists stay.
-    main->aUsefilterResultExecute();
+    main->ResultTree->aUsefilterResultExecute();
     EXPECT_FALSE(PageWidget<QCheckBox>(&list(), u"cFilterResult"_s)->isChecked());
     EXPECT_FALSE(main->ui.aFilterResult->isEnabled());
 }
@@ -201,7 +201,7 @@ TEST_F(ResultTree, FacetsSwitchedOnOverShownResultsFillTheWindowThatFacetsOpens)
     TRecord &second = addEntry(*z, u"b"_s, u"Ébert, Anne"_s, u"Deux"_s);
     second.setAuthors(u"Ébert, Anne"_s);
     second.setEditionPlace(u"London"_s);
-    main->ShowGrid();
+    main->ResultTree->ShowGrid();
     EXPECT_FALSE(PageWidget<QPushButton>(&list(), u"BShowFacets"_s)->isEnabled());
     EXPECT_TRUE(comboItems(TestAccess::Ui(*fFilterRecord).CFAuthor).join(QString()).isEmpty());
 
@@ -320,7 +320,7 @@ TEST_F(ResultTree, TheIsbnKeepsOnlyItsNumber)
             z->Clear();
             TRecord &entry = addEntry(*z, u"a"_s, author, u"T"_s, {}, c.marc);
             entry.setISBN(c.isbn);
-            main->ShowGrid();
+            main->ResultTree->ShowGrid();
             const QModelIndex first = model()->index(0, 0);
             ASSERT_EQ(model()->rowCount(first), author.isEmpty() ? 0 : 1);
             EXPECT_EQ(entryOf(first).ISBN(), c.expected);
@@ -348,7 +348,7 @@ TEST_F(ResultTree, ARecordOfMegabytesIsListedByItsHeadAndKeptWhole)
     entry.setJSON(json);
     addEntry(*z, u"b"_s, QString(), u"La ville"_s, u"00000nam a2200000 i 4500"_s);
 
-    main->ShowGrid();
+    main->ResultTree->ShowGrid();
     main->grab();
     const QModelIndex node = model()->index(0, 0);
     EXPECT_EQ(textOf(node), QString(100, u'x') + u"..."_s);
@@ -370,7 +370,7 @@ TEST_F(ResultTree, TheFirstNodeShowsItsEntry)
     addEntry(*z, u"a"_s, QString(), u"Caché"_s).visible = false;
     addEntry(*z, u"b1"_s, u"Corvaz, Nils"_s, u"Le jardin des étoiles"_s);
     addEntry(*z, u"b2"_s, u"Corvaz, Nils"_s, u"La ville"_s);
-    main->ShowGrid();
+    main->ResultTree->ShowGrid();
     EXPECT_EQ(z->ActiveRecord, 2);
     EXPECT_EQ(tree()->currentIndex(), model()->index(0, 0, model()->index(0, 0)));
     EXPECT_EQ(PageWidget<QLabel>(&list(), u"lCount"_s)->text(), u"2/3"_s);
@@ -458,12 +458,12 @@ TEST_F(ResultTree, ASerialIsMarkedVisitedOnceClicked)
 {
     addEntry(*z, u"a"_s, QString(), u"Un livre"_s, u"00000nam a2200000 i 4500"_s);
     addEntry(*z, u"b"_s, QString(), u"Une revue"_s, u"00000nas a2200000 i 4500"_s);
-    main->ShowGrid();
+    main->ResultTree->ShowGrid();
     const QModelIndex serial = model()->index(1, 0);
     EXPECT_EQ(serial.data(TResultTreeModel::StateImageRole).toInt(), 16);
 
     tree()->setCurrentIndex(serial);
-    main->TTWClick();
+    main->ResultTree->TTWClick();
     EXPECT_EQ(serial.data(TResultTreeModel::StateImageRole).toInt(), 26);
     tree()->setCurrentIndex(model()->index(0, 0));
     EXPECT_EQ(serial.data(TResultTreeModel::StateImageRole).toInt(), 26);
@@ -476,7 +476,7 @@ TEST_F(ResultTree, ALongShortDisplayIsCutForTheTree)
     const QString long120 = QString(120, u'z');
     addEntry(*z, u"a"_s, QString(), long121);
     addEntry(*z, u"b"_s, QString(), long120);
-    main->ShowGrid();
+    main->ResultTree->ShowGrid();
     EXPECT_EQ(textOf(model()->index(0, 0)), QString(100, u'x') + u"..."_s);
     EXPECT_EQ(textOf(model()->index(1, 0)), long120);
     // Only the display is cut.

@@ -124,7 +124,7 @@ protected:
         ASSERT_EQ(fMain->ui.PControl->currentWidget(), fMain->ResultPage);
     }
 
-    static TResultTreeModel *model() { return fMain->TTWModel(); }
+    static TResultTreeModel *model() { return fMain->ResultTree->TTWModel(); }
     static TResultTreeView *tree()
     {
         return PageWidget<TResultTreeView>(fMain->ResultPage, u"TTW"_s);
@@ -181,7 +181,7 @@ TEST_F(DemoCatalogueSearch, EveryRecordFoundIsShownAsTheServerHoldsIt)
 
     // The list page, every group open.
     tree()->setCurrentIndex(nodes.first());
-    fMain->BDeployClick();
+    fMain->ResultTree->BDeployClick();
     saveScreenshot(fMain, u"result_tree_by_author"_s);
 
     // The record page: the record as HTML and as MARC text.
@@ -219,6 +219,6 @@ TEST_F(DemoCatalogueSearch, TheDocumentOrderGroupsTheRecordsByKind)
     }
     EXPECT_EQ(shown, kinds);
 
-    fMain->BDeployClick();
+    fMain->ResultTree->BDeployClick();
     saveScreenshot(fMain, u"result_tree_by_kind"_s);
 }

@@ -7,6 +7,7 @@
 #include "SearchWindow.h"
 
 #include "dialogs/uWaitForResults.h"
+#include "mainwindow/ResultTreePanel.h"
 #include "mainwindow/uRecordPage.h"
 #include "mainwindow/uResultPage.h"
 #include "search/uZ3950compo_sru.h"
@@ -318,7 +319,7 @@ TEST_F(SearchPageTest, MergingKeepsTheResultsAsTheyWereLeft)
     ASSERT_EQ(EntriesOf(u"ZTEST"_s), 3);
     // The list is the results' one store: what was taken out of it stays out.
     ASSERT_TRUE(fMain->Z3950->DelRecord(0));
-    fMain->ShowGrid();
+    fMain->ResultTree->ShowGrid();
     Page().cFusion->setChecked(true);
     Tick({u"ZTEST-DB1"_s});
     Page().eSearchString1->setText(u"4"_s);
