@@ -24,6 +24,7 @@
 #include "mainwindow/FileImport.h"
 #include "mainwindow/JsonPanel.h"
 #include "mainwindow/OaiPage.h"
+#include "mainwindow/RequestFiles.h"
 #include "mainwindow/ResultActions.h"
 #include "mainwindow/ResultTreePanel.h"
 #include "mainwindow/SruPage.h"
@@ -350,7 +351,10 @@ TfMain::TfMain(QWidget *parent)
     SetUpSearch();
     SetUpAuthority();
     SetUpValidation();
-    SetUpRequestFiles();
+    RequestFiles = std::make_unique<TRequestFiles>(
+        *this, *SearchPage, *Z3950,
+        TRequestFiles::THooks{.Filter = [this] { return fFilter.get(); },
+                              .ApplyFilter = [this] { ApplyFilter(*Z3950); }});
     SetUpWebPages();
     SetUpResultTree();
     SetUpRecordPanels();

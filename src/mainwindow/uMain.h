@@ -34,7 +34,6 @@
 #include "ui_uMain.h"
 
 class QComboBox;
-class QFileDialog;
 class QImage;
 class QLabel;
 class QMenu;
@@ -42,6 +41,7 @@ class QListWidgetItem;
 class QModelIndex;
 class QStandardItemModel;
 class TDelivery;
+class TRequestFiles;
 class TEnrichment;
 class TFileImport;
 class TfBrowse;
@@ -68,7 +68,6 @@ class TResultActions;
 class TResultPage;
 class TResultTreePanel;
 class TSearchPage;
-class TSearchRecord;
 class TSRU;
 class TSruPage;
 class TOaiPage;
@@ -419,31 +418,8 @@ public:
     void Z3950CheckFile(const QString &Site);
     void Z3950DownloadFile(const QString &Site);
 
-    // --- search request files (uMain_request.cpp) ---
-    // A request file holds what a search needs but its results: 42 lines of
-    // text, CR LF, in Windows-1252 (UTF-8 with a byte order mark when a value
-    // needs it), read and written in one order.
-
-    // The request filled from the windows.
-    void FormToRequest(TSearchRecord &Request);
-    // Writes the file (created or replaced whole); EInOutError when it cannot.
-    void WriteRequestFile(const TSearchRecord &Request, const QString &FileName);
-    // Reads a file straight into the windows, every site unticked first.
-    // EInOutError when the file cannot be read; EConvertError at a number or
-    // a yes/no that is neither, after which the controls set before keep
-    // their new values.
-    void ReadRequestFile(const QString &FileName);
-    // ReadRequestFile, its error shown as "Export error : " and the message
-    // (the command line's "-src").
-    bool LoadRequestFile(const QString &FileName);
-    // The default request of Z3950, when it names an existing file, read
-    // into the windows; false when there is none. Errors go to the caller.
-    bool ReadDefaultSearchFile();
-    // "Sauver la recherche" and "Charger une recherche".
-    void BsaveRequestClick();
-    void BLoadRequestClick();
-    // The window's shared file dialog.
-    QFileDialog *ODLG = nullptr;
+    // --- search request files (RequestFiles.cpp) ---
+    std::unique_ptr<TRequestFiles> RequestFiles;
 
     // --- shell commands ---
     void aConfigurationExecute();
@@ -560,8 +536,6 @@ private:
     void SetUpResultActions();
     // Searching (uMain_search.cpp).
     void SetUpSearch();
-    // The request files' buttons and dialog (uMain_request.cpp).
-    void SetUpRequestFiles();
     // The SRU and OAI pages and the hooks of the pages' drivers
     // (uMain_panels.cpp).
     void SetUpWebPages();

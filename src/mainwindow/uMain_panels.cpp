@@ -9,6 +9,7 @@
 #include "mainwindow/FileImport.h"
 #include "mainwindow/JsonPanel.h"
 #include "mainwindow/OaiPage.h"
+#include "mainwindow/RequestFiles.h"
 #include "mainwindow/ResultTree.h"
 #include "mainwindow/ResultTreePanel.h"
 #include "mainwindow/SruPage.h"
@@ -82,7 +83,7 @@ void TfMain::SetUpWebPages()
     oai.MainText = [this](const QString &id) { return MainText(id); };
     OAIPage =
         std::make_unique<TOaiPage>(*SearchPage, *RecordPage, *ResultPage, *Z3950, *SRU, *Z3950Thrd,
-                                   *fWebPages, *ODLG, PageHooks(), std::move(oai));
+                                   *fWebPages, *RequestFiles->ODLG, PageHooks(), std::move(oai));
 }
 
 void TfMain::SetUpAuthority()

@@ -13,6 +13,7 @@
 #include "dialogs/uWaitForResults.h"
 #include "gui/EventAction.h"
 #include "gui/LanguageDispatcher.h"
+#include "mainwindow/RequestFiles.h"
 #include "mainwindow/ResultTreePanel.h"
 #include "mainwindow/uMain.h"
 #include "mainwindow/uRecordPage.h"
@@ -888,7 +889,7 @@ void TfMain::aEmptyExecute()
     SetStatusPanel(0, u"IP: "_s + IP + u'/' + CptName);
     // Each new search starts from the user's default request.
     try {
-        ReadDefaultSearchFile();
+        RequestFiles->ReadDefaultSearchFile();
     } catch (const EMessageError &e) {
         ShowMessage(e.message());
     }

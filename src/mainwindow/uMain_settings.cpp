@@ -11,6 +11,7 @@
 #include "mainwindow/CDDBConnect.h"
 #include "mainwindow/Delivery.h"
 #include "mainwindow/Enrichment.h"
+#include "mainwindow/RequestFiles.h"
 #include "mainwindow/uRecordPage.h"
 #include "mainwindow/uResultPage.h"
 #include "mainwindow/uSearchPage.h"
@@ -272,7 +273,7 @@ bool TfMain::Initialize()
     // 14. A default request that cannot be read is reported and start-up
     // goes on: the cataloguer can still search, and mend or save the request.
     try {
-        if (ReadDefaultSearchFile() && fFilter)
+        if (RequestFiles->ReadDefaultSearchFile() && fFilter)
             fFilter->ManageFilter();
     } catch (const EMessageError &e) {
         ShowMessage(e.message());

@@ -8,6 +8,7 @@
 #include "gui/GuiMessageSink.h"
 #include "gui/LanguageDispatcher.h"
 #include "mainwindow/FileImport.h"
+#include "mainwindow/RequestFiles.h"
 #include "mainwindow/uLogin.h"
 #include "mainwindow/uRecordPage.h"
 #include "mainwindow/uSearchPage.h"
@@ -293,7 +294,7 @@ void TfMain::ReadCommandLine()
         // may begin or end with a blank. One that fails to load stops the
         // run: half-set controls would search for something else.
         if (arg == u"-src"_s) {
-            if (!LoadRequestFile(given) && fUnattendedFailure == 0)
+            if (!RequestFiles->LoadRequestFile(given) && fUnattendedFailure == 0)
                 fUnattendedFailure = UnattendedRequestUnreadable;
         } else if (arg == u"\u2013xsl"_s)
             StyleSheetForAutoExport = next;

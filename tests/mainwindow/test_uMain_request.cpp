@@ -7,6 +7,7 @@
 #include "SearchWindow.h"
 
 #include "dialogs/uFilter.h"
+#include "mainwindow/RequestFiles.h"
 #include "platform/ConvertError.h"
 #include "search/SearchRequest.h"
 
@@ -241,8 +242,8 @@ TEST_F(RequestFileTest, ReadingStopsAtAValueThatIsNoNumberOrYesNo)
                                 Page().eSearchString3})
             edit->setText(u"before"_s);
         searchtest::Tick({u"LOC"_s});
-        const QString message =
-            testsupport::errorOf<EConvertError>([] { fMain->ReadRequestFile(u"bad.src"_s); });
+        const QString message = testsupport::errorOf<EConvertError>(
+            [] { fMain->RequestFiles->ReadRequestFile(u"bad.src"_s); });
         EXPECT_EQ(message, c.message);
         EXPECT_EQ(ticked(), c.sites);
         if (c.before) {
@@ -254,7 +255,7 @@ TEST_F(RequestFileTest, ReadingStopsAtAValueThatIsNoNumberOrYesNo)
     // A file that cannot be opened changes nothing.
     searchtest::Tick({u"LOC"_s});
     EXPECT_TRUE(testsupport::errorOf<EInOutError>([] {
-                    fMain->ReadRequestFile(u"missing.src"_s);
+                    fMain->RequestFiles->ReadRequestFile(u"missing.src"_s);
                 }).contains(u"missing.src"_s));
     EXPECT_EQ(ticked(), QStringList{u"LOC"_s});
 }
@@ -269,7 +270,7 @@ TEST_F(RequestFileTest, ShortFilesBlankSitesYesNoWordsAndLineEnds)
     f.eConditionSubfield2->setText(u"x"_s);
     f.eConditionValue2->setText(u"y"_s);
     testsupport::writeFile(u"forty.src"_s, latin1Lines(kRequest.mid(0, 40)));
-    fMain->ReadRequestFile(u"forty.src"_s);
+    fMain->RequestFiles->ReadRequestFile(u"forty.src"_s);
     EXPECT_EQ(Page().eSearchString2->text(), u"jardin"_s);
     EXPECT_TRUE(Page().cFullFormat->isChecked());
     EXPECT_TRUE(f.eConditionSubfield2->text().isEmpty());
@@ -286,7 +287,7 @@ TEST_F(RequestFileTest, ShortFilesBlankSitesYesNoWordsAndLineEnds)
     lines[36] = QString();
     lines[39] = u"7"_s;
     testsupport::writeFile(u"words.src"_s, (lines.join(u'\n') + u'\n').toLatin1());
-    fMain->ReadRequestFile(u"words.src"_s);
+    fMain->RequestFiles->ReadRequestFile(u"words.src"_s);
     QStringList sites = ticked();
     sites.sort();
     EXPECT_EQ(sites, (QStringList{u"BN"_s, u"W1"_s}));
@@ -300,7 +301,7 @@ TEST_F(RequestFileTest, ShortFilesBlankSitesYesNoWordsAndLineEnds)
     // No site: none ticked.
     lines[14] = QString();
     testsupport::writeFile(u"nosite.src"_s, latin1Lines(lines));
-    fMain->ReadRequestFile(u"nosite.src"_s);
+    fMain->RequestFiles->ReadRequestFile(u"nosite.src"_s);
     EXPECT_TRUE(ticked().isEmpty());
 }
 
@@ -319,7 +320,8 @@ TEST_F(RequestFileTest, ARequestTheFormCannotHoldIsRefusedAndChangesNothing)
     QStringList lines = kRequest;
     lines[11] = QStringList(20000, u"LOC"_s).join(u';');
     testsupport::writeFile(u"locations.src"_s, latin1Lines(lines));
-    EXPECT_EQ(testsupport::errorOf<EInOutError>([] { fMain->ReadRequestFile(u"locations.src"_s); }),
+    EXPECT_EQ(testsupport::errorOf<EInOutError>(
+                  [] { fMain->RequestFiles->ReadRequestFile(u"locations.src"_s); }),
               u"The search request \"locations.src\" cannot be read: line 12 holds 79999 "
               u"characters, more than the 32767 a value may hold."_s);
     EXPECT_EQ(ticked(), QStringList{u"LOC"_s});
@@ -335,7 +337,7 @@ TEST_F(RequestFileTest, ARequestTheFormCannotHoldIsRefusedAndChangesNothing)
     lines = kRequest;
     lines[14] = names.join(u';');
     testsupport::writeFile(u"sites.src"_s, latin1Lines(lines));
-    fMain->ReadRequestFile(u"sites.src"_s);
+    fMain->RequestFiles->ReadRequestFile(u"sites.src"_s);
     EXPECT_EQ(ticked(), (QStringList{u"BN"_s, u"W2"_s}));
 }
 
@@ -349,8 +351,8 @@ TEST_F(RequestFileTest, WhatIsWrittenFromTheWindows)
     const auto write = [](const QString &name) {
         TSearchRecord request;
         request.Clear();
-        fMain->FormToRequest(request);
-        fMain->WriteRequestFile(request, name);
+        fMain->RequestFiles->FormToRequest(request);
+        fMain->RequestFiles->WriteRequestFile(request, name);
     };
 
     // No term: an SRU request; no site: an empty line; the locations on one
@@ -382,7 +384,7 @@ TEST_F(RequestFileTest, WhatIsWrittenFromTheWindows)
     EXPECT_EQ(lines[19], u"deux lignes"_s);
     searchtest::ClearPage();
     searchtest::Tick({});
-    fMain->ReadRequestFile(u"greek.src"_s);
+    fMain->RequestFiles->ReadRequestFile(u"greek.src"_s);
     EXPECT_EQ(Page().eSearchString1->text(), u"Ο κήπος"_s);
     EXPECT_EQ(ticked(), (QStringList{u"W1"_s, u"W2"_s}));
 

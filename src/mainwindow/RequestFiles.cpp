@@ -6,8 +6,9 @@
 // search/SearchRequest.h's TSearchRecord, which the sort window and the
 // search page fill and show.
 
+#include "mainwindow/RequestFiles.h"
+
 #include "dialogs/uFilter.h"
-#include "mainwindow/uMain.h"
 #include "mainwindow/uSearchPage.h"
 #include "platform/MessageSink.h"
 #include "search/SearchRequestFile.h"
@@ -41,47 +42,52 @@ bool chooseRequestFile(QFileDialog &dialog)
 // ---------------------------------------------------------------------------
 // Set-up
 
-void TfMain::SetUpRequestFiles()
+TRequestFiles::TRequestFiles(QWidget &window, TSearchPage &search, const TZ3950 &z3950,
+                             THooks hooks)
+    : m_search(search)
+    , m_z3950(z3950)
+    , m_hooks(std::move(hooks))
 {
-    ODLG = new QFileDialog(this);
+    ODLG = new QFileDialog(&window);
     ODLG->setObjectName(u"ODLG"_s);
     ODLG->setOption(QFileDialog::DontUseNativeDialog);
-    connect(SearchPage, &TSearchPage::saveRequestRequested, this, &TfMain::BsaveRequestClick);
-    connect(SearchPage, &TSearchPage::loadRequestRequested, this, &TfMain::BLoadRequestClick);
+    connect(&m_search, &TSearchPage::saveRequestRequested, this, &TRequestFiles::BsaveRequestClick);
+    connect(&m_search, &TSearchPage::loadRequestRequested, this, &TRequestFiles::BLoadRequestClick);
 }
 
 // ---------------------------------------------------------------------------
 // Filling, writing and reading
 
-void TfMain::FormToRequest(TSearchRecord &Request)
+void TRequestFiles::FormToRequest(TSearchRecord &Request)
 {
     Request.Format.clear();
-    if (fFilter)
-        fFilter->FillRequest(Request);
-    SearchPage->FillRequest(Request);
+    if (TfFilter *filter = m_hooks.Filter())
+        filter->FillRequest(Request);
+    m_search.FillRequest(Request);
 }
 
-void TfMain::WriteRequestFile(const TSearchRecord &Request, const QString &FileName)
+void TRequestFiles::WriteRequestFile(const TSearchRecord &Request, const QString &FileName)
 {
     requestfile::Write(Request, FileName);
 }
 
-void TfMain::ReadRequestFile(const QString &FileName)
+void TRequestFiles::ReadRequestFile(const QString &FileName)
 {
     // Read and checked whole before any window changes; a value that is no
     // number or yes/no stops the showing at its line, as it stopped the
     // reading.
     const TRequestReading reading = requestfile::Load(FileName);
-    SearchPage->BUncheckAllClick();
-    if (fFilter)
-        fFilter->ShowRequest(reading);
-    SearchPage->ShowRequest(reading);
-    if (fFilter)
-        fFilter->ShowSecondCondition(reading.Request);
-    SearchPage->EnableSaveRequest();
+    TfFilter *filter = m_hooks.Filter();
+    m_search.BUncheckAllClick();
+    if (filter)
+        filter->ShowRequest(reading);
+    m_search.ShowRequest(reading);
+    if (filter)
+        filter->ShowSecondCondition(reading.Request);
+    m_search.EnableSaveRequest();
 }
 
-bool TfMain::LoadRequestFile(const QString &FileName)
+bool TRequestFiles::LoadRequestFile(const QString &FileName)
 {
     try {
         ReadRequestFile(FileName);
@@ -92,9 +98,9 @@ bool TfMain::LoadRequestFile(const QString &FileName)
     return true;
 }
 
-bool TfMain::ReadDefaultSearchFile()
+bool TRequestFiles::ReadDefaultSearchFile()
 {
-    const QString name = Z3950->DefaultSearchFile;
+    const QString name = m_z3950.DefaultSearchFile;
     if (name.isEmpty() || !QFileInfo(name).isFile())
         return false;
     ReadRequestFile(name);
@@ -104,7 +110,7 @@ bool TfMain::ReadDefaultSearchFile()
 // ---------------------------------------------------------------------------
 // The buttons
 
-void TfMain::BsaveRequestClick()
+void TRequestFiles::BsaveRequestClick()
 {
     ODLG->setNameFilters(kFilter);
     ODLG->setAcceptMode(QFileDialog::AcceptSave);
@@ -121,7 +127,7 @@ void TfMain::BsaveRequestClick()
     }
 }
 
-void TfMain::BLoadRequestClick()
+void TRequestFiles::BLoadRequestClick()
 {
     ODLG->setNameFilters(kFilter);
     ODLG->setAcceptMode(QFileDialog::AcceptOpen);
@@ -133,10 +139,10 @@ void TfMain::BLoadRequestClick()
             ShowMessage(e.message());
             return;
         }
-        if (fFilter)
-            fFilter->ManageFilter();
+        if (TfFilter *filter = m_hooks.Filter())
+            filter->ManageFilter();
     }
     // The component takes the sort window's order and filters, also when
     // nothing was loaded.
-    ApplyFilter(*Z3950);
+    m_hooks.ApplyFilter();
 }
