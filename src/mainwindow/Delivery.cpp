@@ -20,6 +20,7 @@
 #include "mainwindow/uMain.h"
 #include "mainwindow/uRecordPage.h"
 #include "platform/HttpClient.h"
+#include "platform/JsonPathReader.h"
 #include "platform/MessageSink.h"
 #include "platform/PlainFile.h"
 #include "platform/ProgramFolder.h"

@@ -9,10 +9,8 @@
 // The pages (search, list, record) are widgets of their own; the commands on
 // them come with their own modules.
 
-#include <QColor>
 #include <QHash>
 #include <QMainWindow>
-#include <QPointer>
 #include <QSet>
 #include <QStringList>
 #include <QUrl>
@@ -21,25 +19,18 @@
 #include "mainwindow/WindowHooks.h"
 #include "platform/ClientDataSet.h"
 #include "platform/Job.h"
-#include "platform/JsonPathReader.h"
-#include "platform/MessageError.h"
 #include "search/RecordCopy.h"
 #include "search/SearchRequest.h"
 
-#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
 
 #include "ui_uMain.h"
 
-class QComboBox;
 class QImage;
 class QLabel;
-class QMenu;
-class QListWidgetItem;
 class QModelIndex;
-class QStandardItemModel;
 class TDelivery;
 class TRequestFiles;
 class TEnrichment;
@@ -49,7 +40,6 @@ class TfConfig;
 class TfExportDLG;
 class TfFilter;
 class TfFilterRecord;
-class TfFindDLG;
 class TfImportDLG;
 class TfWaitForResults;
 class TAuthorityPanel;
@@ -57,8 +47,6 @@ class TFCheckAuthorities;
 class TFGoogle;
 class TFVericat;
 class TCoverLoader;
-class QTreeWidgetItem;
-class TRecord;
 class TJsonPanel;
 class IMainWindow;
 class IRecordMemo;
@@ -74,8 +62,6 @@ class TOaiPage;
 class TWebPageWorker;
 class TXmlPanels;
 class TValidation;
-class TRecordList;
-struct TSruProgress;
 class TZ3950;
 class TZ3950Thrd;
 struct TZ3950ThrdEvent;
