@@ -24,7 +24,20 @@ void bind(TClientDataSet &table, const QString &fileName)
 
 } // namespace
 
+// Declared once for the process: every component, a worker's included, has
+// its own tables, and most never open them; a copy shares the declarations
+// until it changes them.
 TMappingTables::TMappingTables()
+    : TMappingTables(declared())
+{}
+
+const TMappingTables &TMappingTables::declared()
+{
+    static const TMappingTables tables{Declare{}};
+    return tables;
+}
+
+TMappingTables::TMappingTables(Declare)
 {
     Unimarc.DeclareFields({text(u"OldZone", 3), text(u"NewZone", 3), text(u"OldSubField", 20),
                            text(u"NewSubField", 20), text(u"I1", 1), integer(u"Token"),

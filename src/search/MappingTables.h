@@ -39,4 +39,12 @@ struct TMappingTables
     void Close(const std::function<void(const QString &)> &log);
     // Every table shows all its rows (a window's filter goes no further).
     void ClearFilters();
+
+private:
+    struct Declare
+    {
+    };
+    explicit TMappingTables(Declare);
+    // The empty tables every set starts as a copy of.
+    static const TMappingTables &declared();
 };
