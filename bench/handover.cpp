@@ -26,6 +26,7 @@
 
 #include "BenchFolders.h"
 
+#include "mainwindow/ResultTreePanel.h"
 #include "mainwindow/uMain.h"
 #include "support/CatalogueServers.h"
 
@@ -176,7 +177,7 @@ Round launch(const QStringList &sites, int records)
         return {};
     r.entries = fMain->Z3950->RecordList.Count();
     t.restart();
-    fMain->ShowGrid();
+    fMain->ResultTree->ShowGrid();
     r.tree = double(t.nsecsElapsed()) / 1e6;
     return r;
 }

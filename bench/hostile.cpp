@@ -47,6 +47,7 @@
 #include "WindowBench.h"
 #include "mainwindow/Halvik.h"
 #include "mainwindow/JsonPanel.h"
+#include "mainwindow/ResultTreePanel.h"
 #include "mainwindow/uMain.h"
 #include "mainwindow/uRecordPage.h"
 #include "mainwindow/uResultPage.h"
@@ -765,7 +766,7 @@ int main(int argc, char **argv)
                  z.RecordList.AddObject(u"a"_s, std::move(entry));
                  const double converted = lap();
                  // The list page painted, then the record page.
-                 fMain->ShowGrid();
+                 fMain->ResultTree->ShowGrid();
                  fMain->grab();
                  const double listed = lap();
                  fMain->aSelectNoticeExecute();

@@ -18,6 +18,7 @@
 #include "iso2709/MarcUnit.h"
 #include "mainwindow/Halvik.h"
 #include "mainwindow/ResultTree.h"
+#include "mainwindow/ResultTreePanel.h"
 #include "mainwindow/uMain.h"
 #include "search/uZ3950compo.h"
 
@@ -103,7 +104,7 @@ double dialogSeconds(const QString &path, int &entries, int &nodes)
     fMain->fImportDLG->bImportClick(TestAccess::Ui(*fMain->fImportDLG).bImport);
     const double seconds = processorSeconds(RUSAGE_SELF) - start;
     entries = fMain->Z3950->RecordList.Count();
-    nodes = fMain->TTWModel()->TopLevelCount();
+    nodes = fMain->ResultTree->TTWModel()->TopLevelCount();
     program.reset();
     return seconds;
 }

@@ -14,6 +14,7 @@
 #include "dialogs/uFilter.h"
 #include "dialogs/uFilterRecord.h"
 #include "mainwindow/Halvik.h"
+#include "mainwindow/ResultTreePanel.h"
 #include "mainwindow/uMain.h"
 #include "mainwindow/uResultPage.h"
 #include "platform/RtlText.h"
@@ -82,9 +83,9 @@ int main(int argc, char **argv)
     std::printf("%d entries added as a search adds them: %.0f ms\n\n", z.RecordList.Count(),
                 filled);
 
-    const double plain = timedMs([] { fMain->ShowGrid(); });
+    const double plain = timedMs([] { fMain->ResultTree->ShowGrid(); });
     fMain->ResultPage->findChild<QCheckBox *>(u"cFilterResult"_s)->setChecked(true);
-    const double withFacets = timedMs([] { fMain->ShowGrid(); });
+    const double withFacets = timedMs([] { fMain->ResultTree->ShowGrid(); });
     const QString author =
         TestAccess::Ui(*fMain->fFilterRecord).CFAuthor->itemText(1).section(u' ', 0, 0);
     TestAccess::Ui(*fMain->fFilterRecord).CFAuthor->setEditText(author);

@@ -24,6 +24,7 @@
 
 #include "mainwindow/ResultTree.h"
 #include "mainwindow/Halvik.h"
+#include "mainwindow/ResultTreePanel.h"
 #include "mainwindow/uMain.h"
 #include "mainwindow/uRecordPage.h"
 #include "mainwindow/uResultPage.h"
@@ -286,7 +287,7 @@ int main(int argc, char **argv)
             const double cpuBefore = threadCpuMs();
             QElapsedTimer timer;
             timer.start();
-            fMain->ShowGrid();
+            fMain->ResultTree->ShowGrid();
             shown = std::min(shown, msSince(timer));
             cpu = std::min(cpu, threadCpuMs() - cpuBefore);
         }
@@ -299,7 +300,7 @@ int main(int argc, char **argv)
     }
 
     // The large tree is the current one.
-    const QList<QModelIndex> nodes = leaves(*fMain->TTWModel());
+    const QList<QModelIndex> nodes = leaves(*fMain->ResultTree->TTWModel());
     const Figures listPage = selections(nodes);
     fMain->ui.PControl->setCurrentWidget(fMain->RecordPage);
     const Figures recordPage = selections(nodes);
