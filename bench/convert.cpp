@@ -10,6 +10,7 @@
 // Runs on the offscreen platform, in a folder of its own.
 
 #include "mainwindow/Halvik.h"
+#include "mainwindow/RecordEditing.h"
 #include "mainwindow/uMain.h"
 #include "mainwindow/uRecordPage.h"
 #include "platform/ClientDataSet.h"
@@ -91,7 +92,7 @@ int main(int argc, char **argv)
         for (int i = 0; i < n; ++i) {
             record.SetMarcText(texts.at(i));
             fMain->ExportCanceled = false;
-            fMain->aTransformExecute();
+            fMain->RecordEditing->aTransformExecute();
         }
         const double ms = msSince(timer);
         std::printf("%9d  %10.0f %14.1f\n", n, ms, ms * 1000 / n);

@@ -34,10 +34,10 @@ public:
         std::function<bool()> FromOAI;
         // The runner's entries handed over as at the end of a search.
         std::function<void()> HandOverResults;
-        // A paste needs the site of its record (TfMain::PasteSiteChosen).
+        // A paste needs the site of its record (TRecordEditing::PasteSiteChosen).
         std::function<bool()> PasteSiteChosen;
         // A record's lines converted to the local format
-        // (TfMain::TransformLines).
+        // (TRecordEditing::TransformLines).
         std::function<std::optional<QStringList>(const QStringList &)> TransformLines;
     };
 

@@ -24,6 +24,7 @@
 #include "mainwindow/FileImport.h"
 #include "mainwindow/JsonPanel.h"
 #include "mainwindow/OaiPage.h"
+#include "mainwindow/RecordEditing.h"
 #include "mainwindow/RequestFiles.h"
 #include "mainwindow/ResultActions.h"
 #include "mainwindow/ResultTreePanel.h"
@@ -360,7 +361,7 @@ TfMain::TfMain(QWidget *parent)
     SetUpRecordPanels();
     SetUpResultActions();
     MakeEnrichment();
-    SetUpRecordEditing();
+    MakeRecordEditing();
     MakeFileImport();
     SetUpRecordViews();
     MakeDelivery();

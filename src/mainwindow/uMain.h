@@ -24,7 +24,6 @@
 
 #include <functional>
 #include <memory>
-#include <optional>
 
 #include "ui_uMain.h"
 
@@ -51,6 +50,7 @@ class TJsonPanel;
 class IMainWindow;
 class IRecordMemo;
 class ITextBox;
+class TRecordEditing;
 class TRecordPage;
 class TResultActions;
 class TResultPage;
@@ -242,57 +242,10 @@ public:
     // --- book data and CD titles (Enrichment.cpp) ---
     std::unique_ptr<TEnrichment> Enrichment;
 
-    // --- editing and converting the record (uRecordEdit.cpp) ---
-    // Set by the export dialog while it is open: a site that the site box
-    // lacks is then taken from Z3950's HostName.
-    bool ExportDialogOpen = false;
-    // Converts MemoX to the local format of the site named in cSite (its
-    // rules, UNIMARC or INTERMARC conversion, its scripts) and writes the
-    // result back to MemoX; ExportCanceled tells whether a script refused
-    // the record. No stored entry changes.
-    void aTransformExecute(QObject *Sender = nullptr);
-    // Converts a record's lines, as the record page's memo shows them (see
-    // recorddisplay::LinesAsShown), to the local format into the memo; returns
-    // the lines it shows then (none when a script refused the record), or
-    // nothing when the record was not converted (no site to convert by, an
-    // error said) and the memo shows it as it was.
-    std::optional<QStringList> TransformLines(QStringList lines, QObject *Sender = nullptr);
+    // --- editing and converting the record (RecordEditing.cpp) ---
+    std::unique_ptr<TRecordEditing> RecordEditing;
     // --- validation (Validation.cpp) ---
     std::unique_ptr<TValidation> Validation;
-
-    // The ISBN checker, modal.
-    void ISBNValidateClick();
-    // "Coller": one record from the clipboard (MARC text copied from a
-    // catalogue's display, an ISO 2709 or MARCXML record) into a new result
-    // list, or into the current one when results are merged.
-    void aPasteFromClipboardExecute();
-    // A paste needs the site of its record: without one in the site box,
-    // "Source?" and the box dropped down; false then.
-    bool PasteSiteChosen();
-    // MARC text copied from a web display made MARC text lines (CR LF
-    // between them): tags alone on their lines joined to their data, the
-    // header lines before 001 dropped (the leader kept when they hold one),
-    // indicators put side by side.
-    static QString NormalizePastedMarc(const QString &text);
-    // A text decoded as Windows-1252 that was UTF-8 made right again; any
-    // other text comes back as it is.
-    static QString RepairUtf8ShownAsAnsi(const QString &text);
-    // F2 to F5: the user's macro inserted at MemoX's caret ("#" between the
-    // fields it adds), the lines sorted with the leader line first.
-    void MacroKey(int number);
-    void aHelpMacroExecute();
-    // MemoX's text decides which record actions can run.
-    void MemoXChange();
-    // The character-set tools of the XML page, on the whole text of MXML.
-    void XmlToolClick(const QString &tool);
-    // A transliteration file's pairs applied to the field grid's selection.
-    void MyOnClick(const QString &fileName);
-    // One line transliterated: every left side becomes the right side,
-    // except a subfield code equal to the left side.
-    static QString TransliterateLine(const QString &line, const QString &left,
-                                     const QString &right);
-    // One "ISBN ... invalid" message for each bad ISBN of the lines' 020s.
-    void CheckRecordISBNs(const QStringList &lines);
 
     // Status bar panels 0 to 3.
     QString StatusPanel(int index) const;
@@ -475,11 +428,9 @@ private:
     void MakeDelivery();
     // The JSON and XML panels (uMain_panels.cpp).
     void SetUpRecordViews();
-    // Connects the editing and conversion actions (uRecordEdit.cpp).
-    void SetUpRecordEditing();
-    // The profile's scripts on the work list L of a conversion (its leader
-    // line taken off into leader); false when a script refused the record.
-    bool RunSiteScripts(QStringList &L, QString &leader);
+    // The editing and conversion of the record, made with what they ask of
+    // the window (uMain_edit.cpp).
+    void MakeRecordEditing();
     // Connects the result tree and the record panels (uRecordPage.cpp).
     void SetUpRecordPanels();
     void MResultChange();

@@ -9,6 +9,7 @@
 #include "mainwindow/FileImport.h"
 #include "mainwindow/JsonPanel.h"
 #include "mainwindow/OaiPage.h"
+#include "mainwindow/RecordEditing.h"
 #include "mainwindow/RequestFiles.h"
 #include "mainwindow/ResultTree.h"
 #include "mainwindow/ResultTreePanel.h"
@@ -110,7 +111,7 @@ void TfMain::SetUpValidation()
     hooks.ShowRecordNumber = [this] { ShowRecordNumber(); };
     hooks.Convert = [this](const QStringList &lines) {
         ExportCanceled = false;
-        TransformLines(lines);
+        RecordEditing->TransformLines(lines);
         return !ExportCanceled;
     };
     hooks.MainText = [this](const QString &id) { return MainText(id); };

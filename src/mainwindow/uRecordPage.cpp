@@ -12,6 +12,7 @@
 #include "mainwindow/Enrichment.h"
 #include "mainwindow/JsonPanel.h"
 #include "mainwindow/RecordDisplay.h"
+#include "mainwindow/RecordEditing.h"
 #include "mainwindow/ResultTree.h"
 #include "mainwindow/ResultTreePanel.h"
 #include "mainwindow/uGoogle.h"
@@ -534,7 +535,7 @@ void TfMain::SelectRecord(const QStringList &receivedLines, QObject *Sender)
         // A site without a profile was told by cSite2Click; there are no
         // rules to convert by.
         if (!cut && locateSite(*Z3950->Notice->CfgTable(), record.Site()))
-            TransformLines(recorddisplay::LinesAsShown(RecordCopy.Lines()), Sender);
+            RecordEditing->TransformLines(recorddisplay::LinesAsShown(RecordCopy.Lines()), Sender);
         if (ExportCanceled)
             return;
         ui.aTransform->setEnabled(false);

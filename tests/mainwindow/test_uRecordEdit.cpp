@@ -6,6 +6,7 @@
 
 #include "dialogs/uConfig.h"
 #include "dialogs/uVericat.h"
+#include "mainwindow/RecordEditing.h"
 #include "mainwindow/Validation.h"
 #include "platform/Ansi.h"
 #include "platform/ClientDataSet.h"
@@ -90,7 +91,7 @@ protected:
         record().cSite->setCurrentText(site);
         record().MemoX->setPlainText(text);
         main->ExportCanceled = false;
-        main->aTransformExecute();
+        main->RecordEditing->aTransformExecute();
         return record().MemoX->toPlainText();
     }
 
@@ -513,7 +514,8 @@ TEST(NormalizePastedMarc, WebDisplaysBecomeMarcText)
          u"001 X\r\n245 10 $a Tom & Jerry été"_s},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(TfMain::NormalizePastedMarc(c.pasted), c.expected) << c.pasted.toStdString();
+        EXPECT_EQ(TRecordEditing::NormalizePastedMarc(c.pasted), c.expected)
+            << c.pasted.toStdString();
 }
 
 class Editing : public Conversion
@@ -522,7 +524,7 @@ protected:
     void paste(const QString &text)
     {
         QApplication::clipboard()->setText(text);
-        main->aPasteFromClipboardExecute();
+        main->RecordEditing->aPasteFromClipboardExecute();
     }
 };
 
@@ -596,7 +598,7 @@ TEST_F(Editing, MacroKeyAddsItsFieldsAndSorts)
     end.movePosition(QTextCursor::End);
     end.insertText(u"\n"_s);
     record().MemoX->setTextCursor(end);
-    main->MacroKey(3);
+    main->RecordEditing->MacroKey(3);
     EXPECT_EQ(record().MemoX->toPlainText(),
               u"LDR 00000nam a2200000 a 4500\n001 M1\n245 10 $a C#C\n500    $a Note un\n"
               "590    $a Note deux"_s);
@@ -708,7 +710,7 @@ TEST_F(Editing, TransliterationChangesOnlyTheSelectedRows)
     QTableWidget *grid = PageWidget<QTableWidget>(&list(), u"SG"_s);
     grid->clearSelection();
     grid->selectRow(2);
-    main->MyOnClick(u"latin.trl"_s);
+    main->RecordEditing->MyOnClick(u"latin.trl"_s);
     EXPECT_EQ(main->RecordCopy.Lines(),
               (QStringList{u"001 T1"_s, u"245 10 $a αβc $b cαβ"_s, u"246 1  $a abc"_s}));
     EXPECT_EQ(z->GetRecord(0)->MARC(), rtl::ListText(main->RecordCopy.Lines()));
@@ -716,5 +718,5 @@ TEST_F(Editing, TransliterationChangesOnlyTheSelectedRows)
     for (const auto &[line, expected] :
          {std::pair{u"245 10 $a abc $b a"_s, u"245 10 $a αbc $b α"_s},
           {u"100 1  $b a $a b"_s, u"100 1  $b α $a b"_s}})
-        EXPECT_EQ(TfMain::TransliterateLine(line, u"a"_s, u"α"_s), expected);
+        EXPECT_EQ(TRecordEditing::TransliterateLine(line, u"a"_s, u"α"_s), expected);
 }

@@ -1,8 +1,10 @@
-// The actions on the record of the record page: its conversion to the local
-// format with the site's scripts.
+// The commands on the record of the record page: its conversion to the local
+// format with the site's scripts, the paste, the macros, the XML page's tools
+// and the transliteration of the field grid.
+
+#include "mainwindow/RecordEditing.h"
 
 #include "mainwindow/RecordDisplay.h"
-#include "mainwindow/ResultTreePanel.h"
 #include "mainwindow/uMain.h"
 #include "mainwindow/uRecordPage.h"
 #include "mainwindow/uResultPage.h"
@@ -72,32 +74,58 @@ QString operatorWords(const QString &op)
 
 } // namespace
 
-void TfMain::SetUpRecordEditing()
+TRecordEditing::TRecordEditing(TRecordPage &record, TResultPage &results, TSearchPage &search,
+                               TZ3950 &z3950, TZ3950Thrd &runner, TSRU &sru,
+                               TRecordCopy &recordCopy, IMainWindow &forDialogs, QWidget &window,
+                               QTabWidget &pages, const TActions &actions, TWindowHooks hooks,
+                               THooks editing)
+    : m_record(record)
+    , m_results(results)
+    , m_search(search)
+    , m_z3950(z3950)
+    , m_runner(runner)
+    , m_sru(sru)
+    , m_recordCopy(recordCopy)
+    , m_forDialogs(forDialogs)
+    , m_parent(window)
+    , m_pages(pages)
+    , m_actions(actions)
+    , m_window(std::move(hooks))
+    , m_hooks(std::move(editing))
 {
-    connect(ui.aTransform, &QAction::triggered, this, [this] { aTransformExecute(ui.aTransform); });
-    connect(ui.ISBNValidate, &QAction::triggered, this, &TfMain::ISBNValidateClick);
-    connect(ui.aPasteFromClipboard, &QAction::triggered, this, &TfMain::aPasteFromClipboardExecute);
-    connect(ui.aHelpMacro, &QAction::triggered, this, &TfMain::aHelpMacroExecute);
+    SetUpRecordEditing();
+}
+
+void TRecordEditing::SetUpRecordEditing()
+{
+    QAction *transform = m_actions.aTransform;
+    connect(transform, &QAction::triggered, this,
+            [this, transform] { aTransformExecute(transform); });
+    connect(m_actions.ISBNValidate, &QAction::triggered, this, &TRecordEditing::ISBNValidateClick);
+    connect(m_actions.aPasteFromClipboard, &QAction::triggered, this,
+            &TRecordEditing::aPasteFromClipboardExecute);
+    connect(m_actions.aHelpMacro, &QAction::triggered, this, &TRecordEditing::aHelpMacroExecute);
+    // The macro keys are the window's: they work on whichever page is shown.
     for (int key = 2; key <= 5; ++key) {
-        auto *shortcut = new QShortcut(QKeySequence(Qt::Key_F1 + key - 1), this);
+        auto *shortcut = new QShortcut(QKeySequence(Qt::Key_F1 + key - 1), &m_parent);
         shortcut->setObjectName(u"F%1"_s.arg(key));
         connect(shortcut, &QShortcut::activated, this, [this, key] { MacroKey(key); });
     }
-    connect(RecordPage, &TRecordPage::marcTextChanged, this, &TfMain::MemoXChange);
-    connect(RecordPage, &TRecordPage::langChanged, this,
-            [this](const QString &text) { Z3950->Notice->Lang = text; });
-    connect(RecordPage, &TRecordPage::countryChanged, this,
-            [this](const QString &text) { Z3950->Notice->Country = text; });
-    connect(RecordPage, &TRecordPage::xmlToolClicked, this, &TfMain::XmlToolClick);
+    connect(&m_record, &TRecordPage::marcTextChanged, this, &TRecordEditing::MemoXChange);
+    connect(&m_record, &TRecordPage::langChanged, this,
+            [this](const QString &text) { m_z3950.Notice->Lang = text; });
+    connect(&m_record, &TRecordPage::countryChanged, this,
+            [this](const QString &text) { m_z3950.Notice->Country = text; });
+    connect(&m_record, &TRecordPage::xmlToolClicked, this, &TRecordEditing::XmlToolClick);
 
     // The field grid's menu offers the transliteration files of the
     // configuration folder.
-    if (auto *menu = ResultPage->GridMenu()) {
+    if (auto *menu = m_results.GridMenu()) {
         auto *transliterate = menu->addMenu(MainText(u"Transliterate"_s));
         transliterate->setObjectName(u"Transliterate"_s);
         connect(menu, &QMenu::aboutToShow, this, [this, transliterate] {
             transliterate->clear();
-            for (const QString &file : std::as_const(Z3950->TransliterationFiles)) {
+            for (const QString &file : std::as_const(m_z3950.TransliterationFiles)) {
                 QString caption = QFileInfo(file).fileName();
                 if (caption.startsWith(u'&'))
                     caption.remove(0, 1);
@@ -109,54 +137,54 @@ void TfMain::SetUpRecordEditing()
     }
 }
 
-void TfMain::ISBNValidateClick()
+void TRecordEditing::ISBNValidateClick()
 {
-    TFISBN checker(ForDialogs(), this);
+    TFISBN checker(m_forDialogs, &m_parent);
     checker.exec();
 }
 
 // ---------------------------------------------------------------------------
 // Conversion to the local format
 
-void TfMain::aTransformExecute(QObject *Sender)
+void TRecordEditing::aTransformExecute(QObject *Sender)
 {
     // The memo's text: the cataloguer's edit of the record, if any.
-    TransformLines(rtl::SplitListText(RecordPage->MarcText()), Sender);
+    TransformLines(rtl::SplitListText(m_record.MarcText()), Sender);
 }
 
-std::optional<QStringList> TfMain::TransformLines(QStringList L, QObject *Sender)
+std::optional<QStringList> TRecordEditing::TransformLines(QStringList L, QObject *Sender)
 {
     Q_UNUSED(Sender);
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const auto restore = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
-    TRecordPage &record = *RecordPage;
+    TRecordPage &record = m_record;
     try {
         // 1. The site: an item of the box, or a profile of the table (the
         // box lists only the sites to search).
         const auto knownSite = [&] {
-            return record.SelectListedSite() || Z3950->ProfileLoaded(record.Site()) ||
-                   Z3950->LoadFromProfile(record.Site());
+            return record.SelectListedSite() || m_z3950.ProfileLoaded(record.Site()) ||
+                   m_z3950.LoadFromProfile(record.Site());
         };
         if (!record.Site().isEmpty() && !knownSite()) {
             if (!ExportDialogOpen) {
-                ShowMyMessage(MainText(u"IDS_15"_s));
+                m_window.ShowMyMessage(MainText(u"IDS_15"_s));
                 return std::nullopt;
             }
-            record.SetSite(Z3950->HostName);
+            record.SetSite(m_z3950.HostName);
         }
         if (record.Site().isEmpty()) {
-            ShowMyMessage(MainText(u"IDS_126"_s));
+            m_window.ShowMyMessage(MainText(u"IDS_126"_s));
             return std::nullopt;
         }
         if (!knownSite())
-            ShowMyMessage(MainText(u"IDS_15"_s));
+            m_window.ShowMyMessage(MainText(u"IDS_15"_s));
 
         // 2. A run of entries of one site reads its profile once.
         const QString siteName = record.Site();
-        if (!Z3950->ProfileLoaded(siteName))
-            Z3950->LoadFromProfile(siteName);
+        if (!m_z3950.ProfileLoaded(siteName))
+            m_z3950.LoadFromProfile(siteName);
         record.ShowSiteLabel(siteName);
-        TVikNotice &notice = *Z3950->Notice;
+        TVikNotice &notice = *m_z3950.Notice;
 
         // 3. Labelled text; an empty memo takes the clipboard's.
         if (notice.FormatMarc == 0) {
@@ -164,11 +192,11 @@ std::optional<QStringList> TfMain::TransformLines(QStringList L, QObject *Sender
             const bool pasted = L.isEmpty();
             if (pasted) {
                 const QString text = QApplication::clipboard()->text();
-                ResultPage->SetReceivedText(text);
+                m_results.SetReceivedText(text);
                 record.SetMarcText(text);
-                RecordCopy.Take(rtl::SplitListText(text));
+                m_recordCopy.Take(rtl::SplitListText(text));
             }
-            notice.Source = RecordCopy.Lines();
+            notice.Source = m_recordCopy.Lines();
             notice.LoadFromLibelle(siteName, record.Lang(), record.Country());
             notice.SetLeader(kLabelledTextLeader);
             if (record.Memo().document()->blockCount() <= 1)
@@ -194,36 +222,36 @@ std::optional<QStringList> TfMain::TransformLines(QStringList L, QObject *Sender
         notice.SetLeader(leader);
         // Without scripts the copy-time changes convert it (step 8): a
         // second conversion would read MARC 21 as UNIMARC and lose fields.
-        if ((notice.FormatMarc == 2 || notice.FormatMarc == 3) && Z3950->TransformByScript)
+        if ((notice.FormatMarc == 2 || notice.FormatMarc == 3) && m_z3950.TransformByScript)
             L = rtl::SplitListText(notice.TransformMarc21(rtl::ListText(L)));
         notice.setTextMARC(L);
         bool parsed = true;
 
         // 6.
-        if (rtl::SameText(Z3950->PreferredSyntax, u"XML"_s) ||
-            rtl::SameText(Z3950->PreferredSyntax, u"OPAC"_s)) {
+        if (rtl::SameText(m_z3950.PreferredSyntax, u"XML"_s) ||
+            rtl::SameText(m_z3950.PreferredSyntax, u"OPAC"_s)) {
             try {
                 QStringList fromXml;
-                if (Z3950->xmlToMarc(rtl::ListText(L), fromXml)) {
+                if (m_z3950.xmlToMarc(rtl::ListText(L), fromXml)) {
                     L = rtl::SplitLinesAtLineEnds(std::move(fromXml));
                     parsed = false;
                 }
             } catch (const std::exception &) {
-                ShowMyMessage(MainText(u"IDS_3"_s));
+                m_window.ShowMyMessage(MainText(u"IDS_3"_s));
                 return std::nullopt;
             }
         }
 
         // 7. and 8.
-        const bool scripts = Z3950->TransformByScript;
-        if (scripts && !Z3950->ApplyFilterAfter) {
+        const bool scripts = m_z3950.TransformByScript;
+        if (scripts && !m_z3950.ApplyFilterAfter) {
             parsed = false;
             if (!RunSiteScripts(L, leader))
                 return QStringList();
         }
         if (!notice.TextMARC().isEmpty()) {
-            L = Z3950->TransformNotice(L, parsed);
-            if (scripts && Z3950->ApplyFilterAfter && !RunSiteScripts(L, leader))
+            L = m_z3950.TransformNotice(L, parsed);
+            if (scripts && m_z3950.ApplyFilterAfter && !RunSiteScripts(L, leader))
                 return QStringList();
             if (!bibId.isEmpty()) {
                 bool replaced = false;
@@ -246,14 +274,14 @@ std::optional<QStringList> TfMain::TransformLines(QStringList L, QObject *Sender
         record.SetMarcText(L.join(u'\n'));
         return recorddisplay::LinesAsShown(std::move(L));
     } catch (const EMessageError &e) {
-        ShowMyMessage(EscapeForMessage(e.message()));
+        m_window.ShowMyMessage(TfMain::EscapeForMessage(e.message()));
     } catch (const std::exception &e) {
-        ShowMyMessage(EscapeForMessage(QString::fromUtf8(e.what())));
+        m_window.ShowMyMessage(TfMain::EscapeForMessage(QString::fromUtf8(e.what())));
     }
     return std::nullopt;
 }
 
-void TfMain::CheckRecordISBNs(const QStringList &lines)
+void TRecordEditing::CheckRecordISBNs(const QStringList &lines)
 {
     for (const QString &isbn : ISBNsOfRecord(lines)) {
         bool valid = false;
@@ -263,20 +291,20 @@ void TfMain::CheckRecordISBNs(const QStringList &lines)
             // A letter among the digits: not an ISBN either.
         }
         if (!valid)
-            ShowMyMessage(EscapeForMessage(u"ISBN "_s + isbn + u" invalid"_s));
+            m_window.ShowMyMessage(TfMain::EscapeForMessage(u"ISBN "_s + isbn + u" invalid"_s));
     }
 }
 
 // The scripts of the site's profile, in turn, on the work list. They work on
 // a copy of the text being converted, never on a stored entry: the export
 // converts entries that are not the current one.
-bool TfMain::RunSiteScripts(QStringList &L, QString &leader)
+bool TRecordEditing::RunSiteScripts(QStringList &L, QString &leader)
 {
     if (!L.isEmpty() && L.first().startsWith(u"LDR"_s)) {
         leader = rtl::Trim(L.first().mid(3));
         L.removeFirst();
     }
-    const QStringList files = Z3950->ProfileScriptFiles();
+    const QStringList files = m_z3950.ProfileScriptFiles();
     if (files.isEmpty())
         return true;
 
@@ -287,32 +315,34 @@ bool TfMain::RunSiteScripts(QStringList &L, QString &leader)
     for (const QString &path : files) {
         if (path.isEmpty() || !QFileInfo(path).isFile()) {
             const QString name = path.isEmpty() ? u"#SCRIPTFILE"_s : path;
-            ShowMyMessage(EscapeForMessage(name + u" missing\r\nNo transformation"_s));
+            m_window.ShowMyMessage(
+                TfMain::EscapeForMessage(name + u" missing\r\nNo transformation"_s));
             break;
         }
         TClientDataSet script;
         try {
             script.LoadFromFile(path);
         } catch (const EDatabaseError &e) {
-            ShowMyMessage(EscapeForMessage(MainText(u"IDS_125"_s) + path + u'\r' + e.message()));
+            m_window.ShowMyMessage(
+                TfMain::EscapeForMessage(MainText(u"IDS_125"_s) + path + u'\r' + e.message()));
             break;
         }
         try {
-            if (!Z3950->RunScriptRows(engine, script, L, &R)) {
-                if (FromOAI) {
-                    Z3950->Notice->TextMARC().clear();
-                    RecordPage->ClearMarcText();
+            if (!m_z3950.RunScriptRows(engine, script, L, &R)) {
+                if (m_hooks.FromOAI()) {
+                    m_z3950.Notice->TextMARC().clear();
+                    m_record.ClearMarcText();
                     leader = R.Leader();
                     return false;
                 }
-                ExportCanceled = true;
+                m_hooks.Refused();
                 const TCustomZone &c = engine.ZoneLine.Condition;
                 ShowMessage(u"Cette notice ne peut être importée:\r\nZone: "_s + c.Zone +
                             u"\r\nCondition: "_s + operatorWords(c.op) + u"\r\nValue: "_s +
                             c.Value);
-                RecordPage->ClearMarcText();
-                EmptyBrowser();
-                RecordPage->ClearAuthorities();
+                m_record.ClearMarcText();
+                m_hooks.EmptyBrowser();
+                m_record.ClearAuthorities();
                 leader = R.Leader();
                 return false;
             }
@@ -321,7 +351,7 @@ bool TfMain::RunSiteScripts(QStringList &L, QString &leader)
             ShowMessage(u"Script error : "_s +
                         (message ? message->message() : QString::fromUtf8(e.what())));
         }
-        RecordPage->ShowLeader(R.Leader());
+        m_record.ShowLeader(R.Leader());
     }
     leader = R.Leader();
     return true;
@@ -403,7 +433,7 @@ bool isLeaderText(const QString &line)
 
 } // namespace
 
-QString TfMain::NormalizePastedMarc(const QString &text)
+QString TRecordEditing::NormalizePastedMarc(const QString &text)
 {
     QString t = withoutDisplayMarks(rtl::Trim(text));
     t = decodeCharacterReferences(t);
@@ -485,24 +515,24 @@ QString TfMain::NormalizePastedMarc(const QString &text)
     return fields.join(u"\r\n"_s);
 }
 
-QString TfMain::RepairUtf8ShownAsAnsi(const QString &text)
+QString TRecordEditing::RepairUtf8ShownAsAnsi(const QString &text)
 {
     if (!ansi::canEncode(text))
         return text;
     return ansi::decodeUtf8OrAnsi(ansi::encode(text));
 }
 
-bool TfMain::PasteSiteChosen()
+bool TRecordEditing::PasteSiteChosen()
 {
-    if (!RecordPage->Site().isEmpty())
+    if (!m_record.Site().isEmpty())
         return true;
     ShowMessage(u"Source?"_s);
-    ui.PControl->setCurrentWidget(RecordPage);
-    RecordPage->ChooseSite();
+    m_window.ShowPage(&m_record);
+    m_record.ChooseSite();
     return false;
 }
 
-void TfMain::aPasteFromClipboardExecute()
+void TRecordEditing::aPasteFromClipboardExecute()
 {
     if (!PasteSiteChosen())
         return;
@@ -510,7 +540,7 @@ void TfMain::aPasteFromClipboardExecute()
     // of something else leaves the record and the list as they were.
     QString t = rtl::Trim(QApplication::clipboard()->text());
     if (t.isEmpty()) {
-        ShowMyMessage(u"Nothing in clipboard"_s);
+        m_window.ShowMyMessage(u"Nothing in clipboard"_s);
         return;
     }
     if (!t.startsWith(u"<?xml"_s) && !t.startsWith(u"00"_s) && !t.startsWith(u"LDR"_s)) {
@@ -518,26 +548,24 @@ void TfMain::aPasteFromClipboardExecute()
         return;
     }
 
-    const bool merge = SearchPage->MergeChecked();
-    ExportCanceled = false;
-    FromOAI = false;
-    FromSRU = false;
-    Z3950->OnDisplayRecord = nullptr;
-    Z3950->StopImport = false;
+    const bool merge = m_search.MergeChecked();
+    m_hooks.BeginPaste();
+    m_z3950.OnDisplayRecord = nullptr;
+    m_z3950.StopImport = false;
     if (!merge) {
-        ResultPage->ClearTree();
-        if (Z3950Thrd->RecordList.Count() > 0)
-            Z3950Thrd->Clear();
-        Z3950->Clear();
-        SRU->Clear();
+        m_results.ClearTree();
+        if (m_runner.RecordList.Count() > 0)
+            m_runner.Clear();
+        m_z3950.Clear();
+        m_sru.Clear();
     }
-    ui.PControl->setCurrentWidget(RecordPage);
-    RecordPage->ShowAuthorities(false);
-    ResultPage->HideCover();
-    RecordCopy.Clear();
-    LoadGrid({});
-    RecordPage->ClearMarcText();
-    ResultPage->ClearReceivedText();
+    m_window.ShowPage(&m_record);
+    m_record.ShowAuthorities(false);
+    m_results.HideCover();
+    m_recordCopy.Clear();
+    m_window.LoadGrid({});
+    m_record.ClearMarcText();
+    m_results.ClearReceivedText();
 
     t = withoutDisplayMarks(t);
     t.remove(u'\u034F');
@@ -546,16 +574,16 @@ void TfMain::aPasteFromClipboardExecute()
         t.replace(u"<marc:"_s, u"<"_s);
         t.replace(u"</marc:"_s, u"</"_s);
         try {
-            marc = Z3950->XMLToMarc(t);
+            marc = m_z3950.XMLToMarc(t);
         } catch (const EMessageError &e) {
-            ShowMyMessage(EscapeForMessage(e.message()));
+            m_window.ShowMyMessage(TfMain::EscapeForMessage(e.message()));
             return;
         }
     } else {
         marc = NormalizePastedMarc(t);
     }
     if (marc.isEmpty()) {
-        ResultPage->SetISBD(u"Unsupported XML datas"_s);
+        m_results.SetISBD(u"Unsupported XML datas"_s);
         return;
     }
 
@@ -576,26 +604,26 @@ void TfMain::aPasteFromClipboardExecute()
     // The pasted record's lines, split once: the record object, the memo and
     // the entry read them.
     const QStringList pasted = rtl::SplitListText(RepairUtf8ShownAsAnsi(lines.join(u"\r\n"_s)));
-    TVikNotice &notice = *Z3950->Notice;
+    TVikNotice &notice = *m_z3950.Notice;
     if (!pasted.isEmpty())
         notice.setTextMARC(pasted);
-    RecordPage->SetMarcText(pasted.join(u'\n'));
-    Z3950->LoadFromProfile(RecordPage->Site());
-    Z3950->AddRecordToDisplayList(pasted, leader, 0, true);
-    Z3950->ActiveRecord = 1;
-    ResultTree->ShowGrid();
+    m_record.SetMarcText(pasted.join(u'\n'));
+    m_z3950.LoadFromProfile(m_record.Site());
+    m_z3950.AddRecordToDisplayList(pasted, leader, 0, true);
+    m_z3950.ActiveRecord = 1;
+    m_window.ShowGrid();
 }
 
 // ---------------------------------------------------------------------------
 // Macros
 
-void TfMain::MacroKey(int number)
+void TRecordEditing::MacroKey(int number)
 {
-    const TVikNotice &notice = *Z3950->Notice;
+    const TVikNotice &notice = *m_z3950.Notice;
     const QString macros[] = {notice.F2, notice.F3, notice.F4, notice.F5};
     if (number < 2 || number > 5)
         return;
-    QPlainTextEdit *memo = &RecordPage->Memo();
+    QPlainTextEdit *memo = &m_record.Memo();
     const QString macro = macros[number - 2];
     if (!macro.isEmpty()) {
         // One macro may add several fields, "#" between them; a "#" of the
@@ -614,51 +642,51 @@ void TfMain::MacroKey(int number)
         return a < b;
     });
     memo->setPlainText(rtl::Trim(lines.join(u'\n')));
-    LoadBrowser(false);
+    m_hooks.LoadBrowser();
 }
 
-void TfMain::aHelpMacroExecute()
+void TRecordEditing::aHelpMacroExecute()
 {
-    const TVikNotice &n = *Z3950->Notice;
+    const TVikNotice &n = *m_z3950.Notice;
     const auto line = [](const QString &key, const QString &value) {
-        return key + u": "_s + EscapeForMessage(value) + u"<br>"_s;
+        return key + u": "_s + TfMain::EscapeForMessage(value) + u"<br>"_s;
     };
-    ShowMyMessage(MainText(u"IDS_87"_s) + u"<br><br>"_s + line(u"F2"_s, n.F2) +
-                  line(u"F3"_s, n.F3) + line(u"F4"_s, n.F4) + line(u"F5"_s, n.F5) + u"<br>"_s +
-                  MainText(u"IDS_92"_s) + u"<br><br>"_s + line(u"F6"_s, n.F6) +
-                  line(u"F7"_s, n.F7) + line(u"F8"_s, n.F8) + line(u"F9"_s, n.F9) +
-                  line(u"F10"_s, n.F10));
+    m_window.ShowMyMessage(MainText(u"IDS_87"_s) + u"<br><br>"_s + line(u"F2"_s, n.F2) +
+                           line(u"F3"_s, n.F3) + line(u"F4"_s, n.F4) + line(u"F5"_s, n.F5) +
+                           u"<br>"_s + MainText(u"IDS_92"_s) + u"<br><br>"_s + line(u"F6"_s, n.F6) +
+                           line(u"F7"_s, n.F7) + line(u"F8"_s, n.F8) + line(u"F9"_s, n.F9) +
+                           line(u"F10"_s, n.F10));
 }
 
 // ---------------------------------------------------------------------------
 // The record text's state, language and country
 
-void TfMain::MemoXChange()
+void TRecordEditing::MemoXChange()
 {
-    const bool empty = rtl::Trim(RecordPage->MarcText()).isEmpty();
+    const bool empty = rtl::Trim(m_record.MarcText()).isEmpty();
     if (empty) {
-        for (QAction *action : {ui.aSort, ui.aDoubling, ui.aFusion})
+        for (QAction *action : {m_actions.aSort, m_actions.aDoubling, m_actions.aFusion})
             action->setEnabled(false);
-        SetStatusPanel(0, QString());
+        m_window.SetStatusPanel(0, QString());
         return;
     }
-    if (ui.PControl->currentWidget() == RecordPage &&
-        !rtl::Trim(ResultPage->ReceivedText()).isEmpty())
-        for (QAction *action : {ui.aTransform, ui.aSort, ui.aDoubling, ui.aFusion})
+    if (m_pages.currentWidget() == &m_record && !rtl::Trim(m_results.ReceivedText()).isEmpty())
+        for (QAction *action :
+             {m_actions.aTransform, m_actions.aSort, m_actions.aDoubling, m_actions.aFusion})
             action->setEnabled(true);
 }
 
 // ---------------------------------------------------------------------------
 // The character-set tools of the XML page
 
-void TfMain::XmlToolClick(const QString &tool)
+void TRecordEditing::XmlToolClick(const QString &tool)
 {
-    TRecordPage &record = *RecordPage;
+    TRecordPage &record = m_record;
     QPlainTextEdit *mxml = &record.XmlPane();
     const QString text = mxml->toPlainText();
     if (text.isEmpty() && tool != u"BISO2709Decode"_s && tool != u"bIso"_s)
         return;
-    TVikNotice &notice = *Z3950->Notice;
+    TVikNotice &notice = *m_z3950.Notice;
     // Byte texts (ANSEL, ISO 2709) are shown one character per byte.
     if (tool == u"bUTF8"_s) {
         QStringList lines = RepairUtf8ShownAsAnsi(text).split(u'\n');
@@ -687,7 +715,7 @@ void TfMain::XmlToolClick(const QString &tool)
         try {
             mxml->setPlainText(ansi::decode(notice.ISO2709(this, lines, false)));
         } catch (const EMessageError &e) {
-            ShowMyMessage(EscapeForMessage(u"Conversion error: "_s + e.message()));
+            m_window.ShowMyMessage(TfMain::EscapeForMessage(u"Conversion error: "_s + e.message()));
         }
     } else if (tool == u"BISO2709Decode"_s) {
         if (record.MarcText().isEmpty())
@@ -698,13 +726,13 @@ void TfMain::XmlToolClick(const QString &tool)
         try {
             QString leader = record.Leader();
             // The field data as the record's bytes: UTF-8 when they are.
-            const QStringList lines = Z3950->ISO2709RecordLines(ansi::encode(text), leader);
+            const QStringList lines = m_z3950.ISO2709RecordLines(ansi::encode(text), leader);
             mxml->setPlainText(u"LDR "_s + leader + u'\n' + lines.join(u'\n'));
         } catch (const std::exception &e) {
             const auto *message = dynamic_cast<const EMessageError *>(&e);
-            ShowMyMessage(
-                EscapeForMessage(u"Conversion error: "_s +
-                                 (message ? message->message() : QString::fromUtf8(e.what()))));
+            m_window.ShowMyMessage(TfMain::EscapeForMessage(
+                u"Conversion error: "_s +
+                (message ? message->message() : QString::fromUtf8(e.what()))));
         }
     }
 }
@@ -712,7 +740,8 @@ void TfMain::XmlToolClick(const QString &tool)
 // ---------------------------------------------------------------------------
 // Transliteration of the field grid
 
-QString TfMain::TransliterateLine(const QString &line, const QString &left, const QString &right)
+QString TRecordEditing::TransliterateLine(const QString &line, const QString &left,
+                                          const QString &right)
 {
     if (left.isEmpty())
         return line;
@@ -727,15 +756,15 @@ QString TfMain::TransliterateLine(const QString &line, const QString &left, cons
     return out;
 }
 
-void TfMain::MyOnClick(const QString &fileName)
+void TRecordEditing::MyOnClick(const QString &fileName)
 {
-    QFile file(QFileInfo(fileName).isAbsolute() ? fileName : Z3950->ConfigFolder() + fileName);
+    QFile file(QFileInfo(fileName).isAbsolute() ? fileName : m_z3950.ConfigFolder() + fileName);
     if (!file.open(QIODevice::ReadOnly)) {
-        ShowMyMessage(EscapeForMessage(MainText(u"IDS_125"_s) + file.fileName()));
+        m_window.ShowMyMessage(TfMain::EscapeForMessage(MainText(u"IDS_125"_s) + file.fileName()));
         return;
     }
     const QStringList pairs = rtl::SplitListText(ansi::decodeUtf8OrAnsi(file.readAll()));
-    QTableWidget *grid = &ResultPage->Grid();
+    QTableWidget *grid = &m_results.Grid();
     auto *editor = qobject_cast<QLineEdit *>(grid->focusWidget());
     const bool inEditor = editor && editor->hasSelectedText() && grid->isAncestorOf(editor);
     QList<int> rows;
@@ -752,9 +781,9 @@ void TfMain::MyOnClick(const QString &fileName)
         if (!inEditor) {
             // Whole cells or rows: their field lines.
             for (const int r : std::as_const(rows))
-                if (r - 1 < RecordCopy.Lines().size())
-                    RecordCopy.ChangeLine(
-                        r - 1, TransliterateLine(RecordCopy.Lines().at(r - 1), left, right));
+                if (r - 1 < m_recordCopy.Lines().size())
+                    m_recordCopy.ChangeLine(
+                        r - 1, TransliterateLine(m_recordCopy.Lines().at(r - 1), left, right));
             continue;
         }
         const QString selected = editor->selectedText();
@@ -768,9 +797,9 @@ void TfMain::MyOnClick(const QString &fileName)
     if (inEditor) {
         // The edit goes back into the grid as the cataloguer would end it.
         grid->setFocus();
-        LoadMemoResult();
+        m_hooks.LoadMemoResult();
     }
-    ShowCopy();
-    ResultPage->LoadTextGrid(RecordCopy.Lines());
-    aSaveRecordExecute();
+    m_hooks.ShowCopy();
+    m_results.LoadTextGrid(m_recordCopy.Lines());
+    m_hooks.SaveRecord();
 }
