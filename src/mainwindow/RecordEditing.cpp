@@ -27,6 +27,7 @@
 #include <QClipboard>
 #include <QFile>
 #include <QFileInfo>
+#include <QInputDialog>
 #include <QLineEdit>
 #include <QMenu>
 #include <QRegularExpression>
@@ -44,6 +45,8 @@ namespace {
 
 // The record object's leader as a labelled-text record gets it.
 const QString kLabelledTextLeader = u"xxxxxnam a22yyyyy a 4500"_s;
+// A record object without a leader gets this one when a combo writes to it.
+const QString kDefaultLeader = u"xxxxxnam a22yyyyy a 4500"_s;
 
 // The record's control number: the trimmed text after the tag of its first
 // 001 line.
@@ -117,6 +120,10 @@ void TRecordEditing::SetUpRecordEditing()
     connect(&m_record, &TRecordPage::countryChanged, this,
             [this](const QString &text) { m_z3950.Notice->Country = text; });
     connect(&m_record, &TRecordPage::xmlToolClicked, this, &TRecordEditing::XmlToolClick);
+    connect(m_actions.aSort, &QAction::triggered, this, &TRecordEditing::aSortExecute);
+    connect(&m_record, &TRecordPage::typeOrLevelEdited, this, &TRecordEditing::CTypeChange);
+    connect(&m_record, &TRecordPage::leaderEditRequested, this,
+            &TRecordEditing::Modifierleleader1Click);
 
     // The field grid's menu offers the transliteration files of the
     // configuration folder.
@@ -674,6 +681,44 @@ void TRecordEditing::MemoXChange()
         for (QAction *action :
              {m_actions.aTransform, m_actions.aSort, m_actions.aDoubling, m_actions.aFusion})
             action->setEnabled(true);
+}
+
+void TRecordEditing::aSortExecute()
+{
+    const auto show = qScopeGuard([this] { m_hooks.LoadBrowser(); });
+    m_record.SetMarcText(TfMain::SortedRecordLines(m_record.MarcText().split(u'\n')).join(u'\n'));
+}
+
+// ---------------------------------------------------------------------------
+// The leader
+
+void TRecordEditing::CTypeChange()
+{
+    TVikNotice &notice = *m_z3950.Notice;
+    if (notice.Leader().isEmpty())
+        notice.SetLeader(kDefaultLeader);
+    QString leader = notice.Leader();
+    if (leader.size() < 8)
+        leader = leader.leftJustified(8, u' ');
+    leader = m_record.WithTypeAndLevel(leader);
+    notice.SetLeader(leader);
+    m_record.ShowLeader(leader);
+    m_results.EnableGridMenu(true);
+    m_actions.aTranslitterate->setEnabled(true);
+    m_actions.aCopyRecord->setEnabled(true);
+    m_hooks.LoadBrowser();
+}
+
+void TRecordEditing::Modifierleleader1Click()
+{
+    bool ok = false;
+    const QString leader = QInputDialog::getText(&m_parent, u"New leader"_s, u"Leader: \n\n"_s,
+                                                 QLineEdit::Normal, m_record.Leader(), &ok);
+    if (!ok)
+        return;
+    m_record.ShowLeader(leader);
+    if (TRecord *entry = m_z3950.GetRecord(m_z3950.ActiveRecord - 1))
+        entry->setLeader(leader);
 }
 
 // ---------------------------------------------------------------------------

@@ -2,8 +2,9 @@
 
 // The commands on the record of the record page: its conversion to the local
 // format with the site's scripts, the ISBN checks, a record pasted from the
-// clipboard, the user's macros, the character-set tools of the XML page and
-// the transliteration of the field grid.
+// clipboard, the user's macros, the sorting of its lines and its leader, the
+// character-set tools of the XML page and the transliteration of the field
+// grid.
 
 #include "mainwindow/WindowHooks.h"
 
@@ -38,6 +39,9 @@ public:
         QAction *aSort = nullptr;
         QAction *aDoubling = nullptr;
         QAction *aFusion = nullptr;
+        // The record actions that a leader written by the combos turns on.
+        QAction *aTranslitterate = nullptr;
+        QAction *aCopyRecord = nullptr;
     };
     // What the commands ask of the window beyond the pages.
     struct THooks
@@ -110,6 +114,14 @@ public:
     void aHelpMacroExecute();
     // MemoX's text decides which record actions can run.
     void MemoXChange();
+    // "Trier": MemoX's lines sorted for display (TfMain::SortedRecordLines)
+    // and written back; the HTML view follows.
+    void aSortExecute();
+    // The record-type and level combos write the leader.
+    void CTypeChange();
+    // "Modifier le leader": the leader asked for, shown and given to the
+    // current entry.
+    void Modifierleleader1Click();
     // The character-set tools of the XML page, on the whole text of MXML.
     void XmlToolClick(const QString &tool);
     // A transliteration file's pairs applied to the field grid's selection.

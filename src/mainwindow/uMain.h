@@ -218,9 +218,6 @@ public:
     // The lines of a record sorted for display: the leader line first, exact
     // duplicates once, blank lines dropped.
     static QStringList SortedRecordLines(const QStringList &lines);
-    void aSortExecute();
-    void CTypeChange();
-    void Modifierleleader1Click();
     void aPrevExecute();
     void aNextExecute();
     void BNavClick(bool forward);

@@ -27,7 +27,9 @@ void TfMain::MakeRecordEditing()
                                            .aHelpMacro = ui.aHelpMacro,
                                            .aSort = ui.aSort,
                                            .aDoubling = ui.aDoubling,
-                                           .aFusion = ui.aFusion};
+                                           .aFusion = ui.aFusion,
+                                           .aTranslitterate = ui.aTranslitterate,
+                                           .aCopyRecord = ui.aCopyRecord};
     RecordEditing = std::make_unique<TRecordEditing>(
         *RecordPage, *ResultPage, *SearchPage, *Z3950, *Z3950Thrd, *SRU, RecordCopy, ForDialogs(),
         *this, *ui.PControl, actions, PageHooks(), std::move(hooks));

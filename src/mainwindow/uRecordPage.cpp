@@ -50,8 +50,6 @@ using namespace Qt::StringLiterals;
 namespace {
 
 const QString kWindow = u"TfMain"_s;
-// A record object without a leader gets this one when a combo writes to it.
-const QString kDefaultLeader = u"xxxxxnam a22yyyyy a 4500"_s;
 
 // The field grid's cells: colours by tag, and an in-place editor that tells
 // of each edit and of its end, with the grid's menu as its pop-up menu.
@@ -135,7 +133,6 @@ void TfMain::SetUpRecordPanels()
     connect(ui.aSaveRecord, &QAction::triggered, this, &TfMain::aSaveRecordExecute);
     connect(ui.aDeleteZone, &QAction::triggered, this, &TfMain::aDeleteZoneExecute);
     connect(ui.aCopyMarcGrid, &QAction::triggered, this, &TfMain::aCopyMarcGridExecute);
-    connect(ui.aSort, &QAction::triggered, this, &TfMain::aSortExecute);
     connect(ui.aFilterResult, &QAction::triggered, ResultTree.get(),
             &TResultTreePanel::aFilterResultExecute);
     connect(ui.aShowResults, &QAction::triggered, ResultTree.get(),
@@ -207,8 +204,6 @@ void TfMain::SetUpRecordPanels()
 
     // The leader. No record, no leader values.
     RecordPage->ClearTypeAndLevel();
-    connect(RecordPage, &TRecordPage::typeOrLevelEdited, this, &TfMain::CTypeChange);
-    connect(RecordPage, &TRecordPage::leaderEditRequested, this, &TfMain::Modifierleleader1Click);
 
     // Leaving the text page brings the HTML view up to date with the text.
     connect(RecordPage, &TRecordPage::textTabLeft, this, [this] { LoadBrowser(false); });
@@ -751,44 +746,6 @@ void TfMain::EmptyBrowser()
     // is shown.
     RecordPage->ClearHtml();
     fRecordInBrowser = false;
-}
-
-void TfMain::aSortExecute()
-{
-    const auto show = qScopeGuard([this] { LoadBrowser(false); });
-    RecordPage->SetMarcText(SortedRecordLines(RecordPage->MarcText().split(u'\n')).join(u'\n'));
-}
-
-// ---------------------------------------------------------------------------
-// The leader
-
-void TfMain::CTypeChange()
-{
-    TVikNotice &notice = *Z3950->Notice;
-    if (notice.Leader().isEmpty())
-        notice.SetLeader(kDefaultLeader);
-    QString leader = notice.Leader();
-    if (leader.size() < 8)
-        leader = leader.leftJustified(8, u' ');
-    leader = RecordPage->WithTypeAndLevel(leader);
-    notice.SetLeader(leader);
-    RecordPage->ShowLeader(leader);
-    ResultPage->EnableGridMenu(true);
-    ui.aTranslitterate->setEnabled(true);
-    ui.aCopyRecord->setEnabled(true);
-    LoadBrowser(false);
-}
-
-void TfMain::Modifierleleader1Click()
-{
-    bool ok = false;
-    const QString leader = QInputDialog::getText(this, u"New leader"_s, u"Leader: \n\n"_s,
-                                                 QLineEdit::Normal, RecordPage->Leader(), &ok);
-    if (!ok)
-        return;
-    RecordPage->ShowLeader(leader);
-    if (TRecord *entry = Z3950->GetRecord(Z3950->ActiveRecord - 1))
-        entry->setLeader(leader);
 }
 
 // ---------------------------------------------------------------------------

@@ -8,6 +8,7 @@
 #include "gui/ShellOpen.h"
 #include "mainwindow/CoverLoader.h"
 #include "mainwindow/RecordDisplay.h"
+#include "mainwindow/RecordEditing.h"
 #include "mainwindow/uSearchPage.h"
 #include "platform/ClientDataSet.h"
 #include "platform/JsonPathReader.h"
@@ -204,7 +205,7 @@ TEST_F(RecordPanels, TheCombosWriteTheLeader)
     z->Notice->SetLeader(kBook);
     record().CType->setCurrentIndex(TRecordPage::IndexOfCode(record().CType, u'j'));
     record().CBibLevel->setCurrentIndex(TRecordPage::IndexOfCode(record().CBibLevel, u's'));
-    main->CTypeChange();
+    main->RecordEditing->CTypeChange();
     EXPECT_EQ(z->Notice->Leader(), u"00000njs a2200000 i 4500"_s);
     EXPECT_EQ(record().LLeader->text(), u"00000njs a2200000 i 4500"_s);
 }
@@ -452,7 +453,7 @@ TEST_F(RecordPanels, TheHtmlPageListsTheFieldsSortedAndEachOnce)
     EXPECT_EQ(record().PRecord->currentWidget(), record().TabHTML);
 
     // The command writes the sorted lines back.
-    main->aSortExecute();
+    main->RecordEditing->aSortExecute();
     EXPECT_EQ(record().MemoX->toPlainText().split(u'\n').size(), 5);
 }
 
