@@ -21,9 +21,11 @@
 class QRect;
 class TProxy;
 class TRecord;
+class TConfigUpdate;
 class TRecordList;
+class TResultImport;
 class TVikNotice;
-class TZ3950;
+struct TSiteConnection;
 struct TFontDescription;
 struct TListSettings;
 struct TProgramSettings;
@@ -34,10 +36,6 @@ class IMainWindow
 public:
     virtual ~IMainWindow() = default;
 
-    // The main search component (Z3950), for the dialogs that run its
-    // operations (sorting, imports, exports); a dialog that only reads or
-    // sets values takes the narrower parts below.
-    virtual TZ3950 &MainSearch() = 0;
     // The program's settings, which the main search carries and Initialize
     // reloads.
     virtual TProgramSettings &Settings() = 0;
@@ -53,6 +51,30 @@ public:
     // The main search's result list: a sort key per line, the entry as the
     // line's object.
     virtual TRecordList &Results() = 0;
+    // The result list as the imports and batch lookups fill it: its counts,
+    // the site of its records, the record imports and their events.
+    virtual TResultImport ResultImport() = 0;
+    // The lines of a record with the names of their item fields' location
+    // codes appended (TZ3950::ReplaceLocation).
+    virtual QStringList ReplaceLocation(const QStringList &lines) = 0;
+    // A numbered, dated line appended to the main search's log, and the log
+    // (TZ3950::WriteLog, LogMsg).
+    virtual void WriteLog(const QString &msg) = 0;
+    virtual const QStringList &LogMsg() const = 0;
+    // The configuration server as the main search reaches it: a window's
+    // download started with its settings, its texts, its file events.
+    virtual TConfigUpdate ConfigUpdate() = 0;
+    // The result list sorted again by the list settings
+    // (TZ3950::SortListAgain).
+    virtual void SortListAgain() = 0;
+    // The lines (0-based, as text) the last transformation run deleted.
+    virtual QStringList &RecordsToDelete() = 0;
+    // The placeholders of a record's text expanded with the main search's
+    // site (TZ3950::ExpandRecordMacros).
+    virtual QString ExpandRecordMacros(const QString &text, const QStringList &lines) const = 0;
+    // Whether the site's profile is the one the main search loaded last
+    // (TZ3950::ProfileLoaded).
+    virtual bool SearchProfileLoaded(const QString &site) const = 0;
     // The main search's profile becomes the site's (TZ3950::LoadFromProfile);
     // false when the table has no such site. Its results stay.
     virtual bool LoadSearchProfile(const QString &site) = 0;

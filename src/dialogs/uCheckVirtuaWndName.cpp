@@ -7,6 +7,8 @@
 #include "platform/RtlText.h"
 #include "record/uVikNotice.h"
 #include "search/ConfigFileDownload.h"
+#include "search/ConfigUpdate.h"
+#include "search/SearchSettings.h"
 #include "search/uZ3950compo.h"
 
 #include <QCloseEvent>
@@ -57,8 +59,8 @@ QString TfCheckVirtuaWndName::Text(const QString &id, const QString &fallback) c
 
 void TfCheckVirtuaWndName::showEvent(QShowEvent *event)
 {
-    TZ3950 &z = m_main.MainSearch();
-    TVikNotice &notice = *z.Notice;
+    TProgramSettings &z = m_main.Settings();
+    TVikNotice &notice = m_main.RecordObject();
     // 1. The previous version's folders; without its key, what the main
     // window preset stays.
     {
@@ -91,10 +93,10 @@ void TfCheckVirtuaWndName::showEvent(QShowEvent *event)
             if (address.isEmpty())
                 continue;
             try {
-                fetched = z.GetHTTPData(address + kSiteListFile, false);
+                fetched = m_main.ConfigUpdate().GetHTTPData(address + kSiteListFile, false);
                 break;
             } catch (const EHTTPError &e) {
-                z.WriteLog(e.message());
+                m_main.WriteLog(e.message());
             }
         }
         // 6.

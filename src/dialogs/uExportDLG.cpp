@@ -19,7 +19,9 @@
 #include "record/mirtXMLCursor.h"
 #include "record/nubUtils.h"
 #include "record/uVikNotice.h"
-#include "search/uZ3950compo.h"
+#include "search/MarcToXml.h"
+#include "search/SearchSettings.h"
+#include "search/uZ3950compo_recordlist.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -452,9 +454,16 @@ QList<TRecord *> TfExportDLG::entriesToExport() const
     return entries;
 }
 
+TMarcToXml TfExportDLG::marcToXml()
+{
+    // As the main search writes MARCXML: its index fields, its log.
+    return TMarcToXml(fMainWindow.Settings().IndexFields,
+                      [this](const QString &line) { fMainWindow.WriteLog(line); });
+}
+
 QString TfExportDLG::exportText(const TRecord &entry, int saveFormat)
 {
-    TZ3950 &z = fMainWindow.MainSearch();
+    TVikNotice &notice = fMainWindow.RecordObject();
     QString marc = entry.MARC();
     if (saveFormat == Pdf || saveFormat == Rtf) {
         marc.remove(QChar(0x89));
@@ -465,21 +474,21 @@ QString TfExportDLG::exportText(const TRecord &entry, int saveFormat)
     }
     const QString host = entry.HostName();
     if (ui.cFormatMarc21->isChecked() && (entry.Format == 2 || entry.Format == 3)) {
-        if (!z.ProfileLoaded(host))
-            z.LoadFromProfile(host);
-        z.Notice->FormatMarc = entry.Format;
-        marc = z.Notice->TransformMarc21(marc);
+        if (!fMainWindow.SearchProfileLoaded(host))
+            fMainWindow.LoadSearchProfile(host);
+        notice.FormatMarc = entry.Format;
+        marc = notice.TransformMarc21(marc);
     }
     if (ui.CApplyTransformations->isChecked()) {
-        if (!z.ProfileLoaded(host))
-            z.LoadFromProfile(host);
+        if (!fMainWindow.SearchProfileLoaded(host))
+            fMainWindow.LoadSearchProfile(host);
         fMainWindow.SetSiteBox(host);
-        z.Notice->FormatMarc = entry.Format;
+        notice.FormatMarc = entry.Format;
         marc = fMainWindow.ConvertHarvested(entry);
     }
     marc.replace(u"\r\n\r\n"_s, u"\r\n"_s);
-    if (ui.cChangeLocation->isChecked() && !z.Notice->LocationMapping.isEmpty())
-        marc = rtl::ListText(z.ReplaceLocation(rtl::SplitListText(marc)));
+    if (ui.cChangeLocation->isChecked() && !notice.LocationMapping.isEmpty())
+        marc = rtl::ListText(fMainWindow.ReplaceLocation(rtl::SplitListText(marc)));
     // A blank first line goes; the text is split into lines only by its
     // writer, once.
     qsizetype end = 0;
@@ -635,7 +644,7 @@ QByteArray TfExportDLG::customNodesText() const
 void TfExportDLG::writeRecords(QIODevice &device, const QList<TRecord *> &entries, int saveFormat,
                                bool &stopped)
 {
-    TZ3950 &z = fMainWindow.MainSearch();
+    TMarcToXml xml = marcToXml();
     MarcXmlWriter writer({MarcHeader});
     writer.setDevice(&device);
     const int from = ui.eFrom->text().toInt();
@@ -646,11 +655,11 @@ void TfExportDLG::writeRecords(QIODevice &device, const QList<TRecord *> &entrie
         // An empty text is a record the site's conversion refused.
         const QString marc = exportText(entry, saveFormat);
         if (!marc.isEmpty())
-            z.MarcToXMLList(writer, marc, entry.Leader(), count ? int(r) + from : 0,
-                            ui.cFormatISBN->isChecked(), saveFormat == Pdf);
+            xml.MarcToXMLList(writer, marc, entry.Leader(), count ? int(r) + from : 0,
+                              ui.cFormatISBN->isChecked(), saveFormat == Pdf);
         progress(int(r));
         events.pump();
-        if (z.StopImport) {
+        if (fMainWindow.StopImport()) {
             stopped = true;
             break;
         }
@@ -764,13 +773,14 @@ bool TfExportDLG::CreateXMLFromToc(IXMLCursor &document)
 
 void TfExportDLG::AddRecords(IXMLCursor &level, const TocRow &row, int &RecN)
 {
-    TZ3950 &z = fMainWindow.MainSearch();
+    const TRecordList &results = fMainWindow.Results();
+    TMarcToXml xml = marcToXml();
     for (const int r : row.records) {
-        const TRecord &entry = *z.RecordList.Objects(r);
+        const TRecord &entry = *results.Objects(r);
         // Location names go into the export only, never into the entry.
-        const QString marc = rtl::ListText(z.ReplaceLocation(entry.Lines()));
-        z.MarcToXMLList(level, marc, entry.Leader(), ui.cCount->isChecked() ? RecN : 0, false,
-                        ui.cFormatISBN->isChecked(), true);
+        const QString marc = rtl::ListText(fMainWindow.ReplaceLocation(entry.Lines()));
+        xml.MarcToXMLList(level, marc, entry.Leader(), ui.cCount->isChecked() ? RecN : 0, false,
+                          ui.cFormatISBN->isChecked(), true);
         ++RecN;
     }
 }

@@ -21,7 +21,7 @@ class QFile;
 class QIODevice;
 class QDir;
 class TRecord;
-class TZ3950;
+class TMarcToXml;
 
 // The export switches of an unattended command line.
 struct TAutoExport
@@ -114,6 +114,8 @@ private:
     bool isoRecord(const TRecord &entry, const QString &marc, QByteArray &bytes);
     // One entry's MARC text prepared for the export (conversions, location
     // names).
+    // Records as MARCXML, as the main search writes them.
+    TMarcToXml marcToXml();
     QString exportText(const TRecord &entry, int saveFormat);
 
     QList<TRecord *> entriesToExport() const;

@@ -2,7 +2,8 @@
 
 #include "gui/LanguageDispatcher.h"
 #include "platform/MessageSink.h"
-#include "search/uZ3950compo.h"
+#include "search/ConfigUpdate.h"
+#include "search/SearchSettings.h"
 
 #include <QApplication>
 
@@ -28,14 +29,10 @@ TfFileDownload::TfFileDownload(IMainWindow &mainWindow, const QString &source,
     fDownload.OnMemoLine = [this](const QString &line) { AddMemoLine(line); };
     // The main component's own events, as when it downloads itself.
     fDownload.OnCheckFile = [this](const QString &file) {
-        TZ3950 &z = fMainWindow.MainSearch();
-        if (z.OnCheckFile)
-            z.OnCheckFile(&z, file);
+        fMainWindow.ConfigUpdate().CheckFile(file);
     };
     fDownload.OnDownloadFile = [this](const QString &file) {
-        TZ3950 &z = fMainWindow.MainSearch();
-        if (z.OnDownloadFile)
-            z.OnDownloadFile(&z, file);
+        fMainWindow.ConfigUpdate().DownloadFile(file);
     };
     fDownload.OnDone = [this](const TWindowConfigDownloadResult &result) { Finish(result); };
     TLanguageDispatcher::Instance().Register(this, u"TfFileDownload"_s);
@@ -68,7 +65,8 @@ void TfFileDownload::GoClick()
     fMemoLines = 0;
     // The server and folder the window shows, which may be typed and not
     // saved yet.
-    if (!fDownload.Start(fMainWindow.MainSearch(), ui.lSource->text(), ui.lDestination->text()))
+    if (!fMainWindow.ConfigUpdate().Start(fDownload, ui.lSource->text(),
+                                          ui.lDestination->text()))
         return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     ui.bGo->setEnabled(false);
@@ -77,17 +75,17 @@ void TfFileDownload::GoClick()
 
 void TfFileDownload::Finish(const TWindowConfigDownloadResult &result)
 {
-    TZ3950 &z = fMainWindow.MainSearch();
-    z.SiteList = result.SiteList;
-    z.SiteListServer = result.SiteListServer;
-    const qsizetype logged = z.LogMsg.size();
+    TProgramSettings &settings = fMainWindow.Settings();
+    settings.SiteList = result.SiteList;
+    settings.SiteListServer = result.SiteListServer;
+    const qsizetype logged = fMainWindow.LogMsg().size();
     for (const QString &line : result.Log)
-        z.WriteLog(line);
+        fMainWindow.WriteLog(line);
     QApplication::restoreOverrideCursor();
     ui.bGo->setEnabled(true);
     ui.BOK->setEnabled(true);
     // What went wrong is logged: shown below the dates, and no "ok".
-    for (const QString &line : z.LogMsg.mid(logged))
+    for (const QString &line : fMainWindow.LogMsg().mid(logged))
         ui.Memo->appendPlainText(line);
     if (result.Log.isEmpty())
         ShowMessage(u"ok"_s);

@@ -68,7 +68,7 @@ void TfFilter::CopySortCaptions()
 
 void TfFilter::rSortByClick()
 {
-    TZ3950 &z = fMainWindow.MainSearch();
+    TListSettings &z = fMainWindow.ListSettings();
     const int index = SortIndex();
     z.SortResult = TSortType(index);
     z.SortCallNumber = ui.cCallNumberSort->isChecked();
@@ -122,7 +122,7 @@ void TfFilter::BNewSortClick()
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const auto restore = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
     fMainWindow.ApplyFilter();
-    fMainWindow.MainSearch().SortListAgain();
+    fMainWindow.SortListAgain();
     fMainWindow.ShowGrid();
     close();
 }

@@ -3,6 +3,7 @@
 #include "gui/LanguageDispatcher.h"
 #include "platform/MessageSink.h"
 #include "platform/RtlText.h"
+#include "search/ResultImport.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -48,14 +49,14 @@ TFHLISO::TFHLISO(IMainWindow &mainWindow, QWidget *parent)
     };
     fLookup.OnStatus = [this](const QString &text, bool error) { SetStatus(text, error); };
     fLookup.OnValue = [this](TBatchLookupValue &value) {
-        TZ3950 &z = fMainWindow.MainSearch();
-        z.RecordCount = value.Hits;
+        TResultImport z = fMainWindow.ResultImport();
+        z.RecordCount() = value.Hits;
         if (!value.Error.isEmpty())
             ui.MResult->appendPlainText(value.Value + u"\tError: "_s + value.Error);
         for (const QString &line : std::as_const(value.Lines))
             ui.MResult->appendPlainText(line);
         fResultLines += int(value.Lines.size());
-        z.RecordList.AddAll(std::move(value.Entries));
+        z.RecordList().AddAll(std::move(value.Entries));
     };
     fLookup.OnDone = [this](bool errors) { LookupDone(errors); };
 }
@@ -75,7 +76,7 @@ QString TFHLISO::IndexOf(const QString &indexText)
 void TFHLISO::showEvent(QShowEvent *event)
 {
     if (!event->spontaneous()) {
-        const TZ3950 &z = fMainWindow.MainSearch();
+        const TSiteConnection &z = fMainWindow.ResultImport().Site();
         SetStatus(z.Host + u':' + QString::number(z.Port) + u'/' + z.Database, false);
         ui.PResult->setCurrentWidget(ui.TResult);
         const QString current = ui.CBSite->currentText();
@@ -119,7 +120,7 @@ void TFHLISO::SetStatus(const QString &text, bool bold)
 
 void TFHLISO::ShowSiteAddress()
 {
-    const TZ3950 &z = fMainWindow.MainSearch();
+    const TSiteConnection &z = fMainWindow.ResultImport().Site();
     if (!z.SRUURL.isEmpty())
         SetStatus(z.SRUURL, false);
     else
@@ -128,8 +129,8 @@ void TFHLISO::ShowSiteAddress()
 
 void TFHLISO::CBSiteClick()
 {
-    TZ3950 &z = fMainWindow.MainSearch();
-    z.LoadFromProfile(ui.CBSite->currentText());
+    const TSiteConnection &z = fMainWindow.ResultImport().Site();
+    fMainWindow.LoadSearchProfile(ui.CBSite->currentText());
     SetStatus(z.Host + u':' + QString::number(z.Port) + u'/' + z.Database, false);
     ui.M->setFocus();
 }
@@ -151,15 +152,16 @@ void TFHLISO::BFindClick()
 {
     if (Running())
         return;
-    TZ3950 &z = fMainWindow.MainSearch();
+    TResultImport z = fMainWindow.ResultImport();
+    const TProgramSettings &settings = fMainWindow.Settings();
     z.Clear();
     // The tree shows no entry of the list just emptied.
     fMainWindow.ShowGrid();
     fListChanged = true;
-    z.Terminated = false;
+    z.Terminated() = false;
     ui.BAbort->setEnabled(true);
     const QString site = ui.CBSite->currentText();
-    z.LoadFromProfile(site);
+    fMainWindow.LoadSearchProfile(site);
     ShowSiteAddress();
     ui.BFind->setEnabled(false);
     ui.BCopy->setEnabled(false);
@@ -175,13 +177,13 @@ void TFHLISO::BFindClick()
     request.MaxRec = ui.eSRUMaxRec->value();
     request.SiteName = site;
     request.Settings = z.SearchSettings();
-    request.ProfileTable = *z.Notice->CfgTable();
-    request.CfgFilePath = z.CfgFilePath;
-    request.UniToUsMarc = z.UniToUsMarc;
-    request.MapISO646 = z.MapISO646;
+    request.ProfileTable = *fMainWindow.RecordObject().CfgTable();
+    request.CfgFilePath = settings.CfgFilePath;
+    request.UniToUsMarc = settings.UniToUsMarc;
+    request.MapISO646 = settings.MapISO646;
     ui.PBar->setRange(0, int(request.Values.size()));
     ui.PBar->setValue(0);
-    ui.Anim->setVisible(!z.isSRU);
+    ui.Anim->setVisible(!z.Site().isSRU);
     fLookup.Start(std::move(request));
 }
 

@@ -225,13 +225,16 @@ void TfHeadings::BSearchClick()
 {
     if (fRunning)
         return;
-    TZ3950 &z = fMainWindow.MainSearch();
+    const TProgramSettings &settings = fMainWindow.Settings();
+    TRecordList &results = fMainWindow.Results();
     const QString site = ui.cSiteAlias->currentText();
     if (site.isEmpty()) {
         fMainWindow.ShowMyMessage(escaped(Text(u"IDS_4"_s)));
         return;
     }
-    headings::TLookup lookup(authority::SettingsOf(z), site, z.AlignHeading.Attribute);
+    headings::TLookup lookup(
+        authority::SettingsOf(settings, *fMainWindow.RecordObject().CfgTable()), site,
+        settings.AlignHeading.Attribute);
     if (!lookup.SiteLoaded()) {
         fMainWindow.ShowMyMessage(escaped(Text(u"IDS_13"_s).arg(site)));
         return;
@@ -239,14 +242,14 @@ void TfHeadings::BSearchClick()
     SetRunning(true);
     ui.cFilter->setCurrentIndex(0);
 
-    headings::THeadingsRun run(HCDS, z);
+    headings::THeadingsRun run(HCDS, results);
     run.Collect = !ui.BApplyResult->isChecked();
     run.SourceTags = headings::SourceTags(ui.LTagsToRetrieve->text());
     run.Site = site;
     run.Search = [&lookup](const QString &identifier) { return lookup.Search(identifier); };
     QStringList errors;
     run.OnError = [&errors](const QString &message) { errors.append(message); };
-    const int count = z.RecordList.Count();
+    const int count = results.Count();
     for (int n = 0; n < count && !fTerminated; ++n) {
         ui.LCountH->setText(QString::number(n + 1) + u'/' + QString::number(count));
         // Repaints, and lets "Stop" land between records.
@@ -355,12 +358,12 @@ void TfHeadings::Button1Click()
 
 void TfHeadings::BAddZonesToRecordClick()
 {
-    TZ3950 &z = fMainWindow.MainSearch();
+    TRecordList &results = fMainWindow.Results();
     if (HCDS.IsEmpty() && !HCDS.Filtered()) {
         fMainWindow.ShowMyMessage(escaped(Text(u"IDS_7"_s)));
         return;
     }
-    if (z.RecordList.IsEmpty()) {
+    if (results.IsEmpty()) {
         fMainWindow.ShowMyMessage(escaped(Text(u"IDS_8"_s)));
         return;
     }
@@ -382,7 +385,7 @@ void TfHeadings::BAddZonesToRecordClick()
         HCDS.SetFilter([](const TClientDataSet &t) {
             return t.FieldByName(u"ToKeep"_s).AsString() == u"Y"_s;
         });
-    const headings::TAddZones added = headings::AddZonesToRecords(HCDS, z);
+    const headings::TAddZones added = headings::AddZonesToRecords(HCDS, results);
     HCDS.SetFilter({});
     ShowTable();
     if (added.Beyond)

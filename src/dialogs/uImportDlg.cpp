@@ -8,7 +8,10 @@
 #include "platform/MessageSink.h"
 #include "platform/RtlText.h"
 #include "record/nubUtils.h"
-#include "search/uZ3950compo.h"
+#include "record/uVikNotice.h"
+#include "search/ResultImport.h"
+#include "search/SearchSettings.h"
+#include "search/uZ3950compo_recordlist.h"
 
 #include <QApplication>
 #include <QDir>
@@ -264,11 +267,11 @@ void TfImportDLG::BCancelClick()
 
 void TfImportDLG::MyOnDisplay()
 {
-    TZ3950 &z = m_main.MainSearch();
-    const int entries = z.RecordList.Count();
+    TResultImport z = m_main.ResultImport();
+    const int entries = z.RecordList().Count();
     if (entries == 0)
         return;
-    z.RecordCount = quint32(entries);
+    z.RecordCount() = quint32(entries);
     const int limit = ui.eLimit->value();
     if (CurrentFormat() != XmlUtf8 && ui.lCount->text() == u"0"_s)
         ui.lCount->setText(QString::number(entries));
@@ -294,34 +297,35 @@ void TfImportDLG::setBusy(bool busy)
 
 void TfImportDLG::loadProfile(const QString &host)
 {
-    TZ3950 &z = m_main.MainSearch();
+    TSiteConnection &site = m_main.ResultImport().Site();
     const Format format = CurrentFormat();
-    if (!z.LoadFromProfile(host))
+    if (!m_main.LoadSearchProfile(host))
         m_main.ShowMyMessage(
             (text(u"IDS_1"_s, u"Profil introuvable"_s) + u" : "_s + host).toHtmlEscaped());
     // The format chosen here says how the file is written, whatever the
     // profile says; XML reads its own encoding.
     if (format != XmlUtf8)
-        z.Charset = charsetOf(format);
+        site.Charset = charsetOf(format);
     if (ui.cISO5426->isChecked())
-        z.Charset = TCharset::ISO5426;
-    z.PreferredSyntax = format == XmlUtf8 ? u"XML"_s : u"USmarc"_s;
+        site.Charset = TCharset::ISO5426;
+    site.PreferredSyntax = format == XmlUtf8 ? u"XML"_s : u"USmarc"_s;
 }
 
-QString TfImportDLG::EditorText(TZ3950 &Z, const QByteArray &bytes, Format format, bool iso5426,
-                                int limit, int &count)
+QString TfImportDLG::EditorText(TResultImport Z, const QByteArray &bytes, Format format,
+                                bool iso5426, int limit, int &count)
 {
-    const TCharset kept = Z.Charset;
-    Z.Charset = charsetOf(format);
+    TCharset &charset = Z.Site().Charset;
+    const TCharset kept = charset;
+    charset = charsetOf(format);
     QString result;
     count = 0;
     try {
         result = Z.ISO2709ToText(withoutLineBreaks(bytes), quint32(std::max(limit, 0)), count);
     } catch (...) {
-        Z.Charset = kept;
+        charset = kept;
         throw;
     }
-    Z.Charset = kept;
+    charset = kept;
     if (iso5426)
         result = QString::fromUtf8(ISO5426ToUTF8(result.toUtf8()));
     return result;
@@ -342,7 +346,7 @@ void TfImportDLG::showEditor(QObject *Sender, const QString &fileName, int limit
         bytes = file.readAll();
     }
     int count = 0;
-    const QString marc = EditorText(m_main.MainSearch(), bytes, CurrentFormat(),
+    const QString marc = EditorText(m_main.ResultImport(), bytes, CurrentFormat(),
                                     ui.cISO5426->isChecked(), limit, count);
     ui.lCount->setText(QString::number(count));
     TFMarcDisplay display(this);
@@ -352,7 +356,7 @@ void TfImportDLG::showEditor(QObject *Sender, const QString &fileName, int limit
 
 TfImportDLG::Outcome TfImportDLG::importIso2709(QFile &file, int limit)
 {
-    TZ3950 &z = m_main.MainSearch();
+    TResultImport z = m_main.ResultImport();
     if (ui.cNoProgress->isChecked()) {
         z.LoadFromISO2709WithNoCount(withoutLineBreaks(file.readAll()), quint32(limit));
         return Outcome::Read;
@@ -398,16 +402,16 @@ void TfImportDLG::lookAtIndexing()
 
 TfImportDLG::Outcome TfImportDLG::loadIndexed()
 {
-    TZ3950 &z = m_main.MainSearch();
+    TResultImport z = m_main.ResultImport();
     const std::unique_ptr<TMarc_List> list = std::move(m_run->list);
-    if (z.StopImport) {
+    if (m_main.StopImport()) {
         list->LoadFromFileStop();
         return Outcome::Nothing;
     }
     const int limit = m_run->limit;
     ShowStatus(u"Count records..."_s);
     const int count = list->GetCount();
-    z.RecordCount = quint32(count);
+    z.RecordCount() = quint32(count);
     ui.PBar->setMaximum(std::max(limit > 0 ? std::min(limit, count) : count, 1));
     ui.lCount->setText(QString::number(count));
     ui.sBar->setText(u"Import records..."_s);
@@ -417,7 +421,8 @@ TfImportDLG::Outcome TfImportDLG::loadIndexed()
 
 TfImportDLG::Outcome TfImportDLG::importFile(QObject *Sender, const QString &fileName, int limit)
 {
-    TZ3950 &z = m_main.MainSearch();
+    TResultImport z = m_main.ResultImport();
+    TListSettings &order = m_main.ListSettings();
     const Format format = CurrentFormat();
     const bool fromOai = m_main.FromOAI();
     QFile file(fileName);
@@ -464,22 +469,22 @@ TfImportDLG::Outcome TfImportDLG::importFile(QObject *Sender, const QString &fil
     TRun &run = *m_run;
     run.merge = ui.cFusion->isChecked();
     run.kept = TRecordList();
-    run.keptCount = z.RecordCount;
-    run.keptSetCount = z.SetRecordCount;
-    run.keptOrder = z.SortResult;
+    run.keptCount = z.RecordCount();
+    run.keptSetCount = z.SetRecordCount();
+    run.keptOrder = order.SortResult;
     if (!run.merge) {
-        run.kept = std::move(z.RecordList);
+        run.kept = std::move(z.RecordList());
         z.Clear();
-        z.SortResult = TSortType::byAuthor;
+        order.SortResult = TSortType::byAuthor;
     }
     m_main.ApplyFilter();
     const QString host = fromOai ? m_main.OaiSite() : chosenSite();
-    z.HostName = host;
+    z.Site().HostName = host;
     m_main.SetSiteBox(host);
     loadProfile(host);
 
     ui.sBar->setText(u"Import records..."_s);
-    run.before = z.RecordList.Count();
+    run.before = z.RecordList().Count();
     Outcome outcome = Outcome::Read;
     if (format == Json) {
         outcome = m_main.LoadJsonFromFile(fileName) ? Outcome::Read : Outcome::Failed;
@@ -503,13 +508,13 @@ TfImportDLG::Outcome TfImportDLG::importFile(QObject *Sender, const QString &fil
 
 TfImportDLG::Outcome TfImportDLG::keptBack(Outcome outcome)
 {
-    TZ3950 &z = m_main.MainSearch();
+    TResultImport z = m_main.ResultImport();
     TRun &run = *m_run;
-    if (!run.merge && z.RecordList.Count() == run.before && !run.kept.IsEmpty()) {
-        z.RecordList = std::move(run.kept);
-        z.RecordCount = run.keptCount;
-        z.SetRecordCount = run.keptSetCount;
-        z.SortResult = run.keptOrder;
+    if (!run.merge && z.RecordList().Count() == run.before && !run.kept.IsEmpty()) {
+        z.RecordList() = std::move(run.kept);
+        z.RecordCount() = run.keptCount;
+        z.SetRecordCount() = run.keptSetCount;
+        m_main.ListSettings().SortResult = run.keptOrder;
         return Outcome::Failed;
     }
     return outcome;
@@ -552,9 +557,7 @@ void TfImportDLG::handOver(int limit)
 
 void TfImportDLG::endImport()
 {
-    TZ3950 &z = m_main.MainSearch();
-    z.OnDisplayRecord = nullptr;
-    z.OnGetRecordNumber = nullptr;
+    m_main.ResultImport().SetImportEvents(nullptr, nullptr);
     m_running = false;
     setBusy(false);
 }
@@ -563,7 +566,7 @@ void TfImportDLG::bImportClick(QObject *Sender)
 {
     if (m_running)
         return;
-    TZ3950 &z = m_main.MainSearch();
+    TResultImport z = m_main.ResultImport();
     const QStringList many = fileLines(ui.MManyFiles->toPlainText());
     if (!many.isEmpty())
         SetFormat(XmlUtf8);
@@ -576,17 +579,17 @@ void TfImportDLG::bImportClick(QObject *Sender)
     m_running = true;
     m_cancelled = false;
     m_started.start();
-    z.StopImport = false;
+    m_main.StopImport() = false;
     setBusy(true);
     // Each import installs its handlers: another command may have put its
     // own in their place.
-    z.OnDisplayRecord = [this](TZ3950 *) { MyOnDisplay(); };
-    z.OnGetRecordNumber = [this](TZ3950 *zz) {
-        if (CurrentFormat() == XmlUtf8) {
-            ui.PBar->setMaximum(std::max<int>(int(zz->RecordCount), 1));
-            ui.lCount->setText(QString::number(zz->RecordCount));
-        }
-    };
+    z.SetImportEvents([this] { MyOnDisplay(); },
+                      [this, z]() mutable {
+                          if (CurrentFormat() == XmlUtf8) {
+                              ui.PBar->setMaximum(std::max<int>(int(z.RecordCount()), 1));
+                              ui.lCount->setText(QString::number(z.RecordCount()));
+                          }
+                      });
     ui.PBar->setValue(0);
     m_run = std::make_unique<TRun>();
     m_run->sender = Sender;

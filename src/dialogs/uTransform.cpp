@@ -905,14 +905,15 @@ void TfTransform::SetSortOrder(int order)
 // ---------------------------------------------------------------------------
 // Apply
 
-TfTransform::EntryOutcome TfTransform::applyToEntry(TTransform &engine, TZ3950 &z, TRecord &rec,
+TfTransform::EntryOutcome TfTransform::applyToEntry(TTransform &engine, TVikNotice &notice,
+                                                    const QString &folder, TRecord &rec,
                                                     const QList<bool> &leaderRows, bool &deleted,
                                                     QString &error)
 {
     QStringList lines = rec.Lines();
     const QString bibId = GetZoneValue(lines, u"001"_s).value;
-    if ((z.Notice->FormatMarc == 2 || z.Notice->FormatMarc == 3) && ui.cMarc21->isChecked())
-        lines = rtl::SplitListText(z.Notice->TransformMarc21(rtl::ListText(lines)));
+    if ((notice.FormatMarc == 2 || notice.FormatMarc == 3) && ui.cMarc21->isChecked())
+        lines = rtl::SplitListText(notice.TransformMarc21(rtl::ListText(lines)));
     engine.Leader = rec.Leader();
     engine.StartRecord(lines);
     bool changed = false;
@@ -924,7 +925,7 @@ TfTransform::EntryOutcome TfTransform::applyToEntry(TTransform &engine, TZ3950 &
                 engine.LoadRow(CDS, lines);
                 engine.ModifyLeader(rec, CDS);
             } else {
-                engine.RunRow(CDS, lines, z);
+                engine.RunRow(CDS, lines, notice, folder);
             }
             if (engine.Source.isEmpty()) {
                 // The record was deleted; the next row starts again from its
@@ -955,7 +956,8 @@ TfTransform::EntryOutcome TfTransform::applyToEntry(TTransform &engine, TZ3950 &
                 std::any_of(engine.Source.cbegin(), engine.Source.cend(),
                             [](const QString &l) { return l.contains(u'@'); });
             if (placeholders) {
-                QString text = z.ExpandRecordMacros(rtl::ListText(engine.Source), engine.Source);
+                QString text = fMainWindow.ExpandRecordMacros(rtl::ListText(engine.Source),
+                                                             engine.Source);
                 if (!bibId.isEmpty())
                     text = ReplaceAllChunked(text, u"@BIBID@"_s, bibId, 255);
                 lines = rtl::SplitListText(text);
@@ -980,8 +982,10 @@ void TfTransform::aApplyExecute()
 {
     if (!CDS.Active() || fRunning || !PostRow())
         return;
-    TZ3950 &z = fMainWindow.MainSearch();
-    const int count = z.RecordList.Count();
+    TRecordList &results = fMainWindow.Results();
+    TVikNotice &notice = fMainWindow.RecordObject();
+    const QString folder = fMainWindow.ConfigFolder();
+    const int count = results.Count();
     if (count == 0) {
         message(text(u"IDS_0"_s));
         return;
@@ -994,8 +998,8 @@ void TfTransform::aApplyExecute()
     for (QAction *a : {ui.aOpen, ui.aNew, ui.aSave, ui.aApply, ui.aClose, ui.aInsert, ui.aDelete})
         a->setEnabled(false);
 
-    z.RecordsToDelete.clear();
-    z.Notice->KeepLeaderAsIt = false;
+    fMainWindow.RecordsToDelete().clear();
+    notice.KeepLeaderAsIt = false;
     setPanel(0, QString());
     QList<int> marked;
     int modified = 0;
@@ -1008,14 +1012,14 @@ void TfTransform::aApplyExecute()
         QElapsedTimer sinceRepaint;
         sinceRepaint.start();
         for (int i = 0; i < count; ++i) {
-            TRecord *rec = z.GetRecord(i);
+            TRecord *rec = i < results.Count() ? results.Objects(i) : nullptr;
             if (!rec)
                 continue;
             bool deleted = false;
             QString error;
             const QString textBefore = rec->MARC();
             const QString leaderBefore = rec->Leader();
-            const EntryOutcome outcome = applyToEntry(engine, z, *rec, leaderRows, deleted, error);
+            const EntryOutcome outcome = applyToEntry(engine, notice, folder, *rec, leaderRows, deleted, error);
             if (!deleted && (rec->MARC() != textBefore || rec->Leader() != leaderBefore))
                 ++modified;
             if (!error.isEmpty()) {
@@ -1039,12 +1043,13 @@ void TfTransform::aApplyExecute()
         QStringList numbers;
         for (int i : std::as_const(marked))
             numbers.append(QString::number(i));
-        z.RecordsToDelete = numbers;
+        fMainWindow.RecordsToDelete() = numbers;
         QString why;
         if (!writeText(program::Folder() + u"/rec_deleted.txt"_s, rtl::ListText(numbers), &why))
             message(u"rec_deleted.txt: "_s + why);
         for (qsizetype k = marked.size() - 1; k >= 0; --k)
-            z.DelRecord(marked.at(k));
+            if (marked.at(k) < results.Count())
+                results.Delete(marked.at(k));
     }
     fRunning = false;
     if (!fMainWindow.NoDisplay())

@@ -27,7 +27,7 @@ class QLineEdit;
 class QMenuBar;
 class TRecord;
 class TTransform;
-class TZ3950;
+class TVikNotice;
 
 class TfTransform : public QDialog
 {
@@ -140,8 +140,9 @@ private:
     // when asked to save); false keeps it open.
     bool mayClose(bool alwaysSave);
     // An error of a row stops the run; its text goes to error.
-    EntryOutcome applyToEntry(TTransform &engine, TZ3950 &z, TRecord &rec,
-                              const QList<bool> &leaderRows, bool &deleted, QString &error);
+    EntryOutcome applyToEntry(TTransform &engine, TVikNotice &notice, const QString &folder,
+                              TRecord &rec, const QList<bool> &leaderRows, bool &deleted,
+                              QString &error);
 
     IMainWindow &fMainWindow;
     QList<Binding> fBindings;

@@ -43,7 +43,9 @@
 #include "platform/ProgramFolder.h"
 #include "platform/RtlText.h"
 #include "record/nubUtils.h"
+#include "search/ConfigUpdate.h"
 #include "search/ProfileTable.h"
+#include "search/ResultImport.h"
 #include "search/uZ3950compo.h"
 #include "search/uZ3950compo_sru.h"
 #include "search/uZ3950compo_thrd.h"
@@ -113,12 +115,29 @@ public:
     explicit MainWindowForDialogs(TfMain &main)
         : m_main(main)
     {}
-    TZ3950 &MainSearch() override { return *m_main.Z3950; }
     TProgramSettings &Settings() override { return m_main.Z3950->Settings(); }
     QString ConfigFolder() const override { return m_main.Z3950->ConfigFolder(); }
     TVikNotice &RecordObject() override { return *m_main.Z3950->Notice; }
     TListSettings &ListSettings() override { return m_main.Z3950->ListSettings(); }
     TRecordList &Results() override { return m_main.Z3950->RecordList; }
+    TResultImport ResultImport() override { return TResultImport(*m_main.Z3950); }
+    bool SearchProfileLoaded(const QString &site) const override
+    {
+        return m_main.Z3950->ProfileLoaded(site);
+    }
+    QStringList ReplaceLocation(const QStringList &lines) override
+    {
+        return m_main.Z3950->ReplaceLocation(lines);
+    }
+    void WriteLog(const QString &msg) override { m_main.Z3950->WriteLog(msg); }
+    const QStringList &LogMsg() const override { return m_main.Z3950->LogMsg; }
+    TConfigUpdate ConfigUpdate() override { return TConfigUpdate(*m_main.Z3950); }
+    void SortListAgain() override { m_main.Z3950->SortListAgain(); }
+    QStringList &RecordsToDelete() override { return m_main.Z3950->RecordsToDelete; }
+    QString ExpandRecordMacros(const QString &text, const QStringList &lines) const override
+    {
+        return m_main.Z3950->ExpandRecordMacros(text, lines);
+    }
     bool LoadSearchProfile(const QString &site) override
     {
         return m_main.Z3950->LoadFromProfile(site);

@@ -542,12 +542,17 @@ QString comparisonForm(const QString &text)
 
 TSettings SettingsOf(const TZ3950 &z)
 {
+    return SettingsOf(z.Settings(), *z.Notice->CfgTable());
+}
+
+TSettings SettingsOf(const TProgramSettings &program, const TClientDataSet &profiles)
+{
     TSettings settings;
-    settings.Profiles = *z.Notice->CfgTable();
-    settings.AuthoritySite = z.AuthorityScanSite;
-    settings.AlignSite = z.AlignHeading.Site;
-    settings.IndexCharToDelete = z.IndexCharToDelete;
-    settings.CfgFilePath = z.CfgFilePath;
+    settings.Profiles = profiles;
+    settings.AuthoritySite = program.AuthorityScanSite;
+    settings.AlignSite = program.AlignHeading.Site;
+    settings.IndexCharToDelete = program.IndexCharToDelete;
+    settings.CfgFilePath = program.CfgFilePath;
     return settings;
 }
 

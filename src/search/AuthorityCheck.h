@@ -24,6 +24,7 @@
 class TLatestRequestRunner;
 class TSRU;
 class TZ3950;
+struct TProgramSettings;
 
 namespace authority {
 
@@ -66,6 +67,8 @@ struct TSettings
 
 // The settings of a search component (its profile table copied).
 TSettings SettingsOf(const TZ3950 &z);
+// The same from the program's settings and the site-profile table.
+TSettings SettingsOf(const TProgramSettings &program, const TClientDataSet &profiles);
 
 // One heading looked up: a section of the authority panel.
 struct TSection

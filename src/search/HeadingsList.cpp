@@ -209,7 +209,7 @@ int ApplyStylesheet(TClientDataSet &table, IXSLProc &stylesheet)
     return set;
 }
 
-THeadingsRun::THeadingsRun(TClientDataSet &table, TZ3950 &results)
+THeadingsRun::THeadingsRun(TClientDataSet &table, TRecordList &results)
     : m_table(table)
     , m_results(results)
 {
@@ -337,7 +337,7 @@ bool THeadingsRun::replace(QStringList &lines, qsizetype i, const QString &ident
 
 bool THeadingsRun::Record(int n)
 {
-    TRecord *entry = m_results.RecordList.Objects(n);
+    TRecord *entry = m_results.Objects(n);
     if (!entry)
         return false;
     const QString original = entry->MARC();
@@ -412,12 +412,12 @@ QString TLookup::Search(const QString &identifier)
     return answer;
 }
 
-TAddZones AddZonesToRecords(TClientDataSet &table, TZ3950 &results)
+TAddZones AddZonesToRecords(TClientDataSet &table, TRecordList &results)
 {
     TAddZones result;
-    const int count = results.RecordList.Count();
+    const int count = results.Count();
     const auto bibIdOf = [&](int index) {
-        const TRecord *entry = results.RecordList.Objects(index);
+        const TRecord *entry = results.Objects(index);
         const QString marc = entry ? entry->MARC() : QString();
         const QStringView first = QStringView(marc).left(marc.indexOf(u'\n')).mid(3);
         return rtl::TrimView(first).toString();
@@ -450,7 +450,7 @@ TAddZones AddZonesToRecords(TClientDataSet &table, TZ3950 &results)
         added[target].append(tag + u"    "_s + display);
     }
     for (auto it = added.cbegin(); it != added.cend(); ++it) {
-        TRecord *entry = results.RecordList.Objects(it.key());
+        TRecord *entry = results.Objects(it.key());
         const QString original = entry->MARC();
         QStringList lines = rtl::SplitListText(original);
         lines.append(it.value());

@@ -20,7 +20,7 @@
 #include <functional>
 #include <memory>
 
-class TZ3950;
+class TRecordList;
 class IXSLProc;
 
 namespace headings {
@@ -65,7 +65,7 @@ int ApplyStylesheet(TClientDataSet &table, IXSLProc &stylesheet);
 class THeadingsRun
 {
 public:
-    THeadingsRun(TClientDataSet &table, TZ3950 &results);
+    THeadingsRun(TClientDataSet &table, TRecordList &results);
 
     // Collect mode (rows of rejected and accepted forms) or replace mode (the
     // records' headings replaced by the accepted forms).
@@ -93,7 +93,7 @@ private:
                 const QString &toKeep);
 
     TClientDataSet &m_table;
-    TZ3950 &m_results;
+    TRecordList &m_results;
     // The answers of this run by identifier: an authority shared by records
     // is looked up once.
     QHash<QString, QStringList> m_answers;
@@ -138,6 +138,6 @@ struct TAddZones
 };
 // The rows of the table's view (ordered by RecID) add lines "Tag    DisplayForm"
 // to their records, found by RecID and BibID, else by BibID in the whole list.
-TAddZones AddZonesToRecords(TClientDataSet &table, TZ3950 &results);
+TAddZones AddZonesToRecords(TClientDataSet &table, TRecordList &results);
 
 } // namespace headings

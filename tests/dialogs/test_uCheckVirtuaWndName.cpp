@@ -108,7 +108,7 @@ TEST_F(FirstUse, UntickingNotUsedEnablesTheFoldersAndTheOldKeyFillsThem)
 TEST_F(FirstUse, WithoutTheOldKeyTheFoldersStartFromTheCurrentSettings)
 {
     writeSites(kSites);
-    TZ3950 &z = main.MainSearch();
+    TZ3950 &z = main.search;
     z.Notice->VirtuaDirectory = u"/opt/vtls"_s;
     z.VericatFilesDirectory = u"/opt/vtls/catalog/validate/"_s;
     z.VericatDirectory = u"/opt/vericat/"_s;

@@ -11,6 +11,7 @@
 #include "mainwindow/FileImport.h"
 #include "mainwindow/uRecordPage.h"
 #include "mainwindow/uSearchPage.h"
+#include "search/ResultImport.h"
 #include "support/Screenshots.h"
 #include "support/TestSupport.h"
 
@@ -190,7 +191,7 @@ TEST_F(ImportDialog, IsoFilesOfTheThreeCharsetsGiveTheLinesYazReads)
 
         int count = 0;
         const QString editor =
-            TfImportDLG::EditorText(*z, readFile(path), c.format, false, 0, count);
+            TfImportDLG::EditorText(TResultImport(*z), readFile(path), c.format, false, 0, count);
         EXPECT_EQ(count, 12);
         EXPECT_EQ(editorRecords(editor), expected);
     }
@@ -204,13 +205,13 @@ TEST_F(ImportDialog, TheEditorViewShowsEachRecordAfterItsLeaderAndZeroMeansAll)
     const QString path = isoFile(u"two.mrc"_s, marcXml(2));
     int count = 0;
     const QString text =
-        TfImportDLG::EditorText(*z, readFile(path), TfImportDLG::IsoUtf8, false, 0, count);
+        TfImportDLG::EditorText(TResultImport(*z), readFile(path), TfImportDLG::IsoUtf8, false, 0, count);
     EXPECT_EQ(count, 2);
     EXPECT_EQ(text.count(u"LDR "_s), 2);
     EXPECT_TRUE(text.startsWith(u"LDR "_s));
 
     const QString one =
-        TfImportDLG::EditorText(*z, readFile(path), TfImportDLG::IsoUtf8, false, 1, count);
+        TfImportDLG::EditorText(TResultImport(*z), readFile(path), TfImportDLG::IsoUtf8, false, 1, count);
     EXPECT_EQ(count, 1);
     EXPECT_EQ(one.count(u"LDR "_s), 1);
 

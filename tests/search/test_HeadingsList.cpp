@@ -68,7 +68,7 @@ protected:
     // A run whose look-ups answer from answers, counting them.
     headings::THeadingsRun run(bool collect)
     {
-        headings::THeadingsRun r(table, z);
+        headings::THeadingsRun r(table, z.RecordList);
         r.Collect = collect;
         r.Site = u"GND"_s;
         r.Search = [this](const QString &identifier) {
@@ -286,7 +286,7 @@ TEST_F(HeadingsRun, DisplayFormsJoinTheirRecordsByRecIdElseByBibId)
     // Marked rows only, as "Yes" to the question asks.
     table.SetFilter(
         [](const TClientDataSet &t) { return t.FieldByName(u"ToKeep"_s).AsString() == u"Y"_s; });
-    const headings::TAddZones added = headings::AddZonesToRecords(table, z);
+    const headings::TAddZones added = headings::AddZonesToRecords(table, z.RecordList);
     EXPECT_EQ(marcOf(z, 0), u"001 b1\r\n100 1  $a Dupont, Jean $0 (DE-588)4001234-5\r\n"
                             u"400    $a Dupont, J. $x Dupont, Jean\r\n"_s);
     EXPECT_EQ(marcOf(z, 1), u"001 b2\r\n245 10 $a Deux\r\n400    $a Deux $x Zwei\r\n"_s);
@@ -297,7 +297,7 @@ TEST_F(HeadingsRun, DisplayFormsJoinTheirRecordsByRecIdElseByBibId)
     // A row beyond the list stops the run.
     table.SetFilter({});
     row(5, u"b1"_s, u"$a Loin"_s, u"Y"_s);
-    EXPECT_TRUE(headings::AddZonesToRecords(table, z).Beyond);
+    EXPECT_TRUE(headings::AddZonesToRecords(table, z.RecordList).Beyond);
 }
 
 namespace {
@@ -348,7 +348,7 @@ TEST_F(HeadingsLookup, GndAndIdRefAnswersComeFromAWorkerAndFillTheTable)
     {
         headings::TLookup lookup(settings, u"GND"_s, u"dnb.nid"_s);
         ASSERT_TRUE(lookup.SiteLoaded());
-        headings::THeadingsRun run(table, z);
+        headings::THeadingsRun run(table, z.RecordList);
         run.Site = u"GND"_s;
         run.Search = [&](const QString &identifier) { return lookup.Search(identifier); };
         run.Record(0);
@@ -368,7 +368,7 @@ TEST_F(HeadingsLookup, GndAndIdRefAnswersComeFromAWorkerAndFillTheTable)
     server.clearRequests();
     {
         headings::TLookup lookup(settings, u"IDREF"_s, u"ppn_z"_s);
-        headings::THeadingsRun run(table, z2);
+        headings::THeadingsRun run(table, z2.RecordList);
         run.Collect = false;
         run.Site = u"IDREF"_s;
         run.Search = [&](const QString &identifier) { return lookup.Search(identifier); };

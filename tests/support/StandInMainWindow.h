@@ -5,6 +5,8 @@
 // dialogs' benchmarks run against it.
 
 #include "dialogs/IMainWindow.h"
+#include "search/ConfigUpdate.h"
+#include "search/ResultImport.h"
 #include "search/uZ3950compo.h"
 
 #include <QComboBox>
@@ -20,12 +22,29 @@ namespace testsupport {
 class StandInMainWindow : public IMainWindow
 {
 public:
-    TZ3950 &MainSearch() override { return search; }
     TProgramSettings &Settings() override { return search.Settings(); }
     QString ConfigFolder() const override { return search.ConfigFolder(); }
     TVikNotice &RecordObject() override { return *search.Notice; }
     TListSettings &ListSettings() override { return search.ListSettings(); }
     TRecordList &Results() override { return search.RecordList; }
+    TResultImport ResultImport() override { return TResultImport(search); }
+    bool SearchProfileLoaded(const QString &site) const override
+    {
+        return search.ProfileLoaded(site);
+    }
+    QStringList ReplaceLocation(const QStringList &lines) override
+    {
+        return search.ReplaceLocation(lines);
+    }
+    void WriteLog(const QString &msg) override { search.WriteLog(msg); }
+    const QStringList &LogMsg() const override { return search.LogMsg; }
+    TConfigUpdate ConfigUpdate() override { return TConfigUpdate(search); }
+    void SortListAgain() override { search.SortListAgain(); }
+    QStringList &RecordsToDelete() override { return search.RecordsToDelete; }
+    QString ExpandRecordMacros(const QString &text, const QStringList &lines) const override
+    {
+        return search.ExpandRecordMacros(text, lines);
+    }
     bool LoadSearchProfile(const QString &site) override { return search.LoadFromProfile(site); }
     void OpenProfileTable() override { search.OpenCfgTable(); }
     QString ClientLanguage() override
