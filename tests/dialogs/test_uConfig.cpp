@@ -322,9 +322,17 @@ TEST_F(Configuration, TheRecordObjectZonesAndProxyGoBackOnlyOnceStored)
         {"the client's key sequences", breakSettings, mendSettings,
          [&] { ui.eVirtuaKeyCodes->setCurrentText(u"DAB (allemand)"_s); },
          [&] { return notice.VirtuaKeyCodes; }, u"DAB"_s},
-        {"the client's language", breakSettings, mendSettings,
-         [&] { ui.cVirtuaLanguage->setCurrentText(u"German"_s); },
+        // The first-use window is handed the language found; it stays the
+        // configuration's until stored.
+        {"the client's language found", breakSettings, mendSettings,
+         [&] {
+             main.search.InitializeSteps = std::make_shared<ClientSaysGerman>();
+             ui.bSearchVirtuaSettings->click();
+         },
          [&] { return notice.VirtuaLanguage; }, u"German"_s},
+        {"the client's language chosen", breakSettings, mendSettings,
+         [&] { ui.cVirtuaLanguage->setCurrentText(u"English"_s); },
+         [&] { return notice.VirtuaLanguage; }, u"English"_s},
         {"the ISBN check", breakSettings, mendSettings, [&] { ui.cCheckISBN->setChecked(true); },
          [&] { return onOff(notice.CheckISBN); }, u"on"_s},
         {"a zone of the short display", breakSettings, mendSettings,
