@@ -355,7 +355,8 @@ void TfConfig::done(int result)
     if (!saved && !CloseUnsaved())
         return;
     fMainWindow.ShowVersionInCaption();
-    fMainWindow.ShowProxyOn(ui.eProxyPort->text().trimmed() != u"0"_s);
+    // The label follows the proxy in force, which a save that failed left.
+    fMainWindow.ShowProxyOn(fMainWindow.Proxy().Port != u"0"_s);
     QDialog::done(result);
 }
 

@@ -348,12 +348,14 @@ TEST_F(Configuration, TheRecordObjectZonesAndProxyGoBackOnlyOnceStored)
          [&] {
              const TProxy &proxy = main.search.Proxy;
              return proxy.URL + u':' + proxy.Port + u'@' + proxy.UserName + u'|' +
-                    config.HTTPCli.proxy.host + u':' + QString::number(config.HTTPCli.proxy.port);
+                    config.HTTPCli.proxy.host + u':' + QString::number(config.HTTPCli.proxy.port) +
+                    u" label "_s + onOff(main.proxyOn.value_or(false));
          },
-         u"proxy.example.org:3128@anna|proxy.example.org:3128"_s},
+         u"proxy.example.org:3128@anna|proxy.example.org:3128 label on"_s},
     };
     notice.CheckISBN = false;
     main.search.ListSettings().DisplayOptions.remove(TZones::oNotes);
+    main.search.Proxy.Port = u"0"_s;
     RecordingMessageSink sink;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
