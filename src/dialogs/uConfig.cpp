@@ -284,8 +284,8 @@ void TfConfig::FormShow()
     ShowSystemCaption();
     TakeSettings();
     const TProgramSettings &settings = fSettings;
-    const TVikNotice &notice = fMainWindow.RecordObject();
-    const TProxy &proxy = fMainWindow.Proxy();
+    const TClientSettings &client = fRecord.Client;
+    const TProxy &proxy = fProxy;
     Tables = settings.MappingTables;
     // Every site of the profile table, once; the user's sites ticked.
     if (!settings.Profiles.isEmpty()) {
@@ -303,10 +303,10 @@ void TfConfig::FormShow()
         item->setCheckState(used ? Qt::Checked : Qt::Unchecked);
     }
     ui.cLocalSite->setCurrentText(settings.LocalSite);
-    ui.eExeName->setCurrentText(notice.ExeName);
+    ui.eExeName->setCurrentText(client.ExeName);
     ShowVirtuaFields();
-    SelectKeyCode(ui.eVirtuaKeyCodes, notice.VirtuaKeyCodes);
-    SelectKeyCode(ui.eVirtuaKeyCodesImport, notice.VirtuaKeyCodesImport);
+    SelectKeyCode(ui.eVirtuaKeyCodes, client.VirtuaKeyCodes);
+    SelectKeyCode(ui.eVirtuaKeyCodesImport, client.VirtuaKeyCodesImport);
     ui.eCopyDelay->setText(QString::number(settings.CopyDelay));
     ui.eWebGatewayURL->setText(settings.WebGatewayURL);
     ui.eProxyURL->setText(proxy.URL);
@@ -355,7 +355,8 @@ void TfConfig::done(int result)
     if (!saved && !CloseUnsaved())
         return;
     fMainWindow.ShowVersionInCaption();
-    fMainWindow.ShowProxyOn(ui.eProxyPort->text().trimmed() != u"0"_s);
+    // The label follows the proxy in force, which a save that failed left.
+    fMainWindow.ShowProxyOn(fMainWindow.Proxy().Port != u"0"_s);
     QDialog::done(result);
 }
 
@@ -384,6 +385,10 @@ bool TfConfig::SaveConfig()
 void TfConfig::TakeSettings()
 {
     fSettings = fMainWindow.Settings();
+    const TVikNotice &notice = fMainWindow.RecordObject();
+    fRecord = {notice.ClientSettings(), notice.HoldingsFields(), notice.CheckISBN};
+    fDisplayOptions = fMainWindow.ListSettings().DisplayOptions;
+    fProxy = fMainWindow.Proxy();
 }
 
 void TfConfig::GiveBackSettings()
@@ -393,12 +398,17 @@ void TfConfig::GiveBackSettings()
     // was saved, and the edits of an unsaved one stay with the pages.
     fSettings.MappingTables = live.MappingTables;
     live = fSettings;
+    TVikNotice &notice = fMainWindow.RecordObject();
+    notice.ClientSettings() = fRecord.Client;
+    notice.HoldingsFields() = fRecord.Holdings;
+    notice.CheckISBN = fRecord.CheckISBN;
+    fMainWindow.ListSettings().DisplayOptions = fDisplayOptions;
 }
 
 bool TfConfig::SaveUserSettings()
 {
     TProgramSettings &settings = fSettings;
-    TVikNotice &notice = fMainWindow.RecordObject();
+    TClientSettings &client = fRecord.Client;
     const QStringList sites = TickedSites();
     // The country codes first: when they cannot be kept nothing else is.
     if (!SaveCountryCodes())
@@ -416,19 +426,18 @@ bool TfConfig::SaveUserSettings()
         }
         reg.WriteString(u"Sites"_s, sites.join(u';'));
         settings.SiteList = sites;
-        fMainWindow.SetRecordSites(sites);
         settings.LocalSite = ui.cLocalSite->currentText();
         reg.WriteString(u"LocalSite"_s, settings.LocalSite);
-        notice.VirtuaWndName = ui.eVirtuaWndName->text();
-        reg.WriteString(u"VirtuaWndName"_s, notice.VirtuaWndName);
-        notice.VirtuaEditionWndName = ui.eVirtuaEditionWndName->currentText();
-        reg.WriteString(u"VirtuaEditionWndName"_s, notice.VirtuaEditionWndName);
-        notice.VirtuaKeyCodes = KeyCodeOf(ui.eVirtuaKeyCodes->currentText());
-        reg.WriteString(u"VirtuaKeyCodes"_s, notice.VirtuaKeyCodes);
-        notice.VirtuaKeyCodesImport = KeyCodeOf(ui.eVirtuaKeyCodesImport->currentText());
-        reg.WriteString(u"VirtuaKeyCodesImport"_s, notice.VirtuaKeyCodesImport);
-        notice.ExeName = ui.eExeName->currentText().trimmed();
-        reg.WriteString(u"ExeName"_s, notice.ExeName);
+        client.VirtuaWndName = ui.eVirtuaWndName->text();
+        reg.WriteString(u"VirtuaWndName"_s, client.VirtuaWndName);
+        client.VirtuaEditionWndName = ui.eVirtuaEditionWndName->currentText();
+        reg.WriteString(u"VirtuaEditionWndName"_s, client.VirtuaEditionWndName);
+        client.VirtuaKeyCodes = KeyCodeOf(ui.eVirtuaKeyCodes->currentText());
+        reg.WriteString(u"VirtuaKeyCodes"_s, client.VirtuaKeyCodes);
+        client.VirtuaKeyCodesImport = KeyCodeOf(ui.eVirtuaKeyCodesImport->currentText());
+        reg.WriteString(u"VirtuaKeyCodesImport"_s, client.VirtuaKeyCodesImport);
+        client.ExeName = ui.eExeName->currentText().trimmed();
+        reg.WriteString(u"ExeName"_s, client.ExeName);
         settings.SiteName = ui.eSiteName->text().trimmed();
         reg.WriteString(u"SiteName"_s, settings.SiteName);
         settings.SiteCode = ui.eSiteCode->text().trimmed();
@@ -440,7 +449,7 @@ bool TfConfig::SaveUserSettings()
         SaveUserPages(reg);
         // The main window's full-format box takes the current profile's
         // "Full marc".
-        if (const TClientDataSet *table = notice.CfgTable();
+        if (const TClientDataSet *table = fMainWindow.RecordObject().CfgTable();
             table && table->Active() && !table->IsEmpty()) {
             const QString code = table->FieldText(u"XMLCODE"_s);
             fMainWindow.SetFullFormat(code == u"Vrai"_s || code == u"True"_s);
@@ -449,6 +458,7 @@ bool TfConfig::SaveUserSettings()
             notSaved(reg.WriteError());
             return false;
         }
+        fMainWindow.SetRecordSites(sites);
         GiveBackSettings();
     } catch (const ERegistryException &e) {
         ShowMessage(e.message());
@@ -459,12 +469,11 @@ bool TfConfig::SaveUserSettings()
 
 bool TfConfig::SaveProxy()
 {
-    TProxy &proxy = fMainWindow.Proxy();
+    TProxy &proxy = fProxy;
     proxy.URL = ui.eProxyURL->text().trimmed();
     proxy.Port = ui.eProxyPort->text().trimmed();
     proxy.UserName = ui.eProxyUser->text();
     proxy.Password = ui.eProxyPassword->text();
-    HTTPCli.proxy = proxy.ForHttp();
     try {
         TIniFile ini(TZ3950::GetIniFile(u".ini"_s));
         ini.WriteString(u"PROXY"_s, u"URL"_s, proxy.URL);
@@ -477,6 +486,8 @@ bool TfConfig::SaveProxy()
         ShowMessage(e.message());
         return false;
     }
+    fMainWindow.Proxy() = proxy;
+    HTTPCli.proxy = proxy.ForHttp();
     return true;
 }
 

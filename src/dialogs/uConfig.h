@@ -1,8 +1,9 @@
 #pragma once
 
 // The configuration window. Created at start and reused. Its pages edit a
-// copy of the main search's settings and of its mapping tables, taken when
-// the window opens; the settings are given back whole once the user's
+// copy of the main search's settings (the record object's, the short
+// display's zones and the proxy included) and of its mapping tables, taken
+// when the window opens; the settings are given back whole once the user's
 // settings or the ini file hold them, the tables one by one as each is
 // saved. The user's pages are saved to
 // the user's settings and the ini file on closing; the system pages open
@@ -13,7 +14,10 @@
 #include "dialogs/IMainWindow.h"
 #include "platform/ClientDataSet.h"
 #include "platform/HttpClient.h"
+#include "record/ClientSettings.h"
+#include "record/HoldingsFields.h"
 #include "search/MappingTables.h"
+#include "search/ProxySettings.h"
 #include "search/SearchSettings.h"
 
 #include "gui/TestAccess.h"
@@ -83,8 +87,8 @@ public:
     bool SaveConfig();
     bool SaveUserSettings();
     bool SaveSystemSettings();
-    // The proxy fields into the search component, the HTTP client and the
-    // ini file, its password enciphered.
+    // The proxy fields into the ini file, its password enciphered; once
+    // written, into the search component and the HTTP client.
     bool SaveProxy();
 
     // The registry value of a key-sequence box: the text before the first
@@ -198,9 +202,20 @@ private:
     // go back only once their store holds them, so that closing after a
     // save that failed leaves the main search's settings as they were.
     TProgramSettings fSettings;
+    // The same for the record object's settings, the short display's zones
+    // and the proxy (which goes back once the ini file holds it).
+    struct TRecordSettings
+    {
+        TClientSettings Client;
+        THoldingsFields Holdings;
+        bool CheckISBN = false;
+    };
+    TRecordSettings fRecord;
+    TDisplayOptions fDisplayOptions;
+    TProxy fProxy;
     void TakeSettings();
-    // The settings written back into the main search's; its mapping tables
-    // stay its own (GiveBack returns them).
+    // The settings, the record object's and the zones written back into the
+    // main search's; its mapping tables stay its own (GiveBack returns them).
     void GiveBackSettings();
 
     // --- system pages (uConfig_system.cpp) ---

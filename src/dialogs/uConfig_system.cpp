@@ -917,15 +917,17 @@ bool TfConfig::SaveEndChars()
     for (const QString &line : rtl::SplitListText(ui.mEndCharFields->toPlainText()))
         if (!rtl::Trim(line).isEmpty())
             fields.append(rtl::Trim(line));
-    notice.EndCharsToDelete = ui.eEndChars->text();
-    notice.ZonesToDeleteEndChar = fields;
+    const QString endChars = ui.eEndChars->text();
     QString why;
-    const QString line = notice.EndCharsToDelete + u'@' + fields.join(u'|');
+    const QString line = endChars + u'@' + fields.join(u'|');
     if (!plainfile::WriteWhole(program::ResolveBareName(u"ZonesToDeleteEndChars.txt"_s),
                                configurationTextBytes(line), &why)) {
         Report(why);
         return false;
     }
+    // The record object takes them once their file holds them.
+    notice.EndCharsToDelete = endChars;
+    notice.ZonesToDeleteEndChar = fields;
     return true;
 }
 

@@ -42,17 +42,18 @@ const QString kGoogleAddress = u"GooglebooksURL"_s;
 std::vector<TfConfig::TTextSetting> TfConfig::UserTextSettings()
 {
     TProgramSettings &settings = fSettings;
-    TVikNotice &notice = fMainWindow.RecordObject();
+    TClientSettings &client = fRecord.Client;
+    THoldingsFields &holdings = fRecord.Holdings;
     return {
-        {u"F2"_s, ui.eF2, &notice.F2, false},
-        {u"F3"_s, ui.eF3, &notice.F3, false},
-        {u"F4"_s, ui.eF4, &notice.F4, false},
-        {u"F5"_s, ui.eF5, &notice.F5, false},
-        {u"F6"_s, ui.eF6, &notice.F6, false},
-        {u"F7"_s, ui.eF7, &notice.F7, false},
-        {u"F8"_s, ui.eF8, &notice.F8, false},
-        {u"F9"_s, ui.eF9, &notice.F9, false},
-        {u"F10"_s, ui.eF10, &notice.F10, false},
+        {u"F2"_s, ui.eF2, &client.F2, false},
+        {u"F3"_s, ui.eF3, &client.F3, false},
+        {u"F4"_s, ui.eF4, &client.F4, false},
+        {u"F5"_s, ui.eF5, &client.F5, false},
+        {u"F6"_s, ui.eF6, &client.F6, false},
+        {u"F7"_s, ui.eF7, &client.F7, false},
+        {u"F8"_s, ui.eF8, &client.F8, false},
+        {u"F9"_s, ui.eF9, &client.F9, false},
+        {u"F10"_s, ui.eF10, &client.F10, false},
         {u"VericatDirectory"_s, ui.eVericatDirectory, &settings.VericatDirectory, true},
         {u"VericatFilesDirectory"_s, ui.eVericatFilesDirectory, &settings.VericatFilesDirectory,
          true},
@@ -60,12 +61,12 @@ std::vector<TfConfig::TTextSetting> TfConfig::UserTextSettings()
         // Blanks may be among the characters.
         {u"IndexCharToDelete"_s, ui.eIndexCharToDelete, &settings.IndexCharToDelete, false},
         {u"FopDirectory"_s, ui.eFopDirectory, &settings.FopDirectory, true},
-        {u"ItemZone"_s, ui.eItemZone, &notice.ItemZone, true},
+        {u"ItemZone"_s, ui.eItemZone, &holdings.ItemZone, true},
         {u"SystemNumberIndex"_s, ui.eSystemNumberIndex, &settings.SystemNumberIndex, true},
         {u"BibIDIndex"_s, ui.eBibIDIndex, &settings.BibIDIndex, true},
         {u"BibIDAuthIndex"_s, ui.eBibIDAuthIndex, &settings.BibIDAuthIndex, true},
-        {u"ItemLocationSubfield"_s, ui.eItemLocationSubfield, &notice.ItemLocationSubfield, true},
-        {u"ItemBarcodeSubfield"_s, ui.eItemBarcodeSubfield, &notice.ItemBarcodeSubfield, true},
+        {u"ItemLocationSubfield"_s, ui.eItemLocationSubfield, &holdings.ItemLocationSubfield, true},
+        {u"ItemBarcodeSubfield"_s, ui.eItemBarcodeSubfield, &holdings.ItemBarcodeSubfield, true},
     };
 }
 
@@ -75,7 +76,7 @@ std::vector<TfConfig::TFlagSetting> TfConfig::UserFlagSettings()
     return {
         {u"ValidateOnCopy"_s, ui.cValidateOnCopy, &settings.ValidateOnCopy},
         {u"CheckGoogle"_s, ui.cCheckGoogle, &settings.CheckGoogle},
-        {u"CheckISBN"_s, ui.cCheckISBN, &fMainWindow.RecordObject().CheckISBN},
+        {u"CheckISBN"_s, ui.cCheckISBN, &fRecord.CheckISBN},
         {u"CheckNewCfgFiles"_s, ui.cCheckNewCfgFiles, &settings.CheckNewCfgFiles},
         {u"DoubleLigature"_s, ui.cDoubleLigature, &settings.DoubleLigature},
         {u"FopThroughPowershell"_s, ui.cFopThroughPowershell, &settings.FopThroughPowershell},
@@ -189,7 +190,7 @@ void TfConfig::ShowUserPages()
     for (const TFlagSetting &s : UserFlagSettings())
         s.box->setChecked(*s.value);
     for (const TZoneSetting &s : DisplayZoneSettings())
-        s.box->setChecked(fMainWindow.ListSettings().DisplayOptions.contains(s.zone));
+        s.box->setChecked(fDisplayOptions.contains(s.zone));
 
     ui.cAuthoritySite->clear();
     ui.cAuthoritySite->addItems({u"GND"_s, u"IDREF"_s});
@@ -221,19 +222,19 @@ void TfConfig::ShowUserPages()
 
 void TfConfig::ShowVirtuaFields()
 {
-    const TVikNotice &notice = fMainWindow.RecordObject();
+    const TClientSettings &client = fRecord.Client;
     ui.eSiteName->setText(fSettings.SiteName);
     ui.eSiteCode->setText(fSettings.SiteCode);
-    ui.eVirtuaWndName->setText(notice.VirtuaWndName);
-    const int edition = ui.eVirtuaEditionWndName->findText(notice.VirtuaEditionWndName);
+    ui.eVirtuaWndName->setText(client.VirtuaWndName);
+    const int edition = ui.eVirtuaEditionWndName->findText(client.VirtuaEditionWndName);
     if (edition >= 0)
         ui.eVirtuaEditionWndName->setCurrentIndex(edition);
     // A language the list lacks is offered as a fourth choice.
     while (ui.cVirtuaLanguage->count() > kVirtuaLanguages.size())
         ui.cVirtuaLanguage->removeItem(ui.cVirtuaLanguage->count() - 1);
-    if (!notice.VirtuaLanguage.isEmpty() && !kVirtuaLanguages.contains(notice.VirtuaLanguage))
-        ui.cVirtuaLanguage->addItem(notice.VirtuaLanguage);
-    ui.cVirtuaLanguage->setCurrentText(notice.VirtuaLanguage);
+    if (!client.VirtuaLanguage.isEmpty() && !kVirtuaLanguages.contains(client.VirtuaLanguage))
+        ui.cVirtuaLanguage->addItem(client.VirtuaLanguage);
+    ui.cVirtuaLanguage->setCurrentText(client.VirtuaLanguage);
     const bool known = kVirtuaLanguages.contains(ui.cVirtuaLanguage->currentText());
     ui.eVirtuaKeyCodes->setEnabled(!known);
     ui.eVirtuaKeyCodesImport->setEnabled(!known);
@@ -242,11 +243,16 @@ void TfConfig::ShowVirtuaFields()
 void TfConfig::SearchVirtuaSettingsClick()
 {
     const QString language = fMainWindow.ClientLanguage();
+    // The first-use window reads the client's language from the record
+    // object; the language found stays the window's until it is stored.
+    TVikNotice &notice = fMainWindow.RecordObject();
+    const QString stored = notice.VirtuaLanguage;
     if (!language.isEmpty())
-        fMainWindow.RecordObject().VirtuaLanguage = language;
+        notice.VirtuaLanguage = language;
     fMainWindow.RunFirstUseWindow();
     // The first-use window sets the main search's site and folders.
     TakeSettings();
+    notice.VirtuaLanguage = stored;
     ui.eVirtuaKeyCodes->setCurrentIndex(0);
     ui.eVirtuaKeyCodesImport->setCurrentIndex(0);
     ShowVirtuaFields();
@@ -280,8 +286,6 @@ bool TfConfig::SaveCountryCodes()
 void TfConfig::SaveUserPages(TRegistry &reg)
 {
     TProgramSettings &settings = fSettings;
-    TVikNotice &notice = fMainWindow.RecordObject();
-    TListSettings &list = fMainWindow.ListSettings();
     for (const TTextSetting &s : UserTextSettings()) {
         *s.value = s.trimmed ? s.edit->text().trimmed() : s.edit->text();
         reg.WriteString(s.name, *s.value);
@@ -292,15 +296,15 @@ void TfConfig::SaveUserPages(TRegistry &reg)
     }
     for (const TZoneSetting &s : DisplayZoneSettings()) {
         if (s.box->isChecked())
-            list.DisplayOptions.insert(s.zone);
+            fDisplayOptions.insert(s.zone);
         else
-            list.DisplayOptions.remove(s.zone);
+            fDisplayOptions.remove(s.zone);
         reg.WriteBool(s.name, s.box->isChecked());
     }
     settings.AuthorityScanSite = ui.cAuthoritySite->currentText();
     reg.WriteString(u"AuthorityScanSite"_s, settings.AuthorityScanSite);
-    notice.VirtuaLanguage = ui.cVirtuaLanguage->currentText();
-    reg.WriteString(u"VirtuaLanguage"_s, notice.VirtuaLanguage);
+    fRecord.Client.VirtuaLanguage = ui.cVirtuaLanguage->currentText();
+    reg.WriteString(u"VirtuaLanguage"_s, fRecord.Client.VirtuaLanguage);
     settings.AlignHeading.Active = ui.cAlignActive->isChecked();
     settings.AlignHeading.Site = ui.cAlignSite->currentText();
     settings.AlignHeading.Attribute = ui.eAlignIndex->text().trimmed();

@@ -9,6 +9,7 @@
 // boxes of the main window reach it as the small interfaces below, so that a
 // search worker can own a TVikNotice of its own.
 
+#include "record/ClientSettings.h"
 #include "record/HoldingsFields.h"
 #include "record/UCustomNotice.h"
 
@@ -45,7 +46,7 @@ public:
     virtual QString text() const { return {}; }
 };
 
-class TVikNotice : public TCustomNotice, public THoldingsFields
+class TVikNotice : public TCustomNotice, public THoldingsFields, public TClientSettings
 {
 public:
     // Component name "Notice", FileName "hlv.rec", an empty profile table
@@ -67,8 +68,6 @@ public:
     QStringList SubFieldCodeToDelete; // tag=codes, codes written "$a$b"
     QString Separator = QStringLiteral(" ");
     QString SubfieldSeparator; // the site's subfield mark when it is not "$"
-    QString VirtuaKeyCodes;
-    QString VirtuaKeyCodesImport;
 
     // Controls of the main window, not owned; null when there is none.
     IRecordMemo *Memo = nullptr;
@@ -79,15 +78,10 @@ public:
     quint8 FormatMarc = 0;
     QStringList Source; // source lines of a labelled-text record
     QString FileName = QStringLiteral("hlv.rec");
-    QString VirtuaWndName;
-    QString VirtuaEditionWndName;
     QString VirtuaLocalWndName;
     QString VirtuaDirectory;
-    QString ExeName;
     QString LabelFrom; // first and last tag Transform converts
     QString LabelTo;
-    QString VirtuaLanguage;
-    QString F2, F3, F4, F5, F6, F7, F8, F9, F10;
 
     // The site-profile table, owned, rows keyed by "HOSTNAME".
     TClientDataSet *CfgTable() const { return fcfgTable.get(); }
@@ -100,6 +94,9 @@ public:
     // The holdings field: THoldingsFields.
     THoldingsFields &HoldingsFields() { return *this; }
     const THoldingsFields &HoldingsFields() const { return *this; }
+    // The client's settings: TClientSettings.
+    TClientSettings &ClientSettings() { return *this; }
+    const TClientSettings &ClientSettings() const { return *this; }
     QStringList ZonesToExclude; // sorted, "ZonesToExclude.txt"
     QString HeadingsStylesheet;
 

@@ -11,6 +11,7 @@
 #include "platform/ProgramFolder.h"
 #include "platform/Registry.h"
 #include "record/uVikNotice.h"
+#include "search/InitializeSteps.h"
 #include "search/ProfileTable.h"
 #include "search/uZ3950compo.h"
 
@@ -71,6 +72,14 @@ protected:
     }
 
     TfConfig config{main};
+};
+
+// The cataloguing client's registry, as the engine asks it.
+class ClientSaysGerman : public IInitializeSteps
+{
+public:
+    void DownloadFilesFromServer(TZ3950 &) override {}
+    QString CheckVirtuaLanguage(TZ3950 &) override { return u"German"_s; }
 };
 
 // The question that comes when the configuration could not be saved,

@@ -274,6 +274,122 @@ TEST_F(Configuration, TheSettingsGoBackOnlyOnceStored)
     EXPECT_EQ(main.search.SiteList, (QStringList{u"BN"_s, u"DNB"_s}));
 }
 
+// The record object's settings, the short display's zones and the proxy go
+// back as the other settings do: the program keeps its own while the window
+// is open, after a save that failed and once closed without it; they are
+// the program's once their store holds them (the user's settings, the ini
+// file for the proxy).
+TEST_F(Configuration, TheRecordObjectZonesAndProxyGoBackOnlyOnceStored)
+{
+    const QString brelum = qEnvironmentVariable("XDG_CONFIG_HOME") + u"/Brelum"_s;
+    // The user's settings file a folder: they cannot be written.
+    const auto breakSettings = [&] {
+        QDir(brelum).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(brelum + u"/halvik4.conf"_s));
+    };
+    const auto mendSettings = [&] { QDir(brelum).removeRecursively(); };
+    // The ini file a folder: it reads as empty and cannot be written.
+    const auto breakIni = [] {
+        ASSERT_TRUE(QFile::remove(iniName()));
+        ASSERT_TRUE(QDir().mkpath(iniName()));
+    };
+    const auto mendIni = [] {
+        ASSERT_TRUE(QDir(iniName()).removeRecursively());
+        ASSERT_TRUE(QFile::copy(kResources + u"halvik.ini"_s, iniName()));
+    };
+    TVikNotice &notice = *main.search.Notice;
+    auto &ui = TestAccess::Ui(config);
+    const auto onOff = [](bool on) { return on ? u"on"_s : u"off"_s; };
+    struct Case
+    {
+        const char *what;
+        std::function<void()> breakStore;
+        std::function<void()> mendStore;
+        std::function<void()> type;
+        std::function<QString()> live;
+        QString typed; // what live gives once stored
+    } cases[] = {
+        {"a function key's text", breakSettings, mendSettings,
+         [&] { ui.eF3->setText(u"typed F3"_s); }, [&] { return notice.F3; }, u"typed F3"_s},
+        {"the holdings field", breakSettings, mendSettings,
+         [&] { ui.eItemZone->setText(u" 949 "_s); }, [&] { return notice.ItemZone; }, u"949"_s},
+        {"the client's program", breakSettings, mendSettings,
+         [&] { ui.eExeName->setCurrentText(u"ALMA"_s); }, [&] { return notice.ExeName; },
+         u"ALMA"_s},
+        {"the client's window", breakSettings, mendSettings,
+         [&] { ui.eVirtuaWndName->setText(u"Virtua - typed"_s); },
+         [&] { return notice.VirtuaWndName; }, u"Virtua - typed"_s},
+        {"the client's key sequences", breakSettings, mendSettings,
+         [&] { ui.eVirtuaKeyCodes->setCurrentText(u"DAB (allemand)"_s); },
+         [&] { return notice.VirtuaKeyCodes; }, u"DAB"_s},
+        // The first-use window is handed the language found; it stays the
+        // configuration's until stored.
+        {"the client's language found", breakSettings, mendSettings,
+         [&] {
+             main.search.InitializeSteps = std::make_shared<ClientSaysGerman>();
+             ui.bSearchVirtuaSettings->click();
+         },
+         [&] { return notice.VirtuaLanguage; }, u"German"_s},
+        {"the client's language chosen", breakSettings, mendSettings,
+         [&] { ui.cVirtuaLanguage->setCurrentText(u"English"_s); },
+         [&] { return notice.VirtuaLanguage; }, u"English"_s},
+        {"the ISBN check", breakSettings, mendSettings, [&] { ui.cCheckISBN->setChecked(true); },
+         [&] { return onOff(notice.CheckISBN); }, u"on"_s},
+        {"a zone of the short display", breakSettings, mendSettings,
+         [&] { ui.cNotes->setChecked(true); },
+         [&] { return onOff(main.search.ListSettings().DisplayOptions.contains(TZones::oNotes)); },
+         u"on"_s},
+        {"the proxy", breakIni, mendIni,
+         [&] {
+             ui.eProxyURL->setText(u"proxy.example.org"_s);
+             ui.eProxyPort->setText(u"3128"_s);
+             ui.eProxyUser->setText(u"anna"_s);
+         },
+         [&] {
+             const TProxy &proxy = main.search.Proxy;
+             return proxy.URL + u':' + proxy.Port + u'@' + proxy.UserName + u'|' +
+                    config.HTTPCli.proxy.host + u':' + QString::number(config.HTTPCli.proxy.port) +
+                    u" label "_s + onOff(main.proxyOn.value_or(false));
+         },
+         u"proxy.example.org:3128@anna|proxy.example.org:3128 label on"_s},
+    };
+    notice.CheckISBN = false;
+    main.search.ListSettings().DisplayOptions.remove(TZones::oNotes);
+    main.search.Proxy.Port = u"0"_s;
+    RecordingMessageSink sink;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString before = c.live();
+        ASSERT_NE(before, c.typed);
+        c.breakStore();
+        config.show();
+        c.type();
+        EXPECT_EQ(c.live(), before);
+        // The save fails: the window stays, then closes without it.
+        int asked = 0;
+        answerCloseUnsaved(QMessageBox::No, &asked);
+        config.done(QDialog::Accepted);
+        ASSERT_EQ(asked, 1);
+        EXPECT_TRUE(config.isVisible());
+        EXPECT_EQ(c.live(), before);
+        answerCloseUnsaved(QMessageBox::Yes, &asked);
+        config.done(QDialog::Accepted);
+        ASSERT_EQ(asked, 2);
+        ASSERT_FALSE(config.isVisible());
+        EXPECT_EQ(c.live(), before);
+
+        c.mendStore();
+        const int reloads = main.reloads;
+        config.show();
+        EXPECT_EQ(c.live(), before);
+        c.type();
+        config.done(QDialog::Accepted);
+        ASSERT_FALSE(config.isVisible());
+        EXPECT_EQ(main.reloads, reloads + 1);
+        EXPECT_EQ(c.live(), c.typed);
+    }
+}
+
 // The system page's caption follows the lock, also after the window's texts
 // were translated again (as every reload of the settings does).
 TEST_F(Configuration, TheSystemCaptionFollowsTheLockWhenTheWindowOpensAgain)

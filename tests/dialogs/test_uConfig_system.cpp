@@ -303,6 +303,34 @@ TEST_F(SystemPages, AcceptedFieldsAndEndCharactersAreSaved)
               (QStringList{u"7ae"_s, u"505 0"_s, u"1a*"_s}));
 }
 
+// End characters whose file cannot be written stay out of the record object.
+TEST_F(SystemPages, EndCharactersGoToTheRecordObjectOnceTheirFileHoldsThem)
+{
+    main.search.Notice->EndCharsToDelete = u".,"_s;
+    main.search.Notice->ZonesToDeleteEndChar = {u"7ae"_s};
+    const QString file = folder() + u"ZonesToDeleteEndChars.txt"_s;
+    ASSERT_TRUE(QDir().mkpath(file));
+    openSystemPages();
+    TestAccess::Ui(config).eEndChars->setText(u";"_s);
+    TestAccess::Ui(config).mEndCharFields->setPlainText(u"500"_s);
+    RecordingMessageSink sink;
+    int asked = 0;
+    answerCloseUnsaved(QMessageBox::Yes, &asked);
+    config.done(QDialog::Accepted);
+    ASSERT_EQ(asked, 1);
+    EXPECT_EQ(main.search.Notice->EndCharsToDelete, u".,"_s);
+    EXPECT_EQ(main.search.Notice->ZonesToDeleteEndChar, QStringList{u"7ae"_s});
+
+    ASSERT_TRUE(QDir(file).removeRecursively());
+    openSystemPages();
+    TestAccess::Ui(config).eEndChars->setText(u";"_s);
+    TestAccess::Ui(config).mEndCharFields->setPlainText(u"500"_s);
+    config.done(QDialog::Accepted);
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(main.search.Notice->EndCharsToDelete, u";"_s);
+    EXPECT_EQ(main.search.Notice->ZonesToDeleteEndChar, QStringList{u"500"_s});
+}
+
 TEST_F(SystemPages, EveryPageUnlocked)
 {
     openSystemPages();

@@ -237,18 +237,6 @@ TEST_F(UserPages, TheValidatorsTableIsSavedAfterEachChange)
     EXPECT_EQ(saved.FieldByName(u"FileName"_s).AsString(), u"books.vcf"_s);
 }
 
-namespace {
-
-// The cataloguing client's registry, as the engine asks it.
-class ClientSaysGerman : public IInitializeSteps
-{
-public:
-    void DownloadFilesFromServer(TZ3950 &) override {}
-    QString CheckVirtuaLanguage(TZ3950 &) override { return u"German"_s; }
-};
-
-} // namespace
-
 TEST_F(UserPages, SearchingTheClientsSettingsShowsWhatTheFirstUseWindowFound)
 {
     main.search.InitializeSteps = std::make_shared<ClientSaysGerman>();
