@@ -6,8 +6,9 @@
 // window's) and is handled there in order, one queued call per value. A
 // report is dropped when its receiver is gone or its job was cancelled.
 //
-// The queue is guarded by a lock of ours, so that a race checker sees the
-// hand-over of each value (Qt's own event queue it cannot see).
+// The queue is ours, so that a race checker sees the hand-over of each value
+// (Qt's own event queue it cannot see); the receiver takes values from it
+// without waiting for a job.
 
 #include <QObject>
 
@@ -112,6 +113,9 @@ private:
 
 // The queue of one receiver: found or made on the receiver's thread.
 std::shared_ptr<TQueue> QueueOf(QObject *receiver);
+// Held by a job while it hands a value over: a test holds it to stand for a
+// job held up there.
+std::mutex &PostLock(const std::shared_ptr<TQueue> &queue);
 // From any thread: deliver runs on the receiver's thread unless the
 // receiver is gone by then.
 void Post(const std::shared_ptr<TQueue> &queue, std::function<void()> deliver);
