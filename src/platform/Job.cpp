@@ -45,7 +45,11 @@ private:
     // middle of it) never holds up the receiver.
     std::atomic<TNode *> m_handedOver = nullptr;
     // The receiver's own.
-    std::deque<std::function<void()>> m_taken;
+    std::deque<TNode *> m_taken;
+    // Values delivered, pushed by the receiver; the next job to hand a
+    // value over frees them: their memory is a job's, and freeing it would
+    // take the lock of the allocator's arena of that job's thread.
+    std::atomic<TNode *> m_delivered = nullptr;
 };
 
 namespace {
@@ -70,7 +74,10 @@ public:
     const std::shared_ptr<TQueue> queue;
 
 private:
-    TThreadBell m_bell{[this] { queue->DeliverOne(); }};
+    TThreadBell m_bell{[this] {
+        const std::shared_ptr<TQueue> held = queue;
+        held->DeliverOne();
+    }};
 };
 
 // Ends the job when the work, run or dropped, goes.
@@ -93,6 +100,9 @@ private:
 TQueue::~TQueue()
 {
     freeNodes(m_handedOver.exchange(nullptr));
+    freeNodes(m_delivered.exchange(nullptr));
+    for (TNode *node : m_taken)
+        delete node;
 }
 
 void TQueue::freeNodes(TNode *newest)
@@ -103,6 +113,7 @@ void TQueue::freeNodes(TNode *newest)
 
 void TQueue::Push(std::function<void()> deliver)
 {
+    freeNodes(m_delivered.exchange(nullptr, std::memory_order_acquire));
     auto node = std::make_unique<TNode>();
     node->deliver = std::move(deliver);
     // Under the lock the mailbox cannot go.
@@ -121,8 +132,7 @@ void TQueue::takeHandedOver()
 {
     TNode *newest = m_handedOver.exchange(nullptr, std::memory_order_acquire);
     for (TNode *node = newest; node; node = node->earlier)
-        m_taken.push_front(std::move(node->deliver));
-    freeNodes(newest);
+        m_taken.push_front(node);
 }
 
 bool TQueue::DeliverOne()
@@ -131,14 +141,19 @@ bool TQueue::DeliverOne()
         takeHandedOver();
     if (m_taken.empty())
         return false;
-    std::function<void()> deliver = std::move(m_taken.front());
+    std::unique_ptr<TNode> node(m_taken.front());
     m_taken.pop_front();
     // One value a turn, so that the window's events (a click on "stop")
     // turn between the values of a fast job. Rung before the handler runs:
-    // it may take the mailbox away.
+    // it may take the mailbox away (the caller holds the queue).
     if (bell && (!m_taken.empty() || m_handedOver.load(std::memory_order_relaxed)))
         bell->Ring();
-    deliver();
+    node->deliver();
+    node->earlier = m_delivered.load(std::memory_order_relaxed);
+    while (!m_delivered.compare_exchange_weak(node->earlier, node.get(), std::memory_order_release,
+                                              std::memory_order_relaxed)) {
+    }
+    node.release();
     return true;
 }
 
@@ -151,7 +166,9 @@ void TQueue::Close()
         dropped = m_handedOver.exchange(nullptr, std::memory_order_acquire);
     }
     freeNodes(dropped);
-    m_taken.clear();
+    freeNodes(m_delivered.exchange(nullptr, std::memory_order_acquire));
+    for (TNode *node : std::exchange(m_taken, {}))
+        delete node;
 }
 
 void TState::End()

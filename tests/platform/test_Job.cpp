@@ -224,6 +224,38 @@ TEST(Job, TheReceiverTakesWhatWasQueuedWhileAJobIsHeldUpHandingAValueOver)
     EXPECT_EQ(handled, (QList<int>{1, 2, 3, 4}));
 }
 
+TEST(Job, EachValueIsLetGoOnTheReceiversThreadWhateverItsHandlerTakes)
+{
+    // Notes the thread that lets it go.
+    struct Marked
+    {
+        std::thread::id *wentOn = nullptr;
+        ~Marked() { *wentOn = std::this_thread::get_id(); }
+    };
+    using Value = std::shared_ptr<Marked>;
+    std::thread::id byReference;
+    std::thread::id byValue;
+    QObject receiver;
+    int handled = 0;
+    TJob referring = StartJob<Value>(
+        &receiver,
+        [&byReference](const TJobReport<Value> &report) {
+            report(std::make_shared<Marked>(Marked{&byReference}));
+        },
+        [&handled](const Value &) { ++handled; });
+    TJob taking = StartJob<Value>(
+        &receiver,
+        [&byValue](const TJobReport<Value> &report) {
+            report(std::make_shared<Marked>(Marked{&byValue}));
+        },
+        [&handled](Value) { ++handled; });
+    ASSERT_TRUE(testsupport::waitUntil([&] { return handled == 2; }));
+    referring.Wait();
+    taking.Wait();
+    EXPECT_EQ(byReference, std::this_thread::get_id());
+    EXPECT_EQ(byValue, std::this_thread::get_id());
+}
+
 TEST(Job, DeliverReportsHandlesWhatWasQueuedAtOnceAndStillDropsACancelledJobs)
 {
     QObject receiver;
