@@ -4,6 +4,7 @@
 #include "platform/WorkerPool.h"
 
 #include <deque>
+#include <memory>
 #include <vector>
 
 namespace jobdetail {
@@ -11,13 +12,44 @@ namespace jobdetail {
 class TQueue
 {
 public:
+    ~TQueue();
+    // From any thread, the receiver's gone or not.
+    void Push(std::function<void()> deliver);
     // On the receiver's thread: the next value handed over, if any; false
-    // when there was none.
+    // when there was none. It never waits for a job.
     bool DeliverOne();
+    // On the receiver's thread, its mailbox going: no value is taken any
+    // more, and those not delivered are dropped.
+    void Close();
 
+    // Held by a job while it hands a value over, and by the mailbox while
+    // it goes; never by the receiver to take a value.
     std::mutex lock;
     TThreadBell *bell = nullptr; // the receiver's mailbox's, while it lives
-    std::deque<std::function<void()>> items;
+
+private:
+    // A value handed over: the newest first, each linked to the one before.
+    struct TNode
+    {
+        std::function<void()> deliver;
+        TNode *earlier = nullptr;
+    };
+    // Once every value taken was delivered: takes what was handed over
+    // since, oldest first.
+    void takeHandedOver();
+    static void freeNodes(TNode *newest);
+
+    // Pushed by the jobs under the lock, taken whole by the receiver
+    // without it: a job held up while it hands a value over (jobs run
+    // below the window's thread, and a ring wakes the receiver in the
+    // middle of it) never holds up the receiver.
+    std::atomic<TNode *> m_handedOver = nullptr;
+    // The receiver's own.
+    std::deque<TNode *> m_taken;
+    // Values delivered, pushed by the receiver; the next job to hand a
+    // value over frees them: their memory is a job's, and freeing it would
+    // take the lock of the allocator's arena of that job's thread.
+    std::atomic<TNode *> m_delivered = nullptr;
 };
 
 namespace {
@@ -35,20 +67,17 @@ public:
     {
         queue->bell = &m_bell;
     }
-    ~TMailbox() override
-    {
-        std::deque<std::function<void()>> dropped;
-        const std::lock_guard lock(queue->lock);
-        queue->bell = nullptr;
-        dropped.swap(queue->items);
-    }
+    ~TMailbox() override { queue->Close(); }
     TMailbox(const TMailbox &) = delete;
     TMailbox &operator=(const TMailbox &) = delete;
 
     const std::shared_ptr<TQueue> queue;
 
 private:
-    TThreadBell m_bell{[this] { queue->DeliverOne(); }};
+    TThreadBell m_bell{[this] {
+        const std::shared_ptr<TQueue> held = queue;
+        held->DeliverOne();
+    }};
 };
 
 // Ends the job when the work, run or dropped, goes.
@@ -68,23 +97,78 @@ private:
 
 } // namespace
 
+TQueue::~TQueue()
+{
+    freeNodes(m_handedOver.exchange(nullptr));
+    freeNodes(m_delivered.exchange(nullptr));
+    for (TNode *node : m_taken)
+        delete node;
+}
+
+void TQueue::freeNodes(TNode *newest)
+{
+    while (newest)
+        delete std::exchange(newest, newest->earlier);
+}
+
+void TQueue::Push(std::function<void()> deliver)
+{
+    freeNodes(m_delivered.exchange(nullptr, std::memory_order_acquire));
+    auto node = std::make_unique<TNode>();
+    node->deliver = std::move(deliver);
+    // Under the lock the mailbox cannot go.
+    const std::lock_guard guard(lock);
+    if (!bell)
+        return;
+    node->earlier = m_handedOver.load(std::memory_order_relaxed);
+    while (!m_handedOver.compare_exchange_weak(node->earlier, node.get(), std::memory_order_release,
+                                               std::memory_order_relaxed)) {
+    }
+    node.release();
+    bell->Ring();
+}
+
+void TQueue::takeHandedOver()
+{
+    TNode *newest = m_handedOver.exchange(nullptr, std::memory_order_acquire);
+    for (TNode *node = newest; node; node = node->earlier)
+        m_taken.push_front(node);
+}
+
 bool TQueue::DeliverOne()
 {
-    std::function<void()> deliver;
+    if (m_taken.empty())
+        takeHandedOver();
+    if (m_taken.empty())
+        return false;
+    std::unique_ptr<TNode> node(m_taken.front());
+    m_taken.pop_front();
+    // One value a turn, so that the window's events (a click on "stop")
+    // turn between the values of a fast job. Rung before the handler runs:
+    // it may take the mailbox away (the caller holds the queue).
+    if (bell && (!m_taken.empty() || m_handedOver.load(std::memory_order_relaxed)))
+        bell->Ring();
+    node->deliver();
+    node->earlier = m_delivered.load(std::memory_order_relaxed);
+    while (!m_delivered.compare_exchange_weak(node->earlier, node.get(), std::memory_order_release,
+                                              std::memory_order_relaxed)) {
+    }
+    node.release();
+    return true;
+}
+
+void TQueue::Close()
+{
+    TNode *dropped = nullptr;
     {
         const std::lock_guard guard(lock);
-        if (items.empty())
-            return false;
-        deliver = std::move(items.front());
-        items.pop_front();
-        // One value a turn, so that the window's events (a click on "stop")
-        // turn between the values of a fast job. Rung before the handler
-        // runs: it may take the mailbox away.
-        if (!items.empty())
-            bell->Ring();
+        bell = nullptr;
+        dropped = m_handedOver.exchange(nullptr, std::memory_order_acquire);
     }
-    deliver();
-    return true;
+    freeNodes(dropped);
+    freeNodes(m_delivered.exchange(nullptr, std::memory_order_acquire));
+    for (TNode *node : std::exchange(m_taken, {}))
+        delete node;
 }
 
 void TState::End()
@@ -122,14 +206,14 @@ std::shared_ptr<TQueue> QueueOf(QObject *receiver)
     return (new TMailbox(receiver))->queue;
 }
 
+std::mutex &PostLock(const std::shared_ptr<TQueue> &queue)
+{
+    return queue->lock;
+}
+
 void Post(const std::shared_ptr<TQueue> &queue, std::function<void()> deliver)
 {
-    // Under the lock the mailbox cannot go.
-    const std::lock_guard guard(queue->lock);
-    if (!queue->bell)
-        return;
-    queue->items.push_back(std::move(deliver));
-    queue->bell->Ring();
+    queue->Push(std::move(deliver));
 }
 
 void Launch(const std::shared_ptr<TState> &state, std::function<void()> work,

@@ -6,8 +6,9 @@
 // window's) and is handled there in order, one queued call per value. A
 // report is dropped when its receiver is gone or its job was cancelled.
 //
-// The queue is guarded by a lock of ours, so that a race checker sees the
-// hand-over of each value (Qt's own event queue it cannot see).
+// The queue is ours, so that a race checker sees the hand-over of each value
+// (Qt's own event queue it cannot see); the receiver takes values from it
+// without waiting for a job.
 
 #include <QObject>
 
@@ -15,6 +16,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <utility>
 
 namespace jobdetail {
@@ -112,8 +114,14 @@ private:
 
 // The queue of one receiver: found or made on the receiver's thread.
 std::shared_ptr<TQueue> QueueOf(QObject *receiver);
+// Held by a job while it hands a value over: a test holds it to stand for a
+// job held up there.
+std::mutex &PostLock(const std::shared_ptr<TQueue> &queue);
 // From any thread: deliver runs on the receiver's thread unless the
-// receiver is gone by then.
+// receiver is gone by then. Once run, deliver is freed by a later Post: the
+// receiver frees none of the memory a job took, whose allocator's lock a job
+// held up below the window's thread may hold. What it captured it must let
+// go when run.
 void Post(const std::shared_ptr<TQueue> &queue, std::function<void()> deliver);
 // Runs work on executor: not at all once cancelled, exceptions kept in, and
 // the job marked ended once work and what it holds are gone (also when the
@@ -133,11 +141,17 @@ public:
     {
         if (Cancelled())
             return;
-        jobdetail::Post(m_state->queue,
-                        [state = m_state, handler = m_handler, value = std::move(value)]() mutable {
-                            if (!state->cancelled)
-                                (*handler)(std::move(value));
-                        });
+        // Run once, on the receiver's thread, it lets go there of all it
+        // holds: the closure left is freed by a later job (see Post).
+        jobdetail::Post(m_state->queue, [state = m_state, handler = m_handler,
+                                         value = std::optional<T>(std::move(value))]() mutable {
+            const auto job = std::move(state);
+            const auto handle = std::move(handler);
+            std::optional<T> held;
+            held.swap(value);
+            if (!job->cancelled)
+                (*handle)(std::move(*held));
+        });
     }
 
 private:

@@ -175,6 +175,87 @@ TEST(Job, ManyJobsEachDeliverEveryValueOnceInTheirOrder)
     EXPECT_TRUE(ordered);
 }
 
+TEST(Job, TheReceiverTakesWhatWasQueuedWhileAJobIsHeldUpHandingAValueOver)
+{
+    QObject receiver;
+    QList<int> handled;
+    TJob early = StartJob<int>(
+        &receiver,
+        [](const TJobReport<int> &report) {
+            for (int i = 1; i <= 3; ++i)
+                report(i);
+        },
+        [&handled](int value) { handled << value; });
+    early.Wait();
+    // A job stopped in the middle of its hand-over (on a busy machine, one
+    // that runs below the window's thread waits for its turn there).
+    testsupport::Gate held;
+    testsupport::Gate release;
+    // A receiver that waited for the lock would leave it held until the
+    // hang deadline.
+    bool releasedInTime = false;
+    std::mutex &lock = jobdetail::PostLock(jobdetail::QueueOf(&receiver));
+    std::thread holder([&] {
+        const std::lock_guard guard(lock);
+        held.open();
+        releasedInTime = release.wait();
+    });
+    ASSERT_TRUE(held.wait());
+    testsupport::Gate reportedLate;
+    TJob late = StartJob<int>(
+        &receiver,
+        [&reportedLate](const TJobReport<int> &report) {
+            report(4);
+            reportedLate.open();
+        },
+        [&handled](int value) { handled << value; });
+    // Each in a turn of its own, while the hand-over is held.
+    const bool tookAll = testsupport::waitUntil([&] { return handled.size() == 3; });
+    const bool lateWaited = !reportedLate.isOpen();
+    release.open();
+    holder.join();
+    EXPECT_TRUE(releasedInTime);
+    EXPECT_TRUE(tookAll) << handled.size();
+    EXPECT_TRUE(lateWaited);
+    // And what waited comes after them, once.
+    ASSERT_TRUE(testsupport::waitUntil([&] { return handled.size() == 4; }));
+    late.Wait();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(handled, (QList<int>{1, 2, 3, 4}));
+}
+
+TEST(Job, EachValueIsLetGoOnTheReceiversThreadWhateverItsHandlerTakes)
+{
+    // Notes the thread that lets it go.
+    struct Marked
+    {
+        std::thread::id *wentOn = nullptr;
+        ~Marked() { *wentOn = std::this_thread::get_id(); }
+    };
+    using Value = std::shared_ptr<Marked>;
+    std::thread::id byReference;
+    std::thread::id byValue;
+    QObject receiver;
+    int handled = 0;
+    TJob referring = StartJob<Value>(
+        &receiver,
+        [&byReference](const TJobReport<Value> &report) {
+            report(std::make_shared<Marked>(Marked{&byReference}));
+        },
+        [&handled](const Value &) { ++handled; });
+    TJob taking = StartJob<Value>(
+        &receiver,
+        [&byValue](const TJobReport<Value> &report) {
+            report(std::make_shared<Marked>(Marked{&byValue}));
+        },
+        [&handled](Value) { ++handled; });
+    ASSERT_TRUE(testsupport::waitUntil([&] { return handled == 2; }));
+    referring.Wait();
+    taking.Wait();
+    EXPECT_EQ(byReference, std::this_thread::get_id());
+    EXPECT_EQ(byValue, std::this_thread::get_id());
+}
+
 TEST(Job, DeliverReportsHandlesWhatWasQueuedAtOnceAndStillDropsACancelledJobs)
 {
     QObject receiver;
