@@ -65,8 +65,7 @@ void TfFileDownload::GoClick()
     fMemoLines = 0;
     // The server and folder the window shows, which may be typed and not
     // saved yet.
-    if (!fMainWindow.ConfigUpdate().Start(fDownload, ui.lSource->text(),
-                                          ui.lDestination->text()))
+    if (!fMainWindow.ConfigUpdate().Start(fDownload, ui.lSource->text(), ui.lDestination->text()))
         return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     ui.bGo->setEnabled(false);

@@ -77,8 +77,8 @@ public:
     // The file's records as MARC text, each "LDR " + leader, then its
     // lines: decoded as the import decodes them, up to limit (0: all).
     // count receives the number of records.
-    static QString EditorText(TResultImport Z, const QByteArray &bytes, Format format,
-                              bool iso5426, int limit, int &count);
+    static QString EditorText(TResultImport Z, const QByteArray &bytes, Format format, bool iso5426,
+                              int limit, int &count);
 
 protected:
     void showEvent(QShowEvent *event) override;

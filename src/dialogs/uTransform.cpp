@@ -956,8 +956,8 @@ TfTransform::EntryOutcome TfTransform::applyToEntry(TTransform &engine, TVikNoti
                 std::any_of(engine.Source.cbegin(), engine.Source.cend(),
                             [](const QString &l) { return l.contains(u'@'); });
             if (placeholders) {
-                QString text = fMainWindow.ExpandRecordMacros(rtl::ListText(engine.Source),
-                                                             engine.Source);
+                QString text =
+                    fMainWindow.ExpandRecordMacros(rtl::ListText(engine.Source), engine.Source);
                 if (!bibId.isEmpty())
                     text = ReplaceAllChunked(text, u"@BIBID@"_s, bibId, 255);
                 lines = rtl::SplitListText(text);
@@ -1019,7 +1019,8 @@ void TfTransform::aApplyExecute()
             QString error;
             const QString textBefore = rec->MARC();
             const QString leaderBefore = rec->Leader();
-            const EntryOutcome outcome = applyToEntry(engine, notice, folder, *rec, leaderRows, deleted, error);
+            const EntryOutcome outcome =
+                applyToEntry(engine, notice, folder, *rec, leaderRows, deleted, error);
             if (!deleted && (rec->MARC() != textBefore || rec->Leader() != leaderBefore))
                 ++modified;
             if (!error.isEmpty()) {

@@ -204,14 +204,14 @@ TEST_F(ImportDialog, TheEditorViewShowsEachRecordAfterItsLeaderAndZeroMeansAll)
         GTEST_SKIP() << "yaz-marcdump is needed";
     const QString path = isoFile(u"two.mrc"_s, marcXml(2));
     int count = 0;
-    const QString text =
-        TfImportDLG::EditorText(TResultImport(*z), readFile(path), TfImportDLG::IsoUtf8, false, 0, count);
+    const QString text = TfImportDLG::EditorText(TResultImport(*z), readFile(path),
+                                                 TfImportDLG::IsoUtf8, false, 0, count);
     EXPECT_EQ(count, 2);
     EXPECT_EQ(text.count(u"LDR "_s), 2);
     EXPECT_TRUE(text.startsWith(u"LDR "_s));
 
-    const QString one =
-        TfImportDLG::EditorText(TResultImport(*z), readFile(path), TfImportDLG::IsoUtf8, false, 1, count);
+    const QString one = TfImportDLG::EditorText(TResultImport(*z), readFile(path),
+                                                TfImportDLG::IsoUtf8, false, 1, count);
     EXPECT_EQ(count, 1);
     EXPECT_EQ(one.count(u"LDR "_s), 1);
 
