@@ -23,6 +23,7 @@
 // Runs on the offscreen platform, in a folder of its own.
 
 #include "mainwindow/ResultTree.h"
+#include "mainwindow/CurrentRecord.h"
 #include "mainwindow/Halvik.h"
 #include "mainwindow/ResultTreePanel.h"
 #include "mainwindow/uMain.h"
@@ -215,7 +216,7 @@ Figures selections(const QList<QModelIndex> &nodes)
     for (const QModelIndex &node : {a, b, a})
         timed([&] { tree->setCurrentIndex(node); });
     for (const bool forward : {true, true, true, false, false})
-        timed([&] { fMain->BNavClick(forward); });
+        timed([&] { fMain->CurrentRecord->BNavClick(forward); });
     return figuresOf(times);
 }
 

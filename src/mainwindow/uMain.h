@@ -50,6 +50,7 @@ class TJsonPanel;
 class IMainWindow;
 class IRecordMemo;
 class ITextBox;
+class TCurrentRecord;
 class TRecordEditing;
 class TRecordPage;
 class TResultActions;
@@ -173,9 +174,6 @@ public:
 
     // --- the result tree (ResultTreePanel.cpp) ---
     // (TTWExpanded, SaveSortResult, FromOAI and FromSRU are the search's.)
-    // Whether the last key pressed in the tree, or the last move of the
-    // navigation buttons, went up.
-    bool up = false;
     // The tree built from the result list, and the commands that need results.
     std::unique_ptr<TResultTreePanel> ResultTree;
     void SetUpResultTree();
@@ -188,7 +186,8 @@ public:
     std::unique_ptr<TResultActions> ResultActions;
 
     // --- the current record (uRecordPage.cpp) ---
-    bool AmazonImgChecked = false;
+    // The moves from entry to entry (CurrentRecord.cpp).
+    std::unique_ptr<TCurrentRecord> CurrentRecord;
     // The cover address picked by a double click on the cover.
     QString ImageURL;
     // A node of the tree became current (a group node passes it on to its
@@ -218,13 +217,6 @@ public:
     // The lines of a record sorted for display: the leader line first, exact
     // duplicates once, blank lines dropped.
     static QStringList SortedRecordLines(const QStringList &lines);
-    void aPrevExecute();
-    void aNextExecute();
-    void BNavClick(bool forward);
-    void aGoToExecute();
-    // The node of entry number text becomes current; a text that is not a
-    // number shows the conversion error.
-    void GoToRecord(const QString &text);
     void aSaveRecordExecute();
     void aDeleteZoneExecute();
     void aCopyMarcGridExecute();
@@ -428,6 +420,9 @@ private:
     // The editing and conversion of the record, made with what they ask of
     // the window (uMain_edit.cpp).
     void MakeRecordEditing();
+    // The moves from entry to entry, made with what they ask of the window
+    // (uMain_current.cpp).
+    void MakeCurrentRecord();
     // Connects the result tree and the record panels (uRecordPage.cpp).
     void SetUpRecordPanels();
     void MResultChange();

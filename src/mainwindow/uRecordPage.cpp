@@ -9,6 +9,7 @@
 #include "gui/ShellOpen.h"
 #include "mainwindow/AuthorityPanel.h"
 #include "mainwindow/CoverLoader.h"
+#include "mainwindow/CurrentRecord.h"
 #include "mainwindow/Enrichment.h"
 #include "mainwindow/JsonPanel.h"
 #include "mainwindow/RecordDisplay.h"
@@ -127,9 +128,7 @@ void TfMain::SetUpRecordPanels()
                 ui.aUsefilterResult, ui.aShowResults});
     RecordPage->SetSortAction(ui.aSort);
     connect(ui.aSelectNotice, &QAction::triggered, this, [this] { aSelectNoticeExecute(); });
-    connect(ui.aPrev, &QAction::triggered, this, &TfMain::aPrevExecute);
-    connect(ui.aNext, &QAction::triggered, this, &TfMain::aNextExecute);
-    connect(ui.aGoTo, &QAction::triggered, this, &TfMain::aGoToExecute);
+    MakeCurrentRecord();
     connect(ui.aSaveRecord, &QAction::triggered, this, &TfMain::aSaveRecordExecute);
     connect(ui.aDeleteZone, &QAction::triggered, this, &TfMain::aDeleteZoneExecute);
     connect(ui.aCopyMarcGrid, &QAction::triggered, this, &TfMain::aCopyMarcGridExecute);
@@ -162,10 +161,6 @@ void TfMain::SetUpRecordPanels()
                             ui.aSort, ui.aShowResults})
         action->setEnabled(false);
 
-    // Navigation buttons.
-    connect(ResultPage, &TResultPage::navigateRequested, this, &TfMain::BNavClick);
-    connect(RecordPage, &TRecordPage::navigateRequested, this, &TfMain::BNavClick);
-
     // The tree, whose nodes show the entries of the main result list.
     TResultTreeView *tree = &ResultPage->Tree();
     tree->Model()->SetEntries(&Z3950->RecordList);
@@ -175,9 +170,6 @@ void TfMain::SetUpRecordPanels()
                 TTWChange(current);
             });
     connect(tree, &QAbstractItemView::clicked, ResultTree.get(), &TResultTreePanel::TTWClick);
-    // An upward move counts for the move it starts only.
-    connect(tree, &TResultTreeView::keyPressed, this, [this](int key) { up = key == Qt::Key_Up; });
-    connect(tree, &TResultTreeView::keyHandled, this, [this] { up = false; });
 
     // The field grid and its menu.
     QTableWidget *grid = &ResultPage->Grid();
@@ -252,7 +244,7 @@ void TfMain::TTWChange(const QModelIndex &node)
         // the move went up, to the node above the group (from the top, to
         // the first child), so that moving up does not stop at the group.
         QModelIndex target = model->index(0, 0, node);
-        if (up) {
+        if (CurrentRecord->up) {
             const QModelIndex above = model->PreviousNode(node);
             if (above.isValid())
                 target = above;
@@ -261,7 +253,7 @@ void TfMain::TTWChange(const QModelIndex &node)
         tree->setCurrentIndex(target);
         return;
     }
-    up = false;
+    CurrentRecord->up = false;
     if (node.parent().isValid())
         tree->expand(node.parent());
 
@@ -324,7 +316,7 @@ void TfMain::TTWChange(const QModelIndex &node)
         for (QAction *action : {ui.aSelectNotice, ui.aGetHeadings, ui.aGoTo, ui.a001})
             action->setEnabled(true);
     }
-    AmazonImgChecked = false;
+    CurrentRecord->AmazonImgChecked = false;
 }
 
 QStringList TfMain::Navigate()
@@ -746,108 +738,6 @@ void TfMain::EmptyBrowser()
     // is shown.
     RecordPage->ClearHtml();
     fRecordInBrowser = false;
-}
-
-// ---------------------------------------------------------------------------
-// Navigation
-
-void TfMain::aPrevExecute()
-{
-    ui.aSaveRecord->setEnabled(false);
-    AmazonImgChecked = false;
-    if (Z3950->ActiveRecord > 1)
-        --Z3950->ActiveRecord;
-    if (Z3950->ActiveRecord == 1) {
-        ResultPage->EnablePrior(false);
-        RecordPage->EnablePrior(false);
-    }
-    TResultTreeView *tree = &ResultPage->Tree();
-    TResultTreeModel *model = ResultTree->TTWModel();
-    const QModelIndex focused = tree->currentIndex();
-    if (focused.isValid()) {
-        QModelIndex before = model->PreviousNode(focused);
-        if (model->rowCount(before) > 0)
-            before = model->PreviousNode(before);
-        if (before.isValid())
-            tree->setCurrentIndex(before);
-        ResultTree->TTWClick();
-    }
-    if (ui.PControl->currentWidget() == SearchPage)
-        ui.PControl->setCurrentWidget(RecordPage);
-}
-
-void TfMain::aNextExecute()
-{
-    QWidget *sections = &RecordPage->AuthorityList();
-    const bool authorities = RecordPage->AuthoritiesShown();
-    if (authorities)
-        sections->hide();
-    const auto restore = qScopeGuard([sections, authorities] {
-        if (authorities)
-            sections->show();
-    });
-    ui.aSaveRecord->setEnabled(false);
-    AmazonImgChecked = false;
-    if (quint32(Z3950->ActiveRecord) >= Z3950->SetRecordCount)
-        Z3950->ActiveRecord = int(Z3950->SetRecordCount);
-    else
-        ++Z3950->ActiveRecord;
-    TResultTreeView *tree = &ResultPage->Tree();
-    const QModelIndex focused = tree->currentIndex();
-    if (focused.isValid()) {
-        const QModelIndex next = ResultTree->TTWModel()->NextNode(focused);
-        if (next.isValid())
-            tree->setCurrentIndex(next);
-        ResultTree->TTWClick();
-    }
-    if (ui.PControl->currentWidget() == SearchPage)
-        ui.PControl->setCurrentWidget(RecordPage);
-}
-
-void TfMain::BNavClick(bool forward)
-{
-    if (ResultPage->isVisible())
-        ResultPage->FocusTree();
-    RecordPage->ClearAuthorityMessage();
-    if (!RecordPage->AuthoritiesShown() || Z3950->CheckAuthority)
-        RecordPage->ClearAuthorities();
-    else
-        RecordPage->ShowAuthorities(false);
-    up = !forward;
-    if (forward)
-        aNextExecute();
-    else
-        aPrevExecute();
-    up = false;
-}
-
-void TfMain::aGoToExecute()
-{
-    bool ok = false;
-    const QString text = QInputDialog::getText(
-        this, MainText(u"IDS_5601"_s), MainText(u"IDS_5602"_s), QLineEdit::Normal, QString(), &ok);
-    if (ok)
-        GoToRecord(text);
-}
-
-void TfMain::GoToRecord(const QString &text)
-{
-    int number = 0;
-    try {
-        number = rtl::StrToInt(text);
-    } catch (const EConvertError &e) {
-        ShowMyMessage(EscapeForMessage(e.message()));
-        return;
-    }
-    TResultTreeModel *model = ResultTree->TTWModel();
-    for (QModelIndex node = model->FirstNode(); node.isValid(); node = model->NextNode(node)) {
-        if (model->Data(node)->Index != number)
-            continue;
-        Z3950->ActiveRecord = number;
-        ResultPage->SetCurrentNode(node);
-        ResultTree->TTWClick();
-        return;
-    }
 }
 
 // ---------------------------------------------------------------------------

@@ -4,6 +4,7 @@
 
 #include "MainWindowTest.h"
 
+#include "mainwindow/CurrentRecord.h"
 #include "mainwindow/Enrichment.h"
 #include "mainwindow/uGoogle.h"
 #include "mainwindow/uResultPage.h"
@@ -273,9 +274,9 @@ TEST_F(BookData, ASelectedBookGetsItsSummaryAndCover)
     FGoogle->hide();
 
     // Back on the node: what it keeps is shown without a new request.
-    main->BNavClick(true);
+    main->CurrentRecord->BNavClick(true);
     EXPECT_FALSE(main->ui.aGoogleDatas->isEnabled());
-    main->BNavClick(false);
+    main->CurrentRecord->BNavClick(false);
     EXPECT_TRUE(main->ui.aGoogleDatas->isEnabled());
     EXPECT_TRUE(main->ui.aGoogleDatas->isChecked());
     // "Google datas" on it keeps the button pressed and asks nothing.
@@ -395,7 +396,7 @@ TEST_F(BookData, ASlowServiceLeavesTheTreeUsable)
 
     // The service has not answered yet, and the click on the next node is
     // handled at once.
-    main->BNavClick(true);
+    main->CurrentRecord->BNavClick(true);
     EXPECT_FALSE(slowAnswered);
     EXPECT_EQ(z->ActiveRecord, 2);
     EXPECT_TRUE(

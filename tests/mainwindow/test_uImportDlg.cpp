@@ -8,6 +8,7 @@
 
 #include "dialogs/uImportDlg.h"
 #include "dialogs/uMarcDisplay.h"
+#include "mainwindow/CurrentRecord.h"
 #include "mainwindow/FileImport.h"
 #include "mainwindow/uRecordPage.h"
 #include "mainwindow/uSearchPage.h"
@@ -458,7 +459,7 @@ TEST_F(ImportDialog, ResultsKeptByAFailedImportStillShowWithTheirNumber)
     main->ResultTree->ShowGrid();
     import(xmlFile(u"broken.xml"_s, "<collection><record><unclosed>"), TfImportDLG::XmlUtf8);
     ASSERT_EQ(results().keys(), (QStringList{u"a"_s, u"b"_s}));
-    main->BNavClick(true);
+    main->CurrentRecord->BNavClick(true);
     EXPECT_EQ(z->ActiveRecord, 2);
     EXPECT_EQ(main->StatusPanel(1), u"2/2"_s);
     EXPECT_TRUE(PageWidget<QPlainTextEdit>(main->ResultPage, u"MISBD"_s)

@@ -7,6 +7,7 @@
 #include "gui/GuiMessageSink.h"
 #include "gui/ShellOpen.h"
 #include "mainwindow/CoverLoader.h"
+#include "mainwindow/CurrentRecord.h"
 #include "mainwindow/RecordDisplay.h"
 #include "mainwindow/RecordEditing.h"
 #include "mainwindow/uSearchPage.h"
@@ -97,7 +98,7 @@ TEST_F(RecordPanels, NavigationButtonsFollowThePosition)
         for (int i = 0; i < c.entries; ++i)
             addEntry(*z, QString(QChar(u'a' + i)), QString(), u"T"_s + QString::number(i), kBook);
         main->ResultTree->ShowGrid();
-        main->GoToRecord(QString::number(c.goTo));
+        main->CurrentRecord->GoToRecord(QString::number(c.goTo));
         EXPECT_EQ(PageWidget<QToolButton>(&list(), u"BNavPrior"_s)->isEnabled(), c.back);
         EXPECT_EQ(record().BNav1Prior->isEnabled(), c.back);
         EXPECT_EQ(PageWidget<QToolButton>(&list(), u"BNavNext"_s)->isEnabled(), c.forward);
@@ -111,13 +112,13 @@ TEST_F(RecordPanels, NextAndPreviousWalkTheTreeOverItsGroups)
     ASSERT_EQ(currentIndex(), 1);
     QList<int> visited;
     for (int i = 0; i < 4; ++i) {
-        main->BNavClick(true);
+        main->CurrentRecord->BNavClick(true);
         visited << currentIndex();
     }
     EXPECT_EQ(visited, (QList<int>{2, 3, 4, 4}));
     visited.clear();
     for (int i = 0; i < 4; ++i) {
-        main->BNavClick(false);
+        main->CurrentRecord->BNavClick(false);
         visited << currentIndex();
     }
     EXPECT_EQ(visited, (QList<int>{3, 2, 1, 1}));
@@ -139,25 +140,25 @@ TEST_F(RecordPanels, NextAndPreviousWalkTheTreeOverItsGroups)
 TEST_F(RecordPanels, GoToSelectsTheEntryOfItsNumberOrNothing)
 {
     fourEntries();
-    main->GoToRecord(u"3"_s);
+    main->CurrentRecord->GoToRecord(u"3"_s);
     EXPECT_EQ(currentIndex(), 3);
     EXPECT_EQ(z->ActiveRecord, 3);
     for (const QString &number : {u"0"_s, u"5"_s, u"-1"_s}) {
         SCOPED_TRACE(number.toStdString());
-        main->GoToRecord(number);
+        main->CurrentRecord->GoToRecord(number);
         EXPECT_EQ(currentIndex(), 3);
         EXPECT_EQ(z->ActiveRecord, 3);
     }
     {
         ModalWatcher modal(answer(u"OK"_s));
-        main->GoToRecord(u"douze"_s);
+        main->CurrentRecord->GoToRecord(u"douze"_s);
         EXPECT_EQ(modal.texts(), QStringList{u"<br>'douze' is not a valid integer value"_s});
         EXPECT_EQ(currentIndex(), 3);
     }
     // The command asks for the number.
     {
         ModalWatcher modal(answer(u"OK"_s, u"2"_s));
-        main->aGoToExecute();
+        main->CurrentRecord->aGoToExecute();
         EXPECT_EQ(modal.texts(), QStringList{u"--> Notice"_s});
         EXPECT_EQ(currentIndex(), 2);
     }
@@ -500,7 +501,7 @@ TEST_F(RecordPanels, SelectingTheRecordFillsTheRecordPage)
     addEntry(*z, u"b"_s, QString(), u"La ville"_s, kBook, u"001 B\r\n245 10 $a La ville\r\n"_s);
     main->ResultTree->ShowGrid();
     main->ui.PControl->setCurrentWidget(main->RecordPage);
-    main->BNavClick(true);
+    main->CurrentRecord->BNavClick(true);
     EXPECT_EQ(record().MemoX->toPlainText(), u"001 B\n245 10 $a La ville"_s);
     EXPECT_TRUE(record().MemoJSON->toPlainText().isEmpty());
 }
@@ -574,7 +575,7 @@ TEST_F(RecordPanels, ARecordLongerThanAnyRecordIsShownCutAndKeptWhole)
         EXPECT_EQ(z->GetRecord(0)->MARC(), c.marc);
         EXPECT_EQ(z->GetRecord(0)->JSON(), c.json);
 
-        main->BNavClick(true);
+        main->CurrentRecord->BNavClick(true);
         EXPECT_EQ(record().MemoX->toPlainText(), u"001 B\n245 10 $a La ville"_s);
         EXPECT_FALSE(record().MemoX->isReadOnly());
         EXPECT_FALSE(PageWidget<QPlainTextEdit>(&list(), u"MResultRec"_s)->isReadOnly());
@@ -691,7 +692,7 @@ TEST_F(RecordPanels, EachEntryHasItsSitesProfileReadOnceForARunOfTheSite)
                              u"autre.example.org"_s};
     for (const int number : {2, 3, 4, 1, 3}) {
         SCOPED_TRACE(number);
-        main->GoToRecord(QString::number(number));
+        main->CurrentRecord->GoToRecord(QString::number(number));
         ASSERT_EQ(currentIndex(), number);
         EXPECT_EQ(z->Host, hosts[number - 1]);
         EXPECT_EQ(z->HostName, z->GetRecord(number - 1)->HostName());
@@ -802,7 +803,7 @@ TEST_F(RecordPanels, TheCoverOfTheCurrentEntryIsFetchedAndShown)
     EXPECT_EQ(dataOf(current()).ImageURL, server.baseUrl() + u"cover.jpg"_s);
 
     // An answer that is no picture shows nothing.
-    main->BNavClick(true);
+    main->CurrentRecord->BNavClick(true);
     EXPECT_TRUE(image->isHidden());
     ASSERT_TRUE(waitUntil([&] { return server.requests().size() == 2; }));
     QApplication::processEvents();
@@ -811,8 +812,8 @@ TEST_F(RecordPanels, TheCoverOfTheCurrentEntryIsFetchedAndShown)
     EXPECT_TRUE(image->isHidden());
 
     // Neither a file nor an address without ".jpg" is asked.
-    main->BNavClick(true);
-    main->BNavClick(true);
+    main->CurrentRecord->BNavClick(true);
+    main->CurrentRecord->BNavClick(true);
     QThread::msleep(100);
     QApplication::processEvents();
     EXPECT_EQ(server.requests().size(), 2);

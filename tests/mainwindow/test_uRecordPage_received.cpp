@@ -10,6 +10,7 @@
 #include "MainWindowTest.h"
 #include "SearchWindow.h"
 
+#include "mainwindow/CurrentRecord.h"
 #include "support/CatalogueServers.h"
 #include "support/MarcRecords.h"
 
@@ -282,12 +283,12 @@ protected:
         ASSERT_EQ(fMain->ui.PControl->currentWidget(), fMain->RecordPage);
         expectShownAsHeld(u"selected"_s);
         for (int i = 0; i < nodes.size(); ++i) {
-            fMain->BNavClick(true);
+            fMain->CurrentRecord->BNavClick(true);
             expectShownAsHeld(u"forward"_s);
         }
-        fMain->BNavClick(false);
+        fMain->CurrentRecord->BNavClick(false);
         expectShownAsHeld(u"back"_s);
-        fMain->GoToRecord(u"2"_s);
+        fMain->CurrentRecord->GoToRecord(u"2"_s);
         expectShownAsHeld(u"go to 2"_s);
         fMain->ui.PControl->setCurrentWidget(fMain->ResultPage);
         tree()->setCurrentIndex(nodes.at(2));

@@ -7,6 +7,7 @@
 #include "SearchWindow.h"
 
 #include "dialogs/uWaitForResults.h"
+#include "mainwindow/CurrentRecord.h"
 #include "mainwindow/ResultTreePanel.h"
 #include "mainwindow/uRecordPage.h"
 #include "mainwindow/uResultPage.h"
@@ -234,7 +235,7 @@ TEST_F(SearchPageTest, RefusedLaunchesSayWhyAndKeepTheResults)
     Page().eSearchString1->setText(u"7"_s);
     ASSERT_TRUE(Launch());
     ASSERT_EQ(fMain->Z3950->RecordList.Count(), 7);
-    fMain->GoToRecord(u"2"_s);
+    fMain->CurrentRecord->GoToRecord(u"2"_s);
     // What the cataloguer sees of the results: the list, its tree, the
     // record page and the status bar.
     const auto shown = [] {
