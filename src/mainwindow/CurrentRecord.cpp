@@ -1,7 +1,9 @@
-// Moving from one entry of the result list to another.
+// Moving from one entry of the result list to another, and the cover.
 
 #include "mainwindow/CurrentRecord.h"
 
+#include "gui/ShellOpen.h"
+#include "mainwindow/CoverLoader.h"
 #include "mainwindow/ResultTree.h"
 #include "mainwindow/ResultTreePanel.h"
 #include "mainwindow/uMain.h"
@@ -17,6 +19,7 @@
 #include <QLineEdit>
 #include <QScopeGuard>
 #include <QTabWidget>
+#include <QUrl>
 
 using namespace Qt::StringLiterals;
 
@@ -34,6 +37,8 @@ TCurrentRecord::TCurrentRecord(TRecordPage &record, TResultPage &results, TSearc
     , m_actions(actions)
     , m_window(std::move(hooks))
     , m_hooks(std::move(moves))
+    , m_covers(std::make_unique<TCoverLoader>(
+          [this](quint64 ticket, const QImage &image) { CoverArrived(ticket, image); }))
 {
     connect(m_actions.aPrev, &QAction::triggered, this, &TCurrentRecord::aPrevExecute);
     connect(m_actions.aNext, &QAction::triggered, this, &TCurrentRecord::aNextExecute);
@@ -44,7 +49,10 @@ TCurrentRecord::TCurrentRecord(TRecordPage &record, TResultPage &results, TSearc
     TResultTreeView *view = &m_results.Tree();
     connect(view, &TResultTreeView::keyPressed, this, [this](int key) { up = key == Qt::Key_Up; });
     connect(view, &TResultTreeView::keyHandled, this, [this] { up = false; });
+    connect(&m_results, &TResultPage::coverDoubleClicked, this, &TCurrentRecord::IMGDblClick);
 }
+
+TCurrentRecord::~TCurrentRecord() = default;
 
 void TCurrentRecord::aPrevExecute()
 {
@@ -144,4 +152,39 @@ void TCurrentRecord::GoToRecord(const QString &text)
         m_tree.TTWClick();
         return;
     }
+}
+
+void TCurrentRecord::LoadCoverImage(const QString &address)
+{
+    m_results.SetCoverAddress(address);
+    const quint64 ticket = ++m_coverTicket;
+    m_covers->SetProxy(m_z3950.Proxy.ForHttp());
+    m_covers->Fetch(ticket, address);
+}
+
+void TCurrentRecord::HideCover()
+{
+    m_results.HideCover();
+    ++m_coverTicket;
+}
+
+void TCurrentRecord::StopCovers()
+{
+    m_covers->Stop();
+}
+
+void TCurrentRecord::CoverArrived(quint64 ticket, const QImage &image)
+{
+    // A picture for an entry that is no longer current is dropped.
+    if (ticket != m_coverTicket || image.isNull())
+        return;
+    m_results.ShowCover(image);
+}
+
+void TCurrentRecord::IMGDblClick()
+{
+    const QString address = m_results.CoverAddress();
+    // Addresses from records open outside only on the web.
+    if (TCoverLoader::IsFetchable(address))
+        ShellOpen(QUrl(address));
 }

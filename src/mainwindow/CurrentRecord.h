@@ -1,18 +1,21 @@
 #pragma once
 
-// The moves from one entry of the result list to another: the previous and
-// next buttons and actions, and "Aller à" a number. The tree's current node
-// changing does the showing.
+// The moves from one entry of the result list to another (the previous and
+// next buttons and actions, and "Aller à" a number), and the current entry's
+// cover. The tree's current node changing does the rest of the showing.
 
 #include "mainwindow/WindowHooks.h"
 
 #include <QObject>
 
 #include <functional>
+#include <memory>
 
 class QAction;
+class QImage;
 class QTabWidget;
 class QWidget;
+class TCoverLoader;
 class TRecordPage;
 class TResultPage;
 class TResultTreePanel;
@@ -44,6 +47,7 @@ public:
     TCurrentRecord(TRecordPage &record, TResultPage &results, TSearchPage &search, TZ3950 &z3950,
                    TResultTreePanel &tree, QWidget &window, QTabWidget &pages,
                    const TActions &actions, TWindowHooks hooks, THooks moves);
+    ~TCurrentRecord() override;
 
     // Whether the last key pressed in the tree, or the last move of the
     // navigation buttons, went up.
@@ -58,8 +62,20 @@ public:
     // number shows the conversion error.
     void GoToRecord(const QString &text);
 
+    // The cover address picked by a double click on the cover.
+    QString ImageURL;
+    // The cover image of an address; shown when it arrives, if its entry is
+    // still current.
+    void LoadCoverImage(const QString &address);
+    // The cover hidden, and a picture still on its way dropped when it comes.
+    void HideCover();
+    // The downloads of covers stopped.
+    void StopCovers();
+    void IMGDblClick();
+
 private:
     QString MainText(const QString &id) const { return m_hooks.MainText(id); }
+    void CoverArrived(quint64 ticket, const QImage &image);
 
     TRecordPage &m_record;
     TResultPage &m_results;
@@ -71,4 +87,6 @@ private:
     TActions m_actions;
     TWindowHooks m_window;
     THooks m_hooks;
+    std::unique_ptr<TCoverLoader> m_covers;
+    quint64 m_coverTicket = 0;
 };

@@ -27,7 +27,6 @@
 
 #include "ui_uMain.h"
 
-class QImage;
 class QLabel;
 class QModelIndex;
 class TDelivery;
@@ -45,7 +44,6 @@ class TAuthorityPanel;
 class TFCheckAuthorities;
 class TFGoogle;
 class TFVericat;
-class TCoverLoader;
 class TJsonPanel;
 class IMainWindow;
 class IRecordMemo;
@@ -186,10 +184,8 @@ public:
     std::unique_ptr<TResultActions> ResultActions;
 
     // --- the current record (uRecordPage.cpp) ---
-    // The moves from entry to entry (CurrentRecord.cpp).
+    // The moves from entry to entry and the cover (CurrentRecord.cpp).
     std::unique_ptr<TCurrentRecord> CurrentRecord;
-    // The cover address picked by a double click on the cover.
-    QString ImageURL;
     // A node of the tree became current (a group node passes it on to its
     // first child).
     void TTWChange(const QModelIndex &node);
@@ -223,10 +219,6 @@ public:
     // The grid's in-place editing ended: a pending change is saved or
     // dropped, as the cataloguer answers.
     void SGEditingDone();
-    void IMGDblClick();
-    // The cover image of an address; shown when it arrives, if its entry is
-    // still current.
-    void LoadCoverImage(const QString &address);
 
     // --- book data and CD titles (Enrichment.cpp) ---
     std::unique_ptr<TEnrichment> Enrichment;
@@ -436,7 +428,6 @@ private:
     // The selection of the current entry whose lines (as received) were
     // read already: a record of megabytes is read and split once.
     void SelectRecord(const QStringList &receivedLines, QObject *Sender);
-    void CoverArrived(quint64 ticket, const QImage &image);
     // Ok or No to a question in the window's message dialog; true for Ok.
     bool AskOkNo(const QString &text, const QString &objectName);
     // Book data and CD titles, made with what they ask of the window
@@ -516,13 +507,11 @@ private:
     // A version answer that came while start-up still ran waits for its end.
     std::function<void()> fPendingVersionAnswer;
     TJob fVersionCheck;
-    // The record panels' own state.
-    std::unique_ptr<TCoverLoader> fCovers;
     // The authority panel and the validation, made with what they ask of
     // the window (uMain_panels.cpp).
     void SetUpAuthority();
     void SetUpValidation();
-    quint64 fCoverTicket = 0;
+    // The record panels' own state.
     bool fRecordInBrowser = false;
     bool fAskingSave = false;
     // The current entry has not been selected into the record page since it

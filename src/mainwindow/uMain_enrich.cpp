@@ -18,11 +18,13 @@ void TfMain::MakeEnrichment()
     hooks.Google = [this] { return FGoogle.get(); };
     hooks.FromOAI = [this] { return FromOAI; };
     hooks.SiteFailures = [this] { return fSiteFailures; };
-    hooks.SetImageURL = [this](const QString &address) { ImageURL = address; };
-    hooks.LoadCoverImage = [this](const QString &address) { LoadCoverImage(address); };
+    hooks.SetImageURL = [this](const QString &address) { CurrentRecord->ImageURL = address; };
+    hooks.LoadCoverImage = [this](const QString &address) {
+        CurrentRecord->LoadCoverImage(address);
+    };
     hooks.StopCovers = [this] {
-        if (fCovers)
-            fCovers->Stop();
+        if (CurrentRecord)
+            CurrentRecord->StopCovers();
     };
     hooks.SaveRecord = [this] { aSaveRecordExecute(); };
     hooks.AskOkNo = [this](const QString &text, const QString &objectName) {

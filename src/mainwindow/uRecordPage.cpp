@@ -6,9 +6,7 @@
 #include "mainwindow/uRecordPage.h"
 
 #include "dialogs/uFilter.h"
-#include "gui/ShellOpen.h"
 #include "mainwindow/AuthorityPanel.h"
-#include "mainwindow/CoverLoader.h"
 #include "mainwindow/CurrentRecord.h"
 #include "mainwindow/Enrichment.h"
 #include "mainwindow/JsonPanel.h"
@@ -120,9 +118,6 @@ bool locateSite(TClientDataSet &table, const QString &site)
 
 void TfMain::SetUpRecordPanels()
 {
-    fCovers = std::make_unique<TCoverLoader>(
-        [this](quint64 ticket, const QImage &image) { CoverArrived(ticket, image); });
-
     // Commands.
     addActions({ui.aSelectNotice, ui.aPrev, ui.aNext, ui.aGoTo, ui.aSort, ui.aFilterResult,
                 ui.aUsefilterResult, ui.aShowResults});
@@ -191,9 +186,6 @@ void TfMain::SetUpRecordPanels()
         grid->setColumnWidth(column, width);
     connect(ResultPage, &TResultPage::receivedTextChanged, this, &TfMain::MResultChange);
 
-    // The cover.
-    connect(ResultPage, &TResultPage::coverDoubleClicked, this, &TfMain::IMGDblClick);
-
     // The leader. No record, no leader values.
     RecordPage->ClearTypeAndLevel();
 
@@ -225,12 +217,11 @@ void TfMain::TTWChange(const QModelIndex &node)
         return;
     TResultTreeView *tree = &ResultPage->Tree();
     TResultTreeModel *model = ResultTree->TTWModel();
-    ImageURL.clear();
+    CurrentRecord->ImageURL.clear();
     ui.aGoogleDatas->setText(QString());
     ui.aGoogleDatas->setEnabled(false);
     ui.aGoogleDatas->setChecked(false);
-    ResultPage->HideCover();
-    ++fCoverTicket;
+    CurrentRecord->HideCover();
     if (!ui.aSelectNotice->isEnabled()) {
         ui.aSelectNotice->setEnabled(true);
         ui.aGetHeadings->setEnabled(true);
@@ -297,7 +288,7 @@ void TfMain::TTWChange(const QModelIndex &node)
     if (!data.ImageURL.contains(u".jpg"_s))
         data.ImageURL.clear();
     if (!data.ImageURL.isEmpty())
-        LoadCoverImage(data.ImageURL);
+        CurrentRecord->LoadCoverImage(data.ImageURL);
 
     // The lookup runs off the window's thread; its answer comes later.
     if (ui.PControl->currentWidget() == ResultPage && Z3950->CheckGoogle) {
@@ -738,31 +729,4 @@ void TfMain::EmptyBrowser()
     // is shown.
     RecordPage->ClearHtml();
     fRecordInBrowser = false;
-}
-
-// ---------------------------------------------------------------------------
-// The cover
-
-void TfMain::LoadCoverImage(const QString &address)
-{
-    ResultPage->SetCoverAddress(address);
-    const quint64 ticket = ++fCoverTicket;
-    fCovers->SetProxy(Z3950->Proxy.ForHttp());
-    fCovers->Fetch(ticket, address);
-}
-
-void TfMain::CoverArrived(quint64 ticket, const QImage &image)
-{
-    // A picture for an entry that is no longer current is dropped.
-    if (ticket != fCoverTicket || image.isNull())
-        return;
-    ResultPage->ShowCover(image);
-}
-
-void TfMain::IMGDblClick()
-{
-    const QString address = ResultPage->CoverAddress();
-    // Addresses from records open outside only on the web.
-    if (TCoverLoader::IsFetchable(address))
-        ShellOpen(QUrl(address));
 }

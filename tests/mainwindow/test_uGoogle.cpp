@@ -335,7 +335,7 @@ TEST_F(BookData, WithoutThumbnailTheCoverPageGivesTheCover)
     const QModelIndex node = current();
     ASSERT_TRUE(waitUntil([&] { return !dataOf(node).ImageURL.isEmpty(); }));
     EXPECT_EQ(dataOf(node).ImageURL, server.baseUrl() + u"cover_SS500.png"_s);
-    EXPECT_EQ(main->ImageURL, server.baseUrl() + u"cover_SS500.png"_s);
+    EXPECT_EQ(main->CurrentRecord->ImageURL, server.baseUrl() + u"cover_SS500.png"_s);
     EXPECT_TRUE(dataOf(node).summary.isEmpty());
     // Found without a description: the window says so, and nothing is copied.
     EXPECT_EQ(TestAccess::Ui(*FGoogle).M1->toPlainText(), u"Pas de résumé"_s);
