@@ -76,7 +76,7 @@ void TfTestPorts::TestClick()
 
     // The right to write in the program folder, tried with a copy of the
     // ini, which holds the proxy password: the owner's only, like the ini.
-    const QString iniName = TZ3950::GetIniFile(u".ini"_s);
+    const QString iniName = TVikNotice::GetIniFile(u".ini"_s);
     const QString copy = TestIniName();
     QFile::remove(copy);
     if (!QFile::copy(iniName, copy) ||
