@@ -9,7 +9,7 @@
 #include "search/ConfigFileDownload.h"
 #include "search/ConfigUpdate.h"
 #include "search/SearchSettings.h"
-#include "search/uZ3950compo.h"
+#include "search/UserSettingsKey.h"
 
 #include <QCloseEvent>
 #include <QDir>
@@ -225,7 +225,7 @@ void TfCheckVirtuaWndName::FormClose()
         notice.VirtuaLanguage = u"French"_s;
     TRegistry reg;
     try {
-        if (!reg.OpenKey(QString::fromUtf16(TZ3950::UserSettingsKey), true))
+        if (!reg.OpenKey(QString::fromUtf16(kUserSettingsKey), true))
             return;
         reg.WriteBool(u"CheckNewCfgFiles"_s, true);
         reg.WriteString(u"VirtuaWndName"_s, notice.VirtuaWndName);

@@ -1,5 +1,6 @@
 #include "dialogs/uConfig.h"
 
+#include "dialogs/DataSetModel.h"
 #include "dialogs/ProxyDetection.h"
 #include "dialogs/uFileDownload.h"
 #include "gui/LanguageDispatcher.h"
@@ -11,7 +12,7 @@
 #include "platform/Registry.h"
 #include "platform/Vigenere.h"
 #include "record/uVikNotice.h"
-#include "search/uZ3950compo.h"
+#include "search/UserSettingsKey.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -24,7 +25,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QString kUserKey = QString::fromUtf16(TZ3950::UserSettingsKey);
+const QString kUserKey = QString::fromUtf16(kUserSettingsKey);
 const QString kConfigWindow = u"TfConfig"_s;
 const QString kHashScheme = u"pbkdf2-sha256"_s;
 constexpr int kHashIterations = 20000;
@@ -188,7 +189,7 @@ bool TfConfig::AdminPasswordMatches(const QString &typed, const QString &setting
 bool TfConfig::Unlock(const QString &typed)
 {
     if (!fMainWindow.Administrator()) {
-        const TIniFile ini(TZ3950::GetIniFile(u".ini"_s));
+        const TIniFile ini(TVikNotice::GetIniFile(u".ini"_s));
         const QString setting =
             ini.ReadString(u"SECURITY"_s, u"AdminPassword"_s, DefaultAdminPasswordHash);
         if (!AdminPasswordMatches(typed, setting)) {
@@ -320,7 +321,7 @@ void TfConfig::FormShow()
     ShowSystemPages();
     ui.PConfig->setCurrentWidget(ui.TUser);
     fIniFileLabel->setText(Text(u"IDS_5603"_s, u"IniFileName : "_s) +
-                           TZ3950::GetIniFile(u".ini"_s));
+                           TVikNotice::GetIniFile(u".ini"_s));
     fTableFileLabel->setText(Text(u"IDS_5604"_s, u"HLVFileName : "_s) + settings.HLVFileName);
 }
 
@@ -475,7 +476,7 @@ bool TfConfig::SaveProxy()
     proxy.UserName = ui.eProxyUser->text();
     proxy.Password = ui.eProxyPassword->text();
     try {
-        TIniFile ini(TZ3950::GetIniFile(u".ini"_s));
+        TIniFile ini(TVikNotice::GetIniFile(u".ini"_s));
         ini.WriteString(u"PROXY"_s, u"URL"_s, proxy.URL);
         ini.WriteString(u"PROXY"_s, u"Port"_s, proxy.Port);
         ini.WriteString(u"PROXY"_s, u"Username"_s, proxy.UserName);
@@ -540,7 +541,7 @@ void TfConfig::FileListClick()
 {
     const QString folder = withSlash(ui.eCfgFilePath->text().trimmed());
     const QStringList names = FileListOf(folder, QFileInfo(fSettings.HLVFileName).fileName(),
-                                         QFileInfo(TZ3950::GetIniFile(u".sib"_s)).fileName());
+                                         QFileInfo(TVikNotice::GetIniFile(u".sib"_s)).fileName());
     QString why;
     if (!plainfile::WriteWhole(folder + u"filelist.txt"_s,
                                (names.join(u"\r\n"_s) + u"\r\n"_s).toUtf8(), &why)) {

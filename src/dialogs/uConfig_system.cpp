@@ -14,7 +14,6 @@
 #include "platform/RtlText.h"
 #include "record/uVikNotice.h"
 #include "search/ProfileTable.h"
-#include "search/uZ3950compo.h"
 
 #include <QButtonGroup>
 #include <QDir>
@@ -838,7 +837,7 @@ bool TfConfig::SaveSystemSettings()
         address->setText(text.isEmpty() || text.endsWith(u'/') ? text : text + u'/');
     }
     try {
-        TIniFile ini(TZ3950::GetIniFile(u".ini"_s));
+        TIniFile ini(TVikNotice::GetIniFile(u".ini"_s));
         ini.WriteString(u"URL"_s, u"CfgFilePath"_s, folderWithSlash);
         ini.WriteString(u"URL"_s, u"cfgURL"_s, ui.eCfgURL->text());
         ini.WriteString(u"URL"_s, u"cfgURL2"_s, ui.eCfgURL2->text());

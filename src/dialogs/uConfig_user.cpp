@@ -16,7 +16,7 @@
 #include "platform/UrlKey.h"
 #include "platform/Vigenere.h"
 #include "record/uVikNotice.h"
-#include "search/uZ3950compo.h"
+#include "search/FontDescription.h"
 
 #include <QFileDialog>
 #include <QFontDialog>
@@ -207,7 +207,7 @@ void TfConfig::ShowUserPages()
     ui.eFontSize->setText(QString::number(font.Size));
     ui.eCharSet->setText(QString::number(font.Charset));
 
-    const TIniFile ini(TZ3950::GetIniFile(u".ini"_s));
+    const TIniFile ini(TVikNotice::GetIniFile(u".ini"_s));
     for (const auto &[name, edit] : ExternalDataFields())
         edit->setText(ini.ReadString(kExternalData, name));
     ShowGoogleAddress(ini);
@@ -333,7 +333,7 @@ void TfConfig::ShowGoogleAddress(const TIniFile &ini)
 bool TfConfig::SaveExternalFields()
 {
     try {
-        TIniFile ini(TZ3950::GetIniFile(u".ini"_s));
+        TIniFile ini(TVikNotice::GetIniFile(u".ini"_s));
         for (const auto &[name, edit] : ExternalDataFields())
             ini.WriteString(kExternalData, name, edit->text().trimmed());
         return SaveGoogleAddress(ini);

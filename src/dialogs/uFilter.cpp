@@ -1,8 +1,9 @@
 #include "dialogs/uFilter.h"
 
 #include "gui/LanguageDispatcher.h"
+#include "search/SearchEnums.h"
 #include "search/SearchRequest.h"
-#include "search/uZ3950compo.h"
+#include "search/SearchSettings.h"
 
 #include <QApplication>
 #include <QButtonGroup>

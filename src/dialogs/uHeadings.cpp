@@ -7,8 +7,11 @@
 #include "platform/RtlText.h"
 #include "platform/XlsxWriter.h"
 #include "record/mirtXMLCursor.h"
+#include "record/uVikNotice.h"
 #include "search/HeadingsList.h"
-#include "search/uZ3950compo.h"
+#include "search/SearchSettings.h"
+#include "search/UserSettingsKey.h"
+#include "search/uZ3950compo_recordlist.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -104,7 +107,7 @@ void TfHeadings::showEvent(QShowEvent *event)
     if (!event->spontaneous()) {
         ui.eXSL->setText(fMainWindow.RecordObject().HeadingsStylesheet);
         TRegistry reg;
-        if (reg.OpenKeyReadOnly(QString::fromUtf16(TZ3950::UserSettingsKey)))
+        if (reg.OpenKeyReadOnly(QString::fromUtf16(kUserSettingsKey)))
             ui.LTagsToRetrieve->setText(reg.ReadString(kTagsValue));
         ui.cSiteAlias->clear();
         for (const QString &name : fMainWindow.SiteNames())
@@ -324,7 +327,7 @@ void TfHeadings::BTagsClick()
     const QString joined = lines.join(u'@');
     ui.LTagsToRetrieve->setText(joined);
     TRegistry reg;
-    if (reg.OpenKey(QString::fromUtf16(TZ3950::UserSettingsKey), true))
+    if (reg.OpenKey(QString::fromUtf16(kUserSettingsKey), true))
         reg.WriteString(kTagsValue, joined);
 }
 
@@ -336,7 +339,7 @@ void TfHeadings::Button3Click()
     ui.eXSL->setText(file);
     fMainWindow.RecordObject().HeadingsStylesheet = file;
     TRegistry reg;
-    if (reg.OpenKey(QString::fromUtf16(TZ3950::UserSettingsKey), true))
+    if (reg.OpenKey(QString::fromUtf16(kUserSettingsKey), true))
         reg.WriteString(kStylesheetValue, file);
 }
 

@@ -5,7 +5,6 @@
 #include "platform/ProgramFolder.h"
 #include "record/uVikNotice.h"
 #include "search/ProfileTable.h"
-#include "search/uZ3950compo.h"
 
 #include <QApplication>
 #include <QDir>
@@ -76,7 +75,7 @@ void TfTestPorts::TestClick()
 
     // The right to write in the program folder, tried with a copy of the
     // ini, which holds the proxy password: the owner's only, like the ini.
-    const QString iniName = TZ3950::GetIniFile(u".ini"_s);
+    const QString iniName = TVikNotice::GetIniFile(u".ini"_s);
     const QString copy = TestIniName();
     QFile::remove(copy);
     if (!QFile::copy(iniName, copy) ||
@@ -86,23 +85,17 @@ void TfTestPorts::TestClick()
         return;
     }
 
-    // The window's own component, from the program's own ini and settings;
-    // the site profiles are those the program loaded.
-    TZ3950 z;
-    z.Notice->CDSTemp = &CDSTemp;
-    z.InitializeSteps.reset();
+    // The program's own ini and settings; the site profiles are those the
+    // program loaded.
+    TConnectionTestRequest request;
+    QStringList siteList;
     try {
-        z.Initialize(iniName, false);
+        siteList = TConnectionTest::ReadProgramSettings(iniName, CDSTemp, request);
     } catch (const std::exception &e) {
-        z.Notice->CDSTemp = nullptr;
         ShowMessage(QString::fromLocal8Bit(e.what()));
         return;
     }
-    z.Notice->CDSTemp = nullptr;
-    TConnectionTestRequest request;
     request.ProfileTable = *fMainWindow.RecordObject().CfgTable();
-    request.Settings = z.SearchSettings();
-    request.CfgFilePath = z.CfgFilePath;
 
     TClientDataSet &table = request.ProfileTable;
     QStringList listed;
@@ -112,7 +105,7 @@ void TfTestPorts::TestClick()
         for (table.First(); !table.Eof(); table.Next()) {
             const QString name = table.FieldByName(u"HOSTNAME"_s).AsString();
             if (name.isEmpty() || table.FieldByName(u"Z3950HOST"_s).AsString().isEmpty() ||
-                !z.SiteList.contains(name, Qt::CaseInsensitive) ||
+                !siteList.contains(name, Qt::CaseInsensitive) ||
                 listed.contains(name, Qt::CaseInsensitive))
                 continue;
             auto *item = new QListWidgetItem(name, ui.lbSites);

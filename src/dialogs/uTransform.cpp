@@ -10,7 +10,8 @@
 #include "platform/RtlText.h"
 #include "record/SortedLines.h"
 #include "record/nubUtils.h"
-#include "search/uZ3950compo.h"
+#include "record/uVikNotice.h"
+#include "search/uZ3950compo_recordlist.h"
 #include "search/uZ3950compo_transform.h"
 
 #include <QButtonGroup>

@@ -1,6 +1,9 @@
 #include "search/ConnectionTest.h"
 
+#include "search/uZ3950compo.h"
 #include "search/uZ3950compo_thrd.h"
+
+#include <QScopeGuard>
 
 #include <yaz/zoom.h>
 
@@ -45,6 +48,19 @@ QString TConnectionTest::Query()
 QString TConnectionTest::SiteLine(const QString &name, const TZ3950 &z)
 {
     return name + u" = "_s + z.Host + u':' + QString::number(z.Port) + u'/' + z.Database;
+}
+
+QStringList TConnectionTest::ReadProgramSettings(const QString &iniName, TClientDataSet &scratch,
+                                                 TConnectionTestRequest &request)
+{
+    TZ3950 z;
+    z.Notice->CDSTemp = &scratch;
+    const auto release = qScopeGuard([&z] { z.Notice->CDSTemp = nullptr; });
+    z.InitializeSteps.reset();
+    z.Initialize(iniName, false);
+    request.Settings = z.SearchSettings();
+    request.CfgFilePath = z.CfgFilePath;
+    return z.SiteList;
 }
 
 bool TConnectionTest::Start(TConnectionTestRequest request)

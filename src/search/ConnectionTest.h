@@ -8,13 +8,15 @@
 // within a fraction of a second of a network wait.
 
 #include "platform/ClientDataSet.h"
+#include "search/SearchSettings.h"
 #include "search/WorkerThread.h"
-#include "search/uZ3950compo.h"
 
 #include <QString>
 #include <QStringList>
 
 #include <functional>
+
+class TZ3950;
 
 struct TConnectionTestRequest
 {
@@ -48,6 +50,11 @@ public:
     static QString Query();
     // "name = host:port/database" of the component's current profile.
     static QString SiteLine(const QString &name, const TZ3950 &z);
+    // Reads the program's ini as the program does at start into request's
+    // Settings and CfgFilePath, with scratch as the profile table's work
+    // copy; returns the sites the ini lists. Throws what the reading throws.
+    static QStringList ReadProgramSettings(const QString &iniName, TClientDataSet &scratch,
+                                           TConnectionTestRequest &request);
 
 private:
     void run(const TConnectionTestRequest &request);

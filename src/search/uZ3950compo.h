@@ -29,6 +29,7 @@
 #include "search/SearchEnums.h"
 #include "search/SearchRequest.h"
 #include "search/SearchSettings.h"
+#include "search/UserSettingsKey.h"
 #include "search/uZ3950compo_recordlist.h"
 #include "search/zoom.h"
 
@@ -68,7 +69,7 @@ class TZ3950 : public TSiteConnection,
 {
 public:
     // The user's settings key.
-    static constexpr char16_t UserSettingsKey[] = u"\\Software\\Brelum\\halvik4";
+    static constexpr const auto &UserSettingsKey = kUserSettingsKey;
 
     explicit TZ3950(QObject *AOwner = nullptr);
 
