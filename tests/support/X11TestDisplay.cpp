@@ -1,10 +1,14 @@
 #include "X11TestDisplay.h"
 
+#include "support/TestSupport.h"
+
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
 #include <QStandardPaths>
 
+#include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -64,17 +68,29 @@ void stop(pid_t &pid)
     pid = 0;
 }
 
+// Milliseconds left until deadline, at least 0.
+int msLeft(std::chrono::steady_clock::time_point deadline)
+{
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    return int(std::max<std::chrono::milliseconds::rep>(0, left.count()));
+}
+
 // True once a window manager manages new windows on the display. Its
 // announcement comes before its event loop runs, and a window mapped in that
-// gap may never be shown: a probe window shows when it really is ready.
+// gap may never be shown: a probe window shows when it really is ready. A
+// busy machine may take long for either, so each probe is given longer than
+// the one before, until the manager ends or the hang deadline.
 bool waitForWindowManager(pid_t manager)
 {
     Display *display = XOpenDisplay(nullptr);
     if (!display)
         return false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kHangMs);
     const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False);
     bool managed = false;
-    for (int attempt = 0; attempt < 100 && !managed; ++attempt) {
+    int probeMs = 500;
+    while (!managed && msLeft(deadline) > 0) {
         int status = 0;
         if (waitpid(manager, &status, WNOHANG) == manager)
             break;
@@ -98,19 +114,24 @@ bool waitForWindowManager(pid_t manager)
         XSelectInput(display, probe, StructureNotifyMask);
         XMapWindow(display, probe);
         XFlush(display);
+        const auto probeDeadline = std::min(
+            deadline, std::chrono::steady_clock::now() + std::chrono::milliseconds(probeMs));
         pollfd p{ConnectionNumber(display), POLLIN, 0};
-        for (int wait = 0; wait < 50 && !managed; ++wait) {
+        while (!managed) {
             while (XPending(display) && !managed) {
                 XEvent e;
                 XNextEvent(display, &e);
                 // Mapped inside the manager's frame.
                 managed = e.type == MapNotify && e.xmap.window == probe;
             }
-            if (!managed)
-                poll(&p, 1, 10);
+            const int left = msLeft(probeDeadline);
+            if (managed || left == 0)
+                break;
+            poll(&p, 1, std::min(left, 10));
         }
         XDestroyWindow(display, probe);
         XSync(display, False);
+        probeMs = std::min(probeMs * 2, 10000);
     }
     XCloseDisplay(display);
     return managed;
@@ -160,9 +181,11 @@ bool X11TestDisplay::start(const QString &workFolder)
                       u"1024x768x24"_s, u"-nolisten"_s, u"tcp"_s},
                      fds[1]);
     close(fds[1]);
+    // A busy machine may start it slowly: only a hang ends the wait.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kHangMs);
     QByteArray number;
     pollfd p{fds[0], POLLIN, 0};
-    while (!number.endsWith('\n') && poll(&p, 1, 20000) > 0) {
+    while (!number.endsWith('\n') && poll(&p, 1, std::max(1, msLeft(deadline))) > 0) {
         char c = 0;
         if (read(fds[0], &c, 1) != 1)
             break;

@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 
@@ -59,6 +60,12 @@ int main(int argc, char **argv)
     if (!listing && display.start(workDir.path())) {
         qputenv("QT_QPA_PLATFORM", "xcb");
         app = std::make_unique<TestApplication>(argc, argv);
+    } else if (!listing) {
+        // Said once, rather than each test aborting on a window it cannot
+        // make without the display.
+        std::fprintf(stderr, "no X server for the tests: %s\n",
+                     qPrintable(testsupport::x11Unavailable()));
+        return 1;
     } else {
         app = std::make_unique<QCoreApplication>(argc, argv);
     }
