@@ -114,8 +114,8 @@ bool waitForWindowManager(pid_t manager)
         XSelectInput(display, probe, StructureNotifyMask);
         XMapWindow(display, probe);
         XFlush(display);
-        const auto probeDeadline = std::min(
-            deadline, std::chrono::steady_clock::now() + std::chrono::milliseconds(probeMs));
+        const auto probeDeadline = std::min(deadline, std::chrono::steady_clock::now() +
+                                                          std::chrono::milliseconds(probeMs));
         pollfd p{ConnectionNumber(display), POLLIN, 0};
         while (!managed) {
             while (XPending(display) && !managed) {
