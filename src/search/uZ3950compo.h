@@ -68,8 +68,7 @@ class TZ3950 : public TSiteConnection,
                public TProgramSettings
 {
 public:
-    // The user's settings key.
-    static constexpr const auto &UserSettingsKey = kUserSettingsKey;
+    static constexpr const auto &UserSettingsKey = kUserSettingsKey; // UserSettingsKey.h
 
     explicit TZ3950(QObject *AOwner = nullptr);
 
