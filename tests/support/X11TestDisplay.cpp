@@ -3,12 +3,12 @@
 #include "support/TestSupport.h"
 
 #include <QByteArray>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QStandardPaths>
 
 #include <algorithm>
-#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -68,14 +68,6 @@ void stop(pid_t &pid)
     pid = 0;
 }
 
-// Milliseconds left until deadline, at least 0.
-int msLeft(std::chrono::steady_clock::time_point deadline)
-{
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        deadline - std::chrono::steady_clock::now());
-    return int(std::max<std::chrono::milliseconds::rep>(0, left.count()));
-}
-
 // True once a window manager manages new windows on the display. Its
 // announcement comes before its event loop runs, and a window mapped in that
 // gap may never be shown: a probe window shows when it really is ready. A
@@ -86,11 +78,11 @@ bool waitForWindowManager(pid_t manager)
     Display *display = XOpenDisplay(nullptr);
     if (!display)
         return false;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kHangMs);
+    const QDeadlineTimer deadline(kHangMs);
     const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False);
     bool managed = false;
     int probeMs = 500;
-    while (!managed && msLeft(deadline) > 0) {
+    while (!managed && !deadline.hasExpired()) {
         int status = 0;
         if (waitpid(manager, &status, WNOHANG) == manager)
             break;
@@ -114,8 +106,7 @@ bool waitForWindowManager(pid_t manager)
         XSelectInput(display, probe, StructureNotifyMask);
         XMapWindow(display, probe);
         XFlush(display);
-        const auto probeDeadline = std::min(deadline, std::chrono::steady_clock::now() +
-                                                          std::chrono::milliseconds(probeMs));
+        const QDeadlineTimer probeDeadline(std::min<qint64>(probeMs, deadline.remainingTime()));
         pollfd p{ConnectionNumber(display), POLLIN, 0};
         while (!managed) {
             while (XPending(display) && !managed) {
@@ -124,7 +115,7 @@ bool waitForWindowManager(pid_t manager)
                 // Mapped inside the manager's frame.
                 managed = e.type == MapNotify && e.xmap.window == probe;
             }
-            const int left = msLeft(probeDeadline);
+            const int left = int(probeDeadline.remainingTime());
             if (managed || left == 0)
                 break;
             poll(&p, 1, std::min(left, 10));
@@ -182,10 +173,10 @@ bool X11TestDisplay::start(const QString &workFolder)
                      fds[1]);
     close(fds[1]);
     // A busy machine may start it slowly: only a hang ends the wait.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kHangMs);
+    const QDeadlineTimer deadline(kHangMs);
     QByteArray number;
     pollfd p{fds[0], POLLIN, 0};
-    while (!number.endsWith('\n') && poll(&p, 1, std::max(1, msLeft(deadline))) > 0) {
+    while (!number.endsWith('\n') && poll(&p, 1, std::max(1, int(deadline.remainingTime()))) > 0) {
         char c = 0;
         if (read(fds[0], &c, 1) != 1)
             break;
